@@ -1,0 +1,48 @@
+# Project-wide helpers for tests and plug-in bundles.
+
+# tav_add_gtest(NAME name SOURCES ... [LIBS ...] [LABELS unit|gui|e2e ...] [IMPL_LEVELS] [ENV K=V ...])
+# One test binary, registered with CTest as one test. IMPL_LEVELS registers it twice more under
+# KESTREL_IMPLSEL=ANSIC and =SSE, so every implementation level runs the same suite.
+function(tav_add_gtest)
+  cmake_parse_arguments(T "IMPL_LEVELS" "NAME" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
+  set(env "LC_ALL=C" "TAV_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "TAV_BINARY_DIR=${PROJECT_BINARY_DIR}"
+          "TAV_PLUGINS_DIR=${TAV_PLUGINS_DIR}" ${T_ENV})
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}")
+  if(T_IMPL_LEVELS)
+    foreach(level ANSIC SSE)
+      add_test(NAME ${T_NAME}.${level} COMMAND ${T_NAME})
+      set_tests_properties(${T_NAME}.${level} PROPERTIES LABELS "${T_LABELS}"
+                           ENVIRONMENT "${env};KESTREL_IMPLSEL=${level}")
+    endforeach()
+  endif()
+endfunction()
+
+# tav_add_plugin_bundle(TARGET target NAME bundleName IDENTIFIER id KIND filter|automation|installer-pane
+#                       [SUBDIR dir] [EXTRA_PLIST_XML "<key>..</key>.."] SOURCES ...)
+# Builds a shared library laid out as build/plugins/[SUBDIR/]<NAME>.plugin/{Info.plist,<NAME>.so}.
+function(tav_add_plugin_bundle)
+  cmake_parse_arguments(B "" "TARGET;NAME;IDENTIFIER;KIND;SUBDIR;EXTRA_PLIST_XML" "SOURCES" ${ARGN})
+  set(dir ${TAV_PLUGINS_DIR})
+  if(B_SUBDIR)
+    set(dir ${dir}/${B_SUBDIR})
+  endif()
+  set(bundle ${dir}/${B_NAME}.plugin)
+  add_library(${B_TARGET} SHARED ${B_SOURCES})
+  set_target_properties(${B_TARGET} PROPERTIES
+    PREFIX "" OUTPUT_NAME ${B_NAME} SUFFIX ".so"
+    LIBRARY_OUTPUT_DIRECTORY ${bundle}
+    C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_options(${B_TARGET} PRIVATE -Wl,--no-undefined)
+  set(TAV_BUNDLE_IDENTIFIER ${B_IDENTIFIER})
+  set(TAV_BUNDLE_EXECUTABLE ${B_NAME}.so)
+  set(TAV_BUNDLE_KIND ${B_KIND})
+  set(TAV_BUNDLE_EXTRA ${B_EXTRA_PLIST_XML})
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/Info.plist.in ${bundle}/Info.plist @ONLY)
+  set_property(TARGET ${B_TARGET} PROPERTY TAV_BUNDLE_DIR ${bundle})
+endfunction()
