@@ -4,7 +4,6 @@
 #pragma once
 
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,9 +14,9 @@ namespace pl {
 
 class PL_API Bundle {
  public:
-  // Every loaded bundle: first the main bundle (the folder of the running executable, or its
-  // parent when only that holds Info.plist), then, in load order, the bundle of each loaded
-  // shared object whose folder, or that folder's parent, holds Info.plist. Each folder once.
+  // Every loaded bundle: first the main bundle (the folder of the running executable), then, in
+  // load order, the bundle of each loaded shared object whose folder, or else that folder's
+  // parent, holds Info.plist. Each folder appears once.
   static std::vector<Bundle> AllLoaded();
 
   // The main bundle alone.
@@ -67,15 +66,15 @@ class PL_API BundleStandardPaths {
   // The text for `key` from Resources/Localizable.strings of the bundle; `key` itself when the
   // file or the key is missing. The file holds lines of the form
   //     "key" = "value";
-  // with \" \\ \n \t escapes inside the quotes, and /* */ or // comments. It is read once.
+  // in UTF-8, with \" \\ \n \t escapes inside the quotes, and /* */ or // comments. The file is
+  // read when the object is made.
   std::string LocalizedString(const std::string& key) const;
 
  private:
   Bundle bundle_;
   std::string vendor_;
   std::string app_;
-  mutable bool stringsLoaded_ = false;
-  mutable std::map<std::string, std::string> strings_;
+  std::map<std::string, std::string> strings_;
 };
 
 // Parses the text of a Localizable.strings file. Malformed entries end the parse; what was read

@@ -92,7 +92,7 @@ struct ModalSession;
 PL_API ModalSession* BeginModalSession(void* window);
 
 // One modal pass: RunOnce(ModalPanel, 0) on the session's loop. Returns the number of timer
-// callbacks run, or -1 for a null or ended session.
+// callbacks run, or -1 for a null session.
 PL_API int RunModalSession(ModalSession* session);
 
 // Ends and frees the session (null is ignored).
