@@ -34,7 +34,7 @@ TEST(Rand, ReseedRestartsTheSequenceAfterForeignDraws) {
   (void)std::rand();  // the C library's generator is a separate one
   pl_srand(0);
   EXPECT_EQ(Draw(1000), first);
-  pl_srand(1);
+  pl_srand(2);  // (the C library takes seeds 0 and 1 as the same one)
   EXPECT_NE(Draw(1000), first);
 }
 
