@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -165,11 +164,9 @@ TEST(ExifReader, RejectsBadHeaders) {
 }
 
 TEST(ExifReader, RegressionInputsEndCleanly) {
-    const char* source = std::getenv("TAV_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
     int replayed = 0;
     for (const auto& entry :
-         std::filesystem::directory_iterator(std::filesystem::path(source) / "tests/docinfo/corpus")) {
+         std::filesystem::directory_iterator(std::filesystem::path(TAV_CORPUS_DIR))) {
         std::ifstream in(entry.path(), std::ios::binary);
         std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         for (int tag : {0, int{kModel}, int{kIso}, int{kExifIfd}, 0xFFFF}) {

@@ -1,7 +1,6 @@
 // Replays the DOM fuzzer's regression inputs: each must parse or fail cleanly.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,9 +11,7 @@
 #include "Localizer/Localizer.h"
 
 TEST(DOMCorpus, RegressionInputsParseOrFailCleanly) {
-    const char* source = std::getenv("TAV_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    const std::filesystem::path dir = std::filesystem::path(source) / "tests/languagesdk/corpus";
+    const std::filesystem::path dir = std::filesystem::path(TAV_CORPUS_DIR);
     int replayed = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         if (!entry.is_regular_file()) continue;
