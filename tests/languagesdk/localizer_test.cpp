@@ -127,6 +127,8 @@ TEST_F(LocalizerTest, FirstLoadedTextWins) {
     // The table name comes from the caller.
     Localizer::LoadText(later, wxString("@CommonCtrl"));
     EXPECT_EQ(T("@CommonCtrl.DialogButtons.OK.Label"), "Later");
+    Localizer::LoadText(later, "@Third");
+    EXPECT_EQ(T("@Third.New"), "Added");
 }
 
 TEST_F(LocalizerTest, BadDocumentsLoadNothing) {

@@ -144,6 +144,8 @@ void Localizer::LoadText(const std::string& xml, const std::string& prefix) {
 
 void Localizer::LoadText(const std::string& xml, const wxString& prefix) { LoadText(xml, ToUtf8(prefix)); }
 
+void Localizer::LoadText(const std::string& xml, const char* prefix) { LoadText(xml, std::string(prefix ? prefix : "")); }
+
 void Localizer::LoadFile(const wxString& path, const wxString& prefix) {
     if (!sInstance) {
         return;

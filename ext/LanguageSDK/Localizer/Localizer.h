@@ -30,6 +30,7 @@ public:
     static void LoadText(const char* xml, size_t length, const std::string& prefix);
     static void LoadText(const std::string& xml, const std::string& prefix);
     static void LoadText(const std::string& xml, const wxString& prefix);
+    static void LoadText(const std::string& xml, const char* prefix);
     static void LoadFile(const wxString& path, const wxString& prefix);
 
     static wxString Translate(const char* key);
