@@ -35,7 +35,7 @@ std::string LowerAscii(std::string text) {
 
 std::string FirstTwoLower(const wxString& text) { return LowerAscii(ToUtf8(text).substr(0, 2)); }
 
-// Splits at sep and drops empty pieces: consecutive separators count as one.
+// Splits at sep and drops empty fields: consecutive separators count as one.
 std::vector<std::string> SplitNonEmpty(const std::string& text, char sep) {
     std::vector<std::string> parts;
     size_t start = 0;
