@@ -173,6 +173,23 @@ TEST(ImageFiles, SixteenBitFileValuesMapToHostValues) {
   EXPECT_EQ(cmyk8.layer.planes[3].At(0, 0), 55);
   ASSERT_TRUE(cmyk8.layer.alpha);
   EXPECT_EQ(cmyk8.layer.alpha->At(0, 0), 128) << "alpha is not ink";
+  {
+    // Planes stored one after another rather than interleaved.
+    TIFF* t = TIFFOpen((dir / "separate.tif").c_str(), "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(2));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(1));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_SEPARATE));
+    uint8_t planes[3][2] = {{1, 2}, {3, 4}, {5, 6}};
+    for (uint16_t s = 0; s < 3; ++s) TIFFWriteScanline(t, planes[s], 0, s);
+    TIFFClose(t);
+    const Document sep = ReadImageFile(dir / "separate.tif");
+    ASSERT_EQ(sep.layer.Mode(), kPlModeRGB8);
+    EXPECT_EQ(sep.layer.planes[1].At(0, 0), 3);
+    EXPECT_EQ(sep.layer.planes[2].At(1, 0), 6);
+  }
   WriteTiffRow(dir / "white.tif", PHOTOMETRIC_MINISWHITE, 1, 8, {0, 255});
   const Document white = ReadImageFile(dir / "white.tif");
   EXPECT_EQ(white.layer.planes[0].At(0, 0), 255);
