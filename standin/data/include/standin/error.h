@@ -2,6 +2,7 @@
 #ifndef STANDIN_ERROR_H
 #define STANDIN_ERROR_H
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 

@@ -14,7 +14,7 @@
 namespace standin {
 
 struct HandleEvent {
-  enum Kind { kNew, kDispose, kSetSize, kLock, kUnlock, kInvalid };
+  enum Kind { kNew, kDispose, kGetSize, kSetSize, kLock, kUnlock, kInvalid };
   Kind kind;
   uint64_t id;    // serial number of the handle (1, 2, ...); 0 for an unknown handle
   int64_t size;   // size after the operation; for kInvalid the failed operation's Kind
