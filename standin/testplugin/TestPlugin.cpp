@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "FilterGeometry.h"
+#include "pl/entry.h"
 #include "pl/filter_abi.h"
 
-extern "C" int PlFilterEntry(int16_t selector, FilterRecord* record, intptr_t* data, int16_t* result)
-    __asm__("main") __attribute__((visibility("default")));
+PL_DECLARE_MAIN_ENTRY(int, PlFilterEntry, int16_t selector, FilterRecord* record, intptr_t* data, int16_t* result);
 
 namespace {
 
@@ -497,7 +497,7 @@ int16_t DoStart(FilterRecord* r, intptr_t* data) {
 
 }  // namespace
 
-int PlFilterEntry(int16_t selector, FilterRecord* r, intptr_t* data, int16_t* result) {
+extern "C" int PlFilterEntry(int16_t selector, FilterRecord* r, intptr_t* data, int16_t* result) {
   switch (selector) {
     case kFilterSelectorAbout:
       return 0;

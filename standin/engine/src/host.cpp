@@ -231,9 +231,10 @@ void FilterHost::LogDataSlot() {
 int16_t FilterHost::Call(PluginEntry entry, int16_t selector) {
   int16_t result = 0;
   m_record.parameters = m_parameters;
+  m_recorder->Log("call", Format("%d", selector));
   entry(selector, &m_record, &m_data, &result);
   m_parameters = m_record.parameters;  // the plug-in may allocate or replace it
-  m_recorder->Log("call", Format("%d result %d", selector, result));
+  m_recorder->Log("result", Format("%d %d", selector, result));
   LogDataSlot();
   return result;
 }
@@ -244,8 +245,9 @@ RunOutcome FilterHost::About(PluginEntry entry) {
   BeginActive();
   PlAboutRecord about{nullptr, nullptr};
   int16_t result = 0;
+  m_recorder->Log("call", Format("%d", kFilterSelectorAbout));
   entry(kFilterSelectorAbout, reinterpret_cast<FilterRecord*>(&about), &m_data, &result);
-  m_recorder->Log("call", Format("%d result %d", kFilterSelectorAbout, result));
+  m_recorder->Log("result", Format("%d %d", kFilterSelectorAbout, result));
   EndActive();
   outcome.calls.push_back({kFilterSelectorAbout, result});
   outcome.status = result;
