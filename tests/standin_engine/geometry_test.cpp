@@ -22,47 +22,75 @@ bool Same(const VRect& a, int32_t top, int32_t left, int32_t bottom, int32_t rig
   return a.top == top && a.left == left && a.bottom == bottom && a.right == right;
 }
 
-TEST(FilterGeometry, FlagOffWritesSixteenBitInRectWhileFilterRectComesFromBigDocument) {
+enum class Which { kIn, kOut, kMask };
+
+struct RectCase {
+  const char* name;
+  bool offer, use32;
+  Which which;
+  tavRect value;
+  Rect16 want16;
+  VRect want32;
+  tavRect readBack;
+};
+
+const RectCase kRectCases[] = {
+    {"FlagOffWrites16BitInRect", true, false, Which::kIn, {10, 20, 30, 40}, {20, 10, 60, 40}, {0, 0, 0, 0},
+     {10, 20, 30, 40}},
+    {"FlagOnWritesOutRect32Untruncated", true, true, Which::kOut, {0, 0, 70000, 5}, {0, 0, 0, 0}, {0, 0, 5, 70000},
+     {0, 0, 70000, 5}},
+    {"NoRecordTruncatesAndSignExtends", false, true, Which::kMask, {0, 0, 40000, 3}, {0, 0, 3, -25536},
+     {0, 0, 0, 0}, {0, 0, -25536, 3}},
+    {"FlagOnNegativeMaskRect", true, true, Which::kMask, {-5, -7, 3, 2}, {0, 0, 0, 0}, {-7, -5, -5, -2},
+     {-5, -7, 3, 2}},
+    {"FlagOffWrapsBeyond16Bits", true, false, Which::kOut, {65536 + 4, 1, 2, 2}, {1, 4, 3, 6}, {0, 0, 0, 0},
+     {4, 1, 2, 2}},
+};
+
+class HostRects : public ::testing::TestWithParam<RectCase> {};
+
+TEST_P(HostRects, WriteAndReadBack) {
+  const RectCase& c = GetParam();
+  RecordWithBigDocument r(c.offer);
+  SetUse32BitCoordinates(&r.record, c.use32);
+  using Set = void (*)(FilterRecord*, const tavRect*);
+  using Get = tavRect (*)(const FilterRecord*);
+  Set set = c.which == Which::kIn ? SetHostInRect : c.which == Which::kOut ? SetHostOutRect : SetHostMaskRect;
+  Get get = c.which == Which::kIn ? GetHostInRect : c.which == Which::kOut ? GetHostOutRect : GetHostMaskRect;
+  const Rect16& f16 = c.which == Which::kIn ? r.record.inRect : c.which == Which::kOut ? r.record.outRect : r.record.maskRect;
+  const VRect& f32 = c.which == Which::kIn ? r.big.inRect32 : c.which == Which::kOut ? r.big.outRect32 : r.big.maskRect32;
+  set(&r.record, &c.value);
+  EXPECT_TRUE(Same(f16, c.want16.top, c.want16.left, c.want16.bottom, c.want16.right));
+  EXPECT_TRUE(Same(f32, c.want32.top, c.want32.left, c.want32.bottom, c.want32.right));
+  const tavRect back = get(&r.record);
+  EXPECT_EQ(c.readBack.x, back.x);
+  EXPECT_EQ(c.readBack.y, back.y);
+  EXPECT_EQ(c.readBack.w, back.w);
+  EXPECT_EQ(c.readBack.h, back.h);
+  EXPECT_EQ(c.offer && c.use32 ? 1 : 0, r.big.PluginUsing32BitCoordinates);
+}
+
+INSTANTIATE_TEST_SUITE_P(Accessors, HostRects, ::testing::ValuesIn(kRectCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FilterGeometry, FilterRectComesFromTheBigDocumentWheneverOffered) {
   RecordWithBigDocument r(true);
   r.big.filterRect32 = VRect{1, 2, 40000, 50000};
   r.record.filterRect = Rect16{9, 9, 9, 9};
-  const tavRect in{10, 20, 30, 40};
-  SetHostInRect(&r.record, &in);
-  EXPECT_TRUE(Same(r.record.inRect, 20, 10, 60, 40));
-  EXPECT_TRUE(Same(r.big.inRect32, 0, 0, 0, 0));
-  const tavRect filter = GetHostFilterRect(&r.record);
+  const tavRect filter = GetHostFilterRect(&r.record);  // the flag is still 0
   EXPECT_EQ(2, filter.x);
   EXPECT_EQ(1, filter.y);
   EXPECT_EQ(49998, filter.w);
   EXPECT_EQ(39999, filter.h);
-}
-
-TEST(FilterGeometry, FlagOnWritesOutRect32WithoutTruncation) {
-  RecordWithBigDocument r(true);
-  SetUse32BitCoordinates(&r.record, true);
-  EXPECT_EQ(1, r.big.PluginUsing32BitCoordinates);
-  const tavRect out{0, 0, 70000, 5};
-  SetHostOutRect(&r.record, &out);
-  EXPECT_TRUE(Same(r.big.outRect32, 0, 0, 5, 70000));
-  EXPECT_TRUE(Same(r.record.outRect, 0, 0, 0, 0));
-  const tavRect back = GetHostOutRect(&r.record);
-  EXPECT_EQ(70000, back.w);
-  SetUse32BitCoordinates(&r.record, false);
-  EXPECT_EQ(0, r.big.PluginUsing32BitCoordinates);
-}
-
-TEST(FilterGeometry, SixteenBitFieldsTruncateOnWriteAndSignExtendOnRead) {
-  RecordWithBigDocument r(false);
-  SetUse32BitCoordinates(&r.record, true);  // nothing to switch without the big-document record
-  const tavRect mask{0, 0, 40000, 3};
-  SetHostMaskRect(&r.record, &mask);
-  EXPECT_EQ(int16_t(40000 - 65536), r.record.maskRect.right);
-  const tavRect back = GetHostMaskRect(&r.record);
-  EXPECT_EQ(-25536, back.w);  // read back sign-extended
-  r.record.imageSize = Point16{-2, 300};
-  const tavSize size = GetHostImageSize(&r.record);
+  RecordWithBigDocument plain(false);
+  plain.record.filterRect = Rect16{-1, 2, 3, 4};
+  const tavRect f16 = GetHostFilterRect(&plain.record);
+  EXPECT_EQ(-1, f16.y);
+  EXPECT_EQ(4, f16.h);
+  plain.record.imageSize = Point16{-2, 300};
+  const tavSize size = GetHostImageSize(&plain.record);
   EXPECT_EQ(300, size.width);
-  EXPECT_EQ(-2, size.height);
+  EXPECT_EQ(-2, size.height);  // sign-extended
 }
 
 TEST(FilterGeometry, SizesAndFloatCoordFollowTheOfferNotTheFlag) {
