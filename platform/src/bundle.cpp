@@ -107,7 +107,9 @@ Bundle Bundle::FindLoaded(const char* identifier) {
   std::vector<Bundle> all = AllLoaded();
   if (identifier != nullptr) {
     for (Bundle& b : all) {
-      if (b.Identifier() == identifier) return std::move(b);
+      // A bundle that names no identifier matches nothing, not even "".
+      const Plist* id = b.Info().Find("BundleIdentifier");
+      if (id != nullptr && id->IsString() && id->AsString() == identifier) return std::move(b);
     }
   }
   return std::move(all.front());

@@ -23,7 +23,7 @@ class PL_API Bundle {
   static Bundle Main();
 
   // The first loaded bundle whose identifier equals `identifier` exactly; the main bundle when
-  // none does (or `identifier` is null).
+  // none does (or `identifier` is null). A bundle without an identifier matches nothing.
   static Bundle FindLoaded(const char* identifier);
 
   // The folder, without a trailing "/".
