@@ -285,6 +285,24 @@ TEST_F(HostTest, WholeRatesPointSampleAndPadOutsideTheLayer) {
   EXPECT_EQ(0, Play(host).status);
 }
 
+TEST_F(HostTest, RequestsFarOutsideTheLayerArePaddingEvenWhereCoordinatesWrap) {
+  Document doc = MakeDocument(4, 4, 8, kPlColourGrey, false);
+  FilterHost host(&handles, &recorder);
+  host.SetDocument(&doc);
+  g_body = [&](int16_t selector, FilterRecord* r, intptr_t*) -> int16_t {
+    if (selector != kFilterSelectorStart) return 0;
+    r->bigDocumentData->PluginUsing32BitCoordinates = 1;
+    r->inputRate = 4 << 16;
+    r->bigDocumentData->inRect32 = VRect{-1073741824, -1073741824, -1073741823, -1073741823};  // 4 x that is -2^32
+    r->inHiPlane = 0;
+    EXPECT_EQ(0, r->advanceState());
+    EXPECT_EQ(0, static_cast<uint8_t*>(r->inData)[0]);
+    r->bigDocumentData->inRect32 = VRect{0, 0, 0, 0};
+    return 0;
+  };
+  EXPECT_EQ(0, Play(host).status);
+}
+
 TEST_F(HostTest, OutBlockIsWrittenBackBeforeTheNextRequestAndWhenStartReturns) {
   Document doc = MakeDocument(8, 4, 8, kPlColourRGB, false);
   const Image before = doc.layer;
