@@ -47,9 +47,9 @@ DynamicParameters::ParamIterator DynamicParameters::BeginWithPrefix(const wxStri
 
 // ----------------------------------------------------------------------- construction, binding
 
-DynamicParameters::DynamicParameters() : map_(100) {}
+DynamicParameters::DynamicParameters() = default;
 
-DynamicParameters::DynamicParameters(Handle* handle, ParamHandleAccess* procs, long newSize) : map_(100) {
+DynamicParameters::DynamicParameters(Handle* handle, ParamHandleAccess* procs, long newSize) {
   AttachHandle(handle, procs, newSize);
 }
 

@@ -18,7 +18,8 @@
 #include <cstdint>
 #include <mutex>
 
-#include <wx/hashmap.h>
+#include <map>
+
 #include <wx/object.h>
 #include <wx/string.h>
 
@@ -26,7 +27,9 @@
 #include "ParamHandleAccess.h"
 #include "ParamObject.h"
 
-WX_DECLARE_STRING_HASH_MAP(ParamObject*, ParamObjectMap);
+// Iteration order is the names' order, so writing a store twice gives the same bytes; nothing
+// that reads a persisted form depends on it.
+using ParamObjectMap = std::map<wxString, ParamObject*>;
 
 class DynamicParameters : public wxObject {
   wxDECLARE_ABSTRACT_CLASS(DynamicParameters);
