@@ -6,6 +6,7 @@
 #include <new>
 
 #include <wx/image.h>
+#include <wx/log.h>
 #include <wx/mstream.h>
 
 using namespace tav_params;
@@ -218,6 +219,9 @@ wxBitmap BmpHandleParam::GetBitmap() const {
   if (!wxImage::FindHandler(wxBITMAP_TYPE_BMP)) wxImage::AddHandler(new wxBMPHandler);
   wxMemoryInputStream stream(value_->bmpData, size_t(value_->byteCount));
   wxImage image;
-  if (!image.LoadFile(stream, wxBITMAP_TYPE_BMP, 0)) return wxBitmap();
+  {
+    wxLogNull quiet;  // bytes that do not decode give an invalid bitmap, not an error dialog
+    if (!image.LoadFile(stream, wxBITMAP_TYPE_BMP, 0)) return wxBitmap();
+  }
   return wxBitmap(image, -1);
 }
