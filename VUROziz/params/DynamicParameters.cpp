@@ -59,9 +59,19 @@ DynamicParameters::~DynamicParameters() {
   DeleteAll();
 }
 
+DynamicParameters::DynamicParameters(Handle* handle, HandleProcs* procs, long newSize) {
+  AttachHandle(handle, procs, newSize);
+}
+
 int16_t DynamicParameters::GetError() const {
   Lock lock(mutex_);
   return error_;
+}
+
+void DynamicParameters::AttachHandle(Handle* handle, HandleProcs* procs, long newSize) {
+  Lock lock(mutex_);
+  hostProcs_ = HandleProcsAccess(procs);
+  AttachHandle(handle, procs ? &hostProcs_ : static_cast<ParamHandleAccess*>(nullptr), newSize);
 }
 
 void DynamicParameters::AttachHandle(Handle* handle, ParamHandleAccess* procs, long newSize) {
