@@ -89,8 +89,8 @@ void DynamicParameters::AttachHandle(Handle* handle, ParamHandleAccess* procs, l
   if (*handle) {
     const unsigned char* bytes = static_cast<const unsigned char*>(procs->LockHandle(*handle, true));
     if (!bytes) {
-      // Nothing could be read, so nothing may be written over what the handle holds.
-      keepHandle_ = true;
+      // Nothing could be read, so nothing may be written over what the handle may hold.
+      keepHandle_ = procs->GetHandleSize(*handle) >= kHandleHeaderBytes;
       return;
     }
     const int64_t size = procs->GetHandleSize(*handle);

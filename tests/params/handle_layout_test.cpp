@@ -185,6 +185,19 @@ TEST(HandleBinding, FailuresAndDetachingLeaveTheHandleAlone) {
   }
   EXPECT_EQ(before, host.Bytes(stored));
 
+  Handle empty = host.FromBytes(Bytes());
+  {  // a refused lock on an empty handle protects nothing: the store is written
+    host.failLock = true;
+    DynamicParametersCommon store(&empty, &host, 2048);
+    host.failLock = false;
+    store.SetInt("kept", 4, false);
+  }
+  {
+    DynamicParametersCommon back(&empty, &host, 2048);
+    EXPECT_EQ(4, back.GetIntValue("kept"));
+    back.AttachHandle(nullptr, nullptr, 0);
+  }
+
   Handle none = nullptr;
   {
     host.failNew = true;
