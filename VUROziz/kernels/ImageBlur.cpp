@@ -98,7 +98,7 @@ class ImagePlaneWriter : public PlaneWriter {
 // Three planes of the destination rectangle through output runs of the level.
 class ImageRunWriter : public RunWriter {
  public:
-  ImageRunWriter(_tavImage* img, const tavRect& rect, int32_t level) : rect_(rect), level_(level) {
+  ImageRunWriter(_tavImage* img, const tavRect& rect, int32_t level) : rect_(rect) {
     bytesPerSample_ = tavImageDepthClass(img->bitsPerPixel) == 2 ? 2 : 1;
     runBytes_ = tavRunBytes(level == kTavLevelSSE2 || level == kTavLevelSSE ? level : kTavLevelPortable);
     const bool wide = bytesPerSample_ == 2;
@@ -106,13 +106,13 @@ class ImageRunWriter : public RunWriter {
     else if (level == kTavLevelSSE) flush_ = wide ? FlushRun16SSE : FlushRun8SSE;
     else flush_ = wide ? FlushRun16 : FlushRun8;
     open_ = tavOutputRunOpen(&run_, img, &rect_);
+    ok_ = open_ && Holds(run_.tile.rect, rect.x, rect.y, rect.w, rect.h);
   }
+  // Closing flushes the last run and fences the non-temporal stores of the SSE levels.
   ~ImageRunWriter() override {
-    if (!open_) return;
-    tavOutputRunClose(&run_, flush_);
-    if (level_ == kTavLevelSSE || level_ == kTavLevelSSE2) tavOutputRunFence();
+    if (open_) tavOutputRunClose(&run_, flush_);
   }
-  bool ok() const { return open_; }
+  bool ok() const { return ok_; }
 
   void WriteRow(int32_t y, const uint32_t* p0, const uint32_t* p1, const uint32_t* p2) override {
     tavOutputRunStartRow(&run_, rect_.x, y, bytesPerSample_, runBytes_, flush_);
@@ -133,11 +133,10 @@ class ImageRunWriter : public RunWriter {
  private:
   tavOutputRun run_{};
   tavRect rect_;
-  int32_t level_;
   int32_t bytesPerSample_ = 1;
   int32_t runBytes_ = 64;
   void (*flush_)(tavOutputRun*) = nullptr;
-  bool open_ = false;
+  bool open_ = false, ok_ = false;
 };
 
 // Runs body and turns an escaping exception into a status: nothing crosses the suite's
