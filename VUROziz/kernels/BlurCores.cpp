@@ -22,6 +22,7 @@ namespace {
 std::atomic<AllocFunction> g_alloc{nullptr};
 
 inline int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+inline int64_t Clamp64(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 inline void PrefetchNta(const uint8_t* p) {
 #if defined(__SSE2__)
@@ -41,14 +42,14 @@ inline uint32_t LoadSample(const uint8_t* p, int32_t bytesPerSample) {
 // Calls put(i, sample) for columns x0 .. x0 + count - 1 of one plane of a source row,
 // every column clamped into the image.
 template <class Put>
-void GatherPlane(const RowReader& src, const SourceRow& row, int plane, int32_t x0, int32_t count,
+void GatherPlane(const RowReader& src, const SourceRow& row, int plane, int64_t x0, int32_t count,
                  int prefetchBytes, Put put) {
   const int32_t bps = src.bytesPerSample;
   const uint8_t* base = row.data + plane * row.planeDistance;
-  const int32_t last = src.width - 1;
-  if (prefetchBytes > 0) PrefetchNta(base + (Clamp(x0, 0, last) - src.originX) * bps);
+  const int64_t last = src.width - 1;
+  if (prefetchBytes > 0) PrefetchNta(base + (Clamp64(x0, 0, last) - src.originX) * bps);
   for (int32_t i = 0; i < count; ++i) {
-    const int32_t c = Clamp(x0 + i, 0, last);
+    const int64_t c = Clamp64(x0 + i, 0, last);
     const uint8_t* p = base + static_cast<ptrdiff_t>(c - src.originX) * bps;
     if (prefetchBytes > 0 && reinterpret_cast<uintptr_t>(p) % static_cast<uintptr_t>(prefetchBytes) == 0)
       PrefetchNta(p + prefetchBytes);
@@ -123,7 +124,8 @@ int GreyLinearBlur(RowReader& src, PlaneWriter& dst, const GreyJob& job) {
   const int64_t lineLen = 6 * int64_t(p.r) + rc.w;
   const int64_t batchLen = 64 * (6 * int64_t(p.r) + rc.h);
   if (scratchRows < 1) return kStatusBadArea;
-  if (uint64_t(scratchRows) * uint64_t(rc.w) > kMaxElements || uint64_t(batchLen) > kMaxElements)
+  if (uint64_t(scratchRows) * uint64_t(rc.w) > kMaxElements || uint64_t(batchLen) > kMaxElements ||
+      uint64_t(lineLen) > kMaxElements)
     return kStatusBadArea;
 
   WorkBlock scratchBlock, workBlock;
@@ -138,7 +140,7 @@ int GreyLinearBlur(RowReader& src, PlaneWriter& dst, const GreyJob& job) {
   for (int32_t y = top; y <= bottom; ++y) {
     SourceRow row;
     if (!src.Row(y, &row)) return kStatusBadArea;
-    GatherPlane(src, row, 0, rc.x - r3, static_cast<int32_t>(lineLen), job.prefetchBytes,
+    GatherPlane(src, row, 0, int64_t(rc.x) - r3, static_cast<int32_t>(lineLen), job.prefetchBytes,
                 [&](int32_t i, uint32_t s) { work[i] = GreyEnter(pl, s); });
     GreyThreePasses(work, 1, rc.w, p);
     uint16_t* out = scratch + int64_t(y - top) * rc.w;
@@ -252,7 +254,7 @@ int ColorLinearBlur(RowReader& src, RunWriter& dst, const ColorJob& job) {
     int32_t* slot = slots + (y - bandTop) * slotLen;
     for (int plane = 0; plane < 3; ++plane) {
       int32_t* line = lines + plane * lineLen;
-      GatherPlane(src, row, plane, rc.x - 3 * P, static_cast<int32_t>(lineLen), job.prefetchBytes,
+      GatherPlane(src, row, plane, int64_t(rc.x) - 3 * P, static_cast<int32_t>(lineLen), job.prefetchBytes,
                   [&](int32_t i, uint32_t s) { line[i] = static_cast<int32_t>(job.fine ? s << 8 : s); });
       ColorBoxPass(line, 1, rc.w + 4 * P, cp.q, cp.shift[0]);
       ColorBoxPass(line, 1, rc.w + 2 * P, cp.q, cp.shift[1]);
@@ -325,7 +327,8 @@ int RealBlur(RowReader& src, RunWriter& dst, const RealJob& job) {
   if (b1 < b0) return kStatusBadArea;
   const int64_t bandRows = int64_t(b1) - b0 + 1;
   const int64_t rowLen = int64_t(rc.w) + 2 * int64_t(r);
-  if (uint64_t(3) * uint64_t(rc.w) * uint64_t(bandRows) > kMaxElements) return kStatusBadArea;
+  if (uint64_t(3) * uint64_t(rc.w) * uint64_t(bandRows) > kMaxElements || uint64_t(3 * rowLen) > kMaxElements)
+    return kStatusBadArea;
 
   WorkBlock rowBlock, interBlock, outBlock;
   if (!rowBlock.Allocate(uint64_t(3 * rowLen), sizeof(float)) ||
@@ -343,7 +346,7 @@ int RealBlur(RowReader& src, RunWriter& dst, const RealJob& job) {
     if (!src.Row(y, &row)) return kStatusBadArea;
     for (int plane = 0; plane < 3; ++plane) {
       float* line = rowBuf + plane * rowLen;
-      GatherPlane(src, row, plane, rc.x - r, static_cast<int32_t>(rowLen), job.prefetchBytes,
+      GatherPlane(src, row, plane, int64_t(rc.x) - r, static_cast<int32_t>(rowLen), job.prefetchBytes,
                   [&](int32_t i, uint32_t s) { line[i] = RealEnter(job.path, s); });
       for (int32_t t = -r; t <= r; ++t) taps[size_t(t + r)] = line + r + t;
       RealTaps(kern, taps.data(), rc.w, inter + ((int64_t(y) - b0) * 3 + plane) * rc.w, job.vector);

@@ -343,6 +343,19 @@ TEST(BlurOnImages, GreySourceWritesOnlyPlaneZeroOfAColourDestination) {
   }
 }
 
+TEST(BlurOnImages, LabBlursLikeRgb) {
+  for (Kind kind : {Kind::Linear, Kind::Real}) {
+    TestImage rgb(13, 9, RGB, 1), lab(13, 9, tavColorModeLab, 1);
+    rgb.Fill([](int p, int x, int y) { return Pattern(p, x, y, 1); });
+    lab.Fill([](int p, int x, int y) { return Pattern(p, x, y, 1); });
+    const tavRect rect{1, 2, 11, 6};
+    ASSERT_EQ(Blur(kind, rgb.get(), rgb.get(), rect, 2.5), 0);
+    ASSERT_EQ(Blur(kind, lab.get(), lab.get(), rect, 2.5), 0);
+    for (int p = 0; p < 3; ++p)
+      for (int y = 0; y < 9; ++y) EXPECT_EQ(rgb.Row(p, y), lab.Row(p, y)) << Name(kind);
+  }
+}
+
 TEST(BlurOnImages, RadiusZeroAndOneTapCopyTheRectangle) {
   for (Kind kind : {Kind::Linear, Kind::Real}) {
     TestImage src(8, 6, RGB, 2);

@@ -61,9 +61,8 @@ class TestImage {
     for (int x = 0; x < width_; ++x) out.push_back(Get(p, x, y));
     return out;
   }
-  // The whole buffer, padding and poison included.
-  const std::vector<uint8_t>& Bytes() const { return bytes_; }
-  void SetBytes(const std::vector<uint8_t>& b) { bytes_ = b; }
+  // Every byte of the planes from the first sample on, padding and gaps included.
+  std::vector<uint8_t> Bytes() const { return std::vector<uint8_t>(data_, data_ + planeDistance_ * planes_); }
 
  private:
   int32_t width_, height_, bps_, planes_;
