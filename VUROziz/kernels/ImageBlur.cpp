@@ -49,7 +49,7 @@ class ImageRowReader : public RowReader {
   ~ImageRowReader() override { Unlock(); }
 
   bool Row(int32_t y, SourceRow* row) override {
-    if (!whole_) {
+    if (!whole_ && !(locked_ && region_.tiles && Holds(region_.tiles[0].rect, cx_, y, cw_, 1))) {
       Unlock();
       const tavRect strip{cx_, y, cw_, 1};
       img_->procs->LockRegion(img_, &strip, kTavLockRead, &region_);

@@ -343,6 +343,39 @@ TEST(BlurOnImages, GreySourceWritesOnlyPlaneZeroOfAColourDestination) {
   }
 }
 
+TEST(BlurOnImages, SourceOfTwoStackedTilesIsReadRowByRow) {
+  // No single tile holds the rows the blur reads, so it locks one row at a time; every row
+  // lies in one of the tiles and the result is that of a one-tile image.
+  constexpr int W = 19, H = 13, Split = 5;
+  for (Kind kind : {Kind::Linear, Kind::Real}) {
+    for (tavColorMode mode : {GRAY, RGB}) {
+      if (kind == Kind::Real && mode == GRAY) continue;
+      const int planes = mode == GRAY ? 1 : 3;
+      TestImage one(W, H, mode, 1);
+      one.Fill([](int p, int x, int y) { return Pattern(p, x, y, 1); });
+      std::vector<uint8_t> top(size_t(32 * Split * planes + 16)), bottom(size_t(32 * (H - Split) * planes + 16));
+      const tavRect rects[2] = {{0, 0, W, Split}, {0, Split, W, H - Split}};
+      const int64_t strides[2] = {32, 32};
+      const int64_t planeDistances[2] = {32 * Split, 32 * (H - Split)};
+      uint8_t* buffers[2] = {top.data(), bottom.data()};
+      const uint8_t externals[2] = {1, 1};
+      _tavImage* two = tavImageCreate(2, tavSize{W, H}, mode, 1, rects, strides, planeDistances, buffers, externals);
+      ASSERT_NE(two, nullptr);
+      for (int t = 0; t < 2; ++t)
+        for (int p = 0; p < planes; ++p)
+          for (int y = rects[t].y; y < rects[t].y + rects[t].h; ++y)
+            for (int x = 0; x < W; ++x)
+              two->data[t][p * planeDistances[t] + (y - rects[t].y) * 32 + x] = uint8_t(Pattern(p, x, y, 1));
+      TestImage a(W, H, mode, 1), b(W, H, mode, 1);
+      const tavRect rect{2, 1, 15, 10};
+      EXPECT_EQ(Blur(kind, one.get(), a.get(), rect, 2), 0);
+      EXPECT_EQ(Blur(kind, two, b.get(), rect, 2), 0);
+      EXPECT_EQ(a.Bytes(), b.Bytes()) << Name(kind) << mode;
+      tavImageFree(two);
+    }
+  }
+}
+
 TEST(BlurOnImages, LabBlursLikeRgb) {
   for (Kind kind : {Kind::Linear, Kind::Real}) {
     TestImage rgb(13, 9, RGB, 1), lab(13, 9, tavColorModeLab, 1);
