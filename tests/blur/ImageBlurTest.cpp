@@ -229,9 +229,9 @@ const BlurSetup kSetups[] = {
 
 class BlurOnImages : public ::testing::TestWithParam<BlurSetup> {};
 
-// 37 x 23 source with a pattern; rectangle at an odd column reaching the right edge.
-constexpr int kW = 37, kH = 23;
-const tavRect kRect{5, 3, 32, 17};
+// 38 x 23 source with a pattern; a rectangle of odd width from an odd column to the right edge.
+constexpr int kW = 38, kH = 23;
+const tavRect kRect{5, 3, 33, 17};
 
 TEST_P(BlurOnImages, EveryLevelWritesTheSameBytesInsideTheRectangleOnly) {
   const BlurSetup& s = GetParam();
