@@ -58,7 +58,12 @@ TEST(Histogram, OtherDepthsAndUncoveredImagesCountNothing) {
   TestImage like(tavColorModeRGB, 1, 50, 50);
   const tavRect part{5, 5, 10, 10};
   _tavImage* scratch = tavImageCreate4Image(like.get(), &part);
-  for (_tavImage* img : {grey.get(), grey16.get(), cmyk.get(), empty.get(), scratch}) {
+  // One plane of 3-byte samples also makes 24 bits per pixel, but has no planes 1 and 2 to read.
+  alignas(16) static uint8_t widePixels[48];
+  _tavImage* wideGrey = tavImageCreate4Buffer(tavSize{4, 4}, tavRect{0, 0, 4, 4}, tavColorModeGray, 3, 12, 48,
+                                              widePixels, 1);
+  ASSERT_EQ(24, wideGrey->bitsPerPixel);
+  for (_tavImage* img : {grey.get(), grey16.get(), cmyk.get(), empty.get(), scratch, wideGrey}) {
     _tavHistogram* h = tavImageGetHistogram(img);
     EXPECT_EQ(4, h->channels);
     EXPECT_EQ(256, h->bins);
@@ -67,6 +72,7 @@ TEST(Histogram, OtherDepthsAndUncoveredImagesCountNothing) {
     h->procs->release(h);
   }
   tavImageFree(scratch);
+  tavImageFree(wideGrey);
 }
 
 TEST(Histogram, CopyHoldsTheSameValuesAndReleasesTheSameWay) {

@@ -86,7 +86,12 @@ struct CopyMember {
         const uint8_t* s = in.Plane(k);
         uint8_t* b = run.runBuffer[k] + static_cast<size_t>(i) * kDstBytes;
         if constexpr (std::is_same_v<S, D>) {
-          std::memcpy(b, s, static_cast<size_t>(m) * kDstBytes);
+          // A whole run has a size known here, so the copy is inlined rather than called.
+          if (m * kDstBytes == kRunBytes) {
+            std::memcpy(b, s, kRunBytes);
+          } else {
+            std::memcpy(b, s, static_cast<size_t>(m) * kDstBytes);
+          }
         } else {
           for (int32_t j = 0; j < m; ++j) Store<D>(b + j * kDstBytes, Convert<S, D>(Load<S>(s + j * kSrcBytes)));
         }

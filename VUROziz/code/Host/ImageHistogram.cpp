@@ -53,7 +53,8 @@ void Count(_tavImage* image, _tavHistogram* h) {
 _tavHistogram* tavImageGetHistogram(_tavImage* image) {
   _tavHistogram* h = NewHistogram(256);
   try {
-    if (image->width > 0 && image->height > 0) {
+    // Three planes are read; a record of another plane count at these depths has none to give.
+    if (image->width > 0 && image->height > 0 && image->channels == 3) {
       if (image->bitsPerPixel == 24) {
         Count<1>(image, h);
       } else if (image->bitsPerPixel == 48) {
