@@ -1,0 +1,98 @@
+// The host's document model: one layer of planar planes (8-bit values, or 16-bit host values
+// 0..32768), an optional transparency plane and an optional 8-bit selection mask.
+#ifndef STANDIN_IMAGE_H
+#define STANDIN_IMAGE_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pl/filter_abi.h"
+
+namespace standin {
+
+// Largest side the host accepts (the 32-bit geometry covers more, the tests never need it).
+constexpr int32_t kMaxImageSide = 1 << 20;
+// Largest plane in bytes.
+constexpr int64_t kMaxPlaneBytes = int64_t(1) << 31;
+
+// One plane, row-major, width * bytesPerSample bytes per row, no padding.
+class Plane {
+ public:
+  Plane() = default;
+  // Throws DataError for a size beyond the limits above or a failed allocation.
+  Plane(int32_t width, int32_t height, int bits, uint16_t fill = 0);
+
+  int32_t width() const { return width_; }
+  int32_t height() const { return height_; }
+  int bits() const { return bits_; }
+  int bytesPerSample() const { return bits_ / 8; }
+  size_t rowBytes() const { return size_t(width_) * size_t(bytesPerSample()); }
+
+  uint16_t At(int32_t x, int32_t y) const {
+    const size_t i = size_t(y) * size_t(width_) + size_t(x);
+    return bits_ == 8 ? data_[i] : reinterpret_cast<const uint16_t*>(data_.data())[i];
+  }
+  void Set(int32_t x, int32_t y, uint16_t v) {
+    const size_t i = size_t(y) * size_t(width_) + size_t(x);
+    if (bits_ == 8)
+      data_[i] = uint8_t(v);
+    else
+      reinterpret_cast<uint16_t*>(data_.data())[i] = v;
+  }
+  uint8_t* Row(int32_t y) { return data_.data() + size_t(y) * rowBytes(); }
+  const uint8_t* Row(int32_t y) const { return data_.data() + size_t(y) * rowBytes(); }
+  std::vector<uint8_t>& bytes() { return data_; }
+  const std::vector<uint8_t>& bytes() const { return data_; }
+
+  bool operator==(const Plane& o) const {
+    return width_ == o.width_ && height_ == o.height_ && bits_ == o.bits_ && data_ == o.data_;
+  }
+  bool operator!=(const Plane& o) const { return !(*this == o); }
+
+ private:
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  int bits_ = 8;
+  std::vector<uint8_t> data_;  // 16-bit samples in native byte order, 2-byte aligned
+};
+
+// A layer: colour planes of its kind (grey 1, RGB 3, CMYK 4, Lab 3), then maybe alpha.
+// CMYK planes hold max - ink; Lab holds L, a, b as in ColourMaths.
+struct Image {
+  int32_t width = 0;
+  int32_t height = 0;
+  int bits = 8;  // 8 or 16
+  PlColourKind colour = kPlColourRGB;
+  std::vector<Plane> planes;
+  std::optional<Plane> alpha;
+
+  // Creates planes filled with 0 (alpha filled with the maximum when hasAlpha).
+  static Image Make(int32_t width, int32_t height, int bits, PlColourKind colour, bool hasAlpha);
+
+  int16_t Mode() const { return pl::ImageModeFor(colour, bits); }
+  int ColourPlanes() const;
+  uint16_t MaxValue() const { return bits == 8 ? 255 : PL_MAX_SAMPLE16; }
+  bool operator==(const Image& o) const;
+  bool operator!=(const Image& o) const { return !(*this == o); }
+};
+
+int ColourPlanesOf(PlColourKind colour);
+
+// An 8-bit mask of the image's size; bounds enclose every non-zero sample.
+struct Selection {
+  Plane mask;
+  VRect bounds{0, 0, 0, 0};
+};
+
+struct Document {
+  Image layer;
+  std::optional<Selection> selection;
+  std::string path;           // where it was read from ('titl')
+  std::vector<uint8_t> exif;  // a PNG eXIf chunk (TIFF-structured), empty when none
+};
+
+}  // namespace standin
+
+#endif  // STANDIN_IMAGE_H

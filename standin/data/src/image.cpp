@@ -1,0 +1,57 @@
+#include "standin/image.h"
+
+#include <new>
+
+#include "standin/error.h"
+
+namespace standin {
+
+Plane::Plane(int32_t width, int32_t height, int bits, uint16_t fill)
+    : width_(width), height_(height), bits_(bits) {
+  if (bits != 8 && bits != 16) throw DataError("unsupported sample depth " + std::to_string(bits));
+  if (width < 0 || height < 0 || width > kMaxImageSide || height > kMaxImageSide)
+    throw DataError("image size " + std::to_string(width) + " x " + std::to_string(height) +
+                    " is out of range");
+  const int64_t bytes = int64_t(width) * int64_t(height) * (bits / 8);
+  if (bytes > kMaxPlaneBytes) throw DataError("image too large");
+  try {
+    data_.assign(size_t(bytes), bits == 8 ? uint8_t(fill) : 0);
+  } catch (const std::bad_alloc&) {
+    throw DataError("out of memory for a " + std::to_string(width) + " x " +
+                    std::to_string(height) + " image");
+  }
+  if (bits == 16 && fill != 0) {
+    uint16_t* p = reinterpret_cast<uint16_t*>(data_.data());
+    for (int64_t i = 0; i < bytes / 2; ++i) p[i] = fill;
+  }
+}
+
+int ColourPlanesOf(PlColourKind colour) {
+  switch (colour) {
+    case kPlColourGrey: return 1;
+    case kPlColourRGB: return 3;
+    case kPlColourCMYK: return 4;
+    case kPlColourLab: return 3;
+  }
+  return 0;
+}
+
+int Image::ColourPlanes() const { return ColourPlanesOf(colour); }
+
+Image Image::Make(int32_t width, int32_t height, int bits, PlColourKind colour, bool hasAlpha) {
+  Image image;
+  image.width = width;
+  image.height = height;
+  image.bits = bits;
+  image.colour = colour;
+  for (int p = 0; p < ColourPlanesOf(colour); ++p) image.planes.emplace_back(width, height, bits);
+  if (hasAlpha) image.alpha.emplace(width, height, bits, image.MaxValue());
+  return image;
+}
+
+bool Image::operator==(const Image& o) const {
+  return width == o.width && height == o.height && bits == o.bits && colour == o.colour &&
+         planes == o.planes && alpha == o.alpha;
+}
+
+}  // namespace standin
