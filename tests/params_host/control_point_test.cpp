@@ -113,7 +113,7 @@ TEST(ControlPointParam, TextFormOfTheWrittenPoint) {
   ControlPoint fractions = ExamplePoint();
   fractions.SetValue(0, 12.7);
   fractions.SetRelativeSize(30.9 / 900.0);
-  fractions.SetMaxSizeField(900.8);
+  fractions.SetMaxSize(900.8);
   fractions.SetColorExt(ExtColor{{65535, 0, 1, 9}, {65526, 0, 0, 7}, 3});
   EXPECT_EQ("2,(120,45),30,900,2(12,0),3,(65535,0,1),(65526,0,0,7)", ControlPointParam::ValueText(fractions));
 }
