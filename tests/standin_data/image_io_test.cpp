@@ -1,0 +1,290 @@
+// PNG and TIFF files in and out of the host's document model.
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <tiffio.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "standin/error.h"
+#include "standin/image_io.h"
+#include "test_dir.h"
+
+namespace standin {
+namespace {
+
+// A small image whose samples cover 0, the maximum and values in between.
+Image Pattern(int bits, PlColourKind colour, bool alpha, int32_t w = 5, int32_t h = 3) {
+  Image image = Image::Make(w, h, bits, colour, alpha);
+  const uint32_t max = image.MaxValue();
+  auto fill = [&](Plane& p, uint32_t salt) {
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        p.Set(x, y, uint16_t((uint32_t(x) * 4099u + uint32_t(y) * 7919u + salt * 1237u) % (max + 1)));
+    p.Set(0, 0, uint16_t(max));
+    p.Set(w - 1, h - 1, 0);
+  };
+  for (size_t p = 0; p < image.planes.size(); ++p) fill(image.planes[p], uint32_t(p));
+  if (alpha) fill(*image.alpha, 9);
+  return image;
+}
+
+struct RoundTrip {
+  const char* ext;
+  int bits;
+  PlColourKind colour;
+  bool alpha;
+};
+
+class ImageRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
+
+TEST_P(ImageRoundTrip, WritesAndReadsTheSameHostValues) {
+  const RoundTrip& c = GetParam();
+  TestDir dir;
+  const Image image = Pattern(c.bits, c.colour, c.alpha);
+  WriteOptions keep;
+  keep.keepMode = true;
+  WriteImageFile(dir / (std::string("out") + c.ext), image, keep);
+  const Document doc = ReadImageFile(dir / (std::string("out") + c.ext));
+  EXPECT_EQ(doc.layer, image);
+  EXPECT_EQ(doc.path, dir / (std::string("out") + c.ext));
+  EXPECT_EQ(dir.EntryCount(), 1u);
+}
+
+std::string Name(const ::testing::TestParamInfo<RoundTrip>& info) {
+  static const char* kinds[] = {"Grey", "RGB", "CMYK", "Lab"};
+  return std::string(info.param.ext + 1) + std::to_string(info.param.bits) +
+         kinds[info.param.colour] + (info.param.alpha ? "Alpha" : "");
+}
+
+std::vector<RoundTrip> Cases() {
+  std::vector<RoundTrip> cases;
+  for (int bits : {8, 16}) {
+    for (const char* ext : {".png", ".tif"})
+      for (PlColourKind colour : {kPlColourGrey, kPlColourRGB})
+        for (bool alpha : {false, true}) cases.push_back({ext, bits, colour, alpha});
+    cases.push_back({".tiff", bits, kPlColourCMYK, false});
+    cases.push_back({".TIF", bits, kPlColourCMYK, true});
+    cases.push_back({".tif", bits, kPlColourLab, false});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ImageRoundTrip, ::testing::ValuesIn(Cases()), Name);
+
+// ---------------------------------------------------------------------------- fixtures written
+// directly with the libraries, so the file values are known.
+
+void WritePng16Grey(const std::string& path, const std::vector<uint16_t>& values,
+                    const std::vector<uint8_t>& exif = {}) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, f);
+  png_set_IHDR(png, info, png_uint_32(values.size()), 1, 16, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (!exif.empty()) png_set_eXIf_1(png, info, png_uint_32(exif.size()), const_cast<uint8_t*>(exif.data()));
+  png_write_info(png, info);
+  std::vector<uint8_t> row;
+  for (uint16_t v : values) {
+    row.push_back(uint8_t(v >> 8));
+    row.push_back(uint8_t(v));
+  }
+  png_write_row(png, row.data());
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(f);
+}
+
+std::vector<uint16_t> ReadPng16Grey(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, f);
+  png_read_info(png, info);
+  const png_uint_32 w = png_get_image_width(png, info);
+  std::vector<uint8_t> row(png_get_rowbytes(png, info));
+  png_read_row(png, row.data(), nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  std::vector<uint16_t> values;
+  for (png_uint_32 x = 0; x < w; ++x) values.push_back(uint16_t(row[2 * x] << 8 | row[2 * x + 1]));
+  return values;
+}
+
+// One row of a TIFF with the given tags; samples are 8-bit, or 16-bit when bits is 16.
+void WriteTiffRow(const std::string& path, uint16_t photometric, uint16_t samples, uint16_t bits,
+                  const std::vector<uint16_t>& values, uint16_t format = SAMPLEFORMAT_UINT) {
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  const uint32_t width = uint32_t(values.size() / samples);
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(1));
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
+  TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, format);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+  if (photometric == PHOTOMETRIC_PALETTE) {
+    std::vector<uint16_t> map(size_t(1) << bits, 0);
+    TIFFSetField(t, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
+  }
+  std::vector<uint8_t> line(values.size() * size_t(bits == 16 ? 2 : bits == 32 ? 4 : 1));
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (bits == 16) {
+      std::memcpy(&line[2 * i], &values[i], 2);
+    } else if (bits == 32) {
+      const float v = values[i];
+      std::memcpy(&line[4 * i], &v, 4);
+    } else {
+      line[i] = uint8_t(values[i]);
+    }
+  }
+  TIFFWriteScanline(t, line.data(), 0, 0);
+  TIFFClose(t);
+}
+
+TEST(ImageFiles, SixteenBitFileValuesMapToHostValues) {
+  TestDir dir;
+  const std::vector<uint8_t> exif = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0};
+  WritePng16Grey(dir / "in.png", {0, 32768, 65535, 1}, exif);
+  const Document doc = ReadImageFile(dir / "in.png");
+  ASSERT_EQ(doc.layer.Mode(), kPlModeGrey16);
+  const Plane& p = doc.layer.planes[0];
+  EXPECT_EQ((std::vector<uint16_t>{p.At(0, 0), p.At(1, 0), p.At(2, 0), p.At(3, 0)}),
+            (std::vector<uint16_t>{0, 16384, 32768, 1}));
+  EXPECT_EQ(doc.exif, exif) << "the eXIf chunk is kept for the 'EXIF' property";
+
+  WriteImageFile(dir / "out.png", doc.layer);
+  EXPECT_EQ(ReadPng16Grey(dir / "out.png"), (std::vector<uint16_t>{0, 32768, 65535, 2}));
+
+  // TIFF: the same mapping; CMYK samples are ink, the host keeps max - ink.
+  WriteTiffRow(dir / "cmyk.tif", PHOTOMETRIC_SEPARATED, 4, 16, {0, 65535, 32768, 0});
+  const Document cmyk = ReadImageFile(dir / "cmyk.tif");
+  ASSERT_EQ(cmyk.layer.Mode(), kPlModeCMYK16);
+  EXPECT_EQ(cmyk.layer.planes[0].At(0, 0), 32768);
+  EXPECT_EQ(cmyk.layer.planes[1].At(0, 0), 0);
+  EXPECT_EQ(cmyk.layer.planes[2].At(0, 0), FileToHost16(32767));
+  EXPECT_EQ(cmyk.layer.planes[3].At(0, 0), 32768);
+  WriteTiffRow(dir / "cmyk8.tif", PHOTOMETRIC_SEPARATED, 5, 8, {0, 255, 55, 200, 128});
+  const Document cmyk8 = ReadImageFile(dir / "cmyk8.tif");
+  ASSERT_EQ(cmyk8.layer.Mode(), kPlModeCMYK8);
+  EXPECT_EQ(cmyk8.layer.planes[2].At(0, 0), 200);
+  EXPECT_EQ(cmyk8.layer.planes[3].At(0, 0), 55);
+  ASSERT_TRUE(cmyk8.layer.alpha);
+  EXPECT_EQ(cmyk8.layer.alpha->At(0, 0), 128) << "alpha is not ink";
+  {
+    // Planes stored one after another rather than interleaved.
+    TIFF* t = TIFFOpen((dir / "separate.tif").c_str(), "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(2));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(1));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_SEPARATE));
+    uint8_t planes[3][2] = {{1, 2}, {3, 4}, {5, 6}};
+    for (uint16_t s = 0; s < 3; ++s) TIFFWriteScanline(t, planes[s], 0, s);
+    TIFFClose(t);
+    const Document sep = ReadImageFile(dir / "separate.tif");
+    ASSERT_EQ(sep.layer.Mode(), kPlModeRGB8);
+    EXPECT_EQ(sep.layer.planes[1].At(0, 0), 3);
+    EXPECT_EQ(sep.layer.planes[2].At(1, 0), 6);
+  }
+  WriteTiffRow(dir / "white.tif", PHOTOMETRIC_MINISWHITE, 1, 8, {0, 255});
+  const Document white = ReadImageFile(dir / "white.tif");
+  EXPECT_EQ(white.layer.planes[0].At(0, 0), 255);
+  EXPECT_EQ(white.layer.planes[0].At(1, 0), 0);
+}
+
+TEST(ImageFiles, LabIsWrittenAsRgbUnlessKept) {
+  TestDir dir;
+  Image lab = Image::Make(1, 1, 8, kPlColourLab, false);
+  lab.planes[0].Set(0, 0, 255);
+  lab.planes[1].Set(0, 0, 128);
+  lab.planes[2].Set(0, 0, 128);
+  WriteImageFile(dir / "rgb.tif", lab);
+  const Document rgb = ReadImageFile(dir / "rgb.tif");
+  ASSERT_EQ(rgb.layer.colour, kPlColourRGB);
+  EXPECT_EQ(rgb.layer.planes[1].At(0, 0), 255);
+  WriteImageFile(dir / "rgb.png", lab);
+  EXPECT_EQ(ReadImageFile(dir / "rgb.png").layer, rgb.layer);
+  WriteOptions keep;
+  keep.keepMode = true;
+  WriteImageFile(dir / "lab.tif", lab, keep);
+  EXPECT_EQ(ReadImageFile(dir / "lab.tif").layer, lab);
+  // A 16-bit CIELab TIFF written elsewhere: L 0..65535, a and b signed with 256 steps per unit.
+  WriteTiffRow(dir / "lab16.tif", PHOTOMETRIC_CIELAB, 3, 16,
+               {65535, uint16_t(int16_t(-128 * 256)), 0});
+  const Document lab16 = ReadImageFile(dir / "lab16.tif");
+  ASSERT_EQ(lab16.layer.Mode(), kPlModeLab16);
+  EXPECT_EQ(lab16.layer.planes[0].At(0, 0), 32768);
+  EXPECT_EQ(lab16.layer.planes[1].At(0, 0), 0);
+  EXPECT_EQ(lab16.layer.planes[2].At(0, 0), 16448);  // round(128 * 32768 / 255)
+}
+
+TEST(ImageFiles, BadInputIsAClearErrorAndWritesNothing) {
+  TestDir dir;
+  std::ofstream(dir / "text.png") << "not an image at all";
+  WriteTiffRow(dir / "float.tif", PHOTOMETRIC_MINISBLACK, 1, 32, {1, 2}, SAMPLEFORMAT_IEEEFP);
+  WriteTiffRow(dir / "palette.tif", PHOTOMETRIC_PALETTE, 1, 8, {1, 2});
+  WriteTiffRow(dir / "signed.tif", PHOTOMETRIC_MINISBLACK, 1, 8, {1, 2}, SAMPLEFORMAT_INT);
+  std::vector<uint8_t> png;
+  {
+    WritePng16Grey(dir / "whole.png", std::vector<uint16_t>(64, 7));
+    std::ifstream in(dir / "whole.png", std::ios::binary);
+    png.assign(std::istreambuf_iterator<char>(in), {});
+    std::ofstream(dir / "cut.png", std::ios::binary).write(reinterpret_cast<char*>(png.data()), 40);
+  }
+  struct Case {
+    std::string file, message;
+  };
+  const Case reads[] = {
+      {"missing.png", "cannot open " + (dir / "missing.png") + ": No such file or directory"},
+      {"text.png", "cannot read " + (dir / "text.png") + ": not a PNG or TIFF image"},
+      {"float.tif", dir / "float.tif" + ": unsupported depth of 32 bits per sample"},
+      {"palette.tif", dir / "palette.tif" + ": unsupported colour mode (photometric 3)"},
+      {"signed.tif", dir / "signed.tif" + ": unsupported sample format (only unsigned integers)"},
+      {"cut.png", "cannot read " + (dir / "cut.png")},
+  };
+  for (const Case& c : reads) {
+    try {
+      ReadImageFile(dir / c.file);
+      ADD_FAILURE() << c.file;
+    } catch (const DataError& e) {
+      EXPECT_EQ(std::string(e.what()).substr(0, c.message.size()), c.message) << e.what();
+    }
+  }
+  const size_t before = dir.EntryCount();
+  const Image rgb = Pattern(8, kPlColourRGB, false);
+  WriteOptions keep;
+  keep.keepMode = true;
+  EXPECT_THROW(WriteImageFile(dir / "out.jpg", rgb), DataError);
+  EXPECT_THROW(WriteImageFile(dir / "out.png", Pattern(8, kPlColourLab, false), keep), DataError);
+  EXPECT_THROW(WriteImageFile(dir / "no/such/folder.png", rgb), DataError);
+  Image broken = rgb;
+  broken.planes.pop_back();
+  EXPECT_THROW(WriteImageFile(dir / "broken.png", broken), DataError);
+  EXPECT_EQ(dir.EntryCount(), before) << "nothing written, no temporary left";
+}
+
+TEST(ImageFiles, SelectionMask) {
+  TestDir dir;
+  Image mask = Image::Make(6, 4, 8, kPlColourGrey, false);
+  mask.planes[0].Set(1, 2, 255);
+  mask.planes[0].Set(4, 1, 10);
+  WriteImageFile(dir / "mask.png", mask);
+  const Selection sel = ReadSelectionFile(dir / "mask.png", 6, 4);
+  EXPECT_EQ(sel.bounds.top, 1);
+  EXPECT_EQ(sel.bounds.left, 1);
+  EXPECT_EQ(sel.bounds.bottom, 3);
+  EXPECT_EQ(sel.bounds.right, 5);
+  EXPECT_EQ(sel.mask.At(4, 1), 10);
+  EXPECT_THROW(ReadSelectionFile(dir / "mask.png", 6, 5), DataError);
+  WriteImageFile(dir / "empty.png", Image::Make(6, 4, 8, kPlColourGrey, false));
+  EXPECT_THROW(ReadSelectionFile(dir / "empty.png", 6, 4), DataError);
+  WriteImageFile(dir / "rgb.png", Pattern(8, kPlColourRGB, false, 6, 4));
+  EXPECT_THROW(ReadSelectionFile(dir / "rgb.png", 6, 4), DataError);
+}
+
+}  // namespace
+}  // namespace standin
