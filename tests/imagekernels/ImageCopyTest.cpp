@@ -205,7 +205,7 @@ TEST(CopyFaults, DestinationAreaWithoutATile) {
   tavImageFree(scratch);
 }
 
-TEST(CopyFaults, SecondPieceWithoutATileLeavesTheFirstUnwritten) {
+TEST(CopyFaults, SecondSegmentWithoutATileLeavesTheFirstUnwritten) {
   TestImage src(tavColorModeRGB, 1, 200, 100);
   src.FillRandom(7);
   TwoTiles dst({0, 0, 64, 64}, {64, 0, 64, 64}, tavSize{128, 64}, 1);  // only the left tile exists

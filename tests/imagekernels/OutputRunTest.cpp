@@ -38,7 +38,7 @@ const FlushKind kFlushes[] = {
 uint8_t Pattern(int32_t k, int32_t i) { return static_cast<uint8_t>(k * 64 + i * 7 + 1) == kPoison ? 0 : static_cast<uint8_t>(k * 64 + i * 7 + 1); }
 
 // Writes one row of `samples` samples starting `offset` bytes past a 128-byte boundary, the way
-// a copy member does (pieces of min(limit, left), each flushed at once). Returns the pieces and
+// a copy member does (segments of min(limit, left), each flushed at once). Returns the segments and
 // checks that exactly the row's bytes changed in every plane.
 std::vector<int32_t> WriteRow(const FlushKind& f, int32_t offset, int32_t samples) {
   TestImage img(f.planes == 3 ? tavColorModeRGB : tavColorModeGray, f.sampleBytes, 400, 1);
@@ -48,12 +48,12 @@ std::vector<int32_t> WriteRow(const FlushKind& f, int32_t offset, int32_t sample
   EXPECT_TRUE(tavOutputRunOpen(&run, img.get(), &area));
   tavOutputRunStartRow(&run, x0, 0, f.sampleBytes, f.runBytes, f.flush);
   EXPECT_EQ(img.At(0, x0, 0), run.out);
-  std::vector<int32_t> pieces;
+  std::vector<int32_t> segments;
   const int32_t rowBytes = samples * f.sampleBytes;
   int32_t written = 0;
   for (int32_t left = samples; left > 0;) {
     const int32_t n = std::min(run.runLimit, left);
-    pieces.push_back(n);
+    segments.push_back(n);
     for (int32_t k = 0; k < f.planes; ++k)
       for (int32_t i = 0; i < n * f.sampleBytes; ++i) run.runBuffer[k][i] = Pattern(k, written + i);
     run.runCount = n;
@@ -73,7 +73,7 @@ std::vector<int32_t> WriteRow(const FlushKind& f, int32_t offset, int32_t sample
     for (int32_t i = 0; i < rowBytes; ++i) expected[at + i] = Pattern(k, i);
   }
   EXPECT_EQ(expected, img.storage());
-  return pieces;
+  return segments;
 }
 
 struct SplitCase {

@@ -1,4 +1,4 @@
-// Region copy: checks, the walk over destination tiles and the choice of member per piece.
+// Region copy: checks, the walk over destination tiles and the choice of member per segment.
 #include "tavImageKernels.h"
 
 namespace {
@@ -6,7 +6,7 @@ namespace {
 enum class Walk { Check, Copy };
 
 // One walk over the destination tiles. The check walk runs first and writes nothing, so that a
-// piece without a tile, or whose source rows find none, refuses the whole copy before any piece
+// segment without a tile, or whose source rows find none, refuses the whole copy before any segment
 // is written.
 int32_t WalkTiles(Walk walk, _tavImage* src, _tavImage* dst, const tavRect& rect, const tavPoint& point,
                   int32_t channelMask, tavCopyKernelChooser chooser, int32_t level) {

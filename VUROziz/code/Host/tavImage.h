@@ -122,8 +122,6 @@ struct _tavImage {
   uint8_t** buffer;  // as given; an owned buffer is freed with delete[] of bytes
 };
 
-typedef _tavImage tavImage;
-
 // Bytes per sample, bitsPerPixel / 8 / channels in integer arithmetic (0 for a record without planes).
 inline int32_t tavImageBytesPerSample(const _tavImage* image) {
   return image->channels > 0 ? image->bitsPerPixel / 8 / image->channels : 0;
@@ -179,7 +177,7 @@ int32_t GetImplementationLevel();
 // Output runs
 //
 // A pixel loop writes its destination planes through a run: samples of each plane wait in
-// runBuffer[k] (in the destination's format) and are written in pieces that end on B-byte
+// runBuffer[k] (in the destination's format) and are written in segments that end on B-byte
 // boundaries of plane 0, B = 64 at the portable and SSE levels and 128 at SSE2. Protocol:
 //   open    tavOutputRunOpen (locks the rectangle, mode 2)
 //   row     tavOutputRunStartRow (flushes a pending run, sets out and runLimit)

@@ -1,5 +1,6 @@
 #include "standin/image.h"
 
+#include <cstring>
 #include <new>
 
 #include "standin/error.h"
@@ -20,10 +21,8 @@ Plane::Plane(int32_t width, int32_t height, int bits, uint16_t fill)
     throw DataError("out of memory for a " + std::to_string(width) + " x " +
                     std::to_string(height) + " image");
   }
-  if (bits == 16 && fill != 0) {
-    uint16_t* p = reinterpret_cast<uint16_t*>(data_.data());
-    for (int64_t i = 0; i < bytes / 2; ++i) p[i] = fill;
-  }
+  if (bits == 16 && fill != 0)
+    for (int64_t i = 0; i < bytes / 2; ++i) std::memcpy(data_.data() + 2 * i, &fill, 2);
 }
 
 int ColourPlanesOf(PlColourKind colour) {

@@ -4,6 +4,7 @@
 #define STANDIN_IMAGE_H
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,14 +33,17 @@ class Plane {
 
   uint16_t At(int32_t x, int32_t y) const {
     const size_t i = size_t(y) * size_t(width_) + size_t(x);
-    return bits_ == 8 ? data_[i] : reinterpret_cast<const uint16_t*>(data_.data())[i];
+    if (bits_ == 8) return data_[i];
+    uint16_t v;  // memcpy: the bytes are also reached through Row(), so no type punning
+    std::memcpy(&v, data_.data() + 2 * i, 2);
+    return v;
   }
   void Set(int32_t x, int32_t y, uint16_t v) {
     const size_t i = size_t(y) * size_t(width_) + size_t(x);
     if (bits_ == 8)
       data_[i] = uint8_t(v);
     else
-      reinterpret_cast<uint16_t*>(data_.data())[i] = v;
+      std::memcpy(data_.data() + 2 * i, &v, 2);
   }
   uint8_t* Row(int32_t y) { return data_.data() + size_t(y) * rowBytes(); }
   const uint8_t* Row(int32_t y) const { return data_.data() + size_t(y) * rowBytes(); }
@@ -55,7 +59,7 @@ class Plane {
   int32_t width_ = 0;
   int32_t height_ = 0;
   int bits_ = 8;
-  std::vector<uint8_t> data_;  // 16-bit samples in native byte order, 2-byte aligned
+  std::vector<uint8_t> data_;  // 16-bit samples in native byte order
 };
 
 // A layer: colour planes of its kind (grey 1, RGB 3, CMYK 4, Lab 3), then maybe alpha.
