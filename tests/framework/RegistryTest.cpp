@@ -91,12 +91,6 @@ class Registry : public ::testing::Test {
     ipmRegisterFilter(&s_other, &kOtherDescriptor, &OtherTestFilter::Create);
     ipmRegisterFilter(&s_test, &kTestDescriptor, &FrameworkTestFilter::Create);
   }
-  static void TearDownTestSuite() {
-    s_test.~ipmFilterRegistrar();
-    new (&s_test) ipmFilterRegistrar();
-    s_other.~ipmFilterRegistrar();
-    new (&s_other) ipmFilterRegistrar();
-  }
   void SetUp() override { g_created = g_deleted = 0; }
 
   std::string WriteConfig(const std::string& body) {
