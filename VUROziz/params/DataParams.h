@@ -80,6 +80,7 @@ class BmpHandleParam : public TransientParam {
   explicit BmpHandleParam(const FlatParamRecord* record);
 
   const _tavBitmapHandle* GetValue() const { return value_; }
+  void SetValue(const _tavBitmapHandle* handle) { value_ = handle; }  // no notification
   // The image decoded as a bitmap of the screen's depth; null handle: the null bitmap.
   wxBitmap GetBitmap() const;
 

@@ -58,6 +58,15 @@ bool FlatValueFits(int type, const unsigned char* value, uint64_t valueBytes) {
       return valueBytes == 20;
     case kParamString:
       return valueBytes >= 1 && value[valueBytes - 1] == 0;
+    case kParamLUT:
+    case kParamBmpHandle:
+      return true;  // only the registered flag is read
+    case kParamControlPoint: {
+      // 60 bytes and 4 per slider value; the count sits after x, y, size and maxSize.
+      if (valueBytes < 60) return false;
+      const int32_t n = GetLE32(value + 16);
+      return valueBytes == 60 + 4 * uint64_t(n > 0 ? n : 0);
+    }
     default:
       return false;
   }

@@ -461,7 +461,8 @@ bool FilterHost::FillBlock(Block* block, const VRect& rect, int16_t lo, int16_t 
       for (int32_t j = 0; j < int32_t(w64); ++j) {
         const int64_t x = int64_t(step) * (int64_t(rect.left) + j);
         // Padding (0) outside the layer and for planes it lacks.
-        const uint16_t v = (y <= INT32_MAX && x <= INT32_MAX) ? LayerSample(p, int32_t(y), int32_t(x)) : 0;
+        const bool inside = y >= 0 && y < m_document->layer.height && x >= 0 && x < m_document->layer.width;
+        const uint16_t v = inside ? LayerSample(p, int32_t(y), int32_t(x)) : 0;
         PutSample(block->buffer.Data() + SampleOffset(block->geometry, k, i, j), bps, v);
       }
     }
