@@ -113,7 +113,7 @@ TEST(ControlPointParam, TextFormOfTheWrittenPoint) {
   ControlPoint fractions = ExamplePoint();
   fractions.SetValue(0, 12.7);
   fractions.SetRelativeSize(30.9 / 900.0);
-  fractions.SetMaxSizeField(900.8);
+  fractions.SetMaxSize(900.8);
   fractions.SetColorExt(ExtColor{{65535, 0, 1, 9}, {65526, 0, 0, 7}, 3});
   EXPECT_EQ("2,(120,45),30,900,2(12,0),3,(65535,0,1),(65526,0,0,7)", ControlPointParam::ValueText(fractions));
 }
@@ -274,12 +274,14 @@ TEST(ControlPointHandle, HostileRecordsAreSkippedOrLoadSafely) {
     head.insert(head.end(), tail.begin(), tail.end());
     return head;
   };
+  const std::string longName(300, 'n');
   const std::vector<unsigned char> bytes = HandleOf({
       PointRecord("negativeCount", fields({1, 2, -50, 200, -3})),       // no values, negative size
       PointRecord("countTooBig", fields({1, 2, 3, 200, 2, 9})),         // says 2, holds 1
       PointRecord("hugeCount", fields({1, 2, 3, 200, INT_MAX})),
       PointRecord("short", {1, 2, 3}),
       PointRecord("zeroMax", fields({1, 2, 3, 0, 0})),
+      PointRecord(longName.c_str(), fields({1, 2, 3, 200, 0})),  // too long for a descriptor text
       IntRecord("after", 5),
   });
   Handle parameters = host.handles.NewFromBytes(bytes.data(), bytes.size());
@@ -296,12 +298,21 @@ TEST(ControlPointHandle, HostileRecordsAreSkippedOrLoadSafely) {
     ASSERT_TRUE(store.GetControlPoint("zeroMax", &p));
     EXPECT_EQ(0.0, p.GetRelativeSize());
     EXPECT_EQ(5, store.GetIntValue("after"));
-    EXPECT_EQ(3u, store.GetCount());
-    // Written out, the negative count becomes no values.
+    ASSERT_TRUE(store.GetControlPoint(longName, &p));
+    EXPECT_EQ(4u, store.GetCount());
+    // Written out, the negative count becomes no values; the long name has no text.
     RecordingWriter writer;
+    EXPECT_EQ(-50, store.GetParam(longName)->WriteDescriptor(&writer, longName));
     store.WriteDescriptor(&writer, true);
     ASSERT_EQ(3u, writer.items.size());
     EXPECT_EQ("cp:negativeCount=7,(1,2),-50,200,0,0,(1,2,3),(4,5,6,0)", writer.items[1].second);
+  }
+  {
+    // Written back and loaded again, every point is still there.
+    DynamicParametersHostIPM store(&parameters, host.handles.Procs(), 2048);
+    EXPECT_EQ(4u, store.GetCount());
+    ControlPoint p;
+    EXPECT_TRUE(store.GetControlPoint(longName, &p));
   }
   host.handles.Dispose(parameters);
 }
