@@ -1,4 +1,22 @@
 # The point-filter frame and the point filters built on it.
+
+# The frame alone: over the image kernels, without the filter classes.
 add_library(tav_pointframe STATIC ${CMAKE_CURRENT_LIST_DIR}/framework/PointFrame.cpp)
 target_include_directories(tav_pointframe PUBLIC ${CMAKE_CURRENT_LIST_DIR}/framework ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(tav_pointframe PUBLIC tav_imagekernels)
+
+# The point filter classes and what they share on the filter framework.
+add_library(tav_filters_point STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/framework/PointFilter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Foliage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WhiteNeutralizer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Solarization.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SkylightFilter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RemoveColorCast.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Polarization.cpp)
+target_link_libraries(tav_filters_point PUBLIC tav_pointframe tav_filterframework)
+
+# The module's registration list names these classes.
+if(TARGET tav_filters)
+  target_link_libraries(tav_filters PUBLIC tav_filters_point)
+endif()
