@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "PointFilterCurves.h"
+
 using namespace tav::point;
 
 namespace {
@@ -71,22 +73,7 @@ int Solarization::PreFilter(IPM_CALL_PREFILTER* call) {
   const int status = m_host.getIntParameter(kMethod, &method);
   if (status != 0) return status;
 
-  const int32_t s1 = elapsedTime;
-  const int32_t steepness = method > 6 ? saturation + 140 : 220;
-  // A tent that reaches 2048 at 20 x s1 and falls by steepness / 100 per step on both sides.
-  solarizeCurve.Reset();
-  for (int32_t x = 0; x <= 2047; ++x) {
-    const int32_t v = 2048 - (Abs(x - 20 * s1) * steepness) / 100;
-    solarizeCurve.zero[x] = v < 0 ? 0 : v;
-  }
-  solarizeCurve.Gamma(200);
-  solarizeCurve.Clamp();
-  solarizeCurve.Smooth(25);
-
-  contrastCurve.Reset();
-  contrastCurve.SetLinear(1024, 120);
-  contrastCurve.Clamp();
-  contrastCurve.Smooth(120);
+  BuildSolarizationCurves(solarizeCurve, contrastCurve, elapsedTime, saturation, method);
   return 0;
 }
 

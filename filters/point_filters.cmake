@@ -8,6 +8,7 @@ target_link_libraries(tav_pointframe PUBLIC tav_imagekernels)
 # The point filter classes and what they share on the filter framework.
 add_library(tav_filters_point STATIC
   ${CMAKE_CURRENT_LIST_DIR}/framework/PointFilter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PointFilterCurves.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Foliage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WhiteNeutralizer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Solarization.cpp
@@ -19,4 +20,15 @@ target_link_libraries(tav_filters_point PUBLIC tav_pointframe tav_filterframewor
 # The module's registration list names these classes.
 if(TARGET tav_filters)
   target_link_libraries(tav_filters PUBLIC tav_filters_point)
+endif()
+
+# The method thumbnails of Foliage and Solarization are rendered by the bitmap generator with the
+# filters' own arithmetic.
+if(TARGET tav_bitmap_generator)
+  target_sources(tav_bitmap_generator PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/PointThumbnails.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PointFilterCurves.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/framework/ToneCurve.cpp)
+  target_include_directories(tav_bitmap_generator PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/framework
+    ${PROJECT_SOURCE_DIR}/VUROziz/code/Host)
 endif()
