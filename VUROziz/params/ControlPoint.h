@@ -35,10 +35,8 @@ class ControlPoint {
   // size = r x maxSize, truncated toward zero.
   void SetRelativeSize(double r);
 
-  // The raw fields, as stored.
-  double GetSizeField() const { return size_; }
-  double GetMaxSizeField() const { return maxSize_; }
-  void SetMaxSizeField(double maxSize) { maxSize_ = maxSize; }
+  // The overlay sets this from the built-in "size" slider's maximum.
+  void SetMaxSize(double maxSize) { maxSize_ = maxSize; }
 
   uint64_t GetValueCount() const { return values_.size(); }
   // Out-of-range indices read 0 and write nothing.

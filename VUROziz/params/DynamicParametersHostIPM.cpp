@@ -177,14 +177,17 @@ void DynamicParametersHostIPM::ReadSlotFromConfig(const wxString& prefix, const 
   if (!config) return;
   Lock lock(mutex_);
   const wxString keyStart = prefix + "[" + slot + "].";
-  const wxString points = keyStart + "ControlPoint";
+  // Control points never come from a slot. Entries carry the full name after the slot, so their
+  // keys begin with the prefix twice; the shorter form is skipped as well.
+  const wxString points = keyStart + prefix + ".ControlPoint";
+  const wxString shortPoints = keyStart + "ControlPoint";
   // Collect first: reading an entry may bind and tell controls, which may touch the config.
   std::vector<wxString> keys;
   wxString key;
   long cookie = 0;
   for (bool more = config->GetFirstEntry(key, cookie); more; more = config->GetNextEntry(key, cookie)) {
     if (!key.StartsWith(keyStart) || key.Contains(".fixmode") || key.Contains(".values") || key.StartsWith(points) ||
-        key.Contains("SliderBaseEffect"))
+        key.StartsWith(shortPoints) || key.Contains("SliderBaseEffect"))
       continue;
     keys.push_back(key);
   }

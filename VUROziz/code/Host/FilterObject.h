@@ -1,0 +1,137 @@
+// Filter objects: what the preview pipeline, the main dialog and the final render hold instead of
+// a filter. A filter object describes one filter run (image, rectangle, image mode, pixel layout,
+// parameter store) and filters pixel blocks and preview buffers on request.
+//
+// The preview's buffers reach the filter objects through two interfaces: host-pixel buffers as
+// tavPreviewPixels, filtered buffers as FilteredPreviewPixels. The preview's buffer classes
+// implement them and install the factory that CreatePreviewBuffer uses.
+#ifndef TAV_FILTER_OBJECT_H
+#define TAV_FILTER_OBJECT_H
+
+#include <cstdint>
+
+#include <wx/object.h>
+
+#include "tavImage.h"
+#include "tavPreviewImage.h"
+
+class ColourConverter;
+class DynamicParametersCommon;
+class FilterData;
+class FilterObjectPreview;
+
+// A preview buffer whose pixels a filter object computes from a source buffer.
+class FilteredPreviewPixels : public tavPreviewPixels {
+ public:
+  // The source buffer given at construction (may be null) and the source rectangle, in image pixels.
+  virtual tavPreviewPixels* GetSourceBuffer() = 0;
+  virtual tavRect GetSourceRect() const = 0;
+  // The filter object that fills the buffer (may be null).
+  virtual FilterObjectPreview* GetFilterObject() const = 0;
+  // Gives the buffer a second representation in imageMode, converted through converter.
+  virtual void SetConversionMode(int32_t imageMode, ColourConverter* converter) = 0;
+};
+
+// Makes the preview's filtered buffers. keepsResult asks for the kind that keeps a filter
+// instance's result and mask (IPMFilterBuffer); the caller owns what it returns.
+using FilteredBufferFactory = FilteredPreviewPixels* (*)(bool keepsResult, const tavRect* imageRect, int32_t scale,
+                                                         int32_t planeLayout, int32_t imageMode,
+                                                         const tavRect* sourceRect, tavPreviewPixels* source,
+                                                         FilterObjectPreview* filterObject, FilterData* data,
+                                                         const tavSize* imageSize);
+
+// The preview sampling factor for which a preview asked its filter object for data.
+class FilterData : public wxObject {
+  wxDECLARE_DYNAMIC_CLASS(FilterData);
+
+ public:
+  explicit FilterData(int32_t scale = 1) : m_scale(scale) {}
+  int32_t GetScale() const { return m_scale; }
+
+ private:
+  int32_t m_scale;
+};
+
+class FilterObject : public wxObject {
+  wxDECLARE_ABSTRACT_CLASS(FilterObject);
+
+ public:
+  // A rect of four -1 stands for the whole image.
+  FilterObject(DynamicParametersCommon* parameters, const tavSize* imageSize, const tavRect* rect, int32_t imageMode);
+  ~FilterObject() override;
+
+  virtual int32_t SetImageMode(int32_t mode);
+  virtual int32_t CheckPlaneLayout(int32_t layout);
+  virtual int32_t AdjustScale(int32_t scale);
+  virtual tavRect GetSourceRect(const tavRect* request, int32_t factor);
+  virtual int32_t ChoosePlaneLayout(int32_t proposed);
+  virtual bool AcceptsPlaneLayout(int32_t layout);
+  virtual int32_t Reserved1();
+  virtual bool KeepsPreviewScale();
+  virtual bool SupportsImageMode(int32_t mode);
+  virtual int32_t SelectWorkingMode(int32_t hostMode);
+  // One block of planar pixels; rectangles in image coordinates at the block's scale.
+  virtual int32_t FilterBlock(int32_t factor, const tavRect* srcRect, int32_t srcColumnStep, int32_t srcRowStride,
+                              int32_t srcPlaneDistance, void* srcData, const tavRect* dstRect, int32_t dstColumnStep,
+                              int32_t dstRowStride, int32_t dstPlaneDistance, void* dstData, FilterData* data) = 0;
+  virtual FilterData* CreateFilterData(int32_t scale);
+  virtual void NotifyBuffer(FilterData* data, FilteredPreviewPixels* buffer);
+  virtual void Reserved2();
+
+  int32_t GetImageMode() const { return m_imageMode; }
+  tavSize GetImageSize() const { return m_imageSize; }
+  tavRect GetRect() const { return m_filterRect; }
+  int32_t GetChannels() const { return m_channels; }
+  int32_t GetBytesPerChannel() const { return m_bytesPerChannel; }
+  int32_t GetColourModel() const { return m_colourModel; }
+  int32_t GetPlaneLayout() const { return m_planeLayout; }
+  DynamicParametersCommon* GetParameters() const { return m_parameters; }
+  void SetImageSize(const tavSize* size) { m_imageSize = *size; }
+  void SetRect(const tavRect* rect) { m_filterRect = *rect; }
+  void SetParameters(DynamicParametersCommon* parameters) { m_parameters = parameters; }
+
+ protected:
+  DynamicParametersCommon* m_parameters;  // not owned
+  tavSize m_imageSize;
+  tavRect m_filterRect;
+  int32_t m_imageMode = -1;
+  int32_t m_bytesPerChannel = 1;
+  int32_t m_channels = 1;
+  int32_t m_planeLayout = 0;  // 0 interleaved, 5 one plane per channel
+  int32_t m_colourModel = 0;  // 0 RGB, 1 CMYK, 2 grey, 3 Lab
+};
+
+class FilterObjectPreview : public FilterObject {
+  wxDECLARE_ABSTRACT_CLASS(FilterObjectPreview);
+
+ public:
+  FilterObjectPreview(DynamicParametersCommon* parameters, const tavSize* imageSize, const tavRect* rect,
+                      int32_t imageMode)
+      : FilterObject(parameters, imageSize, rect, imageMode) {}
+
+  virtual int32_t FilterBuffer(FilteredPreviewPixels* dst, FilterData* data) = 0;
+  // Writes (null, 1, 0, false) through the pointers that are not null.
+  virtual int32_t GetPreprocessInfo(int32_t previewScale, int32_t, tavRect** regions, int32_t* scale,
+                                    int32_t* count, bool* blockwise);
+  virtual int32_t PreprocessRegions(tavPreviewPixels** buffers, int32_t count, int32_t, int32_t);
+  virtual int32_t Preprocess(tavPreviewPixels* source, int32_t);
+  virtual int32_t PreprocessBlock(tavPreviewPixels* block, int32_t, int32_t blockCount, int32_t blockIndex,
+                                  bool* carryOn);
+  virtual int32_t PostprocessBuffer(FilteredPreviewPixels* buffer);
+  // A buffer for this object's result over imageRect, owned by the caller; null until the
+  // preview has installed its factory.
+  virtual FilteredPreviewPixels* CreatePreviewBuffer(const tavRect* imageRect, int32_t scale, int32_t imageMode,
+                                                     const tavRect* sourceRect, tavPreviewPixels* source,
+                                                     FilterData* data, ColourConverter* converter);
+  virtual int32_t EstimateCost(FilterData* data) = 0;
+
+  // Installed once by the preview before any buffer is made.
+  static void SetFilteredBufferFactory(FilteredBufferFactory factory);
+
+ protected:
+  FilteredPreviewPixels* MakeBuffer(bool keepsResult, const tavRect* imageRect, int32_t scale, int32_t imageMode,
+                                    const tavRect* sourceRect, tavPreviewPixels* source, FilterData* data,
+                                    ColourConverter* converter);
+};
+
+#endif  // TAV_FILTER_OBJECT_H
