@@ -124,6 +124,25 @@ TEST_F(PluginEndToEnd, RunRepeatAndPlayGiveTheFilteredPhoto) {
   EXPECT_EQ(descriptor, ReadText(P("play.descriptor")));
 }
 
+// The product's own registry and filter objects: Foliage runs, repeats and plays alike.
+TEST_F(PluginEndToEnd, FoliageThroughTheProductBundle) {
+  const Image in = ReadImageFile(coffee).layer;
+  const Result run = Host({"run", coffee, P("run.png"), "--plugin", product, "--filter", "lup3::Foliage", "--state",
+                           P("state"), "--save-descriptor", P("run.descriptor")});
+  ASSERT_EQ(0, run.code) << run.err;
+  const Image out = ReadImageFile(P("run.png")).layer;
+  ASSERT_EQ(in.width, out.width);
+  EXPECT_FALSE(in == out);
+  const std::string descriptor = ReadText(P("run.descriptor"));
+  EXPECT_EQ(0u, descriptor.find("'dRes' intg 5104\n'p000' TEXT \"str:SelectedFilter=lup3::Foliage\"")) << descriptor;
+  const Result repeat = Host({"repeat", coffee, P("repeat.png"), "--plugin", product, "--state", P("state")});
+  ASSERT_EQ(0, repeat.code) << repeat.err;
+  EXPECT_TRUE(out == ReadImageFile(P("repeat.png")).layer);
+  const Result play = Host({"play", coffee, P("play.png"), "--plugin", product, "--descriptor", P("run.descriptor")});
+  ASSERT_EQ(0, play.code) << play.err;
+  EXPECT_TRUE(out == ReadImageFile(P("play.png")).layer);
+}
+
 TEST_F(PluginEndToEnd, ToolkitThatCannotStartCancelsTheRun) {
   const Result r = Host({"run", coffee, P("out.png"), "--plugin", testBundle, "--filter", "test::Invert"}, ":4097");
   EXPECT_EQ(2, r.code) << r.err;

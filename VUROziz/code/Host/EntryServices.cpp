@@ -2,22 +2,8 @@
 
 #include <cstdio>
 
-#include "ipmModule.h"
 
 namespace {
-
-// The registry of a plug-in whose filter registry has not installed itself: no filters.
-class EmptyEntryRegistry : public EntryRegistry {
- public:
-  bool LoadFilterList(const wxString&) override { return false; }
-  void SetLocalizationPrefix(const wxString&) override {}
-  int Load(const wxString&, bool) override { return 0; }
-  RenderFilterObject* GetFilterObject(const wxString&) override { return nullptr; }
-  wxString GetProductCode() override {
-    const char* code = ipmGetProductCode();
-    return code ? wxString::FromUTF8(code) : wxString();
-  }
-};
 
 EntryRegistryFactory& RegistryFactory() {
   static EntryRegistryFactory f;
@@ -45,7 +31,7 @@ void SetEntryRegistryFactory(EntryRegistryFactory factory) { RegistryFactory() =
 
 std::unique_ptr<EntryRegistry> CreateEntryRegistry(const EntryRegistryArgs& args) {
   if (RegistryFactory()) return RegistryFactory()(args);
-  return std::make_unique<EmptyEntryRegistry>();
+  return CreateFilterRegistry(args);
 }
 
 void SetMainDialogWindow(MainDialogWindowFn fn) { MainDialogFn() = std::move(fn); }

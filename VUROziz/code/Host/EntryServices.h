@@ -4,7 +4,8 @@
 // filter object of a filter instance, the main dialog, the warning box and the about window come
 // with their own subsystems. Each is reached through exactly one function or interface here, and
 // those subsystems fill it in:
-//   - CreateEntryRegistry: the filter registry of one Start or About call;
+//   - CreateEntryRegistry: the filter registry of one Start or About call (the module's filter
+//     registry and the filter objects of its instances; tests may put their own in its place);
 //   - RunMainDialogWindow: the main dialog, shown modally, answering its end code;
 //   - ShowMessageDialogWindow: the warning box, answering its end code (5113: closed with the
 //     do-not-show-again choice ticked);
@@ -101,9 +102,10 @@ struct EntryRegistryArgs {
 };
 
 using EntryRegistryFactory = std::function<std::unique_ptr<EntryRegistry>(const EntryRegistryArgs&)>;
-// Default until the filter registry installs itself: a registry without filters that answers the
-// module's product code.
+// Replaces the registry the entry makes (tests); null restores the filter registry of the module.
 void SetEntryRegistryFactory(EntryRegistryFactory factory);
+// The filter registry over the module's filters, with their filter objects.
+std::unique_ptr<EntryRegistry> CreateFilterRegistry(const EntryRegistryArgs& args);
 std::unique_ptr<EntryRegistry> CreateEntryRegistry(const EntryRegistryArgs& args);
 
 // The main dialog over the store, the record and the registry; answers its end code.
