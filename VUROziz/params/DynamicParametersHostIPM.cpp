@@ -191,6 +191,9 @@ void DynamicParametersHostIPM::ReadSlotFromConfig(const wxString& prefix, const 
       continue;
     keys.push_back(key);
   }
+  // Values come back exactly as written: a "$" in a text is not an environment variable.
+  const bool expanding = config->IsExpandingEnvVars();
+  config->SetExpandEnvVars(false);
   for (const wxString& k : keys) {
     const wxString name = k.AfterFirst('.');
     wxString text;
@@ -198,6 +201,7 @@ void DynamicParametersHostIPM::ReadSlotFromConfig(const wxString& prefix, const 
     if (SetFromString(name, text, true, true)) continue;
     CreateUnderAncestor(name, text);
   }
+  config->SetExpandEnvVars(expanding);
 }
 
 void DynamicParametersHostIPM::CreateUnderAncestor(const wxString& name, const wxString& text) {

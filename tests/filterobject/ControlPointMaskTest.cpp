@@ -240,6 +240,70 @@ TEST(ControlPointMask, RawMaskFallsWithDistanceUnlessThePointActsOnColourAlone) 
   EXPECT_EQ(32767u, based[2999]);
 }
 
+// The raw mask value written out plainly from its definition, for a reference.
+uint32_t ReferenceRaw(int32_t bytes, const std::vector<ControlPointSample>& points, tavSize size, double scale,
+                      float base, uint32_t r, uint32_t g, uint32_t b, int32_t x, int32_t y) {
+  const int32_t shift = bytes == 1 ? 8 : 0;
+  const float full = bytes == 1 ? 255.0f : 65535.0f;
+  const int32_t R = int32_t(r) << shift, G = int32_t(g) << shift, B = int32_t(b) << shift;
+  const int32_t L = (R + G + B) >> 1, RG = (G - R) * 2, GB = G - B;
+  float num = 25.0f * base;
+  float den = 25.0f;
+  for (const ControlPointSample& p : points) {
+    const float cx = float(p.x * scale), cy = float(p.y * scale);
+    const float sizeTerm = 600.0f * p.size;
+    float F = float(1.536e9 / ((double(sizeTerm) + 5.0) * double(size.width + size.height) * scale * 0.5));
+    if (p.size > 0.92) F = float(F * (std::fabs(1.0 - p.size) * 12.5));
+    const int32_t pr = int32_t(p.red * 65536.0), pg = int32_t(p.green * 65536.0), pb = int32_t(p.blue * 65536.0);
+    const int32_t kL = (pr + pg + pb) / 2, kRG = (pg - pr) * 2, kGB = pg - pb;
+    const float dx = float(x) - cx, dy = float(y) - cy;
+    float s = std::sqrt(dx * dx + dy * dy) * F;
+    s = s + float(std::abs(L - kL)) * 90.0f;
+    s = s + float(std::abs(RG - kRG)) * 170.0f;
+    s = s + float(std::abs(GB - kGB)) * 170.0f;
+    const int32_t index = int32_t(s) / 32768 + 1;
+    const double k = double(index / 5 + 1);
+    const float w = float(1e6 / (k * k * k));
+    den = den + w;
+    num = num + w * p.opacity;
+  }
+  const float v = num / den * full;
+  return v <= 0.0f ? 0u : (v >= full ? uint32_t(full) : uint32_t(v));
+}
+
+TEST(ControlPointMask, RawMaskFollowsItsDefinitionExactly) {
+  const std::vector<ControlPointSample> points = {
+      {30, 20, 0.3f, 1.0f, 0.8, 0.2, 0.1},
+      {100, 60, 0.05f, 0.25f, 0.1, 0.9, 0.4},
+      {5, 70, 0.96f, 0.6f, 0.5, 0.5, 0.5},
+      {64, 8, 1.0f, 0.0f, 0.05, 0.05, 0.95},
+  };
+  for (int32_t bytes : {1, 2})
+    for (double scale : {1.0, 0.5}) {
+      const uint32_t max = bytes == 1 ? 255 : 65535;
+      const int32_t w = 64, h = 40;
+      const tavSize size{int32_t(w / scale), int32_t(h / scale)};
+      ImagePtr src = Make(w, h, 3, bytes);
+      testimg::Fill(src.get(), [&](int32_t k, int32_t x, int32_t y) { return testimg::Pattern(k, x, y, max); });
+      ImagePtr dst = Make(w, h, 1, bytes);
+      std::vector<ControlPointKey> keys;
+      for (const ControlPointSample& p : points) keys.push_back(MakeControlPointKey(p, size, scale));
+      const tavRect work{0, 0, w, h};
+      if (bytes == 1)
+        ComputeControlPointMask8(4, keys.data(), PlaneOf(src.get()), src->planeDistance[0], w, h, 0.35f, work,
+                                 PlaneOf(dst.get()));
+      else
+        ComputeControlPointMask16(4, keys.data(), PlaneOf(src.get()), src->planeDistance[0], w, h, 0.35f, work,
+                                  PlaneOf(dst.get()));
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+          const uint32_t expected = ReferenceRaw(bytes, points, size, scale, 0.35f, Get(src.get(), 0, x, y),
+                                                 Get(src.get(), 1, x, y), Get(src.get(), 2, x, y), x, y);
+          ASSERT_EQ(expected, Get(dst.get(), 0, x, y)) << bytes << " " << scale << " at " << x << "," << y;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 
 TEST(ControlPointMask, MarginAndUnion) {

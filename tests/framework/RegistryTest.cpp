@@ -24,7 +24,11 @@ int g_deleted = 0;
 class FrameworkTestFilter : public ipmLUFilter {
  public:
   explicit FrameworkTestFilter(_tavHost* host) : ipmLUFilter(host, 1) { ++g_created; }
-  ~FrameworkTestFilter() override { ++g_deleted; }
+  // Uses its host to the end: the registry must release the filter before the host record.
+  ~FrameworkTestFilter() override {
+    ++g_deleted;
+    m_host.setIntParameter("released", g_deleted);
+  }
   static ipmFilter* Create(_tavHost* host) { return new FrameworkTestFilter(host); }
 
   int GetUIDescriptionXML(const char** text) override {
@@ -220,6 +224,7 @@ TEST_F(Registry, ClearReleasesWhatWasMadeAndKeepsTheList) {
   registry.GetFilterInstance("lup3::OtherTest");
   registry.Clear();
   EXPECT_EQ(1, g_deleted);
+  EXPECT_EQ(1, store.GetIntValue("lup3::FrameworkTest.released"));  // its host was still there
   EXPECT_EQ(nullptr, registry.GetFilterInstance("lup3::FrameworkTest"));
   {
     IPMFilterRegistry scoped(nullptr, &store, &size, &rect, 3);

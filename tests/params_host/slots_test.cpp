@@ -152,6 +152,24 @@ TEST_F(SlotFile, ReadingASlotRestoresValuesAndTellsTheBoundControls) {
   EXPECT_EQ(7, store.GetIntValue(f + ".amount"));
 }
 
+TEST_F(SlotFile, TextsComeBackAsWrittenWithoutExpandingVariables) {
+  const wxString text = "costs $HOME and ${HOME} and %HOME%";
+  {
+    DynamicParametersHostIPM store;
+    store.SetString("f.label", text, false);
+    std::unique_ptr<wxFileConfig> config = Open();
+    store.WriteSlotToConfig("f", "1", config.get());
+    config->Flush();
+  }
+  DynamicParametersHostIPM store;
+  store.SetString("f.label", "", false);
+  std::unique_ptr<wxFileConfig> config = Open();
+  ASSERT_TRUE(config->IsExpandingEnvVars());
+  store.ReadSlotFromConfig("f", "1", config.get());
+  EXPECT_EQ(text, store.GetStringValue("f.label"));
+  EXPECT_TRUE(config->IsExpandingEnvVars());  // the caller's setting is left as it was
+}
+
 TEST_F(SlotFile, AComponentIsCreatedOnlyUnderAStoredAncestor) {
   {
     std::unique_ptr<wxFileConfig> config = Open();

@@ -101,9 +101,14 @@ void ComputeRaw(int32_t count, const ControlPointKey* keys, const MaskPlane& src
   const int32_t x1 = int32_t(std::min<int64_t>(int64_t(src.rect.x) + src.rect.w, width)) - 1;
   const int32_t y0 = std::max(src.rect.y, 0);
   const int32_t y1 = int32_t(std::min<int64_t>(int64_t(src.rect.y) + src.rect.h, height)) - 1;
+  std::vector<float> dy2(size_t(std::max(count, 0)));
   for (int32_t y = work.y; y < work.y + work.h; ++y) {
     const int32_t sy = Clamp(y, y0, y1);
     const float fy = float(y);
+    for (int32_t k = 0; k < count; ++k) {
+      const float dy = fy - keys[k].cy;
+      dy2[size_t(k)] = dy * dy;
+    }
     uint8_t* out = At(dst, work.x, y, D::kBytes);
     for (int32_t x = work.x; x < work.x + work.w; ++x) {
       const uint8_t* p = At(src, Clamp(x, x0, x1), sy, D::kBytes);
@@ -119,8 +124,7 @@ void ComputeRaw(int32_t count, const ControlPointKey* keys, const MaskPlane& src
       for (int32_t k = 0; k < count; ++k) {
         const ControlPointKey& key = keys[k];
         const float dx = fx - key.cx;
-        const float dy = fy - key.cy;
-        float s = std::sqrt(dx * dx + dy * dy) * key.falloff;
+        float s = std::sqrt(dx * dx + dy2[size_t(k)]) * key.falloff;
         s = s + float(std::abs(L - key.kL)) * 90.0f;
         s = s + float(std::abs(RG - key.kRG)) * 170.0f;
         s = s + float(std::abs(GB - key.kGB)) * 170.0f;
@@ -278,15 +282,6 @@ void InitControlPointWeightTable() {
 const float* ControlPointWeightTable() {
   InitControlPointWeightTable();
   return g_weights;
-}
-
-int32_t ControlPointWeightIndex(float score) {
-  // Scores past the table (points of size near 0 far away, or a degenerate falloff) take the
-  // last entry, which is negligible beside the base weight.
-  constexpr float kLast = float(kControlPointWeightCount - 1) * 32768.0f;
-  if (!(score < kLast)) return kControlPointWeightCount - 1;
-  const int32_t s = score > 0.0f ? int32_t(score) : 0;
-  return std::min(s / 32768 + 1, kControlPointWeightCount - 1);
 }
 
 ControlPointKey MakeControlPointKey(const ControlPointSample& point, const tavSize& imageSize, double scale) {

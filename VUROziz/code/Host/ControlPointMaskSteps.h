@@ -24,8 +24,16 @@ struct ControlPointKey {
 };
 ControlPointKey MakeControlPointKey(const ControlPointSample& point, const tavSize& imageSize, double scale);
 
-// Weight-table index of a point's score s: floor(s / 32768) + 1, kept inside the table.
-int32_t ControlPointWeightIndex(float score);
+// Weight-table index of a point's score s: floor(s / 32768) + 1, kept inside the table. Scores
+// past the table (points of size near 0 far away, or a degenerate falloff) take the last entry,
+// which is negligible beside the base weight.
+inline int32_t ControlPointWeightIndex(float score) {
+  constexpr float kLast = float(kControlPointWeightCount - 1) * 32768.0f;
+  if (!(score < kLast)) return kControlPointWeightCount - 1;
+  const int32_t s = score > 0.0f ? int32_t(score) : 0;
+  const int32_t index = s / 32768 + 1;
+  return index < kControlPointWeightCount - 1 ? index : kControlPointWeightCount - 1;
+}
 
 // The refinement curve g of a depth (1: 8-bit, 2: 16-bit) and its constants.
 struct MaskRefineConstants {
