@@ -1,4 +1,4 @@
-// Shared pieces of the entry's tests: documents with a pattern, seeding the parameter handle.
+// Shared helpers of the entry's tests: documents with a pattern, seeding the parameter handle.
 #pragma once
 
 #include <cstdint>

@@ -421,6 +421,8 @@ TEST_F(EntryTest, KeyFilterTellsThePreviewAboutModifiersAndTheSpaceBar) {
   ASSERT_TRUE(StartToolkit());
   auto* app = wxDynamicCast(wxTheApp, tavAppPreview);
   ASSERT_NE(nullptr, app);
+  EXPECT_EQ("LUP3", app->GetAppName());
+  EXPECT_EQ("Tav Software", app->GetVendorName());
   std::vector<long> sent;
   SetPreviewModifierKeysFunction([&](Preview*, long flags) { sent.push_back(flags); });
   auto key = [&](wxEventType type, int code, bool shift, bool alt) {
