@@ -29,7 +29,6 @@ struct Seen {
   std::vector<wxString> warnings;
   std::vector<int> warningStyles;
   std::vector<AboutWindowInfo> abouts;
-  std::string localeInDialog;
   std::function<void(DynamicParametersHostIPM*)> inDialog;
 };
 
@@ -45,8 +44,6 @@ class EntryTest : public ::testing::Test {
     InstallTestRegistry(&log, loadResult);
     SetMainDialogWindow([this](wxWindow*, DynamicParametersHostIPM* store, FilterRecord*, EntryRegistry*) {
       ++seen.dialogs;
-      const char* l = std::setlocale(LC_ALL, nullptr);
-      seen.localeInDialog = l ? l : "";
       if (seen.inDialog) seen.inDialog(store);
       return dialogCode;
     });
@@ -400,21 +397,23 @@ TEST_F(EntryTest, AboutShowsTheVersionAndLeavesTheRunUntouched) {
 }
 
 TEST_F(EntryTest, ToolkitCyclesRestoreTheLocaleEveryTime) {
-  // The host runs under a locale the toolkit does not choose by itself.
-  const char* chosen = std::setlocale(LC_ALL, "C.UTF-8") ? "C.UTF-8" : "C";
-  setenv("LC_ALL", "C", 1);
+  // Whatever changes the locale while the toolkit runs (the toolkit, a dialog), the host gets its
+  // own back after every About and Start.
+  std::setlocale(LC_ALL, "C");
   Document doc = MakeDocument(8, 8, 8, kPlColourRGB);
   FilterHost host(&handles, &recorder);
   host.SetDocument(&doc);
   SeedStrings(handles, &host.Parameters(), {{"SelectedFilter", "test::Copy"}});
+  SetAboutWindow([](const AboutWindowInfo&) { std::setlocale(LC_ALL, "C.UTF-8"); });
+  seen.inDialog = [](DynamicParametersHostIPM*) { std::setlocale(LC_ALL, "C.UTF-8"); };
   EXPECT_EQ(0, host.About(FilterEntryMain).status);
-  EXPECT_STREQ(chosen, std::setlocale(LC_ALL, nullptr));
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(0, Run(host, Sequence::kInteractive, 1).status);
-    EXPECT_STREQ(chosen, std::setlocale(LC_ALL, nullptr));
+  EXPECT_STREQ("C", std::setlocale(LC_ALL, nullptr));
+  for (int code : {int(kRunApply), int(kRunCancel)}) {
+    dialogCode = code;
+    Run(host, Sequence::kInteractive, 1);
+    EXPECT_STREQ("C", std::setlocale(LC_ALL, nullptr)) << code;
   }
   EXPECT_EQ(2, seen.dialogs);
-  std::setlocale(LC_ALL, "C");
 }
 
 TEST_F(EntryTest, KeyFilterTellsThePreviewAboutModifiersAndTheSpaceBar) {
