@@ -434,6 +434,40 @@ TEST(IPMFilterObject, MovingAControlPointReblendsWithoutTheFilter) {
   EXPECT_EQ(2u, run.buffer.GetFilterGeneration());
 }
 
+// The final render: preprocessing at factor 8, then a tile at full size from the source that
+// GetSourceRect asks for, blended through the control points.
+TEST(IPMFilterObject, FinalRenderTileBlendsThroughTheControlPoints) {
+  for (int32_t bytes : {1, 2}) {
+    Fixture fx(bytes == 1 ? 3 : 11);
+    fx.filter.transform = [bytes](uint32_t v) { return (bytes == 1 ? 255u : 65535u) - v; };
+    fx.SetInt("SliderBaseEffect", 0);
+    fx.SetInt("ControlPointCount", 1);
+    fx.SetPoint(0, 4, 20, 0.05, 100);
+    const uint32_t grey = bytes == 1 ? 100u : 12800u;  // host samples
+    HostBuffer eighth({0, 0, 64, 48}, 8, bytes);
+    eighth.pixels.Fill([&](int32_t, int32_t, int32_t) { return grey; });
+    ASSERT_EQ(0, fx.object->Preprocess(&eighth, 0));
+    EXPECT_EQ(0.125, fx.filter.lastPrefilter.scale);
+
+    const tavRect tile{0, 0, 32, 24};
+    const tavRect need = fx.object->GetSourceRect(&tile, 1);
+    EXPECT_EQ(56, need.w);
+    EXPECT_EQ(48, need.h);
+    fake::PixelStore src(need, 1, bytes), dst(tile, 1, bytes);
+    src.Fill([&](int32_t, int32_t, int32_t) { return grey; });
+    uint8_t *s, *d;
+    int32_t sc, sr, sp, dc, dr, dp;
+    ASSERT_TRUE(src.Locate(&need, 1, &s, &sc, &sr, &sp));
+    ASSERT_TRUE(dst.Locate(&tile, 1, &d, &dc, &dr, &dp));
+    ASSERT_EQ(0, fx.object->FilterBlock(1, &need, sc, sr, sp, s, &tile, dc, dr, dp, d, nullptr));
+    // Filtered grey is 155 (8-bit) or 19968 (16-bit); the smoothed mask takes most of it at the
+    // point, and far from it the point's weight is small beside the base weight.
+    EXPECT_GT(dst.Get(0, 4, 20), bytes == 1 ? 130u : 16000u);
+    EXPECT_LE(dst.Get(0, 31, 0), bytes == 1 ? 103u : 13200u);
+    EXPECT_GE(dst.Get(0, 31, 0), bytes == 1 ? 100u : 12799u);  // the source, through the 16-bit round trip
+  }
+}
+
 TEST(IPMFilterObject, FailedBufferFilterIsNotKeptAsASuccess) {
   for (int32_t bytes : {1, 2}) {
     Fixture fx(bytes == 1 ? 3 : 11);

@@ -233,7 +233,8 @@ int32_t IPMFilterObject::FilterBlock(int32_t factor, const tavRect* srcRect, int
                                      const tavRect* dstRect, int32_t dstColumnStep, int32_t dstRowStride,
                                      int32_t dstPlaneDistance, void* dstData, FilterData*) {
   if (!SupportsImageMode(m_imageMode)) return kTavStatusBadDepth;
-  if (srcData == nullptr || dstData == nullptr) return kTavStatusBadRect;
+  if (dstRect->w <= 0 || dstRect->h <= 0) return 0;
+  if (srcData == nullptr || dstData == nullptr || srcRect->w <= 0 || srcRect->h <= 0) return kTavStatusBadRect;
   const int32_t f = std::max(factor, 1);
   const int32_t bytes = m_bytesPerChannel;
   const tavColorMode mode = MapImageMode(m_colourModel);
@@ -307,7 +308,7 @@ ImagePtr BufferImage(tavPreviewPixels* buffer, const tavRect& filterRect, int32_
 int32_t IPMFilterObject::FilterBuffer(FilteredPreviewPixels* dst, FilterData* data) {
   if (!SupportsImageMode(m_imageMode)) return kTavStatusBadDepth;
   const tavRect dstRect = dst->GetRect();
-  if (dstRect.w == 0 || dstRect.h == 0) return 0;
+  if (dstRect.w <= 0 || dstRect.h <= 0) return 0;
   const int32_t f = std::max(dst->GetScale(), 1);
   const int32_t bytes = m_bytesPerChannel;
   const tavColorMode mode = MapImageMode(m_colourModel);
