@@ -6,9 +6,21 @@
 // the linker from the static library that holds them.
 #include "ipmModule.h"
 
+#include "Foliage.h"
+#include "Polarization.h"
+#include "RemoveColorCast.h"
+#include "SkylightFilter.h"
+#include "Solarization.h"
+#include "WhiteNeutralizer.h"
+
 const std::vector<ipmBuiltInFilter>& ipmBuiltInFilters() {
   static const std::vector<ipmBuiltInFilter> list = {
-      // {"lup3::Foliage", "@tavLU.filtername.Foliage", &Foliage::Create},
+      {"lup3::Foliage", "@tavLU.filtername.Foliage", &Foliage::Create},                                // 21
+      {"lup3::Polarization", "@tavLU.filtername.Polarization", &Polarization::Create},                 // 40
+      {"lup3::RemoveColorCast", "@tavLU.filtername.RemoveColorCast", &RemoveColorCast::Create},        // 44
+      {"lup3::SkylightFilter", "@tavLU.filtername.SkylightFilter", &SkylightFilter::Create},           // 47
+      {"lup3::Solarization", "@tavLU.filtername.Solarization", &Solarization::Create},                 // 48
+      {"lup3::WhiteNeutralizer", "@tavLU.filtername.WhiteNeutralizer", &WhiteNeutralizer::Create},     // 52
   };
   return list;
 }

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// Thumbnails that filters render with their own arithmetic (filters/PointThumbnails.cpp).
+bool PointThumbnailPixel(const std::string& picture, int id, int x, int y, int width, int height, int rgb[3]);
+
 namespace {
 
 struct Rgb {
@@ -62,6 +65,10 @@ Rgb Pixel(const Entry& e, int x, int y) {
     return inside == light ? Rgb{240, 240, 232} : Rgb{40, 40, 48};
   }
   if (e.picture == "dot") return {128, 128, 128};
+  int rendered[3];
+  if (PointThumbnailPixel(e.picture, e.id, x, y, e.width, e.height, rendered)) {
+    return {rendered[0], rendered[1], rendered[2]};
+  }
   // "thumb": a strip from dark to the id's hue to light, with a soft top-down shade.
   const Rgb hue = HueOf(e.id);
   Rgb c = u < 0.5 ? Mix({16, 16, 16}, hue, u * 2) : Mix(hue, {240, 240, 240}, (u - 0.5) * 2);

@@ -1,0 +1,127 @@
+#include "ToolkitEmbedding.h"
+
+#include <wx/apptrait.h>
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/modalhook.h>
+
+#include "pl/runloop.h"
+#include "tavApp.h"
+
+namespace {
+
+bool s_embedded = false;
+
+class EmbeddedModalHook : public wxModalDialogHook {
+ public:
+  int Enter(wxDialog*) override {
+    if (IsToolkitEmbedded() && wxTheApp) StopKickOffTimer();
+    return wxID_NONE;
+  }
+  void Exit(wxDialog*) override {
+    if (IsToolkitEmbedded() && wxTheApp) RestartKickOffTimer();
+  }
+};
+
+EmbeddedModalHook* s_hook = nullptr;
+
+}  // namespace
+
+bool IsToolkitEmbedded() { return s_embedded; }
+void SetToolkitEmbedded(bool embedded) { s_embedded = embedded; }
+
+int RunOnePass(wxAppConsole* app) {
+  if (app == nullptr) return -1;
+  app->ProcessPendingEvents();
+  wxIdleEvent idle;
+  idle.SetEventObject(app);
+  app->ProcessEvent(idle);
+  return 0;
+}
+
+void PumpEmbeddedEvents(wxAppConsole* app) {
+  if (app == nullptr) return;
+  if (app->GetMainLoop() == nullptr) {
+    // Only our own applications can take a loop made here; any other keeps the toolkit's ways.
+    if (auto* own = wxDynamicCast(app, tavApp)) {
+      if (wxAppTraits* traits = app->GetTraits()) {
+        if (wxEventLoopBase* loop = traits->CreateEventLoop()) {
+          own->AdoptMainLoop(loop);
+          if (IsToolkitEmbedded()) wxEventLoopBase::SetActive(loop);
+        }
+      }
+    }
+  }
+  RunOnePass(app);
+}
+
+void EmbeddedExit(wxAppConsole* app) {
+  if (app == nullptr) return;
+  wxEventLoopBase* loop = app->GetMainLoop();
+  if (loop == nullptr) return;
+  if (IsToolkitEmbedded()) wxEventLoopBase::SetActive(nullptr);
+  if (wxEventLoopBase::GetActive() == loop) loop->Exit(0);
+}
+
+// ---- kick-off timer ----
+
+KickOffEventProcessingHelper::~KickOffEventProcessingHelper() { dealloc(); }
+
+bool KickOffEventProcessingHelper::isRunning() const { return kickOffTimer_ != nullptr; }
+
+void KickOffEventProcessingHelper::start(double interval) {
+  if (isRunning() || interval < 0) return;
+  intervalInSec_ = interval;
+  kickOffTimer_ = pl::Timer::Create(interval, true, [](pl::Timer&) { kickOffCallback(); });
+  pl::RunLoop& loop = pl::RunLoop::Current();
+  loop.AddTimer(kickOffTimer_, pl::RunLoopMode::EventTracking);
+  loop.AddTimer(kickOffTimer_, pl::RunLoopMode::ModalPanel);
+}
+
+void KickOffEventProcessingHelper::stop() {
+  if (kickOffTimer_) kickOffTimer_->Invalidate();
+  kickOffTimer_.reset();
+}
+
+void KickOffEventProcessingHelper::restart() {
+  if (intervalInSec_ >= 0) start(intervalInSec_);
+}
+
+void KickOffEventProcessingHelper::dealloc() {
+  stop();
+  intervalInSec_ = -1;
+}
+
+void KickOffEventProcessingHelper::kickOffCallback() {
+  if (wxTheApp) PumpEmbeddedEvents(wxTheApp);
+}
+
+KickOffEventProcessingHelper& KickOffHelper() {
+  // Never destroyed: the timer may outlive the toolkit, and static destruction order across the
+  // run-loop library is not ours to choose.
+  static auto* helper = new KickOffEventProcessingHelper();
+  return *helper;
+}
+
+void StartKickOffTimer(double interval) {
+  if (!KickOffHelper().isRunning()) KickOffHelper().start(interval);
+}
+
+void StopKickOffTimer() {
+  if (KickOffHelper().isRunning()) KickOffHelper().stop();
+}
+
+void RestartKickOffTimer() { KickOffHelper().restart(); }
+
+void InstallEmbeddedModalHook() {
+  if (s_hook) return;
+  s_hook = new EmbeddedModalHook();
+  s_hook->Register();
+}
+
+void RemoveEmbeddedModalHook() {
+  if (!s_hook) return;
+  s_hook->Unregister();
+  delete s_hook;
+  s_hook = nullptr;
+}

@@ -1,0 +1,32 @@
+#include "tavApp.h"
+
+#include <wx/evtloop.h>
+
+#include "ToolkitEmbedding.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(tavApp, wxApp);
+
+wxBEGIN_EVENT_TABLE(tavApp, wxApp)
+wxEND_EVENT_TABLE()
+
+bool tavApp::OnInit() {
+  InstallEmbeddedModalHook();
+  return true;
+}
+
+int tavApp::OnExit() {
+  if (IsToolkitEmbedded()) EmbeddedExit(this);
+  if (ownsMainLoop_ && m_mainLoop) {
+    if (wxEventLoopBase::GetActive() == m_mainLoop) wxEventLoopBase::SetActive(nullptr);
+    delete m_mainLoop;
+    m_mainLoop = nullptr;
+    ownsMainLoop_ = false;
+  }
+  RemoveEmbeddedModalHook();
+  return wxApp::OnExit();
+}
+
+void tavApp::AdoptMainLoop(wxEventLoopBase* loop) {
+  m_mainLoop = loop;
+  ownsMainLoop_ = true;
+}

@@ -1,0 +1,58 @@
+#include "EntryServices.h"
+
+#include <cstdio>
+
+
+namespace {
+
+EntryRegistryFactory& RegistryFactory() {
+  static EntryRegistryFactory f;
+  return f;
+}
+
+MainDialogWindowFn& MainDialogFn() {
+  static MainDialogWindowFn f;
+  return f;
+}
+
+MessageDialogWindowFn& MessageFn() {
+  static MessageDialogWindowFn f;
+  return f;
+}
+
+AboutWindowFn& AboutFn() {
+  static AboutWindowFn f;
+  return f;
+}
+
+}  // namespace
+
+void SetEntryRegistryFactory(EntryRegistryFactory factory) { RegistryFactory() = std::move(factory); }
+
+std::unique_ptr<EntryRegistry> CreateEntryRegistry(const EntryRegistryArgs& args) {
+  if (RegistryFactory()) return RegistryFactory()(args);
+  return CreateFilterRegistry(args);
+}
+
+void SetMainDialogWindow(MainDialogWindowFn fn) { MainDialogFn() = std::move(fn); }
+
+int RunMainDialogWindow(wxWindow* parent, DynamicParametersHostIPM* store, FilterRecord* record,
+                        EntryRegistry* registry) {
+  if (MainDialogFn()) return MainDialogFn()(parent, store, record, registry);
+  return kRunApply;
+}
+
+void SetMessageDialogWindow(MessageDialogWindowFn fn) { MessageFn() = std::move(fn); }
+
+int ShowMessageDialogWindow(wxWindow* parent, const wxString& title, const wxString& message, int style) {
+  if (MessageFn()) return MessageFn()(parent, title, message, style);
+  std::fprintf(stderr, "%s: %s\n", static_cast<const char*>(title.utf8_str()),
+               static_cast<const char*>(message.utf8_str()));
+  return kRunApply;
+}
+
+void SetAboutWindow(AboutWindowFn fn) { AboutFn() = std::move(fn); }
+
+void ShowAboutWindow(const AboutWindowInfo& info) {
+  if (AboutFn()) AboutFn()(info);
+}

@@ -1,0 +1,141 @@
+// What the plug-in's entry asks of the subsystems around it, each behind one seam.
+//
+// The entry (selectors, final render, About) is complete on its own; the filter registry, the
+// filter object of a filter instance, the main dialog, the warning box and the about window come
+// with their own subsystems. Each is reached through exactly one function or interface here, and
+// those subsystems fill it in:
+//   - CreateEntryRegistry: the filter registry of one Start or About call (the module's filter
+//     registry and the filter objects of its instances; tests may put their own in its place);
+//   - RunMainDialogWindow: the main dialog, shown modally, answering its end code;
+//   - ShowMessageDialogWindow: the warning box, answering its end code (5113: closed with the
+//     do-not-show-again choice ticked);
+//   - ShowAboutWindow: the about window, shown modally.
+// Until a subsystem installs its function, the default stands in (see each declaration).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include <wx/bitmap.h>
+#include <wx/string.h>
+
+#include "FilterGeometry.h"
+#include "pl/filter_abi.h"
+
+class DynamicParametersHostIPM;
+class wxWindow;
+
+// Run codes: the dialog's end code, the run block's run code and the value Finish writes.
+enum RunCode : int32_t {
+  kRunApply = 5100,
+  kRunCancel = 5101,
+  kRunBrush = 5102,
+  kRunSeparateLayer = 5103,
+  kRunApplied = 5104,
+  kRunAppliedBrush = 5105,
+  kRunAppliedSeparateLayer = 5106
+};
+
+// The end code of a warning closed with the do-not-show-again choice ticked.
+constexpr int kMessageDoNotShowAgain = 5113;
+
+// A colour converter between a host colour model and planar RGB at the same sample size; the
+// render's own blocks are converted through it. Models: 0 RGB, 1 CMYK, 2 grey, 3 Lab.
+class RenderColourConverter {
+ public:
+  virtual ~RenderColourConverter() = default;
+  virtual void ConvertToRGB(const int size[2], int model, int srcBytesPerChannel, int srcColumnStep,
+                            int srcRowStride, int srcPlaneDistance, const void* src, int dstBytesPerChannel,
+                            int dstColumnStep, int dstRowStride, int dstPlaneDistance, void* dst) = 0;
+  virtual void ConvertFromRGB(const int size[2], int model, int srcBytesPerChannel, int srcColumnStep,
+                              int srcRowStride, int srcPlaneDistance, const void* src, int dstBytesPerChannel,
+                              int dstColumnStep, int dstRowStride, int dstPlaneDistance, void* dst) = 0;
+};
+
+// Makes the converter of a record for the render (the smallest one until the preview's converter
+// over the host's colour-space suite replaces it).
+std::unique_ptr<RenderColourConverter> CreateRenderColourConverter(FilterRecord* record);
+
+// What the final render asks of the selected filter's filter object, in the filter object's own
+// terms. Filter data stays opaque here: the filter object makes it and takes it back.
+class RenderFilterObject {
+ public:
+  virtual ~RenderFilterObject() = default;
+  virtual tavRect GetSourceRect(const tavRect* request, int factor) = 0;
+  virtual int ChoosePlaneLayout(int proposed) = 0;
+  virtual bool SupportsImageMode(int mode) = 0;
+  virtual int GetImageMode() const = 0;
+  // The preprocessing pass: a buffer of the host's pixels of region at 1/scale in layout and the
+  // record's image mode, averaged by the buffer itself; when the filter object cannot take that
+  // mode, converted to its working mode through converter. Then the filter object's Preprocess.
+  virtual int PreprocessHostRegion(FilterRecord* record, const tavRect& region, int scale, int layout,
+                                   RenderColourConverter* converter) = 0;
+  virtual void* CreateFilterData(int scale) = 0;
+  virtual void DeleteFilterData(void* data) = 0;
+  // The render's notification with its filter data and no buffer.
+  virtual void NotifyBuffer(void* data) = 0;
+  virtual int FilterBlock(int factor, const tavRect* srcRect, int srcColumnStep, int srcRowStride,
+                          int srcPlaneDistance, void* srcData, const tavRect* dstRect, int dstColumnStep,
+                          int dstRowStride, int dstPlaneDistance, void* dstData, void* data) = 0;
+};
+
+// The filter registry of one Start or About call.
+class EntryRegistry {
+ public:
+  virtual ~EntryRegistry() = default;
+  virtual bool LoadFilterList(const wxString& path) = 0;
+  virtual void SetLocalizationPrefix(const wxString& prefix) = 0;
+  // 0 when the filters could be loaded.
+  virtual int Load(const wxString& path, bool useModule) = 0;
+  // The filter object of id, made on first use and owned by the registry; null for no such filter.
+  virtual RenderFilterObject* GetFilterObject(const wxString& id) = 0;
+  virtual wxString GetProductCode() = 0;
+};
+
+struct EntryRegistryArgs {
+  FilterRecord* record = nullptr;
+  DynamicParametersHostIPM* store = nullptr;
+  tavSize imageSize{0, 0};
+  tavRect filterRect{0, 0, 0, 0};
+  int imageMode = 0;
+};
+
+using EntryRegistryFactory = std::function<std::unique_ptr<EntryRegistry>(const EntryRegistryArgs&)>;
+// Replaces the registry the entry makes (tests); null restores the filter registry of the module.
+void SetEntryRegistryFactory(EntryRegistryFactory factory);
+// The filter registry over the module's filters, with their filter objects.
+std::unique_ptr<EntryRegistry> CreateFilterRegistry(const EntryRegistryArgs& args);
+std::unique_ptr<EntryRegistry> CreateEntryRegistry(const EntryRegistryArgs& args);
+
+// The main dialog over the store, the record and the registry; answers its end code.
+// Default until the dialog installs itself: 5100, as if OK were pressed at once.
+using MainDialogWindowFn = std::function<int(wxWindow* parent, DynamicParametersHostIPM* store,
+                                             FilterRecord* record, EntryRegistry* registry)>;
+void SetMainDialogWindow(MainDialogWindowFn fn);
+int RunMainDialogWindow(wxWindow* parent, DynamicParametersHostIPM* store, FilterRecord* record,
+                        EntryRegistry* registry);
+
+// The warning box; style 1 adds the do-not-show-again choice. Answers its end code.
+// Default until the widget kit installs it: the message on standard error, answer 5100.
+using MessageDialogWindowFn =
+    std::function<int(wxWindow* parent, const wxString& title, const wxString& message, int style)>;
+void SetMessageDialogWindow(MessageDialogWindowFn fn);
+int ShowMessageDialogWindow(wxWindow* parent, const wxString& title, const wxString& message, int style);
+
+// Everything the about window shows.
+struct AboutWindowInfo {
+  wxBitmap bitmaps[3];
+  wxString versionText;
+  wxString pluginFolder;
+  wxString localizationPrefix;
+  wxString productCode;  // the product's constant
+  wxString moduleCode;   // the registry's answer
+  wxString productName;
+  // The main text: version, " - ", product code.
+  wxString MainText() const { return versionText + wxS(" - ") + productCode; }
+};
+// Default until the about window installs itself: nothing is shown.
+using AboutWindowFn = std::function<void(const AboutWindowInfo& info)>;
+void SetAboutWindow(AboutWindowFn fn);
+void ShowAboutWindow(const AboutWindowInfo& info);

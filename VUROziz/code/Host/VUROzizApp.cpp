@@ -1,0 +1,80 @@
+#include "VUROzizApp.h"
+
+#include <wx/event.h>
+
+wxIMPLEMENT_DYNAMIC_CLASS(tavAppPreview, tavApp);
+
+wxBEGIN_EVENT_TABLE(tavAppPreview, tavApp)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+PreviewModifierKeysFn& PreviewKeysFn() {
+  static PreviewModifierKeysFn fn;
+  return fn;
+}
+
+}  // namespace
+
+bool tavAppPreview::OnInit() {
+  spaceHeld_ = false;
+  preview_ = nullptr;
+  modifierFlags_ = 0;
+  return tavApp::OnInit();
+}
+
+int tavAppPreview::FilterEvent(wxEvent& event) {
+  const wxEventType type = event.GetEventType();
+  if (!preview_ || (type != wxEVT_KEY_DOWN && type != wxEVT_KEY_UP)) return -1;
+  const wxKeyEvent& key = static_cast<const wxKeyEvent&>(event);
+  const bool down = type == wxEVT_KEY_DOWN;
+  bool notify = false;
+  switch (key.GetKeyCode()) {
+    case WXK_SHIFT:
+    case WXK_ALT:
+    case WXK_RAW_CONTROL:
+      notify = true;
+      break;
+    case WXK_SPACE:
+      if (down) {
+        if (!spaceHeld_) {
+          spaceHeld_ = true;
+          notify = true;
+        }
+      } else {
+        spaceHeld_ = false;
+        notify = true;
+      }
+      break;
+    default:
+      break;
+  }
+  modifierFlags_ = (key.AltDown() ? kModifierAlt : 0) | (key.ShiftDown() ? kModifierShift : 0) |
+                   (key.MetaDown() ? kModifierMeta : 0) | (spaceHeld_ ? kModifierSpace : 0);
+  if (notify) SendPreviewModifierKeys(preview_, modifierFlags_);
+  return -1;
+}
+
+bool VUROzizApp::OnInit() {
+  SetAppName("LUP3");
+  SetVendorName("Tav Software");
+  return tavAppPreview::OnInit();
+}
+
+void SetPreviewModifierKeysFunction(PreviewModifierKeysFn fn) { PreviewKeysFn() = std::move(fn); }
+
+void SendPreviewModifierKeys(Preview* preview, long flags) {
+  if (PreviewKeysFn()) PreviewKeysFn()(preview, flags);
+}
+
+wxAppConsole* CreateVUROzizApp() {
+  wxAppConsole::CheckBuildOptions(WX_BUILD_OPTIONS_SIGNATURE, "lup3zurovivu");
+  return new VUROzizApp;
+}
+
+void InstallVUROzizAppInitializer() { wxApp::SetInitializerFunction(CreateVUROzizApp); }
+
+namespace {
+// The initialiser is in place from load on, as the toolkit's own application macro would do it.
+const bool s_initializerAtLoad = (InstallVUROzizAppInitializer(), true);
+}  // namespace

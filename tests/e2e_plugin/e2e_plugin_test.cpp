@@ -1,0 +1,152 @@
+// The filter plug-in's entry end to end: tavhost loads the bundles, runs About, and runs, repeats
+// and plays a filter on the sample photograph through the real entry.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "standin/image_io.h"
+
+namespace {
+
+using namespace standin;
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Result {
+  int code = -1;
+  std::string out, err;
+};
+
+class PluginEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/entry-e2eXXXXXX";
+    dir = mkdtemp(tmpl);
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+  std::string P(const std::string& name) const { return dir + "/" + name; }
+
+  // Runs tavhost with HOME in the test folder; `display` replaces DISPLAY when given.
+  Result Host(const std::vector<std::string>& args, const char* display = nullptr) {
+    const std::string outFile = P("stdout.txt"), errFile = P("stderr.txt");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int o = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int e = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(o, STDOUT_FILENO);
+      dup2(e, STDERR_FILENO);
+      setenv("HOME", dir.c_str(), 1);
+      unsetenv("XDG_CONFIG_HOME");
+      if (display) setenv("DISPLAY", display, 1);
+      const std::string host = Env("TAVHOST");
+      std::vector<char*> argv{const_cast<char*>(host.c_str())};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(host.c_str(), argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Result r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadText(outFile);
+    r.err = ReadText(errFile);
+    return r;
+  }
+
+  std::string dir;
+  const std::string product = Env("TAV_PLUGINS_DIR") + "/lup3zurovivu.plugin";
+  const std::string testBundle = Env("TAV_TEST_PLUGINS_DIR") + "/lup3entrytest.plugin";
+  const std::string coffee = Env("TAV_SOURCE_DIR") + "/resources/samples/coffee.png";
+};
+
+size_t CountNotInverted(const Image& in, const Image& out) {
+  if (in.width != out.width || in.height != out.height || in.planes.size() != out.planes.size()) return size_t(-1);
+  size_t n = 0;
+  for (size_t p = 0; p < in.planes.size(); ++p)
+    for (int32_t y = 0; y < in.height; ++y)
+      for (int32_t x = 0; x < in.width; ++x) n += out.planes[p].At(x, y) != in.MaxValue() - in.planes[p].At(x, y);
+  return n;
+}
+
+TEST_F(PluginEndToEnd, AboutRunsThroughTheProductBundle) {
+  const Result r = Host({"about", "--plugin", product, "--record", P("about.txt")});
+  EXPECT_EQ(0, r.code) << r.err;
+  EXPECT_NE(std::string::npos, ReadText(P("about.txt")).find("result 0 0"));
+}
+
+TEST_F(PluginEndToEnd, ProductBundleRunsNothingItDoesNotHave) {
+  const Result r = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::NoSuchFilter"});
+  EXPECT_EQ(3, r.code) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("-30100"));
+}
+
+TEST_F(PluginEndToEnd, RunRepeatAndPlayGiveTheFilteredPhoto) {
+  const Image in = ReadImageFile(coffee).layer;
+  const Result run = Host({"run", coffee, P("run.png"), "--plugin", testBundle, "--filter", "test::Invert", "--state",
+                           P("state"), "--save-descriptor", P("run.descriptor"), "--record", P("run.txt")});
+  ASSERT_EQ(0, run.code) << run.err;
+  EXPECT_EQ(0u, CountNotInverted(in, ReadImageFile(P("run.png")).layer));
+  const std::string descriptor = ReadText(P("run.descriptor"));
+  EXPECT_NE(std::string::npos, descriptor.find("'dRes' intg 5104")) << descriptor;
+  EXPECT_NE(std::string::npos, descriptor.find("'p000' TEXT \"str:SelectedFilter=test::Invert\"")) << descriptor;
+  // 600 x 400 is one tile: progress 0 of 1, then 1 of 1.
+  const std::string record = ReadText(P("run.txt"));
+  const size_t first = record.find("progress 0 of 1\n"), last = record.find("progress 1 of 1\n");
+  EXPECT_TRUE(first != std::string::npos && last != std::string::npos && first < last) << record;
+  EXPECT_EQ(std::string::npos, record.find("of 2")) << record;
+
+  const Result repeat = Host({"repeat", coffee, P("repeat.png"), "--plugin", testBundle, "--state", P("state")});
+  ASSERT_EQ(0, repeat.code) << repeat.err;
+  EXPECT_EQ(0u, CountNotInverted(in, ReadImageFile(P("repeat.png")).layer));
+
+  const Result play = Host({"play", coffee, P("play.png"), "--plugin", testBundle, "--descriptor", P("run.descriptor"),
+                            "--save-descriptor", P("play.descriptor")});
+  ASSERT_EQ(0, play.code) << play.err;
+  EXPECT_EQ(0u, CountNotInverted(in, ReadImageFile(P("play.png")).layer));
+  EXPECT_EQ(descriptor, ReadText(P("play.descriptor")));
+}
+
+// The product's own registry and filter objects: Foliage runs, repeats and plays alike.
+TEST_F(PluginEndToEnd, FoliageThroughTheProductBundle) {
+  const Image in = ReadImageFile(coffee).layer;
+  const Result run = Host({"run", coffee, P("run.png"), "--plugin", product, "--filter", "lup3::Foliage", "--state",
+                           P("state"), "--save-descriptor", P("run.descriptor")});
+  ASSERT_EQ(0, run.code) << run.err;
+  const Image out = ReadImageFile(P("run.png")).layer;
+  ASSERT_EQ(in.width, out.width);
+  EXPECT_FALSE(in == out);
+  const std::string descriptor = ReadText(P("run.descriptor"));
+  EXPECT_EQ(0u, descriptor.find("'dRes' intg 5104\n'p000' TEXT \"str:SelectedFilter=lup3::Foliage\"")) << descriptor;
+  const Result repeat = Host({"repeat", coffee, P("repeat.png"), "--plugin", product, "--state", P("state")});
+  ASSERT_EQ(0, repeat.code) << repeat.err;
+  EXPECT_TRUE(out == ReadImageFile(P("repeat.png")).layer);
+  const Result play = Host({"play", coffee, P("play.png"), "--plugin", product, "--descriptor", P("run.descriptor")});
+  ASSERT_EQ(0, play.code) << play.err;
+  EXPECT_TRUE(out == ReadImageFile(P("play.png")).layer);
+}
+
+TEST_F(PluginEndToEnd, ToolkitThatCannotStartCancelsTheRun) {
+  const Result r = Host({"run", coffee, P("out.png"), "--plugin", testBundle, "--filter", "test::Invert"}, ":4097");
+  EXPECT_EQ(2, r.code) << r.err;
+  EXPECT_NE(0, access(P("out.png").c_str(), F_OK));
+}
+
+}  // namespace

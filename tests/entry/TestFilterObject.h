@@ -1,0 +1,135 @@
+// A filter object and a registry made for the entry's tests: "test::Invert" (max - value on every
+// RGB plane) and "test::Copy", working in planar RGB at the host's depth, recording what the
+// render asks of them.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EntryServices.h"
+
+namespace entry_test {
+
+struct FilterLog {
+  std::vector<tavRect> preprocessRegions;
+  std::vector<int> preprocessScales;
+  std::vector<bool> preprocessConverted;
+  std::vector<tavRect> tiles;
+  std::vector<tavRect> sources;
+  std::vector<int> columnSteps;  // of the source block handed to the filter
+  std::vector<bool> aligned;     // both data pointers on 16-byte boundaries
+  int dataMade = 0, dataDeleted = 0, notified = 0;
+  int failAtTile = 0;  // FilterBlock answers 1 at this tile (1-based); 0 never
+};
+
+class TestFilterObject : public RenderFilterObject {
+ public:
+  TestFilterObject(bool invert, int hostMode, FilterLog* log) : invert_(invert), hostMode_(hostMode), log_(log) {}
+
+  tavRect GetSourceRect(const tavRect* request, int factor) override {
+    if (factor == 1) return *request;
+    return tavRect{request->x / factor, request->y / factor, (request->w + factor - 1) / factor,
+                   (request->h + factor - 1) / factor};
+  }
+  int ChoosePlaneLayout(int) override { return 5; }
+  bool SupportsImageMode(int mode) override { return mode == kPlModeRGB8 || mode == kPlModeRGB16; }
+  int GetImageMode() const override {
+    return (hostMode_ >= kPlModeGrey16 && hostMode_ <= kPlModeCMYK16) ? kPlModeRGB16 : kPlModeRGB8;
+  }
+  int PreprocessHostRegion(FilterRecord*, const tavRect& region, int scale, int,
+                           RenderColourConverter* converter) override {
+    log_->preprocessRegions.push_back(region);
+    log_->preprocessScales.push_back(scale);
+    log_->preprocessConverted.push_back(converter != nullptr);
+    return 0;
+  }
+  void* CreateFilterData(int scale) override {
+    ++log_->dataMade;
+    return new int(scale);
+  }
+  void DeleteFilterData(void* data) override {
+    ++log_->dataDeleted;
+    delete static_cast<int*>(data);
+  }
+  void NotifyBuffer(void*) override { ++log_->notified; }
+  int FilterBlock(int, const tavRect* srcRect, int srcColumnStep, int srcRowStride, int srcPlaneDistance,
+                  void* srcData, const tavRect* dstRect, int dstColumnStep, int dstRowStride, int dstPlaneDistance,
+                  void* dstData, void*) override {
+    log_->tiles.push_back(*dstRect);
+    log_->sources.push_back(*srcRect);
+    log_->columnSteps.push_back(srcColumnStep);
+    log_->aligned.push_back(reinterpret_cast<uintptr_t>(srcData) % 16 == 0 &&
+                            reinterpret_cast<uintptr_t>(dstData) % 16 == 0);
+    if (log_->failAtTile == int(log_->tiles.size())) return 1;
+    const bool deep = GetImageMode() == kPlModeRGB16;
+    const int bpc = deep ? 2 : 1;
+    const uint32_t max = deep ? 32768 : 255;
+    for (int p = 0; p < 3; ++p)
+      for (int y = 0; y < dstRect->h; ++y)
+        for (int x = 0; x < dstRect->w; ++x) {
+          const int sx = dstRect->x - srcRect->x + x, sy = dstRect->y - srcRect->y + y;
+          const uint8_t* s = static_cast<const uint8_t*>(srcData) + int64_t(p) * srcPlaneDistance +
+                             int64_t(sy) * srcRowStride + int64_t(sx) * srcColumnStep;
+          uint8_t* d = static_cast<uint8_t*>(dstData) + int64_t(p) * dstPlaneDistance + int64_t(y) * dstRowStride +
+                       int64_t(x) * dstColumnStep;
+          uint32_t v = 0;
+          if (bpc == 1) {
+            v = *s;
+          } else {
+            uint16_t t;
+            std::memcpy(&t, s, 2);
+            v = t;
+          }
+          if (invert_) v = max - v;
+          if (bpc == 1) {
+            *d = uint8_t(v);
+          } else {
+            const uint16_t t = uint16_t(v);
+            std::memcpy(d, &t, 2);
+          }
+        }
+    return 0;
+  }
+
+ private:
+  bool invert_;
+  int hostMode_;
+  FilterLog* log_;
+};
+
+class TestRegistry : public EntryRegistry {
+ public:
+  TestRegistry(int hostMode, FilterLog* log, int loadResult) : hostMode_(hostMode), log_(log), loadResult_(loadResult) {}
+  bool LoadFilterList(const wxString&) override { return false; }
+  void SetLocalizationPrefix(const wxString& prefix) override { prefix_ = prefix; }
+  int Load(const wxString&, bool useModule) override { return useModule ? loadResult_ : 0; }
+  RenderFilterObject* GetFilterObject(const wxString& id) override {
+    auto it = objects_.find(id.ToStdString());
+    if (it != objects_.end()) return it->second.get();
+    if (id != "test::Invert" && id != "test::Copy") return nullptr;
+    auto& slot = objects_[id.ToStdString()];
+    slot = std::make_unique<TestFilterObject>(id == "test::Invert", hostMode_, log_);
+    return slot.get();
+  }
+  wxString GetProductCode() override { return "8263"; }
+
+ private:
+  int hostMode_;
+  FilterLog* log_;
+  int loadResult_;
+  wxString prefix_;
+  std::map<std::string, std::unique_ptr<TestFilterObject>> objects_;
+};
+
+// Installs the test registry as the entry's registry; every registry made logs into log.
+inline void InstallTestRegistry(FilterLog* log, int loadResult = 0) {
+  SetEntryRegistryFactory([log, loadResult](const EntryRegistryArgs& args) {
+    return std::unique_ptr<EntryRegistry>(new TestRegistry(args.imageMode, log, loadResult));
+  });
+}
+
+}  // namespace entry_test

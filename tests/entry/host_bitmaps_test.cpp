@@ -1,0 +1,201 @@
+// Direct host services: the colour picker and its prompt, extended colours, one pixel of the
+// document, drawing through the host.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "HostBitmaps.h"
+#include "Localizer/Localizer.h"
+#include "PluginEntry.h"
+
+namespace {
+
+struct ColourCall {
+  int16_t selector, source, result;
+  std::string prompt;
+};
+std::vector<ColourCall> g_calls;
+int16_t g_answer = 0;
+
+int16_t FakeColourServices(ColorServicesInfo* info) {
+  ColourCall call{info->selector, info->sourceSpace, info->resultSpace, ""};
+  if (info->selector == kPlColourServicesChoose && info->selectorParameter.prompt)
+    call.prompt.assign(reinterpret_cast<const char*>(info->selectorParameter.prompt + 1), info->selectorParameter.prompt[0]);
+  g_calls.push_back(call);
+  if (g_answer != 0) return g_answer;
+  // Every answer is recognisable: components become 10 + source space, 20 + i.
+  for (int i = 0; i < 4; ++i) info->colorComponents[i] = int16_t(10 * (i + 1) + info->sourceSpace);
+  return 0;
+}
+
+class HostBitmaps : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_calls.clear();
+    g_answer = 0;
+    record.colorServices = FakeColourServices;
+  }
+  FilterRecord record{};
+};
+
+TEST_F(HostBitmaps, PickerNeedsColourServicesAndCopiesOnlyAChosenColour) {
+  int16_t colour[4] = {1, 2, 3, 4};
+  FilterRecord bare{};
+  EXPECT_EQ(kPlErrNoColourServices, ChooseHostColor(&bare, kPlSpaceRGB, colour));
+  EXPECT_EQ(kPlErrNoColourServices, ChooseHostColor(nullptr, kPlSpaceRGB, colour));
+  EXPECT_EQ(kPlErrNoColourServices, ChooseHostColor(&record, kPlSpaceRGB, nullptr));
+  EXPECT_EQ((std::vector<int16_t>{1, 2, 3, 4}), std::vector<int16_t>(colour, colour + 4));
+  EXPECT_TRUE(g_calls.empty());
+  g_answer = kPlErrUserCancelled;
+  EXPECT_EQ(kPlErrUserCancelled, ChooseHostColor(&record, kPlSpaceCMYK, colour));
+  EXPECT_EQ((std::vector<int16_t>{1, 2, 3, 4}), std::vector<int16_t>(colour, colour + 4));
+  g_answer = 0;
+  EXPECT_EQ(0, ChooseHostColor(&record, kPlSpaceCMYK, colour));
+  EXPECT_EQ((std::vector<int16_t>{12, 22, 32, 42}), std::vector<int16_t>(colour, colour + 4));
+  EXPECT_EQ(kPlColourServicesChoose, g_calls.back().selector);
+  EXPECT_EQ(kPlSpaceCMYK, g_calls.back().source);
+  EXPECT_EQ(kPlSpaceCMYK, g_calls.back().result);
+}
+
+TEST_F(HostBitmaps, PromptIsCutTo254Bytes) {
+  Localizer::Create("en", "us", true);
+  const std::string longText(300, 'x');
+  Localizer::LoadText("<localization><key name=\"ColourPicker\"><key name=\"Prompt\"><language regioncode=\"en:us\">" +
+                          longText + "</language></key></key></localization>",
+                      "@CommonCtrl");
+  int16_t colour[4] = {0, 0, 0, 0};
+  ChooseHostColor(&record, kPlSpaceRGB, colour);
+  Localizer::Destroy();
+  ASSERT_EQ(1u, g_calls.size());
+  EXPECT_EQ(254u, g_calls[0].prompt.size());
+}
+
+TEST_F(HostBitmaps, ExtendedColoursPerModel) {
+  ExtColor c{};
+  ExtColorFromColour(&record, wxColour(255, 0, 0), 2, &c);
+  EXPECT_EQ(85, c.components[0]);
+  EXPECT_EQ(0, c.components[1]);
+  EXPECT_EQ(85, c.preview[1]);
+  EXPECT_EQ(2, c.model);
+  ExtColorFromColour(&record, wxColour(10, 20, 30), 0, &c);
+  EXPECT_EQ((std::vector<uint16_t>{10, 20, 30, 0}), std::vector<uint16_t>(c.components, c.components + 4));
+  EXPECT_TRUE(g_calls.empty());
+  ExtColorFromColour(&record, wxColour(10, 20, 30), 3, &c);  // converted by the host from RGB
+  EXPECT_EQ((std::vector<uint16_t>{10, 20, 30, 40}), std::vector<uint16_t>(c.components, c.components + 4));
+  EXPECT_EQ((std::vector<uint16_t>{10, 20, 30, 0}), std::vector<uint16_t>(c.preview, c.preview + 4));
+  EXPECT_EQ(kPlSpaceLab, g_calls.back().result);
+  FilterRecord bare{};
+  ExtColorFromColour(&bare, wxColour(10, 20, 30), 1, &c);  // no colour services: stays RGB
+  EXPECT_EQ((std::vector<uint16_t>{10, 20, 30, 0}), std::vector<uint16_t>(c.components, c.components + 4));
+  EXPECT_EQ(1, c.model);
+  ExtColor untouched{};
+  ExtColorFromColour(&record, wxColour(1, 2, 3), 7, &untouched);
+  EXPECT_EQ(0, untouched.components[0]);
+  c.model = 1;
+  ExtColorToPreview(&record, &c);
+  EXPECT_EQ((std::vector<uint16_t>{12, 22, 32, 42}), std::vector<uint16_t>(c.preview, c.preview + 4));
+  EXPECT_EQ(kPlSpaceCMYK, g_calls.back().source);
+}
+
+// A host of one document pixel.
+int16_t g_advanceResult = 0;
+bool g_deliver = true;
+uint16_t g_pixel[4];
+FilterRecord* g_record = nullptr;
+int16_t FakeAdvance() {
+  g_record->inData = g_deliver ? g_pixel : nullptr;
+  g_record->inPlaneBytes = 2;
+  return g_advanceResult;
+}
+
+TEST_F(HostBitmaps, SamplingOnePixel) {
+  ASSERT_TRUE(StartToolkit());
+  g_record = &record;
+  record.advanceState = FakeAdvance;
+  record.imageSize = Point16{10, 20};  // (v, h)
+  struct Case {
+    int16_t mode;
+    wxPoint at;
+    int16_t advance;
+    bool deliver;
+    bool ok;
+    int model;
+    std::vector<uint16_t> components;
+  };
+  const Case cases[] = {
+      {kPlModeRGB16, {3, 4}, 0, true, true, 0, {255, 127, 0, 0}},
+      {kPlModeGrey16, {0, 0}, 0, true, true, 2, {255, 0, 0, 0}},
+      {kPlModeRGB16, {3, 4}, -1, true, false, -1, {}},
+      {kPlModeRGB16, {3, 4}, 0, false, false, -1, {}},
+      {kPlModeRGB16, {20, 4}, 0, true, false, -1, {}},
+      {7, {3, 4}, 0, true, false, -1, {}},
+  };
+  for (const Case& c : cases) {
+    g_pixel[0] = 32768;
+    g_pixel[1] = 16384;
+    g_pixel[2] = 0;
+    g_pixel[3] = 0;
+    record.imageMode = c.mode;
+    g_advanceResult = c.advance;
+    g_deliver = c.deliver;
+    ExtColor out{};
+    EXPECT_EQ(c.ok, SampleHostPixel(&record, &c.at, &out)) << c.mode << " " << c.at.x;
+    if (!c.ok) continue;
+    EXPECT_EQ(c.model, out.model);
+    EXPECT_EQ(c.components, std::vector<uint16_t>(out.components, out.components + 4));
+  }
+  StopToolkit();
+}
+
+int g_versionAsks = 0;
+intptr_t g_version = 0;
+int16_t FakeGetProperty(uint32_t, uint32_t key, int32_t, intptr_t* simple, Handle*) {
+  if (key == PL_PROP_VERSION) {
+    ++g_versionAsks;
+    *simple = g_version;
+  }
+  return 0;
+}
+std::vector<VRect> g_drawn;
+int16_t FakeDisplay(const PixelMap* map, const VRect* src, int32_t, int32_t, void* context) {
+  g_drawn.push_back(*src);
+  EXPECT_EQ(map->bounds.top, static_cast<PlDisplayContext*>(context)->rect.top);
+  return 0;
+}
+
+TEST_F(HostBitmaps, BitmapsDrawnByTheHostOnlyFromVersion12AndInsideTheImage) {
+  ASSERT_TRUE(StartToolkit());
+  PropertyProcs props{PL_PROPERTY_PROCS_VERSION, PL_PROPERTY_PROCS_COUNT, FakeGetProperty, nullptr};
+  record.propertyProcs = &props;
+  record.displayPixels = FakeDisplay;
+  wxImage image(20, 10);
+  struct Case { int major; bool host; };
+  for (const Case c : {Case{11, false}, Case{12, true}}) {
+    BitmapHelperPS::ForgetHostVersion();
+    g_version = intptr_t(c.major) << 16;
+    g_versionAsks = 0;
+    g_drawn.clear();
+    BitmapHelperPS helper(&record);
+    wxBitmap out;
+    helper.ImageToBitmap(out, image, wxRect(15, 5, 10, 10));
+    helper.ImageToBitmap(out, image, wxRect(0, 0, 4, 4));
+    EXPECT_EQ(1, g_versionAsks);  // asked once
+    EXPECT_EQ(c.major, BitmapHelperPS::HostMajorVersion());
+    EXPECT_TRUE(out.IsOk());
+    if (!c.host) {
+      EXPECT_TRUE(g_drawn.empty());
+      continue;
+    }
+    ASSERT_EQ(2u, g_drawn.size());
+    EXPECT_EQ(5, g_drawn[0].top);  // cut to the image: (5, 15)-(10, 20)
+    EXPECT_EQ(15, g_drawn[0].left);
+    EXPECT_EQ(10, g_drawn[0].bottom);
+    EXPECT_EQ(20, g_drawn[0].right);
+  }
+  BitmapHelperPS::ForgetHostVersion();
+  StopToolkit();
+}
+
+}  // namespace
