@@ -106,6 +106,19 @@ int MaxDifference(const std::string& path, Planes& want) {
   return worst;
 }
 
+// The photo as a 16-bit file (each 8-bit value s as the file value s x 257), for the 16-bit runs.
+std::string Coffee16() {
+  const std::string path = WorkDir() + "/coffee16.png";
+  const standin::Image photo = standin::ReadImageFile(Coffee()).layer;
+  standin::Image wide = standin::Image::Make(photo.width, photo.height, 16, kPlColourRGB, false);
+  for (int k = 0; k < 3; ++k)
+    for (int32_t y = 0; y < photo.height; ++y)
+      for (int32_t x = 0; x < photo.width; ++x)
+        wide.planes[size_t(k)].Set(x, y, standin::FileToHost16(uint16_t(photo.planes[size_t(k)].At(x, y) * 257)));
+  standin::WriteImageFile(path, wide);
+  return path;
+}
+
 class HostRun : public testing::TestWithParam<Play> {};
 
 TEST_P(HostRun, RunAndScriptedPlayGiveTheFiltersOwnRender) {
@@ -116,8 +129,9 @@ TEST_P(HostRun, RunAndScriptedPlayGiveTheFiltersOwnRender) {
     SCOPED_TRACE(depth + "-bit");
     const std::string out = dir + "/" + stem + "-" + depth + ".png";
     const std::string descriptor = out + ".descriptor.txt";
-    ASSERT_EQ(0, RunHost({"run", Coffee(), out, "--plugins", Env("TAV_PLUGINS_DIR"), "--filter", play.id, "--depth",
-                          depth, "--save-descriptor", descriptor},
+    const std::string photo = bytes == 1 ? Coffee() : Coffee16();
+    ASSERT_EQ(0, RunHost({"run", photo, out, "--plugins", Env("TAV_PLUGINS_DIR"), "--filter", play.id,
+                          "--save-descriptor", descriptor},
                          out + ".log"))
         << ReadText(out + ".log");
     EXPECT_NE(std::string::npos, ReadText(descriptor).find("'dRes' intg 5104"));
@@ -129,7 +143,7 @@ TEST_P(HostRun, RunAndScriptedPlayGiveTheFiltersOwnRender) {
     std::ofstream(script) << "'dRes' intg 1\n'p000' TEXT \"str:SelectedFilter=" << play.id << "\"\n'p001' TEXT \"int:"
                           << play.id << "." << play.name << "=" << play.value << "\"\n";
     const std::string played = dir + "/" + stem + "-" + depth + "-play.png";
-    ASSERT_EQ(0, RunHost({"play", Coffee(), played, "--plugins", Env("TAV_PLUGINS_DIR"), "--descriptor", script},
+    ASSERT_EQ(0, RunHost({"play", photo, played, "--plugins", Env("TAV_PLUGINS_DIR"), "--descriptor", script},
                          played + ".log"))
         << ReadText(played + ".log");
     std::unique_ptr<Planes> changed = OwnRender(play.id, bytes, play.name, play.value);
