@@ -12,7 +12,7 @@
 
 #include "DataParams.h"
 #include "DynamicControlInterface.h"
-#include "HostStore.h"
+#include "DynamicParametersHostIPM.h"
 #include "VUROziz.h"
 #include "ipmLUFilter.h"
 #include "tavBlur.h"
@@ -23,7 +23,7 @@ namespace {
 const wxString kId = "lup3::Test";
 const wxString kFull = "lup3::Test.p";
 
-using Seed = std::function<void(DynamicParametersCommon&)>;
+using Seed = std::function<void(DynamicParametersHostIPM&)>;
 using Call = std::function<int(tavHostInterface&)>;
 
 tavLUT g_lut{2, 8, nullptr};
@@ -32,8 +32,8 @@ double g_bins[4][256] = {};
 _tavHistogram g_histogram{4, 256, {g_bins[0], g_bins[1], g_bins[2], g_bins[3]}, nullptr};
 const _tavBitmapHandle g_bitmap{42, reinterpret_cast<const unsigned char*>("BM"), 2};
 
-void SeedInt(DynamicParametersCommon& s) { s.SetInt(kFull, 5, false); }
-void SeedString(DynamicParametersCommon& s) { s.SetString(kFull, "text", false); }
+void SeedInt(DynamicParametersHostIPM& s) { s.SetInt(kFull, 5, false); }
+void SeedString(DynamicParametersHostIPM& s) { s.SetString(kFull, "text", false); }
 
 struct SlotCase {
   const char* name;
@@ -48,31 +48,31 @@ struct SlotCase {
 const std::vector<SlotCase> kSlotCases = {
     {"GetInt", SeedInt, [](tavHostInterface& h) { int v = 0; return h.getIntParameter("p", &v); }, 16, 16, 0, 0},
     {"SetInt", SeedInt, [](tavHostInterface& h) { return h.setIntParameter("p", 9); }, 0, 0, 0, kParamInt},
-    {"GetDouble", [](DynamicParametersCommon& s) { s.SetDouble(kFull, 1.5, false); },
+    {"GetDouble", [](DynamicParametersHostIPM& s) { s.SetDouble(kFull, 1.5, false); },
      [](tavHostInterface& h) { double v = 0; return h.getDoubleParameter("p", &v); }, 16, 16, 0, 0},
     {"SetDouble", SeedInt, [](tavHostInterface& h) { return h.setDoubleParameter("p", 2.5); }, 0, 0, 0, kParamDouble},
-    {"GetBool", [](DynamicParametersCommon& s) { s.SetBool(kFull, true, false); },
+    {"GetBool", [](DynamicParametersHostIPM& s) { s.SetBool(kFull, true, false); },
      [](tavHostInterface& h) { bool v = false; return h.getBoolParameter("p", &v); }, 16, 16, 0, 0},
     {"SetBool", SeedInt, [](tavHostInterface& h) { return h.setBoolParameter("p", true); }, 0, 0, 0, kParamBool},
-    {"GetColor", [](DynamicParametersCommon& s) { s.SetColour(kFull, wxColour(1, 2, 3), false); },
+    {"GetColor", [](DynamicParametersHostIPM& s) { s.SetColour(kFull, wxColour(1, 2, 3), false); },
      [](tavHostInterface& h) { tavColor c{}; return h.getColorParameter("p", &c); }, 16, 16, 0, 0},
     {"SetColor", SeedInt, [](tavHostInterface& h) { tavColor c{1, 1, 1}; return h.setColorParameter("p", &c); }, 0, 0, 0,
      kParamColor},
-    {"GetPoint", [](DynamicParametersCommon& s) { s.SetPoint(kFull, wxPoint(1, 2), false); },
+    {"GetPoint", [](DynamicParametersHostIPM& s) { s.SetPoint(kFull, wxPoint(1, 2), false); },
      [](tavHostInterface& h) { tavPoint p{}; return h.getPointParameter("p", &p); }, 16, 16, 0, 0},
     {"SetPoint", SeedInt, [](tavHostInterface& h) { tavPoint p{3, 4}; return h.setPointParameter("p", &p); }, 0, 0, 0,
      kParamPoint},
     {"GetCurve", SeedInt, [](tavHostInterface& h) { return h.getCurveParameter("p", nullptr); }, 16, 16, 16, 0},
     {"SetCurve", SeedInt, [](tavHostInterface& h) { return h.setCurveParameter("p", nullptr); }, 0, 0, 0, 0},
-    {"GetHistogram", [](DynamicParametersCommon& s) { HostStoreSetHistogram(s, kFull, nullptr); },
+    {"GetHistogram", [](DynamicParametersHostIPM& s) { s.SetHistogram(kFull, nullptr); },
      [](tavHostInterface& h) { return h.getHistogramParameter("p", &g_histogram); }, 16, 16, 16, 0},
     {"SetHistogram", SeedInt, [](tavHostInterface& h) { return h.setHistogramParameter("p", &g_histogram); }, 0, 0, 0,
      kParamHistogram},
-    {"GetLUT", [](DynamicParametersCommon& s) { HostStoreSetLUT(s, kFull, g_lut); },
+    {"GetLUT", [](DynamicParametersHostIPM& s) { s.SetLUT(kFull, g_lut); },
      [](tavHostInterface& h) { tavLUT out{0, 8, nullptr}; const int r = h.getLUTParameter("p", &out); free(out.elements); return r; },
      16, 16, 0, 0},
     {"SetLUT", SeedInt, [](tavHostInterface& h) { return h.setLUTParameter("p", &g_lut); }, 0, 0, 0, kParamLUT},
-    {"GetBitmapHandle", [](DynamicParametersCommon& s) { HostStoreSetBmpHandle(s, kFull, &g_bitmap); },
+    {"GetBitmapHandle", [](DynamicParametersHostIPM& s) { s.SetBmpHandle(kFull, &g_bitmap); },
      [](tavHostInterface& h) { const _tavBitmapHandle* b = nullptr; return h.getBitmapHandleParameter("p", &b); }, 16, 16, 0,
      0},
     {"SetBitmapHandle", SeedInt, [](tavHostInterface& h) { return h.setBitmapHandleParameter("p", &g_bitmap); }, 0, 0, 0,
@@ -103,7 +103,7 @@ TEST_P(ParameterSlots, AnswerForEachStateOfTheStore) {
   const bool isInfo = std::string(c.name) == "GetImageInfo";
 
   {  // a record without a host behind it
-    DynamicParametersCommon store;
+    DynamicParametersHostIPM store;
     VUROziz host(nullptr, kId, &store);
     _tavHost orphan = *host.GetHostRecord();
     orphan.context = nullptr;
@@ -116,7 +116,7 @@ TEST_P(ParameterSlots, AnswerForEachStateOfTheStore) {
     EXPECT_EQ(isInfo ? 0 : 2, c.call(h)) << "no store";
   }
   {  // missing, and what a setter creates
-    DynamicParametersCommon store;
+    DynamicParametersHostIPM store;
     VUROziz host(nullptr, kId, &store);
     tavHostInterface h(host.GetHostRecord());
     EXPECT_EQ(c.missing, c.call(h)) << "missing";
@@ -125,7 +125,7 @@ TEST_P(ParameterSlots, AnswerForEachStateOfTheStore) {
     EXPECT_EQ(c.createdType != 0 ? 1u : 0u, store.GetCount());
   }
   {  // another type: answered, and the stored parameter keeps its type
-    DynamicParametersCommon store;
+    DynamicParametersHostIPM store;
     const bool stringSlot = std::string(c.name).find("String") != std::string::npos;
     if (stringSlot) SeedInt(store); else SeedString(store);
     VUROziz host(nullptr, kId, &store);
@@ -134,7 +134,7 @@ TEST_P(ParameterSlots, AnswerForEachStateOfTheStore) {
     EXPECT_EQ(stringSlot ? kParamInt : kParamString, store.GetParam(kFull)->GetType());
   }
   {  // found
-    DynamicParametersCommon store;
+    DynamicParametersHostIPM store;
     c.seedSame(store);
     VUROziz host(nullptr, kId, &store);
     tavHostInterface h(host.GetHostRecord());
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(HostRecord, ParameterSlots, ::testing::ValuesIn(kSlotCa
 
 class HostRecord : public ::testing::Test {
  protected:
-  DynamicParametersCommon store;
+  DynamicParametersHostIPM store;
   VUROziz host{nullptr, "lup3::Vignette", &store};
   tavHostInterface h{host.GetHostRecord()};
 };
@@ -284,6 +284,32 @@ TEST_F(HostRecord, NoExceptionLeavesASlot) {
   EXPECT_EQ(-30100, h.setIntParameter("slider1val", 2));
 }
 
+// The host store's own types: a histogram from the filter tells nobody, and a null one keeps
+// what the parameter held.
+TEST_F(HostRecord, HistogramsThroughTheSuiteTellNobody) {
+  const wxString full = "lup3::Vignette.AdvancedHistogram";
+  store.SetHistogram(full, nullptr);
+  store.GetParam(full)->SetRegistered(true);
+  RecordingControl control;
+  store.Bind(full, &control, false);
+  const int calls = control.calls;
+
+  double bins[2][3] = {{1.0, 2.0, 3.0}, {4.0, 5.0, 6.0}};
+  _tavHistogram histogram{2, 3, {bins[0], bins[1], nullptr, nullptr}, nullptr};
+  EXPECT_EQ(0, h.setHistogramParameter("AdvancedHistogram", &histogram));
+  const HistogramRecord& held = static_cast<const HistogramParam*>(store.GetParam(full))->GetValue();
+  EXPECT_EQ(2, held.channels);
+  EXPECT_EQ(3, held.bins);
+  EXPECT_EQ(5.0, held.channel[1][1]);
+  EXPECT_NE(bins[1], held.channel[1]);  // a copy
+  EXPECT_EQ(calls, control.calls);
+
+  EXPECT_EQ(0, h.setHistogramParameter("AdvancedHistogram", nullptr));
+  EXPECT_EQ(2, held.channels);
+  EXPECT_EQ(6.0, held.channel[1][2]);
+  EXPECT_EQ(calls, control.calls);
+}
+
 // ---- progress and cancel ----------------------------------------------------------------------
 
 std::vector<std::pair<int32_t, int32_t>> g_progress;
@@ -292,7 +318,7 @@ void RecordProgress(int32_t done, int32_t total) { g_progress.emplace_back(done,
 TEST(HostProgress, ReportsIntoTheRangeAndGuardsAZeroTotal) {
   FilterRecord record{};
   record.progressProc = &RecordProgress;
-  DynamicParametersCommon store;
+  DynamicParametersHostIPM store;
   VUROziz host(&record, "lup3::Test", &store);
   _tavHost* r = host.GetHostRecord();
   g_progress.clear();
@@ -372,6 +398,45 @@ TEST_F(HostRecord, ServedImageSlotsGiveTheKernelsResults) {
   histogram->procs->release(histogram);
 }
 
+// The sampler's window mean, each plane / 255; grey images are refused by the sampler itself.
+TEST_F(HostRecord, PixelColourSlotSamplesTheImage) {
+  Image src(23, 17, 3);
+  const int w = 23, h17 = 17;
+  struct Case {
+    tavPoint point;
+    double radius;
+  } cases[] = {{{5, 6}, 1.0}, {{10, 3}, 0.0}, {{7, 8}, 2.9}};
+  for (const Case& c : cases) {
+    const int r = int(c.radius);
+    int64_t sums[3] = {0, 0, 0};
+    for (int plane = 0; plane < 3; ++plane) {
+      for (int y = c.point.y - r; y <= c.point.y + r; ++y) {
+        for (int x = c.point.x - r; x <= c.point.x + r; ++x) sums[plane] += src.image->data[0][plane * w * h17 + y * w + x];
+      }
+    }
+    const double divisor = double(2 * r + 1) * double(2 * r + 1) * 255.0;
+    tavPoint p = c.point;
+    tavColor colour{-1.0, -1.0, -1.0};
+    ASSERT_EQ(0, h.imageGetPixelColor(src.image, &p, c.radius, &colour)) << c.radius;
+    EXPECT_EQ(sums[0] / divisor, colour.red) << c.radius;
+    EXPECT_EQ(sums[1] / divisor, colour.green) << c.radius;
+    EXPECT_EQ(sums[2] / divisor, colour.blue) << c.radius;
+  }
+  tavPoint p{1, 1};
+  tavColor one{};
+  h.imageGetPixelColor(src.image, &p, 0.0, &one);
+  EXPECT_EQ(src.image->data[0][w + 1] / 255.0, one.red);
+
+  std::vector<uint8_t> greyBuffer(16 + 16);
+  _tavImage* grey = tavImageCreate4Buffer(tavSize{4, 4}, tavRect{0, 0, 4, 4}, tavColorModeGray, 1, 4, 16,
+                                          greyBuffer.data(), 1);
+  tavColor colour{0.5, 0.5, 0.5};
+  EXPECT_EQ(83, h.imageGetPixelColor(grey, &p, 1.0, &colour));
+  EXPECT_EQ(0.0, colour.red);
+  tavImageFree(grey);
+  EXPECT_EQ(80, h.imageGetPixelColor(nullptr, &p, 1.0, &colour));  // nothing to sample
+}
+
 TEST_F(HostRecord, UnservedImageSlotsAnswerNeutrallyAndWriteNothing) {
   Image src(9, 9, 1), dst(9, 9, 200);
   const std::vector<uint8_t> before = dst.Bytes();
@@ -398,7 +463,7 @@ TEST_F(HostRecord, UnservedImageSlotsAnswerNeutrallyAndWriteNothing) {
 // The worker reads and writes through the suite while the interface thread adds and changes
 // other parameters of the same store.
 TEST(HostThreads, StoreReachedFromTwoThreads) {
-  DynamicParametersCommon store;
+  DynamicParametersHostIPM store;
   VUROziz host(nullptr, "lup3::Test", &store);
   store.SetInt("lup3::Test.shared", 0, false);
   constexpr int kRounds = 2000;

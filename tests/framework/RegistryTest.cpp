@@ -105,7 +105,7 @@ class Registry : public ::testing::Test {
 
   static ipmFilterRegistrar s_test;
   static ipmFilterRegistrar s_other;
-  DynamicParametersCommon store;
+  DynamicParametersHostIPM store;
   tavSize size{64, 48};
   tavRect rect{0, 0, 64, 48};
   IPMFilterRegistry registry{nullptr, &store, &size, &rect, 3};
@@ -144,6 +144,8 @@ TEST_F(Registry, UnknownIdsGetNeutralAnswers) {
     EXPECT_EQ(-1, registry.GetFilterIndex(id));
     EXPECT_EQ("", registry.GetDisplayName(id));
     EXPECT_EQ(nullptr, registry.GetFilterInstance(id));
+    EXPECT_EQ(nullptr, registry.GetFilterObject(id));
+    EXPECT_EQ(nullptr, registry.GetControlPointTypes(id));
     EXPECT_EQ("", registry.GetUIDescription(id));
     EXPECT_FALSE(registry.SupportsControlPoints(id));
     registry.SetSupportsControlPoints(id, true);
@@ -232,6 +234,63 @@ TEST_F(Registry, ClearReleasesWhatWasMadeAndKeepsTheList) {
     scoped.GetUIDescription("lup3::FrameworkTest");
   }
   EXPECT_EQ(2, g_deleted);  // the destructor clears too
+}
+
+TEST_F(Registry, FilterObjectIsMadeOnceAfterItsInstance) {
+  registry.Load("", true);
+  IPMFilterObject* object = registry.GetFilterObject("lup3::FrameworkTest");
+  ASSERT_NE(nullptr, object);
+  EXPECT_EQ(1, g_created);  // host and instance first, then the object over that instance
+  EXPECT_EQ(registry.GetFilterInstance("lup3::FrameworkTest"), object->GetEntry());
+  EXPECT_EQ("lup3::FrameworkTest", object->GetFilterId());
+  EXPECT_EQ(3, object->GetImageMode());
+  EXPECT_EQ(object, registry.GetFilterObject("lup3::FrameworkTest"));
+  EXPECT_EQ(1, g_created);
+  EXPECT_EQ(50, store.GetIntValue("lup3::FrameworkTest.strength"));  // the instance's defaults
+
+  // The object runs the instance through the host record the registry made for it.
+  const tavRect request{4, 4, 8, 8};
+  const tavRect source = object->GetSourceRect(&request, 1);
+  EXPECT_EQ((std::vector<int>{0, 0, 36, 36}), (std::vector<int>{source.x, source.y, source.w, source.h}));
+
+  registry.Clear();  // the object, then the instance, then the host
+  EXPECT_EQ(1, g_deleted);
+  EXPECT_EQ(1, store.GetIntValue("lup3::FrameworkTest.released"));
+  EXPECT_EQ(nullptr, registry.GetFilterObject("lup3::FrameworkTest"));
+}
+
+TEST_F(Registry, FilterObjectsWorkInTheModeForTheHostsMode) {
+  const struct {
+    int hostMode, workingMode;
+  } cases[] = {{1, 3}, {3, 3}, {4, 3}, {9, 3}, {10, 11}, {13, 11}, {2, -1}};
+  for (const auto& c : cases) {
+    IPMFilterRegistry r(nullptr, &store, &size, &rect, c.hostMode);
+    r.Load("", true);
+    IPMFilterObject* object = r.GetFilterObject("lup3::OtherTest");
+    ASSERT_NE(nullptr, object) << c.hostMode;
+    EXPECT_EQ(c.workingMode, object->GetImageMode()) << c.hostMode;
+  }
+}
+
+TEST_F(Registry, ControlPointTypesBelongToTheEntryExceptTheSharedSelection) {
+  registry.Load("", true);
+  ControlPointTypeMap* types = registry.GetControlPointTypes("lup3::FrameworkTest");
+  ASSERT_NE(nullptr, types);
+  EXPECT_TRUE(types->empty());
+  EXPECT_EQ(types, registry.GetControlPointTypes("lup3::FrameworkTest"));
+  EXPECT_NE(types, registry.GetControlPointTypes("lup3::OtherTest"));
+  EXPECT_EQ(0, g_created);  // the map needs no instance
+
+  // A type named "selection" stands for the shared one here: the entry must leave it alone.
+  ControlPointType* selection = new ControlPointType("selection", "");
+  (*types)["selection"] = selection;
+  (*types)["point"] = new ControlPointType("point", "");
+  registry.Clear();
+  EXPECT_EQ("selection", selection->GetName());
+  delete selection;
+
+  registry.Load("", true);
+  EXPECT_TRUE(registry.GetControlPointTypes("lup3::FrameworkTest")->empty());
 }
 
 TEST_F(Registry, OrderedNamesByDisplayNameAreKept) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "DynamicParametersCommon.h"
+#include "DynamicParametersHostIPM.h"
 #include "VUROziz.h"
 #include "ipmModule.h"
 #include "PhotoRender.h"
@@ -51,7 +51,7 @@ TEST_P(PhotoRender, DefaultsThenAScriptedChange) {
   stem = stem.substr(stem.find(':') + 2);
   for (int32_t bytes : {1, 2}) {
     SCOPED_TRACE(bytes == 1 ? "8-bit" : "16-bit");
-    DynamicParametersCommon store;
+    DynamicParametersHostIPM store;
     VUROziz host(nullptr, play.id, &store);
     _ipmEntryInstance* entry = ipmCreateFilter(host.GetHostRecord(), play.id);
     ASSERT_NE(nullptr, entry);

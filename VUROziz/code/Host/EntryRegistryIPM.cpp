@@ -1,9 +1,9 @@
-// The entry's registry over the filter registry: filter objects of filter instances, made on first
-// use, with the render's preprocessing pass over the host's own pixels.
+// The entry's registry over the filter registry: the registry makes and owns the filter objects of
+// the filter instances; here they are seen as the render sees them, with the render's
+// preprocessing pass over the host's own pixels.
 #include <map>
 #include <memory>
 
-#include "DynamicParametersHostIPM.h"
 #include "EntryServices.h"
 #include "HostRegionPixels.h"
 #include "IPMFilterObject.h"
@@ -13,7 +13,7 @@ namespace {
 
 class IPMRenderFilterObject : public RenderFilterObject {
  public:
-  explicit IPMRenderFilterObject(std::unique_ptr<IPMFilterObject> object) : object_(std::move(object)) {}
+  explicit IPMRenderFilterObject(IPMFilterObject* object) : object_(object) {}
   tavRect GetSourceRect(const tavRect* request, int factor) override { return object_->GetSourceRect(request, factor); }
   int ChoosePlaneLayout(int proposed) override { return object_->ChoosePlaneLayout(proposed); }
   bool SupportsImageMode(int mode) override { return object_->SupportsImageMode(mode); }
@@ -35,7 +35,7 @@ class IPMRenderFilterObject : public RenderFilterObject {
   }
 
  private:
-  std::unique_ptr<IPMFilterObject> object_;
+  IPMFilterObject* object_;  // the registry's
 };
 
 class IPMEntryRegistry : public EntryRegistry {
@@ -43,27 +43,29 @@ class IPMEntryRegistry : public EntryRegistry {
   explicit IPMEntryRegistry(const EntryRegistryArgs& args)
       : args_(args),
         registry_(args.record, args.store, &args_.imageSize, &args_.filterRect, args.imageMode) {}
-  ~IPMEntryRegistry() override { objects_.clear(); }  // before the instances they run
 
   bool LoadFilterList(const wxString& path) override { return registry_.LoadFilterList(path); }
   void SetLocalizationPrefix(const wxString& prefix) override { registry_.SetLocalizationPrefix(prefix); }
-  int Load(const wxString& path, bool useModule) override { return registry_.Load(path, useModule); }
+  int Load(const wxString& path, bool useModule) override {
+    objects_.clear();  // the registry releases the filter objects they show
+    return registry_.Load(path, useModule);
+  }
   RenderFilterObject* GetFilterObject(const wxString& id) override {
     auto it = objects_.find(id);
     if (it != objects_.end()) return it->second.get();
-    _ipmEntryInstance* instance = registry_.GetFilterInstance(id);
-    if (!instance) return nullptr;
-    auto object = std::make_unique<IPMFilterObject>(instance, args_.store, &args_.imageSize, &args_.filterRect,
-                                                    IPMFilterObject::WorkingModeFor(args_.imageMode), id);
+    IPMFilterObject* object = registry_.GetFilterObject(id);
+    if (object == nullptr) return nullptr;
     auto& slot = objects_[id];
-    slot = std::make_unique<IPMRenderFilterObject>(std::move(object));
+    slot = std::make_unique<IPMRenderFilterObject>(object);
     return slot.get();
   }
+  ControlPointTypeMap* GetControlPointTypes(const wxString& id) override { return registry_.GetControlPointTypes(id); }
   wxString GetProductCode() override { return registry_.GetProductCode(); }
 
  private:
   EntryRegistryArgs args_;
   IPMFilterRegistry registry_;
+  // Views of the registry's filter objects, dropped with them.
   std::map<wxString, std::unique_ptr<IPMRenderFilterObject>> objects_;
 };
 

@@ -24,6 +24,7 @@
 #include "pl/filter_abi.h"
 
 class DynamicParametersHostIPM;
+class ControlPointTypeMap;
 class wxWindow;
 
 // Run codes: the dialog's end code, the run block's run code and the value Finish writes.
@@ -90,6 +91,8 @@ class EntryRegistry {
   virtual int Load(const wxString& path, bool useModule) = 0;
   // The filter object of id, made on first use and owned by the registry; null for no such filter.
   virtual RenderFilterObject* GetFilterObject(const wxString& id) = 0;
+  // The filter's control-point types by name, which the dialog fills; null for no such filter.
+  virtual ControlPointTypeMap* GetControlPointTypes(const wxString&) { return nullptr; }
   virtual wxString GetProductCode() = 0;
 };
 

@@ -47,7 +47,7 @@ wxXmlNode* ChooseLanguageBlock(wxXmlNode* first) {
 
 }  // namespace
 
-IPMFilterRegistry::IPMFilterRegistry(FilterRecord* filterRecord, DynamicParametersCommon* store,
+IPMFilterRegistry::IPMFilterRegistry(FilterRecord* filterRecord, DynamicParametersHostIPM* store,
                                      const tavSize* imageSize, const tavRect* filterRect, int hostImageMode)
     : store(store),
       imageSize(imageSize != nullptr ? *imageSize : tavSize{0, 0}),
@@ -56,7 +56,10 @@ IPMFilterRegistry::IPMFilterRegistry(FilterRecord* filterRecord, DynamicParamete
       filterRecord(filterRecord),
       entries(100) {}
 
-IPMFilterRegistry::~IPMFilterRegistry() { Clear(); }
+IPMFilterRegistry::~IPMFilterRegistry() {
+  Clear();
+  ControlPointType::DeleteSelectionType();
+}
 
 bool IPMFilterRegistry::LoadFilterList(const wxString& path) {
   if (path.empty() || !wxFileName::FileExists(path)) return false;
@@ -139,9 +142,19 @@ void IPMFilterRegistry::Clear() {
   for (auto& item : entries) {
     IPMFilterEntry* entry = item.second;
     std::free(entry->id8);
-    // The instance uses its host's record to the end, so it goes first.
+    entry->id8 = nullptr;
+    // The filter object calls the instance and the instance uses its host's record to the end:
+    // filter object, instance, host.
+    delete entry->filterObject;
+    entry->filterObject = nullptr;
     if (entry->instance != nullptr) entry->instance->releaseInstance(entry->instance);
+    entry->instance = nullptr;
     delete entry->host;
+    entry->host = nullptr;
+    for (auto& type : entry->controlPointTypes) {
+      if (type.first != "selection") delete type.second;
+    }
+    entry->controlPointTypes.clear();
     delete entry;
   }
   entries.clear();
@@ -193,6 +206,25 @@ _ipmEntryInstance* IPMFilterRegistry::InstanceOf(IPMFilterEntry* entry) {
 _ipmEntryInstance* IPMFilterRegistry::GetFilterInstance(const wxString& id) {
   IPMFilterEntry* entry = Find(id);
   return entry != nullptr ? InstanceOf(entry) : nullptr;
+}
+
+IPMFilterObject* IPMFilterRegistry::FilterObjectOf(IPMFilterEntry* entry) {
+  if (entry->filterObject != nullptr) return entry->filterObject;
+  _ipmEntryInstance* instance = InstanceOf(entry);
+  if (instance == nullptr) return nullptr;
+  entry->filterObject = new IPMFilterObject(instance, store, &imageSize, &filterRect,
+                                            IPMFilterObject::WorkingModeFor(hostImageMode), entry->id);
+  return entry->filterObject;
+}
+
+IPMFilterObject* IPMFilterRegistry::GetFilterObject(const wxString& id) {
+  IPMFilterEntry* entry = Find(id);
+  return entry != nullptr ? FilterObjectOf(entry) : nullptr;
+}
+
+ControlPointTypeMap* IPMFilterRegistry::GetControlPointTypes(const wxString& id) {
+  IPMFilterEntry* entry = Find(id);
+  return entry != nullptr ? &entry->controlPointTypes : nullptr;
 }
 
 wxString IPMFilterRegistry::GetUIDescription(const wxString& id) {

@@ -2,9 +2,9 @@
 //
 // Entries come from the filter module's registration list, optionally limited to the filter ids
 // of the product's configuration file. Everything costly is made on the first request for a
-// filter, always in the order host record, filter instance, UI description; the registry owns
-// all of it and releases it, instance before host, when cleared or destroyed. Used on the host
-// application's thread only.
+// filter, always in the order host record, filter instance, filter object; the registry owns all
+// of it and releases it, filter object before instance before host, when cleared or destroyed.
+// Used on the host application's thread only.
 #ifndef TAV_IPM_FILTER_REGISTRY_H
 #define TAV_IPM_FILTER_REGISTRY_H
 
@@ -12,19 +12,27 @@
 #include <wx/hashmap.h>
 #include <wx/string.h>
 
-#include "DynamicParametersCommon.h"
+#include "ControlPointType.h"
+#include "DynamicParametersHostIPM.h"
+#include "IPMFilterObject.h"
 #include "VUROziz.h"
 #include "ipmModule.h"
 #include "pl/filter_abi.h"
 #include "tavImage.h"
 
+// Control-point types of a filter by name, filled by the dialog from the filter's UI description.
+WX_DECLARE_STRING_HASH_MAP(ControlPointType*, ControlPointTypeMap);
+
 struct IPMFilterEntry {
   wxString id;
   char* id8 = nullptr;  // owned copy of id handed to the module
   wxString displayName;
-  _ipmEntryInstance* instance = nullptr;  // owned; released through its block
+  IPMFilterObject* filterObject = nullptr;  // owned
+  _ipmEntryInstance* instance = nullptr;    // owned; released through its block
   wxString uiDescription;
   VUROziz* host = nullptr;  // owned
+  // Owned, except the shared "selection" type, which outlives every entry.
+  ControlPointTypeMap controlPointTypes{100};
   long index = 0;
   bool supportsControlPoints = false;
 };
@@ -33,8 +41,9 @@ WX_DECLARE_STRING_HASH_MAP(IPMFilterEntry*, IPMFilterEntryMap);
 
 class IPMFilterRegistry {
  public:
-  IPMFilterRegistry(FilterRecord* filterRecord, DynamicParametersCommon* store, const tavSize* imageSize,
+  IPMFilterRegistry(FilterRecord* filterRecord, DynamicParametersHostIPM* store, const tavSize* imageSize,
                     const tavRect* filterRect, int hostImageMode);
+  // Clears, then deletes the shared "selection" control-point type.
   ~IPMFilterRegistry();
 
   IPMFilterRegistry(const IPMFilterRegistry&) = delete;
@@ -55,6 +64,10 @@ class IPMFilterRegistry {
   void SetSupportsControlPoints(const wxString& id, bool supports);
   // Made on first use; null for an id that is not registered.
   _ipmEntryInstance* GetFilterInstance(const wxString& id);
+  // Made on first use, after the instance; null for an id that is not registered.
+  IPMFilterObject* GetFilterObject(const wxString& id);
+  // The filter's control-point types; null for an id that is not registered.
+  ControlPointTypeMap* GetControlPointTypes(const wxString& id);
   // Fetched on first use; "" for an id that is not registered.
   wxString GetUIDescription(const wxString& id);
 
@@ -69,8 +82,9 @@ class IPMFilterRegistry {
   void LoadModuleLocalization(const wxString& modulePath);
   VUROziz* HostOf(IPMFilterEntry* entry);
   _ipmEntryInstance* InstanceOf(IPMFilterEntry* entry);
+  IPMFilterObject* FilterObjectOf(IPMFilterEntry* entry);
 
-  DynamicParametersCommon* store;  // not owned; null for an empty registry
+  DynamicParametersHostIPM* store;  // not owned; null for an empty registry
   tavSize imageSize;
   tavRect filterRect;
   int32_t hostImageMode;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "HostStore.h"
+#include "PixelColor.h"
 #include "tavBlur.h"
 
 namespace {
@@ -180,11 +180,14 @@ _tavImage* Create4Image(_tavImage* like, tavRect* rect) {
     return nullptr;
   }
 }
-// The pixel-colour sampler joins with the filter object's services; until then the slot
-// reports black.
-int GetPixelColor(_tavImage*, tavPoint*, tavColor* colour, double) {
-  if (colour != nullptr) *colour = tavColor{0.0, 0.0, 0.0};
-  return 0;
+// Mean colour of the window around point. Null arguments have nothing to sample: black where
+// there is a colour to write, and 80.
+int GetPixelColor(_tavImage* image, tavPoint* point, tavColor* colour, double radius) {
+  if (image == nullptr || point == nullptr || colour == nullptr) {
+    if (colour != nullptr) *colour = tavColor{0.0, 0.0, 0.0};
+    return 80;
+  }
+  return ImageSlot([&] { return tavImageGetPixelColor(image, point, colour, radius); });
 }
 int Mixer(_tavImage*, _tavImage*, _tavImage*, tavRect*, int, int, double, double, double) { return 0; }
 _tavHistogram* GetHistogram(_tavImage* image) {
@@ -223,7 +226,7 @@ unsigned char ColourByte(double component) {
 
 // ---- VUROziz ------------------------------------------------------------------------------------
 
-VUROziz::VUROziz(FilterRecord* record, const wxString& filterId, DynamicParametersCommon* parameters)
+VUROziz::VUROziz(FilterRecord* record, const wxString& filterId, DynamicParametersHostIPM* parameters)
     : m_prefix(filterId), m_store(parameters), m_filterRecord(record) {
   m_record.version = 1;
   m_record.context = this;
@@ -325,30 +328,30 @@ int VUROziz::setHistogramParameter(const wxString& name, const _tavHistogram* hi
   if (histogram == nullptr) return 0;
   HistogramRecord record{histogram->channels, histogram->bins, {}};
   for (int k = 0; k < 4; ++k) record.channel[k] = histogram->channel[k];
-  HostStoreSetHistogram(*m_store, GetFullName(name), &record);
+  m_store->SetHistogram(GetFullName(name), &record);
   return 0;
 }
 
 int VUROziz::getLUTParameter(const wxString& name, tavLUT* lut) {
   if (m_store == nullptr) return 2;
-  return HostStoreGetLUT(*m_store, GetFullName(name), lut) ? 0 : 16;
+  return m_store->GetLUT(GetFullName(name), lut) ? 0 : 16;
 }
 
 int VUROziz::setLUTParameter(const wxString& name, const tavLUT* lut) {
   if (m_store == nullptr) return 2;
   if (lut == nullptr) return 16;
-  HostStoreSetLUT(*m_store, GetFullName(name), *lut);
+  m_store->SetLUT(GetFullName(name), *lut);
   return 0;
 }
 
 int VUROziz::getBitmapHandleParameter(const wxString& name, const _tavBitmapHandle** handle) {
   if (m_store == nullptr) return 2;
-  return HostStoreGetBmpHandle(*m_store, GetFullName(name), handle) ? 0 : 16;
+  return m_store->GetBmpHandle(GetFullName(name), handle) ? 0 : 16;
 }
 
 int VUROziz::setBitmapHandleParameter(const wxString& name, const _tavBitmapHandle* handle) {
   if (m_store == nullptr) return 2;
-  HostStoreSetBmpHandle(*m_store, GetFullName(name), handle);
+  m_store->SetBmpHandle(GetFullName(name), handle);
   return 0;
 }
 

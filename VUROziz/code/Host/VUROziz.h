@@ -16,13 +16,13 @@
 
 #include <wx/string.h>
 
-#include "DynamicParametersCommon.h"
+#include "DynamicParametersHostIPM.h"
 #include "pl/filter_abi.h"
 #include "tavHost.h"
 
 class VUROziz {
  public:
-  VUROziz(FilterRecord* record, const wxString& filterId, DynamicParametersCommon* parameters);
+  VUROziz(FilterRecord* record, const wxString& filterId, DynamicParametersHostIPM* parameters);
   virtual ~VUROziz();
 
   VUROziz(const VUROziz&) = delete;
@@ -69,7 +69,7 @@ class VUROziz {
   int32_t m_low = 0;
   int32_t m_high = 0;
   wxString m_prefix;
-  DynamicParametersCommon* m_store;  // not owned
+  DynamicParametersHostIPM* m_store;  // not owned
   FilterRecord* m_filterRecord;      // not owned; only its progressProc is used
 };
 
