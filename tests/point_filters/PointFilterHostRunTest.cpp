@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "DynamicParametersCommon.h"
+#include "DynamicParametersHostIPM.h"
 #include "PhotoRender.h"
 #include "VUROziz.h"
 #include "ipmModule.h"
@@ -77,7 +77,7 @@ std::string ReadText(const std::string& path) {
 // changed when name is given.
 std::unique_ptr<Planes> OwnRender(const char* id, int32_t bytes, const char* name = nullptr, int value = 0) {
   const standin::Document doc = standin::ReadImageFile(Coffee());
-  DynamicParametersCommon store;
+  DynamicParametersHostIPM store;
   VUROziz host(nullptr, id, &store);
   _ipmEntryInstance* entry = ipmCreateFilter(host.GetHostRecord(), id);
   EXPECT_NE(nullptr, entry);
