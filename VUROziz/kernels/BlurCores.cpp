@@ -1,0 +1,373 @@
+// The blur cores: gather source rows with edges repeated, run the passes, hand result rows
+// to the writer. The levels share every arithmetic step; they differ in prefetching and, at
+// SSE2, in doing four lanes per instruction with the same per-lane operations.
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "BlurFrame.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
+namespace tav::blur {
+
+namespace {
+
+std::atomic<AllocFunction> g_alloc{nullptr};
+
+inline int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+inline int64_t Clamp64(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+inline void PrefetchNta(const uint8_t* p) {
+#if defined(__SSE2__)
+  _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_NTA);
+#else
+  (void)p;
+#endif
+}
+
+inline uint32_t LoadSample(const uint8_t* p, int32_t bytesPerSample) {
+  if (bytesPerSample == 1) return *p;
+  uint16_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Calls put(i, sample) for columns x0 .. x0 + count - 1 of one plane of a source row,
+// every column clamped into the image.
+template <class Put>
+void GatherPlane(const RowReader& src, const SourceRow& row, int plane, int64_t x0, int32_t count,
+                 int prefetchBytes, Put put) {
+  const int32_t bps = src.bytesPerSample;
+  const uint8_t* base = row.data + plane * row.planeDistance;
+  const int64_t last = src.width - 1;
+  if (prefetchBytes > 0) PrefetchNta(base + (Clamp64(x0, 0, last) - src.originX) * bps);
+  for (int32_t i = 0; i < count; ++i) {
+    const int64_t c = Clamp64(x0 + i, 0, last);
+    const uint8_t* p = base + static_cast<ptrdiff_t>(c - src.originX) * bps;
+    if (prefetchBytes > 0 && reinterpret_cast<uintptr_t>(p) % static_cast<uintptr_t>(prefetchBytes) == 0)
+      PrefetchNta(p + prefetchBytes);
+    put(i, LoadSample(p, bps));
+  }
+}
+
+constexpr uint64_t kMaxElements = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
+
+// Grey vertical passes over a batch of n columns held side by side (stride 64), all columns
+// at once; each column's sums run exactly as a one-column pass would.
+void GreyBoxPassColumns(int32_t* buf, int32_t n, int32_t count, int32_t box, int32_t shift,
+                        uint32_t* sums) {
+  constexpr int32_t kStride = 64;
+  for (int32_t c = 0; c < n; ++c) sums[c] = 0;
+  for (int32_t i = 0; i < box; ++i)
+    for (int32_t c = 0; c < n; ++c) sums[c] += static_cast<uint32_t>(buf[i * kStride + c]);
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t* out = buf + i * kStride;
+    const int32_t* in = buf + (i + box) * kStride;
+    const bool more = i + 1 < count;
+    for (int32_t c = 0; c < n; ++c) {
+      const uint32_t leaving = static_cast<uint32_t>(out[c]);
+      out[c] = static_cast<int32_t>(sums[c] >> shift);
+      if (more) sums[c] = sums[c] + static_cast<uint32_t>(in[c]) - leaving;
+    }
+  }
+}
+
+void StoreSample(uint8_t* p, int32_t bytesPerSample, uint32_t v) {
+  if (bytesPerSample == 1) {
+    *p = static_cast<uint8_t>(v);
+  } else {
+    const uint16_t s = static_cast<uint16_t>(v);
+    std::memcpy(p, &s, sizeof s);
+  }
+}
+
+}  // namespace
+
+void SetAllocFunctionForTesting(AllocFunction fn) { g_alloc.store(fn); }
+
+WorkBlock::~WorkBlock() { std::free(raw_); }
+
+bool WorkBlock::Allocate(uint64_t count, uint64_t elementSize) {
+  std::free(raw_);
+  raw_ = aligned_ = nullptr;
+  if (elementSize != 0 && count > (std::numeric_limits<uint64_t>::max() - 128) / elementSize) return false;
+  const uint64_t bytes = count * elementSize + 64;  // used from the first 64-byte boundary above
+  if (bytes > std::numeric_limits<size_t>::max()) return false;
+  AllocFunction fn = g_alloc.load();
+  raw_ = fn ? fn(static_cast<size_t>(bytes)) : std::malloc(static_cast<size_t>(bytes));
+  if (!raw_) return false;
+  const uintptr_t a = reinterpret_cast<uintptr_t>(raw_);
+  aligned_ = reinterpret_cast<void*>((a + 64) & ~uintptr_t(63));
+  return true;
+}
+
+int PrefetchBytesForLevel(int level) { return level == 3 ? 128 : (level == 2 ? 64 : 0); }
+
+// ---------------------------------------------------------------------------------------
+// Grey linear blur: rows into a scratch plane of source-sized values, then 64-column batches
+// down the scratch plane into the destination.
+
+int GreyLinearBlur(RowReader& src, PlaneWriter& dst, const GreyJob& job) {
+  const Area& rc = job.rect;
+  const GreyPlan& p = job.plan;
+  const int32_t r3 = 3 * p.r;
+  const int32_t top = std::max<int32_t>(0, rc.y - r3);
+  const int32_t bottom = std::min<int64_t>(src.height, int64_t(rc.y) + rc.h + r3) - 1;
+  const int64_t scratchRows = int64_t(bottom) - top + 1;
+  const int64_t lineLen = 6 * int64_t(p.r) + rc.w;
+  const int64_t batchLen = 64 * (6 * int64_t(p.r) + rc.h);
+  if (scratchRows < 1) return kStatusBadArea;
+  if (uint64_t(scratchRows) * uint64_t(rc.w) > kMaxElements || uint64_t(batchLen) > kMaxElements ||
+      uint64_t(lineLen) > kMaxElements)
+    return kStatusBadArea;
+
+  WorkBlock scratchBlock, workBlock;
+  if (!scratchBlock.Allocate(uint64_t(scratchRows) * uint64_t(rc.w), sizeof(uint16_t)) ||
+      !workBlock.Allocate(uint64_t(std::max(lineLen, batchLen)), sizeof(int32_t)))
+    return kStatusNoMemory;
+  uint16_t* scratch = scratchBlock.As<uint16_t>();
+  int32_t* work = workBlock.As<int32_t>();
+  const GreyPipeline pl = job.pipeline;
+
+  // Rows: source to scratch, results in source-sample terms.
+  for (int32_t y = top; y <= bottom; ++y) {
+    SourceRow row;
+    if (!src.Row(y, &row)) return kStatusBadArea;
+    GatherPlane(src, row, 0, int64_t(rc.x) - r3, static_cast<int32_t>(lineLen), job.prefetchBytes,
+                [&](int32_t i, uint32_t s) { work[i] = GreyEnter(pl, s); });
+    GreyThreePasses(work, 1, rc.w, p);
+    uint16_t* out = scratch + int64_t(y - top) * rc.w;
+    for (int32_t k = 0; k < rc.w; ++k) out[k] = static_cast<uint16_t>(GreyLeave(pl, GreyRound(work[k], p)));
+  }
+
+  // Columns: scratch to destination, 64 adjacent columns at a time. Rows outside the image
+  // repeat its first or last row, which the scratch plane holds.
+  uint32_t sums[64];
+  const int32_t lines = 6 * p.r + rc.h;
+  const bool widen = pl == GreyPipeline::Fine8 || dst.bytesPerSample > src.bytesPerSample;
+  for (int32_t bx = 0; bx < rc.w; bx += 64) {
+    const int32_t n = std::min<int32_t>(64, rc.w - bx);
+    for (int32_t j = 0; j < lines; ++j) {
+      const int32_t sy = Clamp(rc.y - r3 + j, 0, src.height - 1);
+      const uint16_t* in = scratch + int64_t(sy - top) * rc.w + bx;
+      if (job.prefetchBytes > 0 && j + 1 < lines) {
+        const int32_t ny = Clamp(rc.y - r3 + j + 1, 0, src.height - 1);
+        PrefetchNta(reinterpret_cast<const uint8_t*>(scratch + int64_t(ny - top) * rc.w + bx));
+      }
+      int32_t* line = work + int64_t(j) * 64;
+      for (int32_t c = 0; c < n; ++c) line[c] = GreyEnter(pl, in[c]);
+    }
+    GreyBoxPassColumns(work, n, rc.h + 4 * p.r, p.box, p.shift, sums);
+    GreyBoxPassColumns(work, n, rc.h + 2 * p.r, p.box, p.shift, sums);
+    GreyBoxPassColumns(work, n, rc.h, p.box, p.shift, sums);
+    for (int32_t j = 0; j < rc.h; ++j) {
+      uint8_t* out = dst.Row(rc.y + j) + int64_t(bx) * dst.bytesPerSample;
+      const int32_t* line = work + int64_t(j) * 64;
+      for (int32_t c = 0; c < n; ++c) {
+        const uint32_t v = static_cast<uint32_t>(GreyLeave(pl, GreyRound(line[c], p)));
+        // An 8-bit result stored in a 16-bit plane converts as the copies do: times 256.
+        StoreSample(out + int64_t(c) * dst.bytesPerSample, dst.bytesPerSample, widen ? v << 8 : v);
+      }
+    }
+  }
+  return kStatusDone;
+}
+
+// ---------------------------------------------------------------------------------------
+// Colour linear blur: every row of the band through three passes into its slot of 3w
+// interleaved integers, then three passes down all slots at once.
+
+namespace {
+
+void ColorVerticalPass(int32_t* slots, int64_t slotLen, int32_t count, int32_t q, int32_t shift,
+                       uint32_t* acc, bool vector) {
+  std::fill(acc, acc + slotLen, 0u);
+  for (int32_t j = 0; j < q; ++j) {
+    const int32_t* s = slots + j * slotLen;
+    for (int64_t c = 0; c < slotLen; ++c) acc[c] += static_cast<uint32_t>(s[c]);
+  }
+  for (int32_t j = 0; j < count; ++j) {
+    int32_t* out = slots + int64_t(j) * slotLen;
+    const int32_t* in = slots + int64_t(j + q) * slotLen;
+    const bool more = j + 1 < count;
+    int64_t c = 0;
+#if defined(__SSE2__)
+    if (vector) {
+      const __m128i sh = _mm_cvtsi32_si128(shift);
+      for (; c + 4 <= slotLen; c += 4) {
+        const __m128i leaving = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + c));
+        __m128i sum = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + c));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), _mm_sra_epi32(sum, sh));
+        if (more) {
+          sum = _mm_add_epi32(sum, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + c)));
+          sum = _mm_sub_epi32(sum, leaving);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + c), sum);
+        }
+      }
+    }
+#else
+    (void)vector;
+#endif
+    for (; c < slotLen; ++c) {
+      const uint32_t leaving = static_cast<uint32_t>(out[c]);
+      out[c] = static_cast<int32_t>(acc[c]) >> shift;
+      if (more) acc[c] = acc[c] + static_cast<uint32_t>(in[c]) - leaving;
+    }
+  }
+}
+
+}  // namespace
+
+int ColorLinearBlur(RowReader& src, RunWriter& dst, const ColorJob& job) {
+  const Area& rc = job.rect;
+  const ColorPlan& cp = job.plan;
+  const int32_t P = cp.p;
+  const int64_t bandRows = int64_t(rc.h) + 6 * int64_t(P);
+  const int64_t bandTop = int64_t(rc.y) - 3 * P;
+  const int64_t firstRow = std::max<int64_t>(0, bandTop);
+  const int64_t lastRow = std::min<int64_t>(src.height, bandTop + bandRows) - 1;
+  const int64_t slotLen = 3 * int64_t(rc.w);
+  const int64_t lineLen = int64_t(rc.w) + 6 * int64_t(P);
+  if (lastRow < firstRow) return kStatusBadArea;
+  if (uint64_t(bandRows) * uint64_t(slotLen) > kMaxElements || uint64_t(3 * lineLen) > kMaxElements)
+    return kStatusBadArea;
+
+  WorkBlock store, accBlock, lineBlock;
+  if (!store.Allocate(uint64_t(bandRows) * uint64_t(slotLen), sizeof(int32_t)) ||
+      !accBlock.Allocate(uint64_t(slotLen), sizeof(uint32_t)) ||
+      !lineBlock.Allocate(uint64_t(3 * lineLen), sizeof(int32_t)))
+    return kStatusNoMemory;
+  int32_t* slots = store.As<int32_t>();
+  uint32_t* acc = accBlock.As<uint32_t>();
+  int32_t* lines = lineBlock.As<int32_t>();
+
+  for (int64_t y = firstRow; y <= lastRow; ++y) {
+    SourceRow row;
+    if (!src.Row(static_cast<int32_t>(y), &row)) return kStatusBadArea;
+    int32_t* slot = slots + (y - bandTop) * slotLen;
+    for (int plane = 0; plane < 3; ++plane) {
+      int32_t* line = lines + plane * lineLen;
+      GatherPlane(src, row, plane, int64_t(rc.x) - 3 * P, static_cast<int32_t>(lineLen), job.prefetchBytes,
+                  [&](int32_t i, uint32_t s) { line[i] = static_cast<int32_t>(job.fine ? s << 8 : s); });
+      ColorBoxPass(line, 1, rc.w + 4 * P, cp.q, cp.shift[0]);
+      ColorBoxPass(line, 1, rc.w + 2 * P, cp.q, cp.shift[1]);
+      ColorBoxPass(line, 1, rc.w, cp.q, cp.shift[2]);
+      for (int32_t k = 0; k < rc.w; ++k) slot[3 * int64_t(k) + plane] = line[k];
+    }
+  }
+  // Rows outside the image repeat the nearest row read.
+  for (int64_t y = bandTop; y < firstRow; ++y)
+    std::memcpy(slots + (y - bandTop) * slotLen, slots + (firstRow - bandTop) * slotLen, slotLen * 4);
+  for (int64_t y = lastRow + 1; y < bandTop + bandRows; ++y)
+    std::memcpy(slots + (y - bandTop) * slotLen, slots + (lastRow - bandTop) * slotLen, slotLen * 4);
+
+  ColorVerticalPass(slots, slotLen, rc.h + 4 * P, cp.q, cp.shift[3], acc, job.vector);
+  ColorVerticalPass(slots, slotLen, rc.h + 2 * P, cp.q, cp.shift[4], acc, job.vector);
+  ColorVerticalPass(slots, slotLen, rc.h, cp.q, cp.shift[5], acc, job.vector);
+
+  // Output: the accumulator row now takes the converted samples, plane by plane.
+  uint32_t* outs[3] = {acc, acc + rc.w, acc + 2 * int64_t(rc.w)};
+  for (int32_t j = 0; j < rc.h; ++j) {
+    const int32_t* slot = slots + int64_t(j) * slotLen;
+    for (int32_t k = 0; k < rc.w; ++k)
+      for (int plane = 0; plane < 3; ++plane) {
+        const int32_t t = ColorConvert(slot[3 * int64_t(k) + plane], cp.f);
+        // A fine result is an 8-bit value; the 16-bit destination takes it times 256.
+        outs[plane][k] = job.fine ? static_cast<uint32_t>(t >> 8) << 8 : static_cast<uint32_t>(t);
+      }
+    dst.WriteRow(rc.y + j, outs[0], outs[1], outs[2]);
+  }
+  return kStatusDone;
+}
+
+// ---------------------------------------------------------------------------------------
+// Real blur: the rows of the band through the horizontal taps into an intermediate plane
+// set, then the vertical taps for each destination row.
+
+namespace {
+
+// out[k] = sum over t of w(t) * in[k + r + t], t ascending, in single precision.
+void RealTaps(const RealKernel& kern, const float* const* rows, int32_t n, float* out, bool vector) {
+  // rows[t + r] points at the input for tap t, aligned with out[0].
+  std::fill(out, out + n, 0.0f);
+  for (int32_t t = -kern.r; t <= kern.r; ++t) {
+    const float w = kern.w(t);
+    const float* in = rows[t + kern.r];
+    int32_t k = 0;
+#if defined(__SSE2__)
+    if (vector) {
+      const __m128 w4 = _mm_set1_ps(w);
+      for (; k + 4 <= n; k += 4) {
+        const __m128 prod = _mm_mul_ps(w4, _mm_loadu_ps(in + k));
+        _mm_storeu_ps(out + k, _mm_add_ps(_mm_loadu_ps(out + k), prod));
+      }
+    }
+#else
+    (void)vector;
+#endif
+    for (; k < n; ++k) out[k] = out[k] + w * in[k];
+  }
+}
+
+}  // namespace
+
+int RealBlur(RowReader& src, RunWriter& dst, const RealJob& job) {
+  const Area& rc = job.rect;
+  const RealKernel& kern = *job.kernel;
+  const int32_t r = kern.r;
+  const int32_t b0 = std::max<int32_t>(0, rc.y - r);
+  const int32_t b1 = static_cast<int32_t>(std::min<int64_t>(src.height, int64_t(rc.y) + rc.h + r) - 1);
+  if (b1 < b0) return kStatusBadArea;
+  const int64_t bandRows = int64_t(b1) - b0 + 1;
+  const int64_t rowLen = int64_t(rc.w) + 2 * int64_t(r);
+  if (uint64_t(3) * uint64_t(rc.w) * uint64_t(bandRows) > kMaxElements || uint64_t(3 * rowLen) > kMaxElements)
+    return kStatusBadArea;
+
+  WorkBlock rowBlock, interBlock, outBlock;
+  if (!rowBlock.Allocate(uint64_t(3 * rowLen), sizeof(float)) ||
+      !interBlock.Allocate(uint64_t(3) * uint64_t(rc.w) * uint64_t(bandRows), sizeof(float)) ||
+      !outBlock.Allocate(uint64_t(3) * uint64_t(rc.w) * 2, sizeof(float)))
+    return kStatusNoMemory;
+  float* rowBuf = rowBlock.As<float>();
+  float* inter = interBlock.As<float>();
+  float* acc = outBlock.As<float>();
+  uint32_t* samples = reinterpret_cast<uint32_t*>(acc + 3 * int64_t(rc.w));
+  std::vector<const float*> taps(size_t(2 * r + 1));
+
+  for (int32_t y = b0; y <= b1; ++y) {
+    SourceRow row;
+    if (!src.Row(y, &row)) return kStatusBadArea;
+    for (int plane = 0; plane < 3; ++plane) {
+      float* line = rowBuf + plane * rowLen;
+      GatherPlane(src, row, plane, int64_t(rc.x) - r, static_cast<int32_t>(rowLen), job.prefetchBytes,
+                  [&](int32_t i, uint32_t s) { line[i] = RealEnter(job.path, s); });
+      for (int32_t t = -r; t <= r; ++t) taps[size_t(t + r)] = line + r + t;
+      RealTaps(kern, taps.data(), rc.w, inter + ((int64_t(y) - b0) * 3 + plane) * rc.w, job.vector);
+    }
+  }
+
+  for (int32_t j = 0; j < rc.h; ++j) {
+    const int32_t y = rc.y + j;
+    for (int plane = 0; plane < 3; ++plane) {
+      for (int32_t t = -r; t <= r; ++t) {
+        const int32_t by = Clamp(y + t, b0, b1);
+        taps[size_t(t + r)] = inter + ((int64_t(by) - b0) * 3 + plane) * rc.w;
+      }
+      float* a = acc + int64_t(plane) * rc.w;
+      RealTaps(kern, taps.data(), rc.w, a, job.vector);
+      uint32_t* s = samples + int64_t(plane) * rc.w;
+      for (int32_t k = 0; k < rc.w; ++k) s[k] = RealLeave(job.path, a[k]);
+    }
+    dst.WriteRow(y, samples, samples + rc.w, samples + 2 * int64_t(rc.w));
+  }
+  return kStatusDone;
+}
+
+}  // namespace tav::blur

@@ -1,0 +1,272 @@
+// The blur entries: checks in a fixed order, the choice of pipeline and member, and the
+// adapters between the image record and the blur cores.
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "BlurFrame.h"
+#include "BlurLevels.h"
+#include "tavBlur.h"
+
+namespace tav::blur {
+
+namespace {
+
+bool Holds(const tavRect& outer, int64_t x, int64_t y, int64_t w, int64_t h) {
+  return outer.x <= x && outer.y <= y && x + w <= int64_t(outer.x) + outer.w && y + h <= int64_t(outer.y) + outer.h;
+}
+
+bool Inside(const tavRect& r, const _tavImage* img) {
+  return r.x >= 0 && r.y >= 0 && int64_t(r.x) + r.w <= img->width && int64_t(r.y) + r.h <= img->height;
+}
+
+int32_t Clamp(int64_t v, int64_t lo, int64_t hi) { return int32_t(v < lo ? lo : (v > hi ? hi : v)); }
+
+// Source rows through the image's region operations: one lock when a tile holds every row the
+// blur reads, otherwise one row strip at a time. Columns and rows are clamped into the image,
+// so only the clamped read area is ever locked.
+class ImageRowReader : public RowReader {
+ public:
+  ImageRowReader(_tavImage* img, int64_t x, int64_t y, int64_t w, int64_t h) : img_(img) {
+    width = img->width;
+    height = img->height;
+    bytesPerSample = tavImageDepthClass(img->bitsPerPixel) == 2 ? 2 : 1;
+    // The clamped read area: corners clamped into the image, sizes at least 1.
+    cx_ = Clamp(x, 0, width - 1);
+    cy_ = Clamp(y, 0, height - 1);
+    cw_ = Clamp(w - (cx_ - x), 1, width - cx_);
+    ch_ = Clamp(h - (cy_ - y), 1, height - cy_);
+    originX = cx_;
+    const tavRect first{cx_, cy_, 1, 1};
+    img_->procs->LockRegion(img_, &first, kTavLockRead, &region_);
+    locked_ = true;
+    if (region_.tiles && Holds(region_.tiles[0].rect, cx_, cy_, cw_, ch_)) {
+      whole_ = true;
+    } else {
+      Unlock();
+    }
+  }
+  ~ImageRowReader() override { Unlock(); }
+
+  bool Row(int32_t y, SourceRow* row) override {
+    if (!whole_ && !(locked_ && region_.tiles && Holds(region_.tiles[0].rect, cx_, y, cw_, 1))) {
+      Unlock();
+      const tavRect strip{cx_, y, cw_, 1};
+      img_->procs->LockRegion(img_, &strip, kTavLockRead, &region_);
+      locked_ = true;
+      if (!region_.tiles || !Holds(region_.tiles[0].rect, cx_, y, cw_, 1)) return false;
+    }
+    const tavImageTile& t = region_.tiles[0];
+    row->data = t.data + int64_t(y - t.rect.y) * t.rowStride + int64_t(cx_ - t.rect.x) * bytesPerSample;
+    row->planeDistance = t.planeDistance;
+    return true;
+  }
+
+ private:
+  void Unlock() {
+    if (locked_) img_->procs->UnlockRegion(img_, &region_);
+    locked_ = false;
+  }
+  _tavImage* img_;
+  tavImageRegion region_{};
+  bool locked_ = false, whole_ = false;
+  int32_t cx_ = 0, cy_ = 0, cw_ = 1, ch_ = 1;
+};
+
+// Plane 0 of the destination rectangle, written sample by sample (grey blur).
+class ImagePlaneWriter : public PlaneWriter {
+ public:
+  ImagePlaneWriter(_tavImage* img, const tavRect& rect) : img_(img), rect_(rect) {
+    bytesPerSample = tavImageDepthClass(img->bitsPerPixel) == 2 ? 2 : 1;
+    img_->procs->LockRegion(img_, &rect_, kTavLockSamples, &region_);
+    ok_ = region_.tiles && Holds(region_.tiles[0].rect, rect.x, rect.y, rect.w, rect.h);
+  }
+  ~ImagePlaneWriter() override { img_->procs->UnlockRegion(img_, &region_); }
+  bool ok() const { return ok_; }
+  uint8_t* Row(int32_t y) override {
+    const tavImageTile& t = region_.tiles[0];
+    return t.data + int64_t(y - t.rect.y) * t.rowStride + int64_t(rect_.x - t.rect.x) * bytesPerSample;
+  }
+
+ private:
+  _tavImage* img_;
+  tavRect rect_;
+  tavImageRegion region_{};
+  bool ok_ = false;
+};
+
+// Three planes of the destination rectangle through output runs of the level.
+class ImageRunWriter : public RunWriter {
+ public:
+  ImageRunWriter(_tavImage* img, const tavRect& rect, int32_t level) : rect_(rect) {
+    bytesPerSample_ = tavImageDepthClass(img->bitsPerPixel) == 2 ? 2 : 1;
+    runBytes_ = tavRunBytes(level == kTavLevelSSE2 || level == kTavLevelSSE ? level : kTavLevelPortable);
+    const bool wide = bytesPerSample_ == 2;
+    if (level == kTavLevelSSE2) flush_ = wide ? FlushRun16SSE2 : FlushRun8SSE2;
+    else if (level == kTavLevelSSE) flush_ = wide ? FlushRun16SSE : FlushRun8SSE;
+    else flush_ = wide ? FlushRun16 : FlushRun8;
+    open_ = tavOutputRunOpen(&run_, img, &rect_);
+    ok_ = open_ && Holds(run_.tile.rect, rect.x, rect.y, rect.w, rect.h);
+  }
+  // Closing flushes the last run and fences the non-temporal stores of the SSE levels.
+  ~ImageRunWriter() override {
+    if (open_) tavOutputRunClose(&run_, flush_);
+  }
+  bool ok() const { return ok_; }
+
+  void WriteRow(int32_t y, const uint32_t* p0, const uint32_t* p1, const uint32_t* p2) override {
+    tavOutputRunStartRow(&run_, rect_.x, y, bytesPerSample_, runBytes_, flush_);
+    const uint32_t* planes[3] = {p0, p1, p2};
+    for (int32_t k = 0; k < rect_.w; ++k) {
+      for (int p = 0; p < 3; ++p) {
+        if (bytesPerSample_ == 1) {
+          run_.runBuffer[p][run_.runCount] = static_cast<uint8_t>(planes[p][k]);
+        } else {
+          const uint16_t v = static_cast<uint16_t>(planes[p][k]);
+          std::memcpy(&run_.runBuffer[p][2 * run_.runCount], &v, sizeof v);
+        }
+      }
+      if (++run_.runCount == run_.runLimit) flush_(&run_);
+    }
+  }
+
+ private:
+  tavOutputRun run_{};
+  tavRect rect_;
+  int32_t bytesPerSample_ = 1;
+  int32_t runBytes_ = 64;
+  void (*flush_)(tavOutputRun*) = nullptr;
+  bool open_ = false, ok_ = false;
+};
+
+// Runs body and turns an escaping exception into a status: nothing crosses the suite's
+// C boundary.
+template <class Body>
+int32_t Guarded(Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return kStatusNoMemory;
+  } catch (...) {
+    return kStatusBadArea;
+  }
+}
+
+bool RadiusUsable(double radius) { return std::isfinite(radius) && radius >= 0.0 && radius < kMaxLinearRadius; }
+
+// Shared tail of the checks: an empty rectangle is done, one leaving an image is refused.
+// Returns -1 when the blur should go on.
+int32_t CheckRect(const tavRect* rect, const _tavImage* src, const _tavImage* dst) {
+  if (rect->w <= 0 || rect->h <= 0) return kStatusDone;
+  if (!Inside(*rect, src) || !Inside(*rect, dst)) return kStatusBadArea;
+  return -1;
+}
+
+int32_t LinearColor(_tavImage* src, _tavImage* dst, const tavRect* rect, double radius, int32_t level) {
+  const int32_t srcClass = tavImageDepthClass(src->bitsPerPixel);
+  if (srcClass == 0) return kStatusBadDepth;
+  const int32_t dstClass = tavImageDepthClass(dst->bitsPerPixel);
+  if (dstClass == 0) return kStatusDone;  // a CMYK destination: nothing written
+  // The members write three planes, and 16-bit results have no 8-bit member.
+  if (src->channels != 3 || dst->channels != 3 || srcClass > dstClass) return kStatusBadDepth;
+  if (!RadiusUsable(radius)) return kStatusBadArea;
+  const int32_t rc = CheckRect(rect, src, dst);
+  if (rc >= 0) return rc;
+  if (radius == 0.0) return tavImageCopyRect(src, dst, rect, 7);
+
+  const bool fine = srcClass == 1 && dstClass == 2;
+  ColorJob job;
+  job.rect = {rect->x, rect->y, rect->w, rect->h};
+  // Fine values enter shifted left by 8, so their sums are planned like 16-bit samples.
+  job.plan = MakeColorPlan(radius, srcClass == 2 || fine ? 65535 : 255);
+  job.fine = fine;
+  job.prefetchBytes = PrefetchBytesForLevel(level);
+  job.vector = level == kTavLevelSSE2;
+  const int64_t reach = 3 * int64_t(job.plan.p);
+  ImageRowReader reader(src, int64_t(rect->x) - reach, int64_t(rect->y) - reach, rect->w + 2 * reach,
+                        rect->h + 2 * reach);
+  ImageRunWriter writer(dst, *rect, level);
+  if (!writer.ok()) return kStatusBadArea;
+  return ColorLinearBlur(reader, writer, job);
+}
+
+int32_t LinearGrey(_tavImage* src, _tavImage* dst, const tavRect* rect, double radius, int32_t level) {
+  const int32_t srcClass = tavImageDepthClass(src->bitsPerPixel);
+  if (srcClass == 0) return kStatusBadDepth;
+  const int32_t dstClass = tavImageDepthClass(dst->bitsPerPixel);
+  if (dstClass == 0) return kStatusDone;
+  if (srcClass > dstClass) return kStatusBadDepth;  // 16-bit results have no 8-bit member
+  if (!RadiusUsable(radius)) return kStatusBadArea;
+  const int32_t rc = CheckRect(rect, src, dst);
+  if (rc >= 0) return rc;
+  if (radius == 0.0) return tavImageCopyRect(src, dst, rect, 7);
+
+  GreyJob job;
+  job.rect = {rect->x, rect->y, rect->w, rect->h};
+  job.plan = MakeGreyPlan(radius);
+  job.pipeline = srcClass == 2 ? GreyPipeline::Wide16 : (dstClass == 2 ? GreyPipeline::Fine8 : GreyPipeline::Plain8);
+  job.prefetchBytes = PrefetchBytesForLevel(level);
+  const int64_t reach = 3 * int64_t(job.plan.r);
+  ImageRowReader reader(src, int64_t(rect->x) - reach, int64_t(rect->y) - reach, rect->w + 2 * reach,
+                        rect->h + 2 * reach);
+  ImagePlaneWriter writer(dst, *rect);
+  if (!writer.ok()) return kStatusBadArea;
+  return GreyLinearBlur(reader, writer, job);
+}
+
+int32_t Real(_tavImage* src, _tavImage* dst, const tavRect* rect, double sigma, int32_t level) {
+  const int32_t srcClass = tavImageDepthClass(src->bitsPerPixel);
+  const int32_t dstClass = tavImageDepthClass(dst->bitsPerPixel);
+  if (srcClass == 0 || dstClass == 0) return kStatusBadDepth;
+  // Every path reads and writes three planes; 16-bit results have no 8-bit path.
+  if (src->channels != 3 || dst->channels != 3 || srcClass > dstClass) return kStatusBadDepth;
+  if (!std::isfinite(sigma) || sigma < 0.0) return kStatusBadArea;
+  const int32_t rc = CheckRect(rect, src, dst);
+  if (rc >= 0) return rc;
+  const RealKernel kernel = MakeRealKernel(sigma);
+  if (kernel.r == 0) return tavImageCopyRect(src, dst, rect, 7);
+
+  RealJob job;
+  job.rect = {rect->x, rect->y, rect->w, rect->h};
+  job.kernel = &kernel;
+  job.path = srcClass == 2 ? RealPath::Sixteen : (dstClass == 2 ? RealPath::EightTo16 : RealPath::Eight);
+  job.prefetchBytes = PrefetchBytesForLevel(level);
+  job.vector = level == kTavLevelSSE2;
+  const int64_t r = kernel.r;
+  ImageRowReader reader(src, int64_t(rect->x) - r, int64_t(rect->y) - r, rect->w + 2 * r, rect->h + 2 * r);
+  ImageRunWriter writer(dst, *rect, level);
+  if (!writer.ok()) return kStatusBadArea;
+  return RealBlur(reader, writer, job);
+}
+
+}  // namespace
+
+int32_t LinearBlurAtLevel(_tavImage* src, _tavImage* dst, const tavRect* rect, double radius, int32_t level) {
+  return Guarded([&] {
+    if (src->colourMode != tavColorModeGray) return LinearColor(src, dst, rect, radius, level);
+    return LinearGrey(src, dst, rect, radius, level);
+  });
+}
+
+int32_t LinearBlurColorAtLevel(_tavImage* src, _tavImage* dst, const tavRect* rect, double radius,
+                               int32_t level) {
+  return Guarded([&] { return LinearColor(src, dst, rect, radius, level); });
+}
+
+int32_t RealBlurAtLevel(_tavImage* src, _tavImage* dst, const tavRect* rect, double sigma, int32_t level) {
+  return Guarded([&] { return Real(src, dst, rect, sigma, level); });
+}
+
+}  // namespace tav::blur
+
+int32_t tavImageLinearBlur(_tavImage* src, _tavImage* dst, const tavRect* rect, double radius) {
+  return tav::blur::LinearBlurAtLevel(src, dst, rect, radius, GetImplementationLevel());
+}
+
+int32_t tavImageLinearBlurColor(_tavImage* src, _tavImage* dst, const tavRect* rect, double radius) {
+  return tav::blur::LinearBlurColorAtLevel(src, dst, rect, radius, GetImplementationLevel());
+}
+
+int32_t tavImageRealBlur(_tavImage* src, _tavImage* dst, const tavRect* rect, double sigma) {
+  return tav::blur::RealBlurAtLevel(src, dst, rect, sigma, GetImplementationLevel());
+}

@@ -1,0 +1,28 @@
+// A display for plug-ins that start the toolkit: the caller's, or a private Xvfb for this run.
+#ifndef TAVHOST_DISPLAY_H
+#define TAVHOST_DISPLAY_H
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace tavhost {
+
+class PrivateDisplay {
+ public:
+  PrivateDisplay() = default;
+  ~PrivateDisplay();  // stops the server this object started, and only that one
+  PrivateDisplay(const PrivateDisplay&) = delete;
+  PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+  // With DISPLAY set, nothing to do. Otherwise starts Xvfb and sets DISPLAY for this process.
+  // False with a plain message when Xvfb is not installed or does not start.
+  bool Ensure(std::string* error);
+
+ private:
+  pid_t m_pid = -1;
+};
+
+}  // namespace tavhost
+
+#endif

@@ -1,0 +1,426 @@
+// The blur entries on images: status tables, nothing written on failure or outside the
+// rectangle, identical bytes at every level, src = dst, placement and edge handling.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "BlurFrame.h"
+#include "BlurLevels.h"
+#include "TestImages.h"
+#include "tavBlur.h"
+
+using blurtest::Pattern;
+using blurtest::TestImage;
+using Row = std::vector<uint32_t>;
+
+namespace {
+
+enum class Kind { Linear, LinearColor, Real };
+
+int32_t BlurAt(Kind kind, _tavImage* src, _tavImage* dst, const tavRect& rect, double amount, int32_t level) {
+  switch (kind) {
+    case Kind::Linear: return tav::blur::LinearBlurAtLevel(src, dst, &rect, amount, level);
+    case Kind::LinearColor: return tav::blur::LinearBlurColorAtLevel(src, dst, &rect, amount, level);
+    default: return tav::blur::RealBlurAtLevel(src, dst, &rect, amount, level);
+  }
+}
+
+int32_t Blur(Kind kind, _tavImage* src, _tavImage* dst, const tavRect& rect, double amount) {
+  switch (kind) {
+    case Kind::Linear: return tavImageLinearBlur(src, dst, &rect, amount);
+    case Kind::LinearColor: return tavImageLinearBlurColor(src, dst, &rect, amount);
+    default: return tavImageRealBlur(src, dst, &rect, amount);
+  }
+}
+
+const char* Name(Kind k) { return k == Kind::Linear ? "Linear" : (k == Kind::LinearColor ? "LinearColor" : "Real"); }
+
+// ---------------------------------------------------------------------------------------
+// Statuses: each case runs on a poisoned destination; a status other than 0 (or a case that
+// says so) must leave every byte of it as it was.
+
+struct StatusCase {
+  const char* name;
+  Kind kind;
+  tavColorMode srcMode;
+  int32_t srcBps;
+  tavColorMode dstMode;
+  int32_t dstBps;
+  tavRect rect;
+  double amount;
+  int32_t status;
+  bool writes;
+};
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+constexpr tavColorMode RGB = tavColorModeRGB, GRAY = tavColorModeGray, CMYK = tavColorModeCMYK;
+
+const StatusCase kStatusCases[] = {
+    // Depths and planes.
+    {"GreyWideSource", Kind::Linear, GRAY, 4, GRAY, 1, {0, 0, 4, 4}, 1, 83, false},
+    {"GreyIntoCmyk", Kind::Linear, GRAY, 1, CMYK, 1, {0, 0, 4, 4}, 1, 0, false},
+    {"GreySixteenIntoEight", Kind::Linear, GRAY, 2, GRAY, 1, {0, 0, 4, 4}, 1, 83, false},
+    {"GreyEightIntoSixteen", Kind::Linear, GRAY, 1, GRAY, 2, {0, 0, 4, 4}, 1, 0, true},
+    {"GreyIntoRgb", Kind::Linear, GRAY, 1, RGB, 1, {0, 0, 4, 4}, 1, 0, true},
+    {"CmykSource", Kind::Linear, CMYK, 1, RGB, 1, {0, 0, 4, 4}, 1, 83, false},
+    {"CmykSourceRadius0", Kind::Linear, CMYK, 1, RGB, 1, {0, 0, 4, 4}, 0, 83, false},
+    {"RgbIntoCmyk", Kind::LinearColor, RGB, 1, CMYK, 1, {0, 0, 4, 4}, 1, 0, false},
+    {"RgbSixteenIntoEight", Kind::Linear, RGB, 2, RGB, 1, {0, 0, 4, 4}, 1, 83, false},
+    {"RgbIntoGrey", Kind::Linear, RGB, 1, GRAY, 1, {0, 0, 4, 4}, 1, 83, false},
+    {"RgbEightIntoSixteen", Kind::Linear, RGB, 1, RGB, 2, {0, 0, 4, 4}, 1, 0, true},
+    {"RealCmykSource", Kind::Real, CMYK, 1, RGB, 1, {0, 0, 4, 4}, 1, 83, false},
+    {"RealIntoCmyk", Kind::Real, RGB, 1, CMYK, 1, {0, 0, 4, 4}, 1, 83, false},
+    {"RealGrey", Kind::Real, GRAY, 1, GRAY, 1, {0, 0, 4, 4}, 1, 83, false},
+    {"RealSixteenIntoEight", Kind::Real, RGB, 2, RGB, 1, {0, 0, 4, 4}, 1, 83, false},
+    {"RealEightIntoSixteen", Kind::Real, RGB, 1, RGB, 2, {0, 0, 4, 4}, 1, 0, true},
+    // Radius and sigma.
+    {"RadiusNegative", Kind::Linear, GRAY, 1, GRAY, 1, {0, 0, 4, 4}, -1, 80, false},
+    {"RadiusSlightlyNegative", Kind::Linear, RGB, 1, RGB, 1, {0, 0, 4, 4}, -0.5, 80, false},
+    {"RadiusNaN", Kind::Linear, RGB, 1, RGB, 1, {0, 0, 4, 4}, kNaN, 80, false},
+    {"RadiusInfinite", Kind::Linear, GRAY, 2, GRAY, 2, {0, 0, 4, 4}, kInf, 80, false},
+    {"Radius512", Kind::Linear, GRAY, 1, GRAY, 1, {0, 0, 4, 4}, 512, 80, false},
+    {"Radius512Colour", Kind::LinearColor, RGB, 1, RGB, 1, {0, 0, 4, 4}, 512, 80, false},
+    {"Radius511", Kind::Linear, RGB, 1, RGB, 1, {0, 0, 4, 4}, 511.9, 0, true},
+    {"RadiusNegativeZero", Kind::Linear, GRAY, 1, GRAY, 1, {0, 0, 4, 4}, -0.0, 0, true},
+    {"SigmaNegative", Kind::Real, RGB, 1, RGB, 1, {0, 0, 4, 4}, -1, 80, false},
+    {"SigmaNaN", Kind::Real, RGB, 1, RGB, 1, {0, 0, 4, 4}, kNaN, 80, false},
+    {"SigmaInfinite", Kind::Real, RGB, 2, RGB, 2, {0, 0, 4, 4}, kInf, 80, false},
+    {"SigmaOneTap", Kind::Real, RGB, 1, RGB, 1, {0, 0, 4, 4}, 0.3, 0, true},
+    // Rectangles: 6 x 5 source, 5 x 5 destination.
+    {"RectPastSourceRight", Kind::Linear, GRAY, 1, GRAY, 1, {2, 0, 5, 2}, 1, 80, false},
+    {"RectPastDestination", Kind::Real, RGB, 1, RGB, 1, {1, 0, 5, 2}, 1, 80, false},
+    {"RectPastBottom", Kind::Linear, RGB, 1, RGB, 1, {0, 3, 2, 3}, 1, 80, false},
+    {"RectLeftOfImage", Kind::Linear, RGB, 1, RGB, 1, {-1, 0, 2, 2}, 1, 80, false},
+    {"RectAboveImageRadius0", Kind::Linear, GRAY, 1, GRAY, 1, {0, -1, 2, 2}, 0, 80, false},
+    {"RectEmpty", Kind::Real, RGB, 1, RGB, 1, {1, 1, 0, 3}, 1, 0, false},
+    {"RectEmptyLinear", Kind::Linear, GRAY, 1, GRAY, 1, {1, 1, 3, 0}, 1, 0, false},
+};
+
+class BlurStatus : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(BlurStatus, ReturnsItsStatusAndWritesOnlyOnSuccess) {
+  const StatusCase& c = GetParam();
+  TestImage src(6, 5, c.srcMode, c.srcBps);
+  src.Fill([&](int p, int x, int y) { return Pattern(p, x, y, c.srcBps == 2 ? 2 : 1); });
+  TestImage dst(5, 5, c.dstMode, c.dstBps);
+  const std::vector<uint8_t> before = dst.Bytes();
+  EXPECT_EQ(Blur(c.kind, src.get(), dst.get(), c.rect, c.amount), c.status);
+  EXPECT_EQ(dst.Bytes() != before, c.writes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blurs, BlurStatus, ::testing::ValuesIn(kStatusCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BlurStatus, NothingToDoOnTheSameImage) {
+  // Radius 0 and a one-tap sigma copy; onto the same image that leaves it as it is.
+  TestImage img(6, 5, RGB, 1);
+  img.Fill([](int p, int x, int y) { return Pattern(p, x, y, 1); });
+  const std::vector<uint8_t> before = img.Bytes();
+  const tavRect rect{1, 1, 4, 3};
+  EXPECT_EQ(tavImageLinearBlur(img.get(), img.get(), &rect, 0.0), 0);
+  EXPECT_EQ(tavImageRealBlur(img.get(), img.get(), &rect, 0.25), 0);
+  EXPECT_EQ(img.Bytes(), before);
+}
+
+TEST(BlurStatus, AllocationFailureWritesNothing) {
+  for (Kind kind : {Kind::Linear, Kind::Real}) {
+    for (tavColorMode mode : {GRAY, RGB}) {
+      if (kind == Kind::Real && mode == GRAY) continue;
+      TestImage src(6, 5, mode, 1);
+      src.Fill([](int p, int x, int y) { return Pattern(p, x, y, 1); });
+      TestImage dst(6, 5, mode, 1);
+      const std::vector<uint8_t> before = dst.Bytes();
+      tav::blur::SetAllocFunctionForTesting([](size_t) -> void* { return nullptr; });
+      const int32_t status = Blur(kind, src.get(), dst.get(), tavRect{0, 0, 6, 5}, 2);
+      tav::blur::SetAllocFunctionForTesting(nullptr);
+      EXPECT_EQ(status, tav::blur::kStatusNoMemory) << Name(kind) << mode;
+      EXPECT_EQ(dst.Bytes(), before) << Name(kind) << mode;
+    }
+  }
+}
+
+// Region operations that count locks and can be told to throw, to see that every region is
+// released and no exception leaves the entry.
+struct LockLog {
+  int held = 0;
+  bool throwOnWrite = false;
+};
+LockLog g_log;
+
+void CountingLock(_tavImage* img, const tavRect* r, int32_t mode, tavImageRegion* region) {
+  if (mode != kTavLockRead && g_log.throwOnWrite) throw std::bad_alloc();
+  LockRegion(img, r, mode, region);
+  ++g_log.held;
+}
+void CountingUnlock(_tavImage* img, tavImageRegion* region) {
+  UnlockRegion(img, region);
+  --g_log.held;
+}
+
+TEST(BlurStatus, ExceptionsInRegionOperationsBecomeAStatus) {
+  for (Kind kind : {Kind::Linear, Kind::LinearColor, Kind::Real}) {
+    TestImage src(6, 5, RGB, 1);
+    TestImage dst(6, 5, RGB, 1);
+    tavImageProcs procs{CountingLock, CountingUnlock, GetTileAt};
+    tavImageProcs* const saved[2] = {src.get()->procs, dst.get()->procs};
+    src.get()->procs = &procs;
+    dst.get()->procs = &procs;
+    const std::vector<uint8_t> before = dst.Bytes();
+
+    g_log = LockLog{0, true};
+    EXPECT_EQ(Blur(kind, src.get(), dst.get(), tavRect{0, 0, 6, 5}, 2), tav::blur::kStatusNoMemory) << Name(kind);
+    EXPECT_EQ(g_log.held, 0) << Name(kind);
+    EXPECT_EQ(dst.Bytes(), before) << Name(kind);
+
+    g_log = LockLog{0, false};
+    EXPECT_EQ(Blur(kind, src.get(), dst.get(), tavRect{0, 0, 6, 5}, 2), 0) << Name(kind);
+    EXPECT_EQ(g_log.held, 0) << Name(kind);
+    src.get()->procs = saved[0];
+    dst.get()->procs = saved[1];
+  }
+}
+
+TEST(BlurStatus, ReadsOutsideTheSourceTileAreRefused) {
+  // A scratch image's one tile covers only the area it was made for; a blur whose reach leaves
+  // that tile inside the image has no pixels to read there.
+  TestImage like(20, 10, RGB, 1);
+  const tavRect area{4, 2, 8, 6};
+  _tavImage* scratch = tavImageCreate4Image(like.get(), &area);
+  ASSERT_NE(scratch, nullptr);
+  TestImage dst(20, 10, RGB, 1);
+  const std::vector<uint8_t> before = dst.Bytes();
+  for (Kind kind : {Kind::Linear, Kind::Real}) {
+    EXPECT_EQ(Blur(kind, scratch, dst.get(), tavRect{5, 3, 4, 4}, 2), 80) << Name(kind);
+    EXPECT_EQ(dst.Bytes(), before) << Name(kind);
+  }
+  // A destination rectangle outside its tile is refused too.
+  EXPECT_EQ(tavImageLinearBlur(like.get(), scratch, &area, 0.5), 0);
+  const tavRect wide{2, 2, 8, 6};
+  EXPECT_EQ(tavImageLinearBlur(like.get(), scratch, &wide, 1.0), 80);
+  EXPECT_EQ(tavImageRealBlur(like.get(), scratch, &wide, 1.0), 80);
+  tavImageFree(scratch);
+}
+
+// ---------------------------------------------------------------------------------------
+// Results on images.
+
+struct BlurSetup {
+  const char* name;
+  Kind kind;
+  tavColorMode mode;
+  int32_t srcBps, dstBps;
+  double amount;
+};
+
+const BlurSetup kSetups[] = {
+    {"GreyPlainR1", Kind::Linear, GRAY, 1, 1, 1},      {"GreyPlainR5", Kind::Linear, GRAY, 1, 1, 5.5},
+    {"GreyFineR3", Kind::Linear, GRAY, 1, 2, 3},       {"GreyWideR17", Kind::Linear, GRAY, 2, 2, 17},
+    {"GreyHalf", Kind::Linear, GRAY, 1, 1, 0.5},       {"ColourR1", Kind::Linear, RGB, 1, 1, 1},
+    {"ColourR7", Kind::Linear, RGB, 1, 1, 7},          {"ColourWideR10", Kind::Linear, RGB, 2, 2, 10},
+    {"ColourFineR2", Kind::Linear, RGB, 1, 2, 2},      {"ColourLabR3", Kind::Linear, tavColorModeLab, 1, 1, 3},
+    {"RealS1", Kind::Real, RGB, 1, 1, 1},              {"RealS25", Kind::Real, RGB, 1, 1, 2.5},
+    {"RealWideS4", Kind::Real, RGB, 2, 2, 4},          {"RealFineS2", Kind::Real, RGB, 1, 2, 2},
+};
+
+class BlurOnImages : public ::testing::TestWithParam<BlurSetup> {};
+
+// 38 x 23 source with a pattern; a rectangle of odd width from an odd column to the right edge.
+constexpr int kW = 38, kH = 23;
+const tavRect kRect{5, 3, 33, 17};
+
+TEST_P(BlurOnImages, EveryLevelWritesTheSameBytesInsideTheRectangleOnly) {
+  const BlurSetup& s = GetParam();
+  TestImage src(kW, kH, s.mode, s.srcBps);
+  src.Fill([&](int p, int x, int y) { return Pattern(p, x, y, s.srcBps); });
+  std::vector<std::vector<uint8_t>> results;
+  for (int32_t level : {1, 2, 3, 4}) {
+    TestImage dst(kW, kH, s.mode, s.dstBps);
+    ASSERT_EQ(BlurAt(s.kind, src.get(), dst.get(), kRect, s.amount, level), 0) << level;
+    // Outside the rectangle every byte keeps its poison.
+    TestImage probe(kW, kH, s.mode, s.dstBps);
+    for (int p = 0; p < dst.planes(); ++p)
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          const bool inside = x >= kRect.x && x < kRect.x + kRect.w && y >= kRect.y && y < kRect.y + kRect.h;
+          const bool written = inside && (p == 0 || s.mode != GRAY);
+          if (!written) {
+            ASSERT_EQ(dst.Get(p, x, y), probe.Get(p, x, y)) << p << " " << x << " " << y;
+          }
+        }
+    results.push_back(dst.Bytes());
+  }
+  for (size_t i = 1; i < results.size(); ++i) EXPECT_EQ(results[i], results[0]) << "level " << i + 1;
+}
+
+TEST_P(BlurOnImages, RectangleGivesTheWholeImageBlurAtItsPlace) {
+  // Positions outside the image repeat its edges, never the rectangle's: a blur of a part of
+  // the image equals the blur of the whole image there.
+  const BlurSetup& s = GetParam();
+  TestImage src(kW, kH, s.mode, s.srcBps);
+  src.Fill([&](int p, int x, int y) { return Pattern(p, x, y, s.srcBps); });
+  TestImage whole(kW, kH, s.mode, s.dstBps), part(kW, kH, s.mode, s.dstBps);
+  ASSERT_EQ(Blur(s.kind, src.get(), whole.get(), tavRect{0, 0, kW, kH}, s.amount), 0);
+  ASSERT_EQ(Blur(s.kind, src.get(), part.get(), kRect, s.amount), 0);
+  for (int p = 0; p < part.planes(); ++p)
+    for (int y = kRect.y; y < kRect.y + kRect.h; ++y)
+      for (int x = kRect.x; x < kRect.x + kRect.w; ++x)
+        ASSERT_EQ(part.Get(p, x, y), whole.Get(p, x, y)) << p << " " << x << " " << y;
+}
+
+TEST_P(BlurOnImages, SourceAsDestinationGivesTheSameSamples) {
+  const BlurSetup& s = GetParam();
+  if (s.srcBps != s.dstBps) GTEST_SKIP() << "one image has one sample size";
+  TestImage src(kW, kH, s.mode, s.srcBps), self(kW, kH, s.mode, s.srcBps);
+  src.Fill([&](int p, int x, int y) { return Pattern(p, x, y, s.srcBps); });
+  self.Fill([&](int p, int x, int y) { return Pattern(p, x, y, s.srcBps); });
+  TestImage dst(kW, kH, s.mode, s.dstBps);
+  ASSERT_EQ(Blur(s.kind, src.get(), dst.get(), kRect, s.amount), 0);
+  ASSERT_EQ(Blur(s.kind, self.get(), self.get(), kRect, s.amount), 0);
+  for (int p = 0; p < self.planes(); ++p)
+    for (int y = kRect.y; y < kRect.y + kRect.h; ++y)
+      for (int x = kRect.x; x < kRect.x + kRect.w; ++x) ASSERT_EQ(self.Get(p, x, y), dst.Get(p, x, y));
+}
+
+INSTANTIATE_TEST_SUITE_P(Blurs, BlurOnImages, ::testing::ValuesIn(kSetups),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BlurOnImages, RowVectorsThroughTheEntries) {
+  struct Case { const char* name; Kind kind; tavColorMode mode; int32_t srcBps, dstBps; Row in; double amount; Row out; };
+  const Case cases[] = {
+      {"Grey", Kind::Linear, GRAY, 1, 1, {0, 0, 0, 255, 0, 0, 0}, 1, {9, 28, 57, 66, 57, 28, 9}},
+      {"GreyFine", Kind::Linear, GRAY, 1, 2, {0, 0, 0, 255, 0, 0, 0}, 1,
+       {9 * 256, 28 * 256, 56 * 256, 66 * 256, 56 * 256, 28 * 256, 9 * 256}},
+      {"GreyWide", Kind::Linear, GRAY, 2, 2, {0, 0, 0, 65535, 0, 0, 0}, 1, {2427, 7282, 14563, 16991, 14563, 7282, 2427}},
+      {"GreyEdges", Kind::Linear, GRAY, 1, 1, {10, 20, 30, 40}, 1, {16, 21, 29, 34}},
+      {"Colour", Kind::Linear, RGB, 1, 1, {0, 0, 0, 255, 0, 0, 0}, 1, {9, 28, 56, 66, 56, 28, 9}},
+      {"ColourWide", Kind::Linear, RGB, 2, 2, {0, 0, 0, 65535, 0, 0, 0}, 1, {2427, 7281, 14563, 16990, 14563, 7281, 2427}},
+      {"ColourEdges", Kind::Linear, RGB, 1, 1, {10, 20, 30, 40}, 1, {15, 21, 28, 34}},
+      {"ColourRadius04", Kind::Linear, RGB, 1, 1, {10, 20, 30, 40}, 0.4, {10, 20, 30, 40}},
+      {"RealFlat255", Kind::Real, RGB, 1, 2, {255, 255, 255}, 1, {65280, 65280, 65280}},
+  };
+  for (const Case& c : cases) {
+    TestImage src(int32_t(c.in.size()), 1, c.mode, c.srcBps);
+    src.Fill([&](int, int x, int) { return c.in[size_t(x)]; });
+    TestImage dst(int32_t(c.in.size()), 1, c.mode, c.dstBps);
+    const tavRect rect{0, 0, int32_t(c.in.size()), 1};
+    ASSERT_EQ(Blur(c.kind, src.get(), dst.get(), rect, c.amount), 0) << c.name;
+    for (int p = 0; p < dst.planes(); ++p) EXPECT_EQ(dst.Row(p, 0), c.out) << c.name << " plane " << p;
+  }
+}
+
+TEST(BlurOnImages, CentreDotSevenBySeven) {
+  struct Case { Kind kind; tavColorMode mode; Row centreRow; };
+  const Case cases[] = {{Kind::Linear, GRAY, {2, 7, 15, 17, 15, 7, 2}}, {Kind::Linear, RGB, {2, 7, 14, 17, 14, 7, 2}}};
+  for (const Case& c : cases) {
+    TestImage src(7, 7, c.mode, 1);
+    src.Fill([](int, int x, int y) { return x == 3 && y == 3 ? 255u : 0u; });
+    TestImage dst(7, 7, c.mode, 1);
+    ASSERT_EQ(Blur(c.kind, src.get(), dst.get(), tavRect{0, 0, 7, 7}, 1), 0);
+    for (int p = 0; p < dst.planes(); ++p) {
+      EXPECT_EQ(dst.Row(p, 3), c.centreRow) << c.mode;
+      EXPECT_EQ(dst.Get(p, 3, 3), 17u);
+    }
+  }
+}
+
+TEST(BlurOnImages, GreySourceWritesOnlyPlaneZeroOfAColourDestination) {
+  TestImage src(9, 4, GRAY, 1);
+  src.Fill([](int, int x, int y) { return uint32_t(x * 20 + y); });
+  TestImage grey(9, 4, GRAY, 1), rgb(9, 4, RGB, 1);
+  const tavRect rect{0, 0, 9, 4};
+  ASSERT_EQ(tavImageLinearBlur(src.get(), grey.get(), &rect, 2), 0);
+  ASSERT_EQ(tavImageLinearBlur(src.get(), rgb.get(), &rect, 2), 0);
+  TestImage probe(9, 4, RGB, 1);
+  for (int y = 0; y < 4; ++y) {
+    EXPECT_EQ(rgb.Row(0, y), grey.Row(0, y));
+    EXPECT_EQ(rgb.Row(1, y), probe.Row(1, y));
+    EXPECT_EQ(rgb.Row(2, y), probe.Row(2, y));
+  }
+}
+
+TEST(BlurOnImages, SourceOfTwoStackedTilesIsReadRowByRow) {
+  // No single tile holds the rows the blur reads, so it locks one row at a time; every row
+  // lies in one of the tiles and the result is that of a one-tile image.
+  constexpr int W = 19, H = 13, Split = 5;
+  for (Kind kind : {Kind::Linear, Kind::Real}) {
+    for (tavColorMode mode : {GRAY, RGB}) {
+      if (kind == Kind::Real && mode == GRAY) continue;
+      const int planes = mode == GRAY ? 1 : 3;
+      TestImage one(W, H, mode, 1);
+      one.Fill([](int p, int x, int y) { return Pattern(p, x, y, 1); });
+      std::vector<uint8_t> top(size_t(32 * Split * planes + 16)), bottom(size_t(32 * (H - Split) * planes + 16));
+      const tavRect rects[2] = {{0, 0, W, Split}, {0, Split, W, H - Split}};
+      const int64_t strides[2] = {32, 32};
+      const int64_t planeDistances[2] = {32 * Split, 32 * (H - Split)};
+      uint8_t* buffers[2] = {top.data(), bottom.data()};
+      const uint8_t externals[2] = {1, 1};
+      _tavImage* two = tavImageCreate(2, tavSize{W, H}, mode, 1, rects, strides, planeDistances, buffers, externals);
+      ASSERT_NE(two, nullptr);
+      for (int t = 0; t < 2; ++t)
+        for (int p = 0; p < planes; ++p)
+          for (int y = rects[t].y; y < rects[t].y + rects[t].h; ++y)
+            for (int x = 0; x < W; ++x)
+              two->data[t][p * planeDistances[t] + (y - rects[t].y) * 32 + x] = uint8_t(Pattern(p, x, y, 1));
+      TestImage a(W, H, mode, 1), b(W, H, mode, 1);
+      const tavRect rect{2, 1, 15, 10};
+      EXPECT_EQ(Blur(kind, one.get(), a.get(), rect, 2), 0);
+      EXPECT_EQ(Blur(kind, two, b.get(), rect, 2), 0);
+      EXPECT_EQ(a.Bytes(), b.Bytes()) << Name(kind) << mode;
+      tavImageFree(two);
+    }
+  }
+}
+
+TEST(BlurOnImages, LabBlursLikeRgb) {
+  for (Kind kind : {Kind::Linear, Kind::Real}) {
+    TestImage rgb(13, 9, RGB, 1), lab(13, 9, tavColorModeLab, 1);
+    rgb.Fill([](int p, int x, int y) { return Pattern(p, x, y, 1); });
+    lab.Fill([](int p, int x, int y) { return Pattern(p, x, y, 1); });
+    const tavRect rect{1, 2, 11, 6};
+    ASSERT_EQ(Blur(kind, rgb.get(), rgb.get(), rect, 2.5), 0);
+    ASSERT_EQ(Blur(kind, lab.get(), lab.get(), rect, 2.5), 0);
+    for (int p = 0; p < 3; ++p)
+      for (int y = 0; y < 9; ++y) EXPECT_EQ(rgb.Row(p, y), lab.Row(p, y)) << Name(kind);
+  }
+}
+
+TEST(BlurOnImages, RadiusZeroAndOneTapCopyTheRectangle) {
+  for (Kind kind : {Kind::Linear, Kind::Real}) {
+    TestImage src(8, 6, RGB, 2);
+    src.Fill([](int p, int x, int y) { return Pattern(p, x, y, 2); });
+    TestImage dst(8, 6, RGB, 2);
+    const tavRect rect{2, 1, 5, 4};
+    ASSERT_EQ(Blur(kind, src.get(), dst.get(), rect, kind == Kind::Real ? 0.3 : 0.0), 0);
+    for (int p = 0; p < 3; ++p)
+      for (int y = 1; y < 5; ++y)
+        for (int x = 2; x < 7; ++x) ASSERT_EQ(dst.Get(p, x, y), src.Get(p, x, y));
+  }
+}
+
+TEST(BlurOnImages, UniformImagesStayUniformWhereverTheRectangleLies) {
+  // The real blur repeats border pixels, so a flat image only loses its truncation step, the
+  // same step everywhere.
+  for (double sigma : {1.0, 6.0, 40.0}) {
+    TestImage src(50, 12, RGB, 1);
+    src.Fill([](int, int, int) { return 100u; });
+    TestImage dst(50, 12, RGB, 1);
+    uint32_t flat = 0;
+    for (const tavRect& rect : {tavRect{0, 0, 3, 2}, tavRect{45, 9, 5, 3}, tavRect{20, 4, 9, 5}}) {
+      ASSERT_EQ(tavImageRealBlur(src.get(), dst.get(), &rect, sigma), 0);
+      for (int p = 0; p < 3; ++p)
+        for (int y = rect.y; y < rect.y + rect.h; ++y)
+          for (int x = rect.x; x < rect.x + rect.w; ++x) {
+            if (flat == 0) flat = dst.Get(p, x, y);
+            ASSERT_EQ(dst.Get(p, x, y), flat) << sigma;
+          }
+    }
+    EXPECT_TRUE(flat == 99 || flat == 100) << sigma;
+  }
+}
+
+}  // namespace

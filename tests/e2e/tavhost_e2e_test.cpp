@@ -1,0 +1,351 @@
+// tavhost end to end: the built host runs the built test plug-in over the sample photograph.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "standin/colour.h"
+#include "standin/image_io.h"
+#include "standin/state_file.h"
+
+namespace {
+
+using namespace standin;
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+std::string Tavhost() { return Env("TAVHOST"); }
+std::string TestPlugin() { return Env("TAV_TEST_PLUGINS_DIR") + "/tavtestfilter.plugin"; }
+std::string NoEntryPlugin() { return Env("TAV_TEST_PLUGINS_DIR") + "/tavnoentry.plugin"; }
+std::string Coffee() { return Env("TAV_SOURCE_DIR") + "/resources/samples/coffee.png"; }
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+struct Result {
+  int code = -1;
+  std::string out, err;
+};
+
+// Runs tavhost with the arguments; `unsetDisplay` and `path` change its environment only.
+Result RunHost(const std::vector<std::string>& args, const std::string& dir, bool unsetDisplay = false,
+               const char* path = nullptr) {
+  const std::string outFile = dir + "/stdout.txt", errFile = dir + "/stderr.txt";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int o = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(o, STDOUT_FILENO);
+    dup2(e, STDERR_FILENO);
+    if (unsetDisplay) unsetenv("DISPLAY");
+    if (path) setenv("PATH", path, 1);
+    std::vector<char*> argv;
+    const std::string host = Tavhost();
+    argv.push_back(const_cast<char*>(host.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(host.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Result r;
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = ReadText(outFile);
+  r.err = ReadText(errFile);
+  return r;
+}
+
+class TavhostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tavhost-e2eXXXXXX";
+    dir = mkdtemp(tmpl);
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+  std::string P(const std::string& name) const { return dir + "/" + name; }
+  Result Run(std::vector<std::string> args) {
+    args.insert(args.end(), {"--plugin", TestPlugin()});
+    return RunHost(args, dir);
+  }
+  std::string dir;
+};
+
+// Every colour plane inverted against the host's maximum; transparency untouched.
+Image Inverted(Image image) {
+  for (Plane& p : image.planes)
+    for (int32_t y = 0; y < p.height(); ++y)
+      for (int32_t x = 0; x < p.width(); ++x) p.Set(x, y, uint16_t(image.MaxValue() - p.At(x, y)));
+  return image;
+}
+
+size_t CountDifferences(const Image& a, const Image& b) {
+  if (a.width != b.width || a.height != b.height || a.planes.size() != b.planes.size() || a.bits != b.bits)
+    return size_t(-1);
+  size_t n = 0;
+  for (size_t p = 0; p < a.planes.size(); ++p)
+    for (int32_t y = 0; y < a.height; ++y)
+      for (int32_t x = 0; x < a.width; ++x) n += a.planes[p].At(x, y) != b.planes[p].At(x, y);
+  return n;
+}
+
+// ---- the expected pixels ----
+
+struct InvertCase {
+  const char* name;
+  std::vector<std::string> options;
+  int depth;
+  bool grey;
+};
+
+const InvertCase kInvertCases[] = {
+    {"Rgb8Planar", {"--param", "int:layout=5"}, 8, false},
+    {"Rgb8Interleaved", {"--param", "int:layout=0", "--param", "int:tile=100"}, 8, false},
+    {"Rgb8RowsPlanesColumnsPaddedMisaligned",
+     {"--param", "int:layout=2", "--param", "int:tile=77", "--row-pad", "3", "--align-offset", "5"}, 8, false},
+    {"Rgb8NoAlternateLayoutsZeroStrides",
+     {"--param", "int:layout=5", "--no-alt-layouts", "--zero-plane-bytes", "--zero-column-bytes"}, 8, false},
+    {"Rgb8SixteenBitRecordOnly", {"--no-big-doc", "--param", "int:tile=333"}, 8, false},
+    {"Rgb16Planar", {"--depth", "16", "--param", "int:layout=5"}, 16, false},
+    {"Rgb16InterleavedMisaligned", {"--depth", "16", "--param", "int:layout=0", "--param", "int:tile=99",
+                                    "--align-offset", "1"}, 16, false},
+    {"Grey8Planar", {"--mode", "grey", "--param", "int:tile=64"}, 8, true},
+    {"Grey16RowsPlanesColumns", {"--mode", "grey", "--depth", "16", "--param", "int:layout=2"}, 16, true},
+};
+
+class InvertRun : public TavhostTest, public ::testing::WithParamInterface<InvertCase> {};
+
+TEST_P(InvertRun, WritesTheExpectedPixels) {
+  const InvertCase& c = GetParam();
+  std::vector<std::string> args = {"run", Coffee(), P("out.png"), "--filter", "test::Invert"};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  const Result r = Run(args);
+  ASSERT_EQ(0, r.code) << r.err;
+  Image expected = ReadImageFile(Coffee()).layer;
+  if (c.grey) expected = ConvertImage(expected, kPlColourGrey);
+  if (c.depth == 16) expected = ConvertDepth(expected, 16);
+  expected = Inverted(expected);
+  const Image written = ReadImageFile(P("out.png")).layer;
+  EXPECT_EQ(0u, CountDifferences(expected, written));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, InvertRun, ::testing::ValuesIn(kInvertCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TavhostTest, RatesPointSampleInEveryLayout) {
+  for (const char* layout : {"int:layout=0", "int:layout=2", "int:layout=5"})
+    for (const char* rate : {"int:rate=2", "int:rate=3"}) {
+      const Result r = Run({"run", Coffee(), P("out.png"), "--filter", "test::Copy", "--param", layout, "--param",
+                            rate, "--save-descriptor", P("d.txt")});
+      ASSERT_EQ(0, r.code) << r.err;
+      const std::string d = ReadText(P("d.txt"));
+      EXPECT_NE(std::string::npos, d.find("\"int:out.rateMismatches=0\"")) << layout << " " << rate << "\n" << d;
+    }
+  EXPECT_EQ(0u, CountDifferences(ReadImageFile(Coffee()).layer, ReadImageFile(P("out.png")).layer));
+}
+
+// ---- cancel and errors of the plug-in ----
+
+TEST_F(TavhostTest, AbortAfterKTilesRevertsWritesNothingAndExitsCancelled) {
+  const Result r = Run({"run", Coffee(), P("out.png"), "--filter", "test::Invert", "--abort-after", "3", "--record",
+                        P("rec.txt"), "--state", P("state")});
+  EXPECT_EQ(2, r.code) << r.err;
+  EXPECT_FALSE(Exists(P("out.png")));
+  const std::string rec = ReadText(P("rec.txt"));
+  size_t commits = 0;
+  for (size_t at = rec.find("\ncommit "); at != std::string::npos; at = rec.find("\ncommit ", at + 1)) ++commits;
+  EXPECT_EQ(3u, commits);
+  EXPECT_NE(std::string::npos, rec.find("progress 3 of 20\nabort 3 true"));
+  EXPECT_NE(std::string::npos, rec.find("revert after result -128"));
+  EXPECT_EQ(std::string::npos, rec.find("call 5"));  // no Finish after a cancel
+}
+
+TEST_F(TavhostTest, EntryErrorsGiveTheirExitCodes) {
+  const struct {
+    std::vector<std::string> options;
+    int code;
+  } kCases[] = {
+      {{"--fail-advance-at", "2"}, 2},              // the plug-in turns a failed request into a cancel
+      {{"--param", "int:startResult=-30100"}, 3},
+      {{"--param", "int:startResult=-1"}, 3},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::string> args = {"run", Coffee(), P("out.png"), "--filter", "test::Invert"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const Result r = Run(args);
+    EXPECT_EQ(c.code, r.code) << c.options[1] << ": " << r.err;
+    EXPECT_FALSE(Exists(P("out.png")));
+  }
+}
+
+// ---- descriptors and state ----
+
+TEST_F(TavhostTest, DumpsDecodeWhatARunWrote) {
+  ASSERT_EQ(0, Run({"run", Coffee(), P("out.png"), "--filter", "test::Invert", "--param", "int:tile=200", "--set", "tile=200", "--state",
+                    P("state"), "--save-descriptor", P("d.txt")})
+                   .code);
+  const Result d = RunHost({"dump-descriptor", P("d.txt")}, dir);
+  ASSERT_EQ(0, d.code) << d.err;
+  EXPECT_EQ(ReadText(P("d.txt")), d.out);
+  EXPECT_EQ(0u, d.out.find("'dRes' intg 5104\n'p000' TEXT \"str:SelectedFilter=test::Invert\"\n")) << d.out;
+  EXPECT_NE(std::string::npos, d.out.find("\"int:out.tiles=6\"")) << d.out;
+  EXPECT_NE(std::string::npos, d.out.find("\"int:test::Invert.tile=200\"")) << d.out;
+  const Result s = RunHost({"dump-state", P("state")}, dir);
+  ASSERT_EQ(0, s.code) << s.err;
+  EXPECT_NE(std::string::npos, s.out.find("run block: 00000000ec130000\n")) << s.out;  // run code 5100
+  EXPECT_NE(std::string::npos, s.out.find("\"SelectedFilter\" str registered \"test::Invert\"\n")) << s.out;
+  EXPECT_NE(std::string::npos, s.out.find("\"out.title\" str registered \"coffee.png\"\n")) << s.out;
+}
+
+TEST_F(TavhostTest, ADescriptorWrittenByOneProcessIsReadIdenticallyByAnother) {
+  ASSERT_EQ(0, Run({"run", Coffee(), P("a.png"), "--filter", "test::Invert", "--param", "int:layout=2",
+                    "--save-descriptor", P("d1.txt")})
+                   .code);
+  const Result play = Run({"play", Coffee(), P("b.png"), "--descriptor", P("d1.txt"), "--save-descriptor",
+                           P("d2.txt"), "--record", P("rec.txt")});
+  ASSERT_EQ(0, play.code) << play.err;
+  EXPECT_EQ(ReadText(P("d1.txt")), ReadText(P("d2.txt")));
+  // The played descriptor reached the plug-in as written.
+  std::string oneLine = ReadText(P("d1.txt"));
+  oneLine.pop_back();
+  for (char& ch : oneLine)
+    if (ch == '\n') ch = '|';
+  EXPECT_NE(std::string::npos, ReadText(P("rec.txt")).find("descriptor-in " + oneLine + "\n"));
+  EXPECT_EQ(0u, CountDifferences(ReadImageFile(P("a.png")).layer, ReadImageFile(P("b.png")).layer));
+}
+
+TEST_F(TavhostTest, RepeatUsesTheStoredSettings) {
+  ASSERT_EQ(0, Run({"run", Coffee(), P("a.png"), "--filter", "test::Copy", "--state", P("state")}).code);
+  const Result r = Run({"repeat", P("a.png"), P("b.png"), "--state", P("state"), "--record", P("rec.txt"),
+                        "--save-descriptor", P("d.txt")});
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_EQ(0u, ReadText(P("rec.txt")).find("call 2\n"));  // no Parameters, no descriptor handed in
+  EXPECT_NE(std::string::npos, ReadText(P("d.txt")).find("str:SelectedFilter=test::Copy"));
+  EXPECT_EQ(0u, CountDifferences(ReadImageFile(Coffee()).layer, ReadImageFile(P("b.png")).layer));
+}
+
+// ---- host services ----
+
+TEST_F(TavhostTest, PropertiesAndColourServicesReachThePlugin) {
+  ASSERT_EQ(0, Run({"run", Coffee(), P("out.png"), "--filter", "test::Copy", "--param", "int:choose=1",
+                    "--pick-colour", "1,2,3", "--host-version", "12", "--param", "int:display=1", "--save-descriptor",
+                    P("d.txt"), "--record", P("rec.txt")})
+                   .code);
+  const std::string d = ReadText(P("d.txt"));
+  for (const char* want : {"\"int:out.vers=12\"", "\"str:out.title=coffee.png\"", "\"int:out.exifBytes=-1\"",
+                           "\"str:out.convert=110,0,0,0\"", "\"str:out.chosen=1,2,3,0\"", "\"int:out.watch=1\""})
+    EXPECT_NE(std::string::npos, d.find(want)) << want << "\n" << d;
+  const std::string rec = ReadText(P("rec.txt"));
+  EXPECT_NE(std::string::npos, rec.find("display bounds (0,0,2,4) src (0,0,2,4) rowBytes 12 dst (5,7) context (0,0,2,4)"));
+  EXPECT_NE(std::string::npos, rec.find("property set '8BIM' 'wtch' 0 1 -> 0\nproperty set '8BIM' 'wtch' 0 0 -> 0"));
+
+  std::ofstream(P("exif.bin")) << "MM\0*exif";
+  ASSERT_EQ(0, Run({"run", Coffee(), P("out.png"), "--filter", "test::Copy", "--no-colour-services", "--exif",
+                    P("exif.bin"), "--save-descriptor", P("d2.txt")})
+                   .code);
+  const std::string d2 = ReadText(P("d2.txt"));
+  EXPECT_NE(std::string::npos, d2.find("\"str:out.convert=no colour services\"")) << d2;
+  EXPECT_NE(std::string::npos, d2.find("\"int:out.exifBytes=2\"")) << d2;  // "MM" then a NUL ends the stream
+}
+
+TEST_F(TavhostTest, SelectionLimitsTheResult) {
+  Image mask = Image::Make(600, 400, 8, kPlColourGrey, false);
+  for (int32_t y = 100; y < 150; ++y)
+    for (int32_t x = 200; x < 330; ++x) mask.planes[0].Set(x, y, 255);
+  WriteImageFile(P("mask.png"), mask);
+  const Result r = Run({"run", Coffee(), P("out.png"), "--filter", "test::Invert", "--selection", P("mask.png"),
+                        "--save-descriptor", P("d.txt")});
+  ASSERT_EQ(0, r.code) << r.err;
+  const Image in = ReadImageFile(Coffee()).layer, out = ReadImageFile(P("out.png")).layer;
+  EXPECT_EQ(255 - in.planes[1].At(250, 120), out.planes[1].At(250, 120));
+  EXPECT_EQ(in.planes[1].At(199, 120), out.planes[1].At(199, 120));
+  EXPECT_EQ(in.planes[1].At(5, 5), out.planes[1].At(5, 5));
+  EXPECT_EQ(size_t(130 * 50 * 3), CountDifferences(in, out));
+  EXPECT_NE(std::string::npos, ReadText(P("d.txt")).find("\"int:out.maskPixels=6500\""));
+}
+
+// ---- bad input ----
+
+TEST_F(TavhostTest, BadInputIsRefusedWithAMessageAndNothingWritten) {
+  std::ofstream(P("garbage.png")) << "not an image at all";
+  std::ofstream(P("bad-state")) << "PLst-but-not-really";
+  std::ofstream(P("bad.txt")) << "'dRes' intg\n";
+  // A 1 x 1 TIFF of 32-bit float samples, which the host does not take.
+  const unsigned char kFloatTiff[] = {
+      'I', 'I', 42, 0, 8, 0, 0, 0, 8, 0,                     // header, IFD at 8, 8 entries
+      0x00, 0x01, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0,              // width 1
+      0x01, 0x01, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0,              // length 1
+      0x02, 0x01, 3, 0, 1, 0, 0, 0, 32, 0, 0, 0,             // 32 bits per sample
+      0x06, 0x01, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0,              // black is zero
+      0x11, 0x01, 4, 0, 1, 0, 0, 0, 110, 0, 0, 0,            // strip at 110
+      0x16, 0x01, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0,              // rows per strip 1
+      0x17, 0x01, 4, 0, 1, 0, 0, 0, 4, 0, 0, 0,              // 4 bytes
+      0x53, 0x01, 3, 0, 1, 0, 0, 0, 3, 0, 0, 0,              // IEEE float
+      0, 0, 0, 0,                                            // no next IFD
+      0, 0, 0x80, 0x3F};                                     // 1.0f
+  std::ofstream(P("float.tif"), std::ios::binary).write(reinterpret_cast<const char*>(kFloatTiff), sizeof kFloatTiff);
+  const std::vector<uint8_t> goodState = SerializeState(HostState{});
+  WriteFileAtomically(P("good-state"), goodState);
+
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+  } kCases[] = {
+      {"MissingImage", {"run", P("missing.png"), P("out.png"), "--filter", "x", "--plugin", TestPlugin()}, "missing.png"},
+      {"UnreadableImage", {"run", P("garbage.png"), P("out.png"), "--filter", "x", "--plugin", TestPlugin()}, "garbage.png"},
+      {"UnsupportedDepth", {"run", P("float.tif"), P("out.png"), "--filter", "x", "--plugin", TestPlugin()}, "float.tif"},
+      {"DepthOption", {"run", Coffee(), P("out.png"), "--filter", "x", "--depth", "12", "--plugin", TestPlugin()}, "--depth"},
+      {"ModeOption", {"run", Coffee(), P("out.png"), "--filter", "x", "--mode", "hsv", "--plugin", TestPlugin()}, "--mode"},
+      {"BundleWithoutMain", {"run", Coffee(), P("out.png"), "--filter", "x", "--plugin", NoEntryPlugin()}, "no entry `main`"},
+      {"NoBundle", {"run", Coffee(), P("out.png"), "--filter", "x", "--plugin", P("none.plugin")}, "not a plug-in bundle"},
+      {"CorruptState", {"run", Coffee(), P("out.png"), "--filter", "x", "--state", P("bad-state"), "--plugin", TestPlugin()}, "bad-state"},
+      {"MissingStateForRepeat", {"repeat", Coffee(), P("out.png"), "--state", P("none-state"), "--plugin", TestPlugin()}, "none-state"},
+      {"CorruptDescriptor", {"play", Coffee(), P("out.png"), "--descriptor", P("bad.txt"), "--state", P("good-state"), "--plugin", TestPlugin()}, "bad.txt"},
+      {"CorruptStateDump", {"dump-state", P("bad-state")}, "bad-state"},
+      {"CorruptDescriptorDump", {"dump-descriptor", P("garbage.png")}, "garbage.png"},
+      {"UnknownOption", {"run", Coffee(), P("out.png"), "--frobnicate"}, "unknown option --frobnicate"},
+      {"NoFilter", {"run", Coffee(), P("out.png"), "--plugin", TestPlugin()}, "--filter"},
+  };
+  for (const auto& c : kCases) {
+    const Result r = RunHost(c.args, dir);
+    EXPECT_EQ(4, r.code) << c.name << ": " << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(c.message)) << c.name << ": " << r.err;
+    EXPECT_FALSE(Exists(P("out.png"))) << c.name;
+    EXPECT_FALSE(Exists(P("none-state"))) << c.name;
+  }
+  EXPECT_EQ("PLst-but-not-really", ReadText(P("bad-state")));
+  EXPECT_EQ(std::string(goodState.begin(), goodState.end()), ReadText(P("good-state")));
+}
+
+// ---- about and the display ----
+
+TEST_F(TavhostTest, AboutRunsWithAPrivateDisplayWhenNoneIsSet) {
+  const Result r = RunHost({"about", "--plugin", TestPlugin()}, dir, true);
+  EXPECT_EQ(0, r.code) << r.err;
+  EXPECT_EQ("about: com.tavsoftware.tavtestfilter\n", r.out);
+  const Result none = RunHost({"about", "--plugin", TestPlugin()}, dir, true, "/nonexistent");
+  EXPECT_EQ(4, none.code);
+  EXPECT_NE(std::string::npos, none.err.find("a display is needed")) << none.err;
+}
+
+}  // namespace

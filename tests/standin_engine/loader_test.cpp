@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "standin/engine/loader.h"
+
+namespace {
+
+std::string MakeBundle(const std::string& plist) {
+  char dir[] = "/tmp/tavloaderXXXXXX";
+  const std::string path = std::string(mkdtemp(dir)) + "/x.plugin";
+  std::system(("mkdir -p '" + path + "'").c_str());
+  std::ofstream(path + "/Info.plist") << plist;
+  return path;
+}
+
+TEST(Loader, ReadsTheBundleKeys) {
+  const std::string path = MakeBundle(
+      "<plist><dict><key>BundleIdentifier</key><string>com.example.a&amp;b</string>\n"
+      "<key>BundleExecutable</key> <string>x.so</string><key>PluginKind</key><string>filter</string>"
+      "<key>Flag</key><true/></dict></plist>");
+  standin::BundleInfo info;
+  std::string error;
+  ASSERT_TRUE(standin::ReadBundleInfo(path + "/", &info, &error)) << error;
+  EXPECT_EQ(path, info.path);
+  EXPECT_EQ("com.example.a&b", info.identifier);
+  EXPECT_EQ("x.so", info.executable);
+  EXPECT_EQ("filter", info.kind);
+}
+
+TEST(Loader, RefusesBundlesItCannotUse) {
+  const struct {
+    const char* plist;
+    const char* why;
+  } kCases[] = {
+      {"<dict><key>BundleExecutable</key><string>../../evil.so</string></dict>", "inside the bundle"},
+      {"<dict><key>BundleIdentifier</key><string>a</string></dict>", "inside the bundle"},
+      {"<dict><key>BundleExecutable</key><string>missing.so</string></dict>", "holds no library"},
+  };
+  for (const auto& c : kCases) {
+    standin::LoadedPlugin plugin;
+    std::string error;
+    EXPECT_FALSE(standin::LoadFilterPlugin(MakeBundle(c.plist), &plugin, &error));
+    EXPECT_NE(std::string::npos, error.find(c.why)) << error;
+  }
+  standin::LoadedPlugin plugin;
+  std::string error;
+  EXPECT_FALSE(standin::LoadFilterPlugin("/nonexistent/y.plugin", &plugin, &error));
+  EXPECT_NE(std::string::npos, error.find("not a plug-in bundle")) << error;
+}
+
+}  // namespace
