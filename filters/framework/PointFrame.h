@@ -1,0 +1,218 @@
+// The pixel-loop frame of the point filters: each output pixel comes from the input pixel at the
+// same place (or the nearest one inside the input image), the filter's members and its curves.
+//
+// A filter supplies only its per-pixel arithmetic, as a small object with
+//     void operator()(int32_t& r, int32_t& g, int32_t& b) const;
+// that turns the three working values of a pixel (planes 0, 1, 2) into its three output working
+// values. The frame does everything else, identically for every filter:
+//  - working values: an 8-bit sample s enters as s << 3, a 16-bit sample as s >> 5 (0..2047,
+//    2048 standing for 1.0); an output v is written as 0 below 0, 255 from 2048 up, else v >> 3
+//    (8 bits), or v limited to 0..2047 and << 5 (16 bits, so at most 65504);
+//  - reading: every pixel of the rectangle outside the input image reads the nearest pixel
+//    inside it (rows and columns clamped independently); tiles are found once per row, or once
+//    per call when one tile holds the whole clamped input rectangle;
+//  - the cancel query is asked once before each output row; a true answer ends the loop with
+//    the rows before complete, and the result is still 0;
+//  - output goes through output runs that end on 64-byte (SSE2: 128-byte) boundaries of the
+//    output; the SSE and SSE2 members prefetch their input and write with non-temporal stores,
+//    fenced before they return.
+// Every implementation level runs the same arithmetic in the same order: the members differ only
+// in memory traffic, so all of them write identical bytes.
+//
+// Status: 0 done (also for an empty rectangle, and after a cancel); 80 the output rectangle is not
+// held by one tile of the output image, or some input row has no tile; 83 the input is not a
+// three-plane image of 8- or 16-bit samples, or the output's format differs from the input's.
+// After 80 or 83 nothing was written. Regions are released on every way out.
+#ifndef TAV_POINT_FRAME_H
+#define TAV_POINT_FRAME_H
+
+#include <cstdint>
+#include <cstring>
+
+#include "tavImage.h"
+#include "tavImageKernels.h"
+
+namespace tav::point {
+
+// ---------------------------------------------------------------------------------------------
+// Working values
+
+inline int32_t In8(uint8_t s) { return int32_t(s) << 3; }
+inline int32_t In16(uint16_t s) { return int32_t(s) >> 5; }
+inline uint8_t Out8(int32_t v) { return v < 0 ? 0 : v >= 2048 ? 255 : uint8_t(v >> 3); }
+inline uint16_t Out16(int32_t v) { return uint16_t((v < 0 ? 0 : v > 2047 ? 2047 : v) << 5); }
+
+template <typename Sample>
+struct SampleIO;
+
+template <>
+struct SampleIO<uint8_t> {
+  static constexpr int32_t kBytes = 1;
+  static int32_t Read(const uint8_t* p) { return In8(*p); }
+  static void Write(uint8_t* p, int32_t v) { *p = Out8(v); }
+};
+
+template <>
+struct SampleIO<uint16_t> {
+  static constexpr int32_t kBytes = 2;
+  // Samples are native 16-bit words; memcpy keeps the reads legal on any alignment.
+  static int32_t Read(const uint8_t* p) {
+    uint16_t s;
+    std::memcpy(&s, p, 2);
+    return In16(s);
+  }
+  static void Write(uint8_t* p, int32_t v) {
+    const uint16_t s = Out16(v);
+    std::memcpy(p, &s, 2);
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Levels: the run size and the flush routine of each member
+
+template <int32_t Level, typename Sample>
+struct LevelIO {
+  static constexpr int32_t kRunBytes = 64;
+  static void Flush(tavOutputRun* run) { sizeof(Sample) == 1 ? FlushRun8(run) : FlushRun16(run); }
+};
+
+template <typename Sample>
+struct LevelIO<kTavLevelSSE, Sample> {
+  static constexpr int32_t kRunBytes = 64;
+  static void Flush(tavOutputRun* run) { sizeof(Sample) == 1 ? FlushRun8SSE(run) : FlushRun16SSE(run); }
+};
+
+template <typename Sample>
+struct LevelIO<kTavLevelSSE2, Sample> {
+  static constexpr int32_t kRunBytes = 128;
+  static void Flush(tavOutputRun* run) { sizeof(Sample) == 1 ? FlushRun8SSE2(run) : FlushRun16SSE2(run); }
+};
+
+// The member a level runs: SSE2 for 3, SSE for 2, portable for 1, 4 and every other value.
+inline int32_t MemberLevel(int32_t level) {
+  return level == kTavLevelSSE2 ? kTavLevelSSE2 : level == kTavLevelSSE ? kTavLevelSSE : kTavLevelPortable;
+}
+
+// Sample size of a call: 1 or 2 bytes, or 0 when the frame cannot serve the pair of images.
+// One-plane images and pairs of different formats are refused: the loops read and write three
+// planes of the input's sample size, which such an output could not hold.
+int32_t SampleBytesOf(const _tavImage* in, const _tavImage* out);
+
+// ---------------------------------------------------------------------------------------------
+// The loop
+
+namespace detail {
+
+// Output run that is always closed: flushed and unlocked on every way out of the loop.
+template <int32_t Level, typename Sample>
+class RunGuard {
+ public:
+  RunGuard() = default;
+  ~RunGuard() {
+    if (m_open) tavOutputRunClose(&run, &LevelIO<Level, Sample>::Flush);
+  }
+  RunGuard(const RunGuard&) = delete;
+  RunGuard& operator=(const RunGuard&) = delete;
+
+  bool Open(_tavImage* out, const tavRect& rect) {
+    m_open = true;  // an empty region is still unlocked
+    return tavOutputRunOpen(&run, out, &rect);
+  }
+  tavOutputRun run;
+
+ private:
+  bool m_open = false;
+};
+
+inline bool Holds(const tavRect& outer, const tavRect& inner) {
+  return outer.x <= inner.x && outer.y <= inner.y && int64_t(inner.x) + inner.w <= int64_t(outer.x) + outer.w &&
+         int64_t(inner.y) + inner.h <= int64_t(outer.y) + outer.h;
+}
+
+}  // namespace detail
+
+// One member of the frame: Level is kTavLevelPortable, kTavLevelSSE or kTavLevelSSE2; Sample is
+// uint8_t or uint16_t and must match both images (the dispatcher checks it). cancel is any
+// callable returning bool. The caller guarantees three planes in both images.
+template <int32_t Level, typename Sample, typename Pixel, typename Cancel>
+int32_t RunRows(_tavImage* in, _tavImage* out, const tavRect& rect, const Cancel& cancel, const Pixel& pixel) {
+  using IO = SampleIO<Sample>;
+  using L = LevelIO<Level, Sample>;
+  constexpr int32_t kBytes = IO::kBytes;
+
+  if (rect.w <= 0 || rect.h <= 0) return kTavStatusDone;  // nothing to write
+  // The input side: the clamped input rectangle, found in one tile or row by row.
+  tavSourceReader reader(in, rect, kBytes, Level);
+  if (!reader.Ok()) return kTavStatusBadRect;
+  // The output side: the whole rectangle must lie in the one tile the runs write into.
+  detail::RunGuard<Level, Sample> guard;
+  tavOutputRun& run = guard.run;
+  if (!guard.Open(out, rect) || !detail::Holds(run.tile.rect, rect)) {
+    run.runCount = 0;  // nothing to flush into a tile that is not there
+    return kTavStatusBadRect;
+  }
+
+  const int32_t yEnd = rect.y + rect.h;
+  for (int32_t r = rect.y; r < yEnd; ++r) {
+    if (cancel()) break;
+    reader.StartRow(r, rect.x);
+    tavOutputRunStartRow(&run, rect.x, r, kBytes, L::kRunBytes, &L::Flush);
+    for (int32_t i = 0; i < rect.w; ++i) {
+      int32_t red = IO::Read(reader.Plane(0));
+      int32_t green = IO::Read(reader.Plane(1));
+      int32_t blue = IO::Read(reader.Plane(2));
+      pixel(red, green, blue);
+      const size_t at = static_cast<size_t>(run.runCount) * kBytes;
+      IO::Write(run.runBuffer[0] + at, red);
+      IO::Write(run.runBuffer[1] + at, green);
+      IO::Write(run.runBuffer[2] + at, blue);
+      reader.Advance();
+      if (++run.runCount == run.runLimit) L::Flush(&run);
+    }
+  }
+  return kTavStatusDone;  // the guard flushes the last run, fences and unlocks
+}
+
+// The dispatcher's choice for a call: the sample size of the images (0: refused with 83) and the
+// member level. Members(bytes, level) is called with bytes 1 or 2 and a member level.
+template <typename Members>
+int32_t Dispatch(const _tavImage* in, const _tavImage* out, int32_t level, const Members& members) {
+  const int32_t bytes = SampleBytesOf(in, out);
+  if (bytes == 0) return kTavStatusBadDepth;
+  return members(bytes, MemberLevel(level));
+}
+
+// The six thin members of a filter class, in the order the dispatcher picks them.
+template <class Owner, class Call>
+struct RowMembers {
+  int (Owner::*rows8)(Call*);
+  int (Owner::*rows16)(Call*);
+  int (Owner::*rows8SSE)(Call*);
+  int (Owner::*rows16SSE)(Call*);
+  int (Owner::*rows8SSE2)(Call*);
+  int (Owner::*rows16SSE2)(Call*);
+};
+
+// A filter's Filter: the level is asked on every call; the images' format picks the 8- or
+// 16-bit member, the level its portable, SSE or SSE2 form.
+template <class Owner, class Call>
+int32_t DispatchRows(Owner* self, Call* call, const RowMembers<Owner, Call>& m) {
+  return Dispatch(call->src, call->dst, GetImplementationLevel(), [&](int32_t bytes, int32_t level) {
+    const bool wide = bytes == 2;
+    switch (level) {
+      case kTavLevelSSE2: return (self->*(wide ? m.rows16SSE2 : m.rows8SSE2))(call);
+      case kTavLevelSSE: return (self->*(wide ? m.rows16SSE : m.rows8SSE))(call);
+      default: return (self->*(wide ? m.rows16 : m.rows8))(call);
+    }
+  });
+}
+
+// The body of one thin member: the call's images and rectangle through RunRows.
+template <int32_t Level, typename Sample, class Call, typename Pixel, typename Cancel>
+int32_t Rows(Call* call, const Cancel& cancel, const Pixel& pixel) {
+  return RunRows<Level, Sample>(call->src, call->dst, call->rect, cancel, pixel);
+}
+
+}  // namespace tav::point
+
+#endif  // TAV_POINT_FRAME_H
