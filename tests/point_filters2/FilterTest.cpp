@@ -3,13 +3,16 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "BuiltInLocalization.h"
 #include "FakeHost.h"
 #include "IndianSummerPanel.h"
 #include "InkPixels.h"
@@ -291,6 +294,45 @@ TEST(PointFilters2, DezoroRivariPanel) {
   // Three rows: the list, the slider, the spacer.
   ASSERT_EQ(ui->kids.size(), 3u);
   EXPECT_EQ(ui->kids[2]->kids[0]->kids[0]->name, "label");
+}
+
+// Every text key of the panels has an English text in the built-in table. The protection
+// panel's keys come with the shared protection panel and are left out here.
+TEST(PointFilters2, PanelTextsAreInTheBuiltInTable) {
+  const std::string loc(tav::BuiltInLocalizationText("tavLU"));
+  const auto table = point2test::ParseXml(loc.c_str());
+  ASSERT_NE(table, nullptr);
+  std::set<std::string> keys;
+  std::function<void(const XmlNode&, const std::string&)> collect = [&](const XmlNode& n, const std::string& path) {
+    for (const auto& k : n.kids) {
+      if (k->name != "key") continue;
+      const std::string p = path + "." + k->Attr("name");
+      if (k->Child("language") != nullptr) keys.insert(p);
+      collect(*k, p);
+    }
+  };
+  collect(*table, "@tavLU");
+  std::vector<const char*> panels{kIndianSummerPanel};
+  std::vector<std::unique_ptr<Instance>> filters;
+  for (const ClassCase& c : Classes()) {
+    filters.push_back(std::make_unique<Instance>(c.id));
+    panels.push_back(filters.back()->Panel());
+    EXPECT_EQ(keys.count(std::string("@tavLU.filtername.") + (c.id + 6)), 1u) << c.id;
+  }
+  int checked = 0;
+  for (const char* panel : panels) {
+    const auto root = point2test::ParseXml(panel);
+    ASSERT_NE(root, nullptr);
+    root->Walk([&](const XmlNode& n) {
+      for (const auto& [attr, value] : n.attrs) {
+        if (value.rfind("@tavLU.", 0) != 0) continue;
+        if (value.rfind("@tavLU.AdvancedTab.", 0) == 0 || value.rfind("@tavLU.Tab.", 0) == 0) continue;
+        ++checked;
+        EXPECT_EQ(keys.count(value), 1u) << value;
+      }
+    });
+  }
+  EXPECT_GT(checked, 30);
 }
 
 // ---------------------------------------------------------------------------------------------
