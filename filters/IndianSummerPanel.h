@@ -2,7 +2,7 @@
 #ifndef TAV_INDIAN_SUMMER_PANEL_H
 #define TAV_INDIAN_SUMMER_PANEL_H
 
-// Static UTF-8 XML, root "ipm"; lives as long as the program.
-extern const char kIndianSummerPanel[];
+// UTF-8 XML, root "ipm"; built once and kept for the life of the program.
+const char* IndianSummerPanelXml();
 
 #endif  // TAV_INDIAN_SUMMER_PANEL_H

@@ -3,31 +3,9 @@
 #include "Ink.h"
 
 #include "InkPixels.h"
+#include <string>
+
 #include "Point2Shared.h"
-#include "PointFrame.h"
-
-namespace tav::ink {
-
-// ---------------------------------------------------------------------------------------------
-// Curves
-
-void BuildProtectCurve(ToneCurve& curve, int32_t sh, int32_t hl) {
-  curve.Reset();
-  curve.SetLinear(0, 100 - sh / 6 - hl / 6);
-  curve.Offset(3 * sh);
-  curve.AddParabola((1024 - curve.zero[1024]) / 2);
-  curve.Clamp();
-}
-
-void BuildContrastCurve(ToneCurve& curve) {
-  curve.Reset();
-  curve.SetLinear(532, 120);
-  curve.Clamp();
-  curve.Smooth(100);
-  curve.Smooth(50);
-}
-
-}  // namespace tav::ink
 
 // ---------------------------------------------------------------------------------------------
 // The filter
@@ -42,23 +20,15 @@ struct IntParam {
 constexpr IntParam kDefaults[] = {{"slider1val", 80}, {"popup", 0},        {"slider1adv", 0},
                                   {"slider2adv", 0},  {"slider1adv_2", 0}, {"slider2adv_2", 0}};
 constexpr int32_t kFirstThumbnail = 3400;
-constexpr const char* kThumbnailNames[tav::ink::kInkSetCount] = {
-    "popupa01", "popupa02", "popupa03", "popupa04", "popupa05", "popupa06",
-    "popupa07", "popupa08", "popupa09", "popupa10", "popupa11"};
-
-const char kPanel[] =
-    TAV_PANEL_BEGIN("Ink")
-    TAV_LIST_ROW("@tavLU.Ink.slider2",
-                 TAV_IMAGE_ITEM("popup", "popupa01", "1") TAV_IMAGE_ITEM("popup", "popupa02", "2")
-                 TAV_IMAGE_ITEM("popup", "popupa03", "3") TAV_IMAGE_ITEM("popup", "popupa04", "4")
-                 TAV_IMAGE_ITEM("popup", "popupa05", "5") TAV_IMAGE_ITEM("popup", "popupa06", "6")
-                 TAV_IMAGE_ITEM("popup", "popupa07", "7") TAV_IMAGE_ITEM("popup", "popupa08", "8")
-                 TAV_IMAGE_ITEM("popup", "popupa09", "9") TAV_IMAGE_ITEM("popup", "popupa10", "10")
-                 TAV_IMAGE_ITEM("popup", "popupa11", "11"))
-    TAV_SLIDER_ROW("slider1val", "@tavLU.Ink.slider1", "0", "100", "35", "95", "80")
-    TAV_SPACER_ROW
-    TAV_PROTECTION_ROW("0")
-    TAV_PANEL_END;
+const std::string& Description() {
+  static const std::string xml = [] {
+    using namespace tav::point;
+    return DescriptionXml("Ink", ThumbnailListRow("@tavLU.Ink.slider2", "popup", "popupa", tav::ink::kInkSetCount) +
+                                     PercentSliderRow("slider1val", "@tavLU.Ink.slider1", 0, 100, 35, 95, 80) +
+                                     SpacerRow() + ProtectionPanelXml(0, 0));
+  }();
+  return xml;
+}
 
 }  // namespace
 
@@ -71,7 +41,7 @@ Ink::~Ink() = default;
 ipmFilter* Ink::Create(_tavHost* host) { return new Ink(host); }
 
 int Ink::GetUIDescriptionXML(const char** text) {
-  *text = kPanel;
+  *text = Description().c_str();
   return 0;
 }
 
@@ -79,16 +49,14 @@ int Ink::GetDefaultParameters() {
   for (const IntParam& p : kDefaults) m_host.setIntParameter(p.name, p.def);
   int status = 0;
   for (int i = 0; i < tav::ink::kInkSetCount; ++i) {
-    status = m_host.setBitmapHandleParameter(kThumbnailNames[i], colorSetBitmaps[i]);
+    status = m_host.setBitmapHandleParameter(
+        tav::point::ThumbnailParameterName(i + 1, tav::ink::kInkSetCount).c_str(), colorSetBitmaps[i]);
   }
   return status;
 }
 
 int Ink::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) {
-  MirrorParameter(call, "slider1adv", "slider1adv_2");
-  MirrorParameter(call, "slider2adv", "slider2adv_2");
-  ipmLUFilter::UpdateParameter(call);
-  return 0;
+  return tav::point::UpdateProtectedParameter(*this, call);
 }
 
 int Ink::PreFilter(IPM_CALL_PREFILTER* call) {
@@ -103,7 +71,7 @@ int Ink::PreFilter(IPM_CALL_PREFILTER* call) {
   m_host.getIntParameter("slider1adv", &protectShadows);
   const int status = m_host.getIntParameter("slider2adv", &protectHighlights);
   if (status != 0) return status;  // only the last read counts
-  BuildProtectCurve(protectCurve, protectShadows, protectHighlights);
+  tav::point::BuildProtectionCurve(protectCurve, protectShadows, protectHighlights, 6, 6, 3);
   BuildContrastCurve(contrastCurve);
   return 0;
 }

@@ -41,10 +41,15 @@ inline constexpr int32_t kInkSetCount = int32_t(sizeof kInkSets / sizeof kInkSet
 inline int32_t ClampColorSet(int32_t v) { return std::clamp(v, 0, kInkSetCount - 1); }
 inline int32_t ClampStrength(int32_t v) { return std::clamp(v, 0, 100); }
 
-// The protection curve (k1 = 6, k2 = 6, k3 = 3) of input channels.
-void BuildProtectCurve(ToneCurve& curve, int32_t sh, int32_t hl);
-// The fixed contrast curve that finishes every channel.
-void BuildContrastCurve(ToneCurve& curve);
+// The fixed contrast curve that finishes every channel. (The input channels pass the protection
+// curve with k1 = 6, k2 = 6, k3 = 3.)
+inline void BuildContrastCurve(ToneCurve& curve) {
+  curve.Reset();
+  curve.SetLinear(532, 120);
+  curve.Clamp();
+  curve.Smooth(100);
+  curve.Smooth(50);
+}
 
 struct Pixel {
   const int32_t* protect;

@@ -4,151 +4,11 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "PhotoStylizerPixels.h"
 #include "Point2Shared.h"
-#include "PointFrame.h"
-
-namespace tav::photostyle {
-
-// ---------------------------------------------------------------------------------------------
-// Curves
-
-int32_t ClampPercent(int32_t v) { return std::clamp(v, 0, 100); }
-
-void BuildBaseCurve(ToneCurve& curve, int32_t style, int32_t sh, int32_t hl) {
-  int32_t slope, delta;
-  switch (style) {
-    case kVaritone:  // the identity over 0..2047 at sh = hl = 30
-      slope = 100 - (sh - 30) / 4 - (hl - 30) / 4;
-      delta = 3 * sh - 90;
-      break;
-    case kCoolSilver:  // the identity at sh = hl = 20
-      slope = 100 - (sh - 20) / 8 - (hl - 20) / 8;
-      delta = (3 * sh - 60) / 2;
-      break;
-    default:  // Cool Ice, Copper, Russet: the identity at sh = hl = 0
-      slope = 100 - sh / 3 - hl / 3;
-      delta = 8 * sh;
-      break;
-  }
-  curve.Reset();
-  curve.SetLinear(0, slope);
-  curve.Offset(delta);
-  curve.AddParabola((1024 - curve.zero[1024]) / 2);
-  curve.Clamp();
-}
-
-void BuildVaritone(ToneCurve* c[kVaritoneCurves], int32_t sh, int32_t hl) {
-  BuildBaseCurve(*c[0], kVaritone, sh, hl);
-  ToneCurve& t = *c[1];  // a lift of the midtones
-  t.Reset();
-  t.AddParabola(150);
-  t.Clamp();
-  t.Smooth(30);
-}
-
-namespace {
-
-// A gain line through (300, 300), limited and smoothed.
-void GainCurve(ToneCurve& c, int32_t gain, bool split) {
-  c.Reset();
-  c.SetLinear(300, gain);
-  if (split) c.AddMidtoneSplit(300, 1024);
-  c.Clamp();
-  c.Smooth(200);
-  c.Smooth(100);
-}
-
-// Lift (1), deepen (2) and flatten (3) curves of the toning styles; f is the flatten slope.
-void ToningChannelCurves(ToneCurve* c[kStyleCurves], int32_t f) {
-  c[1]->Reset();
-  c[1]->AddParabola(150);
-  c[1]->Clamp();
-  c[2]->Reset();
-  c[2]->AddParabola(-150);
-  c[2]->Clamp();
-  c[3]->Reset();
-  c[3]->SetLinear(1024, f);
-  c[1]->AddParabola(80);  // after the lift's clamp
-  c[3]->Clamp();
-}
-
-}  // namespace
-
-void BuildCoolIce(ToneCurve* c[kStyleCurves], int32_t brightness, int32_t variant, int32_t sh, int32_t hl) {
-  const int32_t s = brightness + 50;
-  CoolIceGains gains{0, 0, 0};
-  if (variant >= 0 && variant < int32_t(std::size(kCoolIceGains))) gains = kCoolIceGains[variant];
-  const int32_t a = s * gains.red / 100, b = s * gains.green / 100, cc = s * gains.blue / 100;
-
-  BuildBaseCurve(*c[0], kCoolIce, sh, hl);
-  c[1]->Reset();
-  c[1]->AddParabola(-72);
-  c[2]->Reset();
-  c[2]->AddParabola(-114);
-  c[3]->Reset();
-  c[2]->AddParabola(90);  // each parabola rounded on its own, not clamped
-  GainCurve(*c[4], a, false);
-  GainCurve(*c[5], b, false);
-  GainCurve(*c[6], cc, true);
-}
-
-void BuildCoolSilver(ToneCurve* c[kStyleCurves], int32_t variant, int32_t sh, int32_t hl, int32_t* spread) {
-  BuildBaseCurve(*c[0], kCoolSilver, sh, hl);
-  ToningChannelCurves(c, 80);
-  CoolSilverVariant v{*spread, 0, 0, 0, 0};  // no such variant: amounts 0, the spread kept
-  if (variant >= 0 && variant < int32_t(std::size(kCoolSilverVariants))) v = kCoolSilverVariants[variant];
-  const int32_t amounts[3] = {v.red, v.green, v.blue};
-  for (int i = 0; i < 3; ++i) {
-    ToneCurve& f = *c[4 + i];
-    f.Reset();
-    f.AddParabola(amounts[i] + v.k);
-    f.Offset(amounts[i] / 2);
-    f.AddMidtoneSplit(150, 1024);
-    f.Clamp();
-    f.Smooth(80);
-  }
-  *spread = v.spread;
-}
-
-void BuildCopper(ToneCurve* c[kStyleCurves], int32_t sh, int32_t hl) {
-  BuildBaseCurve(*c[0], kCopper, sh, hl);
-  ToningChannelCurves(c, 50);
-  for (int i = 0; i < 2; ++i) {
-    ToneCurve& f = *c[4 + i];
-    f.Reset();
-    f.AddMidtoneSplit(250, 1024);
-    f.Clamp();
-    f.Smooth(80);
-  }
-  ToneCurve& blue = *c[6];
-  blue.Reset();
-  blue.AddParabola(-200);
-  blue.Offset(-100);
-  blue.AddMidtoneSplit(250, 1024);
-  blue.Clamp();
-  blue.Smooth(80);
-}
-
-void BuildRusset(ToneCurve* c[kStyleCurves], int32_t variant, int32_t sh, int32_t hl, int32_t* spread) {
-  BuildBaseCurve(*c[0], kRusset, sh, hl);
-  ToningChannelCurves(c, 80);
-  RussetVariant v{*spread, 0, 0, 0};  // no such variant: amounts 0, the spread kept
-  if (variant >= 0 && variant < int32_t(std::size(kRussetVariants))) v = kRussetVariants[variant];
-  const int32_t amounts[3] = {v.red, v.green, v.blue};
-  for (int i = 0; i < 3; ++i) {
-    ToneCurve& f = *c[4 + i];
-    f.Reset();
-    f.AddParabola(amounts[i]);
-    f.AddMidtoneSplit(250, 1024);
-    f.Clamp();
-    f.Smooth(80);
-  }
-  *spread = v.spread;
-}
-
-}  // namespace tav::photostyle
 
 // ---------------------------------------------------------------------------------------------
 // The filter
@@ -168,43 +28,29 @@ constexpr IntParam kDefaults[] = {
     {"popupR", 0},       {"slider1adv", 0},   {"slider2adv", 0}, {"slider1adv_2", 0},  {"slider2adv_2", 0}};
 constexpr int kReadCount = 13;
 
-#define TAV_STYLE_ITEM(NAME, N) TAV_IMAGE_ITEM("popup" NAME, "popupa" NAME N, N)
-
-const char kPanel[] =
-    TAV_PANEL_BEGIN("Dizor Ovirev: Varitone")
-    "<row><tab name=\"LUPTab\"><control><combobox title=\"Select Style\" alignment=\"center\">"
-    "<textitem name=\"stylepopup\" text=\"@tavLU.PhotoStyler.popup1\"/>"
-    "<textitem name=\"stylepopup\" text=\"@tavLU.PhotoStyler.popup2\"/>"
-    "<textitem name=\"stylepopup\" text=\"@tavLU.PhotoStyler.popup3\"/>"
-    "<textitem name=\"stylepopup\" text=\"@tavLU.PhotoStyler.popup4\"/>"
-    "<textitem name=\"stylepopup\" text=\"@tavLU.PhotoStyler.popup5\"/>"
-    "</combobox></control>"
-    "<tabpage>"
-    TAV_LIST_ROW("@tavLU.PhotoStylerVaritone.slider2",
-                 TAV_STYLE_ITEM("V", "1") TAV_STYLE_ITEM("V", "2") TAV_STYLE_ITEM("V", "3") TAV_STYLE_ITEM("V", "4")
-                 TAV_STYLE_ITEM("V", "5") TAV_STYLE_ITEM("V", "6") TAV_STYLE_ITEM("V", "7"))
-    TAV_SLIDER_ROW("slider1valV", "@tavLU.PhotoStylerVaritone.slider1", "0", "100", "20", "90", "90")
-    "</tabpage><tabpage>"
-    TAV_LIST_ROW("@tavLU.PhotoStylerCoolIce.slider2",
-                 TAV_STYLE_ITEM("CI", "1") TAV_STYLE_ITEM("CI", "2") TAV_STYLE_ITEM("CI", "3"))
-    TAV_SLIDER_ROW("slider1valCI", "@tavLU.PhotoStylerCoolIce.slider1", "0", "100", "30", "70", "50")
-    "</tabpage><tabpage>"
-    TAV_LIST_ROW("@tavLU.PhotoStylerCoolSilver.slider2",
-                 TAV_STYLE_ITEM("CS", "1") TAV_STYLE_ITEM("CS", "2") TAV_STYLE_ITEM("CS", "3"))
-    TAV_SLIDER_ROW("slider1valCS", "@tavLU.PhotoStylerCoolSilver.slider1", "0", "100", "30", "70", "50")
-    "</tabpage><tabpage>"
-    TAV_SLIDER_ROW("slider2valC", "@tavLU.PhotoStylerCopper.slider2", "0", "100", "20", "90", "80")
-    TAV_SLIDER_ROW("slider1valC", "@tavLU.PhotoStylerCopper.slider1", "0", "100", "20", "90", "80")
-    "</tabpage><tabpage>"
-    TAV_LIST_ROW("@tavLU.PhotoStylerRusset.slider2",
-                 TAV_STYLE_ITEM("R", "1") TAV_STYLE_ITEM("R", "2") TAV_STYLE_ITEM("R", "3") TAV_STYLE_ITEM("R", "4"))
-    TAV_SLIDER_ROW("slider1valR", "@tavLU.PhotoStylerRusset.slider1", "0", "100", "20", "90", "80")
-    "</tabpage></tab></row>"
-    TAV_SPACER_ROW
-    TAV_PROTECTION_ROW("0")
-    TAV_PANEL_END;
-
-#undef TAV_STYLE_ITEM
+const std::string& Description() {
+  static const std::string xml = [] {
+    using namespace tav::point;
+    const std::vector<std::string> pages = {
+        ThumbnailListRow("@tavLU.PhotoStylerVaritone.slider2", "popupV", "popupaV", 7) +
+            PercentSliderRow("slider1valV", "@tavLU.PhotoStylerVaritone.slider1", 0, 100, 20, 90, 90),
+        ThumbnailListRow("@tavLU.PhotoStylerCoolIce.slider2", "popupCI", "popupaCI", 3) +
+            PercentSliderRow("slider1valCI", "@tavLU.PhotoStylerCoolIce.slider1", 0, 100, 30, 70, 50),
+        ThumbnailListRow("@tavLU.PhotoStylerCoolSilver.slider2", "popupCS", "popupaCS", 3) +
+            PercentSliderRow("slider1valCS", "@tavLU.PhotoStylerCoolSilver.slider1", 0, 100, 30, 70, 50),
+        PercentSliderRow("slider2valC", "@tavLU.PhotoStylerCopper.slider2", 0, 100, 20, 90, 80) +
+            PercentSliderRow("slider1valC", "@tavLU.PhotoStylerCopper.slider1", 0, 100, 20, 90, 80),
+        ThumbnailListRow("@tavLU.PhotoStylerRusset.slider2", "popupR", "popupaR", 4) +
+            PercentSliderRow("slider1valR", "@tavLU.PhotoStylerRusset.slider1", 0, 100, 20, 90, 80)};
+    return DescriptionXml("Dizor Ovirev: Varitone",
+                          StyleTabRow({"@tavLU.PhotoStyler.popup1", "@tavLU.PhotoStyler.popup2",
+                                       "@tavLU.PhotoStyler.popup3", "@tavLU.PhotoStyler.popup4",
+                                       "@tavLU.PhotoStyler.popup5"},
+                                      pages) +
+                              SpacerRow() + ProtectionPanelXml(0, 0));
+  }();
+  return xml;
+}
 
 // The thumbnails of one style's list: image names are the base name and the item number.
 struct Thumbnails {
@@ -257,7 +103,7 @@ PhotoStylizer::~PhotoStylizer() {
 ipmFilter* PhotoStylizer::Create(_tavHost* host) { return new PhotoStylizer(host); }
 
 int PhotoStylizer::GetUIDescriptionXML(const char** text) {
-  *text = kPanel;
+  *text = Description().c_str();
   return 0;
 }
 
@@ -278,10 +124,7 @@ int PhotoStylizer::GetDefaultParameters() {
 }
 
 int PhotoStylizer::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) {
-  MirrorParameter(call, "slider1adv", "slider1adv_2");
-  MirrorParameter(call, "slider2adv", "slider2adv_2");
-  ipmLUFilter::UpdateParameter(call);
-  return 0;
+  return tav::point::UpdateProtectedParameter(*this, call);
 }
 
 int PhotoStylizer::PreFilter(IPM_CALL_PREFILTER* call) {

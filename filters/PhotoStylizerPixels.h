@@ -6,7 +6,9 @@
 #ifndef TAV_PHOTO_STYLIZER_PIXELS_H
 #define TAV_PHOTO_STYLIZER_PIXELS_H
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "ToneCurve.h"
 
@@ -57,26 +59,6 @@ inline constexpr CoolIceGains kCoolIceGains[] = {
     {150, 180, 400},  // "3"
     {300, 300, 450},  // not listed in the panel
 };
-
-// ---------------------------------------------------------------------------------------------
-// Curve building (only the selected style's curves are rebuilt)
-
-// Curve 0 of the style: Reset; SetLinear(0, slope); Offset(delta);
-// AddParabola((1024 - C(1024)) / 2); Clamp, with slope and delta by style.
-void BuildBaseCurve(ToneCurve& curve, int32_t style, int32_t sh, int32_t hl);
-
-void BuildVaritone(ToneCurve* c[kVaritoneCurves], int32_t sh, int32_t hl);
-// Variants outside 0..3 get the gains 0.
-void BuildCoolIce(ToneCurve* c[kStyleCurves], int32_t brightness, int32_t variant, int32_t sh, int32_t hl);
-// The colour spread W of a listed variant goes to *spread; other variants build the amounts 0 and
-// leave *spread as it was.
-void BuildCoolSilver(ToneCurve* c[kStyleCurves], int32_t variant, int32_t sh, int32_t hl, int32_t* spread);
-void BuildCopper(ToneCurve* c[kStyleCurves], int32_t sh, int32_t hl);
-void BuildRusset(ToneCurve* c[kStyleCurves], int32_t variant, int32_t sh, int32_t hl, int32_t* spread);
-
-// Brings the Copper strength and warmth into 0..100: beyond it the blended value and the spread
-// index of its finishing curve leave the curves' inputs.
-int32_t ClampPercent(int32_t v);
 
 // ---------------------------------------------------------------------------------------------
 // Per pixel (working values in, output working values out; the frame clamps)
@@ -195,6 +177,164 @@ struct Toning {
 
 // Copper's spread from its warmth (20..60 for 0..100).
 inline int32_t CopperSpread(int32_t warmth) { return warmth * 4 / 10 + 20; }
+
+// ---------------------------------------------------------------------------------------------
+// Curve building (only the selected style's curves are rebuilt): declared here, defined
+// below
+
+// Curve 0 of the style: Reset; SetLinear(0, slope); Offset(delta);
+// AddParabola((1024 - C(1024)) / 2); Clamp, with slope and delta by style.
+inline void BuildBaseCurve(ToneCurve& curve, int32_t style, int32_t sh, int32_t hl);
+
+inline void BuildVaritone(ToneCurve* c[kVaritoneCurves], int32_t sh, int32_t hl);
+// Variants outside 0..3 get the gains 0.
+inline void BuildCoolIce(ToneCurve* c[kStyleCurves], int32_t brightness, int32_t variant, int32_t sh, int32_t hl);
+// The colour spread W of a listed variant goes to *spread; other variants build the amounts 0 and
+// leave *spread as it was.
+inline void BuildCoolSilver(ToneCurve* c[kStyleCurves], int32_t variant, int32_t sh, int32_t hl, int32_t* spread);
+inline void BuildCopper(ToneCurve* c[kStyleCurves], int32_t sh, int32_t hl);
+inline void BuildRusset(ToneCurve* c[kStyleCurves], int32_t variant, int32_t sh, int32_t hl, int32_t* spread);
+
+// Brings the Copper strength and warmth into 0..100: beyond it the blended value and the spread
+// index of its finishing curve leave the curves' inputs.
+inline int32_t ClampPercent(int32_t v);
+
+// ---------------------------------------------------------------------------------------------
+// Curves
+
+inline int32_t ClampPercent(int32_t v) { return std::clamp(v, 0, 100); }
+
+inline void BuildBaseCurve(ToneCurve& curve, int32_t style, int32_t sh, int32_t hl) {
+  int32_t slope, delta;
+  switch (style) {
+    case kVaritone:  // the identity over 0..2047 at sh = hl = 30
+      slope = 100 - (sh - 30) / 4 - (hl - 30) / 4;
+      delta = 3 * sh - 90;
+      break;
+    case kCoolSilver:  // the identity at sh = hl = 20
+      slope = 100 - (sh - 20) / 8 - (hl - 20) / 8;
+      delta = (3 * sh - 60) / 2;
+      break;
+    default:  // Cool Ice, Copper, Russet: the identity at sh = hl = 0
+      slope = 100 - sh / 3 - hl / 3;
+      delta = 8 * sh;
+      break;
+  }
+  curve.Reset();
+  curve.SetLinear(0, slope);
+  curve.Offset(delta);
+  curve.AddParabola((1024 - curve.zero[1024]) / 2);
+  curve.Clamp();
+}
+
+inline void BuildVaritone(ToneCurve* c[kVaritoneCurves], int32_t sh, int32_t hl) {
+  BuildBaseCurve(*c[0], kVaritone, sh, hl);
+  ToneCurve& t = *c[1];  // a lift of the midtones
+  t.Reset();
+  t.AddParabola(150);
+  t.Clamp();
+  t.Smooth(30);
+}
+
+namespace detail {
+
+// A gain line through (300, 300), limited and smoothed.
+inline void GainCurve(ToneCurve& c, int32_t gain, bool split) {
+  c.Reset();
+  c.SetLinear(300, gain);
+  if (split) c.AddMidtoneSplit(300, 1024);
+  c.Clamp();
+  c.Smooth(200);
+  c.Smooth(100);
+}
+
+// Lift (1), deepen (2) and flatten (3) curves of the toning styles; f is the flatten slope.
+inline void ToningChannelCurves(ToneCurve* c[kStyleCurves], int32_t f) {
+  c[1]->Reset();
+  c[1]->AddParabola(150);
+  c[1]->Clamp();
+  c[2]->Reset();
+  c[2]->AddParabola(-150);
+  c[2]->Clamp();
+  c[3]->Reset();
+  c[3]->SetLinear(1024, f);
+  c[1]->AddParabola(80);  // after the lift's clamp
+  c[3]->Clamp();
+}
+
+}  // namespace detail
+
+inline void BuildCoolIce(ToneCurve* c[kStyleCurves], int32_t brightness, int32_t variant, int32_t sh, int32_t hl) {
+  const int32_t s = brightness + 50;
+  CoolIceGains gains{0, 0, 0};
+  if (variant >= 0 && variant < int32_t(std::size(kCoolIceGains))) gains = kCoolIceGains[variant];
+  const int32_t a = s * gains.red / 100, b = s * gains.green / 100, cc = s * gains.blue / 100;
+
+  BuildBaseCurve(*c[0], kCoolIce, sh, hl);
+  c[1]->Reset();
+  c[1]->AddParabola(-72);
+  c[2]->Reset();
+  c[2]->AddParabola(-114);
+  c[3]->Reset();
+  c[2]->AddParabola(90);  // each parabola rounded on its own, not clamped
+  detail::GainCurve(*c[4], a, false);
+  detail::GainCurve(*c[5], b, false);
+  detail::GainCurve(*c[6], cc, true);
+}
+
+inline void BuildCoolSilver(ToneCurve* c[kStyleCurves], int32_t variant, int32_t sh, int32_t hl, int32_t* spread) {
+  BuildBaseCurve(*c[0], kCoolSilver, sh, hl);
+  detail::ToningChannelCurves(c, 80);
+  CoolSilverVariant v{*spread, 0, 0, 0, 0};  // no such variant: amounts 0, the spread kept
+  if (variant >= 0 && variant < int32_t(std::size(kCoolSilverVariants))) v = kCoolSilverVariants[variant];
+  const int32_t amounts[3] = {v.red, v.green, v.blue};
+  for (int i = 0; i < 3; ++i) {
+    ToneCurve& f = *c[4 + i];
+    f.Reset();
+    f.AddParabola(amounts[i] + v.k);
+    f.Offset(amounts[i] / 2);
+    f.AddMidtoneSplit(150, 1024);
+    f.Clamp();
+    f.Smooth(80);
+  }
+  *spread = v.spread;
+}
+
+inline void BuildCopper(ToneCurve* c[kStyleCurves], int32_t sh, int32_t hl) {
+  BuildBaseCurve(*c[0], kCopper, sh, hl);
+  detail::ToningChannelCurves(c, 50);
+  for (int i = 0; i < 2; ++i) {
+    ToneCurve& f = *c[4 + i];
+    f.Reset();
+    f.AddMidtoneSplit(250, 1024);
+    f.Clamp();
+    f.Smooth(80);
+  }
+  ToneCurve& blue = *c[6];
+  blue.Reset();
+  blue.AddParabola(-200);
+  blue.Offset(-100);
+  blue.AddMidtoneSplit(250, 1024);
+  blue.Clamp();
+  blue.Smooth(80);
+}
+
+inline void BuildRusset(ToneCurve* c[kStyleCurves], int32_t variant, int32_t sh, int32_t hl, int32_t* spread) {
+  BuildBaseCurve(*c[0], kRusset, sh, hl);
+  detail::ToningChannelCurves(c, 80);
+  RussetVariant v{*spread, 0, 0, 0};  // no such variant: amounts 0, the spread kept
+  if (variant >= 0 && variant < int32_t(std::size(kRussetVariants))) v = kRussetVariants[variant];
+  const int32_t amounts[3] = {v.red, v.green, v.blue};
+  for (int i = 0; i < 3; ++i) {
+    ToneCurve& f = *c[4 + i];
+    f.Reset();
+    f.AddParabola(amounts[i]);
+    f.AddMidtoneSplit(250, 1024);
+    f.Clamp();
+    f.Smooth(80);
+  }
+  *spread = v.spread;
+}
 
 }  // namespace tav::photostyle
 

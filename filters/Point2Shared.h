@@ -1,64 +1,48 @@
-// What the second group of point filters share beyond the frame: the host's cancel query as the
-// frame asks it, and the pieces of their panel descriptions.
+// Panel pieces of the second group of point filters, over the shared ones of PointFilter.h.
 #ifndef TAV_POINT2_SHARED_H
 #define TAV_POINT2_SHARED_H
 
-#include "tavHost.h"
+#include <string>
+#include <vector>
+
+#include "PointFilter.h"
 
 namespace tav::point {
 
-// The host's cancel query, asked by the frame once before each output row.
-struct HostCancel {
-  _tavHost* host;
-  bool operator()() const { return host != nullptr && host->cancel != nullptr && host->cancel(host); }
-};
+// A percent slider with its proposed range, in a row of its own.
+inline std::string PercentSliderRow(const char* name, const char* text, int minValue, int maxValue,
+                                    int minProposed, int maxProposed, int defaultValue) {
+  return RowXml(SliderXml({name, text, minValue, maxValue, defaultValue, "%", minProposed, maxProposed}));
+}
+
+// A label beside a list of numbered thumbnails: items "1".."count", each named `name` and
+// showing the image parameter imageBase + its number (ThumbnailParameterName for "popupa").
+inline std::string ThumbnailListRow(const char* label, const char* name, const std::string& imageBase, int count) {
+  std::string items;
+  for (int i = 1; i <= count; ++i) {
+    const std::string image =
+        imageBase == "popupa" ? ThumbnailParameterName(i, count) : imageBase + std::to_string(i);
+    items += "<imageitem name=\"" + std::string(name) + "\" image=\"" + image + "\" text=\"" + std::to_string(i) +
+             "\"/>";
+  }
+  return "<row><col><control>" + LabelXml("popupLabel", label) +
+         "</control></col><col><control><combobox title=\"Select Value\">" + items +
+         "</combobox></control></col></row>";
+}
+
+// A style tab: "LUPTab" holds the index of the shown page, picked from a centred list whose
+// labels name the pages in order.
+inline std::string StyleTabRow(const std::vector<std::string>& labels, const std::vector<std::string>& pages) {
+  std::string x = "<row><tab name=\"LUPTab\"><control><combobox title=\"Select Style\" alignment=\"center\">";
+  for (const std::string& l : labels) x += "<textitem name=\"stylepopup\" text=\"" + l + "\"/>";
+  x += "</combobox></control>";
+  for (const std::string& p : pages) x += "<tabpage>" + p + "</tabpage>";
+  return x + "</tab></row>";
+}
+
+// The empty label row under a panel's controls.
+inline std::string SpacerRow() { return RowXml(LabelXml("leer", "")); }
 
 }  // namespace tav::point
-
-// A panel description's frame: root "ipm", one "uidescription" of the given name.
-#define TAV_PANEL_BEGIN(NAME) \
-  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ipm><uidescription name=\"" NAME "\" helpurl=\"tavlu/index.htm\">"
-#define TAV_PANEL_END "</uidescription></ipm>"
-
-// An empty label row: a spacer.
-#define TAV_SPACER_ROW "<row><control><label><textitem name=\"leer\" text=\"\"/></label></control></row>"
-
-// A row with a percent slider: name, label key, range, proposed range, default (all literals).
-#define TAV_SLIDER_ROW(NAME, LABEL, MIN, MAX, PMIN, PMAX, DEF)                                           \
-  "<row><control><slider unit=\"%\"><textitem name=\"" NAME "\" text=\"" LABEL "\"/><minvalue>" MIN      \
-  "</minvalue><maxvalue>" MAX "</maxvalue><minproposed>" PMIN "</minproposed><maxproposed>" PMAX         \
-  "</maxproposed><default>" DEF "</default></slider></control></row>"
-
-// A label in the first column, a list of image items in the second (items given as XML).
-#define TAV_LIST_ROW(LABEL, ITEMS)                                                                   \
-  "<row><col><control><label><textitem name=\"popupLabel\" text=\"" LABEL "\"/></label></control></col>" \
-  "<col><control><combobox title=\"Select Value\">" ITEMS "</combobox></control></col></row>"
-
-#define TAV_IMAGE_ITEM(NAME, IMAGE, TEXT) "<imageitem name=\"" NAME "\" image=\"" IMAGE "\" text=\"" TEXT "\"/>"
-
-// The protection panel: the last row of the panels with protection sliders. A twirler tab named
-// "LUPTab": its open state lives in "LUPTab.open", so it never writes the int "LUPTab" that a
-// style tab of the same panel holds. DEF is the class default of both sliders and their twins.
-#define TAV_PROTECTION_SLIDER(NAME, LABEL, IMAGE, DEF, EXTRA, STYLE)                                  \
-  "<slider unit=\"%\"" EXTRA "><textitem name=\"" NAME "\" text=\"" LABEL "\" image=\"" IMAGE "\"" STYLE \
-  "/><minvalue>0</minvalue><maxvalue>100</maxvalue><default>" DEF "</default></slider>"
-#define TAV_PROTECTION_ROW(DEF)                                                                          \
-  "<row><tab name=\"LUPTab\"><twirlercontrol name=\"LUPTabControl\""                                     \
-  " title=\"@tavLU.AdvancedTab.ShadowsHilights.Label\">"                                                 \
-  "<textitem name=\"BasicTab\" text=\"@tavLU.Tab.Basic\"/>"                                              \
-  "<textitem name=\"AdvancedTab\" text=\"@tavLU.Tab.Advanced\"/></twirlercontrol>"                       \
-  "<tabpage>"                                                                                            \
-  "<row factor=\"40\"><control><histogram name=\"AdvancedHistogram\" view=\"luAdvanced\""                \
-  " backgroundColor=\"FFFFFF\"/></control></row>"                                                        \
-  "<row factor=\"10\"><control>" TAV_PROTECTION_SLIDER("slider1adv_2",                                   \
-      "@tavLU.AdvancedTab.SliderProtectShadows", "shadows_small", DEF, "", "") "</control></row>"        \
-  "<row factor=\"10\"><control>" TAV_PROTECTION_SLIDER("slider2adv_2",                                   \
-      "@tavLU.AdvancedTab.SliderProtectHighlights", "hilights_small", DEF, "", "") "</control></row>"    \
-  "</tabpage><tabpage><row>"                                                                             \
-  "<col factor=\"50\"><control>" TAV_PROTECTION_SLIDER("slider1adv", "", "shadows_small", DEF,           \
-      " thumbheight=\"5\"", " style=\"left\"") "</control></col>"                                        \
-  "<col factor=\"50\"><control>" TAV_PROTECTION_SLIDER("slider2adv", "", "hilights_small", DEF,          \
-      " thumbheight=\"5\"", " style=\"left\"") "</control></col>"                                        \
-  "</row></tabpage></tab></row>"
 
 #endif  // TAV_POINT2_SHARED_H

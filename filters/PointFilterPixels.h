@@ -1,5 +1,6 @@
 // Per-pixel arithmetic of the tone and colour point filters, one small object per filter, run by
-// the point-filter frame (framework/PointFrame.h) at every level and sample size.
+// the point-filter frame (framework/PointFrame.h) at every level and sample size, and the small
+// integer derivations their PreFilter makes.
 //
 // Each object is built once per Filter call from the members that PreFilter set (values and the
 // entry of input 0 of each tone curve) and maps the three working values of a pixel in place.
@@ -9,6 +10,7 @@
 #ifndef TAV_POINT_FILTER_PIXELS_H
 #define TAV_POINT_FILTER_PIXELS_H
 
+#include <cmath>
 #include <cstdint>
 
 namespace tav::point {
@@ -207,6 +209,57 @@ struct PolarizationPixel {
     b = output[Limit((s * b + w * (pB + (pB - q) / 6)) / 100, -1000, 3000)];
   }
 };
+
+// ---- small derivations that PreFilter makes from the parameters --------------------------------
+
+// White Neutralizer: channel gains from the cast's bytes (red, green, blue) and the amounts of
+// the three channel curves for "Adjust Whole Image".
+struct CastAmounts {
+  int32_t gain[3];
+  int32_t amount[3];
+};
+inline CastAmounts WhiteNeutralizerAmounts(const int32_t cast[3], int32_t adjust) {
+  CastAmounts r{};
+  for (int k = 0; k < 3; ++k) r.gain[k] = 10000 / (cast[k] + 10);
+  int32_t gmin = r.gain[0];
+  for (int k = 1; k < 3; ++k) gmin = r.gain[k] < gmin ? r.gain[k] : gmin;
+  const int32_t extra = adjust > 75 ? adjust - 75 : 0;
+  for (int k = 0; k < 3; ++k) {
+    const int32_t e = ((r.gain[k] * 100 / gmin) * 80 - 8000) / 100;  // never negative
+    r.amount[k] = e * adjust / 50 + extra;
+  }
+  return r;
+}
+
+// Remove Color Cast: each channel's position q (0..100) on the hue scale relative to the largest
+// distance from the hue, and its parabola amount. The distances and ratios are doubles in this
+// order: the truncation of q depends on it (hue 80 gives 99 for blue, not 100).
+struct HueAmounts {
+  int32_t q[3];
+  int32_t amount[3];
+};
+inline HueAmounts RemoveColorCastAmounts(int32_t hue, int32_t strength) {
+  constexpr int32_t kAnchors[3] = {10, 50, 90};  // red, green, blue: hues 36, 180 and 324 degrees
+  const int32_t c = hue * 100 / 360;
+  double e[3], w[3];
+  for (int k = 0; k < 3; ++k) {
+    const double d = std::fabs(double(c - kAnchors[k])) / 50.0;
+    if (d < 0.001) {
+      e[k] = 0.001;
+      w[k] = 0.1;
+    } else {
+      e[k] = d;
+      w[k] = d * 100.0;
+    }
+  }
+  const double m = std::fmax(e[0], std::fmax(e[1], e[2]));
+  HueAmounts r{};
+  for (int k = 0; k < 3; ++k) {
+    r.q[k] = int32_t(w[k] / m);
+    r.amount[k] = (r.q[k] - 10) * strength / 20;
+  }
+  return r;
+}
 
 }  // namespace tav::point
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "Point2Shared.h"
-#include "PointFrame.h"
 #include "ProContrastPixels.h"
 #include "tavImageKernels.h"
 
@@ -154,13 +154,16 @@ struct IntParam {
 constexpr IntParam kDefaults[] = {{"slider1val", 50},   {"slider2val", 50},   {"slider1adv", 25},
                                   {"slider2adv", 25},   {"slider1adv_2", 25}, {"slider2adv_2", 25}};
 
-const char kPanel[] =
-    TAV_PANEL_BEGIN("Duz Ivuzavor")
-    TAV_SLIDER_ROW("slider2val", "@tavLU.ProContrast.slider2", "0", "100", "20", "80", "50")
-    TAV_SLIDER_ROW("slider1val", "@tavLU.ProContrast.slider1", "0", "100", "20", "80", "50")
-    TAV_SPACER_ROW
-    TAV_PROTECTION_ROW("25")
-    TAV_PANEL_END;
+const std::string& Description() {
+  static const std::string xml = [] {
+    using namespace tav::point;
+    return DescriptionXml("Duz Ivuzavor",
+                          PercentSliderRow("slider2val", "@tavLU.ProContrast.slider2", 0, 100, 20, 80, 50) +
+                              PercentSliderRow("slider1val", "@tavLU.ProContrast.slider1", 0, 100, 20, 80, 50) +
+                              SpacerRow() + ProtectionPanelXml(25, 25));
+  }();
+  return xml;
+}
 
 }  // namespace
 
@@ -171,7 +174,7 @@ ProContrast::~ProContrast() = default;
 ipmFilter* ProContrast::Create(_tavHost* host) { return new ProContrast(host); }
 
 int ProContrast::GetUIDescriptionXML(const char** text) {
-  *text = kPanel;
+  *text = Description().c_str();
   return 0;
 }
 
@@ -182,10 +185,7 @@ int ProContrast::GetDefaultParameters() {
 }
 
 int ProContrast::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) {
-  MirrorParameter(call, "slider1adv", "slider1adv_2");
-  MirrorParameter(call, "slider2adv", "slider2adv_2");
-  ipmLUFilter::UpdateParameter(call);
-  return 0;
+  return tav::point::UpdateProtectedParameter(*this, call);
 }
 
 int ProContrast::GatherStatistics(IPM_CALL_PREFILTER* call) {

@@ -2,10 +2,9 @@
 // differences; "Saturation to Brightness" makes brightness follow the pixel's saturation.
 #include "SaturationStylizer.h"
 
-#include <iterator>
+#include <string>
 
 #include "Point2Shared.h"
-#include "PointFrame.h"
 #include "SaturationStylizerPixels.h"
 
 namespace {
@@ -25,28 +24,25 @@ constexpr IntParam kStyle{"popup", 0};
 constexpr IntParam kDefaults[] = {kTab, kRbBrightness, kRbSaturation, kSbNudge, kSbSaturation, kSbBrightness, kStyle};
 
 constexpr int32_t kFirstThumbnail = 2700;
-constexpr const char* kThumbnailNames[6] = {"popupa1", "popupa2", "popupa3", "popupa4", "popupa5", "popupa6"};
 
-const char kPanel[] =
-    TAV_PANEL_BEGIN("Radezedazi Radadava")
-    "<row><tab name=\"LUPTab\"><control><combobox title=\"Select Style\" alignment=\"center\">"
-    "<textitem name=\"stylepopup\" text=\"@tavLU.SaturationStylizer.Option1\"/>"
-    "<textitem name=\"stylepopup\" text=\"@tavLU.SaturationStylizer.Option2\"/>"
-    "</combobox></control>"
-    "<tabpage>"
-    TAV_LIST_ROW("@tavLU.RemoveBrightness.slider3",
-                 TAV_IMAGE_ITEM("popup", "popupa1", "1") TAV_IMAGE_ITEM("popup", "popupa2", "2")
-                 TAV_IMAGE_ITEM("popup", "popupa3", "3") TAV_IMAGE_ITEM("popup", "popupa4", "4")
-                 TAV_IMAGE_ITEM("popup", "popupa5", "5") TAV_IMAGE_ITEM("popup", "popupa6", "6"))
-    TAV_SLIDER_ROW("slider2valRB", "@tavLU.RemoveBrightness.slider2", "0", "200", "40", "160", "100")
-    TAV_SLIDER_ROW("slider1valRB", "@tavLU.RemoveBrightness.slider1", "0", "100", "20", "80", "50")
-    "</tabpage><tabpage>"
-    TAV_SLIDER_ROW("slider3valSB", "@tavLU.SaturationToBrightness.slider3", "0", "100", "5", "50", "20")
-    TAV_SLIDER_ROW("slider2valSB", "@tavLU.SaturationToBrightness.slider2", "0", "100", "20", "80", "50")
-    TAV_SLIDER_ROW("slider1valSB", "@tavLU.SaturationToBrightness.slider1", "0", "100", "20", "80", "50")
-    "</tabpage></tab></row>"
-    TAV_SPACER_ROW
-    TAV_PANEL_END;
+const std::string& Description() {
+  static const std::string xml = [] {
+    using namespace tav::point;
+    const std::string removeBrightness =
+        ThumbnailListRow("@tavLU.RemoveBrightness.slider3", "popup", "popupa", 6) +
+        PercentSliderRow("slider2valRB", "@tavLU.RemoveBrightness.slider2", 0, 200, 40, 160, 100) +
+        PercentSliderRow("slider1valRB", "@tavLU.RemoveBrightness.slider1", 0, 100, 20, 80, 50);
+    const std::string saturationToBrightness =
+        PercentSliderRow("slider3valSB", "@tavLU.SaturationToBrightness.slider3", 0, 100, 5, 50, 20) +
+        PercentSliderRow("slider2valSB", "@tavLU.SaturationToBrightness.slider2", 0, 100, 20, 80, 50) +
+        PercentSliderRow("slider1valSB", "@tavLU.SaturationToBrightness.slider1", 0, 100, 20, 80, 50);
+    return DescriptionXml("Radezedazi Radadava",
+                          StyleTabRow({"@tavLU.SaturationStylizer.Option1", "@tavLU.SaturationStylizer.Option2"},
+                                      {removeBrightness, saturationToBrightness}) +
+                              SpacerRow());
+  }();
+  return xml;
+}
 
 }  // namespace
 
@@ -61,14 +57,16 @@ SaturationStylizer::~SaturationStylizer() {
 ipmFilter* SaturationStylizer::Create(_tavHost* host) { return new SaturationStylizer(host); }
 
 int SaturationStylizer::GetUIDescriptionXML(const char** text) {
-  *text = kPanel;
+  *text = Description().c_str();
   return 0;
 }
 
 int SaturationStylizer::GetDefaultParameters() {
   for (const IntParam& p : kDefaults) m_host.setIntParameter(p.name, p.def);
   int status = 0;
-  for (int i = 0; i < 6; ++i) status = m_host.setBitmapHandleParameter(kThumbnailNames[i], styleBitmaps[i]);
+  for (int i = 0; i < 6; ++i) {
+    status = m_host.setBitmapHandleParameter(tav::point::ThumbnailParameterName(i + 1, 6).c_str(), styleBitmaps[i]);
+  }
   return status;
 }
 

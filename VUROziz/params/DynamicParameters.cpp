@@ -59,9 +59,19 @@ DynamicParameters::~DynamicParameters() {
   DeleteAll();
 }
 
+DynamicParameters::DynamicParameters(Handle* handle, HandleProcs* procs, long newSize) {
+  AttachHandle(handle, procs, newSize);
+}
+
 int16_t DynamicParameters::GetError() const {
   Lock lock(mutex_);
   return error_;
+}
+
+void DynamicParameters::AttachHandle(Handle* handle, HandleProcs* procs, long newSize) {
+  Lock lock(mutex_);
+  hostProcs_ = HandleProcsAccess(procs);
+  AttachHandle(handle, procs ? &hostProcs_ : static_cast<ParamHandleAccess*>(nullptr), newSize);
 }
 
 void DynamicParameters::AttachHandle(Handle* handle, ParamHandleAccess* procs, long newSize) {
@@ -79,8 +89,8 @@ void DynamicParameters::AttachHandle(Handle* handle, ParamHandleAccess* procs, l
   if (*handle) {
     const unsigned char* bytes = static_cast<const unsigned char*>(procs->LockHandle(*handle, true));
     if (!bytes) {
-      // Nothing could be read, so nothing may be written over what the handle holds.
-      keepHandle_ = true;
+      // Nothing could be read, so nothing may be written over what the handle may hold.
+      keepHandle_ = procs->GetHandleSize(*handle) >= kHandleHeaderBytes;
       return;
     }
     const int64_t size = procs->GetHandleSize(*handle);

@@ -57,6 +57,7 @@ class DynamicParameters : public wxObject {
   };
 
   DynamicParameters();
+  DynamicParameters(Handle* handle, HandleProcs* procs, long newSize);
   DynamicParameters(Handle* handle, ParamHandleAccess* procs, long newSize);
   ~DynamicParameters() override;
 
@@ -64,7 +65,12 @@ class DynamicParameters : public wxObject {
   DynamicParameters& operator=(const DynamicParameters&) = delete;
 
   // Binds to the host handle and loads it; null arguments unbind (nothing is written back).
+  // The entry passes the filter record's parameters and handleProcs and a new size of 2048.
+  void AttachHandle(Handle* handle, HandleProcs* procs, long newSize);
   void AttachHandle(Handle* handle, ParamHandleAccess* procs, long newSize);
+  void AttachHandle(Handle* handle, std::nullptr_t, long newSize) {
+    AttachHandle(handle, static_cast<ParamHandleAccess*>(nullptr), newSize);
+  }
   // 0, -30100 (no handle variable or procedures) or -108 (no new handle).
   int16_t GetError() const;
 
@@ -113,6 +119,7 @@ class DynamicParameters : public wxObject {
 
   Handle* handle_ = nullptr;
   ParamHandleAccess* procs_ = nullptr;
+  HandleProcsAccess hostProcs_;  // the host's procedures when bound through HandleProcs
   int16_t error_ = 0;
   // Set when the handle held data that could not be read: writing back would replace the
   // user's stored settings with defaults.

@@ -8,6 +8,10 @@ wxIMPLEMENT_DYNAMIC_CLASS(DynamicParametersCommon, DynamicParameters);
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
+DynamicParametersCommon::DynamicParametersCommon(Handle* handle, HandleProcs* procs, long newSize) {
+  AttachHandle(handle, procs, newSize);
+}
+
 DynamicParametersCommon::DynamicParametersCommon(Handle* handle, ParamHandleAccess* procs, long newSize) {
   AttachHandle(handle, procs, newSize);
 }

@@ -16,6 +16,7 @@ class DynamicParametersCommon : public DynamicParameters {
 
  public:
   DynamicParametersCommon() = default;
+  DynamicParametersCommon(Handle* handle, HandleProcs* procs, long newSize);
   DynamicParametersCommon(Handle* handle, ParamHandleAccess* procs, long newSize);
   ~DynamicParametersCommon() override = default;
 

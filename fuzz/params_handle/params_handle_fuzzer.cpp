@@ -1,6 +1,5 @@
 // Feeds arbitrary bytes to the parameter store as a host parameter handle.
-//   build-fuzz/fuzz/params_handle/params_handle_fuzzer -max_total_time=60 CORPUS_DIR tests/params/corpus
-// Keep every finding under tests/params/corpus/: the unit tests replay that folder.
+// The store loads them, is used, writes them back, and what it wrote must load again.
 #include <cstddef>
 #include <cstdint>
 

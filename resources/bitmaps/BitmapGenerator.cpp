@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+// Thumbnails that filters render with their own arithmetic (filters/PointThumbnails.cpp).
+bool PointThumbnailPixel(const std::string& picture, int id, int x, int y, int width, int height, int rgb[3]);
+bool Point2ThumbnailPixel(const std::string& picture, int id, int x, int y, int width, int height, int rgb[3]);
+
 namespace {
 
 struct Rgb {
@@ -45,63 +49,6 @@ Rgb HueOf(int id) {
   }
 }
 
-int Clamp8(double c) { return c < 0 ? 0 : c > 255 ? 255 : int(c + 0.5); }
-
-// Presets of the colour and toning looks: a strip from black to white seen through the look.
-// "inkset": from a colour set's dark colour to its light colour (8-bit units, as the ink table).
-// "toned": a grey ramp whose channels bulge by the variant's amounts in the midtones.
-// "arranged": a hue strip at mid brightness with its channels arranged as the style does.
-Rgb PresetPixel(const Entry& e, double u, double v) {
-  const double shade = 1.0 - 0.2 * v;
-  if (e.picture == "inkset") {
-    static const int kSets[11][6] = {
-        {0, 0, 50, 255, 255, 205},  {80, 40, 20, 255, 235, 225}, {50, 0, 0, 285, 255, 205},
-        {20, 20, -20, 250, 220, 260}, {-30, 35, 50, 285, 230, 205}, {20, 50, -40, 285, 230, 205},
-        {50, -40, 20, 230, 215, 285}, {0, 0, 0, 255, 255, 185},     {0, 0, 0, 255, 255, 185},
-        {0, 0, 0, 255, 230, 55},      {0, 0, 0, 230, 215, 285}};
-    const int* s = kSets[(e.id - 3400) % 11];
-    return {Clamp8((s[0] + (s[3] - s[0]) * u) * shade), Clamp8((s[1] + (s[4] - s[1]) * u) * shade),
-            Clamp8((s[2] + (s[5] - s[2]) * u) * shade)};
-  }
-  if (e.picture == "toned") {
-    // Midtone bulges of red, green and blue in 8-bit units, by id.
-    static const struct {
-      int id, r, g, b;
-    } kTints[] = {
-        {4200, 0, -8, -16},  {4201, 38, 12, -35},  {4202, -22, -12, 25},  {4203, -58, -38, 0},
-        {4204, 20, 5, -15},  {4205, 28, -3, -35},  {4206, 28, -10, -45},  {4207, 5, -15, 15},
-        {2500, 10, 12, 40},  {2501, 35, 5, 0},     {2502, -10, 8, 30},    {2503, 0, 15, 25},
-        {2504, 20, 0, 30},   {2505, 25, 20, -10},  {2506, 30, -5, -20},   {2200, -25, 5, 45},
-        {2201, -30, -5, 45}, {2202, -35, -10, 50}, {2300, -28, -3, 30},   {2301, -18, 5, 22},
-        {2302, -28, -3, 17}, {2400, -3, -11, -25}, {2401, 5, -15, -40},   {2402, 15, 0, 3},
-        {2403, 18, -36, -36}};
-    Rgb t{0, 0, 0};
-    for (const auto& k : kTints)
-      if (k.id == e.id) t = {k.r, k.g, k.b};
-    const double bulge = 1.0 - (2 * u - 1) * (2 * u - 1);
-    const double grey = 255 * u;
-    return {Clamp8((grey + t.r * bulge) * shade), Clamp8((grey + t.g * bulge) * shade),
-            Clamp8((grey + t.b * bulge) * shade)};
-  }
-  // "arranged": a hue strip around mid grey, channels arranged as the six styles do.
-  const double h = u * 5.0;  // red through yellow, green, cyan, blue to magenta
-  const int sector = int(h) > 4 ? 4 : int(h);
-  const int up = int(255 * (h - sector)), down = 255 - up;
-  const Rgb hues[5] = {{255, up, 0}, {down, 255, 0}, {0, 255, up}, {0, down, 255}, {up, 0, 255}};
-  const Rgb hue = hues[sector];
-  const int r = 64 + hue.r / 2, g = 64 + hue.g / 2, b = 64 + hue.b / 2;
-  int c[3];
-  switch ((e.id - 2700) % 6) {
-    case 0: c[0] = r; c[1] = g; c[2] = b; break;
-    case 1: c[0] = r; c[1] = b; c[2] = 255 - b; break;
-    case 2: c[0] = r; c[1] = g; c[2] = 255 - b; break;
-    case 3: c[0] = g; c[1] = 255 - g; c[2] = 255 - b; break;
-    case 4: c[0] = b; c[1] = 255 - b; c[2] = g; break;
-    default: c[0] = 255 - r; c[1] = b; c[2] = 255 - b; break;
-  }
-  return {Clamp8(c[0] * shade), Clamp8(c[1] * shade), Clamp8(c[2] * shade)};
-}
-
 Rgb Pixel(const Entry& e, int x, int y) {
   const double u = e.width > 1 ? double(x) / (e.width - 1) : 0.0;
   const double v = e.height > 1 ? double(y) / (e.height - 1) : 0.0;
@@ -119,7 +66,13 @@ Rgb Pixel(const Entry& e, int x, int y) {
     return inside == light ? Rgb{240, 240, 232} : Rgb{40, 40, 48};
   }
   if (e.picture == "dot") return {128, 128, 128};
-  if (e.picture == "inkset" || e.picture == "toned" || e.picture == "arranged") return PresetPixel(e, u, v);
+  int rendered[3];
+  if (PointThumbnailPixel(e.picture, e.id, x, y, e.width, e.height, rendered)) {
+    return {rendered[0], rendered[1], rendered[2]};
+  }
+  if (Point2ThumbnailPixel(e.picture, e.id, x, y, e.width, e.height, rendered)) {
+    return {rendered[0], rendered[1], rendered[2]};
+  }
   // "thumb": a strip from dark to the id's hue to light, with a soft top-down shade.
   const Rgb hue = HueOf(e.id);
   Rgb c = u < 0.5 ? Mix({16, 16, 16}, hue, u * 2) : Mix(hue, {240, 240, 240}, (u - 0.5) * 2);

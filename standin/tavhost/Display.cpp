@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,6 +65,7 @@ bool PrivateDisplay::Ensure(std::string* error) {
   if (pid == 0) {
     // The server picks a free display number and writes it to the pipe when it is ready.
     close(fds[0]);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server never outlives this run, even after a crash
     const int devnull = open("/dev/null", O_RDWR);
     if (devnull >= 0) {
       dup2(devnull, STDIN_FILENO);

@@ -39,20 +39,20 @@ class MemoryHandleHost : public ParamHandleAccess {
   }
   void DisposeHandle(Handle h) override {
     ++disposeCalls;
-    Block* b = static_cast<Block*>(h);
+    Block* b = AsBlock(h);
     live_.erase(b);
     delete b;
   }
-  int32_t GetHandleSize(Handle h) override { return static_cast<Block*>(h)->size; }
+  int32_t GetHandleSize(Handle h) override { return AsBlock(h)->size; }
   void* LockHandle(Handle h, bool) override {
     if (failLock) return nullptr;
-    Block* b = static_cast<Block*>(h);
+    Block* b = AsBlock(h);
     ++b->locks;
     return b->bytes.get();
   }
   void UnlockHandle(Handle h) override {
     ++unlockCalls;
-    --static_cast<Block*>(h)->locks;
+    --AsBlock(h)->locks;
   }
 
   // A handle holding exactly these bytes.
@@ -61,10 +61,10 @@ class MemoryHandleHost : public ParamHandleAccess {
   }
   Handle FromBytes(const uint8_t* data, size_t size) { return Make(int32_t(size), data); }
   std::vector<unsigned char> Bytes(Handle h) const {
-    const Block* b = static_cast<const Block*>(h);
+    const Block* b = AsBlock(h);
     return std::vector<unsigned char>(b->bytes.get(), b->bytes.get() + b->size);
   }
-  bool IsLive(Handle h) const { return live_.count(static_cast<Block*>(h)) != 0; }
+  bool IsLive(Handle h) const { return live_.count(AsBlock(h)) != 0; }
 
  private:
   Handle Make(int32_t size, const unsigned char* content) {
@@ -76,7 +76,8 @@ class MemoryHandleHost : public ParamHandleAccess {
     else
       std::memset(b->bytes.get(), kFill, size_t(size));
     live_.insert(b);
-    return b;
+    return reinterpret_cast<Handle>(b);
   }
+  static Block* AsBlock(Handle h) { return reinterpret_cast<Block*>(h); }
   std::set<Block*> live_;
 };

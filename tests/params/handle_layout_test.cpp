@@ -185,6 +185,19 @@ TEST(HandleBinding, FailuresAndDetachingLeaveTheHandleAlone) {
   }
   EXPECT_EQ(before, host.Bytes(stored));
 
+  Handle empty = host.FromBytes(Bytes());
+  {  // a refused lock on an empty handle protects nothing: the store is written
+    host.failLock = true;
+    DynamicParametersCommon store(&empty, &host, 2048);
+    host.failLock = false;
+    store.SetInt("kept", 4, false);
+  }
+  {
+    DynamicParametersCommon back(&empty, &host, 2048);
+    EXPECT_EQ(4, back.GetIntValue("kept"));
+    back.AttachHandle(nullptr, nullptr, 0);
+  }
+
   Handle none = nullptr;
   {
     host.failNew = true;
@@ -303,3 +316,52 @@ TEST(HostileHandles, DamageEndsOrSkipsWithTheGoodRecordsKept) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------------ the host's handle procedures
+
+namespace host_procs {
+MemoryHandleHost* host = nullptr;
+Handle New(int32_t size) { return host->NewHandle(size); }
+void Dispose(Handle h) { host->DisposeHandle(h); }
+int32_t Size(Handle h) { return host->GetHandleSize(h); }
+void* LockIt(Handle h, bool moveHigh) { return host->LockHandle(h, moveHigh); }
+void Unlock(Handle h) { host->UnlockHandle(h); }
+}  // namespace host_procs
+
+TEST(HandleProcsBinding, TheStoreWorksThroughTheHostsProcedures) {
+  MemoryHandleHost host;
+  host_procs::host = &host;
+  HandleProcs procs{};
+  procs.handleProcsVersion = PL_HANDLE_PROCS_VERSION;
+  procs.numHandleProcs = PL_HANDLE_PROCS_COUNT;
+  procs.newProc = host_procs::New;
+  procs.disposeProc = host_procs::Dispose;
+  procs.getSizeProc = host_procs::Size;
+  procs.lockProc = host_procs::LockIt;
+  procs.unlockProc = host_procs::Unlock;
+
+  Handle parameters = nullptr;  // as the filter record holds it
+  {
+    DynamicParametersCommon store(&parameters, &procs, 2048);
+    EXPECT_EQ(0, store.GetError());
+    store.SetInt("f.n", 12, false);
+  }
+  ASSERT_NE(nullptr, parameters);
+  {
+    DynamicParametersCommon store(&parameters, &procs, 2048);
+    EXPECT_EQ(12, store.GetIntValue("f.n"));
+    store.AttachHandle(&parameters, nullptr, 2048);  // the cancelled run: nothing written back
+    EXPECT_EQ(-30100, store.GetError());
+  }
+
+  // A host without a lock procedure gives no memory: nothing read, nothing written.
+  const Bytes before = host.Bytes(parameters);
+  procs.lockProc = nullptr;
+  {
+    DynamicParametersCommon store(&parameters, &procs, 2048);
+    EXPECT_EQ(0u, store.GetCount());
+    store.SetInt("f.n", 1, false);
+  }
+  EXPECT_EQ(before, host.Bytes(parameters));
+  host_procs::host = nullptr;
+}

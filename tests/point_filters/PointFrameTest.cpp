@@ -125,7 +125,9 @@ TEST(PointFrame, EdgesRepeatTheNearestPixel) {
         }
       }
       EXPECT_EQ(in.counts().locks, in.counts().unlocks);
-      if (columns > 1) EXPECT_GT(in.counts().locks, 10);  // strip mode: a lock per row
+      if (columns > 1) {
+        EXPECT_GT(in.counts().locks, 10);  // strip mode: a lock per row
+      }
     }
   }
 }

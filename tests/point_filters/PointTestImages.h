@@ -32,7 +32,7 @@ struct LockCounts {
 class TestImage {
  public:
   TestImage(int32_t width, int32_t height, int32_t bytesPerSample, int32_t columns = 1, int32_t rows = 1,
-            int32_t originX = 0, int32_t originY = 0)
+            int32_t originX = 0, int32_t originY = 0, uint8_t poison = kPoison)
       : m_width(width), m_height(height), m_bytes(bytesPerSample), m_ox(originX), m_oy(originY) {
     // Uneven cuts: the first tile of a row or column is the smallest.
     std::vector<int32_t> xs = Cuts(width, columns), ys = Cuts(height, rows);
@@ -48,7 +48,7 @@ class TestImage {
         const int64_t stride = (int64_t(r.w) * m_bytes + 15) / 16 * 16 + 16;
         const int64_t distance = stride * r.h + 48;
         std::vector<uint8_t>& b = m_buffers[size_t(j * columns + i)];
-        b.assign(size_t(distance * 3 + 32), kPoison);
+        b.assign(size_t(distance * 3 + 32), poison);
         rects.push_back(r);
         strides.push_back(stride);
         distances.push_back(distance);
@@ -235,7 +235,8 @@ RunMember FrameMembers(const Pixel& pixel) {
 
 // The shared identity check: on random images (fixed seed) of 8 and 16 bits, over a rectangle
 // that reaches past every edge of the input, the portable, SSE and SSE2 members write identical
-// bytes, and an input split into a grid of tiles gives the same bytes as one tile.
+// bytes, and an input split into a grid of tiles gives the same bytes as one tile. Every pixel of
+// the rectangle is written: an output poisoned differently gives the same pixels.
 inline void ExpectLevelsAndTilesAgree(const RunMember& run, uint32_t seed = 20261213) {
   constexpr int32_t kW = 157, kH = 23;
   const tavRect rect{-5, -2, kW + 9, kH + 4};
@@ -253,9 +254,9 @@ inline void ExpectLevelsAndTilesAgree(const RunMember& run, uint32_t seed = 2026
         ASSERT_EQ(0, run(level, in->get(), out.get(), rect));
         if (reference.empty()) {
           reference = out.Bytes();
-          // The rectangle was written: no poison left in the pixels of the first row.
-          EXPECT_NE(std::vector<uint32_t>(size_t(rect.w) * 3, bytes == 1 ? kPoison : 0xA5A5u),
-                    out.Pixels(tavRect{rect.x, rect.y, rect.w, 1}));
+          TestImage other(rect.w, rect.h, bytes, 1, 1, rect.x, rect.y, uint8_t(~kPoison));
+          ASSERT_EQ(0, run(level, in->get(), other.get(), rect));
+          EXPECT_EQ(out.Pixels(rect), other.Pixels(rect)) << "pixels left unwritten";
         } else {
           EXPECT_EQ(reference, out.Bytes());
         }

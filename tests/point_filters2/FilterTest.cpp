@@ -19,6 +19,7 @@
 #include "PanelXml.h"
 #include "PaperTonerPixels.h"
 #include "PhotoStylizerPixels.h"
+#include "PointFilter.h"
 #include "PointTestImages.h"
 #include "ProContrastPixels.h"
 #include "SaturationStylizerPixels.h"
@@ -269,7 +270,7 @@ TEST(PointFilters2, StyleTabAndProtectionTabShareTheirName) {
 }
 
 TEST(PointFilters2, DezoroRivariPanel) {
-  const auto root = point2test::ParseXml(kIndianSummerPanel);
+  const auto root = point2test::ParseXml(IndianSummerPanelXml());
   ASSERT_NE(root, nullptr);
   const XmlNode* ui = root->Child("uidescription");
   ASSERT_NE(ui, nullptr);
@@ -312,7 +313,7 @@ TEST(PointFilters2, PanelTextsAreInTheBuiltInTable) {
     }
   };
   collect(*table, "@tavLU");
-  std::vector<const char*> panels{kIndianSummerPanel};
+  std::vector<const char*> panels{IndianSummerPanelXml()};
   std::vector<std::unique_ptr<Instance>> filters;
   for (const ClassCase& c : Classes()) {
     filters.push_back(std::make_unique<Instance>(c.id));
@@ -562,7 +563,7 @@ TEST(PointFilters2, LevelsAndTilesAgree) {
   {
     SCOPED_TRACE("Ink");
     ToneCurve protect, contrast;
-    tav::ink::BuildProtectCurve(protect, 60, 30);
+    tav::point::BuildProtectionCurve(protect, 60, 30, 6, 6, 3);
     tav::ink::BuildContrastCurve(contrast);
     for (int32_t set : {0, 4, 7, 8, 10})
       ExpectLevelsAndTilesAgree(FrameMembers(tav::ink::Pixel(protect.zero, contrast.zero, 100, set)));

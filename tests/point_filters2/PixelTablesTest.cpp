@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "InkPixels.h"
+#include "PointFilter.h"
 #include "PointTestImages.h"
 #include "PaperTonerPixels.h"
 #include "PhotoStylizerPixels.h"
@@ -488,9 +489,9 @@ TEST(PaperTonerLooks, TonesColourTheGreyLevel) {
 TEST(InkLooks, Curves) {
   using namespace tav::ink;
   ToneCurve protect, contrast;
-  BuildProtectCurve(protect, 60, 0);
+  tav::point::BuildProtectionCurve(protect, 60, 0, 6, 6, 3);
   EXPECT_EQ((Rgb{protect.zero[0], protect.zero[1024], protect.zero[2047]}), (Rgb{180, 1063, 2022}));
-  BuildProtectCurve(protect, 0, 0);
+  tav::point::BuildProtectionCurve(protect, 0, 0, 6, 6, 3);
   for (int32_t x = 0; x < 2048; ++x) ASSERT_EQ(protect.zero[x], x);
   BuildContrastCurve(contrast);
   const int32_t cases[][2] = {{0, 14}, {532, 532}, {1024, 1122}, {1991, 2047}, {4094, 2047}, {-110, 0}, {-2048, 0}};
@@ -500,7 +501,7 @@ TEST(InkLooks, Curves) {
 TEST(InkLooks, RecolouringAndMixing) {
   using namespace tav::ink;
   ToneCurve protect, contrast;
-  BuildProtectCurve(protect, 0, 0);
+  tav::point::BuildProtectionCurve(protect, 0, 0, 6, 6, 3);
   BuildContrastCurve(contrast);
   // Strength 40 gives exactly the recolouring: black becomes 8 x dark, 16-bit white
   // 8 (l - d) 2047 / 2048 + 8 d.

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #include "standin/descriptor.h"
 #include "standin/descriptor_procs.h"
@@ -280,6 +281,24 @@ TEST_F(HostTest, WholeRatesPointSampleAndPadOutsideTheLayer) {
     EXPECT_EQ(kPlErrParam, r->advanceState());
     EXPECT_EQ(nullptr, r->inData);
     ClearRequest(r);
+    return 0;
+  };
+  EXPECT_EQ(0, Play(host).status);
+}
+
+TEST_F(HostTest, RequestsFarOutsideTheLayerArePaddingEvenWhereCoordinatesWrap) {
+  Document doc = MakeDocument(4, 4, 8, kPlColourGrey, false);
+  FilterHost host(&handles, &recorder);
+  host.SetDocument(&doc);
+  g_body = [&](int16_t selector, FilterRecord* r, intptr_t*) -> int16_t {
+    if (selector != kFilterSelectorStart) return 0;
+    r->bigDocumentData->PluginUsing32BitCoordinates = 1;
+    r->inputRate = 4 << 16;
+    r->bigDocumentData->inRect32 = VRect{-1073741824, -1073741824, -1073741823, -1073741823};  // 4 x that is -2^32
+    r->inHiPlane = 0;
+    EXPECT_EQ(0, r->advanceState());
+    EXPECT_EQ(0, static_cast<uint8_t*>(r->inData)[0]);
+    r->bigDocumentData->inRect32 = VRect{0, 0, 0, 0};
     return 0;
   };
   EXPECT_EQ(0, Play(host).status);
@@ -594,6 +613,40 @@ TEST_F(HostTest, ColourServicesChooseConvertAndSample) {
   };
   Play(host);
   EXPECT_TRUE(none);
+}
+
+TEST_F(HostTest, WorkerThreadRequestsWhileTheMainThreadUsesOtherServices) {
+  Document doc = MakeDocument(16, 16, 8, kPlColourRGB, false);
+  FilterHost host(&handles, &recorder);
+  host.SetDocument(&doc);
+  int good = 0, converted = 0;
+  g_body = [&](int16_t selector, FilterRecord* r, intptr_t*) -> int16_t {
+    if (selector != kFilterSelectorStart) return 0;
+    std::thread worker([&] {
+      for (int16_t k = 0; k < 50; ++k) {
+        SetRect16(&r->inRect, int16_t(k % 16), 0, int16_t(k % 16 + 1), 16);
+        r->inHiPlane = 2;
+        if (r->advanceState() == 0 && static_cast<uint8_t*>(r->inData)[3] == Pattern(0, k % 16, 1, 8)) ++good;
+        r->progressProc(k, 50);
+      }
+    });
+    for (int k = 0; k < 50; ++k) {
+      ColorServicesInfo info{};
+      info.infoSize = sizeof info;
+      info.selector = kPlColourServicesConvert;
+      info.sourceSpace = kPlSpaceGrey;
+      info.resultSpace = kPlSpaceRGB;
+      info.colorComponents[0] = int16_t(k);
+      if (r->colorServices(&info) == 0 && info.colorComponents[2] == k) ++converted;
+    }
+    worker.join();
+    ClearRequest(r);
+    return 0;
+  };
+  EXPECT_EQ(0, Play(host).status);
+  EXPECT_EQ(50, good);
+  EXPECT_EQ(50, converted);
+  EXPECT_EQ(50u, recorder.Lines("progress").size());
 }
 
 TEST_F(HostTest, DisplayPixelsIsLogged) {

@@ -36,9 +36,10 @@ TEST(Loader, RefusesBundlesItCannotUse) {
     const char* plist;
     const char* why;
   } kCases[] = {
-      {"<dict><key>BundleExecutable</key><string>../../evil.so</string></dict>", "inside the bundle"},
-      {"<dict><key>BundleIdentifier</key><string>a</string></dict>", "inside the bundle"},
-      {"<dict><key>BundleExecutable</key><string>missing.so</string></dict>", "holds no library"},
+      {"<plist><dict><key>BundleExecutable</key><string>../../evil.so</string></dict></plist>", "inside the bundle"},
+      {"<plist><dict><key>BundleIdentifier</key><string>a</string></dict></plist>", "inside the bundle"},
+      {"<plist><dict><key>BundleExecutable</key><string>missing.so</string></dict></plist>", "holds no library"},
+      {"<plist><dict><key>BundleExecutable</key>", "not a property list"},
   };
   for (const auto& c : kCases) {
     standin::LoadedPlugin plugin;

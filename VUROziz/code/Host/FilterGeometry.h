@@ -11,25 +11,7 @@
 
 #include "pl/filter_abi.h"
 
-#if __has_include("tavImage.h")
 #include "tavImage.h"
-#else
-// Stand-ins until the image record header is part of this tree; same layout.
-struct tavRect {
-  int32_t x;
-  int32_t y;
-  int32_t w;
-  int32_t h;
-};
-struct tavPoint {
-  int32_t x;
-  int32_t y;
-};
-struct tavSize {
-  int32_t width;
-  int32_t height;
-};
-#endif
 
 // Host rectangle accessors.
 void SetUse32BitCoordinates(FilterRecord* record, bool use);

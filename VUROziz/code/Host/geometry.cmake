@@ -7,3 +7,5 @@ target_include_directories(vuroziz_geometry SYSTEM PUBLIC ${wxWidgets_INCLUDE_DI
 target_compile_definitions(vuroziz_geometry PUBLIC ${wxWidgets_DEFINITIONS})
 target_compile_options(vuroziz_geometry PUBLIC ${wxWidgets_CXX_FLAGS})
 target_link_libraries(vuroziz_geometry PUBLIC pl_abi)
+# Linked into plug-in bundles, which export only their entry.
+set_target_properties(vuroziz_geometry PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)

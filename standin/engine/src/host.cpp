@@ -1,5 +1,7 @@
 #include "standin/engine/host.h"
 
+#include "standin/engine/param_handle.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -122,6 +124,25 @@ std::string DescriptorText(HandleSystem& handles, Handle h) {
   } catch (const DataError& e) {
     return std::string("unreadable: ") + e.what();
   }
+}
+
+const char* HandleEventName(HandleEvent::Kind kind) {
+  switch (kind) {
+    case HandleEvent::kNew: return "new";
+    case HandleEvent::kDispose: return "dispose";
+    case HandleEvent::kSetSize: return "set-size";
+    case HandleEvent::kLock: return "lock";
+    case HandleEvent::kUnlock: return "unlock";
+    default: return "invalid";
+  }
+}
+
+// Every handle operation of the sequence, then its balance problems.
+void LogHandles(HandleSystem& handles, Recorder* recorder, const std::vector<std::string>& problems) {
+  for (const HandleEvent& e : handles.Log())
+    recorder->Log("handle", Format("%s #%llu size %lld", HandleEventName(e.kind), static_cast<unsigned long long>(e.id),
+                                   static_cast<long long>(e.size)));
+  for (const std::string& p : problems) recorder->Log("handles", p);
 }
 
 }  // namespace
@@ -252,7 +273,7 @@ RunOutcome FilterHost::About(PluginEntry entry) {
   outcome.calls.push_back({kFilterSelectorAbout, result});
   outcome.status = result;
   outcome.balanceProblems = m_handles->CheckBalance({m_parameters, reinterpret_cast<Handle>(m_data)});
-  for (const std::string& p : outcome.balanceProblems) m_recorder->Log("handles", p);
+  LogHandles(*m_handles, m_recorder, outcome.balanceProblems);
   return outcome;
 }
 
@@ -263,6 +284,10 @@ bool FilterHost::RectsPending() const {
 }
 
 RunOutcome FilterHost::Run(PluginEntry entry, const RunRequest& request) {
+  if (request.sequence == Sequence::kAbout) {
+    if (request.descriptor) m_handles->Dispose(request.descriptor);
+    return About(entry);
+  }
   RunOutcome outcome;
   m_handles->BeginSequence();
   BuildRecord();
@@ -284,7 +309,7 @@ RunOutcome FilterHost::Run(PluginEntry entry, const RunRequest& request) {
       selectors = {kFilterSelectorPrepare, kFilterSelectorStart, kFilterSelectorFinish};
       break;
     case Sequence::kPlay:
-    case Sequence::kAbout:
+    case Sequence::kAbout:  // handled above
       if (request.playInfo == kPlPlayDisplay) selectors.push_back(kFilterSelectorParameters);
       selectors.insert(selectors.end(), {kFilterSelectorPrepare, kFilterSelectorStart, kFilterSelectorFinish});
       descriptorIn = request.descriptor;
@@ -344,14 +369,23 @@ RunOutcome FilterHost::Run(PluginEntry entry, const RunRequest& request) {
     m_recorder->Log("descriptor-out", "none");
   }
   if (m_parameters) {
+    // Decoded where the handle holds parameter records; otherwise its bytes.
     const std::vector<uint8_t> bytes = m_handles->Bytes(m_parameters);
+    std::string text;
+    try {
+      text = DumpParameterHandle(bytes);
+    } catch (const DataError&) {
+      text = HexBytes(bytes) + "\n";
+    }
     m_recorder->Log("parameters", Format("size %zu", bytes.size()));
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+      m_recorder->Log("parameters", text.substr(start, end - start));
   }
   EndActive();
   std::vector<Handle> exempt = {m_parameters, reinterpret_cast<Handle>(m_data)};
   if (outcome.resultDescriptor) exempt.push_back(outcome.resultDescriptor);
   outcome.balanceProblems = m_handles->CheckBalance(exempt);
-  for (const std::string& p : outcome.balanceProblems) m_recorder->Log("handles", p);
+  LogHandles(*m_handles, m_recorder, outcome.balanceProblems);
   return outcome;
 }
 
@@ -427,7 +461,8 @@ bool FilterHost::FillBlock(Block* block, const VRect& rect, int16_t lo, int16_t 
       for (int32_t j = 0; j < int32_t(w64); ++j) {
         const int64_t x = int64_t(step) * (int64_t(rect.left) + j);
         // Padding (0) outside the layer and for planes it lacks.
-        const uint16_t v = (y <= INT32_MAX && x <= INT32_MAX) ? LayerSample(p, int32_t(y), int32_t(x)) : 0;
+        const bool inside = y >= 0 && y < m_document->layer.height && x >= 0 && x < m_document->layer.width;
+        const uint16_t v = inside ? LayerSample(p, int32_t(y), int32_t(x)) : 0;
         PutSample(block->buffer.Data() + SampleOffset(block->geometry, k, i, j), bps, v);
       }
     }

@@ -1,0 +1,233 @@
+#include "IPMFilterRegistry.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/xml/xml.h>
+
+#include "Localizer/Localizer.h"
+
+namespace {
+
+wxXmlNode* FirstElement(const wxXmlNode* node) {
+  for (wxXmlNode* c = node != nullptr ? node->GetChildren() : nullptr; c != nullptr; c = c->GetNext()) {
+    if (c->GetType() == wxXML_ELEMENT_NODE) return c;
+  }
+  return nullptr;
+}
+
+wxXmlNode* NextElement(const wxXmlNode* node) {
+  for (wxXmlNode* c = node->GetNext(); c != nullptr; c = c->GetNext()) {
+    if (c->GetType() == wxXML_ELEMENT_NODE) return c;
+  }
+  return nullptr;
+}
+
+// The block of a "localization" list for the current language, else the last "en" one, else
+// the first; a block without a language child is never chosen.
+wxXmlNode* ChooseLanguageBlock(wxXmlNode* first) {
+  const wxString language = Localizer::GetLanguage();
+  wxXmlNode* match = nullptr;
+  wxXmlNode* english = nullptr;
+  for (wxXmlNode* e = first; e != nullptr; e = NextElement(e)) {
+    const wxXmlNode* code = FirstElement(e);
+    if (code == nullptr) continue;
+    const wxString text = code->GetNodeContent();
+    if (text == language) match = e;
+    if (text == "en") english = e;
+  }
+  return match != nullptr ? match : (english != nullptr ? english : first);
+}
+
+}  // namespace
+
+IPMFilterRegistry::IPMFilterRegistry(FilterRecord* filterRecord, DynamicParametersCommon* store,
+                                     const tavSize* imageSize, const tavRect* filterRect, int hostImageMode)
+    : store(store),
+      imageSize(imageSize != nullptr ? *imageSize : tavSize{0, 0}),
+      filterRect(filterRect != nullptr ? *filterRect : tavRect{0, 0, 0, 0}),
+      hostImageMode(hostImageMode),
+      filterRecord(filterRecord),
+      entries(100) {}
+
+IPMFilterRegistry::~IPMFilterRegistry() { Clear(); }
+
+bool IPMFilterRegistry::LoadFilterList(const wxString& path) {
+  if (path.empty() || !wxFileName::FileExists(path)) return false;
+  wxXmlDocument doc;
+  {
+    wxLogNull quiet;  // an unreadable file is answered with false, not a message box
+    if (!doc.Load(path, "UTF-8")) return false;
+  }
+  wxXmlNode* element = doc.GetRoot();
+  if (element == nullptr) return false;
+  if (element->GetName() == "root") element = FirstElement(element);
+  if (element == nullptr) return false;
+  if (element->GetName() == "localization") {
+    const wxXmlNode* first = FirstElement(element);
+    if (first != nullptr && first->GetName() == "language") element = ChooseLanguageBlock(element);
+  }
+  wxXmlNode* twirler = nullptr;
+  for (wxXmlNode* c = FirstElement(element); c != nullptr && twirler == nullptr; c = NextElement(c)) {
+    if (c->GetName() == "twirler") twirler = c;
+  }
+  if (twirler == nullptr) return false;
+  for (wxXmlNode* tab = FirstElement(twirler); tab != nullptr; tab = NextElement(tab)) {
+    if (tab->GetName() != "tab") continue;
+    for (wxXmlNode* group = FirstElement(tab); group != nullptr; group = NextElement(group)) {
+      for (wxXmlNode* param = FirstElement(group); param != nullptr; param = NextElement(param)) {
+        if (param->GetName() != "param") continue;
+        wxString value = param->GetAttribute("name", "");
+        const wxXmlNode* text = FirstElement(param);
+        if (text != nullptr && text == param->GetChildren() && text->GetName() == "string") {
+          value = text->GetNodeContent();
+        }
+        filterList.Add(value);
+      }
+    }
+  }
+  return true;
+}
+
+int IPMFilterRegistry::Load(const wxString& modulePath, bool useModule) {
+  Clear();
+  if (!useModule) return 0;
+  moduleTable = ipmGetEntryTable();
+  if (moduleTable == nullptr) return 2;
+  LoadModuleLocalization(modulePath);
+  const ipmModuleInfo* info = moduleTable->getModuleInfo();
+  for (const ipmFilterNode* node = info != nullptr ? info->filters : nullptr; node != nullptr; node = node->next) {
+    const wxString id = wxString::FromUTF8(node->classId);
+    if (!filterList.empty() && filterList.Index(id, true) == wxNOT_FOUND) continue;
+    if (entries.count(id) != 0) continue;  // ids are unique; a duplicate would leak the first entry
+    auto entry = std::make_unique<IPMFilterEntry>();
+    entry->id = id;
+    entry->id8 = strdup(node->classId);
+    entry->index = static_cast<long>(entries.size());
+    entry->displayName = Localizer::Translate(node->localisationKey);
+    entries[id] = entry.release();
+  }
+  return 0;
+}
+
+void IPMFilterRegistry::LoadModuleLocalization(const wxString& modulePath) {
+  if (!modulePath.empty() && !localizationPrefix.empty()) {
+    const int slash = modulePath.Find('/', true);
+    wxString file = slash == wxNOT_FOUND ? modulePath : modulePath.Mid(slash + 1);
+    file.Replace(".ipm", ".loc");
+    const wxString folder = slash == wxNOT_FOUND ? wxString() : modulePath.Left(slash);
+    const wxString locFile = folder + "/loc/" + file;
+    if (wxFileName::FileExists(locFile)) Localizer::LoadFile(locFile, localizationPrefix);
+  }
+  size_t length = 0;
+  ipmGetLocalization(nullptr, &length, nullptr);
+  if (length == 0) return;
+  std::vector<char> buffer(length);
+  const char* prefix = nullptr;
+  ipmGetLocalization(buffer.data(), &length, &prefix);
+  const char* start = std::strchr(buffer.data(), '<');
+  if (start != nullptr && prefix != nullptr) Localizer::LoadText(std::string(start), prefix);
+}
+
+void IPMFilterRegistry::Clear() {
+  for (auto& item : entries) {
+    IPMFilterEntry* entry = item.second;
+    std::free(entry->id8);
+    // The instance uses its host's record to the end, so it goes first.
+    if (entry->instance != nullptr) entry->instance->releaseInstance(entry->instance);
+    delete entry->host;
+    delete entry;
+  }
+  entries.clear();
+  moduleTable = nullptr;
+}
+
+IPMFilterEntry* IPMFilterRegistry::Find(const wxString& id) const {
+  const IPMFilterEntryMap::const_iterator found = entries.find(id);
+  return found == entries.end() ? nullptr : found->second;
+}
+
+bool IPMFilterRegistry::HasFilter(const wxString& id) const { return Find(id) != nullptr; }
+
+long IPMFilterRegistry::GetFilterIndex(const wxString& id) const {
+  const IPMFilterEntry* entry = Find(id);
+  return entry != nullptr ? entry->index : -1;
+}
+
+wxString IPMFilterRegistry::GetDisplayName(const wxString& id) const {
+  const IPMFilterEntry* entry = Find(id);
+  return entry != nullptr ? entry->displayName : wxString();
+}
+
+bool IPMFilterRegistry::SupportsControlPoints(const wxString& id) const {
+  const IPMFilterEntry* entry = Find(id);
+  return entry != nullptr && entry->supportsControlPoints;
+}
+
+void IPMFilterRegistry::SetSupportsControlPoints(const wxString& id, bool supports) {
+  if (IPMFilterEntry* entry = Find(id)) entry->supportsControlPoints = supports;
+}
+
+VUROziz* IPMFilterRegistry::HostOf(IPMFilterEntry* entry) {
+  if (entry->host == nullptr) entry->host = new VUROziz(filterRecord, entry->id, store);
+  return entry->host;
+}
+
+// The filter writes its defaults while it is made; saving and restoring the store around that
+// keeps every value the store already had, so only missing parameters take a default.
+_ipmEntryInstance* IPMFilterRegistry::InstanceOf(IPMFilterEntry* entry) {
+  if (entry->instance != nullptr || moduleTable == nullptr) return entry->instance;
+  VUROziz* host = HostOf(entry);
+  if (store != nullptr) store->SaveAll();
+  entry->instance = moduleTable->createFilter(host->GetHostRecord(), entry->id8);
+  if (store != nullptr) store->RestoreAll();
+  return entry->instance;
+}
+
+_ipmEntryInstance* IPMFilterRegistry::GetFilterInstance(const wxString& id) {
+  IPMFilterEntry* entry = Find(id);
+  return entry != nullptr ? InstanceOf(entry) : nullptr;
+}
+
+wxString IPMFilterRegistry::GetUIDescription(const wxString& id) {
+  IPMFilterEntry* entry = Find(id);
+  if (entry == nullptr) return wxString();
+  if (entry->uiDescription.empty()) {
+    _ipmEntryInstance* instance = InstanceOf(entry);
+    if (instance == nullptr) return wxString();
+    IPM_CALL_GETUIDESCRIPTION call{nullptr};
+    instance->getUIDescription(instance, &call);
+    entry->uiDescription = call.text != nullptr ? wxString::FromUTF8(call.text) : wxString();
+  }
+  return entry->uiDescription;
+}
+
+void IPMFilterRegistry::GetFilterNames(wxArrayString& out, bool ordered) {
+  out.Clear();
+  if (!ordered) {
+    for (const auto& item : entries) out.Add(item.first);
+    return;
+  }
+  if (!filterList.empty()) {
+    for (const wxString& id : filterList) {
+      if (Find(id) != nullptr) out.Add(id);
+    }
+    return;
+  }
+  std::vector<std::pair<wxString, wxString>> byName;  // display name, id
+  for (const auto& item : entries) byName.emplace_back(item.second->displayName, item.first);
+  std::sort(byName.begin(), byName.end());  // by character code; equal names by id
+  for (const auto& named : byName) out.Add(named.second);
+  filterList = out;
+}
+
+wxString IPMFilterRegistry::GetProductCode() const {
+  const char* code = ipmGetProductCode();
+  return code != nullptr ? wxString::FromUTF8(code) : wxString();
+}

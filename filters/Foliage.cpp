@@ -1,0 +1,74 @@
+// Foliage: in every pixel whose green stands above the pixel's mean, shifts red, green and blue
+// by an amount that grows with how far green exceeds blue, in one of three proportions.
+#include "Foliage.h"
+
+#include <string>
+
+using namespace tav::point;
+
+namespace {
+
+constexpr const char kEnhance[] = "slider1val";  // "Enhance Foliage", 0..100 %, default 50
+constexpr int kEnhanceDefault = 50;
+constexpr const char kMethod[] = "popup";  // 0..2, default 0: thumbnail items 1, 2, 3
+constexpr int kMethodDefault = 0;
+constexpr int kThumbnailIds[3] = {3300, 3301, 3302};
+
+const std::string& Description() {
+  static const std::string xml = [] {
+    std::string items;
+    for (int i = 1; i <= 3; ++i) {
+      items += "<imageitem name=\"popup\" image=\"" + ThumbnailParameterName(i, 3) + "\" text=\"" +
+               std::to_string(i) + "\"/>";
+    }
+    return DescriptionXml(
+        "Foliage", "<row><col><control>" + LabelXml("popupLabel", "@tavLU.Foliage.slider2") +
+                       "</control></col><col><control><combobox title=\"Select Value\">" + items +
+                       "</combobox></control></col></row>" +
+                       RowXml(SliderXml({kEnhance, "@tavLU.Foliage.slider1", 0, 100, kEnhanceDefault, "%"})) +
+                       RowXml(LabelXml("leer", "")));
+  }();
+  return xml;
+}
+
+}  // namespace
+
+Foliage::Foliage(_tavHost* host) : ipmLUFilter(host, 0) {
+  for (int i = 0; i < 3; ++i) m_thumbnails[i] = GetBitmapHandle(kThumbnailIds[i]);
+}
+
+Foliage::~Foliage() = default;
+
+ipmFilter* Foliage::Create(_tavHost* host) { return new Foliage(host); }
+
+int Foliage::GetUIDescriptionXML(const char** text) {
+  *text = Description().c_str();
+  return 0;
+}
+
+int Foliage::GetDefaultParameters() {
+  m_host.setIntParameter(kEnhance, kEnhanceDefault);
+  m_host.setIntParameter(kMethod, kMethodDefault);
+  for (int i = 0; i < 3; ++i) m_host.setBitmapHandleParameter(ThumbnailParameterName(i + 1, 3).c_str(), m_thumbnails[i]);
+  return 0;
+}
+
+int Foliage::PreFilter(IPM_CALL_PREFILTER* call) {
+  if (call->skip != 0) return 0;
+  m_host.getIntParameter(kEnhance, &enhance);  // only the last read's status counts
+  return m_host.getIntParameter(kMethod, &method);
+}
+
+int Foliage::Filter(IPM_CALL_FILTER* call) {
+  return DispatchRows<Foliage, IPM_CALL_FILTER>(
+      this, call,
+      {&Foliage::FilterRows8, &Foliage::FilterRows16, &Foliage::FilterRows8SSE, &Foliage::FilterRows16SSE,
+       &Foliage::FilterRows8SSE2, &Foliage::FilterRows16SSE2});
+}
+
+int Foliage::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c, Cancel(), Pixel()); }
+int Foliage::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c, Cancel(), Pixel()); }
+int Foliage::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c, Cancel(), Pixel()); }
+int Foliage::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c, Cancel(), Pixel()); }
+int Foliage::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c, Cancel(), Pixel()); }
+int Foliage::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c, Cancel(), Pixel()); }

@@ -1,0 +1,38 @@
+// Remove Color Cast: bends the mid-tones of each channel by its distance from a chosen hue.
+#ifndef TAV_REMOVE_COLOR_CAST_H
+#define TAV_REMOVE_COLOR_CAST_H
+
+#include "PointFilter.h"
+#include "PointFilterPixels.h"
+
+class RemoveColorCast : public ipmLUFilter {
+ public:
+  explicit RemoveColorCast(_tavHost* host);
+  ~RemoveColorCast() override;
+  static ipmFilter* Create(_tavHost* host);
+
+  int GetUIDescriptionXML(const char** text) override;
+  int GetDefaultParameters() override;
+  int PreFilter(IPM_CALL_PREFILTER* call) override;
+  int Filter(IPM_CALL_FILTER* call) override;
+
+ private:
+  friend struct PointFilterAccess;  // tests run each loop member directly
+
+  tav::point::RemoveColorCastPixel Pixel() const;
+  tav::point::HostCancel Cancel() const { return {m_host.host}; }
+  int FilterRows8(IPM_CALL_FILTER* call);
+  int FilterRows16(IPM_CALL_FILTER* call);
+  int FilterRows8SSE(IPM_CALL_FILTER* call);
+  int FilterRows16SSE(IPM_CALL_FILTER* call);
+  int FilterRows8SSE2(IPM_CALL_FILTER* call);
+  int FilterRows16SSE2(IPM_CALL_FILTER* call);
+
+  int32_t hue = 0;       // "slider1val", 0..360 degrees
+  int32_t strength = 0;  // "slider2val", 0..100 %
+  ToneCurve redCurve;
+  ToneCurve greenCurve;
+  ToneCurve blueCurve;
+};
+
+#endif  // TAV_REMOVE_COLOR_CAST_H

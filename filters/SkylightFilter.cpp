@@ -1,0 +1,70 @@
+// Skylight Filter: shifts every pixel toward red, a little toward green and away from blue in
+// proportion to its brightness, strengthens its colour differences, applies a gentle S-shaped
+// curve, and blends the result with the untouched pixel by "Strength".
+#include "SkylightFilter.h"
+
+#include <string>
+
+using namespace tav::point;
+
+namespace {
+
+constexpr const char kStrength[] = "slider1val";  // 0..100 %, default 25
+constexpr int kStrengthDefault = 25;
+
+const std::string& Description() {
+  static const std::string xml = DescriptionXml(
+      "Skylight Filter",
+      RowXml(SliderXml({kStrength, "@tavLU.SkylightFilter.slider1", 0, 100, kStrengthDefault, "%", 10, 45})) +
+          RowXml(LabelXml("leer", "")));
+  return xml;
+}
+
+}  // namespace
+
+SkylightFilter::SkylightFilter(_tavHost* host) : ipmLUFilter(host, 0) {}
+
+SkylightFilter::~SkylightFilter() = default;
+
+ipmFilter* SkylightFilter::Create(_tavHost* host) { return new SkylightFilter(host); }
+
+int SkylightFilter::GetUIDescriptionXML(const char** text) {
+  *text = Description().c_str();
+  return 0;
+}
+
+int SkylightFilter::GetDefaultParameters() {
+  m_host.setIntParameter(kStrength, kStrengthDefault);
+  return 0;
+}
+
+int SkylightFilter::PreFilter(IPM_CALL_PREFILTER* call) {
+  if (call->skip != 0) return 0;
+  const int status = m_host.getIntParameter(kStrength, &strength);
+  if (status != 0) return status;
+
+  splitCurve.Reset();
+  splitCurve.AddMidtoneSplit(60, 1100);
+  splitCurve.Clamp();
+
+  warmthCurve.SetLinear(0, 105);  // rewrites every entry
+  warmthCurve.Clamp();
+  warmthCurve.Smooth(60);
+  return 0;
+}
+
+SkylightPixel SkylightFilter::Pixel() const { return SkylightPixel(splitCurve.zero, warmthCurve.zero, strength); }
+
+int SkylightFilter::Filter(IPM_CALL_FILTER* call) {
+  return DispatchRows<SkylightFilter, IPM_CALL_FILTER>(
+      this, call,
+      {&SkylightFilter::FilterRows8, &SkylightFilter::FilterRows16, &SkylightFilter::FilterRows8SSE, &SkylightFilter::FilterRows16SSE,
+       &SkylightFilter::FilterRows8SSE2, &SkylightFilter::FilterRows16SSE2});
+}
+
+int SkylightFilter::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c, Cancel(), Pixel()); }
+int SkylightFilter::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c, Cancel(), Pixel()); }
+int SkylightFilter::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c, Cancel(), Pixel()); }
+int SkylightFilter::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c, Cancel(), Pixel()); }
+int SkylightFilter::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c, Cancel(), Pixel()); }
+int SkylightFilter::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c, Cancel(), Pixel()); }

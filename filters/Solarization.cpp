@@ -1,0 +1,96 @@
+// Solarization: tones up to a turning point keep their order, tones beyond it are reversed, so
+// the brightest parts fold back toward dark; twelve methods in a colour and a black-and-white group.
+#include "Solarization.h"
+
+#include <string>
+
+#include "PointFilterCurves.h"
+
+using namespace tav::point;
+
+namespace {
+
+constexpr const char kElapsedTime[] = "slider1val";  // 0..100 %, default 50: the turning point
+constexpr int kElapsedTimeDefault = 50;
+constexpr const char kSaturation[] = "slider2val";  // 0..100 %, default 50
+constexpr int kSaturationDefault = 50;
+constexpr const char kMethod[] = "popup";  // list index 1..6 colour, 8..13 black and white; default 1
+constexpr int kMethodDefault = 1;
+constexpr int kFirstThumbnail = 4500;  // 4500..4511, in list order
+
+const std::string& Description() {
+  static const std::string xml = [] {
+    std::string items;
+    for (int i = 1; i <= 12; ++i) {
+      const char* group = i <= 6 ? "@tavLU.Solarization.methodcolor" : "@tavLU.Solarization.methodblackandwhite";
+      items += "<imageitem name=\"popup\" image=\"" + ThumbnailParameterName(i, 12) + "\" text=\"" +
+               std::to_string(i <= 6 ? i : i - 6) + "\" groupname=\"" + group + "\"/>";
+    }
+    return DescriptionXml(
+        "Solarization: Color",
+        "<row><col><control>" + LabelXml("popupLabel", "@tavLU.SolarizationColor.slider3") +
+            "</control></col><col><control><combobox title=\"Select Value\">" + items +
+            "</combobox></control></col></row>" +
+            RowXml(SliderXml({kSaturation, "@tavLU.SolarizationColor.slider2", 0, 100, kSaturationDefault, "%", 20, 80})) +
+            RowXml(SliderXml({kElapsedTime, "@tavLU.SolarizationColor.slider1", 0, 100, kElapsedTimeDefault, "%", 20, 80})) +
+            RowXml(LabelXml("leer", "")));
+  }();
+  return xml;
+}
+
+}  // namespace
+
+Solarization::Solarization(_tavHost* host) : ipmLUFilter(host, 0) {
+  for (int i = 0; i < 12; ++i) methodBitmaps[i] = GetBitmapHandle(kFirstThumbnail + i);
+}
+
+Solarization::~Solarization() {
+  for (const _tavBitmapHandle* h : methodBitmaps) ReleaseBitmapHandle(h);
+}
+
+ipmFilter* Solarization::Create(_tavHost* host) { return new Solarization(host); }
+
+int Solarization::GetUIDescriptionXML(const char** text) {
+  *text = Description().c_str();
+  return 0;
+}
+
+int Solarization::GetDefaultParameters() {
+  m_host.setIntParameter(kElapsedTime, kElapsedTimeDefault);
+  m_host.setIntParameter(kSaturation, kSaturationDefault);
+  m_host.setIntParameter(kMethod, kMethodDefault);
+  for (int i = 0; i < 12; ++i) m_host.setBitmapHandleParameter(ThumbnailParameterName(i + 1, 12).c_str(), methodBitmaps[i]);
+  return 0;
+}
+
+int Solarization::PreFilter(IPM_CALL_PREFILTER* call) {
+  if (call->skip != 0) return 0;
+  m_host.getIntParameter(kElapsedTime, &elapsedTime);
+  m_host.getIntParameter(kSaturation, &saturation);
+  // Above 106 (or below -106) the colour methods would read the contrast curve outside its
+  // inputs; the slider's range keeps every index on it.
+  saturation = Limit(saturation, 0, 100);
+  const int status = m_host.getIntParameter(kMethod, &method);
+  if (status != 0) return status;
+
+  BuildSolarizationCurves(solarizeCurve, contrastCurve, elapsedTime, saturation, method);
+  return 0;
+}
+
+SolarizationPixel Solarization::Pixel() const {
+  return {solarizeCurve.zero, contrastCurve.zero, saturation, method};
+}
+
+int Solarization::Filter(IPM_CALL_FILTER* call) {
+  return DispatchRows<Solarization, IPM_CALL_FILTER>(
+      this, call,
+      {&Solarization::FilterRows8, &Solarization::FilterRows16, &Solarization::FilterRows8SSE, &Solarization::FilterRows16SSE,
+       &Solarization::FilterRows8SSE2, &Solarization::FilterRows16SSE2});
+}
+
+int Solarization::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c, Cancel(), Pixel()); }
+int Solarization::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c, Cancel(), Pixel()); }
+int Solarization::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c, Cancel(), Pixel()); }
+int Solarization::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c, Cancel(), Pixel()); }
+int Solarization::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c, Cancel(), Pixel()); }
+int Solarization::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c, Cancel(), Pixel()); }
