@@ -16,10 +16,11 @@ constexpr const char kLocalizationPrefix[] = "@tavLU";
 
 ipmModuleInfo s_moduleInfo = {2, "Tav Software Inc.", nullptr, "@tavLU.aboutMenu"};
 
-// Guards the list while classes are registered; after that it is only read.
+// Guards the list while classes are registered; after that it is only read. Never destroyed:
+// registrars unlink their nodes from static destructors that may run after it would be.
 std::mutex& ListMutex() {
-  static std::mutex mutex;
-  return mutex;
+  static std::mutex* mutex = new std::mutex;
+  return *mutex;
 }
 
 void AddNode(ipmFilterRegistrar* registrar, const ipmFilterDescriptor* descriptor, ipmFilterFactory factory) {

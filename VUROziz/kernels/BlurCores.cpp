@@ -8,6 +8,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "BlurFrame.h"
 
 #if defined(__SSE2__)
@@ -40,20 +44,33 @@ inline uint32_t LoadSample(const uint8_t* p, int32_t bytesPerSample) {
 }
 
 // Calls put(i, sample) for columns x0 .. x0 + count - 1 of one plane of a source row,
-// every column clamped into the image.
+// every column clamped into the image: the columns left of it repeat column 0, those right of
+// it the last column, and the ones between are read in order with the level's prefetch.
 template <class Put>
 void GatherPlane(const RowReader& src, const SourceRow& row, int plane, int64_t x0, int32_t count,
                  int prefetchBytes, Put put) {
   const int32_t bps = src.bytesPerSample;
   const uint8_t* base = row.data + plane * row.planeDistance;
   const int64_t last = src.width - 1;
-  if (prefetchBytes > 0) PrefetchNta(base + (Clamp64(x0, 0, last) - src.originX) * bps);
-  for (int32_t i = 0; i < count; ++i) {
-    const int64_t c = Clamp64(x0 + i, 0, last);
-    const uint8_t* p = base + static_cast<ptrdiff_t>(c - src.originX) * bps;
-    if (prefetchBytes > 0 && reinterpret_cast<uintptr_t>(p) % static_cast<uintptr_t>(prefetchBytes) == 0)
-      PrefetchNta(p + prefetchBytes);
-    put(i, LoadSample(p, bps));
+  auto at = [&](int64_t c) { return base + static_cast<ptrdiff_t>(c - src.originX) * bps; };
+  const int64_t leftEnd = std::min<int64_t>(count, std::max<int64_t>(0, -x0));        // columns < 0
+  const int64_t midEnd = std::max(leftEnd, std::min<int64_t>(count, last + 1 - x0));  // columns <= last
+  if (prefetchBytes > 0) PrefetchNta(at(Clamp64(x0, 0, last)));
+  int64_t i = 0;
+  if (leftEnd > 0) {
+    const uint32_t edge = LoadSample(at(0), bps);
+    for (; i < leftEnd; ++i) put(int32_t(i), edge);
+  }
+  const uintptr_t mask = static_cast<uintptr_t>(prefetchBytes) - 1;
+  if (i < midEnd) {
+    for (const uint8_t* p = at(x0 + i); i < midEnd; ++i, p += bps) {
+      if (prefetchBytes > 0 && (reinterpret_cast<uintptr_t>(p) & mask) == 0) PrefetchNta(p + prefetchBytes);
+      put(int32_t(i), bps == 1 ? uint32_t(*p) : LoadSample(p, 2));
+    }
+  }
+  if (i < count) {
+    const uint32_t edge = LoadSample(at(last), bps);
+    for (; i < count; ++i) put(int32_t(i), edge);
   }
 }
 
@@ -104,6 +121,16 @@ bool WorkBlock::Allocate(uint64_t count, uint64_t elementSize) {
   raw_ = fn ? fn(static_cast<size_t>(bytes)) : std::malloc(static_cast<size_t>(bytes));
   if (!raw_) return false;
   const uintptr_t a = reinterpret_cast<uintptr_t>(raw_);
+#if defined(__linux__)
+  // Blocks of a whole image's rows are touched once per call; large pages spare most of the
+  // page faults of that first touch. Only a hint: failure changes nothing.
+  constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+  if (bytes >= 4 * kHuge) {
+    const uintptr_t from = (a + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t to = (a + bytes) & ~(kHuge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  }
+#endif
   aligned_ = reinterpret_cast<void*>((a + 64) & ~uintptr_t(63));
   return true;
 }

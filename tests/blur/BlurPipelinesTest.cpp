@@ -205,6 +205,21 @@ TEST(ColorPlan, ShiftPlans) {
   for (int p = 0; p <= 6; ++p) EXPECT_EQ(MakeColorPlan(p, 255).shift, (Plan{})) << p;
 }
 
+TEST(ColorPlan, EverySumStaysBelowTwoToThe31) {
+  // The largest sum of each pass, from the largest value shifted by the passes before it.
+  for (int32_t max : {255, 65535}) {
+    for (int p = 0; p < 512; ++p) {
+      const ColorPlan plan = MakeColorPlan(p, max);
+      uint64_t largest = uint64_t(max);
+      for (int k = 0; k < 6; ++k) {
+        const uint64_t sum = largest * uint64_t(plan.q);
+        ASSERT_LE(sum, 2147483647u) << "max " << max << " P " << p << " pass " << k;
+        largest = sum >> plan.shift[k];
+      }
+    }
+  }
+}
+
 TEST(ColorLinearBlur, RowsAndCentreDot) {
   struct Case { const char* name; Row in; int srcBps, dstBps; double radius; Row out; };
   const Case cases[] = {

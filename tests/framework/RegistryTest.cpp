@@ -24,7 +24,11 @@ int g_deleted = 0;
 class FrameworkTestFilter : public ipmLUFilter {
  public:
   explicit FrameworkTestFilter(_tavHost* host) : ipmLUFilter(host, 1) { ++g_created; }
-  ~FrameworkTestFilter() override { ++g_deleted; }
+  // Uses its host to the end: the registry must release the filter before the host record.
+  ~FrameworkTestFilter() override {
+    ++g_deleted;
+    m_host.setIntParameter("released", g_deleted);
+  }
   static ipmFilter* Create(_tavHost* host) { return new FrameworkTestFilter(host); }
 
   int GetUIDescriptionXML(const char** text) override {
@@ -90,12 +94,6 @@ class Registry : public ::testing::Test {
     // Other first: the test filter registered last heads the list.
     ipmRegisterFilter(&s_other, &kOtherDescriptor, &OtherTestFilter::Create);
     ipmRegisterFilter(&s_test, &kTestDescriptor, &FrameworkTestFilter::Create);
-  }
-  static void TearDownTestSuite() {
-    s_test.~ipmFilterRegistrar();
-    new (&s_test) ipmFilterRegistrar();
-    s_other.~ipmFilterRegistrar();
-    new (&s_other) ipmFilterRegistrar();
   }
   void SetUp() override { g_created = g_deleted = 0; }
 
@@ -226,6 +224,7 @@ TEST_F(Registry, ClearReleasesWhatWasMadeAndKeepsTheList) {
   registry.GetFilterInstance("lup3::OtherTest");
   registry.Clear();
   EXPECT_EQ(1, g_deleted);
+  EXPECT_EQ(1, store.GetIntValue("lup3::FrameworkTest.released"));  // its host was still there
   EXPECT_EQ(nullptr, registry.GetFilterInstance("lup3::FrameworkTest"));
   {
     IPMFilterRegistry scoped(nullptr, &store, &size, &rect, 3);
