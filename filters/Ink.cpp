@@ -2,9 +2,9 @@
 // strength, between a protection curve on the input and a fixed contrast curve on the output.
 #include "Ink.h"
 
-#include "InkPixels.h"
 #include <string>
 
+#include "InkPixels.h"
 #include "Point2Shared.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -49,15 +49,13 @@ int Ink::GetDefaultParameters() {
   for (const IntParam& p : kDefaults) m_host.setIntParameter(p.name, p.def);
   int status = 0;
   for (int i = 0; i < tav::ink::kInkSetCount; ++i) {
-    status = m_host.setBitmapHandleParameter(
-        tav::point::ThumbnailParameterName(i + 1, tav::ink::kInkSetCount).c_str(), colorSetBitmaps[i]);
+    status = m_host.setBitmapHandleParameter(tav::point::ThumbnailParameterName(i + 1, tav::ink::kInkSetCount).c_str(),
+                                             colorSetBitmaps[i]);
   }
   return status;
 }
 
-int Ink::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) {
-  return tav::point::UpdateProtectedParameter(*this, call);
-}
+int Ink::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) { return tav::point::UpdateProtectedParameter(*this, call); }
 
 int Ink::PreFilter(IPM_CALL_PREFILTER* call) {
   using namespace tav::ink;

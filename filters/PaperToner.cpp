@@ -90,6 +90,6 @@ int PaperToner::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2
 int PaperToner::Filter(IPM_CALL_FILTER* call) {
   return tav::point::DispatchRows<PaperToner, IPM_CALL_FILTER>(
       this, call,
-      {&PaperToner::FilterRows8, &PaperToner::FilterRows16, &PaperToner::FilterRows8SSE,
-       &PaperToner::FilterRows16SSE, &PaperToner::FilterRows8SSE2, &PaperToner::FilterRows16SSE2});
+      {&PaperToner::FilterRows8, &PaperToner::FilterRows16, &PaperToner::FilterRows8SSE, &PaperToner::FilterRows16SSE,
+       &PaperToner::FilterRows8SSE2, &PaperToner::FilterRows16SSE2});
 }

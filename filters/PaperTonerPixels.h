@@ -95,7 +95,6 @@ inline void BuildCurves(int32_t strength, int32_t tone, int32_t sh, int32_t hl, 
   }
 }
 
-
 struct Pixel {
   const int32_t* red;
   const int32_t* green;

@@ -22,10 +22,10 @@ struct IntParam {
   int32_t def;
 };
 // In the order of writing the defaults; PreFilter reads the first thirteen in this order.
-constexpr IntParam kDefaults[] = {
-    {"LUPTab", 0},       {"slider1valV", 90}, {"popupV", 0},     {"slider1valCI", 50}, {"popupCI", 0},
-    {"slider1valCS", 50}, {"popupCS", 0},     {"slider1valC", 80}, {"slider2valC", 80}, {"slider1valR", 80},
-    {"popupR", 0},       {"slider1adv", 0},   {"slider2adv", 0}, {"slider1adv_2", 0},  {"slider2adv_2", 0}};
+constexpr IntParam kDefaults[] = {{"LUPTab", 0},       {"slider1valV", 90},  {"popupV", 0},      {"slider1valCI", 50},
+                                  {"popupCI", 0},      {"slider1valCS", 50}, {"popupCS", 0},     {"slider1valC", 80},
+                                  {"slider2valC", 80}, {"slider1valR", 80},  {"popupR", 0},      {"slider1adv", 0},
+                                  {"slider2adv", 0},   {"slider1adv_2", 0},  {"slider2adv_2", 0}};
 constexpr int kReadCount = 13;
 
 const std::string& Description() {
@@ -42,12 +42,12 @@ const std::string& Description() {
             PercentSliderRow("slider1valC", "@tavLU.PhotoStylerCopper.slider1", 0, 100, 20, 90, 80),
         ThumbnailListRow("@tavLU.PhotoStylerRusset.slider2", "popupR", "popupaR", 4) +
             PercentSliderRow("slider1valR", "@tavLU.PhotoStylerRusset.slider1", 0, 100, 20, 90, 80)};
-    return DescriptionXml("Dizor Ovirev: Varitone",
-                          StyleTabRow({"@tavLU.PhotoStyler.popup1", "@tavLU.PhotoStyler.popup2",
-                                       "@tavLU.PhotoStyler.popup3", "@tavLU.PhotoStyler.popup4",
-                                       "@tavLU.PhotoStyler.popup5"},
-                                      pages) +
-                              SpacerRow() + ProtectionPanelXml(0, 0));
+    return DescriptionXml(
+        "Dizor Ovirev: Varitone",
+        StyleTabRow({"@tavLU.PhotoStyler.popup1", "@tavLU.PhotoStyler.popup2", "@tavLU.PhotoStyler.popup3",
+                     "@tavLU.PhotoStyler.popup4", "@tavLU.PhotoStyler.popup5"},
+                    pages) +
+            SpacerRow() + ProtectionPanelXml(0, 0));
   }();
   return xml;
 }
@@ -118,7 +118,8 @@ int PhotoStylizer::GetDefaultParameters() {
                {kCoolSilverThumbs, coolSilverBitmaps},
                {kRussetThumbs, russetBitmaps}};
   for (const auto& l : lists) {
-    for (int32_t i = 0; i < l.thumbs.count; ++i) status = m_host.setBitmapHandleParameter(l.thumbs.names[i], l.handles[i]);
+    for (int32_t i = 0; i < l.thumbs.count; ++i)
+      status = m_host.setBitmapHandleParameter(l.thumbs.names[i], l.handles[i]);
   }
   return status;
 }
@@ -129,10 +130,12 @@ int PhotoStylizer::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) {
 
 int PhotoStylizer::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  int32_t* const fields[kReadCount] = {&style,           &varitoneStrength, &varitoneStyle,      &coolIceBrightness,
-                                       &coolIceStyle,    &coolSilverStrength, &coolSilverStyle,  &copperStrength,
-                                       &copperWarmth,    &russetStrength,   &russetStyle,        &protectShadows,
-                                       &protectHighlights};
+  // clang-format off
+  int32_t* const fields[kReadCount] = {
+      &style,          &varitoneStrength,   &varitoneStyle,   &coolIceBrightness, &coolIceStyle,
+      &coolSilverStrength, &coolSilverStyle, &copperStrength, &copperWarmth,      &russetStrength,
+      &russetStyle,    &protectShadows,     &protectHighlights};
+  // clang-format on
   int status = 0;
   for (int i = 0; i < kReadCount; ++i) status = m_host.getIntParameter(kDefaults[i].name, fields[i]);
   // Copper blends and looks up again: beyond 0..100 its look-ups leave the curves.
@@ -191,12 +194,10 @@ int PhotoStylizer::Rows(IPM_CALL_FILTER* call) {
       return tav::point::Rows<Level, Sample>(call, cancel, CoolIce(z));
     case kCoolSilver:
       Zeros(coolSilverCurves, z);
-      return tav::point::Rows<Level, Sample>(call, cancel,
-                                             Toning(z, coolSilverStrength, coolSilverSaturation, false));
+      return tav::point::Rows<Level, Sample>(call, cancel, Toning(z, coolSilverStrength, coolSilverSaturation, false));
     case kCopper:
       Zeros(copperCurves, z);
-      return tav::point::Rows<Level, Sample>(call, cancel,
-                                             Toning(z, copperStrength, CopperSpread(copperWarmth), true));
+      return tav::point::Rows<Level, Sample>(call, cancel, Toning(z, copperStrength, CopperSpread(copperWarmth), true));
     case kRusset:
       Zeros(russetCurves, z);
       return tav::point::Rows<Level, Sample>(call, cancel, Toning(z, russetStrength, russetSaturation, false));

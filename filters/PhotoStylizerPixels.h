@@ -27,15 +27,15 @@ inline constexpr int32_t kStyleCurves = 7;
 // Variant tables
 
 struct CoolSilverVariant {
-  int32_t spread;                // W, percent
-  int32_t red, green, blue, k;   // t, u, v and the common k
+  int32_t spread;               // W, percent
+  int32_t red, green, blue, k;  // t, u, v and the common k
 };
 inline constexpr CoolSilverVariant kCoolSilverVariants[] = {
-    {40, -230, -20, 240, 100},   // "1"
-    {50, -150, 40, 180, 0},      // "2"
-    {25, -230, -20, 140, -100},  // "3"
-    {130, -230, 180, 340, -100}, // not listed in the panel
-    {80, -230, 180, 640, -100},  // not listed in the panel
+    {40, -230, -20, 240, 100},    // "1"
+    {50, -150, 40, 180, 0},       // "2"
+    {25, -230, -20, 140, -100},   // "3"
+    {130, -230, 180, 340, -100},  // not listed in the panel
+    {80, -230, 180, 640, -100},   // not listed in the panel
 };
 
 struct RussetVariant {

@@ -10,8 +10,8 @@
 namespace tav::point {
 
 // A percent slider with its proposed range, in a row of its own.
-inline std::string PercentSliderRow(const char* name, const char* text, int minValue, int maxValue,
-                                    int minProposed, int maxProposed, int defaultValue) {
+inline std::string PercentSliderRow(const char* name, const char* text, int minValue, int maxValue, int minProposed,
+                                    int maxProposed, int defaultValue) {
   return RowXml(SliderXml({name, text, minValue, maxValue, defaultValue, "%", minProposed, maxProposed}));
 }
 
@@ -20,10 +20,9 @@ inline std::string PercentSliderRow(const char* name, const char* text, int minV
 inline std::string ThumbnailListRow(const char* label, const char* name, const std::string& imageBase, int count) {
   std::string items;
   for (int i = 1; i <= count; ++i) {
-    const std::string image =
-        imageBase == "popupa" ? ThumbnailParameterName(i, count) : imageBase + std::to_string(i);
-    items += "<imageitem name=\"" + std::string(name) + "\" image=\"" + image + "\" text=\"" + std::to_string(i) +
-             "\"/>";
+    const std::string image = imageBase == "popupa" ? ThumbnailParameterName(i, count) : imageBase + std::to_string(i);
+    items +=
+        "<imageitem name=\"" + std::string(name) + "\" image=\"" + image + "\" text=\"" + std::to_string(i) + "\"/>";
   }
   return "<row><col><control>" + LabelXml("popupLabel", label) +
          "</control></col><col><control><combobox title=\"Select Value\">" + items +

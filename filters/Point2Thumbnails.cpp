@@ -82,7 +82,7 @@ Picture Draw(const std::string& picture, int id, int w, int h) {
     tav::papertoner::BuildCurves(50, id - 4200, 0, 0, cp);
     return Render(w, h, tav::papertoner::Pixel{c[0].zero, c[1].zero, c[2].zero});
   }
-  if (picture == "ink") {  // 3400..3410: the colour sets at strength 80, no protection
+  if (picture == "ink") {         // 3400..3410: the colour sets at strength 80, no protection
     ToneCurve protect, contrast;  // the protection curve without protection is the identity
     tav::ink::BuildContrastCurve(contrast);
     return Render(w, h, tav::ink::Pixel(protect.zero, contrast.zero, 80, id - 3400));

@@ -151,8 +151,8 @@ struct IntParam {
   int32_t def;
 };
 // In the order of writing the defaults.
-constexpr IntParam kDefaults[] = {{"slider1val", 50},   {"slider2val", 50},   {"slider1adv", 25},
-                                  {"slider2adv", 25},   {"slider1adv_2", 25}, {"slider2adv_2", 25}};
+constexpr IntParam kDefaults[] = {{"slider1val", 50}, {"slider2val", 50},   {"slider1adv", 25},
+                                  {"slider2adv", 25}, {"slider1adv_2", 25}, {"slider2adv_2", 25}};
 
 const std::string& Description() {
   static const std::string xml = [] {

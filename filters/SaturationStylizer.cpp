@@ -90,8 +90,7 @@ int SaturationStylizer::Rows(IPM_CALL_FILTER* call) {
     case kRemoveBrightness:
       return tav::point::Rows<Level, Sample>(call, cancel, RemoveBrightness(rbBrightness, rbSaturation, rbStyle));
     case kSaturationToBrightness:
-      return tav::point::Rows<Level, Sample>(call, cancel,
-                                             SaturationToBrightness(sbNudge, sbSaturation, sbBrightness));
+      return tav::point::Rows<Level, Sample>(call, cancel, SaturationToBrightness(sbNudge, sbSaturation, sbBrightness));
     default:  // no such page: the input goes through unchanged rather than leaving stale output
       return tav::point::Rows<Level, Sample>(call, cancel, [](int32_t&, int32_t&, int32_t&) {});
   }

@@ -30,6 +30,7 @@ struct RemoveBrightness {
   void operator()(int32_t& r, int32_t& g, int32_t& b) const {
     const int32_t R = r, G = g, B = b;
     const int32_t L = (R + 2 * G + B) >> 2;
+    // clang-format off
     switch (style) {
       case 0: r = f(R - L); g = f(G - L); b = f(B - L); break;
       case 1: r = f(R - L); g = f(B - L); b = f(g - L); break;
@@ -38,6 +39,7 @@ struct RemoveBrightness {
       case 4: r = f(B - L); g = f(L - r); b = f(g - L); break;
       default: r = f(L - R); g = f(B - L); b = f(g - L); break;  // "6", and every other value
     }
+    // clang-format on
   }
 };
 

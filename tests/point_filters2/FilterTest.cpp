@@ -1,16 +1,16 @@
 // The filters as the host drives them: registration and defaults, panels, PreFilter and Filter
 // through the entry block on real images, the protection twins, and values from scripts.
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "BuiltInLocalization.h"
 #include "FakeHost.h"
@@ -110,25 +110,51 @@ const std::vector<ClassCase>& Classes() {
        {{"popupa", 6, 2700, false}}},
       {"lup3::ProContrast",
        true,
-       {{"slider1val", 50}, {"slider2val", 50}, {"slider1adv", 25}, {"slider2adv", 25}, {"slider1adv_2", 25},
+       {{"slider1val", 50},
+        {"slider2val", 50},
+        {"slider1adv", 25},
+        {"slider2adv", 25},
+        {"slider1adv_2", 25},
         {"slider2adv_2", 25}},
        {}},
       {"lup3::PhotoStylizer",
        true,
-       {{"LUPTab", 0},      {"slider1valV", 90}, {"popupV", 0},      {"slider1valCI", 50}, {"popupCI", 0},
-        {"slider1valCS", 50}, {"popupCS", 0},    {"slider1valC", 80}, {"slider2valC", 80}, {"slider1valR", 80},
-        {"popupR", 0},      {"slider1adv", 0},   {"slider2adv", 0},  {"slider1adv_2", 0},  {"slider2adv_2", 0}},
+       {{"LUPTab", 0},
+        {"slider1valV", 90},
+        {"popupV", 0},
+        {"slider1valCI", 50},
+        {"popupCI", 0},
+        {"slider1valCS", 50},
+        {"popupCS", 0},
+        {"slider1valC", 80},
+        {"slider2valC", 80},
+        {"slider1valR", 80},
+        {"popupR", 0},
+        {"slider1adv", 0},
+        {"slider2adv", 0},
+        {"slider1adv_2", 0},
+        {"slider2adv_2", 0}},
        {{"popupaV", 7, 2500, false},
         {"popupaCI", 3, 2200, false},
         {"popupaCS", 3, 2300, false},
         {"popupaR", 4, 2400, false}}},
       {"lup3::PaperToner",
        true,
-       {{"slider1val", 50}, {"popup", 0}, {"slider1adv", 0}, {"slider2adv", 0}, {"slider1adv_2", 0}, {"slider2adv_2", 0}},
+       {{"slider1val", 50},
+        {"popup", 0},
+        {"slider1adv", 0},
+        {"slider2adv", 0},
+        {"slider1adv_2", 0},
+        {"slider2adv_2", 0}},
        {{"popupa", 8, 4200, false}}},
       {"lup3::Ink",
        true,
-       {{"slider1val", 80}, {"popup", 0}, {"slider1adv", 0}, {"slider2adv", 0}, {"slider1adv_2", 0}, {"slider2adv_2", 0}},
+       {{"slider1val", 80},
+        {"popup", 0},
+        {"slider1adv", 0},
+        {"slider2adv", 0},
+        {"slider1adv_2", 0},
+        {"slider2adv_2", 0}},
        {{"popupa", 11, 3400, true}}},
   };
   return cases;
@@ -231,13 +257,12 @@ TEST(PointFilters2, StyleTabAndProtectionTabShareTheirName) {
     const char* id;
     std::vector<std::string> pages;
     bool protection;
-  } cases[] = {{"lup3::PhotoStylizer",
-                {"@tavLU.PhotoStyler.popup1", "@tavLU.PhotoStyler.popup2", "@tavLU.PhotoStyler.popup3",
-                 "@tavLU.PhotoStyler.popup4", "@tavLU.PhotoStyler.popup5"},
-                true},
-               {"lup3::SaturationStylizer",
-                {"@tavLU.SaturationStylizer.Option1", "@tavLU.SaturationStylizer.Option2"},
-                false}};
+  } cases[] = {
+      {"lup3::PhotoStylizer",
+       {"@tavLU.PhotoStyler.popup1", "@tavLU.PhotoStyler.popup2", "@tavLU.PhotoStyler.popup3",
+        "@tavLU.PhotoStyler.popup4", "@tavLU.PhotoStyler.popup5"},
+       true},
+      {"lup3::SaturationStylizer", {"@tavLU.SaturationStylizer.Option1", "@tavLU.SaturationStylizer.Option2"}, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     Instance f(c.id);

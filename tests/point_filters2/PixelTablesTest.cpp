@@ -1,17 +1,17 @@
 // The looks' per-pixel arithmetic and curves against the documented examples, 8 and 16 bit.
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "InkPixels.h"
-#include "PointFilter.h"
-#include "PointTestImages.h"
 #include "PaperTonerPixels.h"
 #include "PhotoStylizerPixels.h"
+#include "PointFilter.h"
+#include "PointTestImages.h"
 #include "ProContrastPixels.h"
 #include "SaturationStylizerPixels.h"
 
@@ -84,8 +84,8 @@ TEST(SaturationStylizerLooks, DocumentedExamples) {
       const SaturationToBrightness look(c.a, c.b, c.c);
       out = c.wide ? Run16(look, c.in) : Run8(look, c.in);
     }
-    EXPECT_EQ(out, c.out) << "tab " << c.tab << " (" << c.a << ", " << c.b << ", " << c.c << ") in "
-                          << c.in[0] << "," << c.in[1] << "," << c.in[2];
+    EXPECT_EQ(out, c.out) << "tab " << c.tab << " (" << c.a << ", " << c.b << ", " << c.c << ") in " << c.in[0] << ","
+                          << c.in[1] << "," << c.in[2];
   }
 }
 
@@ -108,11 +108,22 @@ class PhotoStyle {
     ToneCurve* c[kStyleCurves];
     for (int i = 0; i < kStyleCurves; ++i) c[i] = &curves_[i];
     switch (style) {
-      case kVaritone: BuildVaritone(c, sh, hl); break;
-      case kCoolIce: BuildCoolIce(c, value, variant, sh, hl); break;
-      case kCoolSilver: BuildCoolSilver(c, variant, sh, hl, &spread_); break;
-      case kCopper: BuildCopper(c, sh, hl); spread_ = CopperSpread(variant); break;
-      case kRusset: BuildRusset(c, variant, sh, hl, &spread_); break;
+      case kVaritone:
+        BuildVaritone(c, sh, hl);
+        break;
+      case kCoolIce:
+        BuildCoolIce(c, value, variant, sh, hl);
+        break;
+      case kCoolSilver:
+        BuildCoolSilver(c, variant, sh, hl, &spread_);
+        break;
+      case kCopper:
+        BuildCopper(c, sh, hl);
+        spread_ = CopperSpread(variant);
+        break;
+      case kRusset:
+        BuildRusset(c, variant, sh, hl, &spread_);
+        break;
     }
     for (int i = 0; i < kStyleCurves; ++i) zeros_[i] = curves_[i].zero;
     value_ = value;
@@ -123,9 +134,12 @@ class PhotoStyle {
   Rgb Apply(F run, Rgb in) const {
     using namespace tav::photostyle;
     switch (style_) {
-      case kVaritone: return run(Varitone(zeros_[0], zeros_[1], value_, variant_), in);
-      case kCoolIce: return run(CoolIce(zeros_), in);
-      default: return run(Toning(zeros_, value_, spread_, style_ == kCopper), in);
+      case kVaritone:
+        return run(Varitone(zeros_[0], zeros_[1], value_, variant_), in);
+      case kCoolIce:
+        return run(CoolIce(zeros_), in);
+      default:
+        return run(Toning(zeros_, value_, spread_, style_ == kCopper), in);
     }
   }
   Rgb Run8(Rgb in) const {
@@ -177,8 +191,8 @@ TEST(PhotoStylizerLooks, DocumentedExamples) {
   };
   for (const PhotoCase& c : cases) {
     const PhotoStyle look(c.style, c.value, c.variant);
-    EXPECT_EQ(c.wide ? look.Run16(c.in) : look.Run8(c.in), c.out) << c.what << " in " << c.in[0] << "," << c.in[1]
-                                                                  << "," << c.in[2];
+    EXPECT_EQ(c.wide ? look.Run16(c.in) : look.Run8(c.in), c.out)
+        << c.what << " in " << c.in[0] << "," << c.in[1] << "," << c.in[2];
   }
 }
 
@@ -333,8 +347,8 @@ TEST(ProContrastStatistics, PointsFromHistograms) {
   bins[10] = 5;
   bins[20] = 5;
   bins[2000] = 5;
-  EXPECT_EQ(BlackPoint(bins, 5), 11);   // reached in bin 10
-  EXPECT_EQ(BlackPoint(bins, 6), 21);   // bin 20 brings it there
+  EXPECT_EQ(BlackPoint(bins, 5), 11);  // reached in bin 10
+  EXPECT_EQ(BlackPoint(bins, 6), 21);  // bin 20 brings it there
   EXPECT_EQ(BlackPoint(bins, 0), 0);
   EXPECT_EQ(WhitePoint(bins, 5), 1999);
   EXPECT_EQ(WhitePoint(bins, 11), 9);
@@ -475,8 +489,8 @@ TEST(PaperTonerLooks, TonesColourTheGreyLevel) {
     const PaperLook look(60, tone, 0, 0);
     EXPECT_EQ(Run8(look.Pixel(), {200, 100, 50}), Run8(look.Pixel(), {50, 200, 100})) << tone;
     const Rgb grey = Run8(look.Pixel(), {128, 128, 128});
-    EXPECT_EQ(grey, (Rgb{Out8(look.curves[0].zero[1024]), Out8(look.curves[1].zero[1024]),
-                         Out8(look.curves[2].zero[1024])}));
+    EXPECT_EQ(grey,
+              (Rgb{Out8(look.curves[0].zero[1024]), Out8(look.curves[1].zero[1024]), Out8(look.curves[2].zero[1024])}));
     if (tone != 0) {
       EXPECT_NE(grey[0], grey[2]) << "tone " << tone << " leaves grey neutral";
     }
