@@ -197,6 +197,20 @@ TEST(PointFilters2, RegisteredWithDefaultsAndThumbnails) {
   }
 }
 
+// The classes with the protection panel publish the histogram of each result it shows.
+TEST(PointFilters2, HistogramPublishedAfterFiltering) {
+  for (const ClassCase& c : Classes()) {
+    SCOPED_TRACE(c.id);
+    Instance f(c.id);
+    TestImage in(6, 4, 1);
+    in.FillRandom(2);
+    f.Run(in);
+    IPM_CALL_POSTFILTER call{in.get(), in.get(), 1.0};
+    EXPECT_EQ(0, f.entry->postfilter(f.entry, &call));
+    EXPECT_EQ(f.host.histogramsSet, c.histogram ? 1 : 0);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Panels
 
