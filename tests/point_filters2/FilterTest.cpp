@@ -336,8 +336,7 @@ TEST(PointFilters2, DezoroRivariPanel) {
   EXPECT_EQ(ui->kids[2]->kids[0]->kids[0]->name, "label");
 }
 
-// Every text key of the panels has an English text in the built-in table. The protection
-// panel's keys come with the shared protection panel and are left out here.
+// Every text key of the panels has an English text in the built-in table.
 TEST(PointFilters2, PanelTextsAreInTheBuiltInTable) {
   const std::string loc(tav::BuiltInLocalizationText("tavLU"));
   const auto table = point2test::ParseXml(loc.c_str());
@@ -366,7 +365,6 @@ TEST(PointFilters2, PanelTextsAreInTheBuiltInTable) {
     root->Walk([&](const XmlNode& n) {
       for (const auto& [attr, value] : n.attrs) {
         if (value.rfind("@tavLU.", 0) != 0) continue;
-        if (value.rfind("@tavLU.AdvancedTab.", 0) == 0 || value.rfind("@tavLU.Tab.", 0) == 0) continue;
         ++checked;
         EXPECT_EQ(keys.count(value), 1u) << value;
       }
