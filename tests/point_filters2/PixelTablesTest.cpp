@@ -223,6 +223,24 @@ TEST(PhotoStylizerLooks, BaseCurves) {
   }
 }
 
+TEST(PhotoStylizerLooks, CoolIceShadeCurves) {
+  using namespace tav::photostyle;
+  const PhotoStyle look(kCoolIce, 50, 0);
+  ToneCurve minus114, plus90, combined;
+  minus114.AddParabola(-114);
+  plus90.AddParabola(90);
+  combined.AddParabola(-24);
+  int differences = 0;
+  for (int32_t x = -2048; x <= 4094; ++x) {
+    // Green: two parabolas, each rounded on its own, unclamped; blue: the identity.
+    ASSERT_EQ(look.Curve(2).zero[x], minus114.zero[x] + plus90.zero[x] - x) << x;
+    ASSERT_EQ(look.Curve(3).zero[x], x) << x;
+    differences += look.Curve(2).zero[x] != combined.zero[x];
+  }
+  EXPECT_GT(differences, 0);  // one parabola of -24 would not give the same curve
+  EXPECT_LT(look.Curve(1).zero[-2048], 0);  // red's shade curve is not clamped either
+}
+
 TEST(PhotoStylizerLooks, UnknownVariantsKeepTheSpreadAndBuildAmountsZero) {
   using namespace tav::photostyle;
   ToneCurve curves[kStyleCurves];
