@@ -157,17 +157,29 @@ int32_t RunRows(_tavImage* in, _tavImage* out, const tavRect& rect, const Cancel
     if (cancel()) break;
     reader.StartRow(r, rect.x);
     tavOutputRunStartRow(&run, rect.x, r, kBytes, L::kRunBytes, &L::Flush);
-    for (int32_t i = 0; i < rect.w; ++i) {
-      int32_t red = IO::Read(reader.Plane(0));
-      int32_t green = IO::Read(reader.Plane(1));
-      int32_t blue = IO::Read(reader.Plane(2));
-      pixel(red, green, blue);
-      const size_t at = static_cast<size_t>(run.runCount) * kBytes;
-      IO::Write(run.runBuffer[0] + at, red);
-      IO::Write(run.runBuffer[1] + at, green);
-      IO::Write(run.runBuffer[2] + at, blue);
-      reader.Advance();
-      if (++run.runCount == run.runLimit) L::Flush(&run);
+    for (int32_t left = rect.w; left > 0;) {
+      // Inside a tile the samples follow at a plain step up to its edge: take them as one
+      // stretch; at and beyond an edge the reader moves pixel by pixel.
+      const int32_t plain = reader.Contiguous();
+      const int32_t n = plain + 1 < left ? plain + 1 : left;
+      const uint8_t* p = reader.Sample();
+      const ptrdiff_t planes = reader.PlaneDistance();
+      for (int32_t i = 0; i < n; ++i, p += kBytes) {
+        int32_t red = IO::Read(p);
+        int32_t green = IO::Read(p + planes);
+        int32_t blue = IO::Read(p + 2 * planes);
+        pixel(red, green, blue);
+        const size_t at = static_cast<size_t>(run.runCount) * kBytes;
+        IO::Write(run.runBuffer[0] + at, red);
+        IO::Write(run.runBuffer[1] + at, green);
+        IO::Write(run.runBuffer[2] + at, blue);
+        if (++run.runCount == run.runLimit) L::Flush(&run);
+      }
+      left -= n;
+      if (left > 0) {
+        reader.Skip(n - 1);
+        reader.Advance();
+      }
     }
   }
   return kTavStatusDone;  // the guard flushes the last run, fences and unlocks
