@@ -7,9 +7,6 @@
 #include "InkPixels.h"
 #include "Point2Shared.h"
 
-// ---------------------------------------------------------------------------------------------
-// The filter
-
 namespace {
 
 struct IntParam {
@@ -20,6 +17,7 @@ struct IntParam {
 constexpr IntParam kDefaults[] = {{"slider1val", 80}, {"popup", 0},        {"slider1adv", 0},
                                   {"slider2adv", 0},  {"slider1adv_2", 0}, {"slider2adv_2", 0}};
 constexpr int32_t kFirstThumbnail = 3400;
+
 const std::string& Description() {
   static const std::string xml = [] {
     using namespace tav::point;

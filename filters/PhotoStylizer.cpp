@@ -10,9 +10,6 @@
 #include "PhotoStylizerPixels.h"
 #include "Point2Shared.h"
 
-// ---------------------------------------------------------------------------------------------
-// The filter
-
 namespace {
 
 using namespace tav::photostyle;
