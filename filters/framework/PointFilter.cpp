@@ -64,16 +64,16 @@ std::string ProtectionPanelXml(int shadowsDefault, int highlightsDefault) {
   return x;
 }
 
-std::string SliderXml(const SliderSpec& spec) {
-  std::string s = "<slider unit=\"" + std::string(spec.unit) + "\"><textitem name=\"" + spec.name + "\" text=\"" +
-                  spec.text + "\"/>";
-  s += "<minvalue>" + std::to_string(spec.minValue) + "</minvalue><maxvalue>" + std::to_string(spec.maxValue) +
-       "</maxvalue><default>" + std::to_string(spec.defaultValue) + "</default>";
-  if (spec.maxProposed > spec.minProposed) {
-    s += "<minproposed>" + std::to_string(spec.minProposed) + "</minproposed><maxproposed>" +
-         std::to_string(spec.maxProposed) + "</maxproposed>";
+std::string SliderXml(const SliderItem& item) {
+  std::string s = "<slider unit=\"" + std::string(item.unit) + "\"><textitem name=\"" + item.name + "\" text=\"" +
+                  item.text + "\"/>";
+  s += "<minvalue>" + std::to_string(item.minValue) + "</minvalue><maxvalue>" + std::to_string(item.maxValue) +
+       "</maxvalue><default>" + std::to_string(item.defaultValue) + "</default>";
+  if (item.maxProposed > item.minProposed) {
+    s += "<minproposed>" + std::to_string(item.minProposed) + "</minproposed><maxproposed>" +
+         std::to_string(item.maxProposed) + "</maxproposed>";
   }
-  if (spec.spectrum) s += "<spectrum>true</spectrum>";
+  if (item.spectrum) s += "<spectrum>true</spectrum>";
   return s + "</slider>";
 }
 

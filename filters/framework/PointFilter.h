@@ -46,7 +46,7 @@ std::string ProtectionPanelXml(int shadowsDefault, int highlightsDefault);
 // ---- panel pieces --------------------------------------------------------------------------------
 
 // A slider element bound to the int parameter `name`; proposed range only when max > min.
-struct SliderSpec {
+struct SliderItem {
   const char* name;
   const char* text;  // label key, or "" for none
   int minValue, maxValue, defaultValue;
@@ -54,7 +54,7 @@ struct SliderSpec {
   int minProposed = 0, maxProposed = 0;
   bool spectrum = false;  // the shaft shows a hue spectrum
 };
-std::string SliderXml(const SliderSpec& spec);
+std::string SliderXml(const SliderItem& item);
 // A row holding one control element.
 std::string RowXml(const std::string& control);
 // A label element; the spacing row of the panels is LabelXml("leer", "").

@@ -23,7 +23,7 @@ using namespace pointtest;
 
 enum class Kind { Int, Colour, Thumbnail };
 
-struct ParamSpec {
+struct StoredParam {
   const char* name;
   Kind kind;
   int def;            // int default, or the first thumbnail id
@@ -33,15 +33,15 @@ struct ParamSpec {
 };
 
 constexpr int kNoSlider = 1, kNone = 0;
-ParamSpec Slider(const char* n, int def, int min, int max) { return {n, Kind::Int, def, min, max, def}; }
-ParamSpec Popup(const char* n, int def) { return {n, Kind::Int, def, kNoSlider, kNone, def}; }
-ParamSpec Thumb(const char* n, int id) { return {n, Kind::Thumbnail, id, kNoSlider, kNone, 0}; }
+StoredParam Slider(const char* n, int def, int min, int max) { return {n, Kind::Int, def, min, max, def}; }
+StoredParam Popup(const char* n, int def) { return {n, Kind::Int, def, kNoSlider, kNone, def}; }
+StoredParam Thumb(const char* n, int id) { return {n, Kind::Thumbnail, id, kNoSlider, kNone, 0}; }
 
-struct FilterSpec {
+struct FilterEntry {
   const char* id;
   const char* panelName;
   bool histogram;
-  std::vector<ParamSpec> params;  // in the order the defaults are written
+  std::vector<StoredParam> params;  // in the order the defaults are written
   std::map<std::string, std::string> texts;  // label keys of the panel and their English texts
 };
 
@@ -58,16 +58,16 @@ std::map<std::string, std::string> With(std::map<std::string, std::string> a, co
   return a;
 }
 
-const std::vector<FilterSpec>& Specs() {
-  static const std::vector<FilterSpec> specs = [] {
-    std::vector<FilterSpec> s;
+const std::vector<FilterEntry>& Filters() {
+  static const std::vector<FilterEntry> filters = [] {
+    std::vector<FilterEntry> s;
     s.push_back({"lup3::Foliage",
                  "Foliage",
                  false,
                  {Slider("slider1val", 50, 0, 100), Popup("popup", 0), Thumb("popupa1", 3300), Thumb("popupa2", 3301),
                   Thumb("popupa3", 3302)},
                  {{"@tavLU.Foliage.slider1", "Enhance Foliage"}, {"@tavLU.Foliage.slider2", "Method"}}});
-    ParamSpec cast{"advancedColor1", Kind::Colour, 0, kNoSlider, kNone, 0, Rgb8{255, 235, 160}};
+    StoredParam cast{"advancedColor1", Kind::Colour, 0, kNoSlider, kNone, 0, Rgb8{255, 235, 160}};
     s.push_back({"lup3::WhiteNeutralizer",
                  "White Neutralizer",
                  true,
@@ -77,7 +77,7 @@ const std::vector<FilterSpec>& Specs() {
                        {"@tavLU.WhiteNeutralizer.slider2", "Adjust Whole Image"},
                        {"@tavLU.WhiteNeutralizer.slider3", "Color Cast"}},
                       kProtectionTexts)});
-    std::vector<ParamSpec> sol = {Slider("slider1val", 50, 0, 100), Slider("slider2val", 50, 0, 100), Popup("popup", 1)};
+    std::vector<StoredParam> sol = {Slider("slider1val", 50, 0, 100), Slider("slider2val", 50, 0, 100), Popup("popup", 1)};
     const char* solThumbs[12] = {"popupa01", "popupa02", "popupa03", "popupa04", "popupa05", "popupa06",
                                  "popupa07", "popupa08", "popupa09", "popupa10", "popupa11", "popupa12"};
     for (int i = 0; i < 12; ++i) sol.push_back(Thumb(solThumbs[i], 4500 + i));
@@ -95,7 +95,7 @@ const std::vector<FilterSpec>& Specs() {
                  false,
                  {Slider("slider1val", 25, 0, 100)},
                  {{"@tavLU.SkylightFilter.slider1", "Strength"}}});
-    ParamSpec hue = Slider("slider1val", 291, 0, 360);
+    StoredParam hue = Slider("slider1val", 291, 0, 360);
     hue.panelDefault = 290;  // the same hue position: both render alike
     s.push_back({"lup3::RemoveColorCast",
                  "Remove Color Cast",
@@ -111,7 +111,7 @@ const std::vector<FilterSpec>& Specs() {
                       kProtectionTexts)});
     return s;
   }();
-  return specs;
+  return filters;
 }
 
 ipmFilterFactory FactoryOf(const std::string& id) {
@@ -125,25 +125,25 @@ bool BaseName(const std::string& n) {
   return n == "tavluplogo" || n == "hilights_small" || n == "shadows_small";
 }
 
-class EveryPointFilter : public testing::TestWithParam<FilterSpec> {};
+class EveryPointFilter : public testing::TestWithParam<FilterEntry> {};
 
-std::string SpecName(const testing::TestParamInfo<FilterSpec>& info) {
+std::string EntryName(const testing::TestParamInfo<FilterEntry>& info) {
   std::string n = info.param.id;
   return n.substr(n.find(':') + 2);
 }
 
-void PrintTo(const FilterSpec& s, std::ostream* os) { *os << s.id; }
+void PrintTo(const FilterEntry& s, std::ostream* os) { *os << s.id; }
 
 TEST_P(EveryPointFilter, WritesEveryDefaultUnderItsName) {
-  const FilterSpec& spec = GetParam();
-  Made m(FactoryOf(spec.id));
+  const FilterEntry& entry = GetParam();
+  Made m(FactoryOf(entry.id));
   std::vector<std::string> written;
   for (const std::string& n : m.host.writes)
     if (!BaseName(n)) written.push_back(n);
   std::vector<std::string> want;
-  for (const ParamSpec& p : spec.params) want.push_back(p.name);
+  for (const StoredParam& p : entry.params) want.push_back(p.name);
   EXPECT_EQ(want, written);
-  for (const ParamSpec& p : spec.params) {
+  for (const StoredParam& p : entry.params) {
     SCOPED_TRACE(p.name);
     const Value& v = m.host.values.at(p.name);
     switch (p.kind) {
@@ -246,14 +246,14 @@ Panel ReadPanel(const char* xml) {
 }
 
 TEST_P(EveryPointFilter, PanelShowsTheStoredNamesWithTheirRangesAndDefaults) {
-  const FilterSpec& spec = GetParam();
-  Made m(FactoryOf(spec.id));
+  const FilterEntry& entry = GetParam();
+  Made m(FactoryOf(entry.id));
   IPM_CALL_GETUIDESCRIPTION call{nullptr};
   ASSERT_EQ(0, m.filter->GetUIDescription(&call));
   ASSERT_NE(nullptr, call.text);
   const Panel panel = ReadPanel(call.text);
   ASSERT_TRUE(panel.wellFormed) << call.text;
-  EXPECT_EQ(spec.panelName, panel.name);
+  EXPECT_EQ(entry.panelName, panel.name);
   EXPECT_EQ("tavlu/index.htm", panel.helpurl);
 
   std::set<std::string> bound;  // every name a control of the panel stores under
@@ -262,7 +262,7 @@ TEST_P(EveryPointFilter, PanelShowsTheStoredNamesWithTheirRangesAndDefaults) {
   bound.insert(panel.colorpickers.begin(), panel.colorpickers.end());
   std::set<std::string> stored;
   std::vector<std::string> thumbnails;
-  for (const ParamSpec& p : spec.params) {
+  for (const StoredParam& p : entry.params) {
     SCOPED_TRACE(p.name);
     if (p.kind == Kind::Thumbnail) {
       thumbnails.push_back(p.name);
@@ -283,12 +283,12 @@ TEST_P(EveryPointFilter, PanelShowsTheStoredNamesWithTheirRangesAndDefaults) {
     EXPECT_EQ(thumbnails, panel.comboImages.at("popup"));
   }
   // The protection panel: its tab, its histogram, its four sliders.
-  EXPECT_EQ(spec.histogram, panel.tabs.count("LUPTab") == 1);
-  EXPECT_EQ(spec.histogram, panel.histograms.count("AdvancedHistogram") == 1);
+  EXPECT_EQ(entry.histogram, panel.tabs.count("LUPTab") == 1);
+  EXPECT_EQ(entry.histogram, panel.histograms.count("AdvancedHistogram") == 1);
 
   // Every text key of the panel, and the filter's display name, resolve in the built-in table.
   std::set<std::string> keys;
-  for (const auto& [key, english] : spec.texts) keys.insert(key);
+  for (const auto& [key, english] : entry.texts) keys.insert(key);
   EXPECT_EQ(keys, panel.texts);
 }
 
@@ -335,13 +335,13 @@ std::map<std::string, std::string> BuiltInTexts() {
 }
 
 TEST_P(EveryPointFilter, TextsResolveInTheBuiltInTable) {
-  const FilterSpec& spec = GetParam();
+  const FilterEntry& entry = GetParam();
   const std::map<std::string, std::string> texts = BuiltInTexts();
-  for (const auto& [key, english] : spec.texts) {
+  for (const auto& [key, english] : entry.texts) {
     ASSERT_EQ(1u, texts.count(key)) << key;
     EXPECT_EQ(english, texts.at(key)) << key;
   }
-  const std::string id = spec.id;
+  const std::string id = entry.id;
   EXPECT_EQ(1u, texts.count("@tavLU.filtername." + id.substr(id.find(':') + 2)));
 }
 
@@ -406,14 +406,14 @@ TEST(PointFilterPreFilter, OnlyTheLastReadCountsAndSkipKeepsTheCurves) {
 // ---- levels and tiles -----------------------------------------------------------------------------------
 
 TEST_P(EveryPointFilter, AllLevelsAndTilingsWriteTheSameBytes) {
-  const FilterSpec& spec = GetParam();
-  Made m(FactoryOf(spec.id));
+  const FilterEntry& entry = GetParam();
+  Made m(FactoryOf(entry.id));
   ASSERT_EQ(0, m.PreFilter());
   ExpectLevelsAndTilesAgree(m.Members());
   // Once more away from the defaults: every int parameter at three quarters of its range.
-  for (const ParamSpec& p : spec.params)
+  for (const StoredParam& p : entry.params)
     if (p.kind == Kind::Int && p.min <= p.max) m.host.Set(p.name, p.min + (p.max - p.min) * 3 / 4);
-  if (m.host.values.count("popup")) m.host.Set("popup", spec.params.size() > 10 ? 12 : 2);
+  if (m.host.values.count("popup")) m.host.Set("popup", entry.params.size() > 10 ? 12 : 2);
   ASSERT_EQ(0, m.PreFilter());
   ExpectLevelsAndTilesAgree(m.Members(), 99);
 }
@@ -430,27 +430,27 @@ TEST_P(EveryPointFilter, UnsupportedDepthsAre83) {
 }
 
 TEST_P(EveryPointFilter, PublishesTheHistogramOnlyWithTheProtectionPanel) {
-  const FilterSpec& spec = GetParam();
-  Made m(FactoryOf(spec.id));
+  const FilterEntry& entry = GetParam();
+  Made m(FactoryOf(entry.id));
   TestImage img(8, 8, 1);
   img.FillRandom(1);
   IPM_CALL_POSTFILTER call{img.get(), img.get(), 1.0};
   EXPECT_EQ(0, m.filter->PostFilter(&call));
-  EXPECT_EQ(spec.histogram ? 1 : 0, m.host.histogramsPublished);
+  EXPECT_EQ(entry.histogram ? 1 : 0, m.host.histogramsPublished);
 }
 
 // Registered under its id through the module's list, and driven through its entry block the way
 // the host drives it.
 TEST_P(EveryPointFilter, RegisteredAndDrivenThroughItsEntryBlock) {
-  const FilterSpec& spec = GetParam();
+  const FilterEntry& filter = GetParam();
   const ipmFilterNode* node = ipmGetModuleInfo()->filters;
-  while (node && std::string(node->classId) != spec.id) node = node->next;
+  while (node && std::string(node->classId) != filter.id) node = node->next;
   ASSERT_NE(nullptr, node);
-  const std::string id = spec.id;
+  const std::string id = filter.id;
   EXPECT_EQ("@tavLU.filtername." + id.substr(id.find(':') + 2), node->localisationKey);
 
   FakeHost host;
-  _ipmEntryInstance* entry = ipmCreateFilter(host.get(), spec.id);
+  _ipmEntryInstance* entry = ipmCreateFilter(host.get(), filter.id);
   ASSERT_NE(nullptr, entry);
   EXPECT_EQ(3, entry->version);
   IPM_CALL_PREFILTER pre{};
@@ -464,7 +464,7 @@ TEST_P(EveryPointFilter, RegisteredAndDrivenThroughItsEntryBlock) {
   EXPECT_EQ(0, entry->releaseInstance(entry));
 }
 
-INSTANTIATE_TEST_SUITE_P(PointFilters, EveryPointFilter, testing::ValuesIn(Specs()), SpecName);
+INSTANTIATE_TEST_SUITE_P(PointFilters, EveryPointFilter, testing::ValuesIn(Filters()), EntryName);
 
 // ---- protection twins --------------------------------------------------------------------------------
 
