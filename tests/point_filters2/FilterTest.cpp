@@ -508,6 +508,44 @@ TEST(PointFilters2, ScriptedValuesKeptInRange) {
   }
 }
 
+// A Russet or Cool Silver variant that names no preset, in the first build of its style, uses
+// the spread of variant "1" that the filter starts with: no value is read before it is set.
+TEST(PointFilters2, FirstBuildOfAnUnknownVariantHasADefinedSpread) {
+  using namespace tav::photostyle;
+  const struct {
+    int32_t style;
+    const char* variantName;
+    int32_t strength, spread;
+  } cases[] = {{kRusset, "popupR", 80, 25}, {kCoolSilver, "popupCS", 50, 40}};
+  for (const auto& c : cases) {
+    Instance f("lup3::PhotoStylizer");
+    f.host.ints["LUPTab"] = c.style;
+    f.host.ints[c.variantName] = 9;
+    // The same look built by hand: amounts 0 and the starting spread.
+    ToneCurve curves[kStyleCurves];
+    ToneCurve* cp[kStyleCurves];
+    const int32_t* z[kStyleCurves];
+    for (int i = 0; i < kStyleCurves; ++i) {
+      cp[i] = &curves[i];
+      z[i] = curves[i].zero;
+    }
+    int32_t spread = c.spread;
+    if (c.style == kRusset) {
+      BuildRusset(cp, 9, 0, 0, &spread);
+    } else {
+      BuildCoolSilver(cp, 9, 0, 0, &spread);
+    }
+    const Toning look(z, c.strength, spread, false);
+    for (Rgb in : {Rgb{200, 100, 50}, Rgb{30, 160, 220}}) {
+      int32_t r = int32_t(in[0]) << 3, g = int32_t(in[1]) << 3, b = int32_t(in[2]) << 3;
+      look(r, g, b);
+      EXPECT_EQ(f.RunPixel(in, 1), (Rgb{uint32_t(tav::point::Out8(r)), uint32_t(tav::point::Out8(g)),
+                                        uint32_t(tav::point::Out8(b))}))
+          << c.variantName;
+    }
+  }
+}
+
 TEST(PointFilters2, ProtectionTwinsAndReset) {
   for (const char* id : {"lup3::ProContrast", "lup3::PhotoStylizer", "lup3::PaperToner", "lup3::Ink"}) {
     SCOPED_TRACE(id);
