@@ -1,4 +1,4 @@
-// Panel pieces of the second group of point filters, over the shared ones of PointFilter.h.
+// Panel building blocks of the second group of point filters, over the shared ones of PointFilter.h.
 #ifndef TAV_POINT2_SHARED_H
 #define TAV_POINT2_SHARED_H
 

@@ -1,5 +1,5 @@
 # The second group of point filters, on the point-filter frame and the point filters' shared
-# protection sliders and panel pieces.
+# protection sliders and panel building blocks.
 add_library(tav_filters_point2 STATIC
   ${CMAKE_CURRENT_LIST_DIR}/SaturationStylizer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProContrast.cpp
