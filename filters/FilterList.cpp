@@ -7,8 +7,13 @@
 #include "ipmModule.h"
 
 #include "Foliage.h"
+#include "Ink.h"
+#include "PaperToner.h"
+#include "PhotoStylizer.h"
 #include "Polarization.h"
+#include "ProContrast.h"
 #include "RemoveColorCast.h"
+#include "SaturationStylizer.h"
 #include "SkylightFilter.h"
 #include "Solarization.h"
 #include "WhiteNeutralizer.h"
@@ -16,8 +21,13 @@
 const std::vector<ipmBuiltInFilter>& ipmBuiltInFilters() {
   static const std::vector<ipmBuiltInFilter> list = {
       {"lup3::Foliage", "@tavLU.filtername.Foliage", &Foliage::Create},                                // 21
+      {"lup3::Ink", "@tavLU.filtername.Ink", &Ink::Create},                                            // 32
+      {"lup3::PaperToner", "@tavLU.filtername.PaperToner", &PaperToner::Create},                       // 37
+      {"lup3::PhotoStylizer", "@tavLU.filtername.PhotoStylizer", &PhotoStylizer::Create},              // 39
       {"lup3::Polarization", "@tavLU.filtername.Polarization", &Polarization::Create},                 // 40
+      {"lup3::ProContrast", "@tavLU.filtername.ProContrast", &ProContrast::Create},                    // 42
       {"lup3::RemoveColorCast", "@tavLU.filtername.RemoveColorCast", &RemoveColorCast::Create},        // 44
+      {"lup3::SaturationStylizer", "@tavLU.filtername.SaturationStylizer", &SaturationStylizer::Create},  // 45
       {"lup3::SkylightFilter", "@tavLU.filtername.SkylightFilter", &SkylightFilter::Create},           // 47
       {"lup3::Solarization", "@tavLU.filtername.Solarization", &Solarization::Create},                 // 48
       {"lup3::WhiteNeutralizer", "@tavLU.filtername.WhiteNeutralizer", &WhiteNeutralizer::Create},     // 52

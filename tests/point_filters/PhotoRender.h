@@ -102,6 +102,8 @@ inline const std::vector<Play>& Plays() {
       {"lup3::Foliage", "slider1val", 100},        {"lup3::WhiteNeutralizer", "slider2val", 80},
       {"lup3::Solarization", "popup", 9},          {"lup3::SkylightFilter", "slider1val", 100},
       {"lup3::RemoveColorCast", "slider1val", 36}, {"lup3::Polarization", "slider2val", 45},
+      {"lup3::SaturationStylizer", "LUPTab", 1},   {"lup3::PhotoStylizer", "LUPTab", 3},
+      {"lup3::PaperToner", "popup", 1},            {"lup3::Ink", "popup", 9},
   };
   return plays;
 }

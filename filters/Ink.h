@@ -1,0 +1,43 @@
+// Ink: recolours the picture with one of eleven colour sets.
+#ifndef TAV_INK_H
+#define TAV_INK_H
+
+#include <cstdint>
+
+#include "ToneCurve.h"
+#include "ipmLUFilter.h"
+
+class Ink : public ipmLUFilter {
+ public:
+  explicit Ink(_tavHost* host);
+  ~Ink() override;
+  static ipmFilter* Create(_tavHost* host);
+
+  int GetUIDescriptionXML(const char** text) override;
+  int GetDefaultParameters() override;
+  int UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) override;
+  int PreFilter(IPM_CALL_PREFILTER* call) override;
+  int Filter(IPM_CALL_FILTER* call) override;
+
+ private:
+  int FilterRows8(IPM_CALL_FILTER* call);
+  int FilterRows16(IPM_CALL_FILTER* call);
+  int FilterRows8SSE(IPM_CALL_FILTER* call);
+  int FilterRows16SSE(IPM_CALL_FILTER* call);
+  int FilterRows8SSE2(IPM_CALL_FILTER* call);
+  int FilterRows16SSE2(IPM_CALL_FILTER* call);
+  template <int32_t Level, typename Sample>
+  int Rows(IPM_CALL_FILTER* call);
+
+  // The parameters as the last PreFilter read them (strength and colour set kept in range);
+  // the defaults until then.
+  int32_t strength = 80;          // "slider1val", 0..100
+  int32_t colorSet = 0;           // "popup", 0..10
+  int32_t protectShadows = 0;     // "slider1adv"
+  int32_t protectHighlights = 0;  // "slider2adv"
+  const _tavBitmapHandle* colorSetBitmaps[11];
+  ToneCurve protectCurve;   // identity until the first PreFilter
+  ToneCurve contrastCurve;  // likewise
+};
+
+#endif  // TAV_INK_H

@@ -1,0 +1,88 @@
+// Ink table, curves and per-pixel arithmetic of Ink.
+//
+// Each colour set stretches every channel from black..white onto the set's dark..light value for
+// that channel; three sets also exchange or blend channels. The strength counts in fortieths of
+// the recolouring (40 gives it exactly, 80 twice its departure from the input).
+#ifndef TAV_INK_PIXELS_H
+#define TAV_INK_PIXELS_H
+
+#include <algorithm>
+#include <cstdint>
+
+#include "ToneCurve.h"
+
+namespace tav::ink {
+
+// Dark and light colour in 8-bit units (they may leave 0..255), and six mixing weights in
+// percent; a step runs only for a weight above zero.
+struct InkSet {
+  int32_t dark[3];
+  int32_t light[3];
+  int32_t w[6];
+};
+
+inline constexpr InkSet kInkSets[] = {
+    {{0, 0, 50}, {255, 255, 205}, {0, 0, 0, 0, 0, 0}},         // "1"
+    {{80, 40, 20}, {255, 235, 225}, {0, 0, 0, 0, 0, 0}},       // "2"
+    {{50, 0, 0}, {285, 255, 205}, {0, 0, 0, 0, 0, 0}},         // "3"
+    {{20, 20, -20}, {250, 220, 260}, {0, 0, 0, 0, 0, 0}},      // "4"
+    {{-30, 35, 50}, {285, 230, 205}, {0, 0, 0, 0, 0, 0}},      // "5"
+    {{20, 50, -40}, {285, 230, 205}, {0, 0, 0, 0, 0, 0}},      // "6"
+    {{50, -40, 20}, {230, 215, 285}, {0, 0, 0, 0, 0, 0}},      // "7"
+    {{0, 0, 0}, {255, 255, 185}, {100, 0, 30, 100, 0, 30}},    // "8"
+    {{0, 0, 0}, {255, 255, 185}, {60, -20, 80, 60, -50, 30}},  // "9"
+    {{0, 0, 0}, {255, 230, 55}, {0, 0, 0, 0, 0, 0}},           // "10"
+    {{0, 0, 0}, {230, 215, 285}, {0, 0, 70, 0, 0, 70}},        // "11"
+};
+inline constexpr int32_t kInkSetCount = int32_t(sizeof kInkSets / sizeof kInkSets[0]);
+
+// A stored or scripted colour set outside the table reads the nearest set; a strength outside
+// 0..100 would move the contrast look-up outside the curve's inputs.
+inline int32_t ClampColorSet(int32_t v) { return std::clamp(v, 0, kInkSetCount - 1); }
+inline int32_t ClampStrength(int32_t v) { return std::clamp(v, 0, 100); }
+
+// The fixed contrast curve that finishes every channel. (The input channels pass the protection
+// curve with k1 = 6, k2 = 6, k3 = 3.)
+inline void BuildContrastCurve(ToneCurve& curve) {
+  curve.Reset();
+  curve.SetLinear(532, 120);
+  curve.Clamp();
+  curve.Smooth(100);
+  curve.Smooth(50);
+}
+
+struct Pixel {
+  const int32_t* protect;
+  const int32_t* contrast;
+  int32_t S;
+  InkSet set;
+
+  // strength and colorSet already in range
+  Pixel(const int32_t* protectCurve, const int32_t* contrastCurve, int32_t strength, int32_t colorSet)
+      : protect(protectCurve), contrast(contrastCurve), S(strength), set(kInkSets[colorSet]) {}
+
+  int32_t Recolour(int32_t v, int c) const {
+    const int32_t d = set.dark[c], l = set.light[c];
+    const int32_t T = (8 * (l - d) * v) / 2048 + 8 * d;
+    return (S * T + (40 - S) * v) / 40;
+  }
+
+  void operator()(int32_t& r, int32_t& g, int32_t& b) const {
+    const int32_t R = Recolour(protect[r], 0), G = Recolour(protect[g], 1), B = Recolour(protect[b], 2);
+    int32_t red = R, green = G, blue = B;
+    const int32_t* w = set.w;
+    if (w[0] > 0) green = w[0] * R / 100 + (100 - w[0]) * G / 100;
+    if (w[1] > 0) blue = w[1] * G / 100 + (100 - w[1]) * B / 100;
+    if (w[2] > 0) red = w[2] * B / 100 + (100 - w[2]) * R / 100;
+    if (w[3] > 0) red = w[3] * G / 100 + (100 - w[3]) * R / 100;
+    if (w[4] > 0) green = w[4] * B / 100 + (100 - w[4]) * G / 100;
+    if (w[5] > 0) blue = w[5] * R / 100 + (100 - w[5]) * B / 100;
+    r = contrast[red];
+    g = contrast[green];
+    b = contrast[blue];
+  }
+};
+
+}  // namespace tav::ink
+
+#endif  // TAV_INK_PIXELS_H

@@ -1,0 +1,93 @@
+// PaperToner (Dediz Idaru): a toned black-and-white print; the grey level of every pixel is
+// looked up in one curve per output channel, built for the chosen paper tone.
+#include "PaperToner.h"
+
+#include <string>
+
+#include "PaperTonerPixels.h"
+#include "Point2Shared.h"
+
+namespace {
+
+struct IntParam {
+  const char* name;
+  int32_t def;
+};
+// In the order of writing the defaults.
+constexpr IntParam kDefaults[] = {{"slider1val", 50}, {"popup", 0},        {"slider1adv", 0},
+                                  {"slider2adv", 0},  {"slider1adv_2", 0}, {"slider2adv_2", 0}};
+constexpr int32_t kFirstThumbnail = 4200;
+
+const std::string& Description() {
+  static const std::string xml = [] {
+    using namespace tav::point;
+    return DescriptionXml("Dediz Idaru",
+                          ThumbnailListRow("@tavLU.PaperToner.slider2", "popup", "popupa", 8) +
+                              PercentSliderRow("slider1val", "@tavLU.PaperToner.slider1", 0, 100, 20, 70, 50) +
+                              SpacerRow() + ProtectionPanelXml(0, 0));
+  }();
+  return xml;
+}
+
+}  // namespace
+
+PaperToner::PaperToner(_tavHost* host) : ipmLUFilter(host, 1) {
+  for (int i = 0; i < tav::papertoner::kToneCount; ++i) toneBitmaps[i] = GetBitmapHandle(kFirstThumbnail + i);
+}
+
+PaperToner::~PaperToner() {
+  for (const _tavBitmapHandle* h : toneBitmaps) ReleaseBitmapHandle(h);
+}
+
+ipmFilter* PaperToner::Create(_tavHost* host) { return new PaperToner(host); }
+
+int PaperToner::GetUIDescriptionXML(const char** text) {
+  *text = Description().c_str();
+  return 0;
+}
+
+int PaperToner::GetDefaultParameters() {
+  for (const IntParam& p : kDefaults) m_host.setIntParameter(p.name, p.def);
+  int status = 0;
+  for (int i = 0; i < tav::papertoner::kToneCount; ++i) {
+    status = m_host.setBitmapHandleParameter(
+        tav::point::ThumbnailParameterName(i + 1, tav::papertoner::kToneCount).c_str(), toneBitmaps[i]);
+  }
+  return status;
+}
+
+int PaperToner::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) {
+  return tav::point::UpdateProtectedParameter(*this, call);
+}
+
+int PaperToner::PreFilter(IPM_CALL_PREFILTER* call) {
+  if (call->skip != 0) return 0;
+  m_host.getIntParameter("slider1val", &strength);
+  m_host.getIntParameter("popup", &tone);
+  m_host.getIntParameter("slider1adv", &protectShadows);
+  const int status = m_host.getIntParameter("slider2adv", &protectHighlights);
+  if (status != 0) return status;  // only the last read counts
+  ToneCurve* curves[3] = {&redCurve, &greenCurve, &blueCurve};
+  tav::papertoner::BuildCurves(strength, tone, protectShadows, protectHighlights, curves);
+  return 0;
+}
+
+template <int32_t Level, typename Sample>
+int PaperToner::Rows(IPM_CALL_FILTER* call) {
+  const tav::papertoner::Pixel pixel{redCurve.zero, greenCurve.zero, blueCurve.zero};
+  return tav::point::Rows<Level, Sample>(call, tav::point::HostCancel{m_host.host}, pixel);
+}
+
+int PaperToner::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c); }
+int PaperToner::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c); }
+int PaperToner::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c); }
+int PaperToner::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c); }
+int PaperToner::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c); }
+int PaperToner::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c); }
+
+int PaperToner::Filter(IPM_CALL_FILTER* call) {
+  return tav::point::DispatchRows<PaperToner, IPM_CALL_FILTER>(
+      this, call,
+      {&PaperToner::FilterRows8, &PaperToner::FilterRows16, &PaperToner::FilterRows8SSE, &PaperToner::FilterRows16SSE,
+       &PaperToner::FilterRows8SSE2, &PaperToner::FilterRows16SSE2});
+}
