@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "DynamicParametersCommon.h"
+#include "DynamicParametersHostIPM.h"
 #include "PhotoRender.h"
 #include "VUROziz.h"
 #include "ipmModule.h"
@@ -65,7 +65,7 @@ TEST_P(PhotoSteps, DefaultsThenScriptedSettings) {
   const std::string stem = Stem(play.id);
   for (int32_t bytes : {1, 2}) {
     SCOPED_TRACE(bytes == 1 ? "8-bit" : "16-bit");
-    DynamicParametersCommon store;
+    DynamicParametersHostIPM store;
     VUROziz host(nullptr, play.id, &store);
     _ipmEntryInstance* entry = ipmCreateFilter(host.GetHostRecord(), play.id);
     ASSERT_NE(nullptr, entry);
