@@ -156,3 +156,37 @@ INSTANTIATE_TEST_SUITE_P(PointFilters, HostRun, testing::ValuesIn(Plays()),
                          [](const testing::TestParamInfo<Play>& info) { return Stem(info.param.id); });
 
 }  // namespace
+
+namespace {
+
+// Duz Ivuzavor takes its levels from a picture the final render reads from the host at a coarser
+// scale, so its result is not the filter's own render of the full photo: the run and a scripted
+// play are checked to succeed and to change the photo, each in its own way.
+TEST(HostRunDuzIvuzavor, RunAndScriptedPlayChangeThePhoto) {
+  const std::string dir = WorkDir();
+  for (int32_t bytes : {1, 2}) {
+    const std::string depth = bytes == 1 ? "8" : "16";
+    SCOPED_TRACE(depth + "-bit");
+    const std::string photo = bytes == 1 ? Coffee() : Coffee16();
+    std::unique_ptr<Planes> input = Photo(standin::ReadImageFile(photo).layer, bytes);
+    const std::string out = dir + "/ProContrast-" + depth + ".png";
+    ASSERT_EQ(0, RunHost({"run", photo, out, "--plugins", Env("TAV_PLUGINS_DIR"), "--filter", "lup3::ProContrast",
+                          "--save-descriptor", out + ".descriptor.txt"},
+                         out + ".log"))
+        << ReadText(out + ".log");
+    EXPECT_NE(std::string::npos, ReadText(out + ".descriptor.txt").find("'dRes' intg 5104"));
+    EXPECT_GT(MaxDifference(out, *input), 2);
+
+    const std::string script = dir + "/ProContrast.play.txt";
+    std::ofstream(script) << "'dRes' intg 1\n'p000' TEXT \"str:SelectedFilter=lup3::ProContrast\"\n"
+                             "'p001' TEXT \"int:lup3::ProContrast.slider1val=100\"\n";
+    const std::string played = dir + "/ProContrast-" + depth + "-play.png";
+    ASSERT_EQ(0, RunHost({"play", photo, played, "--plugins", Env("TAV_PLUGINS_DIR"), "--descriptor", script},
+                         played + ".log"))
+        << ReadText(played + ".log");
+    std::unique_ptr<Planes> first = Photo(standin::ReadImageFile(out).layer, bytes);
+    EXPECT_GT(MaxDifference(played, *first), 2) << "the scripted value took effect";
+  }
+}
+
+}  // namespace
