@@ -7,6 +7,7 @@
 #include "BlurFrame.h"
 #include "BlurLevels.h"
 #include "tavBlur.h"
+#include "tavBoundary.h"
 
 namespace tav::blur {
 
@@ -143,13 +144,7 @@ class ImageRunWriter : public RunWriter {
 // C boundary.
 template <class Body>
 int32_t Guarded(Body&& body) noexcept {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    return kStatusNoMemory;
-  } catch (...) {
-    return kStatusBadArea;
-  }
+  return tavGuardBoundary(kStatusNoMemory, kStatusBadArea, std::forward<Body>(body));
 }
 
 bool RadiusUsable(double radius) { return std::isfinite(radius) && radius >= 0.0 && radius < kMaxLinearRadius; }

@@ -1,6 +1,9 @@
 #include "ipmFilter.h"
 
 #include <new>
+#include <utility>
+
+#include "tavBoundary.h"
 
 namespace {
 
@@ -9,13 +12,7 @@ ipmFilter* FilterOf(_ipmEntryInstance* entry) { return static_cast<ipmFilter*>(e
 // The block functions are the filter's C boundary: nothing thrown inside a filter leaves them.
 template <class Body>
 int Guarded(Body&& body) noexcept {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    return -108;
-  } catch (...) {
-    return -30100;
-  }
+  return tavGuardBoundary(-108, -30100, std::forward<Body>(body));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "PixelColor.h"
 #include "tavBlur.h"
+#include "tavBoundary.h"
 
 namespace {
 
@@ -30,15 +31,11 @@ wxString NameOf(const char* name) { return name != nullptr ? wxString::FromUTF8(
 // leaves the slot (-108 for an allocation failure, -30100 for anything else).
 template <class Body>
 int Slot(_tavHost* host, Body&& body) noexcept {
-  try {
+  return tavGuardBoundary(-108, -30100, [&]() -> int {
     VUROziz* owner = Owner(host);
     if (owner == nullptr) return 2;
     return body(owner);
-  } catch (const std::bad_alloc&) {
-    return -108;
-  } catch (...) {
-    return -30100;
-  }
+  });
 }
 
 int GetInt(_tavHost* h, const char* n, int* v) {
@@ -155,13 +152,7 @@ const tavProfileSuite kProfileSuite = {NoProfile, NoProfile};
 
 template <class Body>
 int ImageSlot(Body&& body) noexcept {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    return -108;
-  } catch (...) {
-    return -30100;
-  }
+  return tavGuardBoundary(-108, -30100, std::forward<Body>(body));
 }
 
 _tavImage* Create4Params(int, int, tavColorMode, int, tavRect*) { return nullptr; }
