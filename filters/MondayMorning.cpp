@@ -14,7 +14,7 @@ namespace tav::glow {
 
 GrainSpan MondayMorningGrain(int32_t grain, double scale) {
   constexpr int32_t kMost = 1 << 24;  // far beyond any use; keeps 8 x q4 in range
-  int32_t g = TruncSaturated(grain * scale);
+  int32_t g = tav::position::TruncSat(grain * scale);
   g = ClampTo(g, -kMost, kMost);
   const int32_t q4 = g / 4, q8 = g / 8;
   const int32_t span = q4 + 1 <= 0 ? 16 : 8 * q4 + 16;
@@ -108,7 +108,7 @@ int MondayMorning::PreFilter(IPM_CALL_PREFILTER* call) {
 
 MondayMorningPixel MondayMorning::Pixel(const IPM_CALL_FILTER* call) const {
   const GrainSpan grain = MondayMorningGrain(grainAmount, call->scale);
-  return {protectCurve.zero, color, brightness, colorSet, grain.span, grain.bias, GrainRandom::ForRect(call->rect)};
+  return {protectCurve.zero, color, brightness, colorSet, grain.span, grain.bias, GrainRandom(call->rect)};
 }
 
 int MondayMorning::Filter(IPM_CALL_FILTER* call) {

@@ -41,12 +41,12 @@ GrainRange OldPhotoGrain(const OldPhotoStyle& row, int32_t grain, double scale) 
   const int32_t f = row.grainFactor;
   int32_t m, h;
   if (!row.colour) {
-    const int32_t n = ClampTo(TruncSaturated(f * scale), -kMost, kMost) * grain / 50 + 6;
+    const int32_t n = ClampTo(tav::position::TruncSat(f * scale), -kMost, kMost) * grain / 50 + 6;
     h = n <= 1 ? 2 : n;
     m = 2 * n <= 1 ? 2 : 2 * n;
   } else {
-    m = ClampTo(TruncSaturated(double(2 * grain * f) / 50.0 * scale), -kMost, kMost);
-    h = ClampTo(TruncSaturated(scale * double(grain * f / 50)), -kMost, kMost);
+    m = ClampTo(tav::position::TruncSat(double(2 * grain * f) / 50.0 * scale), -kMost, kMost);
+    h = ClampTo(tav::position::TruncSat(scale * double(grain * f / 50)), -kMost, kMost);
     if (m <= 1) m = 2;
     if (h <= 1) h = 2;
   }
@@ -155,7 +155,7 @@ int OldPhoto::PreFilter(IPM_CALL_PREFILTER* call) {
 OldPhotoPixel OldPhoto::Pixel(const IPM_CALL_FILTER* call) const {
   const OldPhotoStyle& row = OldPhotoStyleOf(style);
   return {protectCurve.zero, brightnessCurve.zero, redCurve.zero, greenCurve.zero,        blueCurve.zero,
-          row.gainCap,       row.saturation,       OldPhotoGrain(row, grain, call->scale), GrainRandom::ForRect(call->rect)};
+          row.gainCap,       row.saturation,       OldPhotoGrain(row, grain, call->scale), GrainRandom(call->rect)};
 }
 
 int OldPhoto::Filter(IPM_CALL_FILTER* call) {

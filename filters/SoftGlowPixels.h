@@ -1,7 +1,7 @@
 // Per-pixel arithmetic of the soft-glow filters Pastel, Old Photo and Monday Morning.
 //
-// Each object takes the working values (0..2047) of an input pixel and of the blurred scratch
-// pixel at the same place and leaves the output working values in r, g, b; the frame converts
+// Each object takes the working values (0..2047) of an input pixel (v) and of the blurred scratch
+// pixel at the same place (s) and leaves the output working values in v; the frame converts
 // them. Arithmetic is 32-bit signed, "/" truncates toward zero and ">>" is arithmetic, in the
 // order written: results depend on it. The sliders and curves come from PreFilter, which keeps
 // every slider in its panel's range, so no lookup leaves a curve's table.
@@ -15,8 +15,6 @@
 
 namespace tav::glow {
 
-using tav::point::Rgb;
-
 // ---------------------------------------------------------------------------------------------
 // Pastel: the inverted image mixed with its inverted blur, a gamma curve, saturation around the
 // luminance and a contrast curve of the luminance, inverted back.
@@ -29,14 +27,14 @@ struct PastelPixel {
   int32_t k;                 // "slider2val" + 35
   int32_t fR, fB;            // the method's red and blue factors; green is 140
 
-  void operator()(int32_t& r, int32_t& g, int32_t& b, const Rgb (&scratch)[1]) const {
-    const Rgb& s = scratch[0];
-    const int32_t R1 = 2047 - protect[r];
-    const int32_t G1 = 2047 - protect[g];
-    const int32_t B1 = 2047 - (5 * protect[b]) / 4;  // may reach -511
-    const int32_t R2 = Diffuse(R1, s.r);
-    const int32_t G2 = Diffuse(G1, s.g);
-    const int32_t B2 = Diffuse(B1, s.b);
+  void Row(int32_t) {}
+  void operator()(int32_t, int32_t v[3], const int32_t* s) const {
+    const int32_t R1 = 2047 - protect[v[0]];
+    const int32_t G1 = 2047 - protect[v[1]];
+    const int32_t B1 = 2047 - (5 * protect[v[2]]) / 4;  // may reach -511
+    const int32_t R2 = Diffuse(R1, s[0]);
+    const int32_t G2 = Diffuse(G1, s[1]);
+    const int32_t B2 = Diffuse(B1, s[2]);
     int32_t L = (2 * R2 + G2 + B2) >> 2;
     L = L < -1000 ? -1000 : L > 3000 ? 3000 : L;
     const int32_t M = contrast[L];
@@ -47,9 +45,9 @@ struct PastelPixel {
     const int32_t Gn = ((140 * M) / 155) * G3;
     const int32_t Bn = ((fB * M) / 155) * B3;
     const int32_t d = L > 2 ? L : 3;
-    r = 2047 - Rn / d;
-    g = 2047 - Gn / d;
-    b = 2047 - Bn / d;
+    v[0] = 2047 - Rn / d;
+    v[1] = 2047 - Gn / d;
+    v[2] = 2047 - Bn / d;
   }
 
   int32_t Diffuse(int32_t x1, int32_t blurred) const {
@@ -104,8 +102,8 @@ inline OldPhotoGain OldPhotoGainOf(int32_t L, int32_t D, int32_t cap) {
   return {q, G, k};
 }
 
-// Draws three grains per pixel from the call's generator: the object is used by one call, in
-// the frame's pixel order.
+// Draws three grains per pixel from the call's generator: the object serves one call, in the
+// frame's pixel order.
 struct OldPhotoPixel {
   const int32_t* protect;
   const int32_t* brightness;
@@ -114,22 +112,24 @@ struct OldPhotoPixel {
   const int32_t* blue;
   int32_t gainCap, saturation;
   GrainRange range;
-  mutable GrainRandom random;
+  GrainRandom random;
 
-  void operator()(int32_t& r, int32_t& g, int32_t& b, const Rgb (&scratch)[1]) const {
+  void Row(int32_t) {}
+  void operator()(int32_t, int32_t v[3], const int32_t* s) {
     const int32_t u1 = random.Next(), u2 = random.Next(), u3 = random.Next();
     const int32_t noise = u1 % range.m + u2 % range.m + u3 % range.m - 3 * range.h;
+    const int32_t r = v[0], g = v[1], b = v[2];
     const int32_t L = (r + 2 * g + b) >> 2;
-    const int32_t D = (scratch[0].g + scratch[0].b) >> 1;
+    const int32_t D = (s[1] + s[2]) >> 1;  // plane 0 of the blur is not used
     const int32_t k = OldPhotoGainOf(L, D, gainCap).k;
     const int32_t r1 = (r * k) / 100 + noise;
     const int32_t g1 = (g * k) / 100 + noise;
     const int32_t b1 = (b * k) / 100 + noise;
     const int32_t Y = (r1 + 2 * g1 + b1) / 4;
-    const int32_t s = saturation;
-    r = red[Tone(Fold((Y * (100 - s) + r1 * s) / 100))];
-    g = green[Tone(Fold((Y * (100 - s) + g1 * s) / 100))];
-    b = blue[Tone(Fold((Y * (100 - s) + b1 * s) / 100))];
+    const int32_t kept = saturation;
+    v[0] = red[Tone(Fold((Y * (100 - kept) + r1 * kept) / 100))];
+    v[1] = green[Tone(Fold((Y * (100 - kept) + g1 * kept) / 100))];
+    v[2] = blue[Tone(Fold((Y * (100 - kept) + b1 * kept) / 100))];
   }
   // Values far above white are looked up at 2000, far below black at -10.
   static int32_t Fold(int32_t o) { return o > 3000 ? 2000 : o < -1000 ? -10 : o; }
@@ -146,17 +146,14 @@ struct MondayMorningPixel {
   int32_t brightness;  // "slider3val", 0..100
   int32_t colorSet;    // "popup": 0 neutral, 1 blue, 2 green, 3 sepia, any other violet
   int32_t span, bias;  // V and B of the grain
-  mutable GrainRandom random;
+  GrainRandom random;
 
-  void operator()(int32_t& r, int32_t& g, int32_t& b, const Rgb (&scratch)[1]) const {
+  void Row(int32_t) {}
+  void operator()(int32_t, int32_t v[3], const int32_t* s) {
     const int32_t d1 = random.Next(), d2 = random.Next();
     const int32_t n = d1 % span + d2 % span - 2 * bias;
-    int32_t in[3] = {r, g, b};
-    const int32_t blurred[3] = {scratch[0].r, scratch[0].g, scratch[0].b};
-    Tone(in, blurred);
-    r = n + in[0];
-    g = n + in[1];
-    b = n + in[2];
+    Tone(v, s);
+    for (int k = 0; k < 3; ++k) v[k] += n;  // the same grain in every plane
   }
 
   // The values before the grain: v[k] becomes 8 x M_k from v[k] and the blurred s[k].

@@ -26,10 +26,8 @@
 #ifndef TAV_POINT_FRAME_H
 #define TAV_POINT_FRAME_H
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 
 #include "tavImage.h"
 #include "tavImageKernels.h"
@@ -133,37 +131,19 @@ inline bool Holds(const tavRect& outer, const tavRect& inner) {
 
 }  // namespace detail
 
-// The working values of one pixel of a companion image (a blurred copy of the input, say).
-struct Rgb {
-  int32_t r, g, b;
-};
-
 // One member of the frame: Level is kTavLevelPortable, kTavLevelSSE or kTavLevelSSE2; Sample is
 // uint8_t or uint16_t and must match both images (the dispatcher checks it). cancel is any
 // callable returning bool. The caller guarantees three planes in both images.
-//
-// kAux companion images are read at the same positions as the input, clamped into each of them
-// in the same way, and must have the input's sample size; the pixel object then takes their
-// working values as well:
-//     void operator()(int32_t& r, int32_t& g, int32_t& b, const Rgb (&aux)[kAux]) const;
-// Pixels are visited row by row from the top, each row from the left, one call per pixel: a pixel
-// object may carry state from pixel to pixel (a grain generator) and rely on that order.
-template <int32_t Level, typename Sample, int kAux, typename Pixel, typename Cancel>
-int32_t RunRowsWith(_tavImage* in, _tavImage* const* aux, _tavImage* out, const tavRect& rect, const Cancel& cancel,
-                    const Pixel& pixel) {
+template <int32_t Level, typename Sample, typename Pixel, typename Cancel>
+int32_t RunRows(_tavImage* in, _tavImage* out, const tavRect& rect, const Cancel& cancel, const Pixel& pixel) {
   using IO = SampleIO<Sample>;
   using L = LevelIO<Level, Sample>;
   constexpr int32_t kBytes = IO::kBytes;
-  constexpr int kReaders = kAux + 1;
 
   if (rect.w <= 0 || rect.h <= 0) return kTavStatusDone;  // nothing to write
-  // The input side: the clamped input rectangle, found in one tile or row by row; reader 0 reads
-  // the input, the others the companions.
-  std::optional<tavSourceReader> readers[kReaders];
-  for (int k = 0; k < kReaders; ++k) {
-    readers[k].emplace(k == 0 ? in : aux[k - 1], rect, kBytes, Level);
-    if (!readers[k]->Ok()) return kTavStatusBadRect;
-  }
+  // The input side: the clamped input rectangle, found in one tile or row by row.
+  tavSourceReader reader(in, rect, kBytes, Level);
+  if (!reader.Ok()) return kTavStatusBadRect;
   // The output side: the whole rectangle must lie in the one tile the runs write into.
   detail::RunGuard<Level, Sample> guard;
   tavOutputRun& run = guard.run;
@@ -175,37 +155,20 @@ int32_t RunRowsWith(_tavImage* in, _tavImage* const* aux, _tavImage* out, const 
   const int32_t yEnd = rect.y + rect.h;
   for (int32_t r = rect.y; r < yEnd; ++r) {
     if (cancel()) break;
-    readers[0]->StartRow(r, rect.x);
+    reader.StartRow(r, rect.x);
     tavOutputRunStartRow(&run, rect.x, r, kBytes, L::kRunBytes, &L::Flush);
-    for (int k = 1; k < kReaders; ++k) readers[k]->StartRow(r, rect.x);
     for (int32_t left = rect.w; left > 0;) {
       // Inside a tile the samples follow at a plain step up to its edge: take them as one
-      // stretch, as long as every reader allows; at and beyond an edge the readers move pixel
-      // by pixel.
-      int32_t plain = readers[0]->Contiguous();
-      for (int k = 1; k < kReaders; ++k) plain = std::min(plain, readers[k]->Contiguous());
+      // stretch; at and beyond an edge the reader moves pixel by pixel.
+      const int32_t plain = reader.Contiguous();
       const int32_t n = plain + 1 < left ? plain + 1 : left;
-      const uint8_t* p[kReaders];
-      ptrdiff_t planes[kReaders];
-      for (int k = 0; k < kReaders; ++k) {
-        p[k] = readers[k]->Sample();
-        planes[k] = readers[k]->PlaneDistance();
-      }
-      for (int32_t i = 0; i < n; ++i) {
-        int32_t red = IO::Read(p[0]);
-        int32_t green = IO::Read(p[0] + planes[0]);
-        int32_t blue = IO::Read(p[0] + 2 * planes[0]);
-        if constexpr (kAux == 0) {
-          pixel(red, green, blue);
-        } else {
-          Rgb values[kAux];
-          for (int k = 0; k < kAux; ++k) {
-            values[k] = {IO::Read(p[k + 1]), IO::Read(p[k + 1] + planes[k + 1]),
-                         IO::Read(p[k + 1] + 2 * planes[k + 1])};
-          }
-          pixel(red, green, blue, values);
-        }
-        for (int k = 0; k < kReaders; ++k) p[k] += kBytes;
+      const uint8_t* p = reader.Sample();
+      const ptrdiff_t planes = reader.PlaneDistance();
+      for (int32_t i = 0; i < n; ++i, p += kBytes) {
+        int32_t red = IO::Read(p);
+        int32_t green = IO::Read(p + planes);
+        int32_t blue = IO::Read(p + 2 * planes);
+        pixel(red, green, blue);
         const size_t at = static_cast<size_t>(run.runCount) * kBytes;
         IO::Write(run.runBuffer[0] + at, red);
         IO::Write(run.runBuffer[1] + at, green);
@@ -214,20 +177,12 @@ int32_t RunRowsWith(_tavImage* in, _tavImage* const* aux, _tavImage* out, const 
       }
       left -= n;
       if (left > 0) {
-        for (int k = 0; k < kReaders; ++k) {
-          readers[k]->Skip(n - 1);
-          readers[k]->Advance();
-        }
+        reader.Skip(n - 1);
+        reader.Advance();
       }
     }
   }
   return kTavStatusDone;  // the guard flushes the last run, fences and unlocks
-}
-
-// The frame over the input alone; the pixel object takes (r, g, b).
-template <int32_t Level, typename Sample, typename Pixel, typename Cancel>
-int32_t RunRows(_tavImage* in, _tavImage* out, const tavRect& rect, const Cancel& cancel, const Pixel& pixel) {
-  return RunRowsWith<Level, Sample, 0>(in, nullptr, out, rect, cancel, pixel);
 }
 
 // The dispatcher's choice for a call: the sample size of the images (0: refused with 83) and the

@@ -2,11 +2,14 @@
 // scratch image) made, filled and released within each Filter call, the margin its blur needs,
 // and the grain generator of the grainy looks.
 //
-// A soft-glow filter keeps the six loop members of a point filter; each is one call of
-// tav::glow::Rows with the class's per-pixel object, which takes the input pixel and the scratch
-// pixel at the same place:
-//     void operator()(int32_t& r, int32_t& g, int32_t& b, const tav::point::Rgb (&scratch)[1]) const;
-// Everything else (reading, working values, output conversion, runs, cancel) is the point frame's.
+// The loop is the one that reads scratch images beside the input (PositionalFrame.h, over the
+// point frame): same working values, reading with edge replication, output runs, cancel query.
+// A soft-glow pixel object takes the input pixel's working values in v and the scratch pixel's
+// at the same place in s (planes 0, 1, 2):
+//     void Row(int32_t y);
+//     void operator()(int32_t x, int32_t v[3], const int32_t* s);
+// Pixels are visited row by row from the top, each row from the left, one call per pixel, so a
+// pixel object may draw grain pixel by pixel.
 //
 // Status of a call: 0 done (also after a cancel); 83 the images' formats (PointFrame.h); -108 the
 // host could not make the scratch image; the blur's own status when it fails (80 when it would
@@ -19,70 +22,50 @@
 
 #include "PointFilter.h"
 #include "PointFrame.h"
+#include "PositionalFrame.h"
 #include "tavHostInterface.h"
 
 namespace tav::glow {
 
-inline constexpr int32_t kStatusNoMemory = -108;
-
-// The grain generator: a 32-bit state stepped as s = s x 214013 + 2531011 (wrapping), each step
-// giving the draw (s >> 16) & 0x7FFF. A Filter call seeds it with rect.x + rect.y and draws a
-// fixed number of times per pixel in the frame's pixel order, so the grain of a pixel depends on
-// the rectangle it is rendered in (tiles and the preview get other grain).
+// The grain generator: the per-call generator of the positional frame (s = s x 214013 + 2531011,
+// wrapping), each step giving the draw (s >> 16) & 0x7FFF. A Filter call seeds it with
+// rect.x + rect.y and draws a fixed number of times per pixel in the frame's pixel order, so the
+// grain of a pixel depends on the rectangle it is rendered in (tiles and the preview differ).
 class GrainRandom {
  public:
-  explicit GrainRandom(uint32_t seed) : m_state(seed) {}
-  static GrainRandom ForRect(const tavRect& rect) { return GrainRandom(uint32_t(rect.x) + uint32_t(rect.y)); }
-  int32_t Next() {
-    m_state = m_state * 214013u + 2531011u;
-    return int32_t((m_state >> 16) & 0x7FFFu);
+  explicit GrainRandom(const tavRect& rect) : m_state(rect) {}
+  static GrainRandom FromState(uint32_t state) {
+    GrainRandom g(tavRect{0, 0, 0, 0});
+    g.m_state.state = state;
+    return g;
   }
-  uint32_t State() const { return m_state; }
+  int32_t Next() { return tav::position::Dither::Bits15(m_state.Step()); }
+  uint32_t State() const { return m_state.state; }
 
  private:
-  uint32_t m_state;
+  tav::position::Dither m_state;
 };
-
-// A double made an int32 by truncation toward zero; NaN gives 0 and values beyond int32 saturate.
-int32_t TruncSaturated(double v);
 
 // Both margins of a class with margin constant k whose blur has radius constant radius: the
 // larger of trunc(k x scale) and the three box passes' reach at radius x scale, so that no scale
 // makes the blur read beyond the input the host hands over. Never negative, at most 2^24.
 void Margin(int margin[2], double k, double radius, double scale);
 
-// The scratch image of one call, released when it goes.
-class ScratchImage {
- public:
-  ScratchImage(tavHostInterface& host, _tavImage* like, tavRect rect)
-      : m_host(host), m_image(host.imageCreate4Image(like, &rect)) {}
-  ~ScratchImage() {
-    if (m_image != nullptr) m_host.imageRelease(m_image);
-  }
-  ScratchImage(const ScratchImage&) = delete;
-  ScratchImage& operator=(const ScratchImage&) = delete;
-  _tavImage* get() const { return m_image; }
-
- private:
-  tavHostInterface& m_host;
-  _tavImage* m_image;
-};
-
 // One loop member of a soft-glow filter: the scratch image is the host's linear blur of the
-// input over the call's rectangle at radius x scale; then the frame runs the pixel object over
+// input over the call's rectangle at radius x scale; then the loop runs the pixel object over
 // input and scratch. A failed blur or a missing scratch image ends the call before any output.
 template <int32_t Level, typename Sample, typename Pixel>
-int32_t Rows(tavHostInterface& host, IPM_CALL_FILTER* call, double radius, const Pixel& pixel) {
+int32_t Rows(tavHostInterface& host, IPM_CALL_FILTER* call, double radius, Pixel pixel) {
   const tavRect rect = call->rect;
   if (rect.w <= 0 || rect.h <= 0) return kTavStatusDone;
-  ScratchImage scratch(host, call->src, rect);
-  if (scratch.get() == nullptr) return kStatusNoMemory;
+  tav::position::Scratch scratch(host, call->src, rect);
+  if (!scratch) return tav::position::kStatusNoScratch;
   tavRect blurRect = rect;
   const int32_t blurred = host.imageLinearBlur(call->src, scratch.get(), radius * call->scale, &blurRect);
   if (blurred != 0) return blurred;
-  _tavImage* const aux[1] = {scratch.get()};
-  return tav::point::RunRowsWith<Level, Sample, 1>(call->src, aux, call->dst, rect, tav::point::HostCancel{host.host},
-                                                   pixel);
+  _tavImage* const extra[1] = {scratch.get()};
+  return tav::position::RunPlacedRows<Level, Sample, 1>(call->src, extra, call->dst, rect,
+                                                        tav::point::HostCancel{host.host}, pixel);
 }
 
 // A slider value brought into its panel's range.

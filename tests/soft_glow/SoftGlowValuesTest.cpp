@@ -37,14 +37,14 @@ Rgb3 Wide(const Rgb3& v) { return {v[0] << 8, v[1] << 8, v[2] << 8}; }
 // The grain generator
 
 TEST(GrainRandom, DrawsAndStateFromSeedZero) {
-  tav::glow::GrainRandom g(0);
+  auto g = tav::glow::GrainRandom::FromState(0);
   EXPECT_EQ(g.Next(), 38);
   EXPECT_EQ(g.Next(), 7719);
   EXPECT_EQ(g.State(), 505908858u);
   EXPECT_EQ(g.Next(), 21238);
   // The seed of a call is rect.x + rect.y: (3, -3) starts as (0, 0) does; the sum wraps.
-  EXPECT_EQ(tav::glow::GrainRandom::ForRect(tavRect{3, -3, 1, 1}).Next(), 38);
-  EXPECT_EQ(tav::glow::GrainRandom::ForRect(tavRect{INT32_MAX, 1, 1, 1}).State(), 0x80000000u);
+  EXPECT_EQ(tav::glow::GrainRandom(tavRect{3, -3, 1, 1}).Next(), 38);
+  EXPECT_EQ(tav::glow::GrainRandom(tavRect{INT32_MAX, 1, 1, 1}).State(), 0x80000000u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -134,7 +134,7 @@ TEST(MondayMorning, ToneBeforeTheGrain) {
   tav::point::BuildProtectionCurve(protect, 0, 0, 4, 4, 5, 2);
   for (const ToneCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "set " << c.set << " (" << c.in[0] << ", " << c.in[1] << ", " << c.in[2] << ")");
-    tav::glow::MondayMorningPixel p{protect.zero, 20, 30, c.set, 16, 16, tav::glow::GrainRandom(0)};
+    tav::glow::MondayMorningPixel p{protect.zero, 20, 30, c.set, 16, 16, tav::glow::GrainRandom::FromState(0)};
     int32_t v[3] = {int32_t(c.in[0] << 3), int32_t(c.in[1] << 3), int32_t(c.in[2] << 3)};
     const int32_t s[3] = {v[0], v[1], v[2]};
     p.Tone(v, s);
