@@ -3,6 +3,8 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 
+#include "CrispDrawing.h"
+
 wxBEGIN_EVENT_TABLE(EditText, wxEvtHandler)
   EVT_KEY_DOWN(EditText::OnKey)
   EVT_CHAR(EditText::OnKey)
@@ -83,6 +85,7 @@ void EditText::Draw(wxDC& dc, bool showText) {
   const wxString s = showText ? GetShownText() : wxString();
   wxBitmap bitmap(r.width, r.height);
   wxMemoryDC mdc(bitmap);
+  UseCrispDrawing(mdc);
   mdc.SetFont(font_);
   mdc.SetPen(*wxTRANSPARENT_PEN);
   mdc.SetBrush(wxBrush(backgroundColour_));

@@ -2,6 +2,8 @@
 
 #include <wx/dcclient.h>
 
+#include "CrispDrawing.h"
+
 wxBEGIN_EVENT_TABLE(ImagePanel, wxPanel)
   EVT_PAINT(ImagePanel::OnPaint)
   EVT_ERASE_BACKGROUND(ImagePanel::OnEraseBackground)
@@ -40,6 +42,7 @@ void ImagePanel::OnPaint(wxPaintEvent&) {
 }
 
 void ImagePanel::Paint(wxDC& dc) {
+  UseCrispDrawing(dc);
   const wxSize size = GetClientSize();
   const wxColour bg = GetBackgroundColour();
   dc.SetPen(wxPen(bg, 1));

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "CrispDrawing.h"
 #include "EditText.h"
 
 namespace {
@@ -160,9 +161,15 @@ bool Slider::Create(wxWindow* parent, wxWindowID id, int minValue, int value, in
                          wxDefaultValidator, "control"))
     return false;
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  font_ = GetFont();
-  font_.SetFaceName("Arial");
-  font_.SetPixelSize(wxSize(0, 13));
+  // The window's font as Arial at 13 pixels. Arial is a font-configuration alias here, which
+  // the toolkit's face-name check does not list, so the font is described rather than renamed.
+  const wxFont base = GetFont();
+  font_ = wxFont(wxFontInfo(wxSize(0, 13))
+                     .FaceName("Arial")
+                     .Family(base.GetFamily())
+                     .Style(base.GetStyle())
+                     .Weight(base.GetWeight()));
+  if (!font_.IsOk()) font_ = base;
 
   valueBox_ = new EditText(this, kValueBoxId, FormatValue(value_), 3, wxRect(), font_,
                            EDITTEXT_ALIGN_RIGHT | EDITTEXT_DIGITS_HEIGHT |
@@ -443,6 +450,14 @@ bool Slider::GetValue(const wxString&, int type, void* out) {
 
 void Slider::EnableControl(bool enable) { Enable(enable); }
 
+void Slider::DoEnable(bool enable) {
+  wxControl::DoEnable(enable);
+  // Enabling, the slider's own or a parent's, changes where the thumb shows (the default
+  // while disabled).
+  UpdateThumbPosition();
+  Refresh();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Mouse
 
@@ -675,6 +690,7 @@ void Slider::OnPaint(wxPaintEvent&) {
 }
 
 void Slider::Paint(wxDC& dc) {
+  UseCrispDrawing(dc);
   const wxSize size = GetClientSize();
   if (UseBackgroundColour()) {
     dc.SetPen(*wxTRANSPARENT_PEN);
@@ -705,10 +721,8 @@ void Slider::DrawShaft(wxDC& dc) {
   const wxRect& s = rects_.shaft;
   const wxColour top = active ? wxColour(10, 10, 10) : wxColour(29, 29, 29);
   const wxColour bottom = active ? wxColour(71, 71, 71) : wxColour(53, 53, 53);
-  dc.SetPen(wxPen(top));
-  dc.DrawLine(s.x, s.y, s.x + s.width, s.y);
-  dc.SetPen(wxPen(bottom));
-  dc.DrawLine(s.x, s.y + 1, s.x + s.width, s.y + 1);
+  DrawSpan(dc, top, s.x, s.y, s.x + s.width, s.y);
+  DrawSpan(dc, bottom, s.x, s.y + 1, s.x + s.width, s.y + 1);
   if (!proposedShown_ || maximum_ == minimum_) return;
   const int64_t range = int64_t{maximum_} - minimum_;
   const int64_t x0 = s.x + (int64_t{proposedFrom_} - minimum_) * s.width / range;
@@ -740,8 +754,7 @@ void Slider::DrawThumb(wxDC& dc) {
   const wxPoint pts[3] = {wxPoint(r.x, r.y + t - 1), wxPoint(r.x + t - 1, r.y),
                           wxPoint(r.x + 2 * t - 2, r.y + t - 1)};
   dc.DrawPolygon(3, pts, 0, 0, wxODDEVEN_RULE);
-  dc.SetPen(wxPen(wxColour(29, 29, 29)));
-  dc.DrawLine(r.x + t - 1, r.y + 2, r.x + t - 1, r.y + t);
+  DrawSpan(dc, wxColour(29, 29, 29), r.x + t - 1, r.y + 2, r.x + t - 1, r.y + t);
 }
 
 void Slider::DrawLabel(wxDC& dc) {
@@ -755,12 +768,11 @@ void Slider::DrawValueBox(wxDC& dc) {
   dc.SetFont(font_);
   const wxRect& r = rects_.value;
   if (active && (valueBoxHover_ || (HasFocus() && editing_))) {
-    dc.SetPen(*wxBLACK_PEN);
-    dc.DrawLine(r.x, r.y, r.x + r.width - 1, r.y);
-    dc.DrawLine(r.x, r.y, r.x, r.y + r.height - 1);
-    dc.SetPen(wxPen(wxColour(80, 80, 80)));
-    dc.DrawLine(r.x, r.y + r.height - 1, r.x + r.width, r.y + r.height - 1);
-    dc.DrawLine(r.x + r.width - 1, r.y, r.x + r.width - 1, r.y + r.height);
+    DrawSpan(dc, *wxBLACK, r.x, r.y, r.x + r.width - 1, r.y);
+    DrawSpan(dc, *wxBLACK, r.x, r.y, r.x, r.y + r.height - 1);
+    const wxColour shade(80, 80, 80);
+    DrawSpan(dc, shade, r.x, r.y + r.height - 1, r.x + r.width, r.y + r.height - 1);
+    DrawSpan(dc, shade, r.x + r.width - 1, r.y, r.x + r.width - 1, r.y + r.height);
   }
   if (!valueBox_) return;
   const wxRect& b = rects_.valueBox;

@@ -88,6 +88,7 @@ class Slider : public wxControl, public DynamicControlInterface {
 
  protected:
   wxSize DoGetBestSize() const override;
+  void DoEnable(bool enable) override;
   void DoSetSize(int x, int y, int width, int height, int sizeFlags) override;
   void LayoutParts();
   void UpdateThumbPosition();

@@ -2,6 +2,7 @@
 
 #include <wx/dcclient.h>
 
+#include "CrispDrawing.h"
 #include "EditText.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(TextCtrl, wxControl);
@@ -138,6 +139,7 @@ void TextCtrl::OnPaint(wxPaintEvent&) {
 }
 
 void TextCtrl::Paint(wxDC& dc) {
+  UseCrispDrawing(dc);
   const wxSize size = GetSize();
   const int w = size.x, h = size.y;
   dc.SetPen(*wxTRANSPARENT_PEN);
