@@ -4,6 +4,7 @@
 #include <wx/uiaction.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "EditText.h"
 #include "ImageSlider.h"
@@ -293,12 +294,17 @@ TEST_F(SliderTest, ParameterStoreValues) {
 // ---------------------------------------------------------------------------------------------
 // Keyboard routing on this toolkit: a person's keys through the window system.
 
-TEST_F(SliderTest, EditingValueBoxKeepsItsArrowsHomeAndEnd) {
+// Real key presses need the keyboard focus of the display, so this suite runs on a display of its
+// own (registered separately); where it has one, the shared run leaves it out.
+using SliderKeyboard = SliderTest;
+
+TEST_F(SliderKeyboard, EditingValueBoxKeepsItsArrowsHomeAndEnd) {
+  if (std::getenv("TAV_KEYBOARD_ELSEWHERE")) GTEST_SKIP() << "runs on its own display";
   Slider* s = MakeSlider();
   frame->Raise();
   s->SetFocus();
   Pump();
-  if (wxWindow::FindFocus() != s) GTEST_SKIP() << "the display gives no keyboard focus";
+  ASSERT_EQ(wxWindow::FindFocus(), s) << "the display gave the slider no keyboard focus";
   wxUIActionSimulator sim;
   // Not editing: the arrows are the slider's commands.
   sim.Char(WXK_RIGHT);
@@ -315,6 +321,7 @@ TEST_F(SliderTest, EditingValueBoxKeepsItsArrowsHomeAndEnd) {
   for (int key : {int{WXK_LEFT}, int{WXK_HOME}, int{WXK_END}, int{WXK_RIGHT}, int{WXK_LEFT}}) {
     sim.Char(key);
     Pump();
+    ASSERT_EQ(wxWindow::FindFocus(), s) << "focus lost while typing";
   }
   EXPECT_EQ(s->GetValue(), 42) << "the editor's keys did not step the value";
   EXPECT_EQ(s->GetValueBox()->GetCaret(), 1) << "Left, Home, End, Right, Left: caret at 1";
