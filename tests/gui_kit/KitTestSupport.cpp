@@ -92,7 +92,8 @@ void Recorder::Handle(wxEvent& e) {
 }
 
 void KitTest::SetUp() {
-  frame_ = new wxFrame(nullptr, wxID_ANY, "kit test", wxPoint(0, 0), wxSize(400, 300));
+  // Away from the corner where other suites sharing the display open their windows.
+  frame_ = new wxFrame(nullptr, wxID_ANY, "kit test", wxPoint(760, 560), wxSize(400, 300));
   panel_ = new wxPanel(frame_, wxID_ANY);
   panel_->SetBackgroundColour(kPanelColour);
   frame_->Show();
@@ -113,6 +114,8 @@ void KitTest::Show() {
 
 bool SimulateClick(wxWindow* w, const wxPoint& clientPoint, const std::function<bool()>& done) {
   wxUIActionSimulator sim;
+  wxGetTopLevelParent(w)->Raise();
+  Pump();
   const wxPoint screen = w->ClientToScreen(clientPoint);
   for (int i = 0; i < 200; ++i) {
     sim.MouseMove(screen);
