@@ -13,3 +13,6 @@ target_compile_options(tav_filters_positional PRIVATE -O3)
 
 # The module's registration list names these classes.
 target_link_libraries(tav_filters PUBLIC tav_filters_positional)
+
+# The item thumbnails of these filters are drawn by the bitmap generator.
+target_sources(tav_bitmap_generator PRIVATE ${CMAKE_CURRENT_LIST_DIR}/PositionalThumbnails.cpp)
