@@ -6,6 +6,7 @@
 // the linker from the static library that holds them.
 #include "ipmModule.h"
 
+#include "DarkenLightenCenter.h"
 #include "Foliage.h"
 #include "Ink.h"
 #include "PaperToner.h"
@@ -20,6 +21,7 @@
 
 const std::vector<ipmBuiltInFilter>& ipmBuiltInFilters() {
   static const std::vector<ipmBuiltInFilter> list = {
+      {"lup3::DarkenLightenCenter", "@tavLU.filtername.DarkenLightenCenter", &DarkenLightenCenter::Create},
       {"lup3::Foliage", "@tavLU.filtername.Foliage", &Foliage::Create},                                // 21
       {"lup3::Ink", "@tavLU.filtername.Ink", &Ink::Create},                                            // 32
       {"lup3::PaperToner", "@tavLU.filtername.PaperToner", &PaperToner::Create},                       // 37
