@@ -10,7 +10,10 @@
 #include "Foliage.h"
 #include "InfraredThermalCamera.h"
 #include "Ink.h"
+#include "MondayMorning.h"
+#include "OldPhoto.h"
 #include "PaperToner.h"
+#include "Pastel.h"
 #include "PhotoStylizer.h"
 #include "Polarization.h"
 #include "ProContrast.h"
@@ -29,7 +32,10 @@ const std::vector<ipmBuiltInFilter>& ipmBuiltInFilters() {
       {"lup3::Foliage", "@tavLU.filtername.Foliage", &Foliage::Create},                                // 21
       {"lup3::InfraredThermalCamera", "@tavLU.filtername.InfraredThermalCamera", &InfraredThermalCamera::Create},
       {"lup3::Ink", "@tavLU.filtername.Ink", &Ink::Create},                                            // 32
+      {"lup3::MondayMorning", "@tavLU.filtername.MondayMorning", &MondayMorning::Create},              // 35
+      {"lup3::OldPhoto", "@tavLU.filtername.OldPhoto", &OldPhoto::Create},                             // 36
       {"lup3::PaperToner", "@tavLU.filtername.PaperToner", &PaperToner::Create},                       // 37
+      {"lup3::Pastel", "@tavLU.filtername.Pastel", &Pastel::Create},                                   // 38
       {"lup3::PhotoStylizer", "@tavLU.filtername.PhotoStylizer", &PhotoStylizer::Create},              // 39
       {"lup3::Polarization", "@tavLU.filtername.Polarization", &Polarization::Create},                 // 40
       {"lup3::ProContrast", "@tavLU.filtername.ProContrast", &ProContrast::Create},                    // 42
