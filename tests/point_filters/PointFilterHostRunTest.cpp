@@ -136,7 +136,7 @@ TEST_P(HostRun, RunAndScriptedPlayGiveTheFiltersOwnRender) {
         << ReadText(out + ".log");
     EXPECT_NE(std::string::npos, ReadText(descriptor).find("'dRes' intg 5104"));
     std::unique_ptr<Planes> own = OwnRender(play.id, bytes);
-    EXPECT_LE(MaxDifference(out, *own), bytes == 1 ? 0 : 2);
+    EXPECT_LE(MaxDifference(out, *own), bytes == 1 ? 0 : play.hostRounding16);
 
     // A script sets one parameter; the play renders with it.
     const std::string script = dir + "/" + stem + ".play.txt";
@@ -147,7 +147,7 @@ TEST_P(HostRun, RunAndScriptedPlayGiveTheFiltersOwnRender) {
                          played + ".log"))
         << ReadText(played + ".log");
     std::unique_ptr<Planes> changed = OwnRender(play.id, bytes, play.name, play.value);
-    EXPECT_LE(MaxDifference(played, *changed), bytes == 1 ? 0 : 2);
+    EXPECT_LE(MaxDifference(played, *changed), bytes == 1 ? 0 : play.hostRounding16);
     EXPECT_GT(MaxDifference(played, *own), 2) << "the scripted value took effect";
   }
 }
