@@ -23,20 +23,12 @@
 const char kPluginBundleIdentifier[] = "com.tavsoftware.lup3zurovivu";
 const wchar_t kProductName[] = L"Lumen Utility Pro 3.0 Vavirozu";
 const wchar_t kVersionText[] = L"3.110";
-const wchar_t kProductCode[] = L"8263";
 
 namespace {
 
 const char kLocaleTable[] =
     "en:uk:en:us:en;en:gb:en:us:en;en:en:en:us:en;en:us:en:us:us;de:de:de:de:de;es:es:es:es:es;"
     "fr:fr:fr:fr:fr;ja:jp:ja:jp:jp;ko:kr:ko:kr:kr;it:it:it:it:it";
-
-void EmptyHostRects(FilterRecord* record) {
-  const tavRect empty{0, 0, 0, 0};
-  SetHostOutRect(record, &empty);
-  SetHostInRect(record, &empty);
-  SetHostMaskRect(record, &empty);
-}
 
 void LoadBuiltInTable(const char* table, const char* prefix) {
   const std::string_view text = tav::BuiltInLocalizationText(table);
@@ -48,7 +40,7 @@ int32_t ClampToInt32(int64_t v) {
                                                   std::numeric_limits<int32_t>::max()));
 }
 
-// What Start makes after the store and gives up on every path (steps 18 to 20).
+// What Start makes after building the store, given up on every path out of Start.
 struct StartResources {
   std::unique_ptr<EntryRegistry> registry;
   bool environment = false;
@@ -161,6 +153,18 @@ void EnsureSelectedFilterIsText(DynamicParametersHostIPM* store) {
   store->SetString("SelectedFilter", wxString(), false);
 }
 
+void FinishStartRun(EntryRegistry* registry, int code, bool callerMode) {
+  HostCallContext& c = CallContext();
+  if (code == kRunApply || ((code == kRunBrush || code == kRunSeparateLayer) && callerMode)) {
+    RenderSelectedFilter(registry);
+  } else if (code == kRunBrush || code == kRunSeparateLayer) {
+    // Painting in or a separate layer outside caller mode: Finish hands the code on.
+  } else {
+    c.SetResult(kPlErrUserCancelled);
+  }
+  if (c.Result() == 0 || c.Result() == kPlErrUserCancelled) EmptyHostRects(c.record);
+}
+
 void DoStart() {
   HostCallContext& c = CallContext();
   FilterRecord* record = c.record;
@@ -245,14 +249,7 @@ void DoStart() {
       block->dialogWanted = 0;
     }
 
-    if (code == kRunApply || ((code == kRunBrush || code == kRunSeparateLayer) && block->callerMode == 1)) {
-      RenderSelectedFilter(registry);
-    } else if (code == kRunBrush || code == kRunSeparateLayer) {
-      // Painting in or a separate layer outside caller mode: Finish hands the code on.
-    } else {
-      c.SetResult(kPlErrUserCancelled);
-    }
-    if (c.Result() == 0 || c.Result() == kPlErrUserCancelled) EmptyHostRects(record);
+    FinishStartRun(registry, code, block->callerMode == 1);
   }
 
   EnsureSelectedFilterIsText(store);

@@ -8,6 +8,7 @@
 #include "Localizer/Localizer.h"
 #include "PluginEntry.h"
 #include "StartSelector.h"
+#include "ipmModule.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ void DoAbout() {
     info.versionText = kVersionText;
     info.pluginFolder = folder;
     info.localizationPrefix = "@VUROziz.";
-    info.productCode = kProductCode;
+    info.productCode = wxString::FromUTF8(ipmGetProductCode());
     info.moduleCode = registry->GetProductCode();
     info.productName = kProductName;
     ShowAboutWindow(info);

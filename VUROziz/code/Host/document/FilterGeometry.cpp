@@ -63,6 +63,13 @@ void SetHostMaskRect(FilterRecord* record, const tavRect* rect) {
   SetRect(record, rect, &FilterRecord::maskRect, &BigDocumentStruct::maskRect32);
 }
 
+void EmptyHostRects(FilterRecord* record) {
+  const tavRect empty{0, 0, 0, 0};
+  SetHostOutRect(record, &empty);
+  SetHostInRect(record, &empty);
+  SetHostMaskRect(record, &empty);
+}
+
 tavRect GetHostInRect(const FilterRecord* record) {
   return GetRect(record, &FilterRecord::inRect, &BigDocumentStruct::inRect32);
 }

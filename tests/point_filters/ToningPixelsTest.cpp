@@ -1,4 +1,4 @@
-// The looks' per-pixel arithmetic and curves against the documented examples, 8 and 16 bit.
+// The looks' per-pixel arithmetic and curves against hand-derived pixels, 8 and 16 bit.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -47,7 +47,7 @@ struct SaturationCase {
   Rgb in, out;
 };
 
-TEST(SaturationStylizerLooks, DocumentedExamples) {
+TEST(SaturationStylizerLooks, KnownPixels) {
   using namespace tav::saturation;
   const SaturationCase cases[] = {
       // Remove Brightness at the defaults: grey gives 1000 everywhere
@@ -165,7 +165,7 @@ struct PhotoCase {
   Rgb in, out;
 };
 
-TEST(PhotoStylizerLooks, DocumentedExamples) {
+TEST(PhotoStylizerLooks, KnownPixels) {
   using namespace tav::photostyle;
   const PhotoCase cases[] = {
       {"Varitone 1", kVaritone, 90, 0, false, {0, 0, 0}, {1, 1, 4}},

@@ -13,7 +13,6 @@ class wxWindow;
 extern const char kPluginBundleIdentifier[];  // "com.tavsoftware.lup3zurovivu"
 extern const wchar_t kProductName[];          // "Lumen Utility Pro 3.0 Vavirozu"
 extern const wchar_t kVersionText[];          // "3.110"
-extern const wchar_t kProductCode[];          // "8263"
 
 // The folder that holds the plug-in's bundle.
 wxString GetPluginFolder();
@@ -39,3 +38,8 @@ void EnsureSelectedFilterIsText(DynamicParametersHostIPM* store);
 
 // The final tiled render of the selected filter.
 void RenderSelectedFilter(EntryRegistry* registry);
+
+// The end of Start once the dialog's code (or kRunApply without a dialog) is known: renders,
+// leaves the code for Finish (painting in or a separate layer outside caller mode) or cancels;
+// then empties the host's rectangles unless the render failed.
+void FinishStartRun(EntryRegistry* registry, int code, bool callerMode);

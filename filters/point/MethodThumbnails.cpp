@@ -7,8 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "PointFilterCurves.h"
-#include "PointFilterPixels.h"
+#include "SolarizationCurves.h"
+#include "FoliagePixels.h"
+#include "PolarizationPixels.h"
+#include "RemoveColorCastPixels.h"
+#include "SkylightFilterPixels.h"
+#include "SolarizationPixels.h"
+#include "WhiteNeutralizerPixels.h"
 #include "PointFrame.h"
 
 namespace {
@@ -96,7 +101,7 @@ const Picture* Draw(const std::string& picture, int id, int w, int h) {
 }  // namespace
 
 // The generator's hook: true with the colour of (x, y) when the picture is one of these.
-bool PointThumbnailPixel(const std::string& picture, int id, int x, int y, int width, int height, int rgb[3]) {
+bool MethodThumbnailPixel(const std::string& picture, int id, int x, int y, int width, int height, int rgb[3]) {
   const Picture* p = Draw(picture, id, width, height);
   if (p == nullptr || x < 0 || y < 0 || x >= p->width || y >= p->height) return false;
   const uint8_t* c = &p->rgb[(size_t(y) * p->width + x) * 3];

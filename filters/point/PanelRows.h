@@ -1,6 +1,7 @@
-// Panel building blocks of the second group of point filters, over the shared ones of PointFilter.h.
-#ifndef TAV_POINT2_SHARED_H
-#define TAV_POINT2_SHARED_H
+// Panel rows the point filters build their descriptions from: percent sliders, thumbnail lists,
+// style tabs and spacers, over the single controls of PointFilter.h.
+#ifndef TAV_POINT_PANEL_ROWS_H
+#define TAV_POINT_PANEL_ROWS_H
 
 #include <string>
 #include <vector>
@@ -44,4 +45,4 @@ inline std::string SpacerRow() { return RowXml(LabelXml("leer", "")); }
 
 }  // namespace tav::point
 
-#endif  // TAV_POINT2_SHARED_H
+#endif  // TAV_POINT_PANEL_ROWS_H

@@ -25,13 +25,6 @@ Handle SlotHandle() {
   return (c.data && *c.data) ? reinterpret_cast<Handle>(*c.data) : nullptr;
 }
 
-void EmptyHostRects(FilterRecord* record) {
-  const tavRect empty{0, 0, 0, 0};
-  SetHostOutRect(record, &empty);
-  SetHostInRect(record, &empty);
-  SetHostMaskRect(record, &empty);
-}
-
 // Applies one caller's dRes value to the block.
 void ApplyCallerCode(PluginRunBlock* block, DynamicParametersHostIPM* store, int32_t v) {
   switch (v) {

@@ -1,4 +1,4 @@
-// The worked examples of each point filter, exactly: one table of pixels per filter, run through
+// Known pixels of each point filter, exactly: one table of pixels per filter, run through
 // the class (defaults, then the case's parameters, PreFilter, each loop member), at 8 bits and at
 // 16 bits. An 8-bit row also runs as the 16-bit sample s << 8, whose working value is the same,
 // and must then give the 8-bit result in its high byte.
@@ -45,9 +45,9 @@ std::vector<std::vector<uint32_t>> RunPixel(Made& m, int bytes, const uint32_t i
   return results;
 }
 
-class PointFilterPixels : public testing::TestWithParam<PixelCase> {};
+class CorrectionPixels : public testing::TestWithParam<PixelCase> {};
 
-TEST_P(PointFilterPixels, GivesTheWorkedResult) {
+TEST_P(CorrectionPixels, GivesTheKnownResult) {
   const PixelCase& c = GetParam();
   Made m(FactoryOf(c.filter));
   for (const auto& [name, value] : c.params) m.host.values[name] = value;
@@ -180,15 +180,15 @@ const PixelCase kPolarization[] = {
 
 std::string CaseName(const testing::TestParamInfo<PixelCase>& info) { return info.param.name; }
 
-INSTANTIATE_TEST_SUITE_P(Foliage, PointFilterPixels, testing::ValuesIn(kFoliage), CaseName);
-INSTANTIATE_TEST_SUITE_P(WhiteNeutralizer, PointFilterPixels, testing::ValuesIn(kWhiteNeutralizer), CaseName);
-INSTANTIATE_TEST_SUITE_P(Solarization, PointFilterPixels, testing::ValuesIn(kSolarization), CaseName);
-INSTANTIATE_TEST_SUITE_P(SkylightFilter, PointFilterPixels, testing::ValuesIn(kSkylight), CaseName);
-INSTANTIATE_TEST_SUITE_P(RemoveColorCast, PointFilterPixels, testing::ValuesIn(kRemoveColorCast), CaseName);
-INSTANTIATE_TEST_SUITE_P(Polarization, PointFilterPixels, testing::ValuesIn(kPolarization), CaseName);
+INSTANTIATE_TEST_SUITE_P(Foliage, CorrectionPixels, testing::ValuesIn(kFoliage), CaseName);
+INSTANTIATE_TEST_SUITE_P(WhiteNeutralizer, CorrectionPixels, testing::ValuesIn(kWhiteNeutralizer), CaseName);
+INSTANTIATE_TEST_SUITE_P(Solarization, CorrectionPixels, testing::ValuesIn(kSolarization), CaseName);
+INSTANTIATE_TEST_SUITE_P(SkylightFilter, CorrectionPixels, testing::ValuesIn(kSkylight), CaseName);
+INSTANTIATE_TEST_SUITE_P(RemoveColorCast, CorrectionPixels, testing::ValuesIn(kRemoveColorCast), CaseName);
+INSTANTIATE_TEST_SUITE_P(Polarization, CorrectionPixels, testing::ValuesIn(kPolarization), CaseName);
 
 // The curve and gain examples behind the pixels.
-TEST(PointFilterCurves, WhiteNeutralizerGainsAndAmounts) {
+TEST(CorrectionDerivations, WhiteNeutralizerGainsAndAmounts) {
   const int32_t cast[3] = {255, 235, 160};
   const tav::point::CastAmounts d = tav::point::WhiteNeutralizerAmounts(cast, 30);
   EXPECT_EQ((std::vector<int32_t>{37, 40, 58}), std::vector<int32_t>(d.gain, d.gain + 3));
@@ -197,7 +197,7 @@ TEST(PointFilterCurves, WhiteNeutralizerGainsAndAmounts) {
   EXPECT_EQ((std::vector<int32_t>{25, 37, 113}), std::vector<int32_t>(full.amount, full.amount + 3));
 }
 
-TEST(PointFilterCurves, ProtectionCurve) {
+TEST(CorrectionDerivations, ProtectionCurve) {
   ToneCurve p;
   tav::point::BuildProtectionCurve(p, 50, 50, 5, 5, 4);
   EXPECT_EQ(1021, p[1024]);
@@ -208,7 +208,7 @@ TEST(PointFilterCurves, ProtectionCurve) {
   EXPECT_EQ(2047, p[3000]);
 }
 
-TEST(PointFilterCurves, RemoveColorCastPositionsAndAmounts) {
+TEST(CorrectionDerivations, RemoveColorCastPositionsAndAmounts) {
   struct Case {
     int hue, strength;
     int32_t q[3], a[3];

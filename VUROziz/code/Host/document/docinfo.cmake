@@ -11,7 +11,5 @@ set(_tav_docinfo_wx_defs ${wxWidgets_DEFINITIONS})
 list(FILTER _tav_docinfo_wx_defs EXCLUDE REGEX "wxUSE_GUI")
 target_compile_definitions(tav_docinfo PUBLIC ${_tav_docinfo_wx_defs})
 target_link_libraries(tav_docinfo PUBLIC pl_abi ${wxWidgets_LIBRARIES})
-# The image size comes from the host geometry accessors where they are part of the tree.
-if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/FilterGeometry.h)
-  target_link_libraries(tav_docinfo PUBLIC vuroziz_geometry)
-endif()
+# The image size comes from the host geometry accessors.
+target_link_libraries(tav_docinfo PUBLIC vuroziz_geometry)

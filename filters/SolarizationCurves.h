@@ -1,7 +1,7 @@
-// Curves of the point filters that are also drawn outside a filter instance (the thumbnails of
-// the method lists are rendered with them at build time).
-#ifndef TAV_POINT_FILTER_CURVES_H
-#define TAV_POINT_FILTER_CURVES_H
+// Solarization's curves, also drawn outside a filter instance (the thumbnails of its method list
+// are rendered with them at build time).
+#ifndef TAV_SOLARIZATION_CURVES_H
+#define TAV_SOLARIZATION_CURVES_H
 
 #include <cstdint>
 
@@ -18,4 +18,4 @@ void BuildSolarizationCurves(ToneCurve& solarize, ToneCurve& contrast, int32_t e
 
 }  // namespace tav::point
 
-#endif  // TAV_POINT_FILTER_CURVES_H
+#endif  // TAV_SOLARIZATION_CURVES_H

@@ -172,7 +172,7 @@ uint32_t Le(const unsigned char* p, int bytes) {
   return v;
 }
 
-TEST(PointFilters2, RegisteredWithDefaultsAndThumbnails) {
+TEST(ToningFilters, RegisteredWithDefaultsAndThumbnails) {
   for (const ClassCase& c : Classes()) {
     SCOPED_TRACE(c.id);
     Instance f(c.id);
@@ -198,7 +198,7 @@ TEST(PointFilters2, RegisteredWithDefaultsAndThumbnails) {
 }
 
 // The classes with the protection panel publish the histogram of each result it shows.
-TEST(PointFilters2, HistogramPublishedAfterFiltering) {
+TEST(ToningFilters, HistogramPublishedAfterFiltering) {
   for (const ClassCase& c : Classes()) {
     SCOPED_TRACE(c.id);
     Instance f(c.id);
@@ -239,7 +239,7 @@ PanelSummary Summarise(const XmlNode& root) {
   return s;
 }
 
-TEST(PointFilters2, PanelsBindTheParametersWithTheirDefaults) {
+TEST(ToningFilters, PanelsBindTheParametersWithTheirDefaults) {
   for (const ClassCase& c : Classes()) {
     SCOPED_TRACE(c.id);
     Instance f(c.id);
@@ -266,7 +266,7 @@ TEST(PointFilters2, PanelsBindTheParametersWithTheirDefaults) {
 
 // Both style panels hold a style tab ("LUPTab" as an int, switched by a list) and, with
 // protection sliders, a twirler tab of the same name that keeps only "LUPTab.open".
-TEST(PointFilters2, StyleTabAndProtectionTabShareTheirName) {
+TEST(ToningFilters, StyleTabAndProtectionTabShareTheirName) {
   const struct {
     const char* id;
     std::vector<std::string> pages;
@@ -308,7 +308,7 @@ TEST(PointFilters2, StyleTabAndProtectionTabShareTheirName) {
   EXPECT_EQ(f.RunPixel({128, 128, 128}, 1), (Rgb{163, 99, 37}));
 }
 
-TEST(PointFilters2, DezoroRivariPanel) {
+TEST(ToningFilters, DezoroRivariPanel) {
   const auto root = point2test::ParseXml(IndianSummerPanelXml());
   ASSERT_NE(root, nullptr);
   const XmlNode* ui = root->Child("uidescription");
@@ -337,7 +337,7 @@ TEST(PointFilters2, DezoroRivariPanel) {
 }
 
 // Every text key of the panels has an English text in the built-in table.
-TEST(PointFilters2, PanelTextsAreInTheBuiltInTable) {
+TEST(ToningFilters, PanelTextsAreInTheBuiltInTable) {
   const std::string loc(tav::BuiltInLocalizationText("tavLU"));
   const auto table = point2test::ParseXml(loc.c_str());
   ASSERT_NE(table, nullptr);
@@ -383,7 +383,7 @@ struct RunCase {
   Rgb in, out;
 };
 
-TEST(PointFilters2, DocumentedExamplesThroughTheEntryBlock) {
+TEST(ToningFilters, KnownPixelsThroughTheEntryBlock) {
   const RunCase cases[] = {
       {"lup3::SaturationStylizer", {}, 1, {200, 100, 50}, {212, 112, 62}},
       {"lup3::SaturationStylizer", {}, 2, {32768, 32768, 32768}, {32000, 32000, 32000}},
@@ -410,7 +410,7 @@ TEST(PointFilters2, DocumentedExamplesThroughTheEntryBlock) {
   }
 }
 
-TEST(PointFilters2, DuzIvuzavorTakesItsLevelsFromThePrefilterPicture) {
+TEST(ToningFilters, DuzIvuzavorTakesItsLevelsFromThePrefilterPicture) {
   // A picture of one grey (8 and 16 bits): the levels meet around it and it comes out mid-grey.
   for (int32_t bytes : {1, 2}) {
     Instance f("lup3::ProContrast");
@@ -428,7 +428,7 @@ TEST(PointFilters2, DuzIvuzavorTakesItsLevelsFromThePrefilterPicture) {
   EXPECT_EQ(f.Run(in), in.Pixels(tavRect{0, 0, 31, 7}));
 }
 
-TEST(PointFilters2, PrefilterProtocol) {
+TEST(ToningFilters, PrefilterProtocol) {
   // Skip flag: nothing is read, the previous curves stay.
   Instance f("lup3::PaperToner");
   f.host.ints["popup"] = 99;  // the grey level
@@ -453,7 +453,7 @@ TEST(PointFilters2, PrefilterProtocol) {
 
 // A style, tab or tone index that names no page writes the input through unchanged: no stale
 // output reaches the picture.
-TEST(PointFilters2, UnknownPagesWriteTheInputThrough) {
+TEST(ToningFilters, UnknownPagesWriteTheInputThrough) {
   const struct {
     const char* id;
     const char* name;
@@ -478,7 +478,7 @@ TEST(PointFilters2, UnknownPagesWriteTheInputThrough) {
 }
 
 // Values from a script or a stored handle that would read outside a table are brought into range.
-TEST(PointFilters2, ScriptedValuesKeptInRange) {
+TEST(ToningFilters, ScriptedValuesKeptInRange) {
   const struct {
     const char* id;
     std::map<std::string, int> wild, tame;
@@ -510,7 +510,7 @@ TEST(PointFilters2, ScriptedValuesKeptInRange) {
 
 // A Russet or Cool Silver variant that names no preset, in the first build of its style, uses
 // the spread of variant "1" that the filter starts with: no value is read before it is set.
-TEST(PointFilters2, FirstBuildOfAnUnknownVariantHasADefinedSpread) {
+TEST(ToningFilters, FirstBuildOfAnUnknownVariantHasADefinedSpread) {
   using namespace tav::photostyle;
   const struct {
     int32_t style;
@@ -546,7 +546,7 @@ TEST(PointFilters2, FirstBuildOfAnUnknownVariantHasADefinedSpread) {
   }
 }
 
-TEST(PointFilters2, ProtectionTwinsAndReset) {
+TEST(ToningFilters, ProtectionTwinsAndReset) {
   for (const char* id : {"lup3::ProContrast", "lup3::PhotoStylizer", "lup3::PaperToner", "lup3::Ink"}) {
     SCOPED_TRACE(id);
     Instance f(id);
@@ -571,7 +571,7 @@ TEST(PointFilters2, ProtectionTwinsAndReset) {
   EXPECT_EQ(f.host.ints["LUPTab"], 0);
 }
 
-TEST(PointFilters2, CancelBeforeTheFirstRowWritesNothing) {
+TEST(ToningFilters, CancelBeforeTheFirstRowWritesNothing) {
   Instance f("lup3::Ink");
   TestImage in(8, 2, 1), out(8, 2, 1);
   in.FillRandom(1);
@@ -585,7 +585,7 @@ TEST(PointFilters2, CancelBeforeTheFirstRowWritesNothing) {
 // ---------------------------------------------------------------------------------------------
 // Levels and tiles: every member of every look writes the same bytes, one tile or many
 
-TEST(PointFilters2, LevelsAndTilesAgree) {
+TEST(ToningFilters, LevelsAndTilesAgree) {
   using pointtest::ExpectLevelsAndTilesAgree;
   using pointtest::FrameMembers;
   {

@@ -111,7 +111,7 @@ Picture Draw(const std::string& picture, int id, int w, int h) {
 }  // namespace
 
 // The generator's hook: true with the colour of (x, y) when the picture is one of these.
-bool Point2ThumbnailPixel(const std::string& picture, int id, int x, int y, int width, int height, int rgb[3]) {
+bool PresetThumbnailPixel(const std::string& picture, int id, int x, int y, int width, int height, int rgb[3]) {
   static std::map<int, Picture> drawn;
   auto it = drawn.find(id);
   if (it == drawn.end()) it = drawn.emplace(id, Draw(picture, id, width, height)).first;

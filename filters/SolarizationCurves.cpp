@@ -1,4 +1,4 @@
-#include "PointFilterCurves.h"
+#include "SolarizationCurves.h"
 
 namespace tav::point {
 

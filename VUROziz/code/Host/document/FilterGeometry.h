@@ -25,6 +25,8 @@ tavRect GetHostFilterRect(const FilterRecord* record);
 tavSize GetHostImageSize(const FilterRecord* record);
 tavSize GetHostWholeSize(const FilterRecord* record);
 tavPoint GetHostFloatCoord(const FilterRecord* record);
+// Sets the in, out and mask rectangles empty: the host then has nothing more to hand over.
+void EmptyHostRects(FilterRecord* record);
 
 // Conversions between the toolkit's geometry and the filter interface's, in both directions.
 // Divisions truncate toward zero; "down" sizes round up so a partial pixel still counts.

@@ -17,3 +17,4 @@ target_compile_options(tav_imagekernels PRIVATE -O3)
 # Images over preview buffers, kept apart so that the kernels do not depend on the preview.
 add_library(tav_previewimage STATIC ${CMAKE_CURRENT_LIST_DIR}/PreviewImage.cpp)
 target_link_libraries(tav_previewimage PUBLIC tav_imagekernels)
+target_link_libraries(tav_imagekernels PUBLIC tav_boundary)

@@ -1,7 +1,7 @@
 // The second point filters over the sample photo through the built-in host record and its
 // parameter store, as the final render drives them: defaults, PreFilter with the picture, Filter
 // per tile, at 8 and 16 bits; then the pages and settings a script would choose. The results are
-// written beside the build (point_filters2_out/) to be looked at.
+// written beside the build (toning_filters_out/) to be looked at.
 #include <gtest/gtest.h>
 #include <wx/filename.h>
 #include <wx/init.h>
@@ -36,7 +36,7 @@ std::string Env(const char* name) {
 }
 
 std::string OutPath(const std::string& name) {
-  const std::string dir = Env("TAV_BINARY_DIR") + "/point_filters2_out";
+  const std::string dir = Env("TAV_BINARY_DIR") + "/toning_filters_out";
   wxFileName::Mkdir(dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
   return dir + "/" + name + ".png";
 }
