@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ControlPointMaskSteps.h"
+#include "tavThreads.h"
 
 namespace {
 
@@ -87,6 +88,23 @@ bool MaskMatches(const _tavImage* mask, int32_t bytes) {
   return mask != nullptr && mask->channels >= 1 && tavImageBytesPerSample(mask) == bytes;
 }
 
+// body(part, begin, end) for `parts` consecutive row ranges of [0, rows) over the thread pool.
+// The bodies allocate nothing and never throw.
+template <class Body>
+void EachPart(int32_t parts, int32_t rows, const Body& body) {
+  if (parts <= 1) {
+    body(0, 0, rows);
+    return;
+  }
+  tav::ForEachBand(parts, 1, [&](int32_t b, int32_t e, bool) {
+    for (int32_t p = b; p < e; ++p)
+      body(p, int32_t(int64_t(rows) * p / parts), int32_t(int64_t(rows) * (p + 1) / parts));
+  });
+}
+
+// Parts for a pass over rows that does little per sample.
+int32_t RowParts(int32_t rows) { return std::max(1, std::min<int32_t>(tav::ThreadCount(), rows / 32)); }
+
 // -------------------------------------------------------------------------------------------
 // Raw mask
 
@@ -101,8 +119,13 @@ void ComputeRaw(int32_t count, const ControlPointKey* keys, const MaskPlane& src
   const int32_t x1 = int32_t(std::min<int64_t>(int64_t(src.rect.x) + src.rect.w, width)) - 1;
   const int32_t y0 = std::max(src.rect.y, 0);
   const int32_t y1 = int32_t(std::min<int64_t>(int64_t(src.rect.y) + src.rect.h, height)) - 1;
-  std::vector<float> dy2(size_t(std::max(count, 0)));
-  for (int32_t y = work.y; y < work.y + work.h; ++y) {
+  // Rows are independent: they are split over the thread pool, each part with its own
+  // distances (allocated here, before any part starts).
+  const int32_t parts = std::max(1, std::min<int32_t>(tav::ThreadCount(), work.h / 8));
+  std::vector<std::vector<float>> distances(size_t(parts), std::vector<float>(size_t(std::max(count, 0))));
+  EachPart(parts, work.h, [&](int32_t part, int32_t begin, int32_t end) {
+  std::vector<float>& dy2 = distances[size_t(part)];
+  for (int32_t y = work.y + begin; y < work.y + end; ++y) {
     const int32_t sy = Clamp(y, y0, y1);
     const float fy = float(y);
     for (int32_t k = 0; k < count; ++k) {
@@ -137,6 +160,7 @@ void ComputeRaw(int32_t count, const ControlPointKey* keys, const MaskPlane& src
       out += D::kBytes;
     }
   }
+  });
 }
 
 // -------------------------------------------------------------------------------------------
@@ -198,7 +222,8 @@ void Refine(const MaskPlane& mask, const MaskPlane& blurred, const tavRect& rect
     for (int32_t a = 0; a <= D::kMax; ++a) g[size_t(a)] = MaskRefineCurve(D::kBytes, a);
     return g;
   }();
-  for (int32_t y = rect.y; y < rect.y + rect.h; ++y) {
+  EachPart(RowParts(rect.h), rect.h, [&](int32_t, int32_t begin, int32_t end) {
+  for (int32_t y = rect.y + begin; y < rect.y + end; ++y) {
     uint8_t* m = At(mask, rect.x, y, D::kBytes);
     const uint8_t* b = At(blurred, rect.x, y, D::kBytes);
     for (int32_t x = 0; x < rect.w; ++x, m += D::kBytes, b += D::kBytes) {
@@ -208,6 +233,7 @@ void Refine(const MaskPlane& mask, const MaskPlane& blurred, const tavRect& rect
       Store<T>(m, T(sharp + (d < 0 ? -g : g)));
     }
   }
+  });
 }
 
 template <class T>
@@ -225,8 +251,9 @@ void Blend(const tavRect& rect, const BlendPlanes& source, const BlendPlanes& fi
            const BlendPlanes& output) {
   using D = Depth<T>;
   const uint32_t full = D::kMax;
+  EachPart(RowParts(rect.h), rect.h, [&](int32_t, int32_t begin, int32_t end) {
   for (int32_t k = 0; k < 3; ++k) {
-    for (int32_t y = rect.y; y < rect.y + rect.h; ++y) {
+    for (int32_t y = rect.y + begin; y < rect.y + end; ++y) {
       const uint8_t* s = At(source.plane0, rect.x, y, D::kBytes) + k * source.planeDistance;
       const uint8_t* f = At(filtered.plane0, rect.x, y, D::kBytes) + k * filtered.planeDistance;
       const uint8_t* m = At(mask, rect.x, y, D::kBytes);
@@ -242,6 +269,7 @@ void Blend(const tavRect& rect, const BlendPlanes& source, const BlendPlanes& fi
       }
     }
   }
+  });
 }
 
 // An owned one-plane grey scratch image whose one tile is exactly rect.
