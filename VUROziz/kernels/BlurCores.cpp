@@ -437,58 +437,68 @@ int RealBlur(RowReader& src, RunWriter& dst, const RealJob& job) {
   if (b1 < b0) return kStatusBadArea;
   const int64_t bandRows = int64_t(b1) - b0 + 1;
   const int64_t rowLen = int64_t(rc.w) + 2 * int64_t(r);
-  if (uint64_t(3) * uint64_t(rc.w) * uint64_t(bandRows) > kMaxElements || uint64_t(3 * rowLen) > kMaxElements)
+  // The horizontal results of a row are needed by the 2r + 1 output rows around it only: each
+  // part keeps them in a ring of 2r + 1 rows (fewer when the band has fewer), so the working
+  // memory stays small and warm instead of holding the whole band.
+  const int64_t ringRows = std::min<int64_t>(2 * int64_t(r) + 1, bandRows);
+  if (uint64_t(3) * uint64_t(rc.w) * uint64_t(ringRows) > kMaxElements || uint64_t(3 * rowLen) > kMaxElements)
     return kStatusBadArea;
 
-  // Rows of both passes are independent: each pass splits its rows over the thread pool, every
-  // part with its own reader or writer and its own line buffers.
+  // Output rows split over the thread pool; each part reads the source rows it needs with a
+  // reader of its own (2r rows more than its share) and writes through a writer of its own.
   std::vector<std::unique_ptr<RowReader>> ownReaders;
   std::vector<RowReader*> readers;
   std::vector<std::unique_ptr<RunWriter>> ownWriters;
   std::vector<RunWriter*> writers;
-  const int32_t rowParts = Forks(src, PartCount(bandRows, 16), &ownReaders, &readers);
-  const int32_t outParts = Forks(dst, PartCount(rc.h, 16), &ownWriters, &writers);
+  // A part writes its rows while the part below still reads the rows above its share: over
+  // shared pixels only one part may run.
+  const int32_t wanted = job.sameImage ? 1 : PartCount(rc.h, std::max<int64_t>(64, 2 * ringRows));
+  const int32_t parts = std::min(Forks(src, wanted, &ownReaders, &readers), Forks(dst, wanted, &ownWriters, &writers));
 
-  WorkBlock interBlock;
-  std::vector<WorkBlock> rowBlocks(static_cast<size_t>(rowParts)), outBlocks(static_cast<size_t>(outParts));
-  if (!interBlock.Allocate(uint64_t(3) * uint64_t(rc.w) * uint64_t(bandRows), sizeof(float))) return kStatusNoMemory;
-  for (WorkBlock& b : rowBlocks)
-    if (!b.Allocate(uint64_t(3 * rowLen), sizeof(float))) return kStatusNoMemory;
-  for (WorkBlock& b : outBlocks)
-    if (!b.Allocate(uint64_t(3) * uint64_t(rc.w) * 2, sizeof(float))) return kStatusNoMemory;
-  float* inter = interBlock.As<float>();
-  std::vector<std::vector<const float*>> taps(size_t(std::max(rowParts, outParts)),
+  std::vector<WorkBlock> ringBlocks(static_cast<size_t>(parts)), rowBlocks(static_cast<size_t>(parts)),
+      outBlocks(static_cast<size_t>(parts));
+  for (int32_t p = 0; p < parts; ++p) {
+    if (!ringBlocks[size_t(p)].Allocate(uint64_t(3) * uint64_t(rc.w) * uint64_t(ringRows), sizeof(float)) ||
+        !rowBlocks[size_t(p)].Allocate(uint64_t(3 * rowLen), sizeof(float)) ||
+        !outBlocks[size_t(p)].Allocate(uint64_t(3) * uint64_t(rc.w) * 2, sizeof(float)))
+      return kStatusNoMemory;
+  }
+  std::vector<std::vector<const float*>> taps(static_cast<size_t>(parts),
                                               std::vector<const float*>(size_t(2 * r + 1)));
 
-  const int rows = RunParts(rowParts, bandRows, [&](int32_t part, int64_t begin, int64_t end) {
-    float* rowBuf = rowBlocks[size_t(part)].As<float>();
-    const float** tap = taps[size_t(part)].data();
-    for (int32_t y = b0 + int32_t(begin); y < b0 + int32_t(end); ++y) {
-      SourceRow row;
-      if (!readers[size_t(part)]->Row(y, &row)) return kStatusBadArea;
-      for (int plane = 0; plane < 3; ++plane) {
-        float* line = rowBuf + plane * rowLen;
-        GatherPlane(*readers[size_t(part)], row, plane, int64_t(rc.x) - r, static_cast<int32_t>(rowLen),
-                    job.prefetchBytes, [&](int32_t i, uint32_t s) { line[i] = RealEnter(job.path, s); });
-        for (int32_t t = -r; t <= r; ++t) tap[t + r] = line + r + t;
-        RealTaps(kern, tap, rc.w, inter + ((int64_t(y) - b0) * 3 + plane) * rc.w, job.vector);
-      }
-    }
-    return kStatusDone;
-  });
-  if (rows != kStatusDone) return rows;
+  // Every source row a part reads is checked before any part writes: a row without a tile
+  // leaves the destination untouched.
+  for (int32_t y = b0; y <= b1; ++y) {
+    SourceRow row;
+    if (!src.Row(y, &row)) return kStatusBadArea;
+  }
 
-  return RunParts(outParts, rc.h, [&](int32_t part, int64_t begin, int64_t end) {
+  return RunParts(parts, rc.h, [&](int32_t part, int64_t begin, int64_t end) {
+    RowReader& reader = *readers[size_t(part)];
+    float* ring = ringBlocks[size_t(part)].As<float>();
+    float* rowBuf = rowBlocks[size_t(part)].As<float>();
     float* acc = outBlocks[size_t(part)].As<float>();
     uint32_t* samples = reinterpret_cast<uint32_t*>(acc + 3 * int64_t(rc.w));
     const float** tap = taps[size_t(part)].data();
+    auto slot = [&](int32_t by, int plane) { return ring + ((int64_t(by - b0) % ringRows) * 3 + plane) * rc.w; };
+    int32_t done = b0 - 1;  // the last band row whose horizontal results the ring holds
     for (int32_t j = int32_t(begin); j < int32_t(end); ++j) {
       const int32_t y = rc.y + j;
-      for (int plane = 0; plane < 3; ++plane) {
-        for (int32_t t = -r; t <= r; ++t) {
-          const int32_t by = Clamp(y + t, b0, b1);
-          tap[t + r] = inter + ((int64_t(by) - b0) * 3 + plane) * rc.w;
+      const int32_t need = std::min(b1, y + r);
+      for (int32_t by = std::max(done + 1, std::max(b0, y - r)); by <= need; ++by) {
+        SourceRow row;
+        if (!reader.Row(by, &row)) return kStatusBadArea;
+        for (int plane = 0; plane < 3; ++plane) {
+          float* line = rowBuf + plane * rowLen;
+          GatherPlane(reader, row, plane, int64_t(rc.x) - r, static_cast<int32_t>(rowLen), job.prefetchBytes,
+                      [&](int32_t i, uint32_t s) { line[i] = RealEnter(job.path, s); });
+          for (int32_t t = -r; t <= r; ++t) tap[t + r] = line + r + t;
+          RealTaps(kern, tap, rc.w, slot(by, plane), job.vector);
         }
+      }
+      done = std::max(done, need);
+      for (int plane = 0; plane < 3; ++plane) {
+        for (int32_t t = -r; t <= r; ++t) tap[t + r] = slot(Clamp(y + t, b0, b1), plane);
         float* a = acc + int64_t(plane) * rc.w;
         RealTaps(kern, tap, rc.w, a, job.vector);
         uint32_t* s = samples + int64_t(plane) * rc.w;

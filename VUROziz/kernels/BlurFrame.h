@@ -110,6 +110,7 @@ struct RealJob {
   RealPath path = RealPath::Eight;
   int prefetchBytes = 0;
   bool vector = false;     // SSE2: four columns per instruction
+  bool sameImage = false;  // source and destination share pixels: rows go top to bottom, one part
 };
 int RealBlur(RowReader& src, RunWriter& dst, const RealJob& job);
 

@@ -22,6 +22,15 @@ bool Inside(const tavRect& r, const _tavImage* img) {
   return r.x >= 0 && r.y >= 0 && int64_t(r.x) + r.w <= img->width && int64_t(r.y) + r.h <= img->height;
 }
 
+// Whether writing dst can change what src reads: the same record, or tiles over one buffer.
+bool SharePixels(const _tavImage* a, const _tavImage* b) {
+  if (a == b) return true;
+  for (int32_t i = 0; i < a->tileCount; ++i)
+    for (int32_t j = 0; j < b->tileCount; ++j)
+      if (a->buffer[i] != nullptr && a->buffer[i] == b->buffer[j]) return true;
+  return false;
+}
+
 int32_t Clamp(int64_t v, int64_t lo, int64_t hi) { return int32_t(v < lo ? lo : (v > hi ? hi : v)); }
 
 // Source rows through the image's region operations: one lock when a tile holds every row the
@@ -239,6 +248,7 @@ int32_t Real(_tavImage* src, _tavImage* dst, const tavRect* rect, double sigma, 
   job.path = srcClass == 2 ? RealPath::Sixteen : (dstClass == 2 ? RealPath::EightTo16 : RealPath::Eight);
   job.prefetchBytes = PrefetchBytesForLevel(level);
   job.vector = level == kTavLevelSSE2;
+  job.sameImage = SharePixels(src, dst);
   const int64_t r = kernel.r;
   ImageRowReader reader(src, int64_t(rect->x) - r, int64_t(rect->y) - r, rect->w + 2 * r, rect->h + 2 * r);
   ImageRunWriter writer(dst, *rect, level);
