@@ -109,10 +109,24 @@ struct BenchHost {
     };
     params.setBitmapHandleParameter = [](_tavHost*, const char*, const _tavBitmapHandle*) { return 0; };
     params.setStringParameter = [](_tavHost*, const char*, const char*) { return 0; };
+    params.getColorParameter = [](_tavHost* h, const char* n, tavColor* v) {
+      auto& m = static_cast<BenchHost*>(h->context)->colours;
+      auto it = m.find(n);
+      if (it == m.end()) return 16;
+      *v = it->second;
+      return 0;
+    };
+    params.setColorParameter = [](_tavHost* h, const char* n, const tavColor* v) {
+      static_cast<BenchHost*>(h->context)->colours[n] = *v;
+      return 0;
+    };
+    params.setHistogramParameter = [](_tavHost*, const char*, _tavHistogram*) { return 0; };
+    images.imageGetHistogram = [](_tavImage*) -> _tavHistogram* { return nullptr; };
     record = _tavHost{1, this, "TAV.BENCH", nullptr, [](_tavHost*) { return false; }, &params, nullptr, nullptr,
                       &images, nullptr};
   }
   std::map<std::string, int> ints;
+  std::map<std::string, tavColor> colours;
   tavParameterSuite params{};
   tavImageSuite images{};
   _tavHost record{};

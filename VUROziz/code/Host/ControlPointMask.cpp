@@ -4,6 +4,7 @@
 #include "ControlPointMask.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -168,27 +169,24 @@ void ComputeRaw(int32_t count, const ControlPointKey* keys, const MaskPlane& src
 // sum, so the cost per sample does not depend on the radius. Input rows run r rows ahead of the
 // output row, so the in-place writes never meet a row still to be read.
 
+// The box blur of rect (inside bounds) from `in` into `out`: reads clamp to bounds, and `in`
+// holds every sample they reach. `in` may be `out` (the rows written lag the rows read).
 template <class T>
-void BoxBlur(const MaskPlane& plane, const tavRect& area, int32_t r) {
+void BoxBlurRect(const MaskPlane& in, const tavRect& bounds, const MaskPlane& out, const tavRect& rect, int32_t r) {
   using D = Depth<T>;
-  if (r <= 0) return;
-  tavRect rect = area;
-  tavRectIntersect(&rect, &plane.rect);
-  if (Empty(rect)) return;
   const int32_t n = 2 * r + 1;
   const double reciprocal = 1.0 / (double(n) * double(n));
-  const int32_t tx1 = plane.rect.x + plane.rect.w - 1;
-  const int32_t ty1 = plane.rect.y + plane.rect.h - 1;
+  const int32_t tx1 = bounds.x + bounds.w - 1;
+  const int32_t ty1 = bounds.y + bounds.h - 1;
   const size_t w = size_t(rect.w);
   std::vector<int64_t> ring(size_t(n + 1) * w);
   std::vector<int64_t> column(w, 0);
   std::vector<int64_t> padded(w + size_t(n));  // the input row with r edge samples on each side
   for (int32_t k = 0, iy = rect.y - r; iy <= rect.y + rect.h - 1 + r; ++k, ++iy) {
-    const int32_t sy = Clamp(iy, plane.rect.y, ty1);
-    const uint8_t* row = At(plane, plane.rect.x, sy, D::kBytes);
+    const int32_t sy = Clamp(iy, bounds.y, ty1);
     for (size_t i = 0; i < padded.size(); ++i) {
-      const int32_t sx = Clamp(int32_t(rect.x - r + int64_t(i)), plane.rect.x, tx1);
-      padded[i] = Load<T>(row + int64_t(sx - plane.rect.x) * D::kBytes);
+      const int32_t sx = Clamp(int32_t(rect.x - r + int64_t(i)), bounds.x, tx1);
+      padded[i] = Load<T>(At(in, sx, sy, D::kBytes));
     }
     int64_t* slot = &ring[size_t(k % (n + 1)) * w];
     const int64_t* old = k >= n ? &ring[size_t((k - n) % (n + 1)) * w] : nullptr;
@@ -201,13 +199,53 @@ void BoxBlur(const MaskPlane& plane, const tavRect& area, int32_t r) {
       sum += padded[j + size_t(n)] - padded[j];
     }
     if (k >= n - 1) {
-      uint8_t* out = At(plane, rect.x, iy - r, D::kBytes);
+      uint8_t* o = At(out, rect.x, iy - r, D::kBytes);
       for (size_t j = 0; j < w; ++j) {
-        Store<T>(out, T(int64_t(double(column[j]) * reciprocal)));
-        out += D::kBytes;
+        Store<T>(o, T(int64_t(double(column[j]) * reciprocal)));
+        o += D::kBytes;
       }
     }
   }
+}
+
+// On several threads the columns are split: every output column depends on its own input
+// columns only, read from a copy of the area so that no band reads what another wrote.
+template <class T>
+void BoxBlur(const MaskPlane& plane, const tavRect& area, int32_t r) {
+  using D = Depth<T>;
+  if (r <= 0) return;
+  tavRect rect = area;
+  tavRectIntersect(&rect, &plane.rect);
+  if (Empty(rect)) return;
+  const int32_t parts = std::max(1, std::min<int32_t>(tav::ThreadCount(), rect.w / 128));
+  if (parts <= 1) {
+    BoxBlurRect<T>(plane, plane.rect, plane, rect, r);
+    return;
+  }
+  // The samples the reads reach: rect grown by r, inside the plane.
+  tavRect reach{rect.x - r, rect.y - r, rect.w + 2 * r, rect.h + 2 * r};
+  tavRectIntersect(&reach, &plane.rect);
+  const int64_t rowBytes = int64_t(reach.w) * D::kBytes;
+  std::vector<uint8_t> copy(size_t(rowBytes * reach.h));
+  for (int32_t y = reach.y; y < reach.y + reach.h; ++y)
+    std::memcpy(copy.data() + int64_t(y - reach.y) * rowBytes, At(plane, reach.x, y, D::kBytes), size_t(rowBytes));
+  const MaskPlane in{copy.data(), int32_t(rowBytes), reach};
+  std::vector<tavRect> bands(static_cast<size_t>(parts));
+  for (int32_t p = 0; p < parts; ++p) {
+    const int32_t x0 = rect.x + int32_t(int64_t(rect.w) * p / parts);
+    const int32_t x1 = rect.x + int32_t(int64_t(rect.w) * (p + 1) / parts);
+    bands[size_t(p)] = tavRect{x0, rect.y, x1 - x0, rect.h};
+  }
+  // An allocation failure on another thread is raised here, on the caller's.
+  std::atomic<bool> failed{false};
+  EachPart(parts, parts, [&](int32_t, int32_t begin, int32_t end) {
+    try {
+      for (int32_t p = begin; p < end; ++p) BoxBlurRect<T>(in, plane.rect, plane, bands[size_t(p)], r);
+    } catch (...) {
+      failed = true;
+    }
+  });
+  if (failed) throw std::bad_alloc();
 }
 
 // -------------------------------------------------------------------------------------------
