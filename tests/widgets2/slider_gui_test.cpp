@@ -75,6 +75,15 @@ TEST_F(SliderTest, RightButtonGestureCarriesItsBit) {
   EXPECT_FALSE(s->HasCapture());
 }
 
+TEST_F(SliderTest, DestroyedDuringAPressGivesTheMouseBack) {
+  Slider* s = MakeSlider();
+  Mouse(s, wxEVT_LEFT_DOWN, OnShaft(s, 20));
+  ASSERT_TRUE(s->HasCapture());
+  s->Destroy();
+  Pump();
+  EXPECT_EQ(wxWindow::GetCapture(), nullptr);
+}
+
 TEST_F(SliderTest, SetValueClampsAndNotifiesOnlyChanges) {
   Slider* s = MakeSlider();
   s->SetValue(200, true, true);

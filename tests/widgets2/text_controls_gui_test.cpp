@@ -23,6 +23,16 @@ TEST_F(TextFieldTest, DefaultSizeRectangleAndBestSize) {
   EXPECT_FALSE(unmade.WriteText("x"));
 }
 
+TEST_F(TextFieldTest, FieldWithoutRoomForTextPaintsItsFrameOnly) {
+  // 4 x 4 leaves a 0 x 0 text rectangle: the editor draws nothing (and makes no empty bitmap).
+  auto* t = new TextCtrl(panel, 5, "abc", 0, wxPoint(0, 0), wxSize(4, 4), 0);
+  EXPECT_EQ(t->GetTextRect(), wxRect(2, 2, 0, 0));
+  t->SetFocusFromKbd();
+  wxImage img = PaintToImage(t, [t](wxDC& dc) { t->PaintTo(dc); });
+  EXPECT_EQ(Rgb(Pixel(img, 0, 0)), "0,0,0");
+  EXPECT_EQ(Rgb(Pixel(img, 3, 3)), "81,81,81");
+}
+
 TEST_F(TextFieldTest, CentredTextAndFramePixels) {
   auto* t = new TextCtrl(panel, 5, "ab", 0, wxPoint(0, 0), wxSize(32, 16), EDITTEXT_ALIGN_CENTRE);
   EXPECT_EQ(t->GetTextRect(), wxRect(2, 2, 28, 12));
