@@ -95,6 +95,10 @@ struct Play {
   const char* id;
   const char* name;
   int value;
+  bool grain = false;  // grain seeded per call: other tiles give other grain
+  // Largest 16-bit difference (high bytes) from the host's rounding of its 0..32768 samples, as
+  // the filter's steepest curves magnify it.
+  int hostRounding16 = 2;
 };
 
 inline const std::vector<Play>& Plays() {
@@ -104,6 +108,8 @@ inline const std::vector<Play>& Plays() {
       {"lup3::RemoveColorCast", "slider1val", 36}, {"lup3::Polarization", "slider2val", 45},
       {"lup3::SaturationStylizer", "LUPTab", 1},   {"lup3::PhotoStylizer", "LUPTab", 3},
       {"lup3::PaperToner", "popup", 1},            {"lup3::Ink", "popup", 9},
+      {"lup3::Pastel", "slider3val", 90},          {"lup3::OldPhoto", "popup", 10, true, 4},
+      {"lup3::MondayMorning", "popup", 2, true, 4},
   };
   return plays;
 }
