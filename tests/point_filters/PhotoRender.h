@@ -110,6 +110,11 @@ inline const std::vector<Play>& Plays() {
       {"lup3::PaperToner", "popup", 1},            {"lup3::Ink", "popup", 9},
       {"lup3::Pastel", "slider3val", 90},          {"lup3::OldPhoto", "popup", 10, true, 4},
       {"lup3::MondayMorning", "popup", 2, true, 4},
+      {"lup3::DarkenLightenCenter", "slider3val", 60, true},
+      {"lup3::InfraredThermalCamera", "slider3val", 40, true, 6},
+      {"lup3::ReflectorEffects", "popup", 1, true},
+      {"lup3::Vignette", "popup", 2},
+      {"lup3::VignetteBlur", "blurpopup", 1, true},
   };
   return plays;
 }
