@@ -95,6 +95,7 @@ struct Play {
   const char* id;
   const char* name;
   int value;
+  bool defaultsChange8 = true;  // false: the defaults leave an 8-bit photo as it is
 };
 
 inline const std::vector<Play>& Plays() {
@@ -104,6 +105,9 @@ inline const std::vector<Play>& Plays() {
       {"lup3::RemoveColorCast", "slider1val", 36}, {"lup3::Polarization", "slider2val", 45},
       {"lup3::SaturationStylizer", "LUPTab", 1},   {"lup3::PhotoStylizer", "LUPTab", 3},
       {"lup3::PaperToner", "popup", 1},            {"lup3::Ink", "popup", 9},
+      {"lup3::IndianSummer", "slider1val", 100},   {"lup3::ContrastOnly", "slider1val", -60},
+      {"lup3::ContrastColorRange", "slider1val", 200}, {"lup3::ColorStylizer", "slider1val", 90},
+      {"lup3::BrillianceWarmth", "slider1val", 100, false},
   };
   return plays;
 }
