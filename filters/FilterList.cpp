@@ -10,6 +10,7 @@
 #include "ColorStylizer.h"
 #include "ContrastColorRange.h"
 #include "ContrastOnly.h"
+#include "DarkenLightenCenter.h"
 #include "Foliage.h"
 #include "IndianSummer.h"
 #include "Ink.h"
@@ -29,6 +30,7 @@ const std::vector<ipmBuiltInFilter>& ipmBuiltInFilters() {
       {"lup3::ColorStylizer", "@tavLU.filtername.ColorStylizer", &ColorStylizer::Create},  // 8
       {"lup3::ContrastColorRange", "@tavLU.filtername.ContrastColorRange", &ContrastColorRange::Create},  // 9
       {"lup3::ContrastOnly", "@tavLU.filtername.ContrastOnly", &ContrastOnly::Create},  // 10
+      {"lup3::DarkenLightenCenter", "@tavLU.filtername.DarkenLightenCenter", &DarkenLightenCenter::Create},
       {"lup3::Foliage", "@tavLU.filtername.Foliage", &Foliage::Create},                                // 21
       {"lup3::IndianSummer", "@tavLU.filtername.IndianSummer", &IndianSummer::Create},  // 29
       {"lup3::Ink", "@tavLU.filtername.Ink", &Ink::Create},                                            // 32

@@ -20,10 +20,17 @@
 #include "ParamValueTypes.h"  // tavLUT, _tavBitmapHandle
 #include "tavImage.h"         // _tavImage, tavRect, tavPoint, tavSize, tavColor, _tavHistogram
 
+// What a host tells a filter about the image it filters (getImageInfoData). A host that tells
+// nothing leaves the record as the filter set it.
+struct tavImageInfo {
+  int32_t version;     // 1 once a host has filled it
+  tavRect filterRect;  // the filter rectangle in whole-image pixels; the filter's images start at its corner
+  tavSize imageSize;   // the whole image
+};
+
 // Types of slots that no host of this system serves; filters only pass pointers to them.
 struct _tavCurve;
 struct tavBeaconHandle;
-struct tavImageInfo;
 struct tavStringArray;
 struct _tavIccProfile;
 enum tavAccessMode : int32_t {};

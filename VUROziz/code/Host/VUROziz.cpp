@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "FilterGeometry.h"
 #include "PixelColor.h"
 #include "tavBlur.h"
 #include "tavBoundary.h"
@@ -110,7 +111,13 @@ int GetBinary(_tavHost* h, const char* n, const uint8_t**, unsigned long*) {
 int SetBinary(_tavHost* h, const char* n, const uint8_t*, unsigned long) {
   return Slot(h, [&](VUROziz* o) { return o->setUnservedParameter(NameOf(n)); });
 }
-int GetImageInfo(_tavHost*, tavImageInfo*) { return 0; }
+// Always 0; the record is filled only when a filter record stands behind the host.
+int GetImageInfo(_tavHost* h, tavImageInfo* info) {
+  if (info == nullptr) return 0;
+  VUROziz* owner = Owner(h);
+  if (owner != nullptr) owner->getImageInfoData(info);
+  return 0;
+}
 int GetStringArray(_tavHost* h, const char* n, tavStringArray*) {
   return Slot(h, [&](VUROziz* o) { return o->getUnservedParameter(NameOf(n)); });
 }
@@ -357,6 +364,13 @@ int VUROziz::setStringParameter(const wxString& name, const char* utf8) {
 int VUROziz::getUnservedParameter(const wxString&) { return m_store == nullptr ? 2 : 16; }
 int VUROziz::setUnservedParameter(const wxString&) { return m_store == nullptr ? 2 : 0; }
 int VUROziz::removeParameter(const wxString&) { return m_store == nullptr ? 2 : 16; }
+
+void VUROziz::getImageInfoData(tavImageInfo* info) const {
+  if (m_filterRecord == nullptr) return;
+  info->version = 1;
+  info->filterRect = GetHostFilterRect(m_filterRecord);
+  info->imageSize = GetHostImageSize(m_filterRecord);
+}
 
 void VUROziz::SetProgressRange(int low, int high, int total) {
   m_low = low;

@@ -57,6 +57,9 @@ class VUROziz {
   int getUnservedParameter(const wxString& name);  // beacon, binary, string array: 16
   int setUnservedParameter(const wxString& name);  // beacon, binary, string array: 0
   int removeParameter(const wxString& name);       // not served: 16
+  // The filter rectangle (whole-image pixels) and the image size of the filter record; nothing
+  // without a filter record.
+  void getImageInfoData(tavImageInfo* info) const;
 
   void SetProgressRange(int low, int high, int total);
   // Reports trunc(low + (high - low) * done / total) against the range's total to the host;

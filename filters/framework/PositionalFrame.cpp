@@ -1,0 +1,84 @@
+// The positional filters' additions to the pixel-loop frame.
+#include "PositionalFrame.h"
+
+#include <algorithm>
+
+namespace tav::position {
+
+Centre CentreOf(tavPoint picked, tavPoint origin, int32_t width, int32_t height, double scale) {
+  if (picked.x == -1 && picked.y == -1) return {(width - 1) / 2, (height - 1) / 2};
+  // The difference in 64 bits: a stored point and a corner far apart never wrap.
+  const int64_t px = int64_t(picked.x) - origin.x;
+  const int64_t py = int64_t(picked.y) - origin.y;
+  return {TruncSat(double(px) * scale), TruncSat(double(py) * scale)};
+}
+
+tavPoint FilterOrigin(tavHostInterface& host) {
+  tavImageInfo info{};
+  if (host.getImageInfoData(&info) != 0 || info.version != 1) return {0, 0};
+  return {info.filterRect.x, info.filterRect.y};
+}
+
+Scratch::Scratch(tavHostInterface& host, _tavImage* like, const tavRect& rect) : m_host(host), m_image(nullptr) {
+  tavRect r = rect;
+  m_image = host.imageCreate4Image(like, &r);
+  if (m_image == nullptr) return;
+  // One owned tile: clear every plane of it.
+  for (int32_t t = 0; t < m_image->tileCount; ++t) {
+    const int64_t bytes = m_image->planeDistance[t] * int64_t(m_image->channels > 0 ? m_image->channels : 0);
+    if (m_image->data[t] != nullptr && bytes > 0) std::memset(m_image->data[t], 0, size_t(bytes));
+  }
+}
+
+Scratch::~Scratch() {
+  if (m_image != nullptr) m_host.imageRelease(m_image);
+}
+
+tavRect GrowClipped(const tavRect& rect, int32_t margin, int32_t width, int32_t height) {
+  int64_t x0 = int64_t(rect.x) - margin, y0 = int64_t(rect.y) - margin;
+  int64_t x1 = int64_t(rect.x) + rect.w + margin, y1 = int64_t(rect.y) + rect.h + margin;
+  x0 = std::max<int64_t>(x0, 0);
+  y0 = std::max<int64_t>(y0, 0);
+  x1 = std::min<int64_t>(x1, width);
+  y1 = std::min<int64_t>(y1, height);
+  return {int32_t(x0), int32_t(y0), int32_t(std::max<int64_t>(x1 - x0, 0)), int32_t(std::max<int64_t>(y1 - y0, 0))};
+}
+
+namespace {
+
+// Copies the raw samples: the working values would drop the low five bits of 16-bit samples.
+template <typename Sample>
+int32_t CopyRows(_tavImage* in, _tavImage* out, const tavRect& rect) {
+  constexpr int32_t kBytes = int32_t(sizeof(Sample));
+  if (rect.w <= 0 || rect.h <= 0) return kTavStatusDone;
+  tavSourceReader reader(in, rect, kBytes, kTavLevelPortable);
+  if (!reader.Ok()) return kTavStatusBadRect;
+  tav::point::detail::RunGuard<kTavLevelPortable, Sample> guard;
+  tavOutputRun& run = guard.run;
+  if (!guard.Open(out, rect) || !tav::point::detail::Holds(run.tile.rect, rect)) {
+    run.runCount = 0;
+    return kTavStatusBadRect;
+  }
+  using L = tav::point::LevelIO<kTavLevelPortable, Sample>;
+  for (int32_t y = rect.y; y < rect.y + rect.h; ++y) {
+    reader.StartRow(y, rect.x);
+    tavOutputRunStartRow(&run, rect.x, y, kBytes, L::kRunBytes, &L::Flush);
+    for (int32_t i = 0; i < rect.w; ++i) {
+      const size_t at = static_cast<size_t>(run.runCount) * kBytes;
+      for (int k = 0; k < 3; ++k) std::memcpy(run.runBuffer[k] + at, reader.Plane(k), kBytes);
+      reader.Advance();
+      if (++run.runCount == run.runLimit) L::Flush(&run);
+    }
+  }
+  return kTavStatusDone;
+}
+
+}  // namespace
+
+int32_t WriteThrough(_tavImage* in, _tavImage* out, const tavRect& rect) {
+  const int32_t bytes = tav::point::SampleBytesOf(in, out);
+  if (bytes == 0) return kTavStatusBadDepth;
+  return bytes == 2 ? CopyRows<uint16_t>(in, out, rect) : CopyRows<uint8_t>(in, out, rect);
+}
+
+}  // namespace tav::position

@@ -1,0 +1,288 @@
+// What the positional filters add to the pixel-loop frame: the pixel's place, scratch images
+// read beside the input (a blurred copy, a mask), a first pass that writes a mask, the centre
+// point, the gradient angle, the per-call dither and the guards for sizes that tiny images or
+// stored values make degenerate.
+//
+// The row loop is the point filters' (PointFrame.h): same working values, same reader with edge
+// replication, same output runs and flushes per level, the cancel query before every row. A
+// positional pixel object also learns the row before its pixels and the column of each pixel:
+//     void Row(int32_t y);
+//     void operator()(int32_t x, int32_t v[3], const int32_t* extra);
+// where extra holds the working values of planes 0, 1, 2 of each scratch image read beside the
+// input at the same pixel (3 x N values; null when N is 0).
+#ifndef TAV_POSITIONAL_FRAME_H
+#define TAV_POSITIONAL_FRAME_H
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+#include "PointFrame.h"
+#include "tavHostInterface.h"
+
+namespace tav::position {
+
+using tav::point::In16;
+using tav::point::In8;
+using tav::point::Out16;
+using tav::point::Out8;
+
+// ---------------------------------------------------------------------------------------------
+// Arithmetic guards
+
+// A double truncated toward zero into int32; NaN gives 0, values beyond the range saturate.
+inline int32_t TruncSat(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+// A divisor that a tiny image or selection makes zero counts as 1.
+inline int64_t NonZero(int64_t d) { return d == 0 ? 1 : d; }
+
+inline int64_t Abs64(int64_t v) { return v < 0 ? -v : v; }
+
+inline int64_t Clamp64(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// round(sqrt(a * a + b * b)) for two distances that may come from a centre far outside the image.
+// Beyond 2^30 every caller limits the result far below it, so a and b are held there: the sum
+// stays exact in 64 bits and every result that 32 bits could hold is unchanged.
+inline int64_t RoundedHypot(int64_t a, int64_t b) {
+  a = Clamp64(a, -(int64_t(1) << 30), int64_t(1) << 30);
+  b = Clamp64(b, -(int64_t(1) << 30), int64_t(1) << 30);
+  return std::llround(std::sqrt(static_cast<double>(a * a + b * b)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Centre point, gradient angle, dither
+
+struct Centre {
+  int32_t x;
+  int32_t y;
+};
+
+// The centre of a picked point ("positionPicker"): (-1, -1) is the middle of the input image,
+// ((width - 1) / 2, (height - 1) / 2); any other point is stored in whole-image coordinates and is
+// first moved by the filter rectangle's corner (origin), then multiplied by the working scale and
+// truncated, as control points are.
+Centre CentreOf(tavPoint picked, tavPoint origin, int32_t width, int32_t height, double scale);
+
+// The filter rectangle's corner in whole-image coordinates, as the host reports it; (0, 0) from a
+// host that reports none.
+tavPoint FilterOrigin(tavHostInterface& host);
+
+// The light or gradient direction for a rotation of 0..360: ((r - 50) x 47.2 / 180 + 36.7) / 15 in
+// double, in this order.
+inline double GradientAngle(int32_t rotation) { return ((rotation - 50) * 47.2 / 180 + 36.7) / 15; }
+
+// The per-call dither: a 32-bit state seeded with the output rectangle's x + y, stepped as
+// state x 214013 + 2531011 modulo 2^32. Tiles and preview blocks seed their own.
+struct Dither {
+  uint32_t state;
+  explicit Dither(const tavRect& rect) : state(uint32_t(rect.x) + uint32_t(rect.y)) {}
+  uint32_t Step() {
+    state = state * 214013u + 2531011u;
+    return state;
+  }
+  static int32_t Bits15(uint32_t s) { return int32_t((s >> 16) & 0x7fff); }
+  static int32_t Bits2(uint32_t s) { return int32_t((s >> 16) & 3); }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Scratch images
+
+// A scratch image from the host for the input's format over rect, released on every way out.
+// The pixels are cleared, so nothing stale is ever read from it.
+class Scratch {
+ public:
+  Scratch(tavHostInterface& host, _tavImage* like, const tavRect& rect);
+  ~Scratch();
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  _tavImage* get() const { return m_image; }
+  explicit operator bool() const { return m_image != nullptr; }
+
+ private:
+  tavHostInterface& m_host;
+  _tavImage* m_image;
+};
+
+// Status of a call whose scratch image the host could not make; nothing is written.
+inline constexpr int32_t kStatusNoScratch = -108;
+
+// rect grown by margin on every side and clipped to the width x height image.
+tavRect GrowClipped(const tavRect& rect, int32_t margin, int32_t width, int32_t height);
+
+// ---------------------------------------------------------------------------------------------
+// The loops
+
+// The row loop with the pixel's place and N scratch images read beside the input over rect.
+// Status as the point frame's; the extra images must hold rect (80 otherwise, nothing written).
+template <int32_t Level, typename Sample, int N, typename Pixel, typename Cancel>
+int32_t RunPlacedRows(_tavImage* in, _tavImage* const* extra, _tavImage* out, const tavRect& rect,
+                      const Cancel& cancel, Pixel& pixel) {
+  using IO = tav::point::SampleIO<Sample>;
+  using L = tav::point::LevelIO<Level, Sample>;
+  constexpr int32_t kBytes = IO::kBytes;
+
+  if (rect.w <= 0 || rect.h <= 0) return kTavStatusDone;
+  tavSourceReader reader(in, rect, kBytes, Level);
+  if (!reader.Ok()) return kTavStatusBadRect;
+  std::optional<tavSourceReader> side[N + 1];  // one more slot keeps the array legal for N = 0
+  for (int k = 0; k < N; ++k) {
+    side[k].emplace(extra[k], rect, kBytes, Level);
+    if (!side[k]->Ok()) return kTavStatusBadRect;
+  }
+  tav::point::detail::RunGuard<Level, Sample> guard;
+  tavOutputRun& run = guard.run;
+  if (!guard.Open(out, rect) || !tav::point::detail::Holds(run.tile.rect, rect)) {
+    run.runCount = 0;
+    return kTavStatusBadRect;
+  }
+
+  int32_t values[3 * (N + 1)] = {};
+  const int32_t yEnd = rect.y + rect.h;
+  for (int32_t y = rect.y; y < yEnd; ++y) {
+    if (cancel()) break;
+    reader.StartRow(y, rect.x);
+    for (int k = 0; k < N; ++k) side[k]->StartRow(y, rect.x);
+    tavOutputRunStartRow(&run, rect.x, y, kBytes, L::kRunBytes, &L::Flush);
+    pixel.Row(y);
+    int32_t x = rect.x;
+    for (int32_t left = rect.w; left > 0;) {
+      int32_t n = reader.Contiguous() + 1;
+      for (int k = 0; k < N; ++k) {
+        const int32_t m = side[k]->Contiguous() + 1;
+        if (m < n) n = m;
+      }
+      if (n > left) n = left;
+      const uint8_t* p = reader.Sample();
+      const ptrdiff_t planes = reader.PlaneDistance();
+      const uint8_t* q[N + 1] = {};
+      ptrdiff_t qPlanes[N + 1] = {};
+      for (int k = 0; k < N; ++k) {
+        q[k] = side[k]->Sample();
+        qPlanes[k] = side[k]->PlaneDistance();
+      }
+      for (int32_t i = 0; i < n; ++i, p += kBytes, ++x) {
+        int32_t v[3] = {IO::Read(p), IO::Read(p + planes), IO::Read(p + 2 * planes)};
+        for (int k = 0; k < N; ++k) {
+          const uint8_t* s = q[k] + static_cast<ptrdiff_t>(i) * kBytes;
+          values[3 * k] = IO::Read(s);
+          values[3 * k + 1] = IO::Read(s + qPlanes[k]);
+          values[3 * k + 2] = IO::Read(s + 2 * qPlanes[k]);
+        }
+        pixel(x, v, N > 0 ? values : nullptr);
+        const size_t at = static_cast<size_t>(run.runCount) * kBytes;
+        IO::Write(run.runBuffer[0] + at, v[0]);
+        IO::Write(run.runBuffer[1] + at, v[1]);
+        IO::Write(run.runBuffer[2] + at, v[2]);
+        if (++run.runCount == run.runLimit) L::Flush(&run);
+      }
+      left -= n;
+      if (left > 0) {
+        reader.Skip(n - 1);
+        reader.Advance();
+        for (int k = 0; k < N; ++k) {
+          side[k]->Skip(n - 1);
+          side[k]->Advance();
+        }
+      }
+    }
+  }
+  return kTavStatusDone;
+}
+
+// The first pass of a masked filter: over the rows of area (top to bottom, the cancel query before
+// each), mask(x, y, v) gives the working mask value of the pixel from its input working values v;
+// it is stored into all three planes of the scratch image, which must hold area. Returns 0 when
+// the pass is complete, 1 when the cancel query stopped it, 80 when an image does not hold area.
+template <typename Sample, typename Mask, typename Cancel>
+int32_t BuildMask(_tavImage* in, _tavImage* scratch, const tavRect& area, int32_t level, const Cancel& cancel,
+                  const Mask& mask) {
+  using IO = tav::point::SampleIO<Sample>;
+  constexpr int32_t kBytes = IO::kBytes;
+  if (area.w <= 0 || area.h <= 0) return kTavStatusDone;
+  tavSourceReader reader(in, area, kBytes, level);
+  if (!reader.Ok()) return kTavStatusBadRect;
+  tavImageRegion region{};
+  scratch->procs->LockRegion(scratch, &area, kTavLockSamples, &region);
+  struct Unlock {
+    _tavImage* image;
+    tavImageRegion* region;
+    ~Unlock() { image->procs->UnlockRegion(image, region); }
+  } unlock{scratch, &region};
+  if (region.tiles == nullptr || !tav::point::detail::Holds(region.tiles[0].rect, area)) return kTavStatusBadRect;
+  const tavImageTile& tile = region.tiles[0];
+  for (int32_t y = area.y; y < area.y + area.h; ++y) {
+    if (cancel()) return 1;
+    reader.StartRow(y, area.x);
+    uint8_t* o = tile.data + static_cast<ptrdiff_t>(y - tile.rect.y) * tile.rowStride +
+                 static_cast<ptrdiff_t>(area.x - tile.rect.x) * kBytes;
+    for (int32_t x = area.x; x < area.x + area.w; ++x, o += kBytes) {
+      const ptrdiff_t planes = reader.PlaneDistance();
+      const uint8_t* p = reader.Sample();
+      const int32_t v[3] = {IO::Read(p), IO::Read(p + planes), IO::Read(p + 2 * planes)};
+      const int32_t m = mask(x, y, v);
+      IO::Write(o, m);
+      IO::Write(o + tile.planeDistance, m);
+      IO::Write(o + 2 * static_cast<ptrdiff_t>(tile.planeDistance), m);
+      reader.Advance();
+    }
+  }
+  return kTavStatusDone;
+}
+
+// Copies the input's samples over rect to the output unchanged (a filter whose setting selects
+// no effect). 80 when an image does not hold rect.
+int32_t WriteThrough(_tavImage* in, _tavImage* out, const tavRect& rect);
+
+// Calls f.template Run<Level, Sample>() for a member level and a sample size.
+template <typename F>
+int32_t ForMember(bool wide, int32_t level, const F& f) {
+  switch (level) {
+    case kTavLevelSSE2:
+      return wide ? f.template Run<kTavLevelSSE2, uint16_t>() : f.template Run<kTavLevelSSE2, uint8_t>();
+    case kTavLevelSSE:
+      return wide ? f.template Run<kTavLevelSSE, uint16_t>() : f.template Run<kTavLevelSSE, uint8_t>();
+    default:
+      return wide ? f.template Run<kTavLevelPortable, uint16_t>() : f.template Run<kTavLevelPortable, uint8_t>();
+  }
+}
+
+namespace detail {
+template <class F, class Call>
+struct LoopCaller {
+  F* filter;
+  Call* call;
+  template <int32_t Level, typename Sample>
+  int32_t Run() const {
+    return filter->template Loop<Level, Sample>(call);
+  }
+};
+}  // namespace detail
+
+// A positional filter's Filter: 83 for a pair of images the frame cannot serve (before anything is
+// locked); otherwise the class's loop for the images' sample size and the implementation level
+// (SSE2 at 3, SSE at 2, portable at every other level): filter.Loop<Level, Sample>(call).
+template <class F, class Call>
+int32_t DispatchLoops(F& filter, Call* call) {
+  return tav::point::Dispatch(call->src, call->dst, GetImplementationLevel(), [&](int32_t bytes, int32_t level) {
+    return ForMember(bytes == 2, level, detail::LoopCaller<F, Call>{&filter, call});
+  });
+}
+
+}  // namespace tav::position
+
+#endif  // TAV_POSITIONAL_FRAME_H
+
+// The six loops of a class, made in its source file: Portable, SSE and SSE2 at 8 and 16 bits.
+#define TAV_POSITIONAL_LOOPS(Class)                                                        \
+  template int32_t Class::Loop<kTavLevelPortable, uint8_t>(IPM_CALL_FILTER*);            \
+  template int32_t Class::Loop<kTavLevelPortable, uint16_t>(IPM_CALL_FILTER*);           \
+  template int32_t Class::Loop<kTavLevelSSE, uint8_t>(IPM_CALL_FILTER*);                 \
+  template int32_t Class::Loop<kTavLevelSSE, uint16_t>(IPM_CALL_FILTER*);                \
+  template int32_t Class::Loop<kTavLevelSSE2, uint8_t>(IPM_CALL_FILTER*);                \
+  template int32_t Class::Loop<kTavLevelSSE2, uint16_t>(IPM_CALL_FILTER*)

@@ -1,0 +1,12 @@
+// Loop access by class for filters made through a factory.
+#include "PositionalHarness.h"
+
+namespace postest {
+
+int RunLoopOf(ipmFilter* f, int32_t level, IPM_CALL_FILTER* call) {
+  if (auto* p = dynamic_cast<DarkenLightenCenter*>(f)) return RunLoop(p, level, call);
+  ADD_FAILURE() << "not a positional filter";
+  return -1;
+}
+
+}  // namespace postest
