@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cctype>
+#include <climits>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +31,7 @@
 #include "standin/error.h"
 #include "standin/handles.h"
 #include "standin/image_io.h"
+#include "standin/output_files.h"
 #include "standin/state_file.h"
 
 #ifndef TAVHOST_DEFAULT_PLUGINS_DIR
@@ -52,11 +56,43 @@ const char kUsage[] =
     "  play IN OUT --descriptor FILE [--show-dialog] [--state FILE]\n"
     "  dump-state FILE\n"
     "  dump-descriptor FILE\n"
-    "common options: --plugins DIR | --plugin BUNDLE, --record FILE, --exif FILE, --save-descriptor FILE\n"
+    "common options: --plugins DIR | --plugin BUNDLE, --record FILE, --exif FILE, --save-descriptor FILE,\n"
+    "  --max-megapixels N (largest image read, default 300), --smallest-png (slow, smallest PNG files)\n"
     "host knobs: --tile-size N, --no-alt-layouts, --no-big-doc, --host-sig CODE, --abort-after K,\n"
     "  --fail-advance-at K, --align-offset N, --row-pad N, --zero-plane-bytes, --zero-column-bytes,\n"
     "  --host-version N, --no-colour-services, --colour-maths plain|standard, --pick-colour R,G,B|cancel,\n"
     "  --no-scripting\n";
+
+// Messages can carry bytes from input files: control characters and bytes that are not UTF-8
+// are shown as \xHH so that they cannot drive the terminal or garble the line.
+std::string Printable(const std::string& text) {
+  std::string out;
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t len = 0;
+    if (c >= 0x20 && c < 0x7F) len = 1;
+    else if (c >= 0xC2 && c <= 0xDF) len = 2;
+    else if (c >= 0xE0 && c <= 0xEF) len = 3;
+    else if (c >= 0xF0 && c <= 0xF4) len = 4;
+    bool ok = len > 0 && i + len <= n;
+    for (size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    if (ok && len >= 3) {
+      const unsigned char d = static_cast<unsigned char>(text[i + 1]);
+      // No overlong forms, surrogates or code points past U+10FFFF.
+      ok = !(c == 0xE0 && d < 0xA0) && !(c == 0xED && d >= 0xA0) && !(c == 0xF0 && d < 0x90) && !(c == 0xF4 && d >= 0x90);
+    }
+    if (ok && len == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) ok = false;  // C1 controls
+    if (ok) {
+      out.append(text, i, len);
+      i += len;
+    } else {
+      out += Format("\\x%02X", c);
+      ++i;
+    }
+  }
+  return out;
+}
 
 struct UsageError : std::runtime_error {
   explicit UsageError(const std::string& m) : std::runtime_error(m) {}
@@ -69,7 +105,8 @@ struct Options {
   std::string plugin;
   std::string record, exif, saveDescriptor, state, descriptor, selection, filter;
   std::vector<std::string> params, sets;
-  bool defaults = false, showDialog = false, keepMode = false;
+  bool defaults = false, showDialog = false, keepMode = false, smallestPng = false;
+  int64_t maxPixels = kDefaultMaxPixels;
   std::optional<PlColourKind> mode;
   int depth = 0;
   HostKnobs knobs;
@@ -183,6 +220,10 @@ Options ParseOptions(int argc, char** argv) {
       o.knobs.plainColourMaths = m == "plain";
     } else if (a == "--pick-colour") {
       o.picks.push_back(ParsePick(value(i)));
+    } else if (a == "--max-megapixels") {
+      o.maxPixels = int64_t(ParseInteger(a, value(i), 1, 1000000)) * 1000000;
+    } else if (a == "--smallest-png") {
+      o.smallestPng = true;
     } else if (a == "--no-scripting") {
       o.knobs.scripting = false;
     } else {
@@ -205,8 +246,54 @@ std::string BundlePath(const Options& o) {
   return o.plugin.empty() ? o.plugins + "/lup3zurovivu.plugin" : o.plugin;
 }
 
-// The text of one --set: "[tag:]NAME=VALUE" with the filter id put before NAME.
-std::string SetText(const std::string& filter, const std::string& set) {
+// ---- --set: checked against the filter's own parameters before the run ----
+
+// A filter's parameters as its defaults declare them: the name after "<filter>." and the type.
+struct DeclaredParameter {
+  std::string name;
+  std::string type;  // the text tag: int, bool, dbl, str, ...
+};
+
+bool KnownTag(const std::string& tag) {
+  static const char* const kTags[] = {"int", "bool", "dbl", "pt", "sz", "rect", "col", "str", "cp", "colx"};
+  for (const char* t : kTags)
+    if (tag == t) return true;
+  return false;
+}
+
+std::string TypeDescription(const std::string& type) {
+  if (type == "int") return "int (a whole number from -2147483648 to 2147483647)";
+  if (type == "dbl") return "dbl (a finite number such as 0.5 or -2e3)";
+  if (type == "bool") return "bool (true, false, yes, no, 1 or 0)";
+  if (type == "str") return "str (any text)";
+  return type;
+}
+
+// Whether value reads as the type, exactly as written (no spaces, nothing left over).
+bool ParsesAs(const std::string& type, const std::string& value) {
+  if (type == "int") {
+    if (value.empty() || std::isspace(static_cast<unsigned char>(value[0]))) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(value.c_str(), &end, 10);
+    return *end == '\0' && errno == 0 && v >= INT32_MIN && v <= INT32_MAX;
+  }
+  if (type == "dbl") {
+    if (value.empty() || std::isspace(static_cast<unsigned char>(value[0]))) return false;
+    char* end = nullptr;
+    const double v = std::strtod(value.c_str(), &end);
+    return *end == '\0' && std::isfinite(v);
+  }
+  if (type == "bool")
+    return value == "true" || value == "false" || value == "yes" || value == "no" || value == "1" || value == "0";
+  if (type == "str") return true;
+  return !value.empty();  // compound types: the plug-in reads their text form
+}
+
+// The descriptor text of one "--set [tag:]NAME=VALUE", or a UsageError naming the parameter, its
+// type and range, or listing the filter's parameters for an unknown name.
+std::string CheckedSetText(const std::string& filter, const std::vector<DeclaredParameter>& declared,
+                           const std::string& set) {
   const size_t eq = set.find('=');
   if (eq == std::string::npos || eq == 0) throw UsageError("--set takes [tag:]NAME=VALUE, not \"" + set + "\"");
   std::string name = set.substr(0, eq), value = set.substr(eq + 1), tag;
@@ -214,30 +301,73 @@ std::string SetText(const std::string& filter, const std::string& set) {
   if (colon != std::string::npos) {
     tag = name.substr(0, colon);
     name = name.substr(colon + 1);
-  } else {
-    char* end = nullptr;
-    std::strtol(value.c_str(), &end, 10);
-    const bool isInt = !value.empty() && *end == '\0';
-    std::strtod(value.c_str(), &end);
-    const bool isNumber = !value.empty() && *end == '\0';
-    tag = isInt ? "int" : isNumber ? "dbl" : (value == "true" || value == "false") ? "bool" : "str";
+    if (!KnownTag(tag))
+      throw DataError("--set " + set + ": unknown type tag \"" + tag +
+                       "\" (int, bool, dbl, str, pt, sz, rect, col, cp, colx)");
   }
-  return tag + ":" + filter + "." + name + "=" + value;
+  const DeclaredParameter* p = nullptr;
+  for (const DeclaredParameter& d : declared)
+    if (d.name == name) p = &d;
+  if (!p) {
+    std::string names;
+    for (const DeclaredParameter& d : declared) names += (names.empty() ? "" : ", ") + d.name;
+    throw DataError("--set " + set + ": " + filter + " has no parameter \"" + name + "\"; " +
+                     (names.empty() ? std::string("it has none") : "its parameters are " + names));
+  }
+  if (!tag.empty() && tag != p->type)
+    throw DataError("--set " + set + ": " + filter + "." + name + " is of type " + TypeDescription(p->type) +
+                     ", not " + tag);
+  if (!ParsesAs(p->type, value))
+    throw DataError("--set " + set + ": " + filter + "." + name + " takes " + TypeDescription(p->type) +
+                     ", not \"" + value + "\"");
+  return p->type + ":" + filter + "." + name + "=" + value;
 }
 
 uint32_t TextKey(int index) {
   return PL_FOURCC('p', '0' + index / 100, '0' + index / 10 % 10, '0' + index % 10);
 }
 
-Descriptor BuildRunDescriptor(const Options& o, std::vector<std::string>* setNames) {
+Descriptor SelectionDescriptor(const std::string& filter) {
+  Descriptor d;
+  d.Put(TextKey(0), Text{"str:SelectedFilter=" + filter});
+  return d;
+}
+
+// Asks the plug-in for the filter's defaults on a one-pixel copy of the document, in a host of
+// its own, so that nothing of the real run (handle, data slot, document) is touched.
+std::vector<DeclaredParameter> FilterParameters(PluginEntry entry, const std::string& filter, const Image& like,
+                                                const HostKnobs& knobs) {
+  Document probe;
+  probe.layer = Image::Make(1, 1, like.bits, like.colour, like.alpha.has_value());
+  HandleSystem handles;
+  Recorder recorder;
+  HostKnobs quiet = knobs;
+  quiet.scripting = true;
+  quiet.abortAfter = 0;
+  quiet.failAdvanceStateAt = 0;
+  FilterHost host(&handles, &recorder, quiet);
+  host.SetDocument(&probe);
+  RunRequest request;
+  request.sequence = Sequence::kPlay;
+  request.playInfo = kPlPlayDontDisplay;
+  request.descriptor = NewDescriptorHandle(handles, SelectionDescriptor(filter));
+  const RunOutcome outcome = host.Run(entry, request);
+  if (outcome.resultDescriptor) handles.Dispose(outcome.resultDescriptor);
+  if (outcome.status != 0 || !host.Parameters())
+    throw DataError("cannot check --set: the plug-in gave no parameters for " + filter + " (status " +
+                    std::to_string(outcome.status) + ")");
+  std::vector<DeclaredParameter> declared;
+  const std::string prefix = filter + ".";
+  for (const ParameterRecord& r : ReadParameterRecords(handles.Bytes(host.Parameters())))
+    if (r.name.size() > prefix.size() && r.name.compare(0, prefix.size(), prefix) == 0)
+      declared.push_back({r.name.substr(prefix.size()), ParameterTypeName(r.type)});
+  return declared;
+}
+
+Descriptor BuildRunDescriptor(const Options& o, const std::vector<DeclaredParameter>& declared) {
   std::vector<std::string> texts = {"str:SelectedFilter=" + o.filter};
   texts.insert(texts.end(), o.params.begin(), o.params.end());
-  for (const std::string& s : o.sets) {
-    const std::string text = SetText(o.filter, s);
-    texts.push_back(text);
-    const size_t colon = text.find(':'), eq = text.find('=');
-    setNames->push_back(text.substr(colon + 1, eq - colon - 1) + "|" + text.substr(0, colon));
-  }
+  for (const std::string& s : o.sets) texts.push_back(CheckedSetText(o.filter, declared, s));
   if (texts.size() > 1000) throw UsageError("at most 1000 parameter texts fit one descriptor");
   Descriptor d;
   for (size_t i = 0; i < texts.size(); ++i) {
@@ -249,7 +379,7 @@ Descriptor BuildRunDescriptor(const Options& o, std::vector<std::string>* setNam
 }
 
 Descriptor ReadDescriptorFile(const std::string& path) {
-  const std::vector<uint8_t> bytes = ReadWholeFile(path);
+  const std::vector<uint8_t> bytes = ReadWholeFile(path, kMaxDescriptorFileBytes);
   try {
     if (bytes.size() >= 4 && std::memcmp(bytes.data(), "PLds", 4) == 0) return ParseDescriptor(bytes);
     return ParseDescriptorDump(std::string(bytes.begin(), bytes.end()));
@@ -258,9 +388,7 @@ Descriptor ReadDescriptorFile(const std::string& path) {
   }
 }
 
-void WriteText(const std::string& path, const std::string& text) {
-  WriteFileAtomically(path, std::vector<uint8_t>(text.begin(), text.end()));
-}
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 int ExitFor(int16_t status) {
   if (status == 0) return kExitOk;
@@ -314,28 +442,50 @@ int RunPlugin(const Options& o) {
   if (o.command == "repeat" && o.state.empty()) throw UsageError("repeat needs --state FILE");
   if (o.command == "play" && o.descriptor.empty()) throw UsageError("play needs --descriptor FILE");
 
-  // Everything the run needs is read and checked before the plug-in sees anything.
+  // Everything the run needs is read and checked, and every output given a temporary file, before
+  // the plug-in sees anything.
   Document doc;
-  std::vector<std::string> setNames;
   std::optional<Descriptor> played;
   std::optional<HostState> state;
+  WriteOptions wo;
+  wo.keepMode = o.keepMode;
+  wo.maths = o.knobs.plainColourMaths ? ColourMaths::kPlain : ColourMaths::kStandard;
+  wo.smallestPng = o.smallestPng;
   if (!about) {
-    doc = ReadImageFile(o.positional[0]);
-    if (o.mode) doc.layer = ConvertImage(doc.layer, *o.mode, o.knobs.plainColourMaths ? ColourMaths::kPlain : ColourMaths::kStandard);
+    ReadOptions ro;
+    ro.maxPixels = o.maxPixels;
+    doc = ReadImageFile(o.positional[0], ro);
+    if (o.mode) doc.layer = ConvertImage(doc.layer, *o.mode, wo.maths);
     if (o.depth) doc.layer = ConvertDepth(doc.layer, o.depth);
     if (!pl::ImageModeInfoFor(doc.layer.Mode()))
       throw DataError(o.positional[0] + ": unsupported image mode");
     if (!o.selection.empty()) doc.selection = ReadSelectionFile(o.selection, doc.layer.width, doc.layer.height);
-    if (!o.exif.empty()) doc.exif = ReadWholeFile(o.exif);
-    if (o.command == "run") played = BuildRunDescriptor(o, &setNames);
-    if (o.command == "play") played = ReadDescriptorFile(o.descriptor);
+    if (!o.exif.empty()) doc.exif = ReadWholeFile(o.exif, kMaxExifFileBytes);
+    if (o.command == "play") {
+      played = ReadDescriptorFile(o.descriptor);
+      if (played->Empty())
+        throw DataError(o.descriptor + " holds no items: nothing was replayed and nothing written");
+    }
     if (!o.state.empty() && (o.command == "repeat" || FileExists(o.state))) state = ReadStateFile(o.state);
+    CheckImageOutput(o.positional[1], doc.layer.colour, wo);
   }
+  OutputSet outputs;
+  std::optional<size_t> imageOut, stateOut, descriptorOut, recordOut;
+  if (!about) imageOut = outputs.Stage(o.positional[1]);
+  if (!about && !o.state.empty()) stateOut = outputs.Stage(o.state);
+  if (!about && !o.saveDescriptor.empty()) descriptorOut = outputs.Stage(o.saveDescriptor);
+  if (!o.record.empty()) recordOut = outputs.Stage(o.record);
+
   LoadedPlugin plugin;
   std::string error;
   if (!LoadFilterPlugin(BundlePath(o), &plugin, &error)) throw DataError(error);
   tavhost::PrivateDisplay display;
   if (!display.Ensure(&error)) throw DataError(error);
+  if (o.command == "run") {
+    std::vector<DeclaredParameter> declared;
+    if (!o.sets.empty()) declared = FilterParameters(plugin.entry, o.filter, doc.layer, o.knobs);
+    played = BuildRunDescriptor(o, declared);
+  }
 
   HandleSystem handles;
   Recorder recorder;
@@ -370,21 +520,20 @@ int RunPlugin(const Options& o) {
     try {
       result = ReadDescriptorHandle(handles, outcome.resultDescriptor);
     } catch (const DataError& e) {
-      std::cerr << "tavhost: the plug-in's result descriptor is unreadable: " << e.what() << "\n";
+      std::cerr << "tavhost: the plug-in's result descriptor is unreadable: " << Printable(e.what()) << "\n";
     }
     handles.Dispose(outcome.resultDescriptor);
   }
-  for (const std::string& p : outcome.balanceProblems) std::cerr << "tavhost: warning: " << p << "\n";
+  for (const std::string& p : outcome.balanceProblems) std::cerr << "tavhost: warning: " << Printable(p) << "\n";
 
+  // Every output is written to its temporary first; they are renamed together only when all were
+  // written (a failure leaves every target as it was).
   if (outcome.status == 0 && !about) {
-    WriteOptions wo;
-    wo.keepMode = o.keepMode;
-    wo.maths = o.knobs.plainColourMaths ? ColourMaths::kPlain : ColourMaths::kStandard;
-    WriteImageFile(o.positional[1], doc.layer, wo);
-    if (!o.saveDescriptor.empty() && result) WriteText(o.saveDescriptor, DumpDescriptor(*result));
+    WriteImageStaged(outputs, *imageOut, doc.layer, wo);
+    if (descriptorOut && result) outputs.WriteBytes(*descriptorOut, Bytes(DumpDescriptor(*result)));
   }
   // The host keeps the plug-in's handle and data slot whatever the outcome, as a loaded plug-in would.
-  if (!o.state.empty() && !about) {
+  if (stateOut) {
     HostState out;
     if (host.Parameters()) out.parameters = handles.Bytes(host.Parameters());
     if (host.DataSlot()) {
@@ -395,23 +544,10 @@ int RunPlugin(const Options& o) {
         out.runBlock = b;
       }
     }
-    WriteStateFile(o.state, out);
-    // Names given with --set that the handle keeps under another type are dropped by the plug-in.
-    if (out.parameters) {
-      try {
-        for (const ParameterRecord& r : ReadParameterRecords(*out.parameters))
-          for (const std::string& s : setNames) {
-            const size_t bar = s.find('|');
-            if (s.substr(0, bar) == r.name && s.substr(bar + 1) != ParameterTypeName(r.type))
-              std::cerr << "tavhost: warning: " << r.name << " is kept as " << ParameterTypeName(r.type)
-                        << ", so --set " << s.substr(bar + 1) << " was ignored\n";
-          }
-      } catch (const DataError&) {
-        // A handle in another form: nothing to compare against.
-      }
-    }
+    outputs.WriteBytes(*stateOut, SerializeState(out));
   }
-  if (!o.record.empty()) WriteText(o.record, recorder.Text());
+  if (recordOut) outputs.WriteBytes(*recordOut, Bytes(recorder.Text()));
+  outputs.Commit();
   if (about && outcome.status == 0) std::cout << "about: " << plugin.info.identifier << "\n";
   return ExitFor(outcome.status);
 }
@@ -431,10 +567,10 @@ int main(int argc, char** argv) {
     }
     throw UsageError("unknown command \"" + o.command + "\"");
   } catch (const UsageError& e) {
-    std::cerr << "tavhost: " << e.what() << "\n" << kUsage;
+    std::cerr << "tavhost: " << Printable(e.what()) << "\n" << kUsage;
     return kExitUsage;
   } catch (const DataError& e) {
-    std::cerr << "tavhost: " << e.what() << "\n";
+    std::cerr << "tavhost: " << Printable(e.what()) << "\n";
     return kExitUsage;
   } catch (const std::bad_alloc&) {
     std::cerr << "tavhost: out of memory\n";

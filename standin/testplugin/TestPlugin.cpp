@@ -511,6 +511,9 @@ extern "C" int PlFilterEntry(int16_t selector, FilterRecord* r, intptr_t* data, 
       LoadSettings(r, &s);
       int32_t dRes = 0;
       ReadDescriptor(r, &s, &dRes);
+      // Each filter declares one parameter of its own, so the host can check what --set names.
+      const std::string declared = StrOf(s, "SelectedFilter", "test::Invert") + ".tile";
+      if (s.find(declared) == s.end()) SetInt(&s, declared, 128);
       uint8_t* block = LockRunBlock(r, data, false);
       if (!block) {
         *result = kPlErrOutOfMemory;

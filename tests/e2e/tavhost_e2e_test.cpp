@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -83,6 +85,21 @@ class TavhostTest : public ::testing::Test {
   }
   void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
   std::string P(const std::string& name) const { return dir + "/" + name; }
+  // The test folder's files, sorted, one per line (the host's own stdout/stderr files left out).
+  std::string Listing() const {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+      while (const dirent* e = readdir(d)) {
+        const std::string n = e->d_name;
+        if (n != "." && n != ".." && n != "stdout.txt" && n != "stderr.txt" && n.find('.') != 0) names.push_back(n);
+      }
+      closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const std::string& n : names) out += n + "\n";
+    return out;
+  }
   Result Run(std::vector<std::string> args) {
     args.insert(args.end(), {"--plugin", TestPlugin()});
     return RunHost(args, dir);
@@ -335,6 +352,173 @@ TEST_F(TavhostTest, BadInputIsRefusedWithAMessageAndNothingWritten) {
   }
   EXPECT_EQ("PLst-but-not-really", ReadText(P("bad-state")));
   EXPECT_EQ(std::string(goodState.begin(), goodState.end()), ReadText(P("good-state")));
+}
+
+// ---- hostile input ----
+
+uint32_t Crc32(const std::string& bytes) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) {
+    c ^= b;
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
+std::string Be32(uint32_t v) {
+  return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+std::string PngChunk(const std::string& type, const std::string& data) {
+  return Be32(uint32_t(data.size())) + type + data + Be32(Crc32(type + data));
+}
+
+// A PNG that declares width x height 8-bit RGB and holds a few bytes of pixel data.
+std::string PngDeclaring(uint32_t width, uint32_t height) {
+  const std::string header = Be32(width) + Be32(height) + std::string("\x08\x02\x00\x00\x00", 5);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header) +
+         PngChunk("IDAT", std::string("\x78\x9c\x63\x00\x00\x00\x01\x00\x01", 9)) + PngChunk("IEND", "");
+}
+
+std::string Le16(uint16_t v) { return {char(v), char(v >> 8)}; }
+std::string Le32(uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
+
+// A little-endian strip TIFF that declares width x height and holds 16 bytes of pixel data.
+std::string TiffDeclaring(uint32_t width, uint32_t height, uint16_t bits, uint16_t samples, uint16_t photometric,
+                          bool alpha) {
+  struct Entry {
+    uint16_t tag, type;
+    uint32_t count, value;
+  };
+  const uint32_t entries = alpha ? 11 : 10;
+  const uint32_t extra = 8 + 2 + 12 * entries + 4;  // the bits-per-sample array follows the IFD
+  const std::vector<Entry> e = {
+      {256, 4, 1, width},
+      {257, 4, 1, height},
+      {258, 3, samples, samples <= 2 ? uint32_t(bits) | (samples == 2 ? uint32_t(bits) << 16 : 0) : extra},
+      {259, 3, 1, 1},
+      {262, 3, 1, photometric},
+      {273, 4, 1, extra + 2u * samples},
+      {277, 3, 1, samples},
+      {278, 4, 1, height},
+      {279, 4, 1, 16},
+      {284, 3, 1, 1},
+      {338, 3, 1, 2},
+  };
+  std::string t = "II" + Le16(42) + Le32(8) + Le16(uint16_t(entries));
+  for (uint32_t i = 0; i < entries; ++i) t += Le16(e[i].tag) + Le16(e[i].type) + Le32(e[i].count) + Le32(e[i].value);
+  t += Le32(0);
+  for (uint16_t s = 0; s < samples; ++s) t += Le16(bits);
+  return t + std::string(16, '\0');
+}
+
+TEST_F(TavhostTest, ImageBombsAreRefusedBeforeTheirPixelsAreAllocated) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> options;
+    const char* message;
+  } kCases[] = {
+      {"png-40000x40000.png", PngDeclaring(40000, 40000), {}, "40000 x 40000, 1600.0 megapixels"},
+      {"rgb8-20000x20000.tif", TiffDeclaring(20000, 20000, 8, 3, 2, false), {}, "20000 x 20000, 400.0 megapixels"},
+      {"cmyka16-20000x16000.tif", TiffDeclaring(20000, 16000, 16, 5, 5, true), {}, "320.0 megapixels"},
+      {"grey8-1100x1000.png", PngDeclaring(1100, 1000), {"--max-megapixels", "1"},
+       "1.1 megapixels, more than the limit of 1.0 megapixels (--max-megapixels raises it)"},
+  };
+  for (const auto& c : kCases) {
+    std::ofstream(P(c.name), std::ios::binary) << c.bytes;
+    std::vector<std::string> args = {"run", P(c.name), P("out.png"), "--filter", "test::Invert"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const Result r = Run(args);
+    EXPECT_EQ(4, r.code) << c.name << ": " << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(c.message)) << c.name << ": " << r.err;
+    EXPECT_FALSE(Exists(P("out.png"))) << c.name;
+  }
+  // Under the limit, the same small file gets as far as its missing pixel data.
+  const Result under = Run({"run", P("grey8-1100x1000.png"), P("out.png"), "--filter", "test::Invert"});
+  EXPECT_EQ(4, under.code);
+  EXPECT_EQ(std::string::npos, under.err.find("megapixels")) << under.err;
+  EXPECT_NE(std::string::npos, under.err.find("cannot read")) << under.err;
+}
+
+TEST_F(TavhostTest, UnwritableOutputsAreRefusedBeforeThePluginRuns) {
+  // --abort-after 1 would make a run that starts exit 2: exit 4 shows the refusal came first.
+  const std::string cmyk = P("cmyk.tif");
+  Image image = Image::Make(4, 3, 8, kPlColourCMYK, false);
+  WriteImageFile(cmyk, image, WriteOptions{true});
+  ::mkdir(P("folder.png").c_str(), 0755);
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+  } kCases[] = {
+      {"Extension", {"run", Coffee(), P("out.jpg"), "--filter", "test::Invert"}, "cannot tell the format"},
+      {"MissingFolder", {"run", Coffee(), P("none/out.png"), "--filter", "test::Invert"}, "No such file or directory"},
+      {"ModeThePngCannotHold", {"run", cmyk, P("out.png"), "--filter", "test::Invert", "--keep-mode"}, "a PNG cannot hold CMYK"},
+      {"OutputIsAFolder", {"run", Coffee(), P("folder.png"), "--filter", "test::Invert"}, "it is a folder"},
+      {"StateInMissingFolder", {"run", Coffee(), P("out.png"), "--filter", "test::Invert", "--state", P("none/s")}, "none/s"},
+      {"RecordInMissingFolder", {"run", Coffee(), P("out.png"), "--filter", "test::Invert", "--record", P("none/r")}, "none/r"},
+      {"SameFileTwice", {"run", Coffee(), P("out.png"), "--filter", "test::Invert", "--record", P("out.png")}, "two outputs"},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--abort-after", "1"});
+    const Result r = Run(args);
+    EXPECT_EQ(4, r.code) << c.name << ": " << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(c.message)) << c.name << ": " << r.err;
+    EXPECT_FALSE(Exists(P("out.png"))) << c.name;
+    EXPECT_FALSE(Exists(P("out.jpg"))) << c.name;
+  }
+  // Nothing is left beside the targets.
+  EXPECT_EQ("cmyk.tif\nfolder.png\n", Listing());
+}
+
+TEST_F(TavhostTest, OutputsAppearTogetherAndStaleTemporariesAreCleared) {
+  // A temporary of a writer that is gone is removed; one of a live process is left alone.
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  const std::string stale = P("out.png") + ".tavhost-tmp-" + std::to_string(child) + "-abcdef";
+  const std::string live = P("out.png") + ".tavhost-tmp-" + std::to_string(getpid()) + "-abcdef";
+  std::ofstream(stale) << "partial";
+  std::ofstream(live) << "partial";
+  ASSERT_EQ(0, Run({"run", Coffee(), P("out.png"), "--filter", "test::Invert", "--state", P("state"), "--record",
+                    P("record.txt"), "--save-descriptor", P("d.txt")})
+                   .code);
+  EXPECT_FALSE(Exists(stale));
+  EXPECT_TRUE(Exists(live));
+  ::unlink(live.c_str());
+  EXPECT_EQ("d.txt\nout.png\nrecord.txt\nstate\n", Listing());
+  // A cancelled run writes no image and no descriptor, but keeps the state and the record.
+  ASSERT_EQ(2, Run({"run", Coffee(), P("out2.png"), "--filter", "test::Invert", "--state", P("state2"), "--record",
+                    P("record2.txt"), "--save-descriptor", P("d2.txt"), "--abort-after", "1"})
+                   .code);
+  EXPECT_EQ("d.txt\nout.png\nrecord.txt\nrecord2.txt\nstate\nstate2\n", Listing());
+}
+
+TEST_F(TavhostTest, InputsAreBoundedMessagesEscapedAndEmptyPlaysRefused) {
+  std::ofstream(P("empty.txt")) << "";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+  } kCases[] = {
+      {"EndlessState", {"run", Coffee(), P("out.png"), "--filter", "test::Invert", "--state", "/dev/zero"}, "larger than 16 MiB"},
+      {"EndlessDescriptor", {"play", Coffee(), P("out.png"), "--descriptor", "/dev/zero"}, "larger than 64 MiB"},
+      {"EndlessExif", {"run", Coffee(), P("out.png"), "--filter", "test::Invert", "--exif", "/dev/zero"}, "larger than 16 MiB"},
+      {"EndlessDump", {"dump-state", "/dev/zero"}, "larger than 16 MiB"},
+      {"EmptyPlay", {"play", Coffee(), P("out.png"), "--descriptor", P("empty.txt")}, "nothing was replayed"},
+      {"ControlBytes", {"dump-descriptor", P("odd\x1b[2J\xff\xc3.txt")}, "odd\\x1B[2J\\xFF\\xC3.txt"},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--plugin", TestPlugin()});
+    const Result r = RunHost(args, dir);
+    EXPECT_EQ(4, r.code) << c.name << ": " << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(c.message)) << c.name << ": " << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find('\x1b')) << c.name;
+    EXPECT_FALSE(Exists(P("out.png"))) << c.name;
+  }
 }
 
 // ---- about and the display ----

@@ -143,6 +143,46 @@ TEST_F(PluginEndToEnd, FoliageThroughTheProductBundle) {
   EXPECT_TRUE(out == ReadImageFile(P("play.png")).layer);
 }
 
+// Scripted values are checked against the filter's own parameters before the run: the state file
+// stays byte for byte as it was and nothing is written.
+TEST_F(PluginEndToEnd, SetValuesThatDoNotFitTheirParameterAreRefusedBeforeTheRun) {
+  ASSERT_EQ(0, Host({"run", coffee, P("first.png"), "--plugin", product, "--filter", "lup3::Foliage", "--state", P("state")})
+                   .code);
+  const std::string before = ReadText(P("state"));
+  const struct {
+    const char* set;
+    const char* message;
+  } kCases[] = {
+      {"slider1val=abc", "lup3::Foliage.slider1val takes int (a whole number from -2147483648 to 2147483647), not \"abc\""},
+      {"slider1val=", "takes int (a whole number from -2147483648 to 2147483647), not \"\""},
+      {"slider1val=nan", "not \"nan\""},
+      {"slider1val=2.5", "not \"2.5\""},
+      {"slider1val=2147483648", "not \"2147483648\""},
+      {"popup=-2147483649", "not \"-2147483649\""},
+      {"popup= 1", "not \" 1\""},
+      {"dbl:popup=1", "lup3::Foliage.popup is of type int (a whole number from -2147483648 to 2147483647), not dbl"},
+      {"num:popup=1", "unknown type tag \"num\""},
+      {"slider9val=3", "lup3::Foliage has no parameter \"slider9val\"; its parameters are popup, slider1val"},
+      {"Slider1val=3", "has no parameter \"Slider1val\""},
+  };
+  for (const auto& c : kCases) {
+    const Result r = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::Foliage", "--state",
+                           P("state"), "--set", c.set, "--record", P("record.txt")});
+    EXPECT_EQ(4, r.code) << c.set << ": " << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(c.message)) << c.set << ": " << r.err;
+    EXPECT_EQ(before, ReadText(P("state"))) << c.set;
+    EXPECT_NE(0, access(P("out.png").c_str(), F_OK)) << c.set;
+    EXPECT_NE(0, access(P("record.txt").c_str(), F_OK)) << c.set;
+  }
+  // Values that fit are taken, with or without their tag.
+  const Result ok = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::Foliage", "--state",
+                          P("state"), "--set", "slider1val=80", "--set", "int:popup=2"});
+  ASSERT_EQ(0, ok.code) << ok.err;
+  const Result dump = Host({"dump-state", P("state")});
+  EXPECT_NE(std::string::npos, dump.out.find("\"lup3::Foliage.popup\" int 2\n\"lup3::Foliage.slider1val\" int 80\n"))
+      << dump.out;
+}
+
 TEST_F(PluginEndToEnd, ToolkitThatCannotStartCancelsTheRun) {
   const Result r = Host({"run", coffee, P("out.png"), "--plugin", testBundle, "--filter", "test::Invert"}, ":4097");
   EXPECT_EQ(2, r.code) << r.err;

@@ -80,6 +80,17 @@ TEST(Descriptor, PutReplacesInPlaceAndKeepsOrder) {
   EXPECT_TRUE(d.Erase(PL_KEY_DRES));
   EXPECT_FALSE(d.Erase(PL_KEY_DRES));
   EXPECT_EQ(d.Count(), 1u);
+  // Keys after an erased item are still found, and replaced in their new place.
+  d.Put(FourCC("p001"), Text{"int:b=2"});
+  d.Put(FourCC("p002"), Text{"int:c=3"});
+  EXPECT_TRUE(d.Erase(FourCC("p000")));
+  EXPECT_EQ(d.GetText(FourCC("p002")), "int:c=3");
+  d.Put(FourCC("p001"), Text{"int:b=5"});
+  ASSERT_EQ(d.Count(), 2u);
+  EXPECT_EQ(d.Items()[0].key, FourCC("p001"));
+  EXPECT_EQ(d.GetText(FourCC("p001")), "int:b=5");
+  d.Clear();
+  EXPECT_FALSE(d.Has(FourCC("p001")));
 }
 
 TEST(Descriptor, FlatAndDumpRoundTrips) {

@@ -5,10 +5,13 @@
 #include <tiffio.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "standin/error.h"
 #include "standin/image_io.h"
+#include "standin/output_files.h"
+#include "standin/state_file.h"
 #include "test_dir.h"
 
 namespace standin {
@@ -265,6 +268,66 @@ TEST(ImageFiles, BadInputIsAClearErrorAndWritesNothing) {
   broken.planes.pop_back();
   EXPECT_THROW(WriteImageFile(dir / "broken.png", broken), DataError);
   EXPECT_EQ(dir.EntryCount(), before) << "nothing written, no temporary left";
+}
+
+TEST(ImageFiles, DeclaredSizesBeyondThePixelLimitAreRefusedBeforeReading) {
+  TestDir dir;
+  const Image image = Pattern(16, kPlColourRGB, true, 40, 30);  // 1200 pixels
+  for (const char* name : {"a.png", "a.tif"}) {
+    WriteImageFile(dir / name, image);
+    ReadOptions tight;
+    tight.maxPixels = 1199;
+    try {
+      ReadImageFile(dir / name, tight);
+      ADD_FAILURE() << name << " was read";
+    } catch (const DataError& e) {
+      EXPECT_NE(std::string(e.what()).find("the image is 40 x 30, 0.0 megapixels, more than the limit"), std::string::npos)
+          << e.what();
+    }
+    tight.maxPixels = 1200;
+    EXPECT_EQ(ReadImageFile(dir / name, tight).layer, image) << name;
+  }
+}
+
+TEST(ImageFiles, SmallestPngHoldsTheSamePixelsInFewerBytes) {
+  TestDir dir;
+  const Image image = Pattern(8, kPlColourRGB, false, 300, 200);
+  WriteOptions smallest;
+  smallest.smallestPng = true;
+  WriteImageFile(dir / "fast.png", image);
+  WriteImageFile(dir / "small.png", image, smallest);
+  EXPECT_EQ(ReadImageFile(dir / "fast.png").layer, image);
+  EXPECT_EQ(ReadImageFile(dir / "small.png").layer, image);
+  EXPECT_LT(std::filesystem::file_size(dir / "small.png"), std::filesystem::file_size(dir / "fast.png"));
+}
+
+TEST(OutputFiles, AllTargetsAreReplacedTogetherOrNotAtAll) {
+  TestDir dir;
+  WriteFileAtomically(dir / "a", {1});
+  {
+    OutputSet out;
+    const size_t a = out.Stage(dir / "a"), b = out.Stage(dir / "b");
+    out.WriteBytes(a, {2});
+    out.WriteBytes(b, {3});
+    EXPECT_EQ(dir.EntryCount(), 3u) << "a and two temporaries";
+  }  // never committed
+  EXPECT_EQ(dir.EntryCount(), 1u);
+  std::ifstream a0(dir / "a", std::ios::binary);
+  EXPECT_EQ(a0.get(), 1);
+  {
+    OutputSet out;
+    const size_t a = out.Stage(dir / "a");
+    out.Stage(dir / "unwritten");
+    out.WriteBytes(a, {2});
+    out.Commit();
+  }
+  EXPECT_EQ(dir.EntryCount(), 1u) << "an unwritten output leaves no file";
+  std::ifstream a1(dir / "a", std::ios::binary);
+  EXPECT_EQ(a1.get(), 2);
+  OutputSet out;
+  EXPECT_THROW(out.Stage(dir / "missing/x"), DataError);
+  out.Stage(dir / "c");
+  EXPECT_THROW(out.Stage(dir / "c"), DataError);
 }
 
 TEST(ImageFiles, SelectionMask) {

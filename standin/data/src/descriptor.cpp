@@ -57,29 +57,29 @@ uint32_t TypeCodeOf(const DescriptorValue& value) {
 }
 
 const DescriptorItem* Descriptor::Find(uint32_t key) const {
-  for (const DescriptorItem& item : items_)
-    if (item.key == key) return &item;
-  return nullptr;
+  const auto it = index_.find(key);
+  return it == index_.end() ? nullptr : &items_[it->second];
 }
 
 void Descriptor::Put(uint32_t key, DescriptorValue value) {
-  for (DescriptorItem& item : items_) {
-    if (item.key == key) {
-      item.value = std::move(value);
-      return;
-    }
+  const auto it = index_.find(key);
+  if (it != index_.end()) {
+    items_[it->second].value = std::move(value);
+    return;
   }
   items_.push_back(DescriptorItem{key, std::move(value)});
+  index_.emplace(key, items_.size() - 1);
 }
 
 bool Descriptor::Erase(uint32_t key) {
-  for (auto it = items_.begin(); it != items_.end(); ++it) {
-    if (it->key == key) {
-      items_.erase(it);
-      return true;
-    }
-  }
-  return false;
+  const auto it = index_.find(key);
+  if (it == index_.end()) return false;
+  const size_t at = it->second;
+  items_.erase(items_.begin() + std::ptrdiff_t(at));
+  index_.erase(it);
+  for (auto& entry : index_)
+    if (entry.second > at) --entry.second;
+  return true;
 }
 
 std::optional<int32_t> Descriptor::GetInteger(uint32_t key) const {

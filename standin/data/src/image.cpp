@@ -7,7 +7,17 @@
 
 namespace standin {
 
-Plane::Plane(int32_t width, int32_t height, int bits, uint16_t fill)
+Plane::Plane(int32_t width, int32_t height, int bits, uint16_t fill) : Plane(width, height, bits, Uninitialised{}) {
+  if (bits == 8) {
+    std::memset(data_.data(), fill, data_.size());
+  } else if (fill == 0) {
+    std::memset(data_.data(), 0, data_.size());
+  } else {
+    for (size_t i = 0; i < data_.size() / 2; ++i) std::memcpy(data_.data() + 2 * i, &fill, 2);
+  }
+}
+
+Plane::Plane(int32_t width, int32_t height, int bits, Uninitialised)
     : width_(width), height_(height), bits_(bits) {
   if (bits != 8 && bits != 16) throw DataError("unsupported sample depth " + std::to_string(bits));
   if (width < 0 || height < 0 || width > kMaxImageSide || height > kMaxImageSide)
@@ -16,13 +26,11 @@ Plane::Plane(int32_t width, int32_t height, int bits, uint16_t fill)
   const int64_t bytes = int64_t(width) * int64_t(height) * (bits / 8);
   if (bytes > kMaxPlaneBytes) throw DataError("image too large");
   try {
-    data_.assign(size_t(bytes), bits == 8 ? uint8_t(fill) : 0);
+    data_.resize(size_t(bytes));
   } catch (const std::bad_alloc&) {
     throw DataError("out of memory for a " + std::to_string(width) + " x " +
                     std::to_string(height) + " image");
   }
-  if (bits == 16 && fill != 0)
-    for (int64_t i = 0; i < bytes / 2; ++i) std::memcpy(data_.data() + 2 * i, &fill, 2);
 }
 
 int ColourPlanesOf(PlColourKind colour) {
@@ -45,6 +53,17 @@ Image Image::Make(int32_t width, int32_t height, int bits, PlColourKind colour, 
   image.colour = colour;
   for (int p = 0; p < ColourPlanesOf(colour); ++p) image.planes.emplace_back(width, height, bits);
   if (hasAlpha) image.alpha.emplace(width, height, bits, image.MaxValue());
+  return image;
+}
+
+Image Image::MakeUninitialised(int32_t width, int32_t height, int bits, PlColourKind colour, bool hasAlpha) {
+  Image image;
+  image.width = width;
+  image.height = height;
+  image.bits = bits;
+  image.colour = colour;
+  for (int p = 0; p < ColourPlanesOf(colour); ++p) image.planes.emplace_back(width, height, bits, Uninitialised{});
+  if (hasAlpha) image.alpha.emplace(width, height, bits, Uninitialised{});
   return image;
 }
 

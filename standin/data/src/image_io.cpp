@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "standin/error.h"
+#include "standin/output_files.h"
 
 namespace standin {
 
@@ -32,41 +33,6 @@ std::string Extension(const std::string& path) {
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
   return Lower(path.substr(dot));
 }
-
-// A temporary file beside the target, renamed over it on success and removed otherwise.
-class TempFile {
- public:
-  explicit TempFile(const std::string& target) : target_(target) {
-    std::string pattern = target + ".XXXXXX";
-    name_.assign(pattern.begin(), pattern.end());
-    name_.push_back('\0');
-    fd_ = ::mkstemp(name_.data());
-    if (fd_ < 0) throw DataError("cannot write " + target + ": " + std::strerror(errno));
-    ::fchmod(fd_, 0644);
-  }
-  ~TempFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!committed_) ::unlink(name_.data());
-  }
-  const char* name() const { return name_.data(); }
-  // Hands the descriptor over (to fdopen); the caller closes it.
-  int Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  void Commit() {
-    if (std::rename(name_.data(), target_.c_str()) != 0)
-      throw DataError("cannot write " + target_ + ": " + std::strerror(errno));
-    committed_ = true;
-  }
-
- private:
-  std::string target_;
-  std::vector<char> name_;
-  int fd_ = -1;
-  bool committed_ = false;
-};
 
 void CheckImage(const Image& image) {
   const bool ok = (image.bits == 8 || image.bits == 16) &&
@@ -97,24 +63,20 @@ void FillImage(Image& image, int colourPlanes, bool alpha, Get get) {
 // libpng reports errors by longjmp: the functions that call it hold no C++ objects with
 // destructors, and everything they fill lives in the caller.
 struct PngJob {
-  std::vector<uint8_t>* pixels = nullptr;
-  std::vector<png_bytep>* rows = nullptr;
-  std::vector<uint8_t>* exif = nullptr;
+  // Reading
+  Document* doc = nullptr;
+  int64_t maxPixels = 0;
+  SampleBytes* interlaced = nullptr;  // the whole image, for interlaced files only
+  std::vector<png_bytep>* rows = nullptr;  // its rows
+  std::vector<uint8_t>* row = nullptr;
+  // Writing
+  const Image* image = nullptr;
+  int compressionLevel = 1;
+  // Both
   uint32_t width = 0, height = 0;
   int channels = 0, bitDepth = 0, colorType = 0;
   char error[256] = "";
 };
-
-// Sizes the caller's buffers; false when memory runs out.
-bool ResizeBuffers(PngJob* job, uint64_t total) {
-  try {
-    job->pixels->resize(size_t(total));
-    job->rows->resize(job->height);
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-}
 
 void PngError(png_structp png, png_const_charp message) {
   PngJob* job = static_cast<PngJob*>(png_get_error_ptr(png));
@@ -122,6 +84,50 @@ void PngError(png_structp png, png_const_charp message) {
   png_longjmp(png, 1);
 }
 void PngWarning(png_structp, png_const_charp) {}
+
+// Makes the caller's image and buffers; false (with job->error set) when the size is refused or
+// memory runs out.
+bool PreparePngTarget(PngJob* job, size_t rowBytes, bool interlaced) {
+  if (!CheckPixelLimit(job->width, job->height, job->maxPixels, job->error, sizeof job->error)) return false;
+  try {
+    const bool grey = job->channels <= 2;
+    const bool alpha = job->channels == 2 || job->channels == 4;
+    job->doc->layer = Image::MakeUninitialised(int32_t(job->width), int32_t(job->height), job->bitDepth == 16 ? 16 : 8,
+                                               grey ? kPlColourGrey : kPlColourRGB, alpha);
+    if (interlaced) {
+      job->interlaced->resize(rowBytes * job->height);
+      job->rows->resize(job->height);
+    } else
+      job->row->resize(rowBytes);
+    return true;
+  } catch (const std::bad_alloc&) {
+    std::snprintf(job->error, sizeof job->error, "out of memory for a %u x %u image", job->width, job->height);
+  } catch (const DataError& e) {
+    std::snprintf(job->error, sizeof job->error, "%s", e.what());
+  }
+  return false;
+}
+
+// One interleaved row of the file (16-bit samples already in native order) into the planes.
+void StorePngRow(Image& image, int channels, int32_t y, const uint8_t* src) {
+  const int colourPlanes = image.ColourPlanes();
+  const size_t width = size_t(image.width);
+  for (int s = 0; s < channels; ++s) {
+    Plane& plane = s < colourPlanes ? image.planes[size_t(s)] : *image.alpha;
+    uint8_t* dst = plane.Row(y);
+    if (image.bits == 8) {
+      for (size_t x = 0; x < width; ++x) dst[x] = src[x * size_t(channels) + size_t(s)];
+    } else {
+      const uint8_t* at = src + 2 * size_t(s);
+      for (size_t x = 0; x < width; ++x, at += 2 * size_t(channels)) {
+        uint16_t v;
+        std::memcpy(&v, at, 2);
+        v = FileToHost16(v);
+        std::memcpy(dst + 2 * x, &v, 2);
+      }
+    }
+  }
+}
 
 bool PngReadRaw(FILE* f, PngJob* job) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, job, PngError, PngWarning);
@@ -136,60 +142,88 @@ bool PngReadRaw(FILE* f, PngJob* job) {
   png_read_info(png, info);
   const int colorType = png_get_color_type(png, info);
   const int depth = png_get_bit_depth(png, info);
+  // Checked on the declared size, before any transformation or buffer.
+  job->width = png_get_image_width(png, info);
+  job->height = png_get_image_height(png, info);
+  if (!CheckPixelLimit(job->width, job->height, job->maxPixels, job->error, sizeof job->error)) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
   if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
   if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
   if (depth == 16) png_set_swap(png);  // native order
-  png_set_interlace_handling(png);
+  const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  job->width = png_get_image_width(png, info);
-  job->height = png_get_image_height(png, info);
   job->channels = png_get_channels(png, info);
   job->bitDepth = png_get_bit_depth(png, info);
   job->colorType = png_get_color_type(png, info);
   const size_t rowBytes = png_get_rowbytes(png, info);
-  const uint64_t total = uint64_t(rowBytes) * job->height;
-  if (total > uint64_t(kMaxPlaneBytes) * 4 || !ResizeBuffers(job, total)) {
-    std::snprintf(job->error, sizeof job->error, "image too large");
+  if (rowBytes < size_t(job->width) * size_t(job->channels) * size_t(job->bitDepth / 8) ||
+      !PreparePngTarget(job, rowBytes, passes > 1)) {
+    if (!job->error[0]) std::snprintf(job->error, sizeof job->error, "unexpected row size");
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
-  for (uint32_t y = 0; y < job->height; ++y) (*job->rows)[y] = job->pixels->data() + y * rowBytes;
-  png_read_image(png, job->rows->data());
+  Image& image = job->doc->layer;
+  if (passes > 1) {
+    // Interlaced rows come back in seven passes; the last pass completes every row.
+    std::vector<png_bytep>& rows = *job->rows;
+    for (uint32_t y = 0; y < job->height; ++y) rows[y] = job->interlaced->data() + y * rowBytes;
+    png_read_image(png, rows.data());
+    for (uint32_t y = 0; y < job->height; ++y) StorePngRow(image, job->channels, int32_t(y), rows[y]);
+  } else {
+    for (uint32_t y = 0; y < job->height; ++y) {
+      png_read_row(png, job->row->data(), nullptr);
+      StorePngRow(image, job->channels, int32_t(y), job->row->data());
+    }
+  }
   png_read_end(png, info);
   png_uint_32 exifSize = 0;
   png_bytep exif = nullptr;
   if (png_get_eXIf_1(png, info, &exifSize, &exif) && exif && exifSize > 0)
-    job->exif->assign(exif, exif + exifSize);
+    job->doc->exif.assign(exif, exif + exifSize);
   png_destroy_read_struct(&png, &info, nullptr);
   return true;
 }
 
-Document ReadPng(const std::string& path, FILE* f) {
-  std::vector<uint8_t> pixels;
-  std::vector<png_bytep> rows;
+Document ReadPng(const std::string& path, FILE* f, const ReadOptions& options) {
   Document doc;
+  SampleBytes interlaced;
+  std::vector<png_bytep> rows;
+  std::vector<uint8_t> row;
   PngJob job;
-  job.pixels = &pixels;
   job.rows = &rows;
-  job.exif = &doc.exif;
+  job.doc = &doc;
+  job.maxPixels = options.maxPixels;
+  job.interlaced = &interlaced;
+  job.row = &row;
   if (!PngReadRaw(f, &job))
     throw DataError("cannot read " + path + ": " + (job.error[0] ? job.error : "not a valid PNG"));
-  const bool grey = job.channels <= 2;
-  const bool alpha = job.channels == 2 || job.channels == 4;
-  doc.layer = Image::Make(int32_t(job.width), int32_t(job.height), job.bitDepth == 16 ? 16 : 8,
-                          grey ? kPlColourGrey : kPlColourRGB, alpha);
-  const int n = job.channels;
-  if (job.bitDepth == 16) {
-    FillImage(doc.layer, grey ? 1 : 3, alpha, [&](int32_t y, int32_t x, int s) {
-      return FileToHost16(reinterpret_cast<const uint16_t*>(rows[size_t(y)])[size_t(x) * n + s]);
-    });
-  } else {
-    FillImage(doc.layer, grey ? 1 : 3, alpha,
-              [&](int32_t y, int32_t x, int s) { return uint16_t(rows[size_t(y)][size_t(x) * n + s]); });
-  }
   doc.path = path;
   return doc;
+}
+
+// One row of the planes, interleaved as the file holds it (16-bit big-endian).
+void LoadPngRow(const Image& image, int channels, int32_t y, uint8_t* out) {
+  const int colourPlanes = image.ColourPlanes();
+  const size_t width = size_t(image.width);
+  for (int s = 0; s < channels; ++s) {
+    const Plane& plane = s < colourPlanes ? image.planes[size_t(s)] : *image.alpha;
+    const uint8_t* src = plane.Row(y);
+    if (image.bits == 8) {
+      for (size_t x = 0; x < width; ++x) out[x * size_t(channels) + size_t(s)] = src[x];
+    } else {
+      uint8_t* at = out + 2 * size_t(s);
+      for (size_t x = 0; x < width; ++x, at += 2 * size_t(channels)) {
+        uint16_t h;
+        std::memcpy(&h, src + 2 * x, 2);
+        const uint16_t v = HostToFile16(h);
+        at[0] = uint8_t(v >> 8);
+        at[1] = uint8_t(v);
+      }
+    }
+  }
 }
 
 bool PngWriteRaw(FILE* f, PngJob* job) {
@@ -201,54 +235,35 @@ bool PngWriteRaw(FILE* f, PngJob* job) {
     return false;
   }
   png_init_io(png, f);
+  png_set_compression_level(png, job->compressionLevel);
   png_set_IHDR(png, info, job->width, job->height, job->bitDepth, job->colorType,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  png_write_image(png, job->rows->data());
+  for (uint32_t y = 0; y < job->height; ++y) {
+    LoadPngRow(*job->image, job->channels, int32_t(y), job->row->data());
+    png_write_row(png, job->row->data());
+  }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;
 }
 
-void WritePng(const std::string& path, const Image& image) {
+void WritePng(const std::string& path, const Image& image, const WriteOptions& options, std::FILE* f) {
   const bool grey = image.colour == kPlColourGrey;
-  const int colourPlanes = grey ? 1 : 3;
-  const int n = colourPlanes + (image.alpha ? 1 : 0);
-  const int bps = image.bits / 8;
-  const size_t rowBytes = size_t(image.width) * size_t(n) * size_t(bps);
-  std::vector<uint8_t> pixels(rowBytes * size_t(image.height));
-  std::vector<png_bytep> rows(size_t(image.height));
-  for (int32_t y = 0; y < image.height; ++y) {
-    uint8_t* row = pixels.data() + size_t(y) * rowBytes;
-    rows[size_t(y)] = row;
-    for (int32_t x = 0; x < image.width; ++x)
-      for (int s = 0; s < n; ++s) {
-        const Plane& p = s < colourPlanes ? image.planes[size_t(s)] : *image.alpha;
-        uint8_t* at = row + (size_t(x) * size_t(n) + size_t(s)) * size_t(bps);
-        if (bps == 1) {
-          at[0] = uint8_t(p.At(x, y));
-        } else {
-          const uint16_t v = HostToFile16(p.At(x, y));  // PNG is big-endian
-          at[0] = uint8_t(v >> 8);
-          at[1] = uint8_t(v);
-        }
-      }
-  }
+  const int n = (grey ? 1 : 3) + (image.alpha ? 1 : 0);
+  std::vector<uint8_t> row(size_t(image.width) * size_t(n) * size_t(image.bits / 8));
   PngJob job;
-  job.rows = &rows;
+  job.image = &image;
+  job.row = &row;
+  job.channels = n;
+  job.compressionLevel = options.smallestPng ? 9 : 1;
   job.width = uint32_t(image.width);
   job.height = uint32_t(image.height);
   job.bitDepth = image.bits;
   job.colorType = grey ? (image.alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY)
                        : (image.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB);
-  TempFile tmp(path);
-  FILE* f = ::fdopen(tmp.Release(), "wb");
-  if (!f) throw DataError("cannot write " + path + ": " + std::strerror(errno));
-  const bool ok = PngWriteRaw(f, &job);
-  const bool closed = std::fclose(f) == 0;
-  if (!ok || !closed)
+  if (!PngWriteRaw(f, &job))
     throw DataError("cannot write " + path + (job.error[0] ? std::string(": ") + job.error : ""));
-  tmp.Commit();
 }
 
 // ----------------------------------------------------------------------------- TIFF
@@ -275,9 +290,63 @@ void InstallTiffHandlers() {
 
 std::string TiffMessage() { return tTiffError.empty() ? "" : ": " + tTiffError; }
 
-Document ReadTiff(const std::string& path) {
+// The largest single buffer libtiff may allocate for us (a strip or a scanline): far above any
+// real file's, and a bound on what a forged strip size can make it reserve.
+constexpr tmsize_t kTiffMaxSingleAlloc = tmsize_t(256) << 20;
+
+TIFF* OpenTiff(const std::string& path, const char* mode) {
+  TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+  if (!opts) return nullptr;
+  TIFFOpenOptionsSetMaxSingleMemAlloc(opts, kTiffMaxSingleAlloc);
+  TIFF* t = TIFFOpenExt(path.c_str(), mode, opts);
+  TIFFOpenOptionsFree(opts);
+  return t;
+}
+
+// File sample -> host value, per kind of sample.
+struct TiffSampleMap {
+  int bits = 8;
+  bool invert = false;  // colour samples stored as ink or white-is-zero
+  bool labAB = false;   // a* or b* of CIELab (signed)
+};
+
+inline uint16_t TiffToHost(uint32_t v, const TiffSampleMap& m) {
+  if (m.bits == 8) {
+    if (m.labAB) return uint16_t(int(int8_t(uint8_t(v))) + 128);
+    return uint16_t(m.invert ? 255 - v : v);
+  }
+  if (m.labAB) {
+    const double a = int16_t(uint16_t(v)) / 256.0;  // a* or b*
+    const double h = (a + 128) * PL_MAX_SAMPLE16 / 255;
+    return uint16_t(h <= 0 ? 0 : h >= PL_MAX_SAMPLE16 ? PL_MAX_SAMPLE16 : int(h + 0.5));
+  }
+  return FileToHost16(uint16_t(m.invert ? 65535 - v : v));
+}
+
+// One sample of every pixel of a scanline (stride samples apart) into a plane row.
+void StoreTiffSamples(const uint8_t* line, size_t stride, size_t offset, uint32_t width, const TiffSampleMap& m,
+                      uint8_t* dst) {
+  if (m.bits == 8) {
+    const uint8_t* at = line + offset;
+    if (!m.invert && !m.labAB) {
+      for (uint32_t x = 0; x < width; ++x) dst[x] = at[size_t(x) * stride];
+    } else {
+      for (uint32_t x = 0; x < width; ++x) dst[x] = uint8_t(TiffToHost(at[size_t(x) * stride], m));
+    }
+    return;
+  }
+  const uint8_t* at = line + 2 * offset;
+  for (uint32_t x = 0; x < width; ++x, at += 2 * stride) {
+    uint16_t u;
+    std::memcpy(&u, at, 2);
+    const uint16_t h = TiffToHost(u, m);
+    std::memcpy(dst + 2 * size_t(x), &h, 2);
+  }
+}
+
+Document ReadTiff(const std::string& path, const ReadOptions& options) {
   InstallTiffHandlers();
-  TiffPtr tif(TIFFOpen(path.c_str(), "r"));
+  TiffPtr tif(OpenTiff(path, "r"));
   if (!tif) throw DataError("cannot read " + path + TiffMessage());
   uint32_t width = 0, height = 0;
   uint16_t bits = 1, samples = 1, photometric = 0, planar = PLANARCONFIG_CONTIG, format = 1;
@@ -298,6 +367,9 @@ Document ReadTiff(const std::string& path) {
   if (TIFFIsTiled(tif.get())) throw DataError(path + ": tiled TIFF images are not supported");
   if (width == 0 || height == 0 || width > uint32_t(kMaxImageSide) || height > uint32_t(kMaxImageSide))
     throw DataError(path + ": image size out of range");
+  char limitMessage[256];
+  if (!CheckPixelLimit(width, height, options.maxPixels, limitMessage, sizeof limitMessage))
+    throw DataError("cannot read " + path + ": " + limitMessage);
 
   PlColourKind colour;
   switch (photometric) {
@@ -317,66 +389,59 @@ Document ReadTiff(const std::string& path) {
     throw DataError(path + ": " + std::to_string(samples) + " samples per pixel is too few for its mode");
   const bool alpha = samples > colourPlanes;  // the first extra sample is the transparency
 
-  Document doc;
-  doc.path = path;
-  doc.layer = Image::Make(int32_t(width), int32_t(height), bits, colour, alpha);
   const tmsize_t lineSize = TIFFScanlineSize(tif.get());
   const size_t bps = bits / 8;
   const size_t perPixel = planar == PLANARCONFIG_CONTIG ? samples : 1;
-  if (lineSize <= 0 || uint64_t(lineSize) < uint64_t(width) * perPixel * bps)
+  if (lineSize <= 0 || uint64_t(lineSize) < uint64_t(width) * perPixel * bps || lineSize > kTiffMaxSingleAlloc)
     throw DataError("cannot read " + path + ": bad scanline size" + TiffMessage());
+  Document doc;
+  doc.path = path;
+  doc.layer = Image::MakeUninitialised(int32_t(width), int32_t(height), bits, colour, alpha);
   std::vector<uint8_t> line(static_cast<size_t>(lineSize));
 
   const bool invert = photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_SEPARATED;
   const bool lab = colour == kPlColourLab;
-  // File sample -> host value for sample index s.
-  auto host = [&](uint32_t v, int s) -> uint16_t {
-    const bool isAlpha = s >= colourPlanes;
-    if (bits == 8) {
-      if (!isAlpha && lab && s > 0) return uint16_t(int(int8_t(uint8_t(v))) + 128);
-      return uint16_t(invert && !isAlpha ? 255 - v : v);
-    }
-    if (!isAlpha && lab && s > 0) {
-      const double a = int16_t(uint16_t(v)) / 256.0;  // a* or b*
-      const double h = (a + 128) * PL_MAX_SAMPLE16 / 255;
-      return uint16_t(h <= 0 ? 0 : h >= PL_MAX_SAMPLE16 ? PL_MAX_SAMPLE16 : int(h + 0.5));
-    }
-    return FileToHost16(uint16_t(invert && !isAlpha ? 65535 - v : v));
-  };
   const int wanted = colourPlanes + (alpha ? 1 : 0);
-  auto store = [&](int32_t y, int s, size_t stride, size_t offset) {
-    Plane& p = s < colourPlanes ? doc.layer.planes[size_t(s)] : *doc.layer.alpha;
-    for (uint32_t x = 0; x < width; ++x) {
-      const uint8_t* at = line.data() + (size_t(x) * stride + offset) * bps;
-      uint32_t v;
-      if (bps == 1) {
-        v = at[0];
-      } else {
-        uint16_t u;
-        std::memcpy(&u, at, 2);
-        v = u;
-      }
-      p.Set(int32_t(x), y, host(v, s));
-    }
+  auto mapOf = [&](int s) {
+    const bool isAlpha = s >= colourPlanes;
+    return TiffSampleMap{bits, invert && !isAlpha, !isAlpha && lab && s > 0};
   };
+  auto plane = [&](int s) -> Plane& { return s < colourPlanes ? doc.layer.planes[size_t(s)] : *doc.layer.alpha; };
   if (planar == PLANARCONFIG_CONTIG) {
     for (uint32_t y = 0; y < height; ++y) {
       if (TIFFReadScanline(tif.get(), line.data(), y, 0) < 0)
         throw DataError("cannot read " + path + TiffMessage());
-      for (int s = 0; s < wanted; ++s) store(int32_t(y), s, samples, size_t(s));
+      for (int s = 0; s < wanted; ++s)
+        StoreTiffSamples(line.data(), samples, size_t(s), width, mapOf(s), plane(s).Row(int32_t(y)));
     }
   } else {
     for (int s = 0; s < wanted; ++s)
       for (uint32_t y = 0; y < height; ++y) {
         if (TIFFReadScanline(tif.get(), line.data(), y, uint16_t(s)) < 0)
           throw DataError("cannot read " + path + TiffMessage());
-        store(int32_t(y), s, 1, 0);
+        StoreTiffSamples(line.data(), 1, 0, width, mapOf(s), plane(s).Row(int32_t(y)));
       }
   }
   return doc;
 }
 
-void WriteTiff(const std::string& path, const Image& image) {
+// Host value -> file sample, the inverse of TiffToHost.
+inline uint16_t HostToTiff(uint16_t h, const TiffSampleMap& m) {
+  if (m.bits == 8) {
+    if (m.labAB) return uint16_t(uint8_t(int8_t(int(h) - 128)));
+    return uint16_t(m.invert ? 255 - h : h);
+  }
+  if (m.labAB) {
+    const double a = double(h) * 255 / PL_MAX_SAMPLE16 - 128;
+    const double v = a * 256;
+    const int i = v <= -32768 ? -32768 : v >= 32767 ? 32767 : int(v < 0 ? v - 0.5 : v + 0.5);
+    return uint16_t(int16_t(i));
+  }
+  const uint16_t v = HostToFile16(h);
+  return uint16_t(m.invert ? 65535 - v : v);
+}
+
+void WriteTiff(const std::string& path, const std::string& file, const Image& image) {
   const int colourPlanes = image.ColourPlanes();
   const int n = colourPlanes + (image.alpha ? 1 : 0);
   const size_t bps = size_t(image.bits / 8);
@@ -387,68 +452,58 @@ void WriteTiff(const std::string& path, const Image& image) {
     case kPlColourCMYK: photometric = PHOTOMETRIC_SEPARATED; break;
     case kPlColourLab: photometric = PHOTOMETRIC_CIELAB; break;
   }
-  // Host value -> file sample, the inverse of ReadTiff's mapping.
   const bool ink = image.colour == kPlColourCMYK;
   const bool lab = image.colour == kPlColourLab;
-  auto file = [&](uint16_t h, int s) -> uint16_t {
-    const bool isAlpha = s >= colourPlanes;
-    if (image.bits == 8) {
-      if (!isAlpha && lab && s > 0) return uint16_t(uint8_t(int8_t(int(h) - 128)));
-      return uint16_t(ink && !isAlpha ? 255 - h : h);
-    }
-    if (!isAlpha && lab && s > 0) {
-      const double a = double(h) * 255 / PL_MAX_SAMPLE16 - 128;
-      const double v = a * 256;
-      const int i = v <= -32768 ? -32768 : v >= 32767 ? 32767 : int(v < 0 ? v - 0.5 : v + 0.5);
-      return uint16_t(int16_t(i));
-    }
-    const uint16_t v = HostToFile16(h);
-    return uint16_t(ink && !isAlpha ? 65535 - v : v);
-  };
 
-  TempFile tmp(path);
   InstallTiffHandlers();
-  {
-    TiffPtr tif(TIFFOpen(tmp.name(), "w"));
-    if (!tif) throw DataError("cannot write " + path + TiffMessage());
-    TIFF* t = tif.get();
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(image.width));
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(image.height));
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(image.bits));
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(n));
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
-    TIFFSetField(t, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_LZW));
-    TIFFSetField(t, TIFFTAG_ORIENTATION, uint16_t(ORIENTATION_TOPLEFT));
-    if (ink) TIFFSetField(t, TIFFTAG_INKSET, uint16_t(INKSET_CMYK));
-    if (image.alpha) {
-      const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
-      TIFFSetField(t, TIFFTAG_EXTRASAMPLES, uint16_t(1), extra);
-    }
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
-    std::vector<uint8_t> line(size_t(image.width) * size_t(n) * bps);
-    for (int32_t y = 0; y < image.height; ++y) {
-      for (int32_t x = 0; x < image.width; ++x)
-        for (int s = 0; s < n; ++s) {
-          const Plane& p = s < colourPlanes ? image.planes[size_t(s)] : *image.alpha;
-          const uint16_t v = file(p.At(x, y), s);
-          uint8_t* at = line.data() + (size_t(x) * size_t(n) + size_t(s)) * bps;
-          if (bps == 1)
-            at[0] = uint8_t(v);
-          else
-            std::memcpy(at, &v, 2);  // libtiff takes native order
-        }
-      if (TIFFWriteScanline(t, line.data(), uint32_t(y), 0) < 0)
-        throw DataError("cannot write " + path + TiffMessage());
-    }
-    if (!TIFFFlush(t)) throw DataError("cannot write " + path + TiffMessage());
+  TiffPtr tif(OpenTiff(file, "w"));
+  if (!tif) throw DataError("cannot write " + path + TiffMessage());
+  TIFF* t = tif.get();
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(image.width));
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(image.height));
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(image.bits));
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(n));
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+  TIFFSetField(t, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_LZW));
+  TIFFSetField(t, TIFFTAG_ORIENTATION, uint16_t(ORIENTATION_TOPLEFT));
+  if (ink) TIFFSetField(t, TIFFTAG_INKSET, uint16_t(INKSET_CMYK));
+  if (image.alpha) {
+    const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(t, TIFFTAG_EXTRASAMPLES, uint16_t(1), extra);
   }
-  tmp.Commit();
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+  std::vector<uint8_t> line(size_t(image.width) * size_t(n) * bps);
+  for (int32_t y = 0; y < image.height; ++y) {
+    for (int s = 0; s < n; ++s) {
+      const bool isAlpha = s >= colourPlanes;
+      const TiffSampleMap m{image.bits, ink && !isAlpha, !isAlpha && lab && s > 0};
+      const uint8_t* src = (isAlpha ? *image.alpha : image.planes[size_t(s)]).Row(y);
+      if (bps == 1) {
+        uint8_t* at = line.data() + s;
+        if (!m.invert && !m.labAB) {
+          for (int32_t x = 0; x < image.width; ++x) at[size_t(x) * size_t(n)] = src[x];
+        } else {
+          for (int32_t x = 0; x < image.width; ++x) at[size_t(x) * size_t(n)] = uint8_t(HostToTiff(src[x], m));
+        }
+      } else {
+        uint8_t* at = line.data() + 2 * size_t(s);
+        for (int32_t x = 0; x < image.width; ++x, at += 2 * size_t(n)) {
+          uint16_t h;
+          std::memcpy(&h, src + 2 * size_t(x), 2);
+          const uint16_t v = HostToTiff(h, m);
+          std::memcpy(at, &v, 2);  // libtiff takes native order
+        }
+      }
+    }
+    if (TIFFWriteScanline(t, line.data(), uint32_t(y), 0) < 0) throw DataError("cannot write " + path + TiffMessage());
+  }
+  if (!TIFFFlush(t)) throw DataError("cannot write " + path + TiffMessage());
 }
 
 }  // namespace
 
-Document ReadImageFile(const std::string& path) {
+Document ReadImageFile(const std::string& path, const ReadOptions& options) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) throw DataError("cannot open " + path + ": " + std::strerror(errno));
   std::unique_ptr<FILE, int (*)(FILE*)> closer(f, std::fclose);
@@ -460,7 +515,7 @@ Document ReadImageFile(const std::string& path) {
   static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (got == 8 && std::memcmp(head, kPng, 8) == 0) {
     std::rewind(f);
-    return ReadPng(path, f);
+    return ReadPng(path, f, options);
   }
   const bool tiff = got >= 4 && ((head[0] == 'I' && head[1] == 'I' && (head[2] == 42 || head[2] == 43) &&
                                   head[3] == 0) ||
@@ -468,32 +523,77 @@ Document ReadImageFile(const std::string& path) {
                                   (head[3] == 42 || head[3] == 43)));
   if (tiff) {
     closer.reset();
-    return ReadTiff(path);
+    return ReadTiff(path, options);
   }
   throw DataError("cannot read " + path + ": not a PNG or TIFF image");
 }
 
-void WriteImageFile(const std::string& path, const Image& source, const WriteOptions& options) {
-  CheckImage(source);
+bool CheckPixelLimit(uint32_t width, uint32_t height, int64_t maxPixels, char* message, size_t size) {
+  const uint64_t pixels = uint64_t(width) * height;
+  if (maxPixels <= 0 || pixels <= uint64_t(maxPixels)) return true;
+  std::snprintf(message, size,
+                "the image is %u x %u, %.1f megapixels, more than the limit of %.1f megapixels "
+                "(--max-megapixels raises it)",
+                width, height, double(pixels) / 1e6, double(maxPixels) / 1e6);
+  return false;
+}
+
+namespace {
+
+enum class FileFormat { kPng, kTiff };
+
+FileFormat FormatFor(const std::string& path, PlColourKind colour, const WriteOptions& options) {
   const std::string ext = Extension(path);
   const bool png = ext == ".png";
   const bool tiff = ext == ".tif" || ext == ".tiff";
-  if (!png && !tiff)
-    throw DataError("cannot tell the format of " + path + " (use .png, .tif or .tiff)");
+  if (!png && !tiff) throw DataError("cannot tell the format of " + path + " (use .png, .tif or .tiff)");
+  const bool foreign = colour == kPlColourCMYK || colour == kPlColourLab;
+  if (png && foreign && options.keepMode)
+    throw DataError("a PNG cannot hold " + std::string(colour == kPlColourLab ? "Lab" : "CMYK") +
+                    " images; use a .tif name for " + path);
+  return png ? FileFormat::kPng : FileFormat::kTiff;
+}
+
+}  // namespace
+
+void CheckImageOutput(const std::string& path, PlColourKind colour, const WriteOptions& options) {
+  FormatFor(path, colour, options);
+}
+
+void WriteImageStaged(OutputSet& outputs, size_t index, const Image& source, const WriteOptions& options) {
+  CheckImage(source);
+  const std::string& path = outputs.Target(index);
+  const FileFormat format = FormatFor(path, source.colour, options);
   const Image* image = &source;
   Image converted;
   const bool foreign = source.colour == kPlColourCMYK || source.colour == kPlColourLab;
-  if (png && foreign && options.keepMode)
-    throw DataError("a PNG cannot hold " + std::string(source.colour == kPlColourLab ? "Lab" : "CMYK") +
-                    " images; use a .tif name for " + path);
-  if ((png && foreign) || (tiff && source.colour == kPlColourLab && !options.keepMode)) {
+  if ((format == FileFormat::kPng && foreign) ||
+      (format == FileFormat::kTiff && source.colour == kPlColourLab && !options.keepMode)) {
     converted = ConvertImage(source, kPlColourRGB, options.maths);
     image = &converted;
   }
-  if (png)
-    WritePng(path, *image);
-  else
-    WriteTiff(path, *image);
+  if (format == FileFormat::kPng) {
+    FILE* f = std::fopen(outputs.TempPath(index).c_str(), "wb");
+    if (!f) throw DataError("cannot write " + path + ": " + std::strerror(errno));
+    try {
+      WritePng(path, *image, options, f);
+    } catch (...) {
+      std::fclose(f);
+      throw;
+    }
+    if (std::fclose(f) != 0) throw DataError("cannot write " + path + ": " + std::strerror(errno));
+  } else {
+    WriteTiff(path, outputs.TempPath(index), *image);
+  }
+  outputs.MarkWritten(index);
+}
+
+void WriteImageFile(const std::string& path, const Image& image, const WriteOptions& options) {
+  CheckImage(image);
+  FormatFor(path, image.colour, options);
+  OutputSet outputs;
+  WriteImageStaged(outputs, outputs.Stage(path), image, options);
+  outputs.Commit();
 }
 
 VRect MaskBounds(const Plane& mask) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "standin/error.h"
+#include "standin/output_files.h"
 
 namespace standin {
 
@@ -77,46 +78,36 @@ HostState ParseState(const uint8_t* data, size_t size) {
   return state;
 }
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+std::vector<uint8_t> ReadWholeFile(const std::string& path, uint64_t maxBytes) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) throw DataError("cannot open " + path + ": " + std::strerror(errno));
   std::vector<uint8_t> bytes;
   uint8_t buf[65536];
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+  bool tooLarge = false;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    if (bytes.size() + n > maxBytes) {
+      tooLarge = true;
+      break;
+    }
+    bytes.insert(bytes.end(), buf, buf + n);
+  }
   const bool failed = std::ferror(f) != 0;
   std::fclose(f);
+  if (tooLarge)
+    throw DataError("cannot read " + path + ": larger than " + std::to_string(maxBytes >> 20) + " MiB");
   if (failed) throw DataError("cannot read " + path);
   return bytes;
 }
 
 void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::string tmp = path + ".XXXXXX";
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) throw DataError("cannot write " + path + ": " + std::strerror(errno));
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < bytes.size()) {
-    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    ok = w > 0;
-    if (ok) done += size_t(w);
-  }
-  const int err = ok ? 0 : errno;
-  // mkstemp creates 0600; give the file the usual permissions of a user's document.
-  ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (!ok || std::rename(name.data(), path.c_str()) != 0) {
-    const int e = err ? err : errno;
-    ::unlink(name.data());
-    throw DataError("cannot write " + path + ": " + std::strerror(e));
-  }
+  OutputSet out;
+  out.WriteBytes(out.Stage(path), bytes);
+  out.Commit();
 }
 
 HostState ReadStateFile(const std::string& path) {
-  const std::vector<uint8_t> bytes = ReadWholeFile(path);
+  const std::vector<uint8_t> bytes = ReadWholeFile(path, kMaxStateFileBytes);
   try {
     return ParseState(bytes.data(), bytes.size());
   } catch (const DataError& e) {

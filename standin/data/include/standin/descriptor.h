@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -104,7 +105,10 @@ class Descriptor {
   // Putting an existing key replaces that item in place; a new key goes to the end.
   void Put(uint32_t key, DescriptorValue value);
   bool Erase(uint32_t key);
-  void Clear() { items_.clear(); }
+  void Clear() {
+    items_.clear();
+    index_.clear();
+  }
 
   // Typed reads: empty when the key is missing or holds another type.
   std::optional<int32_t> GetInteger(uint32_t key) const;
@@ -115,6 +119,7 @@ class Descriptor {
 
  private:
   std::vector<DescriptorItem> items_;
+  std::unordered_map<uint32_t, size_t> index_;  // key -> position in items_, so lookups stay constant-time
 };
 
 // Flat form held by descriptor handles: "PLds", item count, then per item key, type, payload

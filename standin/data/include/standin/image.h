@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,12 +19,38 @@ constexpr int32_t kMaxImageSide = 1 << 20;
 // Largest plane in bytes.
 constexpr int64_t kMaxPlaneBytes = int64_t(1) << 31;
 
+// Allocates without value-initialising: a decoder writes every sample itself, and zero-filling
+// first would touch (and commit) all of a possibly huge image before a single row is read.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <typename U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using SampleBytes = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
+
+struct Uninitialised {};
+
 // One plane, row-major, width * bytesPerSample bytes per row, no padding.
 class Plane {
  public:
   Plane() = default;
   // Throws DataError for a size beyond the limits above or a failed allocation.
   Plane(int32_t width, int32_t height, int bits, uint16_t fill = 0);
+  // Samples left unset, for a writer that sets every one of them.
+  Plane(int32_t width, int32_t height, int bits, Uninitialised);
 
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }
@@ -47,8 +74,8 @@ class Plane {
   }
   uint8_t* Row(int32_t y) { return data_.data() + size_t(y) * rowBytes(); }
   const uint8_t* Row(int32_t y) const { return data_.data() + size_t(y) * rowBytes(); }
-  std::vector<uint8_t>& bytes() { return data_; }
-  const std::vector<uint8_t>& bytes() const { return data_; }
+  SampleBytes& bytes() { return data_; }
+  const SampleBytes& bytes() const { return data_; }
 
   bool operator==(const Plane& o) const {
     return width_ == o.width_ && height_ == o.height_ && bits_ == o.bits_ && data_ == o.data_;
@@ -59,7 +86,7 @@ class Plane {
   int32_t width_ = 0;
   int32_t height_ = 0;
   int bits_ = 8;
-  std::vector<uint8_t> data_;  // 16-bit samples in native byte order
+  SampleBytes data_;  // 16-bit samples in native byte order
 };
 
 // A layer: colour planes of its kind (grey 1, RGB 3, CMYK 4, Lab 3), then maybe alpha.
@@ -74,6 +101,8 @@ struct Image {
 
   // Creates planes filled with 0 (alpha filled with the maximum when hasAlpha).
   static Image Make(int32_t width, int32_t height, int bits, PlColourKind colour, bool hasAlpha);
+  // The same planes with their samples left unset, for a decoder that writes all of them.
+  static Image MakeUninitialised(int32_t width, int32_t height, int bits, PlColourKind colour, bool hasAlpha);
 
   int16_t Mode() const { return pl::ImageModeFor(colour, bits); }
   int ColourPlanes() const;

@@ -13,21 +13,42 @@
 
 #include "standin/colour.h"
 #include "standin/image.h"
+#include "standin/output_files.h"
 
 namespace standin {
 
+// The largest image read by default: 300 megapixels (a 16-bit CMYK image with alpha of this
+// size takes 3 GB in the host's planes).
+constexpr int64_t kDefaultMaxPixels = 300000000;
+
+struct ReadOptions {
+  // Images declaring more pixels are refused before anything is allocated; 0 for no limit.
+  int64_t maxPixels = kDefaultMaxPixels;
+};
+
 // Detects the format from the file's first bytes.
-Document ReadImageFile(const std::string& path);
+Document ReadImageFile(const std::string& path, const ReadOptions& options = {});
+
+// False with a message (into message, size bytes) when width x height exceeds maxPixels.
+bool CheckPixelLimit(uint32_t width, uint32_t height, int64_t maxPixels, char* message, size_t size);
 
 struct WriteOptions {
   // Keep CMYK and Lab in the file (TIFF only); otherwise a PNG receives RGB and a TIFF
   // receives Lab as RGB. CMYK always stays CMYK in a TIFF.
   bool keepMode = false;
   ColourMaths maths = ColourMaths::kStandard;
+  // PNG is written at zlib's fastest level; this asks for its smallest files (much slower).
+  // The pixels read back identically either way.
+  bool smallestPng = false;
 };
 
-// Format by extension: .png, .tif, .tiff (any case). Written to a temporary file, then renamed.
+// Format by extension: .png, .tif, .tiff (any case). Written to a temporary file, synced, then renamed.
 void WriteImageFile(const std::string& path, const Image& image, const WriteOptions& options = {});
+// Throws DataError when path names no format the host writes, or one that cannot hold an image of
+// this colour kind with these options: the checks WriteImageFile makes, before there is an image.
+void CheckImageOutput(const std::string& path, PlColourKind colour, const WriteOptions& options);
+// Writes the image into the staged temporary `index` of outputs (renamed by outputs.Commit()).
+void WriteImageStaged(OutputSet& outputs, size_t index, const Image& image, const WriteOptions& options);
 
 // A selection mask file: a grey image of the document's size (16-bit is reduced to 8).
 // Throws DataError for another size or mode, or a mask that selects nothing.

@@ -1,0 +1,52 @@
+// Output files written as one transaction: each target gets a temporary file beside it when the
+// set is staged (so an unwritable folder is found before any work), every temporary is filled and
+// synced, and only then are they renamed over their targets, all of them or none.
+//
+// Temporaries are named "<target>.tavhost-tmp-<pid>-XXXXXX". A run killed mid-write leaves one
+// behind; the next staging of the same target removes those whose process is gone.
+#ifndef STANDIN_OUTPUT_FILES_H
+#define STANDIN_OUTPUT_FILES_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+class OutputSet {
+ public:
+  OutputSet() = default;
+  OutputSet(const OutputSet&) = delete;
+  OutputSet& operator=(const OutputSet&) = delete;
+  ~OutputSet();  // removes every temporary not renamed
+
+  // Creates the temporary for target and returns its index. Throws DataError when the target is a
+  // folder, its folder is missing or not writable, or it is staged twice.
+  size_t Stage(const std::string& target);
+  const std::string& Target(size_t index) const { return m_files[index].target; }
+  const std::string& TempPath(size_t index) const { return m_files[index].temp; }
+
+  // Fills the temporary with bytes (and marks it written). Throws DataError.
+  void WriteBytes(size_t index, const std::vector<uint8_t>& bytes);
+  // Marks a temporary that a writer filled through its path as written.
+  void MarkWritten(size_t index) { m_files[index].written = true; }
+
+  // Syncs every written temporary, then renames them over their targets. Unwritten ones are
+  // removed; their targets stay as they were. Throws DataError (and renames nothing) when a sync
+  // fails.
+  void Commit();
+
+ private:
+  struct File {
+    std::string target, temp;
+    bool written = false;
+  };
+  std::vector<File> m_files;
+};
+
+// The marker in the names of temporaries (for tests and the clean-up).
+extern const char kTempMarker[];
+
+}  // namespace standin
+
+#endif  // STANDIN_OUTPUT_FILES_H
