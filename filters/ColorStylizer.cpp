@@ -62,7 +62,7 @@ int ColorStylizer::PreFilter(IPM_CALL_PREFILTER* call) {
   const int status = ReadClamped(m_host, kProtectHighlights, &protectHighlights, 0, 100);
   if (status != 0) return status;
   const int32_t* k = tav::tone::kColorStylizerProtection;
-  BuildProtectionCurve(protectCurve, protectShadows, protectHighlights, k[0], k[1], k[2], k[3]);
+  BuildProtectionCurve(protectCurve, protectShadows, protectHighlights, k[0], k[1], k[2], 2, k[3]);
   tav::tone::BuildColorStylizerContrastCurve(contrastCurve, contrast);
   return 0;
 }

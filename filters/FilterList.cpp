@@ -14,7 +14,10 @@
 #include "Foliage.h"
 #include "IndianSummer.h"
 #include "Ink.h"
+#include "MondayMorning.h"
+#include "OldPhoto.h"
 #include "PaperToner.h"
+#include "Pastel.h"
 #include "PhotoStylizer.h"
 #include "Polarization.h"
 #include "ProContrast.h"
@@ -34,7 +37,10 @@ const std::vector<ipmBuiltInFilter>& ipmBuiltInFilters() {
       {"lup3::Foliage", "@tavLU.filtername.Foliage", &Foliage::Create},                                // 21
       {"lup3::IndianSummer", "@tavLU.filtername.IndianSummer", &IndianSummer::Create},  // 29
       {"lup3::Ink", "@tavLU.filtername.Ink", &Ink::Create},                                            // 32
+      {"lup3::MondayMorning", "@tavLU.filtername.MondayMorning", &MondayMorning::Create},              // 35
+      {"lup3::OldPhoto", "@tavLU.filtername.OldPhoto", &OldPhoto::Create},                             // 36
       {"lup3::PaperToner", "@tavLU.filtername.PaperToner", &PaperToner::Create},                       // 37
+      {"lup3::Pastel", "@tavLU.filtername.Pastel", &Pastel::Create},                                   // 38
       {"lup3::PhotoStylizer", "@tavLU.filtername.PhotoStylizer", &PhotoStylizer::Create},              // 39
       {"lup3::Polarization", "@tavLU.filtername.Polarization", &Polarization::Create},                 // 40
       {"lup3::ProContrast", "@tavLU.filtername.ProContrast", &ProContrast::Create},                    // 42

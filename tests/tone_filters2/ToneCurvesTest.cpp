@@ -58,18 +58,18 @@ TEST(ToneCurves, ColorStylizerProtectionTable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c[0] << "/" << c[1]);
     ToneCurve curve;
-    tav::point::BuildProtectionCurve(curve, c[0], c[1], k[0], k[1], k[2], k[3]);
+    tav::point::BuildProtectionCurve(curve, c[0], c[1], k[0], k[1], k[2], 2, k[3]);
     EXPECT_EQ(curve[0], c[2]);
     EXPECT_EQ(curve[1024], c[3]);
     EXPECT_EQ(curve[2040], c[4]);
     EXPECT_EQ(curve[2047], c[5]);
   }
   ToneCurve curve;
-  tav::point::BuildProtectionCurve(curve, 0, 0, k[0], k[1], k[2], k[3]);
+  tav::point::BuildProtectionCurve(curve, 0, 0, k[0], k[1], k[2], 2, k[3]);
   EXPECT_EQ(curve[132], 0);
   EXPECT_EQ(curve[133], 1);  // the first entry above 0
   // Without the lift the recipe is the identity on the working range.
-  tav::point::BuildProtectionCurve(curve, 0, 0, 6, 6, 3, 0);
+  tav::point::BuildProtectionCurve(curve, 0, 0, 6, 6, 3);
   for (int x = 0; x < 2048; ++x) ASSERT_EQ(curve[x], x) << x;
 }
 

@@ -1,0 +1,138 @@
+// Monday Morning: each colour plane is multiplied with the same plane of a blurred copy, both
+// through the protection curve; the products are pulled toward a weighted grey by Color,
+// brightened, tinted by a colour set and overlaid with a monochrome grain.
+#include "MondayMorning.h"
+
+#include <string>
+
+#include "Point2Shared.h"
+
+using namespace tav::point;
+using namespace tav::glow;
+
+namespace tav::glow {
+
+GrainSpan MondayMorningGrain(int32_t grain, double scale) {
+  constexpr int32_t kMost = 1 << 24;  // far beyond any use; keeps 8 x q4 in range
+  int32_t g = tav::position::TruncSat(grain * scale);
+  g = ClampTo(g, -kMost, kMost);
+  const int32_t q4 = g / 4, q8 = g / 8;
+  const int32_t span = q4 + 1 <= 0 ? 16 : 8 * q4 + 16;
+  const int32_t bias = q8 >= 1 ? 8 * q8 + 8 : 16;
+  return {span, bias};
+}
+
+}  // namespace tav::glow
+
+namespace {
+
+constexpr double kMarginConstant = 150.0;
+constexpr double kLargestRadius = 24.0;
+constexpr int kThumbnailIds[5] = {5300, 5301, 5302, 5303, 5304};
+
+struct IntParam {
+  const char* name;
+  int32_t def;
+};
+// In the order of writing the defaults.
+constexpr IntParam kDefaults[] = {{"slider1val", 20}, {"slider2val", 30},  {"slider3val", 30},
+                                  {"slider4val", 20}, {"slider1adv", 0},   {"slider2adv", 0},
+                                  {"slider1adv_2", 0}, {"slider2adv_2", 0}, {"popup", 0}};
+
+const std::string& Description() {
+  static const std::string xml = [] {
+    std::string sets = "<row><control><combobox title=\"Select Value\" alignment=\"center\">";
+    for (int i = 1; i <= 5; ++i)
+      sets += "<textitem name=\"popup\" text=\"@tavLU.MondayMorning.Option" + std::to_string(i) + "\"/>";
+    sets += "</combobox></control></row>";
+    return DescriptionXml("Monday Morning",
+                          sets + PercentSliderRow("slider4val", "@tavLU.MondayMorningBlue.slider4", 0, 100, 20, 60, 20) +
+                              PercentSliderRow("slider3val", "@tavLU.MondayMorningBlue.slider3", 0, 100, 5, 50, 30) +
+                              PercentSliderRow("slider2val", "@tavLU.MondayMorningBlue.slider2", 0, 100, 20, 70, 30) +
+                              PercentSliderRow("slider1val", "@tavLU.MondayMorningBlue.slider1", 0, 100, 5, 60, 20) +
+                              SpacerRow() + ProtectionPanelXml(0, 0));
+  }();
+  return xml;
+}
+
+void ReadPercent(tavHostInterface& host, const char* name, int32_t& field) {
+  int v = field;
+  if (host.getIntParameter(name, &v) == 0) field = ClampTo(v, 0, 100);
+}
+
+}  // namespace
+
+MondayMorning::MondayMorning(_tavHost* host) : ipmLUFilter(host, 1) {
+  for (int i = 0; i < 5; ++i) thumbnails[i] = GetBitmapHandle(kThumbnailIds[i]);
+}
+
+MondayMorning::~MondayMorning() {
+  for (const _tavBitmapHandle* t : thumbnails) ReleaseBitmapHandle(t);
+}
+
+ipmFilter* MondayMorning::Create(_tavHost* host) { return new MondayMorning(host); }
+
+int MondayMorning::GetUIDescriptionXML(const char** text) {
+  *text = Description().c_str();
+  return 0;
+}
+
+int MondayMorning::GetDefaultParameters() {
+  int status = 0;
+  for (const IntParam& p : kDefaults) status = m_host.setIntParameter(p.name, p.def);
+  for (int i = 0; i < 5; ++i)
+    status = m_host.setBitmapHandleParameter(ThumbnailParameterName(i + 1, 5).c_str(), thumbnails[i]);
+  return status;
+}
+
+int MondayMorning::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) { return UpdateProtectedParameter(*this, call); }
+
+// The margin also holds the blur at the largest Smear, whatever the slider says now.
+void MondayMorning::GetFilterMargin(int margin[2], double scale) {
+  Margin(margin, kMarginConstant, kLargestRadius, scale);
+}
+
+int MondayMorning::PreFilter(IPM_CALL_PREFILTER* call) {
+  if (call->skip != 0) return 0;
+  ReadPercent(m_host, "slider1val", color);
+  ReadPercent(m_host, "slider2val", smear);
+  ReadPercent(m_host, "slider3val", brightness);
+  ReadPercent(m_host, "slider4val", grainAmount);
+  ReadPercent(m_host, kProtectShadows, protectShadows);
+  ReadPercent(m_host, kProtectHighlights, protectHighlights);
+  const int status = m_host.getIntParameter("popup", &colorSet);  // every value has its colour set
+  if (status != 0) return status;
+  BuildProtectionCurve(protectCurve, protectShadows, protectHighlights, 4, 4, 5, 2);
+  return 0;
+}
+
+MondayMorningPixel MondayMorning::Pixel(const IPM_CALL_FILTER* call) const {
+  const GrainSpan grain = MondayMorningGrain(grainAmount, call->scale);
+  return {protectCurve.zero, color, brightness, colorSet, grain.span, grain.bias, GrainRandom(call->rect)};
+}
+
+int MondayMorning::Filter(IPM_CALL_FILTER* call) {
+  return DispatchRows<MondayMorning, IPM_CALL_FILTER>(
+      this, call,
+      {&MondayMorning::FilterPixels8, &MondayMorning::FilterPixels16, &MondayMorning::FilterPixels8SSE,
+       &MondayMorning::FilterPixels16SSE, &MondayMorning::FilterPixels8SSE2, &MondayMorning::FilterPixels16SSE2});
+}
+
+int MondayMorning::FilterPixels8(IPM_CALL_FILTER* c) {
+  return tav::glow::Rows<kTavLevelPortable, uint8_t>(m_host, c, Radius(), Pixel(c));
+}
+int MondayMorning::FilterPixels16(IPM_CALL_FILTER* c) {
+  return tav::glow::Rows<kTavLevelPortable, uint16_t>(m_host, c, Radius(), Pixel(c));
+}
+int MondayMorning::FilterPixels8SSE(IPM_CALL_FILTER* c) {
+  return tav::glow::Rows<kTavLevelSSE, uint8_t>(m_host, c, Radius(), Pixel(c));
+}
+int MondayMorning::FilterPixels16SSE(IPM_CALL_FILTER* c) {
+  return tav::glow::Rows<kTavLevelSSE, uint16_t>(m_host, c, Radius(), Pixel(c));
+}
+int MondayMorning::FilterPixels8SSE2(IPM_CALL_FILTER* c) {
+  return tav::glow::Rows<kTavLevelSSE2, uint8_t>(m_host, c, Radius(), Pixel(c));
+}
+int MondayMorning::FilterPixels16SSE2(IPM_CALL_FILTER* c) {
+  return tav::glow::Rows<kTavLevelSSE2, uint16_t>(m_host, c, Radius(), Pixel(c));
+}

@@ -1,0 +1,185 @@
+// Old Photo: each pixel is brightened by a gain from the darkness of its blurred surroundings
+// (strongest on black, fading out toward white), gets film grain, loses all or most of its
+// colour and is toned through a protection curve, a brightness curve and one curve per channel.
+#include "OldPhoto.h"
+
+#include <string>
+
+#include "Point2Shared.h"
+
+using namespace tav::point;
+using namespace tav::glow;
+
+namespace tav::glow {
+
+namespace {
+
+// Rows by stored value: 0 and 7 are the title rows of the black-and-white and colour groups.
+constexpr OldPhotoStyle kStyles[14] = {
+    {false, 550, {1100, 1100, 1100}, {90, 85, 80}, 80, 600, 0, 30},
+    {false, 290, {2048, 1530, 0}, {70, 85, 88}, 200, 350, 0, 50},
+    {false, 320, {2048, 1530, 0}, {70, 75, 80}, 200, 250, 0, 50},
+    {false, 150, {1800, 1300, 800}, {80, 80, 80}, 200, 200, 0, 100},
+    {false, 310, {0, 0, 0}, {90, 91, 92}, 200, 200, 0, 100},
+    {false, 350, {1600, 1100, 800}, {80, 80, 80}, 80, 200, 0, 200},
+    {false, 550, {1100, 1100, 1100}, {90, 85, 80}, 80, 100, 0, 80},
+    {true, 550, {1100, 1100, 1100}, {90, 85, 80}, 80, 350, 15, 30},
+    {true, 290, {2048, 1530, 0}, {70, 85, 88}, 200, 250, 25, 50},
+    {true, 320, {1400, 1400, 1400}, {80, 90, 95}, 200, 100, 30, 50},
+    {true, 200, {1200, 1000, 800}, {80, 80, 80}, 200, 400, 15, 50},
+    {true, 350, {1600, 1100, 800}, {80, 80, 80}, 80, 200, 15, 200},
+    {true, 200, {0, 0, 0}, {95, 100, 108}, 200, 250, 15, 50},
+    {true, 550, {1100, 1100, 1100}, {90, 85, 80}, 80, 160, 40, 80},
+};
+
+}  // namespace
+
+const OldPhotoStyle& OldPhotoStyleOf(int32_t style) { return kStyles[style < 0 ? 0 : style >= 14 ? 7 : style]; }
+
+GrainRange OldPhotoGrain(const OldPhotoStyle& row, int32_t grain, double scale) {
+  constexpr int32_t kMost = 1 << 20;  // far beyond any use; keeps the products in range
+  const int32_t f = row.grainFactor;
+  int32_t m, h;
+  if (!row.colour) {
+    const int32_t n = ClampTo(tav::position::TruncSat(f * scale), -kMost, kMost) * grain / 50 + 6;
+    h = n <= 1 ? 2 : n;
+    m = 2 * n <= 1 ? 2 : 2 * n;
+  } else {
+    m = ClampTo(tav::position::TruncSat(double(2 * grain * f) / 50.0 * scale), -kMost, kMost);
+    h = ClampTo(tav::position::TruncSat(scale * double(grain * f / 50)), -kMost, kMost);
+    if (m <= 1) m = 2;
+    if (h <= 1) h = 2;
+  }
+  return {m, h};
+}
+
+}  // namespace tav::glow
+
+namespace {
+
+constexpr double kMarginConstant = 100.0;
+constexpr double kBlurRadius = 20.0;
+constexpr int32_t kStyleMost = 10000;  // every stored value beyond this behaves as its end would
+
+struct IntParam {
+  const char* name;
+  int32_t def;
+};
+// In the order of writing the defaults.
+constexpr IntParam kDefaults[] = {{"slider1val", 40}, {"slider2val", 50},   {"popup", 1},         {"slider1adv", 20},
+                                  {"slider2adv", 20}, {"slider1adv_2", 20}, {"slider2adv_2", 20}};
+
+std::string ThumbnailName(int i) {
+  return i < 6 ? "popupaBW" + std::to_string(i + 1) : "popupaC" + std::to_string(i - 5);
+}
+
+const std::string& Description() {
+  static const std::string xml = [] {
+    std::string items;
+    for (int i = 0; i < 12; ++i) {
+      items += "<imageitem name=\"popup\" image=\"" + ThumbnailName(i) + "\" text=\"" + std::to_string(i % 6 + 1) +
+               "\" groupname=\"" + (i < 6 ? "@tavLU.OldPhoto.methodblackandwhite" : "@tavLU.OldPhoto.methodcolor") +
+               "\"/>";
+    }
+    const std::string styles = "<row><col><control>" + LabelXml("popupLabel", "@tavLU.OldPhotoBlackandWhite.slider3") +
+                               "</control></col><col><control><combobox title=\"Select Value\">" + items +
+                               "</combobox></control></col></row>";
+    return DescriptionXml("Old Photo: Black and White",
+                          styles + PercentSliderRow("slider2val", "@tavLU.OldPhotoBlackandWhite.slider2", 0, 100, 0, 0, 50) +
+                              PercentSliderRow("slider1val", "@tavLU.OldPhotoBlackandWhite.slider1", 0, 100, 15, 80, 40) +
+                              SpacerRow() + ProtectionPanelXml(20, 20));
+  }();
+  return xml;
+}
+
+void Read(tavHostInterface& host, const char* name, int32_t& field, int32_t lo, int32_t hi) {
+  int v = field;
+  if (host.getIntParameter(name, &v) == 0) field = ClampTo(v, lo, hi);
+}
+
+}  // namespace
+
+OldPhoto::OldPhoto(_tavHost* host) : ipmLUFilter(host, 1) {
+  for (int i = 0; i < 12; ++i) thumbnails[i] = GetBitmapHandle(i < 6 ? 4000 + i : 4100 + i - 6);
+}
+
+OldPhoto::~OldPhoto() {
+  for (const _tavBitmapHandle* t : thumbnails) ReleaseBitmapHandle(t);
+}
+
+ipmFilter* OldPhoto::Create(_tavHost* host) { return new OldPhoto(host); }
+
+int OldPhoto::GetUIDescriptionXML(const char** text) {
+  *text = Description().c_str();
+  return 0;
+}
+
+int OldPhoto::GetDefaultParameters() {
+  int status = 0;
+  for (const IntParam& p : kDefaults) status = m_host.setIntParameter(p.name, p.def);
+  for (int i = 0; i < 12; ++i) status = m_host.setBitmapHandleParameter(ThumbnailName(i).c_str(), thumbnails[i]);
+  return status;
+}
+
+int OldPhoto::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) { return UpdateProtectedParameter(*this, call); }
+
+void OldPhoto::GetFilterMargin(int margin[2], double scale) { Margin(margin, kMarginConstant, kBlurRadius, scale); }
+
+int OldPhoto::PreFilter(IPM_CALL_PREFILTER* call) {
+  if (call->skip != 0) return 0;
+  Read(m_host, "slider1val", brightness, 0, 100);
+  Read(m_host, "slider2val", grain, 0, 100);
+  Read(m_host, "popup", style, -kStyleMost, kStyleMost);
+  Read(m_host, kProtectShadows, protectShadows, 0, 100);
+  int v = protectHighlights;
+  const int status = m_host.getIntParameter(kProtectHighlights, &v);
+  if (status != 0) return status;
+  protectHighlights = ClampTo(v, 0, 100);
+
+  BuildProtectionCurve(protectCurve, protectShadows, protectHighlights, 4, 4, 5, 2);
+  const OldPhotoStyle& row = OldPhotoStyleOf(style);
+  brightnessCurve.Reset();
+  brightnessCurve.SetLinear(OldPhotoBrightnessPivot(brightness, style), row.brightnessSlope);
+  brightnessCurve.Clamp();
+  brightnessCurve.Smooth(row.smoothing);
+  ToneCurve* channels[3] = {&redCurve, &greenCurve, &blueCurve};
+  for (int c = 0; c < 3; ++c) {
+    channels[c]->Reset();
+    channels[c]->SetLinear(row.pivot[c], row.slope[c]);
+    channels[c]->Clamp();
+    channels[c]->Smooth(row.smoothing);
+  }
+  return 0;
+}
+
+OldPhotoPixel OldPhoto::Pixel(const IPM_CALL_FILTER* call) const {
+  const OldPhotoStyle& row = OldPhotoStyleOf(style);
+  return {protectCurve.zero, brightnessCurve.zero, redCurve.zero, greenCurve.zero,        blueCurve.zero,
+          row.gainCap,       row.saturation,       OldPhotoGrain(row, grain, call->scale), GrainRandom(call->rect)};
+}
+
+int OldPhoto::Filter(IPM_CALL_FILTER* call) {
+  return DispatchRows<OldPhoto, IPM_CALL_FILTER>(
+      this, call,
+      {&OldPhoto::FilterPixels8, &OldPhoto::FilterPixels16, &OldPhoto::FilterPixels8SSE, &OldPhoto::FilterPixels16SSE,
+       &OldPhoto::FilterPixels8SSE2, &OldPhoto::FilterPixels16SSE2});
+}
+
+int OldPhoto::FilterPixels8(IPM_CALL_FILTER* c) {
+  return tav::glow::Rows<kTavLevelPortable, uint8_t>(m_host, c, kBlurRadius, Pixel(c));
+}
+int OldPhoto::FilterPixels16(IPM_CALL_FILTER* c) {
+  return tav::glow::Rows<kTavLevelPortable, uint16_t>(m_host, c, kBlurRadius, Pixel(c));
+}
+int OldPhoto::FilterPixels8SSE(IPM_CALL_FILTER* c) {
+  return tav::glow::Rows<kTavLevelSSE, uint8_t>(m_host, c, kBlurRadius, Pixel(c));
+}
+int OldPhoto::FilterPixels16SSE(IPM_CALL_FILTER* c) {
+  return tav::glow::Rows<kTavLevelSSE, uint16_t>(m_host, c, kBlurRadius, Pixel(c));
+}
+int OldPhoto::FilterPixels8SSE2(IPM_CALL_FILTER* c) {
+  return tav::glow::Rows<kTavLevelSSE2, uint8_t>(m_host, c, kBlurRadius, Pixel(c));
+}
+int OldPhoto::FilterPixels16SSE2(IPM_CALL_FILTER* c) {
+  return tav::glow::Rows<kTavLevelSSE2, uint16_t>(m_host, c, kBlurRadius, Pixel(c));
+}

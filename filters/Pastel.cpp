@@ -1,0 +1,114 @@
+// Pastel: the inverted image is mixed with its inverted blur through a gamma curve, its colours
+// are spread around the luminance, scaled by a contrast curve of the luminance with one of
+// three red/blue balances, and inverted back into light tones.
+#include "Pastel.h"
+
+#include <string>
+
+#include "Point2Shared.h"
+
+using namespace tav::point;
+using namespace tav::glow;
+
+namespace {
+
+constexpr double kMarginConstant = 100.0;
+constexpr double kBlurRadius = 20.0;
+constexpr int kThumbnailIds[3] = {4300, 4301, 4302};
+
+struct IntParam {
+  const char* name;
+  int32_t def;
+};
+// In the order of writing the defaults.
+constexpr IntParam kDefaults[] = {{"slider1val", 70}, {"slider2val", 80},   {"slider3val", 50},
+                                  {"popup", 0},       {"slider1adv", 25},   {"slider2adv", 25},
+                                  {"slider1adv_2", 25}, {"slider2adv_2", 25}};
+
+const std::string& Description() {
+  static const std::string xml = [] {
+    return DescriptionXml("Pastel", ThumbnailListRow("@tavLU.Pastel.slider4", "popup", "popupa", 3) +
+                                        PercentSliderRow("slider3val", "@tavLU.Pastel.slider3", 0, 100, 20, 80, 50) +
+                                        PercentSliderRow("slider2val", "@tavLU.Pastel.slider2", 0, 100, 0, 0, 80) +
+                                        PercentSliderRow("slider1val", "@tavLU.Pastel.slider1", 0, 100, 0, 0, 70) +
+                                        SpacerRow() + ProtectionPanelXml(25, 25));
+  }();
+  return xml;
+}
+
+// Reads a slider into field, kept in 0..100; a failed read leaves the field as it was.
+int ReadPercent(tavHostInterface& host, const char* name, int32_t& field) {
+  int v = field;
+  const int status = host.getIntParameter(name, &v);
+  if (status == 0) field = ClampTo(v, 0, 100);
+  return status;
+}
+
+}  // namespace
+
+Pastel::Pastel(_tavHost* host) : ipmLUFilter(host, 1) {
+  for (int i = 0; i < 3; ++i) thumbnails[i] = GetBitmapHandle(kThumbnailIds[i]);
+}
+
+Pastel::~Pastel() {
+  for (const _tavBitmapHandle* t : thumbnails) ReleaseBitmapHandle(t);
+}
+
+ipmFilter* Pastel::Create(_tavHost* host) { return new Pastel(host); }
+
+int Pastel::GetUIDescriptionXML(const char** text) {
+  *text = Description().c_str();
+  return 0;
+}
+
+int Pastel::GetDefaultParameters() {
+  int status = 0;
+  for (const IntParam& p : kDefaults) status = m_host.setIntParameter(p.name, p.def);
+  for (int i = 0; i < 3; ++i)
+    status = m_host.setBitmapHandleParameter(ThumbnailParameterName(i + 1, 3).c_str(), thumbnails[i]);
+  return status;
+}
+
+int Pastel::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) { return UpdateProtectedParameter(*this, call); }
+
+void Pastel::GetFilterMargin(int margin[2], double scale) { Margin(margin, kMarginConstant, kBlurRadius, scale); }
+
+int Pastel::PreFilter(IPM_CALL_PREFILTER* call) {
+  if (call->skip != 0) return 0;
+  ReadPercent(m_host, "slider1val", contrast);
+  ReadPercent(m_host, "slider2val", saturation);
+  ReadPercent(m_host, "slider3val", diffusion);
+  m_host.getIntParameter("popup", &method);  // every value has its factors
+  ReadPercent(m_host, kProtectShadows, protectShadows);
+  const int status = ReadPercent(m_host, kProtectHighlights, protectHighlights);
+
+  // The protection curve takes input 1024 to 1024 whatever the sliders.
+  BuildProtectionCurve(protectCurve, protectShadows, protectHighlights, 6, 6, 3, 1);
+  contrastCurve.Reset();
+  contrastCurve.AddMidtoneSplit(5 * contrast - 125, 1300);
+  contrastCurve.Clamp();
+  diffusionCurve.Reset();
+  diffusionCurve.Gamma(125 - diffusion / 2);
+  diffusionCurve.Clamp();
+  return status;
+}
+
+PastelPixel Pastel::Pixel() const {
+  PastelPixel p{protectCurve.zero, contrastCurve.zero, diffusionCurve.zero, diffusion, saturation + 35, 0, 0};
+  PastelFactors(method, p.fR, p.fB);
+  return p;
+}
+
+int Pastel::Filter(IPM_CALL_FILTER* call) {
+  return DispatchRows<Pastel, IPM_CALL_FILTER>(
+      this, call,
+      {&Pastel::FilterPixels8, &Pastel::FilterPixels16, &Pastel::FilterPixels8SSE, &Pastel::FilterPixels16SSE,
+       &Pastel::FilterPixels8SSE2, &Pastel::FilterPixels16SSE2});
+}
+
+int Pastel::FilterPixels8(IPM_CALL_FILTER* c) { return tav::glow::Rows<kTavLevelPortable, uint8_t>(m_host, c, kBlurRadius, Pixel()); }
+int Pastel::FilterPixels16(IPM_CALL_FILTER* c) { return tav::glow::Rows<kTavLevelPortable, uint16_t>(m_host, c, kBlurRadius, Pixel()); }
+int Pastel::FilterPixels8SSE(IPM_CALL_FILTER* c) { return tav::glow::Rows<kTavLevelSSE, uint8_t>(m_host, c, kBlurRadius, Pixel()); }
+int Pastel::FilterPixels16SSE(IPM_CALL_FILTER* c) { return tav::glow::Rows<kTavLevelSSE, uint16_t>(m_host, c, kBlurRadius, Pixel()); }
+int Pastel::FilterPixels8SSE2(IPM_CALL_FILTER* c) { return tav::glow::Rows<kTavLevelSSE2, uint8_t>(m_host, c, kBlurRadius, Pixel()); }
+int Pastel::FilterPixels16SSE2(IPM_CALL_FILTER* c) { return tav::glow::Rows<kTavLevelSSE2, uint16_t>(m_host, c, kBlurRadius, Pixel()); }

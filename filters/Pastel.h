@@ -1,0 +1,45 @@
+// Pastel: the image softened into light pastel tones by a blurred copy of itself.
+#ifndef TAV_PASTEL_H
+#define TAV_PASTEL_H
+
+#include "SoftGlowPixels.h"
+#include "ToneCurve.h"
+#include "ipmLUFilter.h"
+
+class Pastel : public ipmLUFilter {
+ public:
+  explicit Pastel(_tavHost* host);
+  ~Pastel() override;
+  static ipmFilter* Create(_tavHost* host);
+
+  int GetUIDescriptionXML(const char** text) override;
+  int GetDefaultParameters() override;
+  int UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) override;
+  void GetFilterMargin(int margin[2], double scale) override;
+  int PreFilter(IPM_CALL_PREFILTER* call) override;
+  int Filter(IPM_CALL_FILTER* call) override;
+
+ private:
+  friend struct SoftGlowAccess;  // tests run each loop member directly
+
+  tav::glow::PastelPixel Pixel() const;
+  int FilterPixels8(IPM_CALL_FILTER* call);
+  int FilterPixels16(IPM_CALL_FILTER* call);
+  int FilterPixels8SSE(IPM_CALL_FILTER* call);
+  int FilterPixels16SSE(IPM_CALL_FILTER* call);
+  int FilterPixels8SSE2(IPM_CALL_FILTER* call);
+  int FilterPixels16SSE2(IPM_CALL_FILTER* call);
+
+  int32_t contrast = 70;           // "slider1val", 0..100
+  int32_t saturation = 80;         // "slider2val", 0..100
+  int32_t diffusion = 50;          // "slider3val", 0..100
+  int32_t protectShadows = 25;     // "slider1adv", 0..100
+  int32_t protectHighlights = 25;  // "slider2adv", 0..100
+  int32_t method = 0;              // "popup": 0, 1, any other value as 2
+  const _tavBitmapHandle* thumbnails[3];
+  ToneCurve protectCurve;    // P
+  ToneCurve contrastCurve;   // K
+  ToneCurve diffusionCurve;  // D
+};
+
+#endif  // TAV_PASTEL_H
