@@ -13,6 +13,7 @@
 #include "DarkenLightenCenter.h"
 #include "Foliage.h"
 #include "IndianSummer.h"
+#include "InfraredThermalCamera.h"
 #include "Ink.h"
 #include "MondayMorning.h"
 #include "OldPhoto.h"
@@ -21,10 +22,13 @@
 #include "PhotoStylizer.h"
 #include "Polarization.h"
 #include "ProContrast.h"
+#include "Reflector.h"
 #include "RemoveColorCast.h"
 #include "SaturationStylizer.h"
 #include "SkylightFilter.h"
 #include "Solarization.h"
+#include "Vignette.h"
+#include "VignetteBlur.h"
 #include "WhiteNeutralizer.h"
 
 const std::vector<ipmBuiltInFilter>& ipmBuiltInFilters() {
@@ -36,6 +40,7 @@ const std::vector<ipmBuiltInFilter>& ipmBuiltInFilters() {
       {"lup3::DarkenLightenCenter", "@tavLU.filtername.DarkenLightenCenter", &DarkenLightenCenter::Create},
       {"lup3::Foliage", "@tavLU.filtername.Foliage", &Foliage::Create},                                // 21
       {"lup3::IndianSummer", "@tavLU.filtername.IndianSummer", &IndianSummer::Create},  // 29
+      {"lup3::InfraredThermalCamera", "@tavLU.filtername.InfraredThermalCamera", &InfraredThermalCamera::Create},
       {"lup3::Ink", "@tavLU.filtername.Ink", &Ink::Create},                                            // 32
       {"lup3::MondayMorning", "@tavLU.filtername.MondayMorning", &MondayMorning::Create},              // 35
       {"lup3::OldPhoto", "@tavLU.filtername.OldPhoto", &OldPhoto::Create},                             // 36
@@ -44,10 +49,13 @@ const std::vector<ipmBuiltInFilter>& ipmBuiltInFilters() {
       {"lup3::PhotoStylizer", "@tavLU.filtername.PhotoStylizer", &PhotoStylizer::Create},              // 39
       {"lup3::Polarization", "@tavLU.filtername.Polarization", &Polarization::Create},                 // 40
       {"lup3::ProContrast", "@tavLU.filtername.ProContrast", &ProContrast::Create},                    // 42
+      {"lup3::ReflectorEffects", "@tavLU.filtername.ReflectorEffects", &Reflector::Create},
       {"lup3::RemoveColorCast", "@tavLU.filtername.RemoveColorCast", &RemoveColorCast::Create},        // 44
       {"lup3::SaturationStylizer", "@tavLU.filtername.SaturationStylizer", &SaturationStylizer::Create},  // 45
       {"lup3::SkylightFilter", "@tavLU.filtername.SkylightFilter", &SkylightFilter::Create},           // 47
       {"lup3::Solarization", "@tavLU.filtername.Solarization", &Solarization::Create},                 // 48
+      {"lup3::Vignette", "@tavLU.filtername.Vignette", &Vignette::Create},
+      {"lup3::VignetteBlur", "@tavLU.filtername.VignetteBlur", &VignetteBlur::Create},
       {"lup3::WhiteNeutralizer", "@tavLU.filtername.WhiteNeutralizer", &WhiteNeutralizer::Create},     // 52
   };
   return list;

@@ -66,9 +66,21 @@ int Foliage::Filter(IPM_CALL_FILTER* call) {
        &Foliage::FilterRows8SSE2, &Foliage::FilterRows16SSE2});
 }
 
-int Foliage::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c, Cancel(), Pixel()); }
-int Foliage::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c, Cancel(), Pixel()); }
-int Foliage::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c, Cancel(), Pixel()); }
-int Foliage::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c, Cancel(), Pixel()); }
-int Foliage::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c, Cancel(), Pixel()); }
-int Foliage::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c, Cancel(), Pixel()); }
+// Each method with its own loop; a method outside the list runs the general step, which leaves
+// the pixels unchanged.
+template <int32_t Level, typename Sample>
+int Foliage::RowsOf(IPM_CALL_FILTER* c) {
+  switch (method) {
+    case 0: return Rows<Level, Sample>(c, Cancel(), FoliageMethodPixel<0>{enhance});
+    case 1: return Rows<Level, Sample>(c, Cancel(), FoliageMethodPixel<1>{enhance});
+    case 2: return Rows<Level, Sample>(c, Cancel(), FoliageMethodPixel<2>{enhance});
+    default: return Rows<Level, Sample>(c, Cancel(), Pixel());
+  }
+}
+
+int Foliage::FilterRows8(IPM_CALL_FILTER* c) { return RowsOf<kTavLevelPortable, uint8_t>(c); }
+int Foliage::FilterRows16(IPM_CALL_FILTER* c) { return RowsOf<kTavLevelPortable, uint16_t>(c); }
+int Foliage::FilterRows8SSE(IPM_CALL_FILTER* c) { return RowsOf<kTavLevelSSE, uint8_t>(c); }
+int Foliage::FilterRows16SSE(IPM_CALL_FILTER* c) { return RowsOf<kTavLevelSSE, uint16_t>(c); }
+int Foliage::FilterRows8SSE2(IPM_CALL_FILTER* c) { return RowsOf<kTavLevelSSE2, uint8_t>(c); }
+int Foliage::FilterRows16SSE2(IPM_CALL_FILTER* c) { return RowsOf<kTavLevelSSE2, uint16_t>(c); }

@@ -21,6 +21,8 @@ class Foliage : public ipmLUFilter {
 
   tav::point::FoliagePixel Pixel() const { return {enhance, method}; }
   tav::point::HostCancel Cancel() const { return {m_host.host}; }
+  template <int32_t Level, typename Sample>
+  int RowsOf(IPM_CALL_FILTER* call);
   int FilterRows8(IPM_CALL_FILTER* call);
   int FilterRows16(IPM_CALL_FILTER* call);
   int FilterRows8SSE(IPM_CALL_FILTER* call);

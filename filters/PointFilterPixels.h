@@ -20,36 +20,53 @@ inline int32_t Limit(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v
 
 // Foliage: shifts the channels of pixels whose green stands above their mean, by an amount that
 // grows with how far green exceeds blue.
+inline int32_t FoliageAmount(int32_t s, int32_t r, int32_t g, int32_t b) {
+  const int32_t m = (r + g + b) / 3;
+  int32_t t = g + s - 30 - m;
+  if (t < 0) t = 0;
+  int32_t k = (s * ((t * (g - b)) / 100)) / 120;
+  if (k > 6 * s) k = 6 * s;  // only an upper bound: blue-dominant pixels move the other way
+  return k;
+}
+
+// The shift of method M (0..2) by amount k.
+template <int M>
+inline void FoliageShift(int32_t k, int32_t& r, int32_t& g, int32_t& b) {
+  if (M == 0) {
+    r += k / 2;
+    g += k / 4;
+    b -= k;
+  } else if (M == 1) {
+    r += (2 * k) / 3;
+    g += k / 2;
+  } else {
+    r += k / 4;
+    g += k / 2;
+    b -= k / 4;
+  }
+}
+
 struct FoliagePixel {
   int32_t enhance;  // s, 0..100
   int32_t method;   // 0..2; any other value leaves the pixel unchanged
 
   void operator()(int32_t& r, int32_t& g, int32_t& b) const {
-    const int32_t s = enhance;
-    const int32_t m = (r + g + b) / 3;
-    int32_t t = g + s - 30 - m;
-    if (t < 0) t = 0;
-    int32_t k = (s * ((t * (g - b)) / 100)) / 120;
-    if (k > 6 * s) k = 6 * s;  // only an upper bound: blue-dominant pixels move the other way
+    const int32_t k = FoliageAmount(enhance, r, g, b);
     switch (method) {
-      case 0:
-        r += k / 2;
-        g += k / 4;
-        b -= k;
-        break;
-      case 1:
-        r += (2 * k) / 3;
-        g += k / 2;
-        break;
-      case 2:
-        r += k / 4;
-        g += k / 2;
-        b -= k / 4;
-        break;
-      default:
-        break;
+      case 0: FoliageShift<0>(k, r, g, b); break;
+      case 1: FoliageShift<1>(k, r, g, b); break;
+      case 2: FoliageShift<2>(k, r, g, b); break;
+      default: break;
     }
   }
+};
+
+// Foliage with its method fixed: the same arithmetic without a branch per pixel, so the frame's
+// loop vectorises.
+template <int M>
+struct FoliageMethodPixel {
+  int32_t enhance;
+  void operator()(int32_t& r, int32_t& g, int32_t& b) const { FoliageShift<M>(FoliageAmount(enhance, r, g, b), r, g, b); }
 };
 
 // White Neutralizer: protection curve, channel curves, then a pull toward the pixel's own grey

@@ -2,10 +2,17 @@
 # centre point, and the filters built on it.
 add_library(tav_filters_positional STATIC
   ${CMAKE_CURRENT_LIST_DIR}/framework/PositionalFrame.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/DarkenLightenCenter.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/DarkenLightenCenter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/InfraredThermalCamera.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Reflector.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Vignette.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VignetteBlur.cpp)
 target_include_directories(tav_filters_positional PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/framework)
 target_link_libraries(tav_filters_positional PUBLIC tav_filters_point tav_pointframe tav_filterframework)
 target_compile_options(tav_filters_positional PRIVATE -O3)
 
 # The module's registration list names these classes.
 target_link_libraries(tav_filters PUBLIC tav_filters_positional)
+
+# The item thumbnails of these filters are drawn by the bitmap generator.
+target_sources(tav_bitmap_generator PRIVATE ${CMAKE_CURRENT_LIST_DIR}/PositionalThumbnails.cpp)

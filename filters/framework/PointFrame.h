@@ -26,11 +26,13 @@
 #ifndef TAV_POINT_FRAME_H
 #define TAV_POINT_FRAME_H
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
 #include "tavImage.h"
 #include "tavImageKernels.h"
+#include "tavThreads.h"
 
 namespace tav::point {
 
@@ -131,30 +133,44 @@ inline bool Holds(const tavRect& outer, const tavRect& inner) {
 
 }  // namespace detail
 
-// One member of the frame: Level is kTavLevelPortable, kTavLevelSSE or kTavLevelSSE2; Sample is
-// uint8_t or uint16_t and must match both images (the dispatcher checks it). cancel is any
-// callable returning bool. The caller guarantees three planes in both images.
-template <int32_t Level, typename Sample, typename Pixel, typename Cancel>
-int32_t RunRows(_tavImage* in, _tavImage* out, const tavRect& rect, const Cancel& cancel, const Pixel& pixel) {
+namespace detail {
+
+// k pixels from three plane rows into the run's three buffers. The pointers never overlap
+// (the run buffers belong to the frame), which the compiler must know to vectorise.
+template <class IO, typename Pixel>
+inline void Span(const uint8_t* __restrict s0, const uint8_t* __restrict s1, const uint8_t* __restrict s2,
+                 uint8_t* __restrict o0, uint8_t* __restrict o1, uint8_t* __restrict o2, int32_t k,
+                 const Pixel& pixel) {
+  constexpr int32_t kBytes = IO::kBytes;
+  for (int32_t i = 0; i < k; ++i) {
+    int32_t red = IO::Read(s0 + i * kBytes);
+    int32_t green = IO::Read(s1 + i * kBytes);
+    int32_t blue = IO::Read(s2 + i * kBytes);
+    pixel(red, green, blue);
+    IO::Write(o0 + i * kBytes, red);
+    IO::Write(o1 + i * kBytes, green);
+    IO::Write(o2 + i * kBytes, blue);
+  }
+}
+
+// Rows [y0, y1) of the rectangle. The rows ask `stop` before each row; the caller has checked the
+// whole rectangle, so every band finds its tiles.
+template <int32_t Level, typename Sample, typename Pixel, typename Stop>
+void RunBand(_tavImage* in, _tavImage* out, const tavRect& rect, int32_t y0, int32_t y1, const Stop& stop,
+             const Pixel& pixel) {
   using IO = SampleIO<Sample>;
   using L = LevelIO<Level, Sample>;
   constexpr int32_t kBytes = IO::kBytes;
-
-  if (rect.w <= 0 || rect.h <= 0) return kTavStatusDone;  // nothing to write
-  // The input side: the clamped input rectangle, found in one tile or row by row.
-  tavSourceReader reader(in, rect, kBytes, Level);
-  if (!reader.Ok()) return kTavStatusBadRect;
-  // The output side: the whole rectangle must lie in the one tile the runs write into.
-  detail::RunGuard<Level, Sample> guard;
+  const tavRect band{rect.x, y0, rect.w, y1 - y0};
+  tavSourceReader reader(in, band, kBytes, Level);
+  RunGuard<Level, Sample> guard;
   tavOutputRun& run = guard.run;
-  if (!guard.Open(out, rect) || !detail::Holds(run.tile.rect, rect)) {
-    run.runCount = 0;  // nothing to flush into a tile that is not there
-    return kTavStatusBadRect;
+  if (!reader.Ok() || !guard.Open(out, band)) {
+    run.runCount = 0;
+    return;
   }
-
-  const int32_t yEnd = rect.y + rect.h;
-  for (int32_t r = rect.y; r < yEnd; ++r) {
-    if (cancel()) break;
+  for (int32_t r = y0; r < y1; ++r) {
+    if (stop()) break;
     reader.StartRow(r, rect.x);
     tavOutputRunStartRow(&run, rect.x, r, kBytes, L::kRunBytes, &L::Flush);
     for (int32_t left = rect.w; left > 0;) {
@@ -164,16 +180,22 @@ int32_t RunRows(_tavImage* in, _tavImage* out, const tavRect& rect, const Cancel
       const int32_t n = plain + 1 < left ? plain + 1 : left;
       const uint8_t* p = reader.Sample();
       const ptrdiff_t planes = reader.PlaneDistance();
-      for (int32_t i = 0; i < n; ++i, p += kBytes) {
-        int32_t red = IO::Read(p);
-        int32_t green = IO::Read(p + planes);
-        int32_t blue = IO::Read(p + 2 * planes);
-        pixel(red, green, blue);
+      // The stretch in pieces that end where the run is full: each piece is a plain loop over
+      // three plane rows, with the pixel step inlined, which the compiler can vectorise.
+      for (int32_t done = 0; done < n;) {
+        const int32_t room = run.runLimit - run.runCount;
+        const int32_t k = n - done < room ? n - done : room;
+        const uint8_t* s0 = p + ptrdiff_t(done) * kBytes;
+        const uint8_t* s1 = s0 + planes;
+        const uint8_t* s2 = s0 + 2 * planes;
         const size_t at = static_cast<size_t>(run.runCount) * kBytes;
-        IO::Write(run.runBuffer[0] + at, red);
-        IO::Write(run.runBuffer[1] + at, green);
-        IO::Write(run.runBuffer[2] + at, blue);
-        if (++run.runCount == run.runLimit) L::Flush(&run);
+        uint8_t* o0 = run.runBuffer[0] + at;
+        uint8_t* o1 = run.runBuffer[1] + at;
+        uint8_t* o2 = run.runBuffer[2] + at;
+        Span<IO>(s0, s1, s2, o0, o1, o2, k, pixel);
+        done += k;
+        run.runCount += k;
+        if (run.runCount == run.runLimit) L::Flush(&run);
       }
       left -= n;
       if (left > 0) {
@@ -182,7 +204,57 @@ int32_t RunRows(_tavImage* in, _tavImage* out, const tavRect& rect, const Cancel
       }
     }
   }
-  return kTavStatusDone;  // the guard flushes the last run, fences and unlocks
+}
+
+}  // namespace detail
+
+// One member of the frame: Level is kTavLevelPortable, kTavLevelSSE or kTavLevelSSE2; Sample is
+// uint8_t or uint16_t and must match both images (the dispatcher checks it). cancel is any
+// callable returning bool. The caller guarantees three planes in both images.
+//
+// The rows are split into bands over the thread pool (tavThreads.h). The cancel query is asked
+// only on the calling thread, before each row it computes; its answer stops every band before
+// its next row. With one thread it is asked before each row, as described above.
+template <int32_t Level, typename Sample, typename Pixel, typename Cancel>
+int32_t RunRows(_tavImage* in, _tavImage* out, const tavRect& rect, const Cancel& cancel, const Pixel& pixel) {
+  constexpr int32_t kBytes = SampleIO<Sample>::kBytes;
+
+  if (rect.w <= 0 || rect.h <= 0) return kTavStatusDone;  // nothing to write
+  {
+    // The input side: the clamped input rectangle, found in one tile or row by row.
+    tavSourceReader reader(in, rect, kBytes, Level);
+    if (!reader.Ok()) return kTavStatusBadRect;
+    // The output side: the whole rectangle must lie in the one tile the runs write into.
+    detail::RunGuard<Level, Sample> guard;
+    tavOutputRun& run = guard.run;
+    const bool held = guard.Open(out, rect) && detail::Holds(run.tile.rect, rect);
+    run.runCount = 0;  // nothing written yet
+    if (!held) return kTavStatusBadRect;
+  }
+
+  std::atomic<bool> cancelled{false};
+  const auto onCaller = [&] {
+    if (cancelled.load(std::memory_order_relaxed)) return true;
+    if (!cancel()) return false;
+    cancelled.store(true, std::memory_order_relaxed);
+    return true;
+  };
+  const auto onWorker = [&] { return cancelled.load(std::memory_order_relaxed); };
+  // Bands of a few rows or more, so that a band's set-up stays small next to its pixels.
+  const int32_t grain = rect.w >= 2048 ? 1 : 2048 / rect.w;
+  // Split over threads, other threads may start before the calling thread's first row: ask
+  // first, so that a cancel already pending still writes nothing.
+  if (rect.h > grain && tav::ThreadCount() > 1 && cancel()) return kTavStatusDone;
+  tav::ForEachBand(
+      rect.h, grain,
+      [&](int32_t begin, int32_t end, bool mine) {
+        if (mine)
+          detail::RunBand<Level, Sample>(in, out, rect, rect.y + begin, rect.y + end, onCaller, pixel);
+        else
+          detail::RunBand<Level, Sample>(in, out, rect, rect.y + begin, rect.y + end, onWorker, pixel);
+      },
+      &cancelled);
+  return kTavStatusDone;  // each band's guard flushed its last run, fenced and unlocked
 }
 
 // The dispatcher's choice for a call: the sample size of the images (0: refused with 83) and the

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cerrno>
@@ -57,7 +58,8 @@ const char kUsage[] =
     "  dump-state FILE\n"
     "  dump-descriptor FILE\n"
     "common options: --plugins DIR | --plugin BUNDLE, --record FILE, --exif FILE, --save-descriptor FILE,\n"
-    "  --max-megapixels N (largest image read, default 300), --smallest-png (slow, smallest PNG files)\n"
+    "  --max-megapixels N (largest image read, default 300), --smallest-png (slow, smallest PNG files),\n"
+    "  --timings (where a run's time went, on stderr)\n"
     "host knobs: --tile-size N, --no-alt-layouts, --no-big-doc, --host-sig CODE, --abort-after K,\n"
     "  --fail-advance-at K, --align-offset N, --row-pad N, --zero-plane-bytes, --zero-column-bytes,\n"
     "  --host-version N, --no-colour-services, --colour-maths plain|standard, --pick-colour R,G,B|cancel,\n"
@@ -94,6 +96,10 @@ std::string Printable(const std::string& text) {
   return out;
 }
 
+double SecondsSince(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
 struct UsageError : std::runtime_error {
   explicit UsageError(const std::string& m) : std::runtime_error(m) {}
 };
@@ -105,7 +111,7 @@ struct Options {
   std::string plugin;
   std::string record, exif, saveDescriptor, state, descriptor, selection, filter;
   std::vector<std::string> params, sets;
-  bool defaults = false, showDialog = false, keepMode = false, smallestPng = false;
+  bool defaults = false, showDialog = false, keepMode = false, smallestPng = false, timings = false;
   int64_t maxPixels = kDefaultMaxPixels;
   std::optional<PlColourKind> mode;
   int depth = 0;
@@ -222,6 +228,8 @@ Options ParseOptions(int argc, char** argv) {
       o.picks.push_back(ParsePick(value(i)));
     } else if (a == "--max-megapixels") {
       o.maxPixels = int64_t(ParseInteger(a, value(i), 1, 1000000)) * 1000000;
+    } else if (a == "--timings") {
+      o.timings = true;
     } else if (a == "--smallest-png") {
       o.smallestPng = true;
     } else if (a == "--no-scripting") {
@@ -445,6 +453,7 @@ int RunPlugin(const Options& o) {
   // Everything the run needs is read and checked, and every output given a temporary file, before
   // the plug-in sees anything.
   Document doc;
+  double decodeSeconds = 0, encodeSeconds = 0;
   std::optional<Descriptor> played;
   std::optional<HostState> state;
   WriteOptions wo;
@@ -454,7 +463,9 @@ int RunPlugin(const Options& o) {
   if (!about) {
     ReadOptions ro;
     ro.maxPixels = o.maxPixels;
+    const auto started = std::chrono::steady_clock::now();
     doc = ReadImageFile(o.positional[0], ro);
+    decodeSeconds = SecondsSince(started);
     if (o.mode) doc.layer = ConvertImage(doc.layer, *o.mode, wo.maths);
     if (o.depth) doc.layer = ConvertDepth(doc.layer, o.depth);
     if (!pl::ImageModeInfoFor(doc.layer.Mode()))
@@ -529,7 +540,9 @@ int RunPlugin(const Options& o) {
   // Every output is written to its temporary first; they are renamed together only when all were
   // written (a failure leaves every target as it was).
   if (outcome.status == 0 && !about) {
+    const auto started = std::chrono::steady_clock::now();
     WriteImageStaged(outputs, *imageOut, doc.layer, wo);
+    encodeSeconds = SecondsSince(started);
     if (descriptorOut && result) outputs.WriteBytes(*descriptorOut, Bytes(DumpDescriptor(*result)));
   }
   // The host keeps the plug-in's handle and data slot whatever the outcome, as a loaded plug-in would.
@@ -549,6 +562,12 @@ int RunPlugin(const Options& o) {
   if (recordOut) outputs.WriteBytes(*recordOut, Bytes(recorder.Text()));
   outputs.Commit();
   if (about && outcome.status == 0) std::cout << "about: " << plugin.info.identifier << "\n";
+  if (o.timings) {
+    const FilterHost::Timings& t = host.LastTimings();
+    std::cerr << Format("tavhost: timings: decode %.3f s, plug-in calls %.3f s (of which host block copies %.3f s, "
+                        "revert copies %.3f s), encode %.3f s\n",
+                        decodeSeconds, t.calls, t.blockCopies, t.revertCopies, encodeSeconds);
+  }
   return ExitFor(outcome.status);
 }
 

@@ -46,10 +46,10 @@ TEST_F(EntryFilterRegistry, FilterObjectsComeFromTheRegistryOncePerLoad) {
   ASSERT_NE(nullptr, object);
   const tavRect request{10, 10, 4, 4};
   const tavRect source = object->GetSourceRect(&request, 1);
-  EXPECT_EQ(0, source.x);
-  EXPECT_EQ(0, source.y);
-  EXPECT_EQ(38, source.w);  // the control-point margin of 24, clipped to the filter rectangle
-  EXPECT_EQ(30, source.h);
+  EXPECT_EQ(10, source.x);  // no control points: no margin around the request
+  EXPECT_EQ(10, source.y);
+  EXPECT_EQ(4, source.w);
+  EXPECT_EQ(4, source.h);
 }
 
 TEST_F(EntryFilterRegistry, ControlPointTypesLiveWithTheRegistryAndTheSharedSelectionAfterIt) {

@@ -204,6 +204,40 @@ TEST(IPMFilterObject, SixteenBitSamplesAreConvertedInAndOut) {
   EXPECT_EQ(32768, src.Get(0, 0, 0));  // the source is read, never written
 }
 
+// Every 16-bit host value through the filters' range and back, against the plain double
+// products v x (65535 / 32768) (at most 65535) and v x (32768 / 65535), truncated. Blocks of other
+// sizes in between run through the same kept buffers without leaving anything behind.
+TEST(IPMFilterObject, EverySixteenBitValueConvertsLikeTheDoubleProducts) {
+  Fixture fx(11, {0, 0, 256, 256}, {256, 256});
+  uint32_t seenMax = 0;
+  fx.filter.transform = [&](uint32_t v) {
+    seenMax = std::max(seenMax, v);
+    return v;
+  };
+  auto toFilter = [](uint32_t v) {
+    const double d = v * (65535.0 / 32768.0);
+    return d >= 65535.0 ? 65535u : uint32_t(d);
+  };
+  auto toHost = [](uint32_t v) { return uint32_t(uint16_t(v * (32768.0 / 65535.0))); };
+  const tavRect whole{0, 0, 256, 256}, part{10, 20, 100, 50};
+  for (const tavRect& rect : {whole, part, whole}) {
+    SCOPED_TRACE(testing::Message() << rect.w << " x " << rect.h);
+    Block16 src(rect.w, rect.h), dst(rect.w, rect.h);
+    for (int k = 0; k < 3; ++k)
+      for (int y = 0; y < rect.h; ++y)
+        for (int x = 0; x < rect.w; ++x) src.Set(k, x, y, uint16_t((y + rect.y) * 256 + x + rect.x + k));
+    ASSERT_EQ(0, fx.object->FilterBlock(1, &rect, 2, src.row, src.plane, src.base, &rect, 2, dst.row, dst.plane,
+                                        dst.base, nullptr));
+    for (int k = 0; k < 3; ++k)
+      for (int y = 0; y < rect.h; ++y)
+        for (int x = 0; x < rect.w; ++x) {
+          const uint32_t v = src.Get(k, x, y);
+          ASSERT_EQ(toHost(toFilter(v)), dst.Get(k, x, y)) << "value " << v;
+        }
+  }
+  EXPECT_EQ(65535u, seenMax);
+}
+
 TEST(IPMFilterObject, FailedFilterWritesNothingIntoTheImage) {
   for (int32_t mode : {3, 11}) {
     Fixture fx(mode, {0, 0, 8, 2}, {8, 2});
@@ -348,6 +382,8 @@ TEST(IPMFilterObject, SourceRectangleAddsTheControlPointMargin) {
   };
   for (const Case& c : cases) {
     Fixture fx(3, {0, 0, 1000, 800}, {1000, 800});
+    fx.SetInt("ControlPointCount", 1);
+    fx.SetPoint(0, 500, 400, 0.5, 100);
     fx.filter.grow = c.grow;
     const tavRect r = fx.object->GetSourceRect(&c.request, c.factor);
     EXPECT_EQ(c.expected.x, r.x) << c.factor;
@@ -363,6 +399,31 @@ TEST(IPMFilterObject, SourceRectangleAddsTheControlPointMargin) {
   EXPECT_EQ(25, fx.filter.lastBounds.requested.x);
   EXPECT_EQ(50, fx.filter.lastBounds.requested.w);
   EXPECT_EQ(0.25, fx.filter.lastBounds.scale);
+}
+
+// Without control points the mask is one value everywhere: only what the filter reaches is asked.
+TEST(IPMFilterObject, SourceRectangleWithoutControlPointsHasNoMargin) {
+  struct Case {
+    int32_t factor, grow, count;
+    tavRect expected;
+  };
+  const Case cases[] = {
+      {1, 0, 0, {100, 100, 200, 200}},
+      {4, 0, 0, {100, 100, 200, 200}},
+      {1, 30, 0, {70, 70, 260, 260}},
+      {1, 0, -3, {100, 100, 200, 200}},  // a negative count reads as no points
+  };
+  for (const Case& c : cases) {
+    Fixture fx(3, {0, 0, 1000, 800}, {1000, 800});
+    fx.SetInt("ControlPointCount", c.count);
+    fx.filter.grow = c.grow;
+    const tavRect request{100, 100, 200, 200};
+    const tavRect r = fx.object->GetSourceRect(&request, c.factor);
+    EXPECT_EQ(c.expected.x, r.x) << c.factor << " " << c.grow;
+    EXPECT_EQ(c.expected.y, r.y);
+    EXPECT_EQ(c.expected.w, r.w);
+    EXPECT_EQ(c.expected.h, r.h);
+  }
 }
 
 TEST(IPMFilterObject, QualityAndScaleOfEachPath) {

@@ -251,7 +251,8 @@ TEST_F(Registry, FilterObjectIsMadeOnceAfterItsInstance) {
   // The object runs the instance through the host record the registry made for it.
   const tavRect request{4, 4, 8, 8};
   const tavRect source = object->GetSourceRect(&request, 1);
-  EXPECT_EQ((std::vector<int>{0, 0, 36, 36}), (std::vector<int>{source.x, source.y, source.w, source.h}));
+  // No control points: the request itself.
+  EXPECT_EQ((std::vector<int>{4, 4, 8, 8}), (std::vector<int>{source.x, source.y, source.w, source.h}));
 
   registry.Clear();  // the object, then the instance, then the host
   EXPECT_EQ(1, g_deleted);

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "tavThreads.h"
 
 namespace {
 
@@ -181,6 +185,36 @@ TEST(PointFrame, CancelStopsBeforeARow) {
           const uint32_t w = y < stopAt ? (bytes == 1 ? 10u : 0u) : (bytes == 1 ? kPoison : 0xA5A5u);
           EXPECT_EQ(w, out.Get(0, 2, y)) << "row " << y;
         }
+      }
+    }
+  }
+}
+
+// Rows split over threads: the cancel query is asked on the calling thread only; a cancel that
+// is pending when the call starts writes nothing; a later one ends the call with 0.
+TEST(PointFrame, CancelIsAskedOnTheCallingThreadOnly) {
+  struct RestoreThreads {
+    ~RestoreThreads() { tav::SetThreadCount(0); }
+  } restore;
+  tav::SetThreadCount(8);
+  const std::thread::id caller = std::this_thread::get_id();
+  for (int32_t bytes : {1, 2}) {
+    for (int32_t stopAt : {0, 2}) {
+      SCOPED_TRACE(testing::Message() << "bytes " << bytes << " stop at ask " << stopAt);
+      TestImage in(64, 2000, bytes), out(64, 2000, bytes);
+      in.Fill(10, 20, 30);
+      std::atomic<int32_t> asked{0}, elsewhere{0};
+      const auto cancel = [&] {
+        if (std::this_thread::get_id() != caller) ++elsewhere;
+        return asked++ == stopAt;
+      };
+      ASSERT_EQ(0, RunLevel(kTavLevelSSE2, in.get(), out.get(), {0, 0, 64, 2000}, cancel, Keep{}));
+      EXPECT_EQ(0, elsewhere.load());
+      // At most once per row of the caller's bands, and never after the answer that stopped it.
+      EXPECT_GE(asked.load(), 1);
+      EXPECT_LE(asked.load(), stopAt + 1);
+      if (stopAt == 0) {
+        for (int32_t y = 0; y < 2000; y += 37) EXPECT_EQ(bytes == 1 ? kPoison : 0xA5A5u, out.Get(0, 5, y)) << y;
       }
     }
   }

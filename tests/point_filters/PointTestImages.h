@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "PointFrame.h"
+#include "tavThreads.h"
 #include "tavImage.h"
 
 namespace pointtest {
@@ -235,11 +236,15 @@ RunMember FrameMembers(const Pixel& pixel) {
 
 // The shared identity check: on random images (fixed seed) of 8 and 16 bits, over a rectangle
 // that reaches past every edge of the input, the portable, SSE and SSE2 members write identical
-// bytes, and an input split into a grid of tiles gives the same bytes as one tile. Every pixel of
-// the rectangle is written: an output poisoned differently gives the same pixels.
+// bytes, an input split into a grid of tiles gives the same bytes as one tile, and rows split
+// over 8 threads the same bytes as one thread. Every pixel of the rectangle is written: an output
+// poisoned differently gives the same pixels.
 inline void ExpectLevelsAndTilesAgree(const RunMember& run, uint32_t seed = 20261213) {
-  constexpr int32_t kW = 157, kH = 23;
+  constexpr int32_t kW = 157, kH = 83;
   const tavRect rect{-5, -2, kW + 9, kH + 4};
+  struct RestoreThreads {
+    ~RestoreThreads() { tav::SetThreadCount(0); }
+  } restore;
   for (int32_t bytes : {1, 2}) {
     SCOPED_TRACE(bytes == 1 ? "8-bit" : "16-bit");
     TestImage single(kW, kH, bytes);
@@ -247,9 +252,12 @@ inline void ExpectLevelsAndTilesAgree(const RunMember& run, uint32_t seed = 2026
     single.FillRandom(seed);
     grid.FillRandom(seed);
     std::vector<uint8_t> reference;
+    for (int32_t threads : {1, 8})
     for (int32_t level : {kTavLevelPortable, kTavLevelSSE, kTavLevelSSE2}) {
       for (TestImage* in : {&single, &grid}) {
-        SCOPED_TRACE(testing::Message() << "level " << level << (in == &grid ? ", grid of tiles" : ", one tile"));
+        SCOPED_TRACE(testing::Message() << "level " << level << (in == &grid ? ", grid of tiles" : ", one tile")
+                                        << ", threads " << threads);
+        tav::SetThreadCount(threads);
         TestImage out(rect.w, rect.h, bytes, 1, 1, rect.x, rect.y);
         ASSERT_EQ(0, run(level, in->get(), out.get(), rect));
         if (reference.empty()) {

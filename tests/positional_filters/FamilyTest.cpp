@@ -9,7 +9,11 @@
 
 #include "BuiltInLocalization.h"
 #include "PanelXml.h"
+#include "InfraredThermalCamera.h"
 #include "PositionalHarness.h"
+#include "Reflector.h"
+#include "Vignette.h"
+#include "VignetteBlur.h"
 #include "ipmModule.h"
 
 using namespace postest;
@@ -47,6 +51,49 @@ const std::vector<Kind>& Kinds() {
        true,
        false,
        {{"slider1val", 0, 100}, {"slider2val", -100, 100}, {"slider3val", -100, 100}}},
+      {"lup3::InfraredThermalCamera",
+       &InfraredThermalCamera::Create,
+       {"positionPicker", "slider1val", "slider2val", "slider3val", "popup", "popupa1", "popupa2"},
+       {{"slider1val", 50}, {"slider2val", 40}, {"slider3val", 15}, {"popup", 0}},
+       {{"popupa1", 3900}, {"popupa2", 3901}},
+       true,
+       true,
+       true,
+       false,
+       {{"slider1val", 0, 100}, {"slider2val", 0, 100}, {"slider3val", 0, 100}}},
+      {"lup3::ReflectorEffects",
+       &Reflector::Create,
+       {"slider1val", "slider2val", "popup", "slider3val", "slider4val"},
+       {{"slider1val", 90}, {"slider2val", 50}, {"popup", 0}, {"slider3val", 50}, {"slider4val", 50}},
+       {},
+       false,
+       true,
+       true,
+       false,
+       {{"slider1val", 0, 360}, {"slider2val", 0, 100}, {"slider3val", 0, 100}, {"slider4val", 0, 100}}},
+      {"lup3::Vignette",
+       &Vignette::Create,
+       {"positionPicker", "slider1val", "slider2val", "slider3val", "slider4val", "popup", "advancedColor1", "popupa1",
+        "popupa2", "popupa3", "popupa4"},
+       {{"slider1val", 100}, {"slider2val", 60}, {"slider3val", 10}, {"slider4val", 20}, {"popup", 0}},
+       {{"popupa1", 4700}, {"popupa2", 4701}, {"popupa3", 4702}, {"popupa4", 4703}},
+       true,
+       true,
+       false,
+       true,
+       {{"slider1val", 0, 200}, {"slider2val", 0, 100}, {"slider3val", 0, 100}, {"slider4val", 0, 100}}},
+      {"lup3::VignetteBlur",
+       &VignetteBlur::Create,
+       {"positionPicker", "slider1val", "slider2val", "slider3val", "popup", "blurpopup", "popupa1", "popupa2",
+        "popupa3", "popupb1", "popupb2", "popupb3", "popupb4"},
+       {{"slider1val", 90}, {"slider2val", 60}, {"slider3val", 80}, {"popup", 0}, {"blurpopup", 0}},
+       {{"popupa1", 4800}, {"popupa2", 4801}, {"popupa3", 4802}, {"popupb1", 4900}, {"popupb2", 4901},
+        {"popupb3", 4902}, {"popupb4", 4903}},
+       true,
+       true,
+       true,
+       true,
+       {{"slider1val", 0, 100}, {"slider2val", 0, 100}, {"slider3val", 0, 100}}},
   };
   return kinds;
 }

@@ -1,10 +1,19 @@
 // Loop access by class for filters made through a factory.
 #include "PositionalHarness.h"
 
+#include "InfraredThermalCamera.h"
+#include "Reflector.h"
+#include "Vignette.h"
+#include "VignetteBlur.h"
+
 namespace postest {
 
 int RunLoopOf(ipmFilter* f, int32_t level, IPM_CALL_FILTER* call) {
   if (auto* p = dynamic_cast<DarkenLightenCenter*>(f)) return RunLoop(p, level, call);
+  if (auto* p = dynamic_cast<InfraredThermalCamera*>(f)) return RunLoop(p, level, call);
+  if (auto* p = dynamic_cast<Reflector*>(f)) return RunLoop(p, level, call);
+  if (auto* p = dynamic_cast<Vignette*>(f)) return RunLoop(p, level, call);
+  if (auto* p = dynamic_cast<VignetteBlur*>(f)) return RunLoop(p, level, call);
   ADD_FAILURE() << "not a positional filter";
   return -1;
 }

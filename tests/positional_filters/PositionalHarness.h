@@ -63,6 +63,7 @@ class FakeHost {
   int cancelQueries = 0;
   int created = 0, released = 0, blurs = 0;
   bool failCreate = false;
+  bool copyingBlur = false;  // blurs copy their source (radius 0), for examples stated over such a copy
 
  private:
   static FakeHost* Self(_tavHost* h) { return static_cast<FakeHost*>(h->context); }
@@ -136,7 +137,7 @@ class FakeHost {
   }
   static int Blur(_tavImage* src, _tavImage* dst, tavRect* rect, double radius) {
     ++Current()->blurs;
-    return tavImageLinearBlur(src, dst, rect, radius);
+    return tavImageLinearBlur(src, dst, rect, Current()->copyingBlur ? 0.0 : radius);
   }
   static void Release(_tavImage* image) {
     ++Current()->released;

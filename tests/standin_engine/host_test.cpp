@@ -337,6 +337,40 @@ TEST_F(HostTest, OutBlockIsWrittenBackBeforeTheNextRequestAndWhenStartReturns) {
   EXPECT_EQ(2, host.Commits()[1].rect.top);
 }
 
+// Rows are kept for the revert on their first commit only: a later commit over the same rows must
+// not replace the original with the first commit's result, and a new run starts afresh.
+TEST_F(HostTest, RevertAfterOverlappingCommitsRestoresTheOriginalRows) {
+  Document doc = MakeDocument(5, 4, 8, kPlColourRGB, true);
+  const Image before = doc.layer;
+  FilterHost host(&handles, &recorder, HostKnobs{});
+  host.SetDocument(&doc);
+  int16_t result = kPlErrUserCancelled;
+  g_body = [&](int16_t selector, FilterRecord* r, intptr_t*) -> int16_t {
+    if (selector != kFilterSelectorStart) return 0;
+    const int16_t rows[2][2] = {{0, 3}, {1, 4}};
+    for (const auto& span : rows) {
+      SetRect16(&r->outRect, span[0], 1, span[1], 4);
+      r->outLoPlane = 0;
+      r->outHiPlane = 3;
+      EXPECT_EQ(0, r->advanceState());
+      std::memset(r->outData, 200 + span[0], size_t(r->outRowBytes) * 3);
+    }
+    SetRect16(&r->outRect, 0, 0, 0, 0);
+    return result;
+  };
+  EXPECT_EQ(kPlErrUserCancelled, Play(host).status);
+  EXPECT_TRUE(doc.layer == before);
+  result = 0;
+  EXPECT_EQ(0, Play(host).status);
+  EXPECT_EQ(201, doc.layer.planes[0].At(1, 1));
+  EXPECT_EQ(200, doc.layer.planes[2].At(3, 0));
+  EXPECT_EQ(before.planes[0].At(0, 1), doc.layer.planes[0].At(0, 1));
+  const Image done = doc.layer;
+  result = kPlErrUserCancelled;
+  EXPECT_EQ(kPlErrUserCancelled, Play(host).status);
+  EXPECT_TRUE(doc.layer == done);
+}
+
 TEST_F(HostTest, ANonZeroResultRevertsTheLayerButKeepsTheCommitLog) {
   Document doc = MakeDocument(6, 6, 16, kPlColourRGB, false);
   const Image before = doc.layer;

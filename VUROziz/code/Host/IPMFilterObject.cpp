@@ -18,15 +18,17 @@ constexpr int32_t kPlanar = 5;          // one plane per channel
 constexpr int32_t kNoEntry = -30100;    // the object was made without a filter
 constexpr int32_t kNoMemory = -108;
 
-// Host 16-bit samples run 0..32768, the filters' 0..65535.
-constexpr double kToFilter = 65535.0 / 32768.0;
-constexpr double kToHost = 32768.0 / 65535.0;
-
+// Host 16-bit samples run 0..32768, the filters' 0..65535: v x 65535 / 32768 (at most 65535) and
+// v x 32768 / 65535, truncated. The integer forms give the truncated double products of those
+// factors exactly for every 16-bit value, and vectorise.
 inline uint16_t ToFilter(uint16_t v) {
-  const double d = v * kToFilter;
-  return d >= 65535.0 ? uint16_t(65535) : uint16_t(d);
+  const uint32_t d = ((uint32_t(v) << 16) - v) >> 15;
+  return uint16_t(d > 65535u ? 65535u : d);
 }
-inline uint16_t ToHost(uint16_t v) { return uint16_t(v * kToHost); }
+inline uint16_t ToHost(uint16_t v) {
+  const uint32_t x = uint32_t(v) << 15;
+  return uint16_t((x + (x >> 16) + 1) >> 16);
+}
 
 enum class Convert { kNone, kToFilter, kToHost };
 
@@ -59,6 +61,26 @@ struct Pixels {
   int32_t planeDistance;
 };
 
+// One row of w packed 16-bit samples (s and d may be the same row).
+void ConvertRow(const uint8_t* s, uint8_t* d, int32_t w, Convert convert) {
+  if (reinterpret_cast<uintptr_t>(s) % 2 == 0 && reinterpret_cast<uintptr_t>(d) % 2 == 0) {
+    const uint16_t* in = reinterpret_cast<const uint16_t*>(s);
+    uint16_t* out = reinterpret_cast<uint16_t*>(d);
+    if (convert == Convert::kToFilter) {
+      for (int32_t x = 0; x < w; ++x) out[x] = ToFilter(in[x]);
+    } else {
+      for (int32_t x = 0; x < w; ++x) out[x] = ToHost(in[x]);
+    }
+    return;
+  }
+  for (int32_t x = 0; x < w; ++x) {
+    uint16_t v;
+    std::memcpy(&v, s + 2 * x, 2);
+    v = convert == Convert::kToFilter ? ToFilter(v) : ToHost(v);
+    std::memcpy(d + 2 * x, &v, 2);
+  }
+}
+
 // Copies w x h samples of each plane, converting 16-bit samples as asked.
 void CopyPlanes(const Pixels& from, const Pixels& to, int32_t channels, int32_t bytes, int32_t w, int32_t h,
                 Convert convert) {
@@ -66,8 +88,12 @@ void CopyPlanes(const Pixels& from, const Pixels& to, int32_t channels, int32_t 
     for (int32_t y = 0; y < h; ++y) {
       const uint8_t* s = from.data + int64_t(k) * from.planeDistance + int64_t(y) * from.rowStride;
       uint8_t* d = to.data + int64_t(k) * to.planeDistance + int64_t(y) * to.rowStride;
-      if (convert == Convert::kNone && from.columnStep == bytes && to.columnStep == bytes) {
-        std::memcpy(d, s, size_t(w) * size_t(bytes));
+      if (from.columnStep == bytes && to.columnStep == bytes) {
+        if (convert == Convert::kNone) {
+          if (d != s) std::memcpy(d, s, size_t(w) * size_t(bytes));
+        } else {
+          ConvertRow(s, d, w, convert);
+        }
         continue;
       }
       for (int32_t x = 0; x < w; ++x, s += from.columnStep, d += to.columnStep) {
@@ -187,6 +213,13 @@ int32_t IPMFilterObject::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) {
   return m_entry->updateParameter(m_entry, call);
 }
 
+bool IPMFilterObject::HasControlPoints() const {
+  if (!GetControlPoints()->points.empty()) return true;
+  // Before the first preprocessing pass (the render asks for its source first) the store tells.
+  long n = 0;
+  return m_parameters != nullptr && m_parameters->GetInt(m_filterId + ".ControlPointCount", &n) && n > 0;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 tavRect IPMFilterObject::GetSourceRect(const tavRect* request, int32_t factor) {
@@ -206,11 +239,14 @@ tavRect IPMFilterObject::GetSourceRect(const tavRect* request, int32_t factor) {
     m_entry->getFilterBounds(m_entry, &bounds);  // only the grown rectangle matters
   }
 
-  const tavSize filterSize{m_filterRect.w, m_filterRect.h};
-  tavRect margin;
-  ControlPointMarginRect(&bounds.requested, &filterSize, &margin, scale);
-  tavRect r;
-  UnionRect(&bounds.needed, &margin, &r);
+  // The mask reads around its points only when there are points: without them it is one value.
+  tavRect r = bounds.needed;
+  if (HasControlPoints()) {
+    const tavSize filterSize{m_filterRect.w, m_filterRect.h};
+    tavRect margin;
+    ControlPointMarginRect(&bounds.requested, &filterSize, &margin, scale);
+    UnionRect(&bounds.needed, &margin, &r);
+  }
   const int32_t clip[2] = {scaledFilter.w, scaledFilter.h};
   tavRectClip(&r, clip);
 
@@ -228,6 +264,30 @@ tavRect IPMFilterObject::GetSourceRect(const tavRect* request, int32_t factor) {
 
 // ---------------------------------------------------------------------------------------------
 
+// Working buffers kept across blocks and calls: a render asks for the same sizes tile after tile,
+// and fresh memory costs more to touch than the filters take to fill it.
+class IPMFilterObject::KeptBuffer {
+ public:
+  // At least `bytes` bytes on a 16-byte boundary, or null when they cannot be had. A new buffer
+  // starts cleared; a kept one holds what the last block left.
+  uint8_t* Get(int64_t bytes) {
+    if (bytes < 0 || bytes > INT64_MAX - 15) return nullptr;
+    if (bytes > m_size) {
+      m_raw.reset();
+      m_size = 0;
+      m_raw.reset(new (std::nothrow) uint8_t[size_t(bytes) + 15]());
+      if (!m_raw) return nullptr;
+      m_size = bytes;
+    }
+    uint8_t* raw = m_raw.get();
+    return raw + ((16 - (reinterpret_cast<uintptr_t>(raw) & 15)) & 15);
+  }
+
+ private:
+  std::unique_ptr<uint8_t[]> m_raw;
+  int64_t m_size = 0;
+};
+
 int32_t IPMFilterObject::FilterBlock(int32_t factor, const tavRect* srcRect, int32_t srcColumnStep,
                                      int32_t srcRowStride, int32_t srcPlaneDistance, void* srcData,
                                      const tavRect* dstRect, int32_t dstColumnStep, int32_t dstRowStride,
@@ -244,18 +304,40 @@ int32_t IPMFilterObject::FilterBlock(int32_t factor, const tavRect* srcRect, int
   const Pixels src{static_cast<uint8_t*>(srcData), srcColumnStep, srcRowStride, srcPlaneDistance};
   const Pixels dst{static_cast<uint8_t*>(dstData), dstColumnStep, dstRowStride, dstPlaneDistance};
 
-  // 8-bit pixels on 16-byte boundaries are filtered in place; 16-bit pixels are converted into a
-  // copy, and so are 8-bit pixels the image record would have to move to a boundary.
+  // One block at a time uses the kept buffers.
+  std::lock_guard<std::mutex> keep(m_blockMutex);
+  if (!m_kept) m_kept.reset(new (std::nothrow) KeptBuffer[3]);
+  if (!m_kept) return kNoMemory;
+  KeptBuffer& srcBuffer = m_kept[0];
+  KeptBuffer& dstBuffer = m_kept[1];
+  KeptBuffer& maskBuffer = m_kept[2];
+
+  // Planar pixels on 16-byte boundaries are used in place: 8-bit ones as they are, 16-bit output
+  // converted to the host's range where it lies. 16-bit input is converted into a copy (the
+  // host's input block is not the plug-in's to change), and so is anything the image record
+  // would have to move to a boundary.
   const bool copySrc = bytes == 2 || !Aligned(srcData) || srcColumnStep != bytes;
-  const bool copyDst = bytes == 2 || !Aligned(dstData) || dstColumnStep != bytes;
-  const Pixels srcLayout{nullptr, bytes, srcRowStride, srcPlaneDistance};
-  const Pixels dstLayout{nullptr, bytes, dstRowStride, dstPlaneDistance};
-  ImagePtr srcImage = copySrc ? WorkingImage(srcLayout, &src, Convert::kToFilter, m_channels, bytes, srcRect->w,
-                                             srcRect->h, size, srcRel, mode)
-                              : InPlaceImage(src, bytes, size, srcRel, mode);
-  ImagePtr dstImage = copyDst ? WorkingImage(dstLayout, nullptr, Convert::kNone, m_channels, bytes, dstRect->w,
-                                             dstRect->h, size, dstRel, mode)
-                              : InPlaceImage(dst, bytes, size, dstRel, mode);
+  const bool copyDst = !Aligned(dstData) || dstColumnStep != bytes;
+  auto kept = [&](KeptBuffer& buffer, const Pixels& like, int32_t w, int32_t h) -> Pixels {
+    const int64_t total = PlanarBytes(like, m_channels, bytes, w, h);
+    uint8_t* data = total < 0 || total > INT32_MAX ? nullptr : buffer.Get(total);
+    return Pixels{data, bytes, like.rowStride, like.planeDistance};
+  };
+  ImagePtr srcImage, dstImage;
+  if (copySrc) {
+    const Pixels work = kept(srcBuffer, Pixels{nullptr, bytes, srcRowStride, srcPlaneDistance}, srcRect->w, srcRect->h);
+    if (work.data == nullptr) return kNoMemory;
+    CopyPlanes(src, work, m_channels, bytes, srcRect->w, srcRect->h, bytes == 2 ? Convert::kToFilter : Convert::kNone);
+    srcImage = InPlaceImage(work, bytes, size, srcRel, mode);
+  } else {
+    srcImage = InPlaceImage(src, bytes, size, srcRel, mode);
+  }
+  Pixels dstWork = dst;
+  if (copyDst) {
+    dstWork = kept(dstBuffer, Pixels{nullptr, bytes, dstRowStride, dstPlaneDistance}, dstRect->w, dstRect->h);
+    if (dstWork.data == nullptr) return kNoMemory;
+  }
+  dstImage = InPlaceImage(dstWork, bytes, size, dstRel, mode);
   if (!srcImage || !dstImage) return kNoMemory;
 
   const Snapshot snap = TakeSnapshot();
@@ -264,17 +346,23 @@ int32_t IPMFilterObject::FilterBlock(int32_t factor, const tavRect* srcRect, int
   int32_t result = CallFilter(&call);
   if (result != 0) return result;  // a failed filter writes nothing into the caller's pixels
 
-  ImagePtr mask = MaskImage(size, dstRel, bytes, dstRowStride, dstPlaneDistance);
-  if (!mask) return kNoMemory;
-  const tavSize filterSize{m_filterRect.w, m_filterRect.h};
+  // Without control points and at a base effect of 100 % the mask is full everywhere and the
+  // blend gives back the filtered pixels exactly: both are skipped.
   const ControlPointSet& set = *snap.points;
-  result = BuildControlPointMask(int32_t(set.points.size()), set.points.data(), &filterSize, &dstRel, srcImage.get(),
-                                 set.baseEffect, scale, dstImage.get(), mask.get());
-  if (result == 0) result = BlendByMask(&dstRel, srcImage.get(), dstImage.get(), mask.get(), dstImage.get());
+  if (!set.points.empty() || !(set.baseEffect == 1.0f)) {
+    const int64_t planeBytes = dstPlaneDistance;
+    uint8_t* maskData = planeBytes > 0 && planeBytes <= INT32_MAX ? maskBuffer.Get(planeBytes) : nullptr;
+    if (maskData == nullptr) return kNoMemory;
+    ImagePtr mask(tavImageCreate4Buffer(size, dstRel, tavColorModeGray, bytes, dstRowStride, planeBytes, maskData, 1));
+    if (!mask) return kNoMemory;
+    const tavSize filterSize{m_filterRect.w, m_filterRect.h};
+    result = BuildControlPointMask(int32_t(set.points.size()), set.points.data(), &filterSize, &dstRel,
+                                   srcImage.get(), set.baseEffect, scale, dstImage.get(), mask.get());
+    if (result == 0) result = BlendByMask(&dstRel, srcImage.get(), dstImage.get(), mask.get(), dstImage.get());
+  }
 
-  if (copyDst) {
-    const Pixels work{dstImage->data[0], bytes, dstRowStride, dstPlaneDistance};
-    CopyPlanes(work, dst, m_channels, bytes, dstRect->w, dstRect->h, bytes == 2 ? Convert::kToHost : Convert::kNone);
+  if (copyDst || bytes == 2) {
+    CopyPlanes(dstWork, dst, m_channels, bytes, dstRect->w, dstRect->h, bytes == 2 ? Convert::kToHost : Convert::kNone);
   }
   return result;
 }

@@ -80,7 +80,13 @@ class IPMFilterObject : public FilterObjectPreview {
  private:
   struct Snapshot;
   Snapshot TakeSnapshot() const;
+  // Whether the current set, or the store's count for the next one, holds any control point.
+  bool HasControlPoints() const;
   int32_t CallFilter(IPM_CALL_FILTER* call);
+
+  class KeptBuffer;
+  std::mutex m_blockMutex;                  // guards m_kept; taken before m_entryMutex
+  std::unique_ptr<KeptBuffer[]> m_kept;      // source copy, output copy, mask of FilterBlock
 
   _ipmEntryInstance* m_entry;  // not owned
   wxString m_filterId;

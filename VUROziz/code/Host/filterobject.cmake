@@ -8,6 +8,7 @@ target_link_libraries(tav_pixelcolor PUBLIC tav_imagekernels pl_abi)
 add_library(tav_cpmask STATIC ${CMAKE_CURRENT_LIST_DIR}/ControlPointMask.cpp)
 target_include_directories(tav_cpmask PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(tav_cpmask PUBLIC tav_imagekernels)
+target_compile_options(tav_cpmask PRIVATE -O3)
 
 # The filter objects: base classes, the filter object of a filter instance and its result buffers.
 find_package(wxWidgets REQUIRED COMPONENTS core base)

@@ -1,11 +1,30 @@
 #include "standin/image.h"
 
+#include <sys/mman.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "standin/error.h"
 
 namespace standin {
+
+void* AllocateSampleBuffer(size_t bytes) {
+  constexpr size_t kHugePage = size_t(2) << 20;
+  if (bytes >= 2 * kHugePage) {
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    if (void* p = std::aligned_alloc(kHugePage, rounded)) {
+      ::madvise(p, rounded, MADV_HUGEPAGE);  // advice only: a refusal changes nothing
+      return p;
+    }
+    throw std::bad_alloc();
+  }
+  if (void* p = std::malloc(bytes ? bytes : 1)) return p;
+  throw std::bad_alloc();
+}
+
+void FreeSampleBuffer(void* p) noexcept { std::free(p); }
 
 Plane::Plane(int32_t width, int32_t height, int bits, uint16_t fill) : Plane(width, height, bits, Uninitialised{}) {
   if (bits == 8) {

@@ -236,6 +236,9 @@ bool PngWriteRaw(FILE* f, PngJob* job) {
   }
   png_init_io(png, f);
   png_set_compression_level(png, job->compressionLevel);
+  // The fast setting tries one row filter instead of all five (the adaptive choice costs more than
+  // zlib's fastest level itself); the smallest setting keeps libpng's adaptive choice.
+  if (job->compressionLevel < 9) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
   png_set_IHDR(png, info, job->width, job->height, job->bitDepth, job->colorType,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);

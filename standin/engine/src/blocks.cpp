@@ -1,5 +1,6 @@
 #include "standin/engine/blocks.h"
 
+#include <cstring>
 #include <limits>
 
 namespace standin {
@@ -52,10 +53,11 @@ bool AlignedBlock::Allocate(int64_t bytes, int alignOffset) {
   Release();
   if (bytes < 0 || alignOffset < 0 || alignOffset > 15 || bytes > (int64_t(1) << 31)) return false;
   try {
-    m_storage.assign(size_t(bytes) + 32, 0);
+    m_storage.resize(size_t(bytes) + 32);
   } catch (const std::bad_alloc&) {
     return false;
   }
+  std::memset(m_storage.data(), 0, m_storage.size());  // padding and areas outside the layer read as 0
   const uintptr_t base = reinterpret_cast<uintptr_t>(m_storage.data());
   const uintptr_t aligned = (base + 15) & ~uintptr_t(15);
   m_data = m_storage.data() + (aligned - base) + alignOffset;
@@ -63,7 +65,7 @@ bool AlignedBlock::Allocate(int64_t bytes, int alignOffset) {
 }
 
 void AlignedBlock::Release() {
-  std::vector<uint8_t>().swap(m_storage);
+  SampleBytes().swap(m_storage);
   m_data = nullptr;
 }
 

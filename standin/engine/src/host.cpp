@@ -3,6 +3,7 @@
 #include "standin/engine/param_handle.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "standin/colour.h"
@@ -76,12 +77,30 @@ std::string HexBytes(const std::vector<uint8_t>& bytes) {
   return s;
 }
 
-// Store a sample into a delivered block in the delivered width.
-void PutSample(uint8_t* p, int bps, uint16_t v) {
-  if (bps == 1)
-    *p = static_cast<uint8_t>(v);
-  else
-    std::memcpy(p, &v, 2);
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Copies n samples of bps bytes from src (contiguous) to dst, dstStep bytes apart.
+void ScatterRow(const uint8_t* src, uint8_t* dst, int64_t n, int64_t dstStep, int bps) {
+  if (dstStep == bps) {
+    std::memcpy(dst, src, size_t(n * bps));
+  } else if (bps == 1) {
+    for (int64_t j = 0; j < n; ++j) dst[j * dstStep] = src[j];
+  } else {
+    for (int64_t j = 0; j < n; ++j) std::memcpy(dst + j * dstStep, src + 2 * j, 2);
+  }
+}
+
+// Copies n samples of bps bytes, srcStep bytes apart, to dst (contiguous).
+void GatherRow(const uint8_t* src, int64_t srcStep, uint8_t* dst, int64_t n, int bps) {
+  if (srcStep == bps) {
+    std::memcpy(dst, src, size_t(n * bps));
+  } else if (bps == 1) {
+    for (int64_t j = 0; j < n; ++j) dst[j] = src[j * srcStep];
+  } else {
+    for (int64_t j = 0; j < n; ++j) std::memcpy(dst + 2 * j, src + j * srcStep, 2);
+  }
 }
 
 uint16_t GetSample(const uint8_t* p, int bps) {
@@ -156,22 +175,6 @@ FilterHost::~FilterHost() { EndActive(); }
 int FilterHost::Planes() const {
   if (!m_document) return 0;
   return m_document->layer.ColourPlanes() + (m_document->layer.alpha ? 1 : 0);
-}
-
-uint16_t FilterHost::LayerSample(int plane, int32_t y, int32_t x) const {
-  const Image& layer = m_document->layer;
-  if (plane < 0 || y < 0 || x < 0 || y >= layer.height || x >= layer.width) return 0;
-  if (plane < int(layer.planes.size())) return layer.planes[size_t(plane)].At(x, y);
-  if (plane == int(layer.planes.size()) && layer.alpha) return layer.alpha->At(x, y);
-  return 0;
-}
-
-void FilterHost::SetLayerSample(int plane, int32_t y, int32_t x, uint16_t v) {
-  Image& layer = m_document->layer;
-  if (plane < int(layer.planes.size()))
-    layer.planes[size_t(plane)].Set(x, y, v);
-  else if (plane == int(layer.planes.size()) && layer.alpha)
-    layer.alpha->Set(x, y, v);
 }
 
 void FilterHost::BeginActive() {
@@ -294,7 +297,9 @@ RunOutcome FilterHost::Run(PluginEntry entry, const RunRequest& request) {
   m_commits.clear();
   m_advanceCalls = 0;
   m_abortCalls = 0;
-  if (m_document) m_before = m_document->layer;
+  m_revert.assign(size_t(Planes()), SavedPlane{});
+  m_timings = Timings{};
+  const auto started = std::chrono::steady_clock::now();
   BeginActive();
 
   Handle descriptorIn = nullptr;
@@ -331,7 +336,7 @@ RunOutcome FilterHost::Run(PluginEntry entry, const RunRequest& request) {
       DropBlocks();
     }
     if (result != 0 && m_document) {
-      m_document->layer = m_before;  // a failed or cancelled render leaves the layer as it was
+      Revert();  // a failed or cancelled render leaves the layer as it was
       m_recorder->Log("revert", Format("after result %d", result));
     }
   };
@@ -361,6 +366,7 @@ RunOutcome FilterHost::Run(PluginEntry entry, const RunRequest& request) {
     }
   }
 
+  m_timings.calls = Seconds(started);
   if (m_record.descriptorParameters && m_descriptorParameters.descriptor) {
     outcome.resultDescriptor = m_descriptorParameters.descriptor;
     m_descriptorParameters.descriptor = nullptr;
@@ -414,6 +420,40 @@ void FilterHost::DropBlocks() {
   m_record.maskRowBytes = 0;
 }
 
+Plane* FilterHost::LayerPlane(int plane) {
+  Image& layer = m_document->layer;
+  if (plane >= 0 && plane < int(layer.planes.size())) return &layer.planes[size_t(plane)];
+  if (plane == int(layer.planes.size()) && layer.alpha) return &*layer.alpha;
+  return nullptr;
+}
+
+void FilterHost::SaveRows(int plane, int32_t top, int32_t bottom) {
+  const auto started = std::chrono::steady_clock::now();
+  const Plane& p = *LayerPlane(plane);
+  SavedPlane& saved = m_revert[size_t(plane)];
+  if (saved.saved.empty()) {
+    saved.rows.resize(p.bytes().size());
+    saved.saved.assign(size_t(p.height()), 0);
+  }
+  for (int32_t y = top; y < bottom; ++y) {
+    if (saved.saved[size_t(y)]) continue;
+    std::memcpy(saved.rows.data() + size_t(y) * p.rowBytes(), p.Row(y), p.rowBytes());
+    saved.saved[size_t(y)] = 1;
+  }
+  m_timings.revertCopies += Seconds(started);
+}
+
+void FilterHost::Revert() {
+  for (size_t plane = 0; plane < m_revert.size(); ++plane) {
+    SavedPlane& saved = m_revert[plane];
+    if (saved.saved.empty()) continue;
+    Plane& p = *LayerPlane(int(plane));
+    for (int32_t y = 0; y < p.height(); ++y)
+      if (saved.saved[size_t(y)]) std::memcpy(p.Row(y), saved.rows.data() + size_t(y) * p.rowBytes(), p.rowBytes());
+  }
+  m_revert.assign(m_revert.size(), SavedPlane{});
+}
+
 void FilterHost::FlushOut() {
   if (!m_out.present || !m_document) return;
   const Block& b = m_out;
@@ -421,20 +461,29 @@ void FilterHost::FlushOut() {
   const int bps = layer.bits / 8;
   const int planes = Planes();
   const Plane* mask = m_document->selection ? &m_document->selection->mask : nullptr;
+  const int32_t top = std::max(b.rect.top, 0), bottom = std::min(b.rect.bottom, layer.height);
+  const int32_t left = std::max(b.rect.left, 0), right = std::min(b.rect.right, layer.width);
   for (int p = b.lo; p <= b.hi; ++p) {
-    if (p < 0 || p >= planes) continue;  // planes the layer lacks were delivered as padding
-    for (int32_t y = std::max(b.rect.top, 0); y < std::min(b.rect.bottom, layer.height); ++y) {
-      for (int32_t x = std::max(b.rect.left, 0); x < std::min(b.rect.right, layer.width); ++x) {
-        const uint8_t* s = b.buffer.Data() + SampleOffset(b.geometry, p - b.lo, y - b.rect.top, x - b.rect.left);
-        uint16_t v = GetSample(s, bps);
-        if (mask) {
-          // Selected pixels take the result, unselected ones keep the layer, partial ones blend.
-          const uint32_t m = mask->At(x, y);
-          v = static_cast<uint16_t>((uint32_t(v) * m + uint32_t(LayerSample(p, y, x)) * (255 - m) + 127) / 255);
-        }
-        SetLayerSample(p, y, x, v);
+    if (p < 0 || p >= planes || top >= bottom || left >= right) continue;  // padding planes and areas
+    SaveRows(p, top, bottom);
+    const auto started = std::chrono::steady_clock::now();
+    Plane& plane = *LayerPlane(p);
+    for (int32_t y = top; y < bottom; ++y) {
+      const uint8_t* s = b.buffer.Data() + SampleOffset(b.geometry, p - b.lo, y - b.rect.top, left - b.rect.left);
+      uint8_t* d = plane.Row(y) + size_t(left) * size_t(bps);
+      if (!mask) {
+        GatherRow(s, b.geometry.columnBytes, d, right - left, bps);
+        continue;
+      }
+      // Selected pixels take the result, unselected ones keep the layer, partial ones blend.
+      for (int32_t x = left; x < right; ++x) {
+        const uint16_t v = GetSample(s + int64_t(x - left) * b.geometry.columnBytes, bps);
+        const uint32_t m = mask->At(x, y);
+        const uint16_t was = plane.At(x, y);
+        plane.Set(x, y, static_cast<uint16_t>((uint32_t(v) * m + uint32_t(was) * (255 - m) + 127) / 255));
       }
     }
+    m_timings.blockCopies += Seconds(started);
   }
   m_commits.push_back({b.rect, b.lo, b.hi});
   m_recorder->Log("commit", Format("%s planes %d..%d", RectText(b.rect).c_str(), b.lo, b.hi));
@@ -454,19 +503,30 @@ bool FilterHost::FillBlock(Block* block, const VRect& rect, int16_t lo, int16_t 
   block->hi = hi;
   block->step = step;
   block->present = true;
+  const auto started = std::chrono::steady_clock::now();
+  const Image& layer = m_document->layer;
+  const int64_t w = w64, column = block->geometry.columnBytes;
+  // The columns j whose layer column step * (left + j) lies inside the layer; the rest stay padding
+  // (the buffer starts zeroed).
+  const int64_t x0 = int64_t(step) * rect.left;
+  const int64_t jlo = std::min(w, std::max<int64_t>(0, (-x0 + step - 1) / step));
+  const int64_t jhi = std::max(jlo, std::min(w, (int64_t(layer.width) - x0 + step - 1) / step));
   for (int k = 0; k < n; ++k) {
-    const int p = lo + k;
+    const Plane* plane = (lo + k) >= 0 ? LayerPlane(lo + k) : nullptr;
+    if (!plane) continue;
     for (int32_t i = 0; i < int32_t(h64); ++i) {
       const int64_t y = int64_t(step) * (int64_t(rect.top) + i);
-      for (int32_t j = 0; j < int32_t(w64); ++j) {
-        const int64_t x = int64_t(step) * (int64_t(rect.left) + j);
-        // Padding (0) outside the layer and for planes it lacks.
-        const bool inside = y >= 0 && y < m_document->layer.height && x >= 0 && x < m_document->layer.width;
-        const uint16_t v = inside ? LayerSample(p, int32_t(y), int32_t(x)) : 0;
-        PutSample(block->buffer.Data() + SampleOffset(block->geometry, k, i, j), bps, v);
+      if (y < 0 || y >= layer.height || jlo >= jhi) continue;
+      uint8_t* d = block->buffer.Data() + SampleOffset(block->geometry, k, i, int32_t(jlo));
+      const uint8_t* s = plane->Row(int32_t(y)) + (x0 + step * jlo) * bps;
+      if (step == 1) {
+        ScatterRow(s, d, jhi - jlo, column, bps);
+      } else {
+        for (int64_t j = 0; j < jhi - jlo; ++j) std::memcpy(d + j * column, s + j * step * bps, size_t(bps));
       }
     }
   }
+  m_timings.blockCopies += Seconds(started);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,8 +22,14 @@ constexpr int64_t kMaxPlaneBytes = int64_t(1) << 31;
 
 // Allocates without value-initialising: a decoder writes every sample itself, and zero-filling
 // first would touch (and commit) all of a possibly huge image before a single row is read.
+// Large buffers are also put on huge pages where the system allows: the first touch of fresh
+// memory, page by page, otherwise costs more than copying an image into it.
+void* AllocateSampleBuffer(size_t bytes);  // throws std::bad_alloc
+void FreeSampleBuffer(void* p) noexcept;
+
 template <typename T>
 struct UninitialisedAllocator : std::allocator<T> {
+  using value_type = T;
   template <typename U>
   struct rebind {
     using other = UninitialisedAllocator<U>;
@@ -30,6 +37,19 @@ struct UninitialisedAllocator : std::allocator<T> {
   UninitialisedAllocator() = default;
   template <typename U>
   UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  T* allocate(size_t n) {
+    if (n > size_t(-1) / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T*>(AllocateSampleBuffer(n * sizeof(T)));
+  }
+  void deallocate(T* p, size_t) noexcept { FreeSampleBuffer(p); }
+  template <typename U>
+  bool operator==(const UninitialisedAllocator<U>&) const noexcept {
+    return true;
+  }
+  template <typename U>
+  bool operator!=(const UninitialisedAllocator<U>&) const noexcept {
+    return false;
+  }
   template <typename U>
   void construct(U* p) noexcept {
     ::new (static_cast<void*>(p)) U;

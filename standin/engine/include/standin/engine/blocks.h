@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pl/filter_abi.h"
+#include "standin/image.h"
 
 namespace standin {
 
@@ -48,7 +49,7 @@ class AlignedBlock {
   void Release();
 
  private:
-  std::vector<uint8_t> m_storage;
+  SampleBytes m_storage;
   uint8_t* m_data = nullptr;
 };
 

@@ -109,6 +109,13 @@ class FilterHost {
   RunOutcome Run(PluginEntry entry, const RunRequest& request);
 
   const std::vector<Commit>& Commits() const { return m_commits; }
+
+  // Where the time of the last Run went, in seconds: the whole sequence of calls, and inside it
+  // the host's copies into and out of the blocks and its revert copies.
+  struct Timings {
+    double calls = 0, blockCopies = 0, revertCopies = 0;
+  };
+  const Timings& LastTimings() const { return m_timings; }
   int32_t WatchSuspension() const { return m_watch; }
 
   // The record as the plug-in sees it during a run (also for tests that drive the callbacks).
@@ -141,8 +148,6 @@ class FilterHost {
   void FlushOut();
   void DropBlocks();
   int Planes() const;
-  uint16_t LayerSample(int plane, int32_t y, int32_t x) const;  // 0 outside the layer or its planes
-  void SetLayerSample(int plane, int32_t y, int32_t x, uint16_t v);
   bool FillBlock(Block* block, const VRect& rect, int16_t lo, int16_t hi, int32_t step, int16_t layout);
   bool FillMask(Block* block, const VRect& rect, int32_t step);
   void PublishBlocks(int16_t layout);
@@ -168,7 +173,17 @@ class FilterHost {
   std::recursive_mutex m_mutex;
   Block m_in, m_out, m_mask;
   std::vector<Commit> m_commits;
-  Image m_before;  // the layer before the run, for a revert
+  // The rows a run has overwritten, as they were before it, for a revert: a plane's copy is made
+  // on its first commit, a row on the first commit that reaches it.
+  struct SavedPlane {
+    SampleBytes rows;
+    std::vector<uint8_t> saved;  // per row: 1 once its original is in `rows`
+  };
+  std::vector<SavedPlane> m_revert;
+  void SaveRows(int plane, int32_t top, int32_t bottom);
+  void Revert();
+  Plane* LayerPlane(int plane);
+  Timings m_timings;
   int m_advanceCalls = 0;
   int m_abortCalls = 0;
   int32_t m_watch = 0;

@@ -1,0 +1,605 @@
+// Draws the widget kit's skins, icons and fixed pictures and writes them as embedded XPM data.
+// Run at build time: kitart <out-dir>. Writes KitArtData.h/.cpp (the kit's own art) and
+// GalleryArtData.h/.cpp (sample icons the widget gallery and the tests put on the controls).
+//
+// One palette for everything: neutral greys for the dark panels, warm greys for the light
+// dialog look, light greys for the palette's looks. Edges are whole pixels (no blur), corners are
+// cut by one pixel, faces run a short vertical gradient with a one-pixel light top edge.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Rgb {
+  int r, g, b;
+};
+
+Rgb Mix(Rgb a, Rgb b, double t) {
+  return {int(a.r + (b.r - a.r) * t + 0.5), int(a.g + (b.g - a.g) * t + 0.5), int(a.b + (b.b - a.b) * t + 0.5)};
+}
+
+// An RGBA picture; alpha 0 pixels are written as the XPM "None" colour.
+struct Img {
+  int w = 0, h = 0;
+  std::vector<Rgb> c;
+  std::vector<int> a;
+  Img() = default;
+  Img(int w_, int h_) : w(w_), h(h_), c(size_t(w_) * h_, Rgb{0, 0, 0}), a(size_t(w_) * h_, 0) {}
+  void Set(int x, int y, Rgb v, int alpha = 255) {
+    if (x < 0 || y < 0 || x >= w || y >= h) return;
+    c[size_t(y) * w + x] = v;
+    a[size_t(y) * w + x] = alpha;
+  }
+  void Fill(int x0, int y0, int ww, int hh, Rgb v, int alpha = 255) {
+    for (int y = y0; y < y0 + hh; ++y)
+      for (int x = x0; x < x0 + ww; ++x) Set(x, y, v, alpha);
+  }
+  Img Crop(int x0, int ww) const {
+    Img o(ww, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < ww; ++x) {
+        o.c[size_t(y) * ww + x] = c[size_t(y) * w + x0 + x];
+        o.a[size_t(y) * ww + x] = a[size_t(y) * w + x0 + x];
+      }
+    return o;
+  }
+};
+
+// ---- palette ----
+const Rgb kPanelDark{40, 40, 40};      // the dark dialog panels behind opaque dark skins
+const Rgb kOutlineDark{16, 16, 16};
+const Rgb kPanelWarm{236, 230, 230};   // the light dialog look's panel
+const Rgb kPanelLight{226, 226, 226};  // the palette's light panel
+
+struct FaceStyle {
+  Rgb outline, top, bottom, edge;  // edge: the one-pixel light line under the top outline
+  bool sunken = false;             // pressed or toggled: inner shadow instead of the light edge
+  Rgb ring{0, 0, 0};               // highlighted (default) buttons: a second outline inside
+  bool hasRing = false;
+};
+
+// A face of w x h: outline with cut corners, gradient inside. Corners become `corner` (alpha
+// cornerAlpha: 0 for masked caps, 255 for opaque skins painted on a known panel).
+Img Face(int w, int h, const FaceStyle& s, Rgb corner, int cornerAlpha) {
+  Img m(w, h);
+  for (int y = 0; y < h; ++y) {
+    double t = h > 3 ? double(y - 1) / double(h - 3) : 0.0;
+    Rgb fill = Mix(s.top, s.bottom, std::clamp(t, 0.0, 1.0));
+    m.Fill(0, y, w, 1, fill);
+  }
+  m.Fill(0, 0, w, 1, s.outline);
+  m.Fill(0, h - 1, w, 1, s.outline);
+  m.Fill(0, 0, 1, h, s.outline);
+  m.Fill(w - 1, 0, 1, h, s.outline);
+  if (s.sunken) {
+    m.Fill(1, 1, w - 2, 1, Mix(s.outline, s.top, 0.35));
+    m.Fill(1, 2, w - 2, 1, Mix(s.outline, s.top, 0.7));
+    m.Fill(1, 1, 1, h - 2, Mix(s.outline, s.top, 0.5));
+  } else {
+    m.Fill(1, 1, w - 2, 1, s.edge);
+  }
+  if (s.hasRing) {
+    m.Fill(1, 1, w - 2, 1, s.ring);
+    m.Fill(1, h - 2, w - 2, 1, s.ring);
+    m.Fill(1, 1, 1, h - 2, s.ring);
+    m.Fill(w - 2, 1, 1, h - 2, s.ring);
+  }
+  for (int cx : {0, w - 1})
+    for (int cy : {0, h - 1}) m.Set(cx, cy, corner, cornerAlpha);
+  return m;
+}
+
+// Left cap, middle column and right cap of one face whose caps are lw and rw wide.
+struct ThreePiece {
+  Img left, middle, right;
+};
+ThreePiece Split(const Img& face, int lw, int rw) {
+  return {face.Crop(0, lw), face.Crop(lw, 1), face.Crop(face.w - rw, rw)};
+}
+ThreePiece Pieces(int lw, int rw, int h, const FaceStyle& s, Rgb corner, int cornerAlpha) {
+  return Split(Face(lw + 1 + rw, h, s, corner, cornerAlpha), lw, rw);
+}
+
+enum Look { kIdle, kHover, kDown, kOff, kHi, kHiHover, kHiDown, kHiOff };
+
+FaceStyle DarkStyle(Look l) {
+  FaceStyle s{kOutlineDark, {74, 74, 74}, {50, 50, 50}, {96, 96, 96}};
+  switch (l) {
+    case kIdle: break;
+    case kHover: s.top = {88, 88, 88}; s.bottom = {62, 62, 62}; s.edge = {110, 110, 110}; break;
+    case kDown: s.top = {30, 30, 30}; s.bottom = {42, 42, 42}; s.sunken = true; break;
+    case kOff: s.outline = {28, 28, 28}; s.top = {48, 48, 48}; s.bottom = {44, 44, 44}; s.edge = {54, 54, 54}; break;
+    case kHi: s.hasRing = true; s.ring = {112, 112, 112}; break;
+    case kHiHover: s = DarkStyle(kHover); s.hasRing = true; s.ring = {132, 132, 132}; break;
+    case kHiDown: s = DarkStyle(kDown); s.hasRing = true; s.ring = {100, 100, 100}; s.sunken = false; break;
+    case kHiOff: s = DarkStyle(kOff); s.hasRing = true; s.ring = {60, 60, 60}; break;
+  }
+  return s;
+}
+
+FaceStyle WarmStyle(Look l) {
+  FaceStyle s{{160, 154, 154}, {254, 245, 245}, {222, 214, 214}, {255, 250, 250}};
+  switch (l) {
+    case kIdle: break;
+    case kHover: s.top = {255, 252, 252}; s.bottom = {234, 227, 227}; break;
+    case kDown: s.top = {200, 193, 193}; s.bottom = {220, 212, 212}; s.sunken = true; break;
+    case kOff: s.outline = {196, 190, 190}; s.top = {244, 238, 238}; s.bottom = {236, 230, 230}; s.edge = {248, 243, 243}; break;
+    case kHi: s.hasRing = true; s.ring = {186, 178, 178}; break;
+    case kHiHover: s = WarmStyle(kHover); s.hasRing = true; s.ring = {176, 168, 168}; break;
+    case kHiDown: s = WarmStyle(kDown); s.hasRing = true; s.ring = {176, 168, 168}; s.sunken = false; break;
+    case kHiOff: s = WarmStyle(kOff); s.hasRing = true; s.ring = {214, 208, 208}; break;
+  }
+  return s;
+}
+
+FaceStyle LightStyle(Look l) {
+  FaceStyle s{{131, 131, 129}, {252, 252, 252}, {214, 214, 212}, {254, 254, 254}};
+  switch (l) {
+    case kIdle: break;
+    case kHover: s.top = {254, 254, 254}; s.bottom = {230, 230, 228}; break;
+    case kDown: s.top = {184, 184, 182}; s.bottom = {206, 206, 204}; s.sunken = true; break;
+    case kOff: s.outline = {186, 186, 184}; s.top = {240, 240, 240}; s.bottom = {230, 230, 230}; s.edge = {244, 244, 244}; break;
+    case kHi: s.hasRing = true; s.ring = {150, 150, 148}; break;
+    case kHiHover: s = LightStyle(kHover); s.hasRing = true; s.ring = {150, 150, 148}; break;
+    case kHiDown: s = LightStyle(kDown); s.hasRing = true; s.ring = {150, 150, 148}; s.sunken = false; break;
+    case kHiOff: s = LightStyle(kOff); s.hasRing = true; s.ring = {200, 200, 198}; break;
+  }
+  return s;
+}
+
+// ---- writers ----
+const char kChars[] = ".#abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789@$%&*=-;:+<>,'";
+
+std::string Key(int i, int cpp) {
+  const int n = int(sizeof(kChars)) - 1;
+  std::string k;
+  for (int d = 0; d < cpp; ++d) {
+    k += kChars[i % n];
+    i /= n;
+  }
+  return k;
+}
+
+std::string XpmBody(const Img& m) {
+  std::map<int, int> index;  // packed rgb (or -1 for None) -> colour index
+  std::vector<int> order;
+  for (size_t i = 0; i < m.c.size(); ++i) {
+    int k = m.a[i] == 0 ? -1 : (m.c[i].r << 16) | (m.c[i].g << 8) | m.c[i].b;
+    if (!index.count(k)) {
+      index[k] = int(order.size());
+      order.push_back(k);
+    }
+  }
+  const int n = int(sizeof(kChars)) - 1;
+  int cpp = order.size() <= size_t(n) ? 1 : 2;
+  std::ostringstream o;
+  o << "  \"" << m.w << " " << m.h << " " << order.size() << " " << cpp << "\",\n";
+  for (size_t i = 0; i < order.size(); ++i) {
+    char hex[16];
+    if (order[i] < 0)
+      o << "  \"" << Key(int(i), cpp) << " c None\",\n";
+    else {
+      std::snprintf(hex, sizeof hex, "#%06X", order[i]);
+      o << "  \"" << Key(int(i), cpp) << " c " << hex << "\",\n";
+    }
+  }
+  for (int y = 0; y < m.h; ++y) {
+    o << "  \"";
+    for (int x = 0; x < m.w; ++x) {
+      size_t i = size_t(y) * m.w + x;
+      int k = m.a[i] == 0 ? -1 : (m.c[i].r << 16) | (m.c[i].g << 8) | m.c[i].b;
+      o << Key(index[k], cpp);
+    }
+    o << "\"" << (y + 1 < m.h ? ",\n" : "\n");
+  }
+  return o.str();
+}
+
+// A grey shape with coverage, stored as the two-tone form: drawn over black into red (and green),
+// over white into blue. Fully transparent pixels come out pure blue.
+Img TwoTone(const Img& greyAlpha) {
+  Img o(greyAlpha.w, greyAlpha.h);
+  for (size_t i = 0; i < o.c.size(); ++i) {
+    int a = greyAlpha.a[i], g = greyAlpha.c[i].r;
+    int overBlack = g * a / 255;
+    o.c[i] = {overBlack, overBlack, overBlack + 255 - a};
+    o.a[i] = 255;
+  }
+  return o;
+}
+
+struct Out {
+  std::ostringstream h, cpp;
+  std::string ns;
+  void Picture(const std::string& name, const Img& m) {
+    h << "extern const char* const " << name << "[];  // " << m.w << " x " << m.h << "\n";
+    cpp << "const char* const " << name << "[] = {\n" << XpmBody(m) << "};\n";
+  }
+  // A table of picture pointers, one per state code.
+  void Table(const std::string& name, const std::vector<std::string>& entries) {
+    h << "extern const char* const* const " << name << "[" << entries.size() << "];\n";
+    cpp << "const char* const* const " << name << "[" << entries.size() << "] = {";
+    for (size_t i = 0; i < entries.size(); ++i) cpp << (i ? ", " : "") << entries[i];
+    cpp << "};\n";
+  }
+  bool Write(const std::string& dir, const std::string& base) {
+    std::ofstream fh(dir + "/" + base + ".h"), fc(dir + "/" + base + ".cpp");
+    fh << "// Generated by GUI_Common/art/kitart.cpp; do not edit.\n#pragma once\n\nnamespace " << ns << " {\n"
+       << h.str() << "}  // namespace " << ns << "\n";
+    fc << "// Generated by GUI_Common/art/kitart.cpp; do not edit.\n#include \"" << base << ".h\"\n\nnamespace " << ns
+       << " {\n" << cpp.str() << "}  // namespace " << ns << "\n";
+    return bool(fh) && bool(fc);
+  }
+};
+
+// Emits the distinct three-piece faces of one skin family and the per-state-code tables.
+// rows: for each distinct face, its look, cap widths and the state codes that use it.
+struct Row {
+  Look look;
+  int lw, rw;
+  std::vector<int> codes;
+};
+void SkinFamily(Out& o, const std::string& prefix, int h, const std::vector<Row>& rows, FaceStyle (*style)(Look),
+                Rgb corner, int cornerAlpha) {
+  std::vector<std::string> left(10), mid(10), right(10);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    ThreePiece p = Pieces(rows[r].lw, rows[r].rw, h, style(rows[r].look), corner, cornerAlpha);
+    std::string n = prefix + "_" + std::to_string(r);
+    o.Picture(n + "_left", p.left);
+    o.Picture(n + "_middle", p.middle);
+    o.Picture(n + "_right", p.right);
+    for (int code : rows[r].codes) {
+      left[code] = n + "_left";
+      mid[code] = n + "_middle";
+      right[code] = n + "_right";
+    }
+  }
+  for (auto& v : {&left, &mid, &right})
+    for (auto& e : *v)
+      if (e.empty()) e = "nullptr";
+  o.Table(prefix + "Left", left);
+  o.Table(prefix + "Middle", mid);
+  o.Table(prefix + "Right", right);
+}
+
+// ---- kit pictures ----
+Img CheckBox(bool enabled) {
+  Img m(10, 10);
+  Rgb out = enabled ? Rgb{0x60, 0x60, 0x60} : Rgb{0x42, 0x42, 0x42};
+  Rgb top = enabled ? Rgb{0xC9, 0xC9, 0xC9} : Rgb{0x68, 0x68, 0x68};
+  Rgb bot = enabled ? Rgb{0xA6, 0xA6, 0xA6} : Rgb{0x58, 0x58, 0x58};
+  for (int y = 0; y < 10; ++y) m.Fill(0, y, 10, 1, Mix(top, bot, y / 9.0));
+  m.Fill(0, 0, 10, 1, out);
+  m.Fill(0, 9, 10, 1, out);
+  m.Fill(0, 0, 1, 10, out);
+  m.Fill(9, 0, 1, 10, out);
+  return m;
+}
+
+// The tick: dark strokes on white; white becomes transparent when the mark is built.
+Img CheckMark(bool enabled) {
+  Img m(9, 9);
+  m.Fill(0, 0, 9, 9, {255, 255, 255});
+  Rgb ink = enabled ? Rgb{16, 16, 16} : Rgb{0xA8, 0xA8, 0xA8};
+  Rgb soft = enabled ? Rgb{120, 120, 120} : Rgb{0xD4, 0xD4, 0xD4};
+  const int pts[][2] = {{1, 4}, {2, 5}, {3, 6}, {4, 5}, {5, 4}, {6, 3}, {7, 2}, {8, 1}};
+  for (auto& p : pts) {
+    m.Set(p[0], p[1], ink);
+    m.Set(p[0], p[1] + 1, ink);
+    m.Set(p[0], p[1] + 2, soft);
+  }
+  return m;
+}
+
+Img Grip(bool dark) {
+  int w = dark ? 20 : 14, h = dark ? 20 : 13;
+  Img m(w, h);
+  Rgb bg = dark ? Rgb{0x2A, 0x2A, 0x2A} : Rgb{0xEE, 0xEE, 0xEE};
+  Rgb hi = dark ? Rgb{0x54, 0x54, 0x54} : Rgb{0xFF, 0xFF, 0xFF};
+  Rgb lo = dark ? Rgb{0x1A, 0x1A, 0x1A} : Rgb{0xBE, 0xBE, 0xBE};
+  m.Fill(0, 0, w, h, bg);
+  // Three diagonal ridges towards the bottom-right corner, each a dark and a light line.
+  for (int k = 0; k < 3; ++k) {
+    int d = (dark ? 5 : 3) + k * (dark ? 4 : 3);
+    for (int i = 0; i <= d; ++i) {
+      m.Set(w - 1 - d + i, h - 1 - i, lo);
+      m.Set(w - d + i, h - 1 - i, hi);
+    }
+  }
+  return m;
+}
+
+// Indicator of a twirler header: a framed dark square holding a triangle.
+Img TwirlIndicator(bool expanded, bool hover) {
+  Img m(11, 11);
+  m.Fill(0, 0, 11, 11, {22, 22, 22}, 255);
+  for (int i = 0; i < 11; ++i) {
+    m.Set(i, 0, {8, 8, 8});
+    m.Set(i, 10, {70, 70, 70});
+    m.Set(0, i, {8, 8, 8});
+    m.Set(10, i, {70, 70, 70});
+  }
+  m.Set(0, 0, {0, 0, 0}, 0);
+  m.Set(10, 0, {0, 0, 0}, 0);
+  m.Set(0, 10, {0, 0, 0}, 0);
+  m.Set(10, 10, {0, 0, 0}, 0);
+  Rgb tri = hover ? Rgb{214, 214, 214} : Rgb{140, 140, 140};
+  for (int i = 0; i < 4; ++i) {
+    if (expanded)
+      m.Fill(2 + i, 4 + i, 7 - 2 * i, 1, tri);
+    else
+      m.Fill(4 + i, 2 + i, 1, 7 - 2 * i, tri);
+  }
+  return m;
+}
+
+Img ToolFace(Look l) {
+  FaceStyle s = DarkStyle(l);
+  if (l == kOff) s = DarkStyle(kIdle);
+  Img m = Face(24, 18, s, {0, 0, 0}, 0);
+  return m;
+}
+
+Img RadioPiece(int piece, int look) {
+  // piece: 0 left end, 1 middle, 2 right end; look: 0 normal, 1 hover, 2 selected, 3 hover on selected/pressed.
+  FaceStyle s = DarkStyle(look == 0 ? kIdle : look == 1 ? kHover : kDown);
+  if (look == 3) {
+    s = DarkStyle(kDown);
+    s.top = {40, 40, 40};
+    s.bottom = {54, 54, 54};
+  }
+  Img f = Face(27 * 3, 18, s, {0, 0, 0}, 0);
+  Img p = f.Crop(piece * 27, 27);
+  // Segment dividers: a dark line at the left of middle and right pieces.
+  if (piece > 0) p.Fill(0, 1, 1, 16, kOutlineDark);
+  return p;
+}
+
+Img TitleUnderlay() {
+  Img m(15, 15);
+  for (int y = 0; y < 15; ++y) {
+    Rgb v = y < 7 ? Mix(Rgb{236, 236, 236}, Rgb{206, 206, 206}, y / 6.0) : Rgb{206, 206, 206};
+    m.Fill(0, y, 15, 1, v);
+  }
+  return m;
+}
+
+Img ErrorImage(bool field) {
+  Img m(50, 20);
+  m.Fill(0, 0, 50, 20, {255, 0, 0});
+  if (field) m.Fill(7, 4, 35, 13, {0x12, 0x00, 0xff});
+  return m;
+}
+
+// ---- gallery sample icons (grey glyphs, the look every kit icon shares) ----
+Img Glyph(int w, int h, const char* rows[], Rgb ink, bool transparentBackground = true, Rgb bg = {0, 0, 0}) {
+  Img m(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      char ch = rows[y][x];
+      if (ch == '#')
+        m.Set(x, y, ink);
+      else if (ch == '+')
+        m.Set(x, y, Mix(ink, bg, 0.5), transparentBackground ? 160 : 255);
+      else if (!transparentBackground)
+        m.Set(x, y, bg);
+    }
+  return m;
+}
+
+// Binary glyphs only for plain XPM (mask): '+' becomes full ink there.
+Img Solid(const Img& g) {
+  Img o = g;
+  for (size_t i = 0; i < o.a.size(); ++i)
+    if (o.a[i]) o.a[i] = 255;
+  return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: kitart <out-dir>\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  Out kit;
+  kit.ns = "kitart";
+
+  kit.Picture("checkBoxEnabled", CheckBox(true));
+  kit.Picture("checkBoxDisabled", CheckBox(false));
+  kit.Picture("checkMarkEnabled", CheckMark(true));
+  kit.Picture("checkMarkDisabled", CheckMark(false));
+  kit.Picture("gripDark", Grip(true));
+  kit.Picture("gripLight", Grip(false));
+  kit.Picture("twirlCollapsed", TwoTone(TwirlIndicator(false, false)));
+  kit.Picture("twirlCollapsedHover", TwoTone(TwirlIndicator(false, true)));
+  kit.Picture("twirlExpanded", TwoTone(TwirlIndicator(true, false)));
+  kit.Picture("twirlExpandedHover", TwoTone(TwirlIndicator(true, true)));
+  kit.Picture("toolFaceIdle", ToolFace(kIdle));
+  kit.Picture("toolFaceHover", ToolFace(kHover));
+  kit.Picture("toolFaceOn", [] {
+    FaceStyle s = DarkStyle(kDown);
+    s.top = {38, 38, 38};
+    s.bottom = {46, 46, 46};
+    return Face(24, 18, s, {0, 0, 0}, 0);
+  }());
+  kit.Picture("toolFacePushed", ToolFace(kDown));
+  const char* pieceName[] = {"Left", "Middle", "Right"};
+  for (int piece = 0; piece < 3; ++piece)
+    for (int look = 0; look < 4; ++look)
+      kit.Picture(std::string("radio") + pieceName[piece] + std::to_string(look), RadioPiece(piece, look));
+  kit.Picture("titleUnderlay", TitleUnderlay());
+  kit.Picture("textErrorCanvas", ErrorImage(false));
+  kit.Picture("textErrorOutput", ErrorImage(true));
+
+  // Big icon buttons: five faces per set (idle, hover, toggled, pressed, disabled), plain XPM with
+  // transparent corners; 5..9 repeat 0..4.
+  {
+    auto bigSet = [&](const std::string& prefix, int h, const int lw[5], const int rw[5]) {
+      std::vector<std::string> l(10), m(10), r(10);
+      const Look looks[5] = {kIdle, kHover, kDown, kDown, kOff};
+      for (int s = 0; s < 5; ++s) {
+        FaceStyle st = DarkStyle(looks[s]);
+        if (s == 2) {  // toggled, pointer outside: sunken but lighter than a press
+          st.top = {40, 40, 40};
+          st.bottom = {56, 56, 56};
+        }
+        ThreePiece p = Pieces(lw[s], rw[s], h, st, {0, 0, 0}, 0);
+        std::string n = prefix + "_" + std::to_string(s);
+        kit.Picture(n + "_left", p.left);
+        kit.Picture(n + "_middle", p.middle);
+        kit.Picture(n + "_right", p.right);
+        l[s] = l[s + 5] = n + "_left";
+        m[s] = m[s + 5] = n + "_middle";
+        r[s] = r[s + 5] = n + "_right";
+      }
+      kit.Table(prefix + "Left", l);
+      kit.Table(prefix + "Middle", m);
+      kit.Table(prefix + "Right", r);
+    };
+    const int stdL[5] = {4, 4, 7, 7, 4}, stdR[5] = {3, 4, 4, 4, 4}, cmp[5] = {3, 3, 3, 3, 3};
+    bigSet("bigStandard", 27, stdL, stdR);
+    bigSet("bigCompact", 19, cmp, cmp);
+  }
+
+  // Dialog buttons: opaque pieces, corners in the panel colour of the look.
+  SkinFamily(kit, "dialog0", 28,
+             {{kIdle, 5, 5, {0}}, {kHover, 5, 5, {1}}, {kDown, 14, 7, {2, 3}}, {kOff, 5, 5, {4}},
+              {kHi, 6, 6, {5, 9}}, {kHiHover, 6, 6, {6}}, {kHiDown, 15, 8, {7, 8}}},
+             DarkStyle, kPanelDark, 255);
+  SkinFamily(kit, "dialog1", 23,
+             {{kIdle, 4, 4, {0}}, {kHover, 4, 4, {1}}, {kDown, 7, 4, {2, 3}}, {kOff, 4, 4, {4}}, {kHi, 5, 6, {5}},
+              {kHiHover, 6, 6, {6}}, {kHiDown, 9, 6, {7, 8}}, {kHiOff, 6, 5, {9}}},
+             WarmStyle, kPanelWarm, 255);
+  SkinFamily(kit, "dialog2", 18, {{kIdle, 4, 4, {0, 4, 5, 9}}, {kHover, 4, 4, {1, 6}}, {kDown, 4, 3, {2, 3, 7, 8}}},
+             DarkStyle, kPanelDark, 255);
+
+  // Text buttons: caps with transparent corners (drawn with their mask), opaque middles.
+  SkinFamily(kit, "textual0", 18,
+             {{kIdle, 4, 4, {0, 5}}, {kHover, 4, 4, {1, 6}}, {kOff, 4, 4, {4, 9}}, {kDown, 5, 4, {2, 7}},
+              {kHiDown, 5, 4, {3, 8}}},
+             DarkStyle, {0, 0, 0}, 0);
+  SkinFamily(kit, "textual1", 27,
+             {{kIdle, 4, 4, {0, 5}}, {kHover, 4, 4, {1, 6}}, {kOff, 4, 4, {4, 9}}, {kDown, 7, 4, {2, 3, 7, 8}}},
+             DarkStyle, {0, 0, 0}, 0);
+  SkinFamily(kit, "textual2", 18,
+             {{kIdle, 4, 4, {0, 5}}, {kHover, 4, 4, {1, 6}}, {kOff, 4, 4, {4, 9}}, {kDown, 5, 4, {2, 3, 7, 8}}},
+             LightStyle, {0, 0, 0}, 0);
+  SkinFamily(kit, "textual3", 27,
+             {{kIdle, 3, 5, {0, 5}}, {kHover, 3, 5, {1, 6}}, {kOff, 3, 5, {4, 9}}, {kDown, 4, 5, {2, 3, 7, 8}}},
+             LightStyle, {0, 0, 0}, 0);
+  SkinFamily(kit, "textual4", 21,
+             {{kIdle, 3, 5, {0}}, {kHover, 3, 5, {1}}, {kOff, 3, 5, {4}}, {kHiOff, 3, 5, {9}}, {kDown, 4, 5, {2, 3}},
+              {kHi, 4, 5, {5}}, {kHiHover, 4, 5, {6}}, {kHiDown, 5, 5, {7, 8}}},
+             LightStyle, {0, 0, 0}, 0);
+
+  // ---- gallery icons ----
+  Out gal;
+  gal.ns = "galleryart";
+  const char* arrow[] = {"#.........", "##........", "###.......", "####......", "#####.....", "######....",
+                         "#######...", "####......", "#.##......", "...##.....", "...##.....", "..........",};
+  const char* loupe[] = {"..####....", ".#....#...", "#......#..", "#......#..", "#......#..", "#......#..",
+                         ".#....#...", "..#####...", "......##..", ".......##.", "........##", "..........",};
+  const char* hand[] = {"....#.....", "..#.#.#...", "..#.#.#.#.", "..#.#.#.#.", "#.#######.", "##.######.",
+                        ".#.######.", "..#######.", "..######..", "...#####..", "...#####..", "..........",};
+  const char* light[] = {"....#.....", ".#..#..#..", "..#...#...", "...###....", "..#####...", "#.#####.#.",
+                         "..#####...", "...###....", "..#...#...", ".#..#..#..", "....#.....", "..........",};
+  const char* single[] = {"##########", "#........#", "#........#", "#........#", "#........#", "#........#",
+                          "#........#", "##########",};
+  const char* split[] = {"##########", "#...#....#", "#...#....#", "#...#....#", "#...#....#", "#...#....#",
+                         "#...#....#", "##########",};
+  const char* stacked[] = {"##########", "#........#", "#........#", "##########", "#........#", "#........#",
+                           "#........#", "##########",};
+  const char* panel[] = {"##########", "#.....#..#", "#.....#..#", "#.....#..#", "#.....#..#", "#.....#..#",
+                         "#.....#..#", "##########",};
+  const char* nopanel[] = {"##########", "#........#", "#........#", "#........#", "#........#", "#........#",
+                           "#........#", "##########",};
+  const char* dropper[] = {".......##.", "......####", ".....#####", "....#####.", "...#.##...", "..#.#.....",
+                           ".#.#......", "#.#.......", "##........", "#.........",};
+  const char* plus[] = {"....................", "....................", "........####........", "........#++#........",
+                        "........#++#........", "........#++#........", "........#++#........", "...######++######...",
+                        "...#++++++++++++#...", "...#++++++++++++#...", "...######++######...", "........#++#........",
+                        "........#++#........", "........#++#........", "........#++#........", "........####........",
+                        "....................", "....................", "....................", "....................",};
+  const char* minus[] = {"....................", "....................", "....................", "....................",
+                         "....................", "....................", "....................", "...##############...",
+                         "...#++++++++++++#...", "...#++++++++++++#...", "...##############...", "....................",
+                         "....................", "....................", "....................", "....................",
+                         "....................", "....................", "....................", "....................",};
+  const char* closeX[] = {"...............", "...............", "...............", "....#.....#....", ".....#...#.....",
+                          "......#.#......", ".......#.......", "......#.#......", ".....#...#.....", "....#.....#....",
+                          "...............", "...............", "...............", "...............", "...............",};
+  const char* minimise[] = {"...............", "...............", "...............", "...............", "...............",
+                            "...............", "...............", "...............", "...#########...", "...#########...",
+                            "...............", "...............", "...............", "...............", "...............",};
+  const Rgb icon{200, 200, 200}, iconHi{255, 255, 255}, iconDim{110, 110, 110};
+  gal.Picture("toolArrow", Solid(Glyph(10, 12, arrow, icon)));
+  gal.Picture("toolArrowHi", Solid(Glyph(10, 12, arrow, iconHi)));
+  gal.Picture("toolLoupe", Solid(Glyph(10, 12, loupe, icon)));
+  gal.Picture("toolLoupeHi", Solid(Glyph(10, 12, loupe, iconHi)));
+  gal.Picture("toolHand", Solid(Glyph(10, 12, hand, icon)));
+  gal.Picture("toolHandHi", Solid(Glyph(10, 12, hand, iconHi)));
+  gal.Picture("toolLight", Solid(Glyph(10, 12, light, icon)));
+  gal.Picture("toolLightHi", Solid(Glyph(10, 12, light, iconHi)));
+  gal.Picture("layoutSingle", Solid(Glyph(10, 8, single, {150, 150, 150})));
+  gal.Picture("layoutSingleOn", Solid(Glyph(10, 8, single, iconHi)));
+  gal.Picture("layoutSplit", Solid(Glyph(10, 8, split, {150, 150, 150})));
+  gal.Picture("layoutSplitOn", Solid(Glyph(10, 8, split, iconHi)));
+  gal.Picture("layoutStacked", Solid(Glyph(10, 8, stacked, {150, 150, 150})));
+  gal.Picture("layoutStackedOn", Solid(Glyph(10, 8, stacked, iconHi)));
+  gal.Picture("browserShown", Solid(Glyph(10, 8, panel, {150, 150, 150})));
+  gal.Picture("browserShownOn", Solid(Glyph(10, 8, panel, iconHi)));
+  gal.Picture("browserHidden", Solid(Glyph(10, 8, nopanel, {150, 150, 150})));
+  gal.Picture("browserHiddenOn", Solid(Glyph(10, 8, nopanel, iconHi)));
+  // Iconic button: a 16 x 16 dark tile with the dropper, four looks.
+  auto tile = [&](Look l, Rgb ink) {
+    Img t = Face(16, 16, DarkStyle(l), {0, 0, 0}, 0);
+    Img g = Glyph(10, 10, dropper, ink);
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 10; ++x)
+        if (g.a[size_t(y) * 10 + x]) t.Set(3 + x, 3 + y, ink);
+    return t;
+  };
+  gal.Picture("dropper0", tile(kIdle, icon));
+  gal.Picture("dropper1", tile(kHover, iconHi));
+  gal.Picture("dropper2", tile(kDown, icon));
+  gal.Picture("dropper3", tile(kDown, iconHi));
+  // Big icon buttons: two-tone glyphs (20 x 20) and an image and mask pair.
+  gal.Picture("addPoint", TwoTone(Glyph(20, 20, plus, icon)));
+  gal.Picture("addPointHover", TwoTone(Glyph(20, 20, plus, iconHi)));
+  gal.Picture("addPointDisabled", TwoTone(Glyph(20, 20, plus, iconDim)));
+  gal.Picture("removePoint", TwoTone(Glyph(20, 20, minus, icon)));
+  gal.Picture("removePointDisabled", TwoTone(Glyph(20, 20, minus, iconDim)));
+  {
+    Img colour(20, 20), mask(20, 20);
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) {
+        colour.Set(x, y, Mix(Rgb{214, 150, 60}, Rgb{120, 170, 220}, (x + y) / 38.0));
+        int dx = x - 10, dy = y - 10, d2 = dx * dx + dy * dy;
+        int m = d2 <= 36 ? 255 : d2 <= 49 ? 128 : 0;  // a disc with a half-covered rim
+        mask.Set(x, y, {m, m, m});
+      }
+    gal.Picture("swatchImage", colour);
+    gal.Picture("swatchMask", mask);
+  }
+  // Title-bar pictures: two-tone 15 x 15 glyphs, normal, hover, pressed.
+  gal.Picture("titleClose", TwoTone(Glyph(15, 15, closeX, {96, 96, 96})));
+  gal.Picture("titleCloseHover", TwoTone(Glyph(15, 15, closeX, {30, 30, 30})));
+  gal.Picture("titleClosePressed", TwoTone(Glyph(15, 15, closeX, {0, 0, 0})));
+  gal.Picture("titleMinimise", TwoTone(Glyph(15, 15, minimise, {96, 96, 96})));
+  gal.Picture("titleMinimiseHover", TwoTone(Glyph(15, 15, minimise, {30, 30, 30})));
+  gal.Picture("titleMinimisePressed", TwoTone(Glyph(15, 15, minimise, {0, 0, 0})));
+
+  if (!kit.Write(dir, "KitArtData") || !gal.Write(dir, "GalleryArtData")) {
+    std::fprintf(stderr, "kitart: cannot write into %s\n", dir.c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,88 @@
+// The item thumbnails of the positional filters, drawn by the bitmap generator at build time:
+// each shape item shows its shape around the middle of a small picture, each type item what the
+// type does to the surround, and the palette items their colours.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace {
+
+double Clamp01(double v) { return v < 0.0 ? 0.0 : v > 1.0 ? 1.0 : v; }
+
+// Distance from the middle, 0 there and 1 on the shape's edge: a circle (equal scale on both
+// axes), an ellipse fitted to the strip, or a rectangle.
+double ShapeDistance(int shape, int x, int y, int w, int h) {
+  const double dx = (x - (w - 1) / 2.0), dy = (y - (h - 1) / 2.0);
+  const double hw = (w - 1) / 2.0, hh = (h - 1) / 2.0;
+  switch (shape) {
+    case 0: return std::sqrt(dx * dx + dy * dy) / hh;
+    case 1: return std::sqrt((dx / hw) * (dx / hw) + (dy / hh) * (dy / hh));
+    default: return std::max(std::fabs(dx) / hw, std::fabs(dy) / hh);
+  }
+}
+
+// A small scene: vertical stripes over a soft top-down shade.
+double Scene(int x, int y, int h) { return 0.35 + 0.3 * ((x / 2) % 2) + 0.15 * (1.0 - double(y) / (h - 1)); }
+
+void Grey(double v, int rgb[3]) { rgb[0] = rgb[1] = rgb[2] = int(std::lround(255 * Clamp01(v))); }
+
+}  // namespace
+
+bool PositionalThumbnailPixel(const std::string& picture, int id, int x, int y, int w, int h, int rgb[3]) {
+  if (picture == "centrespot") {
+    // A bright spot on a dark ground: round for the circle, wide for the ellipse.
+    const double d = ShapeDistance(id - 2900, x, y, w, h) * (id == 2900 ? 1.1 : 1.0);
+    Grey(0.12 + 0.8 * Clamp01(1.0 - d * d), rgb);
+    return true;
+  }
+  if (picture == "vignette") {
+    // A mid-grey picture whose border turns white in the item's shape; the fourth one's edge is
+    // ragged, as strong edge adaptation makes it.
+    const int shape = std::min(id - 4700, 2);
+    double d = ShapeDistance(shape, x, y, w, h);
+    if (id == 4703) d += 0.12 * std::sin(x * 1.7 + y * 0.9);
+    const double soft = id == 4702 ? 0.45 : 0.3;
+    const double t = Clamp01((d - (1.0 - soft)) / soft);
+    Grey(Scene(x, y, h) * (1 - t) + t, rgb);
+    return true;
+  }
+  if (picture == "vignetteblurshape" || picture == "vignetteblurtype") {
+    // Stripes sharp in the middle, softened outside it: the shape items vary the sharp area, the
+    // type items what the surround becomes.
+    const bool shapes = picture == "vignetteblurshape";
+    const int shape = shapes ? id - 4800 : 1;
+    const int type = shapes ? 0 : id - 4900;
+    const double t = Clamp01((ShapeDistance(shape, x, y, w, h) - 0.55) / 0.35);
+    const double sharp = Scene(x, y, h);
+    const double blurred = 0.5 + 0.15 * (1.0 - double(y) / (h - 1));
+    double around;
+    switch (type) {
+      case 1: around = blurred + 0.3; break;                   // brightened blur
+      case 2: around = 0.5 * (sharp + blurred); break;         // finer blur: the stripes show faintly
+      case 3: around = 0.98; break;                            // fade to near-white
+      default: around = blurred;
+    }
+    Grey(sharp * (1 - t) + around * t, rgb);
+    return true;
+  }
+  if (picture == "thermal") {
+    const double u = double(x) / (w - 1), v = double(y) / (h - 1);
+    const double shade = 1.0 - 0.2 * v;
+    if (id == 3900) {
+      // Purple through magenta to orange.
+      const double r = u < 0.5 ? 0.45 + 0.9 * u : 0.9 + 0.2 * (u - 0.5);
+      const double g = u < 0.5 ? 0.1 : 0.1 + 1.0 * (u - 0.5);
+      const double b = u < 0.5 ? 0.55 + 0.3 * u : 0.7 - 1.3 * (u - 0.5);
+      rgb[0] = int(255 * Clamp01(r * shade));
+      rgb[1] = int(255 * Clamp01(g * shade));
+      rgb[2] = int(255 * Clamp01(b * shade));
+    } else {
+      // Greens from dark to light.
+      rgb[0] = int(255 * Clamp01((0.05 + 0.45 * u) * shade));
+      rgb[1] = int(255 * Clamp01((0.2 + 0.8 * u) * shade));
+      rgb[2] = int(255 * Clamp01((0.05 + 0.25 * u) * shade));
+    }
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,186 @@
+// Vignette: a first pass writes a mask from each pixel's place and green channel, the mask is
+// blurred, and a second pass pulls each pixel toward the colour by mask x opacity.
+#include "Vignette.h"
+
+#include <algorithm>
+#include <string>
+
+#include "PositionalPanel.h"
+
+using namespace tav::point;
+using namespace tav::position;
+
+namespace {
+
+constexpr const char kOpacity[] = "slider1val";
+constexpr const char kSize[] = "slider2val";
+constexpr const char kTransition[] = "slider3val";
+constexpr const char kAdapt[] = "slider4val";
+constexpr const char kShape[] = "popup";
+constexpr const char kColour[] = "advancedColor1";
+constexpr const char kPosition[] = "positionPicker";
+constexpr int kOpacityDefault = 100, kSizeDefault = 60, kTransitionDefault = 10, kAdaptDefault = 20;
+constexpr int kShapeDefault = 0;
+constexpr int kThumbnailIds[4] = {4700, 4701, 4702, 4703};
+const char* const kThumbnailNames[4] = {"popupa1", "popupa2", "popupa3", "popupa4"};
+
+const std::string& Description() {
+  static const std::string xml = DescriptionXml(
+      "Vignette",
+      "<row><col><control>" + LabelXml("Color", "@tavLU.Vignette.slider6") +
+          "</control></col><col><control><colorpicker name=\"advancedColor1\" eyedropper=\"true\"/>"
+          "</control></col></row>" +
+          ImageComboRowXml("popupLabel", "@tavLU.Vignette.slider5", kShape,
+                           {"popupa1", "popupa2", "popupa3", "popupa4"}, {"1", "2", "3", "4"}) +
+          RowXml(SliderXml({kAdapt, "@tavLU.Vignette.slider4", 0, 100, kAdaptDefault, "%", 5, 55})) +
+          RowXml(SliderXml({kTransition, "@tavLU.Vignette.slider3", 0, 100, kTransitionDefault, "%", 5, 50})) +
+          RowXml(SliderXml({kSize, "@tavLU.Vignette.slider2", 0, 100, kSizeDefault, "%", 30, 90})) +
+          RowXml(SliderXml({kOpacity, "@tavLU.Vignette.slider1", 0, 200, kOpacityDefault, "%", 15, 180})) +
+          PlaceCentreRowsXml("@tavLU.Vignette.Position.Label"));
+  return xml;
+}
+
+// The mask of a pixel from its place and its green channel, limited to -500..2547, through the curve.
+struct MaskOf {
+  const ToneCurve& curve;
+  int64_t cx, cy, ox, oy, w1, h1;
+  int64_t circleDivisor, widthDivisor, heightDivisor;
+  int32_t shape, adapt;
+
+  int32_t operator()(int32_t x, int32_t y, const int32_t* v) const {
+    const int32_t e = v[1] - 224;
+    const int64_t xs = x - ox, ys = y - oy;
+    const int64_t ex = std::min(xs, w1 - xs), ey = std::min(ys, h1 - ys);
+    const int64_t dx = Abs64(cx - x) * 3000, dy = Abs64(cy - y) * 3000;
+    int64_t n;
+    switch (shape) {
+      case 0: n = RoundedHypot(dx / circleDivisor, dy / circleDivisor) + ((e * adapt) >> 8); break;
+      case 1: n = RoundedHypot(dx / widthDivisor, dy / heightDivisor) + ((e * adapt) >> 8); break;
+      case 2:
+      case 3:
+        n = std::max(2048 - ex * 8000 / circleDivisor, 2048 - ey * 8000 / circleDivisor) +
+            ((e * adapt) >> (shape == 2 ? 8 : 4));
+        break;
+      default: n = 0;
+    }
+    return curve[int32_t(Clamp64(n, -500, 2547))];
+  }
+};
+
+struct Blend {
+  int32_t opacity;
+  int32_t colour[3];
+
+  void Row(int32_t) {}
+  void operator()(int32_t, int32_t v[3], const int32_t* mask) const {
+    const int32_t a = mask[0] * opacity / 100;
+    for (int c = 0; c < 3; ++c) v[c] = (v[c] * (2048 - a) + a * colour[c]) >> 11;
+  }
+};
+
+int32_t Channel11(double c) { return TruncSat(c * 255) << 3; }
+
+}  // namespace
+
+Vignette::Vignette(_tavHost* host) : ipmLUFilter(host, 0) {
+  for (int i = 0; i < 4; ++i) m_thumbnails[i] = GetBitmapHandle(kThumbnailIds[i]);
+}
+
+Vignette::~Vignette() {
+  for (const _tavBitmapHandle* h : m_thumbnails) ReleaseBitmapHandle(h);
+}
+
+ipmFilter* Vignette::Create(_tavHost* host) { return new Vignette(host); }
+
+int Vignette::GetUIDescriptionXML(const char** text) {
+  *text = Description().c_str();
+  return 0;
+}
+
+int Vignette::GetDefaultParameters() {
+  tavPoint middle{-1, -1};
+  m_host.setPointParameter(kPosition, &middle);
+  m_host.setIntParameter(kOpacity, kOpacityDefault);
+  m_host.setIntParameter(kSize, kSizeDefault);
+  m_host.setIntParameter(kTransition, kTransitionDefault);
+  m_host.setIntParameter(kAdapt, kAdaptDefault);
+  m_host.setIntParameter(kShape, kShapeDefault);
+  colour = tavColor{1.0, 1.0, 1.0};
+  m_host.setColorParameter(kColour, &colour);
+  int status = 0;
+  for (int i = 0; i < 4; ++i) status = m_host.setBitmapHandleParameter(kThumbnailNames[i], m_thumbnails[i]);
+  return status;
+}
+
+int Vignette::PreFilter(IPM_CALL_PREFILTER* call) {
+  // The centre is taken even for a call that skips the rest.
+  m_host.getPointParameter(kPosition, &centre);
+  origin = FilterOrigin(m_host);
+  if (call->skip != 0) return 0;
+  m_host.getIntParameter(kOpacity, &opacity);
+  m_host.getIntParameter(kSize, &size);
+  m_host.getIntParameter(kTransition, &transition);
+  m_host.getIntParameter(kAdapt, &adaptEdges);
+  m_host.getIntParameter(kShape, &shape);
+  opacity = std::clamp(opacity, 0, 200);
+  size = std::clamp(size, 0, 100);
+  transition = std::clamp(transition, 0, 100);
+  adaptEdges = std::clamp(adaptEdges, 0, 100);
+  const int status = m_host.getColorParameter(kColour, &colour);
+  if (status != 0) return status;
+  // A colour channel outside 0..1 (not one the host stores) is held at its nearest end.
+  for (double* c : {&colour.red, &colour.green, &colour.blue}) *c = !(*c >= 0.0) ? 0.0 : *c > 1.0 ? 1.0 : *c;
+  const int slope = transition <= 4 ? 2000 : 20000 / (transition + 5);
+  vignetteCurve.Reset();
+  vignetteCurve.SetLinear(2048 - 20 * size, slope);
+  vignetteCurve.Clamp();
+  vignetteCurve.Smooth(30);
+  return 0;
+}
+
+void Vignette::GetFilterMargin(int margin[2], double scale) { margin[0] = margin[1] = TruncSat(150.0 * scale); }
+
+int Vignette::Filter(IPM_CALL_FILTER* call) { return DispatchLoops(*this, call); }
+
+template <int32_t Level, typename Sample>
+int32_t Vignette::Loop(IPM_CALL_FILTER* call) {
+  _tavImage* in = call->src;
+  const tavRect r = call->rect;
+  if (r.w <= 0 || r.h <= 0) return kTavStatusDone;
+  const double s = call->scale;
+  int32_t f = 1, m = 3;
+  if (transition > 4) {
+    const int32_t q = transition >> 2;
+    f = q > 29 ? 30 : q;
+    m = q > 29 ? 90 : 3 * q;
+  }
+  const int64_t w1 = int64_t(in->width) - 1, h1 = int64_t(in->height) - 1;
+  const Centre c = CentreOf(centre, origin, in->width, in->height, s);
+  const MaskOf mask{vignetteCurve,
+                    c.x,
+                    c.y,
+                    c.x - w1 / 2,
+                    c.y - h1 / 2,
+                    w1,
+                    h1,
+                    NonZero((w1 + h1) / 2),
+                    NonZero(w1),
+                    NonZero(h1),
+                    shape,
+                    adaptEdges};
+  const tavRect area = GrowClipped(r, TruncSat(m * s), in->width, in->height);
+  Scratch maskImage(m_host, in, area);
+  if (!maskImage) return kStatusNoScratch;
+  const HostCancel cancel{m_host.host};
+  const int32_t built = BuildMask<Sample>(in, maskImage.get(), area, Level, cancel, mask);
+  if (built == 1) return kTavStatusDone;  // cancelled in the first pass: nothing is written
+  if (built != 0) return built;
+  tavRect blurRect = r;
+  const int32_t status = m_host.imageLinearBlur(maskImage.get(), maskImage.get(), f * s, &blurRect);
+  if (status != 0) return status;
+  Blend blend{opacity, {Channel11(colour.red), Channel11(colour.green), Channel11(colour.blue)}};
+  _tavImage* extra[1] = {maskImage.get()};
+  return RunPlacedRows<Level, Sample, 1>(in, extra, call->dst, r, cancel, blend);
+}
+
+TAV_POSITIONAL_LOOPS(Vignette);

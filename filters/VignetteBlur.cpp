@@ -1,0 +1,182 @@
+// Vignette Blur: a mask from the pixel's place relative to the centre (circle, ellipse or
+// rectangle), then a blend of the image with its blurred copy, or with near-white, by that mask.
+#include "VignetteBlur.h"
+
+#include <algorithm>
+#include <string>
+
+#include "PositionalPanel.h"
+
+using namespace tav::point;
+using namespace tav::position;
+
+namespace {
+
+constexpr const char kOpacity[] = "slider1val";
+constexpr const char kSize[] = "slider2val";
+constexpr const char kTransition[] = "slider3val";
+constexpr const char kShape[] = "popup";
+constexpr const char kType[] = "blurpopup";
+constexpr const char kPosition[] = "positionPicker";
+constexpr int kOpacityDefault = 90, kSizeDefault = 60, kTransitionDefault = 80, kShapeDefault = 0, kTypeDefault = 0;
+constexpr int kThumbnailIds[7] = {4800, 4801, 4802, 4900, 4901, 4902, 4903};
+const char* const kThumbnailNames[7] = {"popupa1", "popupa2", "popupa3", "popupb1", "popupb2", "popupb3", "popupb4"};
+
+const std::string& Description() {
+  static const std::string xml = DescriptionXml(
+      "Vignette Blur",
+      ImageComboRowXml("popupLabelA", "@tavLU.VignetteBlur.slider5", kShape, {"popupa1", "popupa2", "popupa3"}, {}) +
+          ImageComboRowXml("popupLabelB", "@tavLU.VignetteBlur.slider4", kType,
+                           {"popupb1", "popupb2", "popupb3", "popupb4"}, {"1", "2", "3", "4"}) +
+          RowXml(SliderXml({kTransition, "@tavLU.VignetteBlur.slider3", 0, 100, kTransitionDefault, "%", 0, 90})) +
+          RowXml(SliderXml({kSize, "@tavLU.VignetteBlur.slider2", 0, 100, kSizeDefault, "%", 0, 90})) +
+          RowXml(SliderXml({kOpacity, "@tavLU.VignetteBlur.slider1", 0, 100, kOpacityDefault, "%", 40, 90})) +
+          PlaceCentreRowsXml("@tavLU.VignetteBlur.Position.Label"));
+  return xml;
+}
+
+// The mask of a pixel from its place: the shape value limited to -500..2547, through the curve.
+struct MaskOf {
+  const ToneCurve& curve;
+  int64_t cx, cy, ox, oy, w1, h1;
+  int64_t circleDivisor, widthDivisor, heightDivisor;
+  int32_t shape;
+
+  int32_t operator()(int32_t x, int32_t y, const int32_t*) const {
+    int64_t n;
+    if (shape == 0 || shape == 1) {
+      const int64_t dx = Abs64(cx - x) * 3000, dy = Abs64(cy - y) * 3000;
+      n = shape == 0 ? RoundedHypot(dx / circleDivisor, dy / circleDivisor)
+                     : RoundedHypot(dx / widthDivisor, dy / heightDivisor);
+    } else {
+      const int64_t u = x - ox, v = y - oy;
+      const int64_t hx = 2048 - std::min(u, w1 - u) * 8000 / circleDivisor;
+      const int64_t hy = 2048 - std::min(v, h1 - v) * 8000 / circleDivisor;
+      n = std::max(hx, hy);
+    }
+    return curve[int32_t(Clamp64(n, -500, 2547))];
+  }
+};
+
+struct Mix {
+  int32_t opacity;
+  int32_t type;  // 0..3
+  Dither dither;
+
+  void Row(int32_t) {}
+  void operator()(int32_t, int32_t v[3], const int32_t* extra) {
+    const int32_t w = extra[0] * opacity / 100;  // the mask's first plane
+    int32_t target[3];
+    if (type == 3) {
+      target[0] = target[1] = target[2] = 2000;
+    } else {
+      const int32_t n = Dither::Bits15(dither.Step()) % 50 - 25;
+      const int32_t lift = type == 1 ? 600 : 0;
+      for (int c = 0; c < 3; ++c) target[c] = extra[3 + c] + lift + n;
+    }
+    for (int c = 0; c < 3; ++c) v[c] = (target[c] * w + v[c] * (2048 - w)) >> 11;
+  }
+};
+
+}  // namespace
+
+VignetteBlur::VignetteBlur(_tavHost* host) : ipmLUFilter(host, 0) {
+  for (int i = 0; i < 7; ++i) m_thumbnails[i] = GetBitmapHandle(kThumbnailIds[i]);
+}
+
+VignetteBlur::~VignetteBlur() {
+  for (const _tavBitmapHandle* h : m_thumbnails) ReleaseBitmapHandle(h);
+}
+
+ipmFilter* VignetteBlur::Create(_tavHost* host) { return new VignetteBlur(host); }
+
+int VignetteBlur::GetUIDescriptionXML(const char** text) {
+  *text = Description().c_str();
+  return 0;
+}
+
+int VignetteBlur::GetDefaultParameters() {
+  tavPoint middle{-1, -1};
+  m_host.setPointParameter(kPosition, &middle);
+  m_host.setIntParameter(kOpacity, kOpacityDefault);
+  m_host.setIntParameter(kSize, kSizeDefault);
+  m_host.setIntParameter(kTransition, kTransitionDefault);
+  m_host.setIntParameter(kShape, kShapeDefault);
+  m_host.setIntParameter(kType, kTypeDefault);
+  int status = 0;
+  for (int i = 0; i < 7; ++i) status = m_host.setBitmapHandleParameter(kThumbnailNames[i], m_thumbnails[i]);
+  return status;
+}
+
+int VignetteBlur::PreFilter(IPM_CALL_PREFILTER* call) {
+  if (call->skip != 0) return 0;
+  m_host.getPointParameter(kPosition, &positionPicker);
+  origin = FilterOrigin(m_host);
+  m_host.getIntParameter(kOpacity, &slider1val);
+  m_host.getIntParameter(kSize, &slider2val);
+  m_host.getIntParameter(kTransition, &slider3val);
+  m_host.getIntParameter(kShape, &popup);
+  const int status = m_host.getIntParameter(kType, &blurpopup);
+  slider1val = std::clamp(slider1val, 0, 100);
+  slider2val = std::clamp(slider2val, 0, 100);
+  slider3val = std::clamp(slider3val, 0, 100);
+  if (status != 0) return status;
+  maskCurve.Reset();
+  maskCurve.SetLinear(2048 - 20 * slider2val, 20000 / (slider3val + 15));
+  maskCurve.Clamp();
+  maskCurve.Smooth(60);
+  return 0;
+}
+
+void VignetteBlur::GetFilterMargin(int margin[2], double scale) { margin[0] = margin[1] = TruncSat(150.0 * scale); }
+
+int VignetteBlur::Filter(IPM_CALL_FILTER* call) { return DispatchLoops(*this, call); }
+
+template <int32_t Level, typename Sample>
+int32_t VignetteBlur::Loop(IPM_CALL_FILTER* call) {
+  _tavImage* in = call->src;
+  const tavRect r = call->rect;
+  // A shape outside the list selects no effect.
+  if (popup < 0 || popup > 3) return WriteThrough(in, call->dst, r);
+  if (r.w <= 0 || r.h <= 0) return kTavStatusDone;
+  const double s = call->scale;
+  const int64_t w1 = int64_t(in->width) - 1, h1 = int64_t(in->height) - 1;
+  const int32_t t = std::min((slider3val + 10) / 2, 30);
+  const int32_t growth = TruncSat(3 * t * s);
+  const Centre c = CentreOf(positionPicker, origin, in->width, in->height, s);
+  const MaskOf mask{maskCurve,
+                    c.x,
+                    c.y,
+                    c.x - w1 / 2,
+                    c.y - h1 / 2,
+                    w1,
+                    h1,
+                    NonZero((w1 + h1) / 2),
+                    NonZero(w1),
+                    NonZero(h1),
+                    popup};
+  const tavRect area = GrowClipped(r, growth, in->width, in->height);
+  Scratch maskImage(m_host, in, area);
+  Scratch blurImage(m_host, in, area);
+  if (!maskImage || !blurImage) return kStatusNoScratch;
+
+  const HostCancel cancel{m_host.host};
+  const int32_t built = BuildMask<Sample>(in, maskImage.get(), area, Level, cancel, mask);
+  if (built == 1) return kTavStatusDone;  // cancelled in the first pass: nothing is written
+  if (built != 0) return built;
+  tavRect blurRect = r;
+  if (popup == 2) {
+    const int32_t status = m_host.imageLinearBlur(maskImage.get(), maskImage.get(), t * s, &blurRect);
+    if (status != 0) return status;
+  }
+  const int32_t type = blurpopup == 0 || blurpopup == 1 || blurpopup == 3 ? blurpopup : 2;
+  if (type != 3) {
+    const int32_t status = m_host.imageLinearBlur(in, blurImage.get(), (type == 2 ? 15 : 30) * s, &blurRect);
+    if (status != 0) return status;
+  }
+  Mix mix{slider1val, type, Dither(r)};
+  _tavImage* extra[2] = {maskImage.get(), blurImage.get()};
+  return RunPlacedRows<Level, Sample, 2>(in, extra, call->dst, r, cancel, mix);
+}
+
+TAV_POSITIONAL_LOOPS(VignetteBlur);

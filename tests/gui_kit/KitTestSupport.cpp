@@ -1,0 +1,134 @@
+#include "KitTestSupport.h"
+
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/sizer.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+namespace kittest {
+
+void Pump() {
+  for (int round = 0; round < 50; ++round) {
+    wxTheApp->ProcessPendingEvents();
+    bool more = false;
+    while (wxTheApp->Pending()) {
+      wxTheApp->Dispatch();
+      more = true;
+    }
+    if (wxTheApp->ProcessIdle()) more = true;
+    if (!more && !wxTheApp->HasPendingEvents()) break;
+  }
+}
+
+void Mouse(wxWindow* w, wxEventType type, const wxPoint& p) {
+  wxMouseEvent ev(type);
+  ev.SetPosition(p);
+  ev.SetEventObject(w);
+  ev.SetId(w->GetId());
+  ev.m_leftDown = type == wxEVT_LEFT_DOWN || type == wxEVT_MOTION;
+  w->GetEventHandler()->ProcessEvent(ev);
+}
+
+void Click(wxWindow* w, const wxPoint& p) {
+  Mouse(w, wxEVT_LEFT_DOWN, p);
+  Mouse(w, wxEVT_LEFT_UP, p);
+}
+
+void Key(wxWindow* w, int keyCode) {
+  wxKeyEvent ev(wxEVT_KEY_DOWN);
+  ev.m_keyCode = keyCode;
+  ev.SetEventObject(w);
+  ev.SetId(w->GetId());
+  w->GetEventHandler()->ProcessEvent(ev);
+}
+
+wxImage Paint(wxWindow* w, const wxColour& background) {
+  const wxSize s = w->GetSize();
+  wxBitmap canvas(std::max(1, s.x), std::max(1, s.y), 24);
+  {
+    wxMemoryDC dc(canvas);
+    dc.SetBackground(wxBrush(background));
+    dc.Clear();
+    if (auto* p = dynamic_cast<KitPaintable*>(w)) p->PaintTo(dc);
+  }
+  return canvas.ConvertToImage();
+}
+
+wxImage Over(const wxBitmap& b, const wxColour& background) {
+  wxBitmap canvas(b.GetWidth(), b.GetHeight(), 24);
+  {
+    wxMemoryDC dc(canvas);
+    dc.SetBackground(wxBrush(background));
+    dc.Clear();
+    dc.DrawBitmap(b, 0, 0, true);
+  }
+  return canvas.ConvertToImage();
+}
+
+Recorder::Recorder(wxWindow* on, std::initializer_list<wxEventType> types) : on_(on), types_(types) {
+  for (wxEventType t : types_) on_->Bind(t, &Recorder::Handle, this);
+}
+
+Recorder::~Recorder() {
+  for (wxEventType t : types_) on_->Unbind(t, &Recorder::Handle, this);
+}
+
+void Recorder::Handle(wxEvent& e) {
+  Seen s{e.GetEventType(), e.GetId(), 0, {}};
+  s.object = e.GetEventObject();
+  if (auto* c = dynamic_cast<wxCommandEvent*>(&e)) {
+    s.integer = c->GetInt();
+    s.text = c->GetString().utf8_string();
+  }
+  if (auto* b = dynamic_cast<wxBookCtrlEvent*>(&e)) {
+    s.selection = b->GetSelection();
+    s.oldSelection = b->GetOldSelection();
+    if (veto && e.GetEventType() == wxEVT_NOTEBOOK_PAGE_CHANGING) b->Veto();
+  }
+  events.push_back(s);
+  if (also) also(e);
+  e.Skip();
+}
+
+void KitTest::SetUp() {
+  // Away from the corner where other suites sharing the display open their windows.
+  frame_ = new wxFrame(nullptr, wxID_ANY, "kit test", wxPoint(760, 560), wxSize(400, 300));
+  panel_ = new wxPanel(frame_, wxID_ANY);
+  panel_->SetBackgroundColour(kPanelColour);
+  frame_->Show();
+  Pump();
+}
+
+void KitTest::TearDown() {
+  frame_->Destroy();
+  Pump();
+}
+
+void KitTest::Show() {
+  panel_->Layout();
+  frame_->Layout();
+  frame_->Raise();
+  Pump();
+}
+
+bool SimulateClick(wxWindow* w, const wxPoint& clientPoint, const std::function<bool()>& done) {
+  wxUIActionSimulator sim;
+  wxGetTopLevelParent(w)->Raise();
+  Pump();
+  const wxPoint screen = w->ClientToScreen(clientPoint);
+  for (int i = 0; i < 200; ++i) {
+    sim.MouseMove(screen);
+    Pump();
+    if (wxGetMousePosition() == screen) break;
+    wxMilliSleep(10);
+  }
+  sim.MouseClick();
+  for (int i = 0; i < 300 && !done(); ++i) {
+    Pump();
+    wxMilliSleep(10);
+  }
+  return done();
+}
+
+}  // namespace kittest

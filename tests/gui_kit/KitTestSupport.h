@@ -1,0 +1,93 @@
+// The widget kit's test bench: a shown frame to host controls, event pumping, synthetic mouse and
+// key events sent straight to a control, painting a control into a memory DC to probe its pixels,
+// recording the events a control sends, and driving whole windows like a person with the
+// toolkit's input simulator.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/bookctrl.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/panel.h>
+
+#include "KitPaintable.h"
+
+namespace kittest {
+
+// Colour of the panel the fixture puts controls on (the dark dialog background).
+const wxColour kPanelColour(40, 40, 40);
+
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+  bool operator!=(const Rgb& o) const { return !(*this == o); }
+};
+inline std::ostream& operator<<(std::ostream& os, const Rgb& c) {
+  return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+inline Rgb At(const wxImage& img, int x, int y) { return {img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y)}; }
+
+// Runs pending events and idle handling until nothing is left.
+void Pump();
+
+// Sends a mouse event of the given type at a client position straight to the control's handler.
+void Mouse(wxWindow* w, wxEventType type, const wxPoint& p);
+// Left press and release at p (and q for the release when given).
+void Click(wxWindow* w, const wxPoint& p);
+void Key(wxWindow* w, int keyCode);
+
+// Paints a control into a memory DC of its size over `background` and returns the pixels.
+wxImage Paint(wxWindow* w, const wxColour& background = kPanelColour);
+// The pixels of a bitmap drawn with its alpha over a background.
+wxImage Over(const wxBitmap& b, const wxColour& background);
+
+// One recorded event.
+struct Seen {
+  wxEventType type;
+  int id;
+  long integer;
+  std::string text;
+  int selection = -2, oldSelection = -2;
+  wxObject* object = nullptr;
+};
+
+// Records every command event of the listed types that reaches `on` (after the event's own
+// handlers); `also` runs inside the handler (to check state at the time the event arrives).
+class Recorder {
+ public:
+  Recorder(wxWindow* on, std::initializer_list<wxEventType> types);
+  ~Recorder();
+  std::vector<Seen> events;
+  std::function<void(wxEvent&)> also;
+  bool veto = false;  // veto book-control "changing" events
+
+ private:
+  void Handle(wxEvent& e);
+  wxWindow* on_;
+  std::vector<wxEventType> types_;
+};
+
+// A shown frame with a dark panel for each test; controls are created on panel().
+class KitTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  wxPanel* panel() const { return panel_; }
+  wxFrame* frame() const { return frame_; }
+  // Lays out and shows what was created, then pumps.
+  void Show();
+
+ private:
+  wxFrame* frame_ = nullptr;
+  wxPanel* panel_ = nullptr;
+};
+
+// Moves the real pointer onto a point of a window and clicks with the toolkit's simulator
+// (XTest under Xvfb), pumping until `done` holds or a generous bound is reached.
+bool SimulateClick(wxWindow* w, const wxPoint& clientPoint, const std::function<bool()>& done);
+
+}  // namespace kittest

@@ -1,0 +1,38 @@
+// Whole windows driven like a person would: the real pointer moved and clicked through the
+// toolkit's input simulator (XTest under Xvfb).
+#include <wx/sizer.h>
+
+#include "BaseButton.h"
+#include "CheckBox.h"
+#include "KitTestSupport.h"
+#include "Twirler.h"
+
+namespace {
+
+using Simulated = kittest::KitTest;
+
+TEST_F(Simulated, ClicksReachButtonCheckBoxAndTwirler) {
+  auto* s = new wxBoxSizer(wxVERTICAL);
+  BaseButton* button = new BaseButton(panel(), 9, "Apply", wxDefaultPosition, wxSize(80, 24), 0, "button");
+  CheckBox* box = new CheckBox(panel(), 10, "Preview", false);
+  Twirler* twirler = new Twirler(panel(), 11, 10);
+  wxPanel* content = new wxPanel(twirler, wxID_ANY, wxDefaultPosition, wxSize(100, 40));
+  twirler->SetContent("More", content, nullptr, false, true, true);
+  s->Add(button, 0, wxALL, 8);
+  s->Add(box, 0, wxALL, 8);
+  s->Add(twirler, 0, wxALL | wxEXPAND, 8);
+  panel()->SetSizer(s);
+  Show();
+  kittest::Recorder rec(panel(), {wxEVT_COMMAND_BUTTON_CLICKED, wxEVT_COMMAND_CHECKBOX_CLICKED,
+                                  wxEVT_NOTEBOOK_PAGE_CHANGED});
+  ASSERT_TRUE(kittest::SimulateClick(button, wxPoint(40, 12), [&] { return rec.events.size() >= 1; }));
+  EXPECT_EQ(wxEVT_COMMAND_BUTTON_CLICKED, rec.events[0].type);
+  EXPECT_EQ(9, rec.events[0].id);
+  ASSERT_TRUE(kittest::SimulateClick(box, wxPoint(4, box->GetSize().y / 2), [&] { return rec.events.size() >= 2; }));
+  EXPECT_TRUE(box->IsChecked());
+  ASSERT_TRUE(kittest::SimulateClick(twirler->GetHeader(), wxPoint(4, 4), [&] { return rec.events.size() >= 3; }));
+  EXPECT_EQ(wxEVT_NOTEBOOK_PAGE_CHANGED, rec.events[2].type);
+  EXPECT_FALSE(twirler->IsExpanded());
+}
+
+}  // namespace

@@ -1,0 +1,267 @@
+// The widget gallery: every control of the kit laid out in each of its states, painted through the
+// controls' own painting into one picture and written as a PNG. Run: widget_gallery OUT.png
+// (under a display). A test program for looking at the kit, not a product feature.
+#include <cstdio>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "BaseButton.h"
+#include "CheckBox.h"
+#include "GalleryArtData.h"
+#include "KitPaintable.h"
+#include "RadioButtonBar.h"
+#include "Separator.h"
+#include "SizeButton.h"
+#include "TextBitmap.h"
+#include "ToolBarButton.h"
+#include "Twirler.h"
+
+namespace {
+
+const wxColour kDark(40, 40, 40);
+const wxColour kLight(226, 226, 226);
+const wxColour kCaption(150, 150, 150);
+
+// One row of the gallery: a title at the left, then cells of a control above its state's name.
+class Row {
+ public:
+  Row(wxWindow* parent, wxSizer* into, const wxString& title, const wxColour& fg) : parent_(parent), fg_(fg) {
+    row_ = new wxBoxSizer(wxHORIZONTAL);
+    auto* t = new wxStaticText(parent, wxID_ANY, title, wxDefaultPosition, wxSize(150, -1));
+    t->SetForegroundColour(fg);
+    row_->Add(t, 0, wxALIGN_TOP | wxTOP, 4);
+    into->Add(row_, 0, wxALL, 8);
+  }
+  template <class W>
+  W* Cell(W* control, const wxString& state) {
+    auto* cell = new wxBoxSizer(wxVERTICAL);
+    cell->Add(control, 0, wxALIGN_LEFT);
+    auto* t = new wxStaticText(parent_, wxID_ANY, state);
+    t->SetForegroundColour(fg_ == kCaption ? wxColour(110, 110, 110) : wxColour(120, 120, 120));
+    wxFont f = t->GetFont();
+    f.SetPointSize(f.GetPointSize() - 1);
+    t->SetFont(f);
+    cell->Add(t, 0, wxTOP, 4);
+    row_->Add(cell, 0, wxRIGHT, 18);
+    return control;
+  }
+  wxWindow* parent() const { return parent_; }
+
+ private:
+  wxWindow* parent_;
+  wxColour fg_;
+  wxBoxSizer* row_;
+};
+
+// Paints a window and its shown children into dc: kit controls through their own painting,
+// static texts as text, other windows as their background colour.
+void PaintTree(wxDC& dc, wxWindow* w, const wxPoint& at) {
+  if (!w->IsShown()) return;
+  dc.SetDeviceOrigin(at.x, at.y);
+  const wxSize s = w->GetSize();
+  if (auto* p = dynamic_cast<KitPaintable*>(w)) {
+    p->PaintTo(dc);
+  } else if (auto* t = dynamic_cast<wxStaticText*>(w)) {
+    dc.SetFont(t->GetFont());
+    dc.SetTextForeground(t->GetForegroundColour());
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    dc.DrawText(t->GetLabel(), 0, 0);
+  } else if (w->UseBgCol()) {
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(w->GetBackgroundColour()));
+    dc.DrawRectangle(0, 0, s.x, s.y);
+  }
+  for (wxWindow* c : w->GetChildren()) PaintTree(dc, c, at + c->GetPosition());
+}
+
+wxBitmap Text(const wxString& s, const wxColour& c, bool bold, double pt, bool rotate = false) {
+  TextBitmap t(s, c, *wxNORMAL_FONT, bold, rotate ? 0 : 4, pt, 5, rotate ? 5 : 6, rotate);
+  wxBitmap b = t.GetBitmap();
+  if (rotate) TextBitmap::RotateCounterClockwise(b);
+  return b;
+}
+
+void Build(wxPanel* dark, wxSizer* ds, wxPanel* light, wxSizer* ls) {
+  {
+    Row r(dark, ds, "Text bitmaps", kCaption);
+    r.Cell(new BaseButton(dark, wxID_ANY, Text("Cancel", wxColour(163, 163, 163), false, 10.5), wxDefaultPosition,
+                          wxDefaultSize),
+           "10.5 pt");
+    r.Cell(new BaseButton(dark, wxID_ANY, Text("OK", wxColour(163, 163, 163), true, 10.5), wxDefaultPosition,
+                          wxDefaultSize),
+           "bold");
+    r.Cell(new BaseButton(dark, wxID_ANY, Text("Settings", wxColour(178, 172, 172), false, 9.5), wxDefaultPosition,
+                          wxDefaultSize),
+           "9.5 pt");
+    r.Cell(new BaseButton(dark, wxID_ANY, Text("Tab", wxColour(223, 223, 223), true, 8.5, true), wxDefaultPosition,
+                          wxDefaultSize),
+           "rotated");
+  }
+  {
+    Row r(dark, ds, "Check box", kCaption);
+    r.Cell(new CheckBox(dark, wxID_ANY, "Preview", false), "off");
+    r.Cell(new CheckBox(dark, wxID_ANY, "Preview", false), "on")->SetValue(true);
+    r.Cell(new CheckBox(dark, wxID_ANY, "Label first", true), "label first")->SetValue(true);
+    r.Cell(new CheckBox(dark, wxID_ANY, "Disabled", false), "disabled")->Enable(false);
+    CheckBox* dc = r.Cell(new CheckBox(dark, wxID_ANY, "Disabled", false), "disabled, on");
+    dc->SetValue(true);
+    dc->Enable(false);
+  }
+  {
+    Row r(dark, ds, "Radio button bar", kCaption);
+    const wxBitmap icons[3] = {wxBitmap(galleryart::layoutSingle), wxBitmap(galleryart::layoutSplit),
+                               wxBitmap(galleryart::layoutStacked)};
+    const wxBitmap on[3] = {wxBitmap(galleryart::layoutSingleOn), wxBitmap(galleryart::layoutSplitOn),
+                            wxBitmap(galleryart::layoutStackedOn)};
+    wxArrayString tips;
+    tips.Add("Single");
+    tips.Add("Split");
+    tips.Add("Stacked");
+    r.Cell(new RadioButtonBar(dark, wxID_ANY, 3, icons, on, tips), "first selected");
+    RadioButtonBar* hover = r.Cell(new RadioButtonBar(dark, wxID_ANY, 3, icons, on, tips), "hover on 3");
+    hover->SetHoverSegment(2);
+    RadioButtonBar* sel = r.Cell(new RadioButtonBar(dark, wxID_ANY, 3, icons, on, tips), "hover on selected");
+    sel->SetSelection(1);
+    sel->SetHoverSegment(1);
+    RadioButtonBar* pressed = r.Cell(new RadioButtonBar(dark, wxID_ANY, 3, icons, on, tips), "3 pressed");
+    pressed->SetPressedSegment(2, false);
+    pressed->SetHoverSegment(2);
+    const wxBitmap b2[2] = {wxBitmap(galleryart::browserShown), wxBitmap(galleryart::browserHidden)};
+    const wxBitmap b2on[2] = {wxBitmap(galleryart::browserShownOn), wxBitmap(galleryart::browserHiddenOn)};
+    wxArrayString t2;
+    t2.Add("Show");
+    t2.Add("Hide");
+    r.Cell(new RadioButtonBar(dark, wxID_ANY, 2, b2, b2on, t2), "two segments")->SetSelection(1);
+  }
+  {
+    Row r(dark, ds, "Tool-bar buttons", kCaption);
+    const char* const* icons[4][2] = {{galleryart::toolArrow, galleryart::toolArrowHi},
+                                      {galleryart::toolLoupe, galleryart::toolLoupeHi},
+                                      {galleryart::toolHand, galleryart::toolHandHi},
+                                      {galleryart::toolLight, galleryart::toolLightHi}};
+    const char* names[6] = {"idle", "hover", "toggled", "pressed", "chosen tool", "disabled"};
+    for (int i = 0; i < 6; ++i) {
+      const int k = i % 4;
+      auto* b = r.Cell(new ToolBarButton(dark, wxID_ANY, wxBitmap(icons[k][0]), wxBitmap(icons[k][1]), "tool"),
+                       names[i]);
+      if (i == 1) b->UpdateState(true);
+      if (i == 2) b->SetToggled(true);
+      if (i == 3) {
+        b->SetToggled(true);
+        b->UpdateState(true);
+      }
+      if (i == 4) {
+        b->SetToggled(true);
+        b->SetHighlighted(true);
+      }
+      if (i == 5) b->Enable(false);
+    }
+  }
+  {
+    Row r(dark, ds, "Twirler", kCaption);
+    auto content = [](wxWindow* parent, const wxString& text) {
+      auto* p = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(170, 44));
+      auto* s = new wxBoxSizer(wxVERTICAL);
+      s->Add(new CheckBox(p, wxID_ANY, text, false), 0, wxALL, 4);
+      s->Add(new CheckBox(p, wxID_ANY, "Second option", false), 0, wxALL, 4);
+      p->SetSizer(s);
+      return p;
+    };
+    Twirler* open = r.Cell(new Twirler(dark, wxID_ANY, 22, 22), "boxed, expanded");
+    open->SetContent("Control points", content(open, "Show points"), nullptr, true, true, true);
+    Twirler* shut = r.Cell(new Twirler(dark, wxID_ANY, 22, 22), "boxed, collapsed, hover");
+    auto* alt = new wxStaticText(shut, wxID_ANY, "3 points hidden");
+    alt->SetForegroundColour(wxColour(119, 119, 119));
+    shut->SetContent("Control points", content(shut, "Show points"), alt, true, false, true);
+    shut->GetHeader()->UpdateState(true);
+    Twirler* compact = r.Cell(new Twirler(dark, wxID_ANY, 0), "compact, expanded");
+    compact->SetCompactContent("Details", content(compact, "Detail one"), true, true);
+    Twirler* compactShut = r.Cell(new Twirler(dark, wxID_ANY, 0), "compact, collapsed");
+    compactShut->SetCompactContent("Details", content(compactShut, "Detail one"), true, false);
+  }
+  {
+    Row r(dark, ds, "Separators, grip", kCaption);
+    r.Cell(new Separator(dark, wxID_ANY, wxHORIZONTAL, 0, wxDefaultPosition, wxSize(80, 2)), "look 0");
+    r.Cell(new Separator(dark, wxID_ANY, wxHORIZONTAL, 2, wxDefaultPosition, wxSize(80, 1)), "look 2 dotted");
+    r.Cell(new Separator(dark, wxID_ANY, wxVERTICAL, 0, wxDefaultPosition, wxSize(2, 30)), "vertical 0");
+    r.Cell(new SizeButton(dark, wxID_ANY, dark, 0), "dark grip");
+  }
+  {
+    Row r(light, ls, "Light panels", wxColour(80, 80, 80));
+    r.Cell(new Separator(light, wxID_ANY, wxHORIZONTAL, 1, wxDefaultPosition, wxSize(80, 2)), "look 1");
+    r.Cell(new Separator(light, wxID_ANY, wxHORIZONTAL, 3, wxDefaultPosition, wxSize(80, 2)), "look 3");
+    r.Cell(new Separator(light, wxID_ANY, wxHORIZONTAL, 2, wxDefaultPosition, wxSize(80, 1)), "look 2 dotted");
+    r.Cell(new SizeButton(light, wxID_ANY, light, 1), "light grip");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: widget_gallery OUT.png\n");
+    return 2;
+  }
+  const wxString out = wxString::FromUTF8(argv[1]);
+  wxApp::SetInstance(new wxApp());
+  int one = 1;
+  char name[] = "widget_gallery";
+  char* args[] = {name, nullptr};
+  if (!wxEntryStart(one, args)) {
+    std::fprintf(stderr, "widget_gallery needs a display (run it under xvfb-run -a)\n");
+    return 1;
+  }
+  wxTheApp->CallOnInit();
+  wxInitAllImageHandlers();
+  int rc = 0;
+  {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Widget gallery");
+    auto* root = new wxPanel(frame, wxID_ANY);
+    auto* rs = new wxBoxSizer(wxVERTICAL);
+    auto* dark = new wxPanel(root, wxID_ANY);
+    dark->SetBackgroundColour(kDark);
+    auto* ds = new wxBoxSizer(wxVERTICAL);
+    auto* light = new wxPanel(root, wxID_ANY);
+    light->SetBackgroundColour(kLight);
+    auto* ls = new wxBoxSizer(wxVERTICAL);
+    Build(dark, ds, light, ls);
+    dark->SetSizer(ds);
+    light->SetSizer(ls);
+    rs->Add(dark, 0, wxEXPAND);
+    rs->Add(light, 0, wxEXPAND);
+    root->SetSizer(rs);
+    auto* fs = new wxBoxSizer(wxVERTICAL);
+    fs->Add(root, 1, wxEXPAND);
+    frame->SetSizerAndFit(fs);
+    frame->Show();
+    frame->Layout();
+    wxTheApp->ProcessPendingEvents();
+    const wxSize size = root->GetSize();
+    wxBitmap canvas(size.x, size.y, 24);
+    {
+      wxMemoryDC dc(canvas);
+      dc.SetBackground(*wxBLACK_BRUSH);
+      dc.Clear();
+      PaintTree(dc, root, wxPoint(0, 0));
+    }
+    wxFileName::Mkdir(wxFileName(out).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    if (!canvas.ConvertToImage().SaveFile(out, wxBITMAP_TYPE_PNG)) {
+      std::fprintf(stderr, "widget_gallery: cannot write %s\n", argv[1]);
+      rc = 1;
+    }
+    frame->Destroy();
+    wxTheApp->ProcessPendingEvents();
+  }
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+  return rc;
+}
