@@ -269,6 +269,8 @@ void Slider::SetSigned(bool showPlusSign) {
   else
     SetValue(value_, true, true);
   LayoutParts();
+  // The value box follows its (possibly wider) rectangle, or it would draw where it was.
+  if (valueBox_) valueBox_->SetRect(rects_.valueBox);
 }
 
 void Slider::GetLayoutSpan(int* left, int* right) const {
@@ -295,6 +297,8 @@ void Slider::SetOptionTexts(const wxString& first, const wxString& second) {
   option1Text_ = first;
   option2Text_ = second;
   LayoutParts();
+  // With options the value box moves to the options' row.
+  if (valueBox_) valueBox_->SetRect(rects_.valueBox);
 }
 
 void Slider::Notify(bool right, bool drag, bool command) {

@@ -2,7 +2,7 @@
 // channel is then moved from or towards a weighted luminance and passes its curve again.
 #include "BrillianceWarmth.h"
 
-#include "Point2Shared.h"
+#include "PanelRows.h"
 
 using namespace tav::point;
 

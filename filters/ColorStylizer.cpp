@@ -2,7 +2,7 @@
 // gets the chosen colour's fixed offset and passes a contrast curve about 1200.
 #include "ColorStylizer.h"
 
-#include "Point2Shared.h"
+#include "PanelRows.h"
 
 using namespace tav::point;
 

@@ -3,7 +3,7 @@
 // red-green mean is widened by Color Contrast and narrowed by Contrast; one tone curve finishes.
 #include "ContrastColorRange.h"
 
-#include "Point2Shared.h"
+#include "PanelRows.h"
 
 using namespace tav::point;
 

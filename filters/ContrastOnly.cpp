@@ -3,7 +3,7 @@
 // the luminance is added back scaled by the saturation.
 #include "ContrastOnly.h"
 
-#include "Point2Shared.h"
+#include "PanelRows.h"
 
 using namespace tav::point;
 

@@ -3,7 +3,7 @@
 #define TAV_FOLIAGE_H
 
 #include "PointFilter.h"
-#include "PointFilterPixels.h"
+#include "FoliagePixels.h"
 
 class Foliage : public ipmLUFilter {
  public:

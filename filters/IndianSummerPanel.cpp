@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Point2Shared.h"
+#include "PanelRows.h"
 
 const char* IndianSummerPanelXml() {
   static const std::string xml = [] {

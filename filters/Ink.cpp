@@ -5,7 +5,7 @@
 #include <string>
 
 #include "InkPixels.h"
-#include "Point2Shared.h"
+#include "PanelRows.h"
 
 namespace {
 

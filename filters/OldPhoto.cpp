@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Point2Shared.h"
+#include "PanelRows.h"
 
 using namespace tav::point;
 using namespace tav::glow;

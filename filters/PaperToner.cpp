@@ -5,7 +5,7 @@
 #include <string>
 
 #include "PaperTonerPixels.h"
-#include "Point2Shared.h"
+#include "PanelRows.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "PhotoStylizerPixels.h"
-#include "Point2Shared.h"
+#include "PanelRows.h"
 
 namespace {
 

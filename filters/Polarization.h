@@ -3,7 +3,7 @@
 #define TAV_POLARIZATION_H
 
 #include "PointFilter.h"
-#include "PointFilterPixels.h"
+#include "PolarizationPixels.h"
 
 class Polarization : public ipmLUFilter {
  public:

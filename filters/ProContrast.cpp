@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "Point2Shared.h"
+#include "PanelRows.h"
 #include "ProContrastPixels.h"
 #include "tavImageKernels.h"
 

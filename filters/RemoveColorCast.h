@@ -3,7 +3,7 @@
 #define TAV_REMOVE_COLOR_CAST_H
 
 #include "PointFilter.h"
-#include "PointFilterPixels.h"
+#include "RemoveColorCastPixels.h"
 
 class RemoveColorCast : public ipmLUFilter {
  public:

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Point2Shared.h"
+#include "PanelRows.h"
 #include "SaturationStylizerPixels.h"
 
 namespace {

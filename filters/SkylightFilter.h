@@ -3,7 +3,7 @@
 #define TAV_SKYLIGHT_FILTER_H
 
 #include "PointFilter.h"
-#include "PointFilterPixels.h"
+#include "SkylightFilterPixels.h"
 
 class SkylightFilter : public ipmLUFilter {
  public:

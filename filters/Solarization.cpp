@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "PointFilterCurves.h"
+#include "SolarizationCurves.h"
 
 using namespace tav::point;
 

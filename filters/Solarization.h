@@ -3,7 +3,7 @@
 #define TAV_SOLARIZATION_H
 
 #include "PointFilter.h"
-#include "PointFilterPixels.h"
+#include "SolarizationPixels.h"
 
 class Solarization : public ipmLUFilter {
  public:

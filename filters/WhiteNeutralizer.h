@@ -3,7 +3,7 @@
 #define TAV_WHITE_NEUTRALIZER_H
 
 #include "PointFilter.h"
-#include "PointFilterPixels.h"
+#include "WhiteNeutralizerPixels.h"
 
 class WhiteNeutralizer : public ipmLUFilter {
  public:

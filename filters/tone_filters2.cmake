@@ -1,5 +1,5 @@
 # The second tone and colour filters, on the point-filter frame and the point filters' shared
-# protection sliders and panel building blocks.
+# protection sliders and panel rows.
 add_library(tav_filters_tone2 STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ToneColorCurves.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IndianSummer.cpp
@@ -8,7 +8,7 @@ add_library(tav_filters_tone2 STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ColorStylizer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BrillianceWarmth.cpp)
 target_include_directories(tav_filters_tone2 PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(tav_filters_tone2 PUBLIC tav_filters_point2 tav_filters_point tav_filterframework tav_pointframe)
+target_link_libraries(tav_filters_tone2 PUBLIC tav_filters_point tav_filterframework tav_pointframe)
 target_compile_options(tav_filters_tone2 PRIVATE -O3)
 
 # The module's registration list names these classes.

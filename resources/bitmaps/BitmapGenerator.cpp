@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-// Thumbnails that filters render with their own arithmetic (filters/PointThumbnails.cpp).
-bool PointThumbnailPixel(const std::string& picture, int id, int x, int y, int width, int height, int rgb[3]);
-bool Point2ThumbnailPixel(const std::string& picture, int id, int x, int y, int width, int height, int rgb[3]);
+// Thumbnails that filters render with their own arithmetic (filters/point/MethodThumbnails.cpp, PresetThumbnails.cpp).
+bool MethodThumbnailPixel(const std::string& picture, int id, int x, int y, int width, int height, int rgb[3]);
+bool PresetThumbnailPixel(const std::string& picture, int id, int x, int y, int width, int height, int rgb[3]);
 bool ToneColorThumbnailPixel(const std::string& picture, int id, int x, int y, int width, int height, int rgb[3]);
 bool PositionalThumbnailPixel(const std::string& picture, int id, int x, int y, int width, int height, int rgb[3]);
 
@@ -69,10 +69,10 @@ Rgb Pixel(const Entry& e, int x, int y) {
   }
   if (e.picture == "dot") return {128, 128, 128};
   int rendered[3];
-  if (PointThumbnailPixel(e.picture, e.id, x, y, e.width, e.height, rendered)) {
+  if (MethodThumbnailPixel(e.picture, e.id, x, y, e.width, e.height, rendered)) {
     return {rendered[0], rendered[1], rendered[2]};
   }
-  if (Point2ThumbnailPixel(e.picture, e.id, x, y, e.width, e.height, rendered)) {
+  if (PresetThumbnailPixel(e.picture, e.id, x, y, e.width, e.height, rendered)) {
     return {rendered[0], rendered[1], rendered[2]};
   }
   if (ToneColorThumbnailPixel(e.picture, e.id, x, y, e.width, e.height, rendered)) {

@@ -29,13 +29,7 @@ int RenderEntry(int16_t selector, FilterRecord* record, intptr_t* data, int16_t*
   CreateCallStore();
   if (g_forceMode) record->imageMode = g_forceMode;
   TestRegistry registry(record->imageMode, &g_log, 0);
-  RenderSelectedFilter(&registry);
-  if (*result == 0 || *result == kPlErrUserCancelled) {
-    const tavRect empty{0, 0, 0, 0};
-    SetHostOutRect(record, &empty);
-    SetHostInRect(record, &empty);
-    SetHostMaskRect(record, &empty);
-  }
+  FinishStartRun(&registry, kRunApply, false);
   ReleaseCallState();
   c = HostCallContext();
   return 0;

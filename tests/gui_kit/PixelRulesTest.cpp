@@ -125,3 +125,33 @@ TEST(RadioBarGeometry, SegmentsAndHits) {
 }
 
 }  // namespace
+
+#include "ColourButton.h"
+
+namespace {
+
+TEST(ColourToolTip, TextPerColourModel) {
+  struct Case {
+    int model;
+    uint16_t preview[4], components[4];
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, {12, 34, 56, 0}, {12, 34, 56, 0}, "R12 G34 B56"},
+      // Inks stored inverted; the percentage rounds to nearest in integers.
+      {1, {255, 127, 255, 0}, {255, 128, 0, 255}, "C0% M50% Y100% K0% \nR255 G127 B255"},
+      {1, {1, 2, 3, 0}, {1, 3, 254, 127}, "C100% M99% Y0% K50% \nR1 G2 B3"},
+      // Grey: c0 / 2.55 in double, truncated.
+      {2, {0, 0, 0, 0}, {128, 0, 0, 0}, "Gray 50%"},
+      {2, {0, 0, 0, 0}, {0, 0, 0, 0}, "Gray 0%"},
+      {2, {0, 0, 0, 0}, {255, 0, 0, 0}, "Gray 100%"},
+      {2, {0, 0, 0, 0}, {3, 0, 0, 0}, "Gray 1%"},
+      // Lab components as stored, unsigned.
+      {3, {10, 20, 30, 0}, {70, 65500, 12, 0}, "L70 A65500 B12\nR10 G20 B30"},
+      {5, {1, 1, 1, 0}, {1, 1, 1, 1}, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.text, ColourToolTipText(c.preview, c.components, c.model).utf8_string()) << c.text;
+}
+
+}  // namespace

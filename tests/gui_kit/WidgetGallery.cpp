@@ -15,7 +15,15 @@
 #include <wx/stattext.h>
 
 #include "BaseButton.h"
+#include "BigIconicButton.h"
 #include "CheckBox.h"
+#include "ColourButton.h"
+#include "DialogButton.h"
+#include "IconicButton.h"
+#include "Notebook.h"
+#include "ParamValueTypes.h"
+#include "TextualButton.h"
+#include "TitleBarButton.h"
 #include "GalleryArtData.h"
 #include "KitPaintable.h"
 #include "RadioButtonBar.h"
@@ -28,6 +36,7 @@
 namespace {
 
 const wxColour kDark(40, 40, 40);
+const wxColour kWarm(236, 230, 230);
 const wxColour kLight(226, 226, 226);
 const wxColour kCaption(150, 150, 150);
 
@@ -83,11 +92,55 @@ void PaintTree(wxDC& dc, wxWindow* w, const wxPoint& at) {
   for (wxWindow* c : w->GetChildren()) PaintTree(dc, c, at + c->GetPosition());
 }
 
+// A tab strip of text buttons for showing the notebook: the chosen tab's button is toggled.
+class TabRow : public wxPanel, public NotebookControlInterface {
+ public:
+  explicit TabRow(wxWindow* parent) : wxPanel(parent, wxID_ANY) { SetSizer(new wxBoxSizer(wxHORIZONTAL)); }
+  void SelectTab(int index) override {
+    for (size_t i = 0; i < buttons.size(); ++i) buttons[i]->SetToggled(int(i) == index);
+  }
+  void AddTab(const wxString& label) override {
+    auto* b = new TextualButton(this, wxID_ANY, label, wxString(), 0);
+    const int index = int(buttons.size());
+    b->SetClickWhenToggled(true);
+    b->Bind(wxEVT_BUTTON, [this, index](wxCommandEvent&) {
+      SelectTab(index);
+      if (listener) listener->SetSelection(index);
+    });
+    buttons.push_back(b);
+    GetSizer()->Add(b, 0, wxRIGHT, 2);
+    Layout();
+  }
+  void SetListener(NotebookInterface* l) override { listener = l; }
+
+ private:
+  std::vector<BaseButton*> buttons;
+  NotebookInterface* listener = nullptr;
+};
+
+// Puts a button into one of the looks the gallery shows: 0 idle, 1 hover, 2 toggled, 3 pressed
+// (pointer inside, pushed), 4 disabled, 5 highlighted.
+template <class B>
+B* InState(B* b, int look) {
+  if (look == 1 || look == 3) b->UpdateState(true);
+  if (look == 2 || look == 3) b->SetToggled(true);
+  if (look == 4) b->Enable(false);
+  if (look == 5) b->SetHighlighted(true);
+  return b;
+}
+const char* const kStateNames[6] = {"idle", "hover", "toggled", "pressed", "disabled", "highlighted"};
+
 wxBitmap Text(const wxString& s, const wxColour& c, bool bold, double pt, bool rotate = false) {
   TextBitmap t(s, c, *wxNORMAL_FONT, bold, rotate ? 0 : 4, pt, 5, rotate ? 5 : 6, rotate);
   wxBitmap b = t.GetBitmap();
   if (rotate) TextBitmap::RotateCounterClockwise(b);
   return b;
+}
+
+void BuildWarm(wxPanel* warm, wxSizer* ws) {
+  Row r(warm, ws, "Dialog buttons, light", wxColour(80, 80, 80));
+  r.Cell(new DialogButton(warm, wxID_OK, "OK", "", 1), "OK (default)");
+  for (int look : {0, 1, 3, 4}) InState(r.Cell(new DialogButton(warm, wxID_CANCEL, "Cancel", "", 1), kStateNames[look]), look);
 }
 
 void Build(wxPanel* dark, wxSizer* ds, wxPanel* light, wxSizer* ls) {
@@ -196,11 +249,96 @@ void Build(wxPanel* dark, wxSizer* ds, wxPanel* light, wxSizer* ls) {
     r.Cell(new SizeButton(dark, wxID_ANY, dark, 0), "dark grip");
   }
   {
+    Row r(dark, ds, "Colour buttons", kCaption);
+    r.Cell(new ColourButton(dark, wxID_ANY, wxColour(127, 127, 127), wxDefaultPosition, wxSize(20, 10)), "grey");
+    r.Cell(new ColourButton(dark, wxID_ANY, wxColour(214, 120, 40), wxDefaultPosition, wxSize(20, 10)), "orange");
+    ExtColor cmyk{{40, 110, 200, 0}, {205, 140, 255, 235}, 1};
+    r.Cell(new ColourButton(dark, wxID_ANY, cmyk, wxDefaultPosition, wxSize(20, 10)), "from CMYK");
+    r.Cell(new ColourButton(dark, wxID_ANY, wxColour(90, 170, 90), wxDefaultPosition, wxSize(20, 10)), "disabled")
+        ->Enable(false);
+  }
+  {
+    Row r(dark, ds, "Iconic buttons", kCaption);
+    for (int look : {0, 1, 2, 3, 4})
+      InState(r.Cell(new IconicButton(dark, wxID_ANY, galleryart::dropper0, galleryart::dropper1,
+                                      galleryart::dropper2, galleryart::dropper3, "Pick"),
+                     kStateNames[look]),
+              look);
+  }
+  {
+    Row r(dark, ds, "Big iconic buttons", kCaption);
+    for (int look : {0, 1, 2, 3, 4})
+      InState(r.Cell(new BigIconicButton(dark, wxID_ANY, galleryart::addPoint, galleryart::addPointHover,
+                                         galleryart::addPointDisabled, "Add", 0),
+                     kStateNames[look]),
+              look);
+    r.Cell(new BigIconicButton(dark, wxID_ANY, galleryart::removePoint, galleryart::removePointDisabled, "Remove",
+                               true),
+           "compact");
+    InState(r.Cell(new BigIconicButton(dark, wxID_ANY, galleryart::removePoint, galleryart::removePointDisabled,
+                                       "Remove", true),
+                   "compact, disabled"),
+            4);
+    r.Cell(new BigIconicButton(dark, wxID_ANY, galleryart::swatchImage, galleryart::swatchMask, nullptr, nullptr,
+                               nullptr, nullptr, "Swatch"),
+           "image and mask");
+  }
+  {
+    Row r(dark, ds, "Dialog buttons", kCaption);
+    r.Cell(new DialogButton(dark, wxID_OK, "OK", "", 0), "OK (default)");
+    for (int look : {0, 1, 3, 4})
+      InState(r.Cell(new DialogButton(dark, wxID_CANCEL, "Cancel", "", 0), kStateNames[look]), look);
+    r.Cell(new DialogButton(dark, wxID_OK, "OK", "", 2), "small, OK");
+    InState(r.Cell(new DialogButton(dark, wxID_CANCEL, "Close", "", 2), "small, hover"), 1);
+  }
+  {
+    Row r(dark, ds, "Text buttons", kCaption);
+    for (int look : {0, 1, 3, 4})
+      InState(r.Cell(new TextualButton(dark, wxID_ANY, "Reset", "", 0), kStateNames[look]), look);
+    for (int look : {0, 1}) InState(r.Cell(new TextualButton(dark, wxID_ANY, "Delete point", "", 1), look ? "tall, hover" : "tall"), look);
+  }
+  {
+    Row r(dark, ds, "Notebook", kCaption);
+    auto* holder = new wxPanel(dark, wxID_ANY);
+    auto* hs = new wxBoxSizer(wxVERTICAL);
+    auto* tabs = new TabRow(holder);
+    auto* book = new Notebook(holder, tabs, wxID_ANY);
+    for (const char* page : {"Tone", "Colour", "Detail"}) {
+      auto* p = new wxPanel(book, wxID_ANY);
+      auto* ps = new wxBoxSizer(wxVERTICAL);
+      ps->Add(new CheckBox(p, wxID_ANY, wxString("Options of ") + page, false), 0, wxALL, 6);
+      p->SetSizer(ps);
+      book->AddPage(p, page, false);
+    }
+    book->SelectPage(1);
+    hs->Add(tabs, 0);
+    hs->Add(book, 0, wxEXPAND | wxTOP, 4);
+    holder->SetSizer(hs);
+    r.Cell(holder, "second page chosen");
+  }
+  {
     Row r(light, ls, "Light panels", wxColour(80, 80, 80));
     r.Cell(new Separator(light, wxID_ANY, wxHORIZONTAL, 1, wxDefaultPosition, wxSize(80, 2)), "look 1");
     r.Cell(new Separator(light, wxID_ANY, wxHORIZONTAL, 3, wxDefaultPosition, wxSize(80, 2)), "look 3");
     r.Cell(new Separator(light, wxID_ANY, wxHORIZONTAL, 2, wxDefaultPosition, wxSize(80, 1)), "look 2 dotted");
     r.Cell(new SizeButton(light, wxID_ANY, light, 1), "light grip");
+  }
+  {
+    Row r(light, ls, "Title-bar buttons", wxColour(80, 80, 80));
+    for (int look : {0, 1, 3, 4})
+      InState(r.Cell(new TitleBarButton(light, wxID_ANY, galleryart::titleClose, galleryart::titleCloseHover,
+                                        galleryart::titleClosePressed, "Close"),
+                     kStateNames[look]),
+              look);
+    r.Cell(new TitleBarButton(light, wxID_ANY, galleryart::titleMinimise, galleryart::titleMinimiseHover,
+                              galleryart::titleMinimisePressed, "Minimise"),
+           "minimise");
+  }
+  {
+    Row r(light, ls, "Text buttons, light", wxColour(80, 80, 80));
+    for (int look : {0, 1, 4}) InState(r.Cell(new TextualButton(light, wxID_ANY, "Reset", "", 2), kStateNames[look]), look);
+    for (int look : {0, 3}) InState(r.Cell(new TextualButton(light, wxID_ANY, "Paint", "", 3), look ? "tall, pressed" : "tall"), look);
+    for (int look : {0, 1, 5}) InState(r.Cell(new TextualButton(light, wxID_ANY, "Apply", "", 4), kStateNames[look]), look);
   }
 }
 
@@ -233,11 +371,17 @@ int main(int argc, char** argv) {
     auto* light = new wxPanel(root, wxID_ANY);
     light->SetBackgroundColour(kLight);
     auto* ls = new wxBoxSizer(wxVERTICAL);
+    auto* warm = new wxPanel(root, wxID_ANY);
+    warm->SetBackgroundColour(kWarm);
+    auto* ws = new wxBoxSizer(wxVERTICAL);
     Build(dark, ds, light, ls);
+    BuildWarm(warm, ws);
     dark->SetSizer(ds);
     light->SetSizer(ls);
+    warm->SetSizer(ws);
     rs->Add(dark, 0, wxEXPAND);
     rs->Add(light, 0, wxEXPAND);
+    rs->Add(warm, 0, wxEXPAND);
     root->SetSizer(rs);
     auto* fs = new wxBoxSizer(wxVERTICAL);
     fs->Add(root, 1, wxEXPAND);

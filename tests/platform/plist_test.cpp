@@ -188,7 +188,7 @@ TEST(Plist, AtomicWriteReplacesWholeFileKeepsModeAndFailsCleanly) {
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"folder", "prefs.plist"}));
 }
 
-TEST(Plist, WritesTheDocumentedForm) {
+TEST(Plist, WritesTheExpectedForm) {
   pl::Plist p;
   p.Set("Count", pl::Plist::Integer(2));
   p.Set("found", pl::Plist::Bool(true));

@@ -95,6 +95,10 @@ struct Play {
   const char* id;
   const char* name;
   int value;
+  bool grain = false;  // grain seeded per call: other tiles give other grain
+  // Largest 16-bit difference (high bytes) from the host's rounding of its 0..32768 samples, as
+  // the filter's steepest curves magnify it.
+  int hostRounding16 = 2;
   bool defaultsChange8 = true;  // false: the defaults leave an 8-bit photo as it is
 };
 
@@ -105,9 +109,11 @@ inline const std::vector<Play>& Plays() {
       {"lup3::RemoveColorCast", "slider1val", 36}, {"lup3::Polarization", "slider2val", 45},
       {"lup3::SaturationStylizer", "LUPTab", 1},   {"lup3::PhotoStylizer", "LUPTab", 3},
       {"lup3::PaperToner", "popup", 1},            {"lup3::Ink", "popup", 9},
+      {"lup3::Pastel", "slider3val", 90},          {"lup3::OldPhoto", "popup", 10, true, 4},
+      {"lup3::MondayMorning", "popup", 2, true, 4},
       {"lup3::IndianSummer", "slider1val", 100},   {"lup3::ContrastOnly", "slider1val", -60},
       {"lup3::ContrastColorRange", "slider1val", 200}, {"lup3::ColorStylizer", "slider1val", 90},
-      {"lup3::BrillianceWarmth", "slider1val", 100, false},
+      {"lup3::BrillianceWarmth", "slider1val", 100, false, 2, false},
   };
   return plays;
 }

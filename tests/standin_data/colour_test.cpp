@@ -1,4 +1,4 @@
-// Colour maths of the host: exact values of the documented formulas.
+// Colour maths of the host: exact values of its formulas.
 #include <gtest/gtest.h>
 
 #include "standin/colour.h"

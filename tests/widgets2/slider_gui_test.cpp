@@ -255,6 +255,29 @@ TEST_F(SliderTest, ValueBoxEditsOnlyWhenPressedWithTheCapture) {
   EXPECT_EQ(s->GetValueBox()->GetValue(), "100");
 }
 
+TEST_F(SliderTest, SignedDisplayAndOptionTextsRelayTheValueBox) {
+  Slider* s = MakeSlider(-100, 5, 100);
+  const int narrow = s->GetValueRect().width;
+  s->SetSigned(true);
+  EXPECT_EQ(s->GetValueBox()->GetValue(), "+5");
+  EXPECT_EQ(Count(wxEVT_COMMAND_SLIDER_UPDATED), 0u) << "a defined value is not notified";
+  EXPECT_GT(s->GetValueRect().width, narrow) << "+100 is wider than 100";
+  EXPECT_EQ(s->GetValueBox()->GetRect(), wxRect(s->GetValueRect()).Deflate(1));
+  s->SetValue(7, false, false);
+  s->SetSigned(false);
+  EXPECT_TRUE(s->IsValueDefined());
+  EXPECT_EQ(SliderEvents(), (Events{{7, 0}}));
+
+  Slider* options = MakeSlider(0, 5, 100, 6);
+  options->SetOptionTexts("Soft", "Hard");
+  EXPECT_GT(options->GetValueRect().y, 0) << "the value box moved to the options' row";
+  EXPECT_EQ(options->GetValueBox()->GetRect(), wxRect(options->GetValueRect()).Deflate(1));
+  int left = 0, right = 0;
+  options->GetLayoutSpan(&left, &right);
+  EXPECT_EQ(left, 6);
+  EXPECT_EQ(right, 6);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Parameter binding
 
@@ -334,6 +357,14 @@ TEST_F(SliderKeyboard, EditingValueBoxKeepsItsArrowsHomeAndEnd) {
   sim.Char(WXK_UP);
   Pump();
   EXPECT_EQ(s->GetValue(), 11);
+  // Tab is the editor's: its navigation request says Tab (id 1).
+  received.clear();
+  sim.Char(WXK_TAB);
+  Pump();
+  const auto navs = Of(wxEVT_NAVIGATION_KEY);
+  ASSERT_EQ(navs.size(), 1u);
+  EXPECT_EQ(navs[0].id, 1);
+  EXPECT_TRUE(navs[0].forward);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -116,6 +116,39 @@ TEST_F(TextFieldTest, EditorDrawsLeftAlignedTextOnePixelIn) {
   EXPECT_LE(first, 4);
 }
 
+TEST_F(TextFieldTest, CopyAndPasteWithCtrl) {
+  auto* from = new TextCtrl(panel, 5, "copied", 0, wxPoint(0, 0), wxSize(80, 18), 0);
+  auto* to = new TextCtrl(panel, 6, "ab", 5, wxPoint(0, 30), wxSize(80, 18), 0);
+  Pump();
+  from->SetFocusFromKbd();
+  KeyDownThenChar(from, 'C', 3, wxMOD_CONTROL);
+  EXPECT_EQ(from->GetValue(), "copied");
+  to->SetFocus();
+  to->SetInsertionPoint(1);
+  KeyDownThenChar(to, 'V', 22, wxMOD_CONTROL);
+  EXPECT_EQ(to->GetValue(), "acopb") << "pasted at the caret, cut to the length of 5";
+}
+
+TEST_F(TextFieldTest, DraggingPastTheEndRunsTheScrollTimer) {
+  auto* t = new TextCtrl(panel, 5, wxString('m', 60), 0, wxPoint(0, 0), wxSize(60, 18), 0);
+  Pump();
+  t->SetFocus();
+  EditText* e = t->GetEditor();
+  e->SetInsertionPoint(0);
+  e->SetValue(e->GetValue());  // lay out with the caret at the start
+  EXPECT_EQ(e->GetScrollOffset(), -1);
+  Mouse(t, wxEVT_LEFT_DOWN, wxPoint(10, 8));
+  EXPECT_TRUE(t->HasCapture());
+  Mouse(t, wxEVT_MOTION, wxPoint(160, 8));
+  EXPECT_TRUE(e->IsDragTimerRunning());
+  e->DragTick();
+  EXPECT_EQ(e->GetScrollOffset(), 4) << "-1 + 5 px for a pointer 100 px beyond the end";
+  Mouse(t, wxEVT_LEFT_UP, wxPoint(160, 8));
+  EXPECT_FALSE(e->IsDragTimerRunning());
+  EXPECT_FALSE(t->HasCapture());
+  EXPECT_TRUE(e->HasSelection());
+}
+
 // ---------------------------------------------------------------------------------------------
 
 using ImagePanelTest = Bench;

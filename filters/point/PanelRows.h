@@ -1,0 +1,48 @@
+// Panel rows the point filters build their descriptions from: percent sliders, thumbnail lists,
+// style tabs and spacers, over the single controls of PointFilter.h.
+#ifndef TAV_POINT_PANEL_ROWS_H
+#define TAV_POINT_PANEL_ROWS_H
+
+#include <string>
+#include <vector>
+
+#include "PointFilter.h"
+
+namespace tav::point {
+
+// A percent slider with its proposed range, in a row of its own.
+inline std::string PercentSliderRow(const char* name, const char* text, int minValue, int maxValue, int minProposed,
+                                    int maxProposed, int defaultValue) {
+  return RowXml(SliderXml({name, text, minValue, maxValue, defaultValue, "%", minProposed, maxProposed}));
+}
+
+// A label beside a list of numbered thumbnails: items "1".."count", each named `name` and
+// showing the image parameter imageBase + its number (ThumbnailParameterName for "popupa").
+inline std::string ThumbnailListRow(const char* label, const char* name, const std::string& imageBase, int count) {
+  std::string items;
+  for (int i = 1; i <= count; ++i) {
+    const std::string image = imageBase == "popupa" ? ThumbnailParameterName(i, count) : imageBase + std::to_string(i);
+    items +=
+        "<imageitem name=\"" + std::string(name) + "\" image=\"" + image + "\" text=\"" + std::to_string(i) + "\"/>";
+  }
+  return "<row><col><control>" + LabelXml("popupLabel", label) +
+         "</control></col><col><control><combobox title=\"Select Value\">" + items +
+         "</combobox></control></col></row>";
+}
+
+// A style tab: "LUPTab" holds the index of the shown page, picked from a centred list whose
+// labels name the pages in order.
+inline std::string StyleTabRow(const std::vector<std::string>& labels, const std::vector<std::string>& pages) {
+  std::string x = "<row><tab name=\"LUPTab\"><control><combobox title=\"Select Style\" alignment=\"center\">";
+  for (const std::string& l : labels) x += "<textitem name=\"stylepopup\" text=\"" + l + "\"/>";
+  x += "</combobox></control>";
+  for (const std::string& p : pages) x += "<tabpage>" + p + "</tabpage>";
+  return x + "</tab></row>";
+}
+
+// The empty label row under a panel's controls.
+inline std::string SpacerRow() { return RowXml(LabelXml("leer", "")); }
+
+}  // namespace tav::point
+
+#endif  // TAV_POINT_PANEL_ROWS_H

@@ -1,0 +1,232 @@
+// Known pixels of each point filter, exactly: one table of pixels per filter, run through
+// the class (defaults, then the case's parameters, PreFilter, each loop member), at 8 bits and at
+// 16 bits. An 8-bit row also runs as the 16-bit sample s << 8, whose working value is the same,
+// and must then give the 8-bit result in its high byte.
+#include "PointFilterHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace pointtest;
+
+struct PixelCase {
+  const char* name;  // letters and digits: the test's name
+  const char* filter;
+  std::vector<std::pair<const char*, Value>> params;  // set after the defaults
+  int bytes;                                          // 1 or 2
+  uint32_t in[3];
+  uint32_t out[3];
+};
+
+void PrintTo(const PixelCase& c, std::ostream* os) { *os << c.filter << " " << c.name; }
+
+ipmFilterFactory FactoryOf(const char* id) {
+  for (const FilterKind& k : Kinds())
+    if (std::string(k.id) == id) return k.factory;
+  return nullptr;
+}
+
+// Runs one pixel through every loop member and through Filter; the three results per member.
+std::vector<std::vector<uint32_t>> RunPixel(Made& m, int bytes, const uint32_t in[3]) {
+  std::vector<std::vector<uint32_t>> results;
+  for (int32_t level : {int32_t(kTavLevelPortable), int32_t(kTavLevelSSE), int32_t(kTavLevelSSE2), 0}) {
+    TestImage src(1, 1, bytes), dst(1, 1, bytes);
+    src.SetPixel(0, 0, in[0], in[1], in[2]);
+    const int status = level == 0 ? m.Filter(src.get(), dst.get(), {0, 0, 1, 1})
+                                  : m.Member(level, src.get(), dst.get(), {0, 0, 1, 1});
+    EXPECT_EQ(0, status);
+    results.push_back(dst.Pixels({0, 0, 1, 1}));
+  }
+  return results;
+}
+
+class CorrectionPixels : public testing::TestWithParam<PixelCase> {};
+
+TEST_P(CorrectionPixels, GivesTheKnownResult) {
+  const PixelCase& c = GetParam();
+  Made m(FactoryOf(c.filter));
+  for (const auto& [name, value] : c.params) m.host.values[name] = value;
+  ASSERT_EQ(0, m.PreFilter());
+  const std::vector<uint32_t> want(c.out, c.out + 3);
+  for (const auto& got : RunPixel(m, c.bytes, c.in)) EXPECT_EQ(want, got);
+  if (c.bytes == 1) {
+    const uint32_t wide[3] = {c.in[0] << 8, c.in[1] << 8, c.in[2] << 8};
+    for (const auto& got : RunPixel(m, 2, wide)) {
+      EXPECT_EQ(want, (std::vector<uint32_t>{got[0] >> 8, got[1] >> 8, got[2] >> 8})) << "16-bit run";
+    }
+  }
+}
+
+const char* const kF = "lup3::Foliage";
+const char* const kWN = "lup3::WhiteNeutralizer";
+const char* const kSol = "lup3::Solarization";
+const char* const kSky = "lup3::SkylightFilter";
+const char* const kRCC = "lup3::RemoveColorCast";
+const char* const kPol = "lup3::Polarization";
+
+const PixelCase kFoliage[] = {
+    {"Method0", kF, {{"slider1val", 50}, {"popup", 0}}, 1, {100, 200, 50}, {118, 209, 12}},
+    {"Method1", kF, {{"slider1val", 50}, {"popup", 1}}, 1, {100, 200, 50}, {125, 218, 50}},
+    {"Method2", kF, {{"slider1val", 50}, {"popup", 2}}, 1, {100, 200, 50}, {109, 218, 40}},
+    {"Full1", kF, {{"slider1val", 100}, {"popup", 1}}, 1, {40, 160, 40}, {90, 197, 40}},
+    {"BlueDominant0", kF, {{"slider1val", 100}, {"popup", 0}}, 1, {0, 150, 200}, {0, 115, 255}},
+    {"BlueDominant1", kF, {{"slider1val", 100}, {"popup", 1}}, 1, {0, 150, 200}, {0, 79, 200}},
+    {"BlueDominant2", kF, {{"slider1val", 100}, {"popup", 2}}, 1, {0, 150, 200}, {0, 79, 235}},
+    {"BlueDominant16", kF, {{"slider1val", 100}, {"popup", 0}}, 2, {0, 38400, 51200}, {0, 29440, 65504}},
+    {"EnhanceZero", kF, {{"slider1val", 0}, {"popup", 0}}, 1, {100, 200, 50}, {100, 200, 50}},
+    {"GreenEqualsBlue", kF, {{"slider1val", 100}, {"popup", 0}}, 1, {30, 200, 200}, {30, 200, 200}},
+    {"GreenNearMean", kF, {{"slider1val", 50}, {"popup", 2}}, 1, {240, 100, 50}, {240, 100, 50}},
+    {"MethodOutOfRange", kF, {{"slider1val", 100}, {"popup", 3}}, 1, {0, 150, 200}, {0, 150, 200}},
+    {"MethodNegative16", kF, {{"slider1val", 100}, {"popup", -1}}, 2, {1000, 40000, 2000}, {992, 40000, 1984}},
+};
+
+const PixelCase kWhiteNeutralizer[] = {
+    {"DefaultsGrey", kWN, {}, 1, {128, 128, 128}, {128, 129, 142}},
+    {"DefaultsCast", kWN, {}, 1, {255, 235, 160}, {244, 231, 186}},
+    {"DefaultsBlack", kWN, {}, 1, {0, 0, 0}, {2, 3, 3}},
+    {"DefaultsWhite", kWN, {}, 1, {255, 255, 255}, {252, 252, 255}},
+    {"DefaultsGrey16", kWN, {}, 2, {32768, 32768, 32768}, {32768, 33056, 36576}},
+    {"AdjustFull", kWN, {{"slider2val", 100}}, 1, {128, 128, 128}, {141, 149, 202}},
+    {"NeutralizeCast",
+     kWN,
+     {{"slider1val", 100}, {"slider2val", 0}, {"advancedColor1", Rgb8{100, 110, 140}}},
+     1,
+     {100, 110, 140},
+     {115, 116, 118}},
+    {"NeutralizeNearCast",
+     kWN,
+     {{"slider1val", 100}, {"slider2val", 0}, {"advancedColor1", Rgb8{100, 110, 140}}},
+     1,
+     {30, 40, 70},
+     {45, 46, 48}},
+    {"NeutralizeGrey",
+     kWN,
+     {{"slider1val", 100}, {"slider2val", 0}, {"advancedColor1", Rgb8{100, 110, 140}}},
+     1,
+     {200, 200, 200},
+     {200, 200, 200}},
+    {"Protected", kWN, {{"slider1adv", 50}, {"slider2adv", 50}}, 1, {128, 128, 128}, {127, 128, 142}},
+};
+
+const PixelCase kSolarization[] = {
+    {"DefaultsBlack", kSol, {}, 1, {0, 0, 0}, {0, 0, 0}},
+    {"DefaultsGrey", kSol, {}, 1, {128, 128, 128}, {244, 244, 244}},
+    {"DefaultsWhite", kSol, {}, 1, {255, 255, 255}, {0, 0, 0}},
+    {"DefaultsColour", kSol, {}, 1, {200, 100, 50}, {255, 236, 200}},
+    {"Inverted4Black", kSol, {{"popup", 4}}, 1, {0, 0, 0}, {255, 255, 255}},
+    {"Inverted4Grey", kSol, {{"popup", 4}}, 1, {128, 128, 128}, {12, 12, 12}},
+    {"Inverted4White", kSol, {{"popup", 4}}, 1, {255, 255, 255}, {255, 255, 255}},
+    {"Inverted4Colour", kSol, {{"popup", 4}}, 1, {200, 100, 50}, {0, 19, 55}},
+    {"RedBase2", kSol, {{"popup", 2}}, 1, {200, 100, 50}, {38, 149, 225}},
+    {"GreenBase3", kSol, {{"popup", 3}}, 1, {200, 100, 50}, {26, 128, 199}},
+    {"BlackAndWhite8Grey", kSol, {{"popup", 8}}, 1, {128, 128, 128}, {246, 246, 246}},
+    {"BlackAndWhite8Colour", kSol, {{"popup", 8}}, 1, {200, 100, 50}, {253, 253, 253}},
+    {"EarlyGrey0", kSol, {{"slider1val", 0}}, 1, {0, 0, 0}, {0, 0, 0}},
+    {"EarlyGrey5", kSol, {{"slider1val", 0}}, 1, {5, 5, 5}, {0, 0, 0}},
+    {"EarlyGrey15", kSol, {{"slider1val", 0}}, 1, {15, 15, 15}, {249, 249, 249}},
+    {"EarlyGrey128", kSol, {{"slider1val", 0}}, 1, {128, 128, 128}, {0, 0, 0}},
+    {"EarlyGrey200", kSol, {{"slider1val", 0}}, 1, {200, 200, 200}, {0, 0, 0}},
+    {"LateGrey64", kSol, {{"slider1val", 100}}, 1, {64, 64, 64}, {0, 0, 0}},
+    {"LateGrey128", kSol, {{"slider1val", 100}}, 1, {128, 128, 128}, {0, 0, 0}},
+    {"LateGrey200", kSol, {{"slider1val", 100}}, 1, {200, 200, 200}, {50, 50, 50}},
+    {"LateWhite", kSol, {{"slider1val", 100}}, 1, {255, 255, 255}, {249, 249, 249}},
+    {"InvertedZero16", kSol, {{"popup", 4}}, 2, {0, 0, 0}, {65504, 65504, 65504}},
+};
+
+const PixelCase kSkylight[] = {
+    {"White", kSky, {}, 1, {255, 255, 255}, {255, 255, 251}},
+    {"WhiteFull", kSky, {{"slider1val", 100}}, 1, {255, 255, 255}, {255, 255, 239}},
+    {"White16", kSky, {}, 2, {65535, 65535, 65535}, {65504, 65504, 64512}},
+    {"WhiteFull16", kSky, {{"slider1val", 100}}, 2, {65535, 65535, 65535}, {65504, 65504, 61536}},
+    {"Grey", kSky, {}, 1, {128, 128, 128}, {139, 130, 124}},
+    {"GreyFull", kSky, {{"slider1val", 100}}, 1, {128, 128, 128}, {175, 138, 114}},
+    {"StrengthZero", kSky, {{"slider1val", 0}}, 1, {12, 200, 77}, {12, 200, 77}},
+    {"StrengthZero16", kSky, {{"slider1val", 0}}, 2, {1000, 40000, 2047}, {992, 40000, 2016}},
+};
+
+const PixelCase kRemoveColorCast[] = {
+    {"Defaults0", kRCC, {}, 1, {0, 0, 0}, {0, 0, 0}},
+    {"Defaults64", kRCC, {}, 1, {64, 64, 64}, {77, 68, 64}},
+    {"Defaults128", kRCC, {}, 1, {128, 128, 128}, {146, 134, 128}},
+    {"Defaults192", kRCC, {}, 1, {192, 192, 192}, {205, 196, 192}},
+    {"Defaults255", kRCC, {}, 1, {255, 255, 255}, {255, 255, 255}},
+    {"DefaultsMid16", kRCC, {}, 2, {32768, 32768, 32768}, {1172 << 5, 1076 << 5, 1030 << 5}},
+    {"PanelHue", kRCC, {{"slider1val", 290}}, 1, {128, 128, 128}, {146, 134, 128}},
+    {"StrengthZero", kRCC, {{"slider2val", 0}}, 1, {13, 141, 250}, {13, 141, 250}},
+    {"StrengthZero16", kRCC, {{"slider2val", 0}}, 2, {1000, 40000, 65535}, {992, 40000, 65504}},
+    {"RedAnchor", kRCC, {{"slider1val", 36}}, 1, {128, 128, 128}, {126, 136, 146}},
+    {"GreenAnchor", kRCC, {{"slider1val", 180}}, 1, {128, 128, 128}, {146, 126, 146}},
+    {"Full128", kRCC, {{"slider2val", 100}}, 1, {128, 128, 128}, {184, 148, 130}},
+    {"Full64", kRCC, {{"slider2val", 100}}, 1, {64, 64, 64}, {106, 79, 65}},
+};
+
+const PixelCase kPolarization[] = {
+    {"DefaultsSky", kPol, {}, 1, {60, 120, 220}, {33, 89, 182}},
+    {"DefaultsWarm", kPol, {}, 1, {220, 120, 60}, {255, 140, 62}},
+    {"Rotate0", kPol, {{"slider2val", 0}}, 1, {60, 120, 220}, {48, 117, 233}},
+    {"Rotate180", kPol, {{"slider2val", 180}}, 1, {60, 120, 220}, {48, 117, 233}},
+    {"FullyProtected", kPol, {{"slider1adv", 100}, {"slider2adv", 100}}, 1, {60, 120, 220}, {48, 117, 233}},
+    {"StrengthZero", kPol, {{"slider1val", 0}}, 1, {60, 120, 220}, {59, 119, 219}},
+    {"StrengthFull", kPol, {{"slider1val", 200}}, 1, {60, 120, 220}, {6, 58, 144}},
+    {"Grey", kPol, {{"slider1val", 200}, {"slider2val", 30}}, 1, {77, 77, 77}, {77, 77, 77}},
+    {"Black", kPol, {}, 1, {0, 0, 0}, {0, 0, 0}},
+    {"White", kPol, {}, 1, {255, 255, 255}, {255, 255, 255}},
+};
+
+std::string CaseName(const testing::TestParamInfo<PixelCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Foliage, CorrectionPixels, testing::ValuesIn(kFoliage), CaseName);
+INSTANTIATE_TEST_SUITE_P(WhiteNeutralizer, CorrectionPixels, testing::ValuesIn(kWhiteNeutralizer), CaseName);
+INSTANTIATE_TEST_SUITE_P(Solarization, CorrectionPixels, testing::ValuesIn(kSolarization), CaseName);
+INSTANTIATE_TEST_SUITE_P(SkylightFilter, CorrectionPixels, testing::ValuesIn(kSkylight), CaseName);
+INSTANTIATE_TEST_SUITE_P(RemoveColorCast, CorrectionPixels, testing::ValuesIn(kRemoveColorCast), CaseName);
+INSTANTIATE_TEST_SUITE_P(Polarization, CorrectionPixels, testing::ValuesIn(kPolarization), CaseName);
+
+// The curve and gain examples behind the pixels.
+TEST(CorrectionDerivations, WhiteNeutralizerGainsAndAmounts) {
+  const int32_t cast[3] = {255, 235, 160};
+  const tav::point::CastAmounts d = tav::point::WhiteNeutralizerAmounts(cast, 30);
+  EXPECT_EQ((std::vector<int32_t>{37, 40, 58}), std::vector<int32_t>(d.gain, d.gain + 3));
+  EXPECT_EQ((std::vector<int32_t>{0, 3, 26}), std::vector<int32_t>(d.amount, d.amount + 3));
+  const tav::point::CastAmounts full = tav::point::WhiteNeutralizerAmounts(cast, 100);
+  EXPECT_EQ((std::vector<int32_t>{25, 37, 113}), std::vector<int32_t>(full.amount, full.amount + 3));
+}
+
+TEST(CorrectionDerivations, ProtectionCurve) {
+  ToneCurve p;
+  tav::point::BuildProtectionCurve(p, 50, 50, 5, 5, 4);
+  EXPECT_EQ(1021, p[1024]);
+  tav::point::BuildProtectionCurve(p, 0, 0, 5, 5, 4);  // no protection: the identity within 0..2047
+  EXPECT_EQ(0, p[-5]);
+  EXPECT_EQ(1024, p[1024]);
+  EXPECT_EQ(2047, p[2047]);
+  EXPECT_EQ(2047, p[3000]);
+}
+
+TEST(CorrectionDerivations, RemoveColorCastPositionsAndAmounts) {
+  struct Case {
+    int hue, strength;
+    int32_t q[3], a[3];
+  };
+  const Case cases[] = {
+      {291, 33, {100, 42, 14}, {148, 52, 6}},  {290, 33, {100, 42, 14}, {148, 52, 6}},
+      {36, 33, {0, 50, 100}, {-16, 66, 148}}, {180, 33, {100, 0, 100}, {148, -16, 148}},
+      {324, 33, {100, 50, 0}, {148, 66, -16}}, {0, 33, {11, 55, 100}, {1, 74, 148}},
+      {360, 33, {100, 55, 11}, {148, 74, 1}},  {80, 33, {17, 41, 99}, {11, 51, 146}},
+      {281, 33, {99, 41, 17}, {146, 51, 11}},  {291, 100, {100, 42, 14}, {450, 160, 20}},
+      {291, 0, {100, 42, 14}, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "hue " << c.hue << " strength " << c.strength);
+    const tav::point::HueAmounts r = tav::point::RemoveColorCastAmounts(c.hue, c.strength);
+    EXPECT_EQ(std::vector<int32_t>(c.q, c.q + 3), std::vector<int32_t>(r.q, r.q + 3));
+    EXPECT_EQ(std::vector<int32_t>(c.a, c.a + 3), std::vector<int32_t>(r.amount, r.amount + 3));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+// End to end: the stand-in host runs each point filter of the product plug-in over the sample
+// photo at 8 and 16 bits, and plays it with one parameter changed by a script. The host's result
+// must be the filter's own render of the photo (exactly at 8 bits; at 16 bits within the host's
+// rounding of its 0..32768 samples), and the descriptor must report the filter applied.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <wx/filename.h>
+#include <wx/init.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DynamicParametersHostIPM.h"
+#include "PhotoRender.h"
+#include "VUROziz.h"
+#include "ipmModule.h"
+#include "standin/colour.h"
+#include "standin/image_io.h"
+
+namespace {
+
+using namespace pointtest;
+
+class ToolkitEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { wxInitialize(); }
+  void TearDown() override { wxUninitialize(); }
+};
+const ::testing::Environment* const kToolkit = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+std::string Coffee() { return Env("TAV_SOURCE_DIR") + "/resources/samples/coffee.png"; }
+
+std::string WorkDir() {
+  std::string dir = Env("TAV_BINARY_DIR") + "/point_filters_host_run";
+  wxFileName::Mkdir(dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+  return dir;
+}
+
+// Runs tavhost with the arguments (no shell), its output in log; the exit code.
+int RunHost(std::vector<std::string> args, const std::string& log) {
+  args.insert(args.begin(), Env("TAVHOST"));
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, STDOUT_FILENO);
+    dup2(fd, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The filter's own render of the photo through the built-in host record, with one parameter
+// changed when name is given.
+std::unique_ptr<Planes> OwnRender(const char* id, int32_t bytes, const char* name = nullptr, int value = 0) {
+  const standin::Document doc = standin::ReadImageFile(Coffee());
+  DynamicParametersHostIPM store;
+  VUROziz host(nullptr, id, &store);
+  _ipmEntryInstance* entry = ipmCreateFilter(host.GetHostRecord(), id);
+  EXPECT_NE(nullptr, entry);
+  if (name) store.SetInt(wxString(id) + "." + name, value, false);
+  std::unique_ptr<Planes> src = Photo(doc.layer, bytes);
+  auto dst = std::make_unique<Planes>(doc.layer.width, doc.layer.height, bytes);
+  Render(entry, *src, *dst, 1024);
+  entry->releaseInstance(entry);
+  return dst;
+}
+
+// Largest difference between the host's result and a render of the filter: 8-bit samples as
+// they are, 16-bit ones as file values' high bytes.
+int MaxDifference(const std::string& path, Planes& want) {
+  const standin::Image got = standin::ReadImageFile(path).layer;
+  EXPECT_EQ(want.bytes == 1 ? 8 : 16, got.bits);
+  int worst = 0;
+  for (int k = 0; k < 3; ++k)
+    for (int32_t y = 0; y < got.height; ++y)
+      for (int32_t x = 0; x < got.width; ++x) {
+        const int g = got.bits == 8 ? got.planes[size_t(k)].At(x, y)
+                                    : standin::HostToFile16(got.planes[size_t(k)].At(x, y)) >> 8;
+        const int w = want.bytes == 1 ? int(want.Get(k, x, y)) : int(want.Get(k, x, y) >> 8);
+        worst = std::max(worst, std::abs(g - w));
+      }
+  return worst;
+}
+
+// The photo as a 16-bit file (each 8-bit value s as the file value s x 257), for the 16-bit runs.
+std::string Coffee16() {
+  const std::string path = WorkDir() + "/coffee16.png";
+  const standin::Image photo = standin::ReadImageFile(Coffee()).layer;
+  standin::Image wide = standin::Image::Make(photo.width, photo.height, 16, kPlColourRGB, false);
+  for (int k = 0; k < 3; ++k)
+    for (int32_t y = 0; y < photo.height; ++y)
+      for (int32_t x = 0; x < photo.width; ++x)
+        wide.planes[size_t(k)].Set(x, y, standin::FileToHost16(uint16_t(photo.planes[size_t(k)].At(x, y) * 257)));
+  standin::WriteImageFile(path, wide);
+  return path;
+}
+
+class HostRun : public testing::TestWithParam<Play> {};
+
+TEST_P(HostRun, RunAndScriptedPlayGiveTheFiltersOwnRender) {
+  const Play& play = GetParam();
+  const std::string dir = WorkDir(), stem = Stem(play.id);
+  for (int32_t bytes : {1, 2}) {
+    const std::string depth = bytes == 1 ? "8" : "16";
+    SCOPED_TRACE(depth + "-bit");
+    const std::string out = dir + "/" + stem + "-" + depth + ".png";
+    const std::string descriptor = out + ".descriptor.txt";
+    const std::string photo = bytes == 1 ? Coffee() : Coffee16();
+    ASSERT_EQ(0, RunHost({"run", photo, out, "--plugins", Env("TAV_PLUGINS_DIR"), "--filter", play.id,
+                          "--save-descriptor", descriptor},
+                         out + ".log"))
+        << ReadText(out + ".log");
+    EXPECT_NE(std::string::npos, ReadText(descriptor).find("'dRes' intg 5104"));
+    std::unique_ptr<Planes> own = OwnRender(play.id, bytes);
+    EXPECT_LE(MaxDifference(out, *own), bytes == 1 ? 0 : play.hostRounding16);
+
+    // A script sets one parameter; the play renders with it.
+    const std::string script = dir + "/" + stem + ".play.txt";
+    std::ofstream(script) << "'dRes' intg 1\n'p000' TEXT \"str:SelectedFilter=" << play.id << "\"\n'p001' TEXT \"int:"
+                          << play.id << "." << play.name << "=" << play.value << "\"\n";
+    const std::string played = dir + "/" + stem + "-" + depth + "-play.png";
+    ASSERT_EQ(0, RunHost({"play", photo, played, "--plugins", Env("TAV_PLUGINS_DIR"), "--descriptor", script},
+                         played + ".log"))
+        << ReadText(played + ".log");
+    std::unique_ptr<Planes> changed = OwnRender(play.id, bytes, play.name, play.value);
+    EXPECT_LE(MaxDifference(played, *changed), bytes == 1 ? 0 : play.hostRounding16);
+    EXPECT_GT(MaxDifference(played, *own), 2) << "the scripted value took effect";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PointFilters, HostRun, testing::ValuesIn(Plays()),
+                         [](const testing::TestParamInfo<Play>& info) { return Stem(info.param.id); });
+
+}  // namespace
+
+namespace {
+
+// Duz Ivuzavor takes its levels from a picture the final render reads from the host at a coarser
+// scale, so its result is not the filter's own render of the full photo: the run and a scripted
+// play are checked to succeed and to change the photo, each in its own way.
+TEST(HostRunDuzIvuzavor, RunAndScriptedPlayChangeThePhoto) {
+  const std::string dir = WorkDir();
+  for (int32_t bytes : {1, 2}) {
+    const std::string depth = bytes == 1 ? "8" : "16";
+    SCOPED_TRACE(depth + "-bit");
+    const std::string photo = bytes == 1 ? Coffee() : Coffee16();
+    std::unique_ptr<Planes> input = Photo(standin::ReadImageFile(photo).layer, bytes);
+    const std::string out = dir + "/ProContrast-" + depth + ".png";
+    ASSERT_EQ(0, RunHost({"run", photo, out, "--plugins", Env("TAV_PLUGINS_DIR"), "--filter", "lup3::ProContrast",
+                          "--save-descriptor", out + ".descriptor.txt"},
+                         out + ".log"))
+        << ReadText(out + ".log");
+    EXPECT_NE(std::string::npos, ReadText(out + ".descriptor.txt").find("'dRes' intg 5104"));
+    EXPECT_GT(MaxDifference(out, *input), 2);
+
+    const std::string script = dir + "/ProContrast.play.txt";
+    std::ofstream(script) << "'dRes' intg 1\n'p000' TEXT \"str:SelectedFilter=lup3::ProContrast\"\n"
+                             "'p001' TEXT \"int:lup3::ProContrast.slider1val=100\"\n";
+    const std::string played = dir + "/ProContrast-" + depth + "-play.png";
+    ASSERT_EQ(0, RunHost({"play", photo, played, "--plugins", Env("TAV_PLUGINS_DIR"), "--descriptor", script},
+                         played + ".log"))
+        << ReadText(played + ".log");
+    std::unique_ptr<Planes> first = Photo(standin::ReadImageFile(out).layer, bytes);
+    EXPECT_GT(MaxDifference(played, *first), 2) << "the scripted value took effect";
+  }
+}
+
+}  // namespace

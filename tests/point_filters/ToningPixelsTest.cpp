@@ -1,0 +1,577 @@
+// The looks' per-pixel arithmetic and curves against hand-derived pixels, 8 and 16 bit.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "InkPixels.h"
+#include "PaperTonerPixels.h"
+#include "PhotoStylizerPixels.h"
+#include "PointFilter.h"
+#include "PointTestImages.h"
+#include "ProContrastPixels.h"
+#include "SaturationStylizerPixels.h"
+
+namespace {
+
+using Rgb = std::array<int32_t, 3>;
+
+int32_t Out8(int32_t v) { return v < 0 ? 0 : v >= 2048 ? 255 : v >> 3; }
+int32_t Out16(int32_t v) { return (v < 0 ? 0 : v > 2047 ? 2047 : v) << 5; }
+
+// One pixel through a look as the frame runs it: samples in, samples out.
+template <class Look>
+Rgb Run8(const Look& look, Rgb in) {
+  int32_t r = in[0] << 3, g = in[1] << 3, b = in[2] << 3;
+  look(r, g, b);
+  return {Out8(r), Out8(g), Out8(b)};
+}
+
+template <class Look>
+Rgb Run16(const Look& look, Rgb in) {
+  int32_t r = in[0] >> 5, g = in[1] >> 5, b = in[2] >> 5;
+  look(r, g, b);
+  return {Out16(r), Out16(g), Out16(b)};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Radezedazi Radadava
+
+struct SaturationCase {
+  int32_t tab;
+  int32_t a, b, c;  // RB: brightness, saturation, style; SB: nudge, saturation, brightness
+  bool wide;
+  Rgb in, out;
+};
+
+TEST(SaturationStylizerLooks, KnownPixels) {
+  using namespace tav::saturation;
+  const SaturationCase cases[] = {
+      // Remove Brightness at the defaults: grey gives 1000 everywhere
+      {kRemoveBrightness, 50, 100, 0, false, {128, 128, 128}, {125, 125, 125}},
+      {kRemoveBrightness, 50, 100, 0, false, {7, 7, 7}, {125, 125, 125}},
+      {kRemoveBrightness, 50, 100, 0, false, {200, 100, 50}, {212, 112, 62}},
+      // saturation 0: the flat brightness x 20 (2000 is 250, not 255), or black
+      {kRemoveBrightness, 100, 0, 0, false, {200, 100, 50}, {250, 250, 250}},
+      {kRemoveBrightness, 0, 0, 0, false, {200, 100, 50}, {0, 0, 0}},
+      // grey 128 through every style; an unknown style renders as "6"
+      {kRemoveBrightness, 50, 100, 0, false, {128, 128, 128}, {125, 125, 125}},
+      {kRemoveBrightness, 50, 100, 1, false, {128, 128, 128}, {125, 125, 122}},
+      {kRemoveBrightness, 50, 100, 2, false, {128, 128, 128}, {125, 125, 125}},
+      {kRemoveBrightness, 50, 100, 3, false, {128, 128, 128}, {125, 122, 125}},
+      {kRemoveBrightness, 50, 100, 4, false, {128, 128, 128}, {125, 128, 125}},
+      {kRemoveBrightness, 50, 100, 5, false, {128, 128, 128}, {125, 125, 122}},
+      {kRemoveBrightness, 50, 100, 17, false, {128, 128, 128}, {125, 125, 122}},
+      {kRemoveBrightness, 50, 100, -1, false, {128, 128, 128}, {125, 125, 122}},
+      // Saturation to Brightness at the defaults: grey goes black, pure red bright
+      {kSaturationToBrightness, 50, 50, 20, false, {128, 128, 128}, {0, 0, 0}},
+      {kSaturationToBrightness, 50, 50, 20, false, {255, 0, 0}, {255, 127, 127}},
+      // nudge 0 on black: L' = -42 (the shift rounds -41.5 down)
+      {kSaturationToBrightness, 0, 50, 20, false, {0, 0, 0}, {36, 46, 150}},
+      // 16-bit grey at the defaults
+      {kRemoveBrightness, 50, 100, 0, true, {32768, 32768, 32768}, {32000, 32000, 32000}},
+      {kSaturationToBrightness, 50, 50, 20, true, {32768, 32768, 32768}, {0, 0, 0}},
+  };
+  for (const SaturationCase& c : cases) {
+    Rgb out;
+    if (c.tab == kRemoveBrightness) {
+      const RemoveBrightness look(c.a, c.b, c.c);
+      out = c.wide ? Run16(look, c.in) : Run8(look, c.in);
+    } else {
+      const SaturationToBrightness look(c.a, c.b, c.c);
+      out = c.wide ? Run16(look, c.in) : Run8(look, c.in);
+    }
+    EXPECT_EQ(out, c.out) << "tab " << c.tab << " (" << c.a << ", " << c.b << ", " << c.c << ") in " << c.in[0] << ","
+                          << c.in[1] << "," << c.in[2];
+  }
+}
+
+TEST(SaturationStylizerLooks, NudgeOffsets) {
+  const tav::saturation::SaturationToBrightness none(50, 50, 20), low(0, 50, 20), high(100, 50, 20);
+  EXPECT_EQ((Rgb{none.oR, none.oG, none.oB}), (Rgb{0, 0, 0}));
+  EXPECT_EQ((Rgb{low.oR, low.oG, low.oB}), (Rgb{-166, -125, 291}));
+  EXPECT_EQ((Rgb{high.oR, high.oG, high.oB}), (Rgb{166, 125, -291}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Vivav Edadizor
+
+// The curves of one style and its look, built as PreFilter builds them.
+class PhotoStyle {
+ public:
+  // value: strength or brightness; variant: list index (Copper: warmth)
+  PhotoStyle(int32_t style, int32_t value, int32_t variant, int32_t sh = 0, int32_t hl = 0) : style_(style) {
+    using namespace tav::photostyle;
+    ToneCurve* c[kStyleCurves];
+    for (int i = 0; i < kStyleCurves; ++i) c[i] = &curves_[i];
+    switch (style) {
+      case kVaritone:
+        BuildVaritone(c, sh, hl);
+        break;
+      case kCoolIce:
+        BuildCoolIce(c, value, variant, sh, hl);
+        break;
+      case kCoolSilver:
+        BuildCoolSilver(c, variant, sh, hl, &spread_);
+        break;
+      case kCopper:
+        BuildCopper(c, sh, hl);
+        spread_ = CopperSpread(variant);
+        break;
+      case kRusset:
+        BuildRusset(c, variant, sh, hl, &spread_);
+        break;
+    }
+    for (int i = 0; i < kStyleCurves; ++i) zeros_[i] = curves_[i].zero;
+    value_ = value;
+    variant_ = variant;
+  }
+
+  template <class F>
+  Rgb Apply(F run, Rgb in) const {
+    using namespace tav::photostyle;
+    switch (style_) {
+      case kVaritone:
+        return run(Varitone(zeros_[0], zeros_[1], value_, variant_), in);
+      case kCoolIce:
+        return run(CoolIce(zeros_), in);
+      default:
+        return run(Toning(zeros_, value_, spread_, style_ == kCopper), in);
+    }
+  }
+  Rgb Run8(Rgb in) const {
+    return Apply([](const auto& look, Rgb v) { return ::Run8(look, v); }, in);
+  }
+  Rgb Run16(Rgb in) const {
+    return Apply([](const auto& look, Rgb v) { return ::Run16(look, v); }, in);
+  }
+  const ToneCurve& Curve(int i) const { return curves_[i]; }
+  int32_t Spread() const { return spread_; }
+
+ private:
+  int32_t style_;
+  int32_t value_ = 0, variant_ = 0, spread_ = 0;
+  ToneCurve curves_[tav::photostyle::kStyleCurves];
+  const int32_t* zeros_[tav::photostyle::kStyleCurves];
+};
+
+struct PhotoCase {
+  const char* what;
+  int32_t style, value, variant;
+  bool wide;
+  Rgb in, out;
+};
+
+TEST(PhotoStylizerLooks, KnownPixels) {
+  using namespace tav::photostyle;
+  const PhotoCase cases[] = {
+      {"Varitone 1", kVaritone, 90, 0, false, {0, 0, 0}, {1, 1, 4}},
+      {"Varitone 1", kVaritone, 90, 0, false, {128, 128, 128}, {141, 145, 179}},
+      {"Varitone 1", kVaritone, 90, 0, false, {255, 255, 255}, {246, 247, 251}},
+      {"Varitone 1", kVaritone, 90, 0, false, {200, 100, 50}, {255, 102, 38}},
+      {"Varitone 1 16-bit", kVaritone, 90, 0, true, {65535, 65535, 65535}, {63168, 63360, 64480}},
+      {"Varitone 1 16-bit", kVaritone, 90, 0, true, {0, 0, 0}, {352, 448, 1024}},
+      {"Varitone no variant", kVaritone, 90, 7, false, {128, 128, 128}, {131, 131, 131}},
+      {"Cool Ice 1", kCoolIce, 50, 0, false, {128, 128, 128}, {185, 212, 224}},
+      {"Cool Ice 1", kCoolIce, 50, 0, false, {255, 255, 255}, {255, 255, 255}},
+      {"Cool Ice 1", kCoolIce, 50, 0, false, {0, 0, 0}, {5, 5, 2}},
+      {"Cool Ice unlisted 4", kCoolIce, 50, 3, false, {128, 128, 128}, {217, 222, 225}},
+      {"Cool Silver 1", kCoolSilver, 50, 0, false, {128, 128, 128}, {120, 126, 156}},
+      {"Cool Silver 1", kCoolSilver, 50, 0, false, {0, 0, 0}, {0, 1, 15}},
+      {"Cool Silver unlisted 5", kCoolSilver, 50, 4, false, {128, 128, 128}, {118, 127, 181}},
+      {"Copper", kCopper, 80, 80, false, {128, 128, 128}, {163, 99, 37}},
+      {"Copper", kCopper, 80, 80, false, {0, 0, 0}, {0, 0, 0}},
+      {"Copper", kCopper, 80, 80, false, {255, 255, 255}, {255, 255, 222}},
+      {"Copper strength 0", kCopper, 0, 80, false, {128, 128, 128}, {128, 128, 90}},
+      {"Russet 1", kRusset, 80, 0, false, {128, 128, 128}, {134, 109, 105}},
+      {"Russet 1", kRusset, 80, 0, false, {200, 100, 50}, {156, 80, 55}},
+  };
+  for (const PhotoCase& c : cases) {
+    const PhotoStyle look(c.style, c.value, c.variant);
+    EXPECT_EQ(c.wide ? look.Run16(c.in) : look.Run8(c.in), c.out)
+        << c.what << " in " << c.in[0] << "," << c.in[1] << "," << c.in[2];
+  }
+}
+
+TEST(PhotoStylizerLooks, ToningAtStrengthZeroReturnsTheInput) {
+  using namespace tav::photostyle;
+  for (int32_t style : {kCoolSilver, kRusset}) {
+    for (int32_t variant = 0; variant < 3; ++variant) {
+      const PhotoStyle look(style, 0, variant);
+      for (Rgb in : {Rgb{0, 0, 0}, Rgb{255, 255, 255}, Rgb{200, 100, 50}, Rgb{3, 128, 254}}) {
+        EXPECT_EQ(look.Run8(in), in) << style << "/" << variant;
+      }
+    }
+  }
+}
+
+TEST(PhotoStylizerLooks, BaseCurves) {
+  using namespace tav::photostyle;
+  ToneCurve c;
+  BuildBaseCurve(c, kVaritone, 0, 0);  // slope 114, delta -90
+  EXPECT_EQ((Rgb{c.zero[0], c.zero[1024], c.zero[2047]}), (Rgb{0, 1051, 1958}));
+  // identities over 0..2047 where the protection sliders cancel the shift
+  const struct {
+    int32_t style, sh, hl;
+  } identities[] = {{kVaritone, 30, 30}, {kCoolSilver, 20, 20}, {kCoolIce, 0, 0}, {kCopper, 0, 0}, {kRusset, 0, 0}};
+  for (const auto& id : identities) {
+    BuildBaseCurve(c, id.style, id.sh, id.hl);
+    for (int32_t x = 0; x < 2048; ++x) ASSERT_EQ(c.zero[x], x) << id.style << " at " << x;
+  }
+}
+
+TEST(PhotoStylizerLooks, CoolIceShadeCurves) {
+  using namespace tav::photostyle;
+  const PhotoStyle look(kCoolIce, 50, 0);
+  ToneCurve minus114, plus90, combined;
+  minus114.AddParabola(-114);
+  plus90.AddParabola(90);
+  combined.AddParabola(-24);
+  int differences = 0;
+  for (int32_t x = -2048; x <= 4094; ++x) {
+    // Green: two parabolas, each rounded on its own, unclamped; blue: the identity.
+    ASSERT_EQ(look.Curve(2).zero[x], minus114.zero[x] + plus90.zero[x] - x) << x;
+    ASSERT_EQ(look.Curve(3).zero[x], x) << x;
+    differences += look.Curve(2).zero[x] != combined.zero[x];
+  }
+  EXPECT_GT(differences, 0);  // one parabola of -24 would not give the same curve
+  EXPECT_LT(look.Curve(1).zero[-2048], 0);  // red's shade curve is not clamped either
+}
+
+TEST(PhotoStylizerLooks, UnknownVariantsKeepTheSpreadAndBuildAmountsZero) {
+  using namespace tav::photostyle;
+  ToneCurve curves[kStyleCurves];
+  ToneCurve* c[kStyleCurves];
+  for (int i = 0; i < kStyleCurves; ++i) c[i] = &curves[i];
+  int32_t spread = 33;
+  BuildRusset(c, 9, 0, 0, &spread);
+  EXPECT_EQ(spread, 33);
+  BuildCoolSilver(c, -1, 0, 0, &spread);
+  EXPECT_EQ(spread, 33);
+  BuildCoolSilver(c, 1, 0, 0, &spread);
+  EXPECT_EQ(spread, 50);
+  BuildRusset(c, 3, 0, 0, &spread);
+  EXPECT_EQ(spread, 40);
+  // Cool Ice without a variant: gains 0, a constant 300 before the split on blue
+  BuildCoolIce(c, 50, 4, 0, 0);
+  EXPECT_EQ(curves[4].zero[0], 300);
+  EXPECT_EQ(curves[4].zero[2047], 300);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Duz Ivuzavor
+
+// A one-tile picture over a buffer of its own, every pixel the same.
+class FlatPicture {
+ public:
+  FlatPicture(int32_t w, int32_t h, int32_t bytes, Rgb v) {
+    const int64_t stride = (int64_t(w) * bytes + 15) / 16 * 16 + 16;
+    const int64_t plane = stride * (h > 0 ? h : 1);
+    buffer_.assign(size_t(plane * 3 + 32), 0);
+    image_ = tavImageCreate4Buffer(tavSize{w, h}, tavRect{0, 0, w, h}, tavColorModeRGB, bytes, stride, plane,
+                                   buffer_.data(), 1);
+    uint8_t* base = image_->data[0];
+    for (int p = 0; p < 3; ++p)
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+          uint8_t* at = base + p * plane + y * stride + int64_t(x) * bytes;
+          if (bytes == 1) {
+            *at = uint8_t(v[p]);
+          } else {
+            const uint16_t s = uint16_t(v[p]);
+            std::memcpy(at, &s, 2);
+          }
+        }
+  }
+  ~FlatPicture() { tavImageFree(image_); }
+  _tavImage* get() const { return image_; }
+
+ private:
+  std::vector<uint8_t> buffer_;
+  _tavImage* image_ = nullptr;
+};
+
+tav::procontrast::Statistics StatisticsOf(_tavImage* image) {
+  auto h = std::make_unique<tav::procontrast::Histograms>();
+  tav::procontrast::GatherHistograms(image, kTavLevelSSE2, h.get());
+  return tav::procontrast::StatisticsOf(*h);
+}
+
+// The curves PreFilter builds, and the pixel look over them.
+struct ProContrastLook {
+  ToneCurve curves[3];
+  tav::procontrast::Settings settings;
+  ProContrastLook(const tav::procontrast::Settings& s, const tav::procontrast::Statistics& st) : settings(s) {
+    ToneCurve* c[3] = {&curves[0], &curves[1], &curves[2]};
+    tav::procontrast::BuildCurves(s, st, c);
+  }
+  tav::procontrast::Pixel Pixel() const {
+    return tav::procontrast::Pixel(settings.correctContrast, curves[0].zero, curves[1].zero, curves[2].zero);
+  }
+};
+
+TEST(ProContrastStatistics, OneGreyPictureMapsToMidGrey) {
+  using namespace tav::procontrast;
+  // 100 pixels: both thresholds at least 1. Black points one above, white points one below.
+  for (int32_t bytes : {1, 2}) {
+    for (int32_t v : {30, 200}) {
+      const int32_t sample = bytes == 1 ? v : v * 257;
+      const int32_t working = bytes == 1 ? v * 8 : sample >> 5;
+      FlatPicture picture(10, 10, bytes, {sample, sample, sample});
+      const Statistics st = StatisticsOf(picture.get());
+      for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(st.channelMean[c], working);
+        EXPECT_EQ(st.blackPoint15[c], working + 1);
+        EXPECT_EQ(st.blackPoint10[c], working + 1);
+        EXPECT_EQ(st.whitePoint15[c], working - 1);
+        EXPECT_EQ(st.whitePoint10[c], working - 1);
+      }
+      for (int32_t s1 : {50, 75, 100}) {
+        for (int32_t s2 : {0, 50, 100}) {
+          const ProContrastLook look({s1, s2, 0, 0}, st);
+          const Rgb in{sample, sample, sample};
+          EXPECT_EQ(bytes == 1 ? Run8(look.Pixel(), in) : Run16(look.Pixel(), in),
+                    (bytes == 1 ? Rgb{128, 128, 128} : Rgb{32768, 32768, 32768}))
+              << "v " << v << " s1 " << s1 << " s2 " << s2;
+        }
+      }
+    }
+  }
+}
+
+TEST(ProContrastStatistics, SmallPicturesKeepTheOuterPoints) {
+  using namespace tav::procontrast;
+  const struct {
+    int32_t w, h;
+    bool points15, points10;  // whether the thresholds reach 1
+  } cases[] = {{11, 6, false, true}, {67, 1, true, true}, {3, 3, false, false}, {10, 1, false, true}};
+  for (const auto& c : cases) {
+    FlatPicture picture(c.w, c.h, 1, {100, 50, 10});
+    const Statistics st = StatisticsOf(picture.get());
+    EXPECT_EQ(st.blackPoint15[0], c.points15 ? 801 : 0) << c.w << "x" << c.h;
+    EXPECT_EQ(st.whitePoint15[0], c.points15 ? 799 : 2047) << c.w << "x" << c.h;
+    EXPECT_EQ(st.blackPoint10[2], c.points10 ? 81 : 0) << c.w << "x" << c.h;
+    EXPECT_EQ(st.whitePoint10[2], c.points10 ? 79 : 2047) << c.w << "x" << c.h;
+    EXPECT_EQ((Rgb{st.channelMean[0], st.channelMean[1], st.channelMean[2]}), (Rgb{800, 400, 80}));
+  }
+}
+
+TEST(ProContrastStatistics, PointsFromHistograms) {
+  using namespace tav::procontrast;
+  int32_t bins[kBins] = {};
+  bins[10] = 5;
+  bins[20] = 5;
+  bins[2000] = 5;
+  EXPECT_EQ(BlackPoint(bins, 5), 11);  // reached in bin 10
+  EXPECT_EQ(BlackPoint(bins, 6), 21);  // bin 20 brings it there
+  EXPECT_EQ(BlackPoint(bins, 0), 0);
+  EXPECT_EQ(WhitePoint(bins, 5), 1999);
+  EXPECT_EQ(WhitePoint(bins, 11), 9);
+  EXPECT_EQ(WhitePoint(bins, 0), 2047);
+}
+
+TEST(ProContrastStatistics, SumsBeyondThirtyTwoBits) {
+  // 1.1 million white pixels: each channel sums to 2.2e9, past the int32 range.
+  FlatPicture picture(1100, 1000, 1, {255, 255, 254});
+  const tav::procontrast::Statistics st = StatisticsOf(picture.get());
+  EXPECT_EQ((Rgb{st.channelMean[0], st.channelMean[1], st.channelMean[2]}), (Rgb{2040, 2040, 2032}));
+}
+
+TEST(ProContrastStatistics, PictureWithoutPixelsDividesByNothing) {
+  using namespace tav::procontrast;
+  FlatPicture empty(0, 4, 1, {0, 0, 0});
+  FlatPicture flat(5, 0, 2, {0, 0, 0});
+  for (_tavImage* image : {empty.get(), flat.get(), static_cast<_tavImage*>(nullptr)}) {
+    const Statistics st = StatisticsOf(image);
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_EQ(st.channelMean[c], 0);
+      EXPECT_EQ(st.blackPoint15[c], 0);
+      EXPECT_EQ(st.blackPoint10[c], 0);
+      EXPECT_EQ(st.whitePoint15[c], 2047);
+      EXPECT_EQ(st.whitePoint10[c], 2047);
+    }
+    // Levels of 0..2047: with both corrections at 0 and no protection the pixels pass unchanged.
+    const ProContrastLook look({0, 0, 0, 0}, st);
+    for (Rgb in : {Rgb{0, 0, 0}, Rgb{255, 255, 255}, Rgb{200, 100, 50}, Rgb{1, 128, 254}}) {
+      EXPECT_EQ(Run8(look.Pixel(), in), in);
+    }
+  }
+}
+
+TEST(ProContrastStatistics, TiledPictureGivesTheSameStatistics) {
+  pointtest::TestImage single(61, 17, 2), grid(61, 17, 2, 3, 2);
+  single.FillRandom(7);
+  grid.FillRandom(7);
+  const tav::procontrast::Statistics a = StatisticsOf(single.get()), b = StatisticsOf(grid.get());
+  EXPECT_EQ(0, std::memcmp(&a, &b, sizeof a));
+}
+
+TEST(ProContrastCurves, BlackPointOnWhitePointGivesAStepThroughMidGrey) {
+  using namespace tav::procontrast;
+  ToneCurve c;
+  BuildLevelsCurve(c, Levels{700, 700}, Settings{50, 50, 0, 0});
+  EXPECT_EQ(c.zero[0], 0);
+  EXPECT_EQ(c.zero[699], 0);
+  EXPECT_EQ(c.zero[700], 1024);
+  EXPECT_EQ(c.zero[701], 2047);
+  EXPECT_EQ(c.zero[2047], 2047);
+}
+
+TEST(ProContrastCurves, CorrectionsAtZeroAndTheColourCastBulge) {
+  using namespace tav::procontrast;
+  // A picture of three channels with different means: red 800, green 400, blue 80 (grey 426).
+  FlatPicture picture(20, 20, 1, {100, 50, 10});
+  const Statistics st = StatisticsOf(picture.get());
+  {
+    // Correct Color Cast 0: one black and one white point for all, no bulge: identical curves.
+    const ProContrastLook look({80, 0, 10, 10}, st);
+    for (int32_t x = -2048; x <= 4094; ++x) {
+      ASSERT_EQ(look.curves[0].zero[x], look.curves[1].zero[x]) << x;
+      ASSERT_EQ(look.curves[0].zero[x], look.curves[2].zero[x]) << x;
+    }
+  }
+  {
+    // Correct Contrast 0: the levels are the identity; the bulge moves 1024 by (grey - mean) x s2 / 100.
+    const ProContrastLook look({0, 60, 0, 0}, st);
+    EXPECT_EQ(look.curves[0].zero[1024], 1024 + (426 - 800) * 60 / 100);
+    EXPECT_EQ(look.curves[1].zero[1024], 1024 + (426 - 400) * 60 / 100);
+    EXPECT_EQ(look.curves[2].zero[1024], 1024 + (426 - 80) * 60 / 100);
+    EXPECT_EQ(look.curves[0].zero[0], 0);
+  }
+  // How far each channel moves toward the pixel's luminance: 12 %, 6 %, none.
+  const int32_t zero[1] = {0};
+  EXPECT_EQ(Pixel(100, zero, zero, zero).k, 88);
+  EXPECT_EQ(Pixel(50, zero, zero, zero).k, 94);
+  EXPECT_EQ(Pixel(7, zero, zero, zero).k, 100);
+  EXPECT_EQ(ClampPercent(-3), 0);
+  EXPECT_EQ(ClampPercent(250), 100);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dediz Idaru
+
+struct PaperLook {
+  ToneCurve curves[3];
+  PaperLook(int32_t strength, int32_t tone, int32_t sh, int32_t hl) {
+    ToneCurve* c[3] = {&curves[0], &curves[1], &curves[2]};
+    tav::papertoner::BuildCurves(strength, tone, sh, hl, c);
+  }
+  tav::papertoner::Pixel Pixel() const { return {curves[0].zero, curves[1].zero, curves[2].zero}; }
+};
+
+TEST(PaperTonerLooks, ToneStrength) {
+  const int32_t cases[][2] = {{0, 0}, {66, 66}, {67, 68}, {83, 100}, {84, 104}, {100, 168}};
+  for (const auto& c : cases) EXPECT_EQ(tav::papertoner::ToneStrength(c[0]), c[1]) << c[0];
+}
+
+TEST(PaperTonerLooks, ProtectionOfTheGreyScale) {
+  {
+    const PaperLook look(50, 99, 100, 0);  // no such tone: the protected identity only
+    const int32_t cases[][2] = {{0, 117}, {100, 172}, {300, 317}, {446, 446}, {1024, 1024}, {2047, 2047}};
+    for (int ch = 0; ch < 3; ++ch)
+      for (const auto& c : cases) EXPECT_EQ(look.curves[ch].zero[c[0]], c[1]) << ch << " at " << c[0];
+  }
+  {
+    const PaperLook look(50, 8, 0, 100);
+    const int32_t cases[][2] = {{0, 0}, {1024, 1024}, {1601, 1601}, {2047, 1930}};
+    for (int ch = 0; ch < 3; ++ch)
+      for (const auto& c : cases) EXPECT_EQ(look.curves[ch].zero[c[0]], c[1]) << ch << " at " << c[0];
+  }
+}
+
+TEST(PaperTonerLooks, GreyLevelWithoutToning) {
+  // An unknown tone at any strength, or any tone but 0 at strength 0: each channel is the grey
+  // level, floor((R + G + B) / 3) for 8-bit samples.
+  const struct {
+    int32_t strength, tone;
+  } cases[] = {{50, 8}, {100, -1}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}, {0, 7}};
+  for (const auto& c : cases) {
+    const PaperLook look(c.strength, c.tone, 0, 0);
+    for (Rgb in : {Rgb{200, 100, 50}, Rgb{0, 0, 0}, Rgb{255, 255, 254}, Rgb{1, 2, 2}}) {
+      const int32_t m = (in[0] + in[1] + in[2]) / 3;
+      EXPECT_EQ(Run8(look.Pixel(), in), (Rgb{m, m, m})) << c.strength << "/" << c.tone;
+    }
+    EXPECT_EQ(Run16(look.Pixel(), {65535, 0, 32768}), (Rgb{(2047 + 0 + 1024) / 3 << 5, 1023 << 5, 1023 << 5}));
+  }
+  // Tone 0 at strength 0 still lifts each level by one before its clamp and smooths.
+  const PaperLook tone0(0, 0, 0, 0);
+  EXPECT_EQ(tone0.curves[0].zero[1000], 1001);
+}
+
+TEST(PaperTonerLooks, TonesColourTheGreyLevel) {
+  // With the same channel sum two pixels give the same colour; grey v uses the entry 8v.
+  for (int32_t tone = 0; tone < 8; ++tone) {
+    const PaperLook look(60, tone, 0, 0);
+    EXPECT_EQ(Run8(look.Pixel(), {200, 100, 50}), Run8(look.Pixel(), {50, 200, 100})) << tone;
+    const Rgb grey = Run8(look.Pixel(), {128, 128, 128});
+    EXPECT_EQ(grey,
+              (Rgb{Out8(look.curves[0].zero[1024]), Out8(look.curves[1].zero[1024]), Out8(look.curves[2].zero[1024])}));
+    if (tone != 0) {
+      EXPECT_NE(grey[0], grey[2]) << "tone " << tone << " leaves grey neutral";
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ink
+
+TEST(InkLooks, Curves) {
+  using namespace tav::ink;
+  ToneCurve protect, contrast;
+  tav::point::BuildProtectionCurve(protect, 60, 0, 6, 6, 3);
+  EXPECT_EQ((Rgb{protect.zero[0], protect.zero[1024], protect.zero[2047]}), (Rgb{180, 1063, 2022}));
+  tav::point::BuildProtectionCurve(protect, 0, 0, 6, 6, 3);
+  for (int32_t x = 0; x < 2048; ++x) ASSERT_EQ(protect.zero[x], x);
+  BuildContrastCurve(contrast);
+  const int32_t cases[][2] = {{0, 14}, {532, 532}, {1024, 1122}, {1991, 2047}, {4094, 2047}, {-110, 0}, {-2048, 0}};
+  for (const auto& c : cases) EXPECT_EQ(contrast.zero[c[0]], c[1]) << c[0];
+}
+
+TEST(InkLooks, RecolouringAndMixing) {
+  using namespace tav::ink;
+  ToneCurve protect, contrast;
+  tav::point::BuildProtectionCurve(protect, 0, 0, 6, 6, 3);
+  BuildContrastCurve(contrast);
+  // Strength 40 gives exactly the recolouring: black becomes 8 x dark, 16-bit white
+  // 8 (l - d) 2047 / 2048 + 8 d.
+  for (int32_t set = 0; set < kInkSetCount; ++set) {
+    const Pixel p(protect.zero, contrast.zero, 40, set);
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_EQ(p.Recolour(0, c), 8 * kInkSets[set].dark[c]);
+      const int32_t d = kInkSets[set].dark[c], l = kInkSets[set].light[c];
+      EXPECT_EQ(p.Recolour(2047, c), 8 * (l - d) * 2047 / 2048 + 8 * d);
+    }
+  }
+  // Set "8" exchanges red and green: red follows only the green input, green only the red.
+  const Pixel swap(protect.zero, contrast.zero, 80, 7);
+  const Rgb a = Run8(swap, {10, 150, 40}), b = Run8(swap, {230, 150, 200});
+  EXPECT_EQ(a[0], b[0]);
+  const Rgb c = Run8(swap, {90, 10, 40}), d = Run8(swap, {90, 240, 200});
+  EXPECT_EQ(c[1], d[1]);
+  // Set "9": negative weights change nothing; red comes from the fourth step.
+  const Pixel nine(protect.zero, contrast.zero, 40, 8);
+  int32_t r = 800, g = 1200, bl = 400;
+  nine(r, g, bl);
+  const int32_t R = nine.Recolour(800, 0), G = nine.Recolour(1200, 1), B = nine.Recolour(400, 2);
+  EXPECT_EQ(r, contrast.zero[60 * G / 100 + 40 * R / 100]);
+  EXPECT_EQ(g, contrast.zero[60 * R / 100 + 40 * G / 100]);
+  EXPECT_EQ(bl, contrast.zero[30 * R / 100 + 70 * B / 100]);
+  // Strength 0 still passes the contrast curve: not the input.
+  const Pixel none(protect.zero, contrast.zero, 0, 0);
+  EXPECT_NE(Run8(none, {100, 100, 100}), (Rgb{100, 100, 100}));
+}
+
+TEST(InkLooks, ScriptedValuesKeptInRange) {
+  using namespace tav::ink;
+  EXPECT_EQ(ClampColorSet(11), 10);
+  EXPECT_EQ(ClampColorSet(-4), 0);
+  EXPECT_EQ(ClampColorSet(7), 7);
+  EXPECT_EQ(ClampStrength(102), 100);
+  EXPECT_EQ(ClampStrength(-1), 0);
+  EXPECT_EQ(ClampStrength(55), 55);
+}
+
+}  // namespace
