@@ -3,6 +3,7 @@
 #include <wx/bookctrl.h>
 #include <wx/notebook.h>
 #include <wx/dcclient.h>
+#include <wx/graphics.h>
 
 #include "KitArt.h"
 #include "KitFont.h"
@@ -106,7 +107,12 @@ void TwirlerButton::PaintTo(wxDC& dc) {
       tri[1] = wxPoint(right, bottom - half);
       tri[2] = wxPoint(x + half, bottom);
     }
+    // The triangle in its exact grey without blended edges; the caption stays smoothed.
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    const wxAntialiasMode mode = gc ? gc->GetAntialiasMode() : wxANTIALIAS_DEFAULT;
+    if (gc) gc->SetAntialiasMode(wxANTIALIAS_NONE);
     dc.DrawPolygon(3, tri, 0, 0, wxODDEVEN_RULE);
+    if (gc) gc->SetAntialiasMode(mode);
     dc.SetTextForeground(grey);
   }
   dc.SetFont(font);

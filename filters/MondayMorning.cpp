@@ -10,20 +10,6 @@
 using namespace tav::point;
 using namespace tav::glow;
 
-namespace tav::glow {
-
-GrainSpan MondayMorningGrain(int32_t grain, double scale) {
-  constexpr int32_t kMost = 1 << 24;  // far beyond any use; keeps 8 x q4 in range
-  int32_t g = tav::position::TruncSat(grain * scale);
-  g = ClampTo(g, -kMost, kMost);
-  const int32_t q4 = g / 4, q8 = g / 8;
-  const int32_t span = q4 + 1 <= 0 ? 16 : 8 * q4 + 16;
-  const int32_t bias = q8 >= 1 ? 8 * q8 + 8 : 16;
-  return {span, bias};
-}
-
-}  // namespace tav::glow
-
 namespace {
 
 constexpr double kMarginConstant = 150.0;

@@ -10,51 +10,6 @@
 using namespace tav::point;
 using namespace tav::glow;
 
-namespace tav::glow {
-
-namespace {
-
-// Rows by stored value: 0 and 7 are the title rows of the black-and-white and colour groups.
-constexpr OldPhotoStyle kStyles[14] = {
-    {false, 550, {1100, 1100, 1100}, {90, 85, 80}, 80, 600, 0, 30},
-    {false, 290, {2048, 1530, 0}, {70, 85, 88}, 200, 350, 0, 50},
-    {false, 320, {2048, 1530, 0}, {70, 75, 80}, 200, 250, 0, 50},
-    {false, 150, {1800, 1300, 800}, {80, 80, 80}, 200, 200, 0, 100},
-    {false, 310, {0, 0, 0}, {90, 91, 92}, 200, 200, 0, 100},
-    {false, 350, {1600, 1100, 800}, {80, 80, 80}, 80, 200, 0, 200},
-    {false, 550, {1100, 1100, 1100}, {90, 85, 80}, 80, 100, 0, 80},
-    {true, 550, {1100, 1100, 1100}, {90, 85, 80}, 80, 350, 15, 30},
-    {true, 290, {2048, 1530, 0}, {70, 85, 88}, 200, 250, 25, 50},
-    {true, 320, {1400, 1400, 1400}, {80, 90, 95}, 200, 100, 30, 50},
-    {true, 200, {1200, 1000, 800}, {80, 80, 80}, 200, 400, 15, 50},
-    {true, 350, {1600, 1100, 800}, {80, 80, 80}, 80, 200, 15, 200},
-    {true, 200, {0, 0, 0}, {95, 100, 108}, 200, 250, 15, 50},
-    {true, 550, {1100, 1100, 1100}, {90, 85, 80}, 80, 160, 40, 80},
-};
-
-}  // namespace
-
-const OldPhotoStyle& OldPhotoStyleOf(int32_t style) { return kStyles[style < 0 ? 0 : style >= 14 ? 7 : style]; }
-
-GrainRange OldPhotoGrain(const OldPhotoStyle& row, int32_t grain, double scale) {
-  constexpr int32_t kMost = 1 << 20;  // far beyond any use; keeps the products in range
-  const int32_t f = row.grainFactor;
-  int32_t m, h;
-  if (!row.colour) {
-    const int32_t n = ClampTo(tav::position::TruncSat(f * scale), -kMost, kMost) * grain / 50 + 6;
-    h = n <= 1 ? 2 : n;
-    m = 2 * n <= 1 ? 2 : 2 * n;
-  } else {
-    m = ClampTo(tav::position::TruncSat(double(2 * grain * f) / 50.0 * scale), -kMost, kMost);
-    h = ClampTo(tav::position::TruncSat(scale * double(grain * f / 50)), -kMost, kMost);
-    if (m <= 1) m = 2;
-    if (h <= 1) h = 2;
-  }
-  return {m, h};
-}
-
-}  // namespace tav::glow
-
 namespace {
 
 constexpr double kMarginConstant = 100.0;
@@ -136,19 +91,8 @@ int OldPhoto::PreFilter(IPM_CALL_PREFILTER* call) {
   if (status != 0) return status;
   protectHighlights = ClampTo(v, 0, 100);
 
-  BuildProtectionCurve(protectCurve, protectShadows, protectHighlights, 4, 4, 5, 2);
-  const OldPhotoStyle& row = OldPhotoStyleOf(style);
-  brightnessCurve.Reset();
-  brightnessCurve.SetLinear(OldPhotoBrightnessPivot(brightness, style), row.brightnessSlope);
-  brightnessCurve.Clamp();
-  brightnessCurve.Smooth(row.smoothing);
   ToneCurve* channels[3] = {&redCurve, &greenCurve, &blueCurve};
-  for (int c = 0; c < 3; ++c) {
-    channels[c]->Reset();
-    channels[c]->SetLinear(row.pivot[c], row.slope[c]);
-    channels[c]->Clamp();
-    channels[c]->Smooth(row.smoothing);
-  }
+  BuildOldPhotoCurves(protectCurve, brightnessCurve, channels, brightness, style, protectShadows, protectHighlights);
   return 0;
 }
 

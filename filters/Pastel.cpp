@@ -82,14 +82,8 @@ int Pastel::PreFilter(IPM_CALL_PREFILTER* call) {
   ReadPercent(m_host, kProtectShadows, protectShadows);
   const int status = ReadPercent(m_host, kProtectHighlights, protectHighlights);
 
-  // The protection curve takes input 1024 to 1024 whatever the sliders.
-  BuildProtectionCurve(protectCurve, protectShadows, protectHighlights, 6, 6, 3, 1);
-  contrastCurve.Reset();
-  contrastCurve.AddMidtoneSplit(5 * contrast - 125, 1300);
-  contrastCurve.Clamp();
-  diffusionCurve.Reset();
-  diffusionCurve.Gamma(125 - diffusion / 2);
-  diffusionCurve.Clamp();
+  BuildPastelCurves(protectCurve, contrastCurve, diffusionCurve, contrast, diffusion, protectShadows,
+                    protectHighlights);
   return status;
 }
 

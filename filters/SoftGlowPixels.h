@@ -12,6 +12,7 @@
 
 #include "PointFrame.h"
 #include "SoftGlowFrame.h"
+#include "ToneCurve.h"
 
 namespace tav::glow {
 
@@ -56,6 +57,10 @@ struct PastelPixel {
   }
 };
 
+// Pastel's curves from its sliders (0..100): protection P, contrast K, diffusion D.
+void BuildPastelCurves(ToneCurve& protect, ToneCurve& contrast, ToneCurve& diffusion, int32_t contrastValue,
+                       int32_t diffusionValue, int32_t shadows, int32_t highlights);
+
 // The method's red and blue factors: 0 -> 160, 120; 1 -> 140, 140; any other -> 120, 160.
 inline void PastelFactors(int32_t method, int32_t& fR, int32_t& fB) {
   fR = method == 0 ? 160 : method == 1 ? 140 : 120;
@@ -83,6 +88,10 @@ const OldPhotoStyle& OldPhotoStyleOf(int32_t style);
 inline int32_t OldPhotoBrightnessPivot(int32_t brightness, int32_t style) {
   return style <= 6 ? 2048 - 15 * brightness : 2048 - 15 * (brightness + 6 * (style - 8));
 }
+
+// Old Photo's five curves from its sliders (0..100) and the stored style.
+void BuildOldPhotoCurves(ToneCurve& protect, ToneCurve& brightness, ToneCurve* channels[3], int32_t brightnessValue,
+                         int32_t style, int32_t shadows, int32_t highlights);
 
 // The grain's range m and offset h of a call: noise = (u1 mod m) + (u2 mod m) + (u3 mod m) - 3h.
 struct GrainRange {

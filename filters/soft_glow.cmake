@@ -2,6 +2,7 @@
 # filters built on it.
 add_library(tav_filters_softglow STATIC
   ${CMAKE_CURRENT_LIST_DIR}/framework/SoftGlowFrame.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SoftGlowPixels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Pastel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OldPhoto.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MondayMorning.cpp)
@@ -12,3 +13,13 @@ target_compile_options(tav_filters_softglow PRIVATE -O3)
 
 # The module's registration list names these classes.
 target_link_libraries(tav_filters PUBLIC tav_filters_softglow)
+
+# The list thumbnails of these filters are rendered by the bitmap generator with their own
+# arithmetic and curves.
+target_sources(tav_bitmap_generator PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/SoftGlowThumbnails.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SoftGlowPixels.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framework/ToneCurve.cpp)
+target_include_directories(tav_bitmap_generator PRIVATE ${CMAKE_CURRENT_LIST_DIR}
+  ${CMAKE_CURRENT_LIST_DIR}/framework ${PROJECT_SOURCE_DIR}/VUROziz/code/Host
+  $<TARGET_PROPERTY:tav_params,INTERFACE_INCLUDE_DIRECTORIES>)

@@ -12,15 +12,6 @@ int UpdateProtectedParameter(ipmLUFilter& filter, IPM_CALL_UPDATEPARAMETER* call
   return 0;
 }
 
-void BuildProtectionCurve(ToneCurve& curve, int shadows, int highlights, int k1, int k2, int k3,
-                          int parabolaDivisor, int k4) {
-  curve.Reset();
-  curve.SetLinear(0, 100 - shadows / k1 - highlights / k2);
-  curve.Offset(shadows * k3 + k4);
-  curve.AddParabola((1024 - curve[1024]) / parabolaDivisor);  // read after the offset
-  curve.Clamp();
-}
-
 namespace {
 
 // The protection sliders carry an icon; the small ones draw it at the left end of the shaft.

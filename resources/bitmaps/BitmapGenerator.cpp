@@ -16,6 +16,7 @@ bool MethodThumbnailPixel(const std::string& picture, int id, int x, int y, int 
 bool PresetThumbnailPixel(const std::string& picture, int id, int x, int y, int width, int height, int rgb[3]);
 bool ToneColorThumbnailPixel(const std::string& picture, int id, int x, int y, int width, int height, int rgb[3]);
 bool PositionalThumbnailPixel(const std::string& picture, int id, int x, int y, int width, int height, int rgb[3]);
+bool SoftGlowThumbnailPixel(const std::string& picture, int id, int x, int y, int width, int height, int rgb[3]);
 
 namespace {
 
@@ -79,6 +80,9 @@ Rgb Pixel(const Entry& e, int x, int y) {
     return {rendered[0], rendered[1], rendered[2]};
   }
   if (PositionalThumbnailPixel(e.picture, e.id, x, y, e.width, e.height, rendered)) {
+    return {rendered[0], rendered[1], rendered[2]};
+  }
+  if (SoftGlowThumbnailPixel(e.picture, e.id, x, y, e.width, e.height, rendered)) {
     return {rendered[0], rendered[1], rendered[2]};
   }
   // "thumb": a strip from dark to the id's hue to light, with a soft top-down shade.

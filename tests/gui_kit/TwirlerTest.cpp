@@ -73,6 +73,15 @@ TEST_F(TwirlerFixture, HeaderClickTogglesShowsNotifiesThenLaysOut) {
   EXPECT_EQ(headerYExpanded, header->GetPosition().y);
 }
 
+TEST_F(TwirlerFixture, CreatedByClassName) {
+  wxObject* made = wxCreateDynamicObject("Twirler");
+  Twirler* t = dynamic_cast<Twirler*>(made);
+  ASSERT_NE(nullptr, t);
+  ASSERT_TRUE(t->Create(panel(), wxID_ANY, 22, 22));
+  EXPECT_EQ("twirler", t->GetName());
+  EXPECT_FALSE(t->IsExpanded());  // no content yet
+}
+
 TEST_F(TwirlerFixture, ReservedIdFromInsideToggles) {
   Build(true, true);
   wxCommandEvent fromInside(wxEVT_COMMAND_BUTTON_CLICKED, 1000);
@@ -134,6 +143,12 @@ TEST_F(TwirlerFixture, CompactHeaderGeometry) {
   wxImage img = kittest::Paint(h);
   EXPECT_EQ((Rgb{154, 154, 154}), At(img, right - half + 1, r.y + half));
   EXPECT_EQ((Rgb{40, 40, 40}), At(img, right, r.y));
+  // Crisp: every pixel of the indicator square is the triangle's grey or the panel's.
+  for (int y = r.y; y < r.y + r.height; ++y)
+    for (int x = r.x; x < r.x + r.width; ++x) {
+      const Rgb p = At(img, x, y);
+      EXPECT_TRUE(p == (Rgb{154, 154, 154}) || p == (Rgb{40, 40, 40})) << x << "," << y << " " << p;
+    }
   h->SetToggled(true);
   img = kittest::Paint(h);
   EXPECT_EQ((Rgb{154, 154, 154}), At(img, r.x + half, bottom - half + 1));
