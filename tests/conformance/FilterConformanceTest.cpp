@@ -17,6 +17,7 @@
 #include "PointTestImages.h"
 #include "ipmModule.h"
 
+#include "DarkenLightenCenter.h"
 #include "Foliage.h"
 #include "Ink.h"
 #include "PaperToner.h"
@@ -65,6 +66,9 @@ const std::vector<FilterCase>& Filters() {
       Of<PhotoStylizer>("lup3::PhotoStylizer", {{"LUPTab", 2}}),
       Of<PaperToner>("lup3::PaperToner", {{"LUPTab", 3}}),
       Of<Ink>("lup3::Ink", {{"LUPTab", 1}}),
+      // Of the positional filters only this one reads no scratch image: the others blur through
+      // the host, whose blur needs one input tile per row and a rectangle inside the image.
+      Of<DarkenLightenCenter>("lup3::DarkenLightenCenter", {{"slider3val", 80}, {"slider1val", 20}, {"popup", 1}}),
   };
   return filters;
 }
