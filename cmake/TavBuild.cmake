@@ -41,7 +41,9 @@ function(tav_add_plugin_bundle)
     PREFIX "" OUTPUT_NAME ${B_NAME} SUFFIX ".so"
     LIBRARY_OUTPUT_DIRECTORY ${bundle}
     C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  target_link_options(${B_TARGET} PRIVATE -Wl,--no-undefined)
+  # A bundle is never unmapped once loaded: its worker threads (tavThreads.h) live as long as
+  # the process and run its code.
+  target_link_options(${B_TARGET} PRIVATE -Wl,--no-undefined -Wl,-z,nodelete)
   set(TAV_BUNDLE_IDENTIFIER ${B_IDENTIFIER})
   set(TAV_BUNDLE_EXECUTABLE ${B_NAME}.so)
   set(TAV_BUNDLE_KIND ${B_KIND})

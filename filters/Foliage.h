@@ -18,6 +18,7 @@ class Foliage : public ipmLUFilter {
 
  private:
   friend struct PointFilterAccess;  // tests run each loop member directly
+  friend struct LoopMemberAccess;
 
   tav::point::FoliagePixel Pixel() const { return {enhance, method}; }
   tav::point::HostCancel Cancel() const { return {m_host.host}; }

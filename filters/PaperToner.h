@@ -20,6 +20,7 @@ class PaperToner : public ipmLUFilter {
   int Filter(IPM_CALL_FILTER* call) override;
 
  private:
+  friend struct LoopMemberAccess;  // tests run each loop member directly
   int FilterRows8(IPM_CALL_FILTER* call);
   int FilterRows16(IPM_CALL_FILTER* call);
   int FilterRows8SSE(IPM_CALL_FILTER* call);

@@ -21,6 +21,7 @@ class ProContrast : public ipmLUFilter {
   int Filter(IPM_CALL_FILTER* call) override;
 
  private:
+  friend struct LoopMemberAccess;  // tests run each loop member directly
   int GatherStatistics(IPM_CALL_PREFILTER* call);
   int FilterRows8(IPM_CALL_FILTER* call);
   int FilterRows16(IPM_CALL_FILTER* call);

@@ -151,7 +151,7 @@ int Reflector::PreFilter(IPM_CALL_PREFILTER* call) {
   slider3val = std::clamp(slider3val, 0, 100);
   slider4val = std::clamp(slider4val, 0, 100);
   if (status != 0) return status;
-  if (popup == kGold || (popup != kSilver)) {
+  if (popup != kSilver) {  // Gold, Soft Gold and any other kind
     gainFadeCurve.Reset();
     gainFadeCurve.SetLinear(256, 100);
     gainFadeCurve.Clamp();

@@ -18,6 +18,7 @@ class SkylightFilter : public ipmLUFilter {
 
  private:
   friend struct PointFilterAccess;  // tests run each loop member directly
+  friend struct LoopMemberAccess;
 
   tav::point::SkylightPixel Pixel() const;
   tav::point::HostCancel Cancel() const { return {m_host.host}; }

@@ -297,6 +297,35 @@ Img CheckMark(bool enabled) {
   return m;
 }
 
+// The slider's option buttons, 11 x 12: a round button with a dark rim, a lit dot when selected;
+// the dimmed pair for an inactive slider is darker and flatter.
+Img SliderOption(bool selected, bool active) {
+  Img m(11, 12);
+  const Rgb rim = active ? Rgb{16, 16, 16} : Rgb{30, 30, 30};
+  const Rgb top = active ? Rgb{0x78, 0x78, 0x78} : Rgb{0x48, 0x48, 0x48};
+  const Rgb bottom = active ? Rgb{0x50, 0x50, 0x50} : Rgb{0x3A, 0x3A, 0x3A};
+  const Rgb dot = active ? Rgb{0xE6, 0xE6, 0xE6} : Rgb{0x80, 0x80, 0x80};
+  const double cx = 5.0, cy = 6.0;
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 11; ++x) {
+      const double d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+      if (d2 > 26.0) continue;
+      Rgb c = d2 > 16.0 ? rim : Mix(top, bottom, y / 11.0);
+      if (selected && d2 <= 4.5) c = dot;
+      m.Set(x, y, c);
+    }
+  return m;
+}
+
+// The proposed-range hatch, 5 x 5: magenta diagonals two pixels wide on black.
+Img SliderHatch() {
+  Img m(5, 5);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 5; ++x)
+      m.Set(x, y, (x + y) % 5 < 2 ? Rgb{255, 0, 255} : Rgb{0, 0, 0});
+  return m;
+}
+
 Img Grip(bool dark) {
   int w = dark ? 20 : 14, h = dark ? 20 : 13;
   Img m(w, h);
@@ -507,6 +536,11 @@ int main(int argc, char** argv) {
   kit.Picture("checkBoxDisabled", CheckBox(false));
   kit.Picture("checkMarkEnabled", CheckMark(true));
   kit.Picture("checkMarkDisabled", CheckMark(false));
+  kit.Picture("sliderOptionOn", SliderOption(true, true));
+  kit.Picture("sliderOptionOff", SliderOption(false, true));
+  kit.Picture("sliderOptionOnDimmed", SliderOption(true, false));
+  kit.Picture("sliderOptionOffDimmed", SliderOption(false, false));
+  kit.Picture("sliderHatch", SliderHatch());
   kit.Picture("gripDark", Grip(true));
   kit.Picture("gripLight", Grip(false));
   kit.Picture("twirlCollapsed", TwoTone(TwirlIndicator(false, false)));

@@ -392,4 +392,23 @@ TEST(PositionalFilters, CancelStopsCleanly) {
   }
 }
 
+// A scratch image the host cannot make: the call reports it and writes nothing.
+TEST(PositionalFilters, MissingScratchImageWritesNothing) {
+  for (const Kind& k : Kinds()) {
+    if (!k.scratch) continue;
+    for (int32_t bytes : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << k.id << " bytes " << bytes);
+      Made f(k.factory);
+      ASSERT_EQ(0, f.Pre());
+      f.host.failCreate = true;
+      TestImage in(30, 20, bytes), out(30, 20, bytes);
+      in.FillRandom(8);
+      const auto before = out.Bytes();
+      EXPECT_EQ(-108, f.Run(in.get(), out.get(), {0, 0, 30, 20}));
+      EXPECT_EQ(before, out.Bytes());
+      EXPECT_EQ(f.host.created, f.host.released);
+    }
+  }
+}
+
 }  // namespace

@@ -1,0 +1,113 @@
+// The host record the conformance suite drives every filter through: parameters by name (int,
+// colour, string, bitmap handle; 16 for a missing name or another type), histograms counted, a
+// cancel query that never fires, and an image suite over the real kernels (scratch images, blurs,
+// copy, histogram), so a filter of any family runs as the built-in host would run it.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "tavBlur.h"
+#include "tavHost.h"
+#include "tavImage.h"
+#include "tavImageKernels.h"
+
+namespace conformance {
+
+class ConformanceHost {
+ public:
+  ConformanceHost() {
+    m_params.version = 1;
+    m_params.getIntParameter = &GetInt;
+    m_params.setIntParameter = &SetInt;
+    m_params.getColorParameter = &GetColor;
+    m_params.setColorParameter = &SetColor;
+    m_params.getPointParameter = &GetPoint;
+    m_params.setPointParameter = &SetPoint;
+    m_params.getImageInfoData = &GetImageInfo;
+    m_params.setStringParameter = &SetString;
+    m_params.setBitmapHandleParameter = &SetBitmap;
+    m_params.setHistogramParameter = &SetHistogram;
+    m_images.version = 1;
+    m_images.imageCreate4Image = &Create;
+    m_images.imageRelease = &Release;
+    m_images.imageLinearBlur = &LinearBlur;
+    m_images.imageRealBlur = &RealBlur;
+    m_images.imageCopy = &Copy;
+    m_images.imageGetHistogram = &tavImageGetHistogram;
+    m_record.version = 1;
+    m_record.context = this;
+    m_record.hostId = kTavBuiltInHostId;
+    m_record.cancel = &Cancel;
+    m_record.parameterSuite = &m_params;
+    m_record.imageSuite = &m_images;
+  }
+  ConformanceHost(const ConformanceHost&) = delete;
+  ConformanceHost& operator=(const ConformanceHost&) = delete;
+
+  _tavHost* get() { return &m_record; }
+
+  std::map<std::string, int> ints;
+  std::map<std::string, tavColor> colours;
+  std::map<std::string, tavPoint> points;
+  int histogramsSet = 0;
+
+ private:
+  static ConformanceHost* Self(_tavHost* h) { return static_cast<ConformanceHost*>(h->context); }
+  static int GetInt(_tavHost* h, const char* name, int* value) {
+    const auto it = Self(h)->ints.find(name);
+    if (it == Self(h)->ints.end()) return 16;
+    *value = it->second;
+    return 0;
+  }
+  static int SetInt(_tavHost* h, const char* name, int value) {
+    Self(h)->ints[name] = value;
+    return 0;
+  }
+  static int GetColor(_tavHost* h, const char* name, tavColor* value) {
+    const auto it = Self(h)->colours.find(name);
+    if (it == Self(h)->colours.end()) return 16;
+    *value = it->second;
+    return 0;
+  }
+  static int SetColor(_tavHost* h, const char* name, const tavColor* value) {
+    Self(h)->colours[name] = *value;
+    return 0;
+  }
+  // A missing point reads as (0, 0), as the built-in host answers.
+  static int GetPoint(_tavHost* h, const char* name, tavPoint* value) {
+    const auto it = Self(h)->points.find(name);
+    *value = it == Self(h)->points.end() ? tavPoint{0, 0} : it->second;
+    return it == Self(h)->points.end() ? 16 : 0;
+  }
+  static int SetPoint(_tavHost* h, const char* name, const tavPoint* value) {
+    Self(h)->points[name] = *value;
+    return 0;
+  }
+  // No filter record behind this host: nothing to tell.
+  static int GetImageInfo(_tavHost*, tavImageInfo*) { return 0; }
+  static int SetString(_tavHost*, const char*, const char*) { return 0; }
+  static int SetBitmap(_tavHost*, const char*, const _tavBitmapHandle*) { return 0; }
+  static int SetHistogram(_tavHost* h, const char*, _tavHistogram*) {
+    ++Self(h)->histogramsSet;
+    return 0;
+  }
+  static bool Cancel(_tavHost*) { return false; }
+  static _tavImage* Create(_tavImage* like, tavRect* rect) { return tavImageCreate4Image(like, rect); }
+  static void Release(_tavImage* image) { tavImageRelease(image); }
+  static int LinearBlur(_tavImage* src, _tavImage* dst, tavRect* rect, double radius) {
+    return tavImageLinearBlur(src, dst, rect, radius);
+  }
+  static int RealBlur(_tavImage* src, _tavImage* dst, tavRect* rect, double sigma) {
+    return tavImageRealBlur(src, dst, rect, sigma);
+  }
+  static int Copy(_tavImage* src, _tavImage* dst, tavRect* rect, tavPoint* at, int mask) {
+    return tavImageCopy(src, dst, rect, at, mask);
+  }
+
+  tavParameterSuite m_params{};
+  tavImageSuite m_images{};
+  _tavHost m_record{};
+};
+
+}  // namespace conformance

@@ -1,0 +1,143 @@
+// What every filter with per-level loop members must do, checked through the class itself: each
+// of its six loop members (8 and 16 bits at the portable, SSE and SSE2 levels) writes the same
+// bytes, an input cut into a grid of tiles gives what one tile gives, rows split over threads give
+// what one thread gives, every pixel of the rectangle is written (no stale pixel), Filter writes
+// what the member of the level in force writes, and unsupported depths answer 83.
+//
+// A filter joins with one line in kFilters (and `friend struct LoopMemberAccess;` in its class).
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ConformanceHost.h"
+#include "LoopMembers.h"
+#include "PointTestImages.h"
+#include "ipmModule.h"
+
+#include "DarkenLightenCenter.h"
+#include "Foliage.h"
+#include "Ink.h"
+#include "PaperToner.h"
+#include "PhotoStylizer.h"
+#include "Polarization.h"
+#include "ProContrast.h"
+#include "RemoveColorCast.h"
+#include "SaturationStylizer.h"
+#include "SkylightFilter.h"
+#include "Solarization.h"
+#include "WhiteNeutralizer.h"
+
+namespace {
+
+using conformance::ConformanceHost;
+using pointtest::ExpectLevelsAndTilesAgree;
+using pointtest::TestImage;
+using Settings = std::map<std::string, int>;
+
+struct FilterCase {
+  const char* id;
+  ipmFilterFactory factory;
+  int (*member)(ipmFilter* filter, int32_t level, IPM_CALL_FILTER* call);
+  Settings away;  // a second setting, away from the defaults, checked as well
+};
+
+template <class F>
+FilterCase Of(const char* id, Settings away = {}) {
+  return {id, &F::Create,
+          [](ipmFilter* f, int32_t level, IPM_CALL_FILTER* call) {
+            return LoopMemberAccess::Run(static_cast<F*>(f), level, call);
+          },
+          std::move(away)};
+}
+
+const std::vector<FilterCase>& Filters() {
+  static const std::vector<FilterCase> filters = {
+      Of<Foliage>("lup3::Foliage", {{"slider1val", 90}, {"popup", 2}}),
+      Of<WhiteNeutralizer>("lup3::WhiteNeutralizer", {{"slider1val", 80}, {"slider2val", 70}, {"slider1adv", 40}}),
+      Of<Solarization>("lup3::Solarization", {{"slider1val", 80}, {"slider2val", 20}, {"popup", 9}}),
+      Of<SkylightFilter>("lup3::SkylightFilter", {{"slider1val", 100}}),
+      Of<RemoveColorCast>("lup3::RemoveColorCast", {{"slider1val", 80}, {"slider2val", 90}}),
+      Of<Polarization>("lup3::Polarization", {{"slider1val", 170}, {"slider2val", 30}, {"slider2adv", 10}}),
+      Of<SaturationStylizer>("lup3::SaturationStylizer", {{"LUPTab", 1}}),
+      Of<ProContrast>("lup3::ProContrast", {{"slider1val", 80}, {"slider2val", 10}}),
+      Of<PhotoStylizer>("lup3::PhotoStylizer", {{"LUPTab", 2}}),
+      Of<PaperToner>("lup3::PaperToner", {{"LUPTab", 3}}),
+      Of<Ink>("lup3::Ink", {{"LUPTab", 1}}),
+      // Of the positional filters only this one reads no scratch image: the others blur through
+      // the host, whose blur needs one input tile per row and a rectangle inside the image.
+      Of<DarkenLightenCenter>("lup3::DarkenLightenCenter", {{"slider3val", 80}, {"slider1val", 20}, {"popup", 1}}),
+  };
+  return filters;
+}
+
+// A filter of the case over its own host: defaults written, settings over them, PreFilter run
+// over a picture of the input's size.
+struct Instance {
+  Instance(const FilterCase& c, const Settings& settings) : filter(c.factory(host.get())), member(c.member) {
+    filter->GetDefaultParameters();
+    for (const auto& [name, value] : settings) host.ints[name] = value;
+    TestImage picture(157, 83, 1);
+    picture.FillRandom(5);
+    IPM_CALL_PREFILTER call{picture.get(), 1.0, 1, 0, 1, 0, 0};
+    prefilter = filter->PreFilter(&call);
+  }
+  pointtest::RunMember Members() {
+    return [this](int32_t level, _tavImage* in, _tavImage* out, const tavRect& rect) {
+      IPM_CALL_FILTER call{in, out, rect, 1.0, 4, 0};
+      return member(filter.get(), level, &call);
+    };
+  }
+  ConformanceHost host;
+  std::unique_ptr<ipmFilter> filter;
+  int (*member)(ipmFilter*, int32_t, IPM_CALL_FILTER*);
+  int prefilter = -1;
+};
+
+class FilterConformance : public testing::TestWithParam<FilterCase> {};
+
+TEST_P(FilterConformance, EveryMemberTilingAndThreadCountWritesTheSameBytes) {
+  for (const Settings& settings : {Settings{}, GetParam().away}) {
+    SCOPED_TRACE(settings.empty() ? "defaults" : "away from the defaults");
+    Instance f(GetParam(), settings);
+    ASSERT_EQ(0, f.prefilter);
+    ExpectLevelsAndTilesAgree(f.Members(), settings.empty() ? 20261213u : 7u);
+  }
+}
+
+TEST_P(FilterConformance, FilterWritesWhatTheMemberOfItsLevelWrites) {
+  Instance f(GetParam(), GetParam().away);
+  ASSERT_EQ(0, f.prefilter);
+  const tavRect rect{3, 2, 40, 17};
+  for (int32_t bytes : {1, 2}) {
+    TestImage in(50, 21, bytes), viaFilter(50, 21, bytes), viaMember(50, 21, bytes);
+    in.FillRandom(uint32_t(11 + bytes));
+    IPM_CALL_FILTER call{in.get(), viaFilter.get(), rect, 1.0, 4, 0};
+    ASSERT_EQ(0, f.filter->Filter(&call));
+    ASSERT_EQ(0, f.Members()(GetImplementationLevel(), in.get(), viaMember.get(), rect));
+    EXPECT_EQ(viaMember.Bytes(), viaFilter.Bytes()) << (bytes == 1 ? "8-bit" : "16-bit");
+  }
+}
+
+TEST_P(FilterConformance, UnsupportedDepthsAnswer83) {
+  Instance f(GetParam(), {});
+  _tavImage grey{};
+  grey.channels = 1;
+  grey.bitsPerPixel = 8;
+  TestImage rgb(4, 4, 1);
+  IPM_CALL_FILTER greyToGrey{&grey, &grey, {0, 0, 4, 4}, 1.0, 4, 0};
+  IPM_CALL_FILTER rgbToGrey{rgb.get(), &grey, {0, 0, 4, 4}, 1.0, 4, 0};
+  EXPECT_EQ(83, f.filter->Filter(&greyToGrey));
+  EXPECT_EQ(83, f.filter->Filter(&rgbToGrey));
+}
+
+std::string CaseName(const testing::TestParamInfo<FilterCase>& info) {
+  const std::string id = info.param.id;
+  return id.substr(id.find(':') + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, FilterConformance, testing::ValuesIn(Filters()), CaseName);
+
+}  // namespace
