@@ -30,6 +30,7 @@
 #include "GalleryArtData.h"
 #include "KitPaintable.h"
 #include "RadioButtonBar.h"
+#include "ScrollBar.h"
 #include "Separator.h"
 #include "SizeButton.h"
 #include "Slider.h"
@@ -386,6 +387,42 @@ void Build(wxPanel* dark, wxSizer* ds, wxPanel* light, wxSizer* ls) {
     r.Cell(holder, "second page chosen");
   }
   {
+    Row r(dark, ds, "Scroll bars", kCaption);
+    auto bar = [&](ScrollBar* b, const wxString& name, int position, const wxPoint& hover) {
+      b->SetMinSize(wxSize(b->GetMinSize().x, 110));
+      b->SetSize(b->GetMinSize());
+      b->SetThumbPosition(position, false);
+      if (hover != wxDefaultPosition) {
+        wxMouseEvent ev(wxEVT_MOTION);
+        ev.SetPosition(hover);
+        b->GetEventHandler()->ProcessEvent(ev);
+      }
+      r.Cell(b, name);
+    };
+    bar(new ScrollBarDark(dark, wxID_ANY, 200, 20), "top", 0, wxDefaultPosition);
+    bar(new ScrollBarDark(dark, wxID_ANY, 200, 20), "middle, hover", 90, wxPoint(8, 50));
+    bar(new ScrollBarDark(dark, wxID_ANY, 60, 20), "long thumb", 40, wxDefaultPosition);
+  }
+  {
+    Row r(light, ls, "Scroll bars, palette", wxColour(80, 80, 80));
+    auto bar = [&](const wxString& name, int range, int position, const wxPoint& hover) {
+      auto* b = new ScrollBarDP(light, wxID_ANY, range, 20);
+      b->SetMinSize(wxSize(b->GetMinSize().x, 110));
+      b->SetSize(b->GetMinSize());
+      b->SetThumbPosition(position, false);
+      if (hover != wxDefaultPosition) {
+        wxMouseEvent ev(wxEVT_MOTION);
+        ev.SetPosition(hover);
+        b->GetEventHandler()->ProcessEvent(ev);
+      }
+      r.Cell(b, name);
+    };
+    bar("top", 200, 0, wxDefaultPosition);
+    bar("thumb hover", 200, 90, wxPoint(6, 50));
+    bar("arrow hover", 200, 180, wxPoint(6, 4));
+    bar("long thumb", 60, 40, wxDefaultPosition);
+  }
+  {
     Row r(light, ls, "Light panels", wxColour(80, 80, 80));
     r.Cell(new Separator(light, wxID_ANY, wxHORIZONTAL, 1, wxDefaultPosition, wxSize(80, 2)), "look 1");
     r.Cell(new Separator(light, wxID_ANY, wxHORIZONTAL, 3, wxDefaultPosition, wxSize(80, 2)), "look 3");
@@ -460,6 +497,10 @@ int main(int argc, char** argv) {
     frame->SetSizerAndFit(fs);
     frame->Show();
     frame->Layout();
+    // The gallery may be taller than the screen, which caps the frame: lay the root out at its full
+    // size, since it is painted from the windows' places, not from the screen.
+    root->SetSize(rs->GetMinSize());
+    root->Layout();
     wxTheApp->ProcessPendingEvents();
     const wxSize size = root->GetSize();
     wxBitmap canvas(size.x, size.y, 24);
