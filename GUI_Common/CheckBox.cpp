@@ -129,12 +129,11 @@ void CheckBox::DoSetSize(int x, int y, int width, int height, int sizeFlags) {
   }
 }
 
-void CheckBox::BuildMarkImage() {
-  const wxImage pic = KitArt::Image(IsEnabled() ? kitart::checkMarkEnabled : kitart::checkMarkDisabled);
-  if (!pic.IsOk()) {
-    markImage = wxBitmap();
-    return;
-  }
+void CheckBox::BuildMarkImage() { markImage = MarkBitmap(IsEnabled()); }
+
+wxBitmap CheckBox::MarkBitmap(bool enabled) {
+  const wxImage pic = KitArt::Image(enabled ? kitart::checkMarkEnabled : kitart::checkMarkDisabled);
+  if (!pic.IsOk()) return wxBitmap();
   // Black with opacity 255 minus the picture's grey: white parts vanish, the darkest are opaque.
   wxImage m(pic.GetWidth(), pic.GetHeight());
   m.InitAlpha();
@@ -143,7 +142,7 @@ void CheckBox::BuildMarkImage() {
       m.SetRGB(x, y, 0, 0, 0);
       m.SetAlpha(x, y, 255 - pic.GetRed(x, y));
     }
-  markImage = wxBitmap(m, 32);
+  return wxBitmap(m, 32);
 }
 
 void CheckBox::OnPaint(wxPaintEvent&) {

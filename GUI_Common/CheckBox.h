@@ -21,6 +21,8 @@ class CheckBox : public wxControl, public DynamicControlInterface, public KitPai
   void Toggle();
 
   static wxColour GetParentBackgroundColour(wxWindow* window);
+  // The tick drawn over the box: black, opaque where the mark picture is dark (also the slider's).
+  static wxBitmap MarkBitmap(bool enabled);
 
   bool Enable(bool enable = true) override;
   bool AcceptsFocus() const override { return false; }

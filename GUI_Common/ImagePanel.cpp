@@ -38,10 +38,10 @@ void ImagePanel::SetShowSecond(bool second) {
 
 void ImagePanel::OnPaint(wxPaintEvent&) {
   wxPaintDC dc(this);
-  Paint(dc);
+  PaintTo(dc);
 }
 
-void ImagePanel::Paint(wxDC& dc) {
+void ImagePanel::PaintTo(wxDC& dc) {
   UseCrispDrawing(dc);
   const wxSize size = GetClientSize();
   const wxColour bg = GetBackgroundColour();

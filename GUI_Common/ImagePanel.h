@@ -5,7 +5,9 @@
 #include <wx/image.h>
 #include <wx/panel.h>
 
-class ImagePanel : public wxPanel {
+#include "KitPaintable.h"
+
+class ImagePanel : public wxPanel, public KitPaintable {
  public:
   ImagePanel(wxWindow* parent, wxWindowID id, const wxBitmap& first, const wxBitmap& second,
              const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
@@ -16,7 +18,7 @@ class ImagePanel : public wxPanel {
 
   void SetShowSecond(bool second);
   bool IsShowingSecond() const { return showSecond_; }
-  void Paint(wxDC& dc);
+  void PaintTo(wxDC& dc) override;
 
  private:
   void Init(const wxSize& size);

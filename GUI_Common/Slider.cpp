@@ -11,8 +11,13 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "BaseButton.h"
+#include "CheckBox.h"
 #include "CrispDrawing.h"
 #include "EditText.h"
+#include "KitArt.h"
+#include "KitArtData.h"
+#include "KitFont.h"
 
 namespace {
 
@@ -20,60 +25,11 @@ namespace {
 const wxColour kTextActive(154, 154, 154);
 const wxColour kTextInactive(80, 80, 80);
 
-// Check box, mark, option and hatch pictures are drawn here at their fixed sizes, lazily, once
-// the toolkit runs.
-
-// 10 x 10 check box: dark frame, face shading from light grey down to a darker grey.
-wxBitmap CheckBoxPicture() {
-  wxImage img(10, 10);
-  for (int y = 0; y < 10; ++y)
-    for (int x = 0; x < 10; ++x) {
-      const bool frame = x == 0 || y == 0 || x == 9 || y == 9;
-      const unsigned char g =
-          frame ? 0x60 : static_cast<unsigned char>(0xC9 - (y - 1) * 6);
-      img.SetRGB(x, y, g, g, g);
-    }
-  return wxBitmap(img);
+// The option pictures: selected and unselected, active and dimmed.
+const char* const* OptionPicture(bool selected, bool active) {
+  if (active) return selected ? kitart::sliderOptionOn : kitart::sliderOptionOff;
+  return selected ? kitart::sliderOptionOnDimmed : kitart::sliderOptionOffDimmed;
 }
-
-// 9 x 9 tick, black with the coverage as alpha.
-wxBitmap CheckMarkPicture() {
-  static const char* const kMark[9] = {
-      "........#", ".......##", "......##.", "#....##..", "##..##...",
-      ".####....", "..##.....", ".........", "........."};
-  wxImage img(9, 9);
-  img.InitAlpha();
-  for (int y = 0; y < 9; ++y)
-    for (int x = 0; x < 9; ++x) {
-      img.SetRGB(x, y, 0, 0, 0);
-      img.SetAlpha(x, y, kMark[y][x] == '#' ? 255 : 0);
-    }
-  return wxBitmap(img, 32);
-}
-
-// 11 x 12 option pictures: a round button, filled dot when selected; dimmed variants darker.
-wxBitmap OptionPicture(bool selected, bool active) {
-  wxImage img(11, 12);
-  img.InitAlpha();
-  const double cx = 5.0, cy = 6.0;
-  for (int y = 0; y < 12; ++y)
-    for (int x = 0; x < 11; ++x) {
-      const double dx = x - cx, dy = y - cy, d2 = dx * dx + dy * dy;
-      unsigned char g = 0, a = 0;
-      if (d2 <= 25.0) {
-        a = 255;
-        g = d2 >= 16.0 ? 0x20 : 0x5A;                       // rim and face
-        if (selected && d2 <= 4.5) g = 0xD0;                  // the dot
-      }
-      if (!active) g = static_cast<unsigned char>(g / 2 + 0x18);
-      img.SetRGB(x, y, g, g, g);
-      img.SetAlpha(x, y, a);
-    }
-  return wxBitmap(img, 32);
-}
-
-// 5 x 5 hatch: magenta on the diagonals running down to the left, black elsewhere.
-bool HatchIsMagenta(int x, int y) { return ((x + y) % 5) == 0 || ((x + y) % 5) == 1; }
 
 }  // namespace
 
@@ -150,8 +106,8 @@ bool Slider::Create(wxWindow* parent, wxWindowID id, int minValue, int value, in
   scale_ = 1;
   thumbHeight_ = std::max(thumbHeight, 1);
   if (hasCheckBox_) {
-    checkBoxImage_ = CheckBoxPicture();
-    checkMarkImage_ = CheckMarkPicture();
+    checkBoxImage_ = KitArt::Bitmap(kitart::checkBoxEnabled);
+    checkMarkImage_ = CheckBox::MarkBitmap(true);
   }
   wellColour_ = wxColour(0, 0, 0, 255);
   pressPart_ = -1;
@@ -161,15 +117,7 @@ bool Slider::Create(wxWindow* parent, wxWindowID id, int minValue, int value, in
                          wxDefaultValidator, "control"))
     return false;
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  // The window's font as Arial at 13 pixels. Arial is a font-configuration alias here, which
-  // the toolkit's face-name check does not list, so the font is described rather than renamed.
-  const wxFont base = GetFont();
-  font_ = wxFont(wxFontInfo(wxSize(0, 13))
-                     .FaceName("Arial")
-                     .Family(base.GetFamily())
-                     .Style(base.GetStyle())
-                     .Weight(base.GetWeight()));
-  if (!font_.IsOk()) font_ = base;
+  font_ = KitTextFont(this);
 
   valueBox_ = new EditText(this, kValueBoxId, FormatValue(value_), 3, wxRect(), font_,
                            EDITTEXT_ALIGN_RIGHT | EDITTEXT_DIGITS_HEIGHT |
@@ -681,19 +629,15 @@ void Slider::DoSetSize(int x, int y, int width, int height, int sizeFlags) {
 // Painting
 
 wxColour Slider::ParentBackground() const {
-  for (const wxWindow* w = this; w; w = w->GetParent()) {
-    if (w->UseBackgroundColour()) return w->GetBackgroundColour();
-    if (w->IsTopLevel()) return w->GetBackgroundColour();
-  }
-  return GetBackgroundColour();
+  return BaseButton::GetParentBackgroundColour(const_cast<Slider*>(this));
 }
 
 void Slider::OnPaint(wxPaintEvent&) {
   wxPaintDC dc(this);
-  Paint(dc);
+  PaintTo(dc);
 }
 
-void Slider::Paint(wxDC& dc) {
+void Slider::PaintTo(wxDC& dc) {
   UseCrispDrawing(dc);
   const wxSize size = GetClientSize();
   if (UseBackgroundColour()) {
@@ -737,11 +681,14 @@ void Slider::DrawShaft(wxDC& dc) {
   // The hatch is an OR of the pattern over what the shaft left there: black keeps a pixel,
   // magenta sets its red and blue. Computed in an image, since the DC cannot OR on this toolkit.
   const wxColour bg = ParentBackground();
+  const wxImage& hatch = KitArt::Image(kitart::sliderHatch);
+  if (!hatch.IsOk()) return;
   wxImage img(static_cast<int>(pw), th);
   for (int y = 0; y < th; ++y) {
     const wxColour under = y == 0 ? top : y == 1 ? bottom : bg;
     for (int x = 0; x < pw; ++x) {
-      const bool magenta = HatchIsMagenta(x % 5, y % 5);
+      const int hx = x % hatch.GetWidth(), hy = y % hatch.GetHeight();
+      const bool magenta = hatch.GetRed(hx, hy) == 255 && hatch.GetBlue(hx, hy) == 255;
       img.SetRGB(x, y, magenta ? 255 : under.Red(), under.Green(), magenta ? 255 : under.Blue());
     }
   }
@@ -808,7 +755,8 @@ void Slider::DrawCheckBox(wxDC& dc) {
 
 void Slider::DrawOptions(wxDC& dc) {
   const bool active = IsActive();
-  const wxBitmap sel = OptionPicture(true, active), unsel = OptionPicture(false, active);
+  const wxBitmap& sel = KitArt::Bitmap(OptionPicture(true, active));
+  const wxBitmap& unsel = KitArt::Bitmap(OptionPicture(false, active));
   dc.DrawBitmap(selectedOption_ == 0 ? sel : unsel, rects_.option1.x, rects_.option1.y, true);
   dc.DrawBitmap(selectedOption_ == 1 ? sel : unsel, rects_.option2.x, rects_.option2.y, true);
   dc.SetFont(font_);

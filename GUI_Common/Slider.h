@@ -10,11 +10,12 @@
 #include <wx/font.h>
 
 #include "DynamicControlInterface.h"
+#include "KitPaintable.h"
 #include "SliderMath.h"
 
 class EditText;
 
-class Slider : public wxControl, public DynamicControlInterface {
+class Slider : public wxControl, public DynamicControlInterface, public KitPaintable {
  public:
   // Window id of the value box's text events.
   static constexpr int kValueBoxId = 1234;
@@ -72,7 +73,7 @@ class Slider : public wxControl, public DynamicControlInterface {
   bool IsActive() const;
 
   // Paints the whole slider into dc (the paint handler's work).
-  void Paint(wxDC& dc);
+  void PaintTo(wxDC& dc) override;
 
   // wxWindow
   bool Enable(bool enable = true) override;

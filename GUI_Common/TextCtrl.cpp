@@ -135,10 +135,10 @@ void TextCtrl::DoSetSize(int x, int y, int width, int height, int sizeFlags) {
 
 void TextCtrl::OnPaint(wxPaintEvent&) {
   wxPaintDC dc(this);
-  Paint(dc);
+  PaintTo(dc);
 }
 
-void TextCtrl::Paint(wxDC& dc) {
+void TextCtrl::PaintTo(wxDC& dc) {
   UseCrispDrawing(dc);
   const wxSize size = GetSize();
   const int w = size.x, h = size.y;

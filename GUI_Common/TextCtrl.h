@@ -4,9 +4,11 @@
 // (wxEVT_COMMAND_TEXT_UPDATED) with the control's id that travel up to the parent.
 #include <wx/control.h>
 
+#include "KitPaintable.h"
+
 class EditText;
 
-class TextCtrl : public wxControl {
+class TextCtrl : public wxControl, public KitPaintable {
  public:
   TextCtrl();
   TextCtrl(wxWindow* parent, wxWindowID id, const wxString& text, int maxLength,
@@ -30,7 +32,7 @@ class TextCtrl : public wxControl {
   void SetLook(int look);
   EditText* GetEditor() const { return editor_; }
   const wxRect& GetTextRect() const { return textRect_; }
-  void Paint(wxDC& dc);
+  void PaintTo(wxDC& dc) override;
 
   void SetFocus() override;
   void SetFocusFromKbd() override;

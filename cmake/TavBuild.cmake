@@ -45,7 +45,9 @@ function(tav_add_plugin_bundle)
     PREFIX "" OUTPUT_NAME ${B_NAME} SUFFIX ".so"
     LIBRARY_OUTPUT_DIRECTORY ${bundle}
     C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  target_link_options(${B_TARGET} PRIVATE -Wl,--no-undefined)
+  # A bundle is never unmapped once loaded: its worker threads (tavThreads.h) live as long as
+  # the process and run its code.
+  target_link_options(${B_TARGET} PRIVATE -Wl,--no-undefined -Wl,-z,nodelete)
   # Only the entry leaves the bundle: a version script makes every other symbol local, those of
   # the static libraries and the C++ library's instances included.
   set(globals "main;")

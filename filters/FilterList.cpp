@@ -6,8 +6,13 @@
 // the linker from the static library that holds them.
 #include "ipmModule.h"
 
+#include "BrillianceWarmth.h"
+#include "ColorStylizer.h"
+#include "ContrastColorRange.h"
+#include "ContrastOnly.h"
 #include "DarkenLightenCenter.h"
 #include "Foliage.h"
+#include "IndianSummer.h"
 #include "InfraredThermalCamera.h"
 #include "Ink.h"
 #include "MondayMorning.h"
@@ -28,8 +33,13 @@
 
 const std::vector<ipmBuiltInFilter>& ipmBuiltInFilters() {
   static const std::vector<ipmBuiltInFilter> list = {
+      {"lup3::BrillianceWarmth", "@tavLU.filtername.BrillianceWarmth", &BrillianceWarmth::Create},  // 3
+      {"lup3::ColorStylizer", "@tavLU.filtername.ColorStylizer", &ColorStylizer::Create},  // 8
+      {"lup3::ContrastColorRange", "@tavLU.filtername.ContrastColorRange", &ContrastColorRange::Create},  // 9
+      {"lup3::ContrastOnly", "@tavLU.filtername.ContrastOnly", &ContrastOnly::Create},  // 10
       {"lup3::DarkenLightenCenter", "@tavLU.filtername.DarkenLightenCenter", &DarkenLightenCenter::Create},
       {"lup3::Foliage", "@tavLU.filtername.Foliage", &Foliage::Create},                                // 21
+      {"lup3::IndianSummer", "@tavLU.filtername.IndianSummer", &IndianSummer::Create},  // 29
       {"lup3::InfraredThermalCamera", "@tavLU.filtername.InfraredThermalCamera", &InfraredThermalCamera::Create},
       {"lup3::Ink", "@tavLU.filtername.Ink", &Ink::Create},                                            // 32
       {"lup3::MondayMorning", "@tavLU.filtername.MondayMorning", &MondayMorning::Create},              // 35

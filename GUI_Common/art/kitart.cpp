@@ -297,6 +297,35 @@ Img CheckMark(bool enabled) {
   return m;
 }
 
+// The slider's option buttons, 11 x 12: a round button with a dark rim, a lit dot when selected;
+// the dimmed pair for an inactive slider is darker and flatter.
+Img SliderOption(bool selected, bool active) {
+  Img m(11, 12);
+  const Rgb rim = active ? Rgb{16, 16, 16} : Rgb{30, 30, 30};
+  const Rgb top = active ? Rgb{0x78, 0x78, 0x78} : Rgb{0x48, 0x48, 0x48};
+  const Rgb bottom = active ? Rgb{0x50, 0x50, 0x50} : Rgb{0x3A, 0x3A, 0x3A};
+  const Rgb dot = active ? Rgb{0xE6, 0xE6, 0xE6} : Rgb{0x80, 0x80, 0x80};
+  const double cx = 5.0, cy = 6.0;
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 11; ++x) {
+      const double d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+      if (d2 > 26.0) continue;
+      Rgb c = d2 > 16.0 ? rim : Mix(top, bottom, y / 11.0);
+      if (selected && d2 <= 4.5) c = dot;
+      m.Set(x, y, c);
+    }
+  return m;
+}
+
+// The proposed-range hatch, 5 x 5: magenta diagonals two pixels wide on black.
+Img SliderHatch() {
+  Img m(5, 5);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 5; ++x)
+      m.Set(x, y, (x + y) % 5 < 2 ? Rgb{255, 0, 255} : Rgb{0, 0, 0});
+  return m;
+}
+
 Img Grip(bool dark) {
   int w = dark ? 20 : 14, h = dark ? 20 : 13;
   Img m(w, h);
@@ -403,6 +432,97 @@ Img Solid(const Img& g) {
 
 }  // namespace
 
+
+// ---- scroll bars ----
+// One row of a picture from a list of column colours.
+Img Row1(const std::vector<Rgb>& cols) {
+  Img m(int(cols.size()), 1);
+  for (int x = 0; x < m.w; ++x) m.Set(x, 0, cols[size_t(x)]);
+  return m;
+}
+// The dark track's columns: a sunken groove with a light right edge.
+std::vector<Rgb> DarkTrackColumns() {
+  std::vector<Rgb> c = {{26, 26, 26}, {43, 43, 43}, {22, 22, 22}, {26, 26, 26}, {31, 31, 31}, {36, 36, 36}, {40, 40, 40}};
+  for (int i = 0; i < 8; ++i) c.push_back({41, 41, 41});
+  c.push_back({40, 40, 40});
+  c.push_back({70, 70, 70});
+  c.push_back({26, 26, 26});
+  return c;
+}
+// A track end: the slice's columns, with the groove closing over the last rows (top) or the first
+// rows (bottom).
+Img DarkTrackEnd(int h, bool top) {
+  const std::vector<Rgb> cols = DarkTrackColumns();
+  Img m(int(cols.size()), h);
+  for (int y = 0; y < h; ++y) {
+    const int fromEdge = top ? y : h - 1 - y;  // rows from the bar's outer end
+    for (int x = 0; x < m.w; ++x) {
+      Rgb c = cols[size_t(x)];
+      if (fromEdge < h - 4 && x >= 3 && x < 15) c = {41, 41, 41};  // flat beyond the groove's end
+      if (fromEdge == h - 4 && x >= 3 && x < 15) c = top ? Rgb{31, 31, 31} : Rgb{56, 56, 56};
+      m.Set(x, y, c);
+    }
+  }
+  return m;
+}
+std::vector<Rgb> DarkThumbColumns() {
+  std::vector<Rgb> c = {{148, 148, 148}, {148, 148, 148}, {148, 148, 148}, {148, 148, 148}, {143, 143, 143},
+                        {135, 135, 135}, {127, 127, 127}, {118, 118, 118}, {111, 111, 111}};
+  for (int i = 0; i < 3; ++i) c.push_back({106, 106, 106});
+  return c;
+}
+// A rounded thumb end with coverage (for the two-tone form); top or bottom.
+Img DarkThumbEnd(bool top) {
+  const std::vector<Rgb> cols = DarkThumbColumns();
+  Img m(12, 6);
+  const int inset[6] = {3, 1, 1, 0, 0, 0};  // rows from the rounded end
+  for (int y = 0; y < 6; ++y) {
+    const int r = top ? y : 5 - y;
+    for (int x = inset[r]; x < 12 - inset[r]; ++x) {
+      Rgb c = cols[size_t(x)];
+      if (r == 0) c = Mix(c, {200, 200, 200}, 0.3);
+      const bool corner = (x == inset[r] || x == 11 - inset[r]) && r < 3;
+      m.Set(x, y, {c.r, c.r, c.r}, corner ? 128 : 255);
+    }
+  }
+  return m;
+}
+Img DarkGrip() {
+  Img m = Row1(DarkThumbColumns());
+  Img g(12, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 12; ++x) g.Set(x, y, m.c[size_t(x)]);
+  for (int y = 1; y < 8; y += 2) {
+    g.Fill(3, y, 6, 1, {84, 84, 84});
+    g.Fill(3, y - 1, 6, 1, {170, 170, 170});
+  }
+  return g;
+}
+// The palette bar's arrows: a light face with an outline and a dark triangle; `fill` is the face.
+Img PaletteArrow(bool up, Rgb fill) {
+  Img m(14, 11);
+  const Rgb edge{190, 190, 189}, outline{160, 160, 158}, ink{80, 80, 80};
+  m.Fill(0, 0, 14, 11, fill);
+  m.Fill(0, 0, 1, 11, edge);
+  for (int x = 1; x < 14; ++x) {
+    m.Set(x, up ? 0 : 10, outline);
+  }
+  for (int i = 0; i < 4; ++i) {
+    const int y = up ? 3 + i : 7 - i;
+    m.Fill(7 - i, y, 2 * i + 1, 1, ink);
+  }
+  return m;
+}
+Img PaletteGrip(Rgb face) {
+  Img g(11, 11);
+  const Rgb edge{190, 190, 189};
+  g.Fill(0, 0, 11, 11, face);
+  g.Fill(0, 0, 1, 11, edge);
+  g.Fill(10, 0, 1, 11, edge);
+  for (int y = 2; y < 9; y += 2) g.Fill(3, y, 5, 1, {150, 150, 150});
+  return g;
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: kitart <out-dir>\n");
@@ -416,6 +536,11 @@ int main(int argc, char** argv) {
   kit.Picture("checkBoxDisabled", CheckBox(false));
   kit.Picture("checkMarkEnabled", CheckMark(true));
   kit.Picture("checkMarkDisabled", CheckMark(false));
+  kit.Picture("sliderOptionOn", SliderOption(true, true));
+  kit.Picture("sliderOptionOff", SliderOption(false, true));
+  kit.Picture("sliderOptionOnDimmed", SliderOption(true, false));
+  kit.Picture("sliderOptionOffDimmed", SliderOption(false, false));
+  kit.Picture("sliderHatch", SliderHatch());
   kit.Picture("gripDark", Grip(true));
   kit.Picture("gripLight", Grip(false));
   kit.Picture("twirlCollapsed", TwoTone(TwirlIndicator(false, false)));
@@ -499,6 +624,43 @@ int main(int argc, char** argv) {
              {{kIdle, 3, 5, {0}}, {kHover, 3, 5, {1}}, {kOff, 3, 5, {4}}, {kHiOff, 3, 5, {9}}, {kDown, 4, 5, {2, 3}},
               {kHi, 4, 5, {5}}, {kHiHover, 4, 5, {6}}, {kHiDown, 5, 5, {7, 8}}},
              LightStyle, {0, 0, 0}, 0);
+
+  // Scroll bars: the dark skin (no arrows) and the palette skin (arrows; pictures by state).
+  kit.Picture("sbDarkTrackTop", DarkTrackEnd(13, true));
+  kit.Picture("sbDarkTrack", Row1(DarkTrackColumns()));
+  kit.Picture("sbDarkTrackBottom", DarkTrackEnd(14, false));
+  kit.Picture("sbDarkThumbTop", TwoTone(DarkThumbEnd(true)));
+  kit.Picture("sbDarkThumb", Row1(DarkThumbColumns()));
+  kit.Picture("sbDarkGrip", DarkGrip());
+  kit.Picture("sbDarkThumbBottom", TwoTone(DarkThumbEnd(false)));
+  {
+    const Rgb arrowFace[4] = {{237, 237, 235}, {254, 254, 254}, {206, 206, 201}, {237, 237, 235}};
+    std::vector<std::string> up, down;
+    for (int st = 0; st < 4; ++st) {
+      kit.Picture("sbPalArrowUp" + std::to_string(st), PaletteArrow(true, arrowFace[st]));
+      kit.Picture("sbPalArrowDown" + std::to_string(st), PaletteArrow(false, arrowFace[st]));
+      up.push_back("sbPalArrowUp" + std::to_string(st));
+      down.push_back("sbPalArrowDown" + std::to_string(st));
+    }
+    kit.Table("sbPalTopArrows", up);
+    kit.Table("sbPalBottomArrows", down);
+    std::vector<Rgb> track = {{190, 190, 189}, {224, 224, 224}};
+    for (int i = 0; i < 12; ++i) track.push_back({229, 229, 226});
+    kit.Picture("sbPalTrack", Row1(track));
+    kit.Picture("sbPalThumbEnd", Row1(std::vector<Rgb>(11, Rgb{190, 190, 189})));
+    const Rgb thumbFace[3] = {{246, 246, 246}, {255, 255, 255}, {229, 229, 229}};
+    std::vector<std::string> thumbs, grips;
+    for (int st = 0; st < 3; ++st) {
+      std::vector<Rgb> t(11, thumbFace[st]);
+      t.front() = t.back() = Rgb{190, 190, 189};
+      kit.Picture("sbPalThumb" + std::to_string(st), Row1(t));
+      kit.Picture("sbPalGrip" + std::to_string(st), PaletteGrip(thumbFace[st]));
+      thumbs.push_back("sbPalThumb" + std::to_string(st));
+      grips.push_back("sbPalGrip" + std::to_string(st));
+    }
+    kit.Table("sbPalThumbs", thumbs);
+    kit.Table("sbPalGrips", grips);
+  }
 
   // ---- gallery icons ----
   Out gal;

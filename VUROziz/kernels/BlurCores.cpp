@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #if defined(__linux__)
@@ -13,6 +14,7 @@
 #endif
 
 #include "BlurFrame.h"
+#include "tavThreads.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -75,6 +77,41 @@ void GatherPlane(const RowReader& src, const SourceRow& row, int plane, int64_t 
 }
 
 constexpr uint64_t kMaxElements = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
+
+// Parts to split n rows into: one per thread of the pool, each of at least minRows rows.
+int32_t PartCount(int64_t n, int64_t minRows) {
+  const int64_t most = std::max<int64_t>(1, n / std::max<int64_t>(minRows, 1));
+  return int32_t(std::min<int64_t>(tav::ThreadCount(), most));
+}
+
+// The first object and parts - 1 forks of it; fewer parts when it cannot fork.
+template <class T>
+int32_t Forks(T& first, int32_t parts, std::vector<std::unique_ptr<T>>* own, std::vector<T*>* all) {
+  all->assign(1, &first);
+  for (int32_t p = 1; p < parts; ++p) {
+    std::unique_ptr<T> fork = first.Fork();
+    if (!fork) break;
+    all->push_back(fork.get());
+    own->push_back(std::move(fork));
+  }
+  return int32_t(all->size());
+}
+
+// body(part, begin, end) for part p of `parts` covering rows [p n / parts, (p + 1) n / parts),
+// over the thread pool; the first status other than done is the result.
+template <class Body>
+int RunParts(int32_t parts, int64_t n, const Body& body) {
+  if (parts <= 1) return body(0, 0, n);
+  std::atomic<int> status{kStatusDone};
+  tav::ForEachBand(parts, 1, [&](int32_t b, int32_t e, bool) {
+    for (int32_t p = b; p < e; ++p) {
+      const int r = body(p, n * p / parts, n * (p + 1) / parts);
+      int expected = kStatusDone;
+      if (r != kStatusDone) status.compare_exchange_strong(expected, r);
+    }
+  });
+  return status.load();
+}
 
 // Grey vertical passes over a batch of n columns held side by side (stride 64), all columns
 // at once; each column's sums run exactly as a one-column pass would.
@@ -155,56 +192,73 @@ int GreyLinearBlur(RowReader& src, PlaneWriter& dst, const GreyJob& job) {
       uint64_t(lineLen) > kMaxElements)
     return kStatusBadArea;
 
-  WorkBlock scratchBlock, workBlock;
-  if (!scratchBlock.Allocate(uint64_t(scratchRows) * uint64_t(rc.w), sizeof(uint16_t)) ||
-      !workBlock.Allocate(uint64_t(std::max(lineLen, batchLen)), sizeof(int32_t)))
-    return kStatusNoMemory;
+  // Rows, then batches of 64 columns, each split over the thread pool with a reader and line
+  // buffers per part; the destination rows are plain addresses any part may write.
+  std::vector<std::unique_ptr<RowReader>> ownReaders;
+  std::vector<RowReader*> readers;
+  const int32_t rowParts = Forks(src, PartCount(scratchRows, 16), &ownReaders, &readers);
+  const int64_t batches = (int64_t(rc.w) + 63) / 64;
+  const int32_t batchParts = PartCount(batches, 1);
+
+  WorkBlock scratchBlock;
+  std::vector<WorkBlock> workBlocks(static_cast<size_t>(std::max(rowParts, batchParts)));
+  if (!scratchBlock.Allocate(uint64_t(scratchRows) * uint64_t(rc.w), sizeof(uint16_t))) return kStatusNoMemory;
+  for (WorkBlock& b : workBlocks)
+    if (!b.Allocate(uint64_t(std::max(lineLen, batchLen)), sizeof(int32_t))) return kStatusNoMemory;
   uint16_t* scratch = scratchBlock.As<uint16_t>();
-  int32_t* work = workBlock.As<int32_t>();
   const GreyPipeline pl = job.pipeline;
 
   // Rows: source to scratch, results in source-sample terms.
-  for (int32_t y = top; y <= bottom; ++y) {
-    SourceRow row;
-    if (!src.Row(y, &row)) return kStatusBadArea;
-    GatherPlane(src, row, 0, int64_t(rc.x) - r3, static_cast<int32_t>(lineLen), job.prefetchBytes,
-                [&](int32_t i, uint32_t s) { work[i] = GreyEnter(pl, s); });
-    GreyThreePasses(work, 1, rc.w, p);
-    uint16_t* out = scratch + int64_t(y - top) * rc.w;
-    for (int32_t k = 0; k < rc.w; ++k) out[k] = static_cast<uint16_t>(GreyLeave(pl, GreyRound(work[k], p)));
-  }
+  const int rows = RunParts(rowParts, scratchRows, [&](int32_t part, int64_t begin, int64_t end) {
+    int32_t* work = workBlocks[size_t(part)].As<int32_t>();
+    RowReader& reader = *readers[size_t(part)];
+    for (int32_t y = top + int32_t(begin); y < top + int32_t(end); ++y) {
+      SourceRow row;
+      if (!reader.Row(y, &row)) return kStatusBadArea;
+      GatherPlane(reader, row, 0, int64_t(rc.x) - r3, static_cast<int32_t>(lineLen), job.prefetchBytes,
+                  [&](int32_t i, uint32_t s) { work[i] = GreyEnter(pl, s); });
+      GreyThreePasses(work, 1, rc.w, p);
+      uint16_t* out = scratch + int64_t(y - top) * rc.w;
+      for (int32_t k = 0; k < rc.w; ++k) out[k] = static_cast<uint16_t>(GreyLeave(pl, GreyRound(work[k], p)));
+    }
+    return kStatusDone;
+  });
+  if (rows != kStatusDone) return rows;
 
   // Columns: scratch to destination, 64 adjacent columns at a time. Rows outside the image
   // repeat its first or last row, which the scratch plane holds.
-  uint32_t sums[64];
   const int32_t lines = 6 * p.r + rc.h;
   const bool widen = pl == GreyPipeline::Fine8 || dst.bytesPerSample > src.bytesPerSample;
-  for (int32_t bx = 0; bx < rc.w; bx += 64) {
-    const int32_t n = std::min<int32_t>(64, rc.w - bx);
-    for (int32_t j = 0; j < lines; ++j) {
-      const int32_t sy = Clamp(rc.y - r3 + j, 0, src.height - 1);
-      const uint16_t* in = scratch + int64_t(sy - top) * rc.w + bx;
-      if (job.prefetchBytes > 0 && j + 1 < lines) {
-        const int32_t ny = Clamp(rc.y - r3 + j + 1, 0, src.height - 1);
-        PrefetchNta(reinterpret_cast<const uint8_t*>(scratch + int64_t(ny - top) * rc.w + bx));
+  return RunParts(batchParts, batches, [&](int32_t part, int64_t begin, int64_t end) {
+    int32_t* work = workBlocks[size_t(part)].As<int32_t>();
+    uint32_t sums[64];
+    for (int32_t bx = int32_t(begin) * 64; bx < rc.w && bx < int32_t(end) * 64; bx += 64) {
+      const int32_t n = std::min<int32_t>(64, rc.w - bx);
+      for (int32_t j = 0; j < lines; ++j) {
+        const int32_t sy = Clamp(rc.y - r3 + j, 0, src.height - 1);
+        const uint16_t* in = scratch + int64_t(sy - top) * rc.w + bx;
+        if (job.prefetchBytes > 0 && j + 1 < lines) {
+          const int32_t ny = Clamp(rc.y - r3 + j + 1, 0, src.height - 1);
+          PrefetchNta(reinterpret_cast<const uint8_t*>(scratch + int64_t(ny - top) * rc.w + bx));
+        }
+        int32_t* line = work + int64_t(j) * 64;
+        for (int32_t c = 0; c < n; ++c) line[c] = GreyEnter(pl, in[c]);
       }
-      int32_t* line = work + int64_t(j) * 64;
-      for (int32_t c = 0; c < n; ++c) line[c] = GreyEnter(pl, in[c]);
-    }
-    GreyBoxPassColumns(work, n, rc.h + 4 * p.r, p.box, p.shift, sums);
-    GreyBoxPassColumns(work, n, rc.h + 2 * p.r, p.box, p.shift, sums);
-    GreyBoxPassColumns(work, n, rc.h, p.box, p.shift, sums);
-    for (int32_t j = 0; j < rc.h; ++j) {
-      uint8_t* out = dst.Row(rc.y + j) + int64_t(bx) * dst.bytesPerSample;
-      const int32_t* line = work + int64_t(j) * 64;
-      for (int32_t c = 0; c < n; ++c) {
-        const uint32_t v = static_cast<uint32_t>(GreyLeave(pl, GreyRound(line[c], p)));
-        // An 8-bit result stored in a 16-bit plane converts as the copies do: times 256.
-        StoreSample(out + int64_t(c) * dst.bytesPerSample, dst.bytesPerSample, widen ? v << 8 : v);
+      GreyBoxPassColumns(work, n, rc.h + 4 * p.r, p.box, p.shift, sums);
+      GreyBoxPassColumns(work, n, rc.h + 2 * p.r, p.box, p.shift, sums);
+      GreyBoxPassColumns(work, n, rc.h, p.box, p.shift, sums);
+      for (int32_t j = 0; j < rc.h; ++j) {
+        uint8_t* out = dst.Row(rc.y + j) + int64_t(bx) * dst.bytesPerSample;
+        const int32_t* line = work + int64_t(j) * 64;
+        for (int32_t c = 0; c < n; ++c) {
+          const uint32_t v = static_cast<uint32_t>(GreyLeave(pl, GreyRound(line[c], p)));
+          // An 8-bit result stored in a 16-bit plane converts as the copies do: times 256.
+          StoreSample(out + int64_t(c) * dst.bytesPerSample, dst.bytesPerSample, widen ? v << 8 : v);
+        }
       }
     }
-  }
-  return kStatusDone;
+    return kStatusDone;
+  });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -213,12 +267,14 @@ int GreyLinearBlur(RowReader& src, PlaneWriter& dst, const GreyJob& job) {
 
 namespace {
 
-void ColorVerticalPass(int32_t* slots, int64_t slotLen, int32_t count, int32_t q, int32_t shift,
+// Columns [0, width) of slots whose rows lie slotLen apart; columns never meet, so a band of
+// columns can run on its own.
+void ColorVerticalPass(int32_t* slots, int64_t slotLen, int64_t width, int32_t count, int32_t q, int32_t shift,
                        uint32_t* acc, bool vector) {
-  std::fill(acc, acc + slotLen, 0u);
+  std::fill(acc, acc + width, 0u);
   for (int32_t j = 0; j < q; ++j) {
     const int32_t* s = slots + j * slotLen;
-    for (int64_t c = 0; c < slotLen; ++c) acc[c] += static_cast<uint32_t>(s[c]);
+    for (int64_t c = 0; c < width; ++c) acc[c] += static_cast<uint32_t>(s[c]);
   }
   for (int32_t j = 0; j < count; ++j) {
     int32_t* out = slots + int64_t(j) * slotLen;
@@ -228,7 +284,7 @@ void ColorVerticalPass(int32_t* slots, int64_t slotLen, int32_t count, int32_t q
 #if defined(__SSE2__)
     if (vector) {
       const __m128i sh = _mm_cvtsi32_si128(shift);
-      for (; c + 4 <= slotLen; c += 4) {
+      for (; c + 4 <= width; c += 4) {
         const __m128i leaving = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + c));
         __m128i sum = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + c));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), _mm_sra_epi32(sum, sh));
@@ -242,7 +298,7 @@ void ColorVerticalPass(int32_t* slots, int64_t slotLen, int32_t count, int32_t q
 #else
     (void)vector;
 #endif
-    for (; c < slotLen; ++c) {
+    for (; c < width; ++c) {
       const uint32_t leaving = static_cast<uint32_t>(out[c]);
       out[c] = static_cast<int32_t>(acc[c]) >> shift;
       if (more) acc[c] = acc[c] + static_cast<uint32_t>(in[c]) - leaving;
@@ -266,52 +322,79 @@ int ColorLinearBlur(RowReader& src, RunWriter& dst, const ColorJob& job) {
   if (uint64_t(bandRows) * uint64_t(slotLen) > kMaxElements || uint64_t(3 * lineLen) > kMaxElements)
     return kStatusBadArea;
 
-  WorkBlock store, accBlock, lineBlock;
+  // Rows, columns and output rows each split over the thread pool; every part has its own
+  // reader, writer and line buffers, and columns or rows of its own.
+  std::vector<std::unique_ptr<RowReader>> ownReaders;
+  std::vector<RowReader*> readers;
+  std::vector<std::unique_ptr<RunWriter>> ownWriters;
+  std::vector<RunWriter*> writers;
+  const int32_t rowParts = Forks(src, PartCount(lastRow - firstRow + 1, 16), &ownReaders, &readers);
+  const int32_t outParts = Forks(dst, PartCount(rc.h, 16), &ownWriters, &writers);
+  const int32_t columnParts = PartCount(slotLen, 256);
+
+  WorkBlock store, accBlock;
+  std::vector<WorkBlock> lineBlocks(static_cast<size_t>(rowParts)), outBlocks(static_cast<size_t>(outParts));
   if (!store.Allocate(uint64_t(bandRows) * uint64_t(slotLen), sizeof(int32_t)) ||
-      !accBlock.Allocate(uint64_t(slotLen), sizeof(uint32_t)) ||
-      !lineBlock.Allocate(uint64_t(3 * lineLen), sizeof(int32_t)))
+      !accBlock.Allocate(uint64_t(slotLen), sizeof(uint32_t)))
     return kStatusNoMemory;
+  for (WorkBlock& b : lineBlocks)
+    if (!b.Allocate(uint64_t(3 * lineLen), sizeof(int32_t))) return kStatusNoMemory;
+  for (WorkBlock& b : outBlocks)
+    if (!b.Allocate(uint64_t(slotLen), sizeof(uint32_t))) return kStatusNoMemory;
   int32_t* slots = store.As<int32_t>();
   uint32_t* acc = accBlock.As<uint32_t>();
-  int32_t* lines = lineBlock.As<int32_t>();
 
-  for (int64_t y = firstRow; y <= lastRow; ++y) {
-    SourceRow row;
-    if (!src.Row(static_cast<int32_t>(y), &row)) return kStatusBadArea;
-    int32_t* slot = slots + (y - bandTop) * slotLen;
-    for (int plane = 0; plane < 3; ++plane) {
-      int32_t* line = lines + plane * lineLen;
-      GatherPlane(src, row, plane, int64_t(rc.x) - 3 * P, static_cast<int32_t>(lineLen), job.prefetchBytes,
-                  [&](int32_t i, uint32_t s) { line[i] = static_cast<int32_t>(job.fine ? s << 8 : s); });
-      ColorBoxPass(line, 1, rc.w + 4 * P, cp.q, cp.shift[0]);
-      ColorBoxPass(line, 1, rc.w + 2 * P, cp.q, cp.shift[1]);
-      ColorBoxPass(line, 1, rc.w, cp.q, cp.shift[2]);
-      for (int32_t k = 0; k < rc.w; ++k) slot[3 * int64_t(k) + plane] = line[k];
+  const int rows = RunParts(rowParts, lastRow - firstRow + 1, [&](int32_t part, int64_t begin, int64_t end) {
+    int32_t* lines = lineBlocks[size_t(part)].As<int32_t>();
+    RowReader& reader = *readers[size_t(part)];
+    for (int64_t y = firstRow + begin; y < firstRow + end; ++y) {
+      SourceRow row;
+      if (!reader.Row(static_cast<int32_t>(y), &row)) return kStatusBadArea;
+      int32_t* slot = slots + (y - bandTop) * slotLen;
+      for (int plane = 0; plane < 3; ++plane) {
+        int32_t* line = lines + plane * lineLen;
+        GatherPlane(reader, row, plane, int64_t(rc.x) - 3 * P, static_cast<int32_t>(lineLen), job.prefetchBytes,
+                    [&](int32_t i, uint32_t s) { line[i] = static_cast<int32_t>(job.fine ? s << 8 : s); });
+        ColorBoxPass(line, 1, rc.w + 4 * P, cp.q, cp.shift[0]);
+        ColorBoxPass(line, 1, rc.w + 2 * P, cp.q, cp.shift[1]);
+        ColorBoxPass(line, 1, rc.w, cp.q, cp.shift[2]);
+        for (int32_t k = 0; k < rc.w; ++k) slot[3 * int64_t(k) + plane] = line[k];
+      }
     }
-  }
+    return kStatusDone;
+  });
+  if (rows != kStatusDone) return rows;
   // Rows outside the image repeat the nearest row read.
   for (int64_t y = bandTop; y < firstRow; ++y)
     std::memcpy(slots + (y - bandTop) * slotLen, slots + (firstRow - bandTop) * slotLen, slotLen * 4);
   for (int64_t y = lastRow + 1; y < bandTop + bandRows; ++y)
     std::memcpy(slots + (y - bandTop) * slotLen, slots + (lastRow - bandTop) * slotLen, slotLen * 4);
 
-  ColorVerticalPass(slots, slotLen, rc.h + 4 * P, cp.q, cp.shift[3], acc, job.vector);
-  ColorVerticalPass(slots, slotLen, rc.h + 2 * P, cp.q, cp.shift[4], acc, job.vector);
-  ColorVerticalPass(slots, slotLen, rc.h, cp.q, cp.shift[5], acc, job.vector);
+  RunParts(columnParts, slotLen, [&](int32_t, int64_t begin, int64_t end) {
+    int32_t* columns = slots + begin;
+    const int64_t width = end - begin;
+    ColorVerticalPass(columns, slotLen, width, rc.h + 4 * P, cp.q, cp.shift[3], acc + begin, job.vector);
+    ColorVerticalPass(columns, slotLen, width, rc.h + 2 * P, cp.q, cp.shift[4], acc + begin, job.vector);
+    ColorVerticalPass(columns, slotLen, width, rc.h, cp.q, cp.shift[5], acc + begin, job.vector);
+    return kStatusDone;
+  });
 
-  // Output: the accumulator row now takes the converted samples, plane by plane.
-  uint32_t* outs[3] = {acc, acc + rc.w, acc + 2 * int64_t(rc.w)};
-  for (int32_t j = 0; j < rc.h; ++j) {
-    const int32_t* slot = slots + int64_t(j) * slotLen;
-    for (int32_t k = 0; k < rc.w; ++k)
-      for (int plane = 0; plane < 3; ++plane) {
-        const int32_t t = ColorConvert(slot[3 * int64_t(k) + plane], cp.f);
-        // A fine result is an 8-bit value; the 16-bit destination takes it times 256.
-        outs[plane][k] = job.fine ? static_cast<uint32_t>(t >> 8) << 8 : static_cast<uint32_t>(t);
-      }
-    dst.WriteRow(rc.y + j, outs[0], outs[1], outs[2]);
-  }
-  return kStatusDone;
+  // Output: converted samples, plane by plane.
+  return RunParts(outParts, rc.h, [&](int32_t part, int64_t begin, int64_t end) {
+    uint32_t* out = outBlocks[size_t(part)].As<uint32_t>();
+    uint32_t* outs[3] = {out, out + rc.w, out + 2 * int64_t(rc.w)};
+    for (int32_t j = int32_t(begin); j < int32_t(end); ++j) {
+      const int32_t* slot = slots + int64_t(j) * slotLen;
+      for (int32_t k = 0; k < rc.w; ++k)
+        for (int plane = 0; plane < 3; ++plane) {
+          const int32_t t = ColorConvert(slot[3 * int64_t(k) + plane], cp.f);
+          // A fine result is an 8-bit value; the 16-bit destination takes it times 256.
+          outs[plane][k] = job.fine ? static_cast<uint32_t>(t >> 8) << 8 : static_cast<uint32_t>(t);
+        }
+      writers[size_t(part)]->WriteRow(rc.y + j, outs[0], outs[1], outs[2]);
+    }
+    return kStatusDone;
+  });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -354,47 +437,77 @@ int RealBlur(RowReader& src, RunWriter& dst, const RealJob& job) {
   if (b1 < b0) return kStatusBadArea;
   const int64_t bandRows = int64_t(b1) - b0 + 1;
   const int64_t rowLen = int64_t(rc.w) + 2 * int64_t(r);
-  if (uint64_t(3) * uint64_t(rc.w) * uint64_t(bandRows) > kMaxElements || uint64_t(3 * rowLen) > kMaxElements)
+  // The horizontal results of a row are needed by the 2r + 1 output rows around it only: each
+  // part keeps them in a ring of 2r + 1 rows (fewer when the band has fewer), so the working
+  // memory stays small and warm instead of holding the whole band.
+  const int64_t ringRows = std::min<int64_t>(2 * int64_t(r) + 1, bandRows);
+  if (uint64_t(3) * uint64_t(rc.w) * uint64_t(ringRows) > kMaxElements || uint64_t(3 * rowLen) > kMaxElements)
     return kStatusBadArea;
 
-  WorkBlock rowBlock, interBlock, outBlock;
-  if (!rowBlock.Allocate(uint64_t(3 * rowLen), sizeof(float)) ||
-      !interBlock.Allocate(uint64_t(3) * uint64_t(rc.w) * uint64_t(bandRows), sizeof(float)) ||
-      !outBlock.Allocate(uint64_t(3) * uint64_t(rc.w) * 2, sizeof(float)))
-    return kStatusNoMemory;
-  float* rowBuf = rowBlock.As<float>();
-  float* inter = interBlock.As<float>();
-  float* acc = outBlock.As<float>();
-  uint32_t* samples = reinterpret_cast<uint32_t*>(acc + 3 * int64_t(rc.w));
-  std::vector<const float*> taps(size_t(2 * r + 1));
+  // Output rows split over the thread pool; each part reads the source rows it needs with a
+  // reader of its own (2r rows more than its share) and writes through a writer of its own.
+  std::vector<std::unique_ptr<RowReader>> ownReaders;
+  std::vector<RowReader*> readers;
+  std::vector<std::unique_ptr<RunWriter>> ownWriters;
+  std::vector<RunWriter*> writers;
+  // A part writes its rows while the part below still reads the rows above its share: over
+  // shared pixels only one part may run.
+  const int32_t wanted = job.sameImage ? 1 : PartCount(rc.h, std::max<int64_t>(64, 2 * ringRows));
+  const int32_t parts = std::min(Forks(src, wanted, &ownReaders, &readers), Forks(dst, wanted, &ownWriters, &writers));
 
+  std::vector<WorkBlock> ringBlocks(static_cast<size_t>(parts)), rowBlocks(static_cast<size_t>(parts)),
+      outBlocks(static_cast<size_t>(parts));
+  for (int32_t p = 0; p < parts; ++p) {
+    if (!ringBlocks[size_t(p)].Allocate(uint64_t(3) * uint64_t(rc.w) * uint64_t(ringRows), sizeof(float)) ||
+        !rowBlocks[size_t(p)].Allocate(uint64_t(3 * rowLen), sizeof(float)) ||
+        !outBlocks[size_t(p)].Allocate(uint64_t(3) * uint64_t(rc.w) * 2, sizeof(float)))
+      return kStatusNoMemory;
+  }
+  std::vector<std::vector<const float*>> taps(static_cast<size_t>(parts),
+                                              std::vector<const float*>(size_t(2 * r + 1)));
+
+  // Every source row a part reads is checked before any part writes: a row without a tile
+  // leaves the destination untouched.
   for (int32_t y = b0; y <= b1; ++y) {
     SourceRow row;
     if (!src.Row(y, &row)) return kStatusBadArea;
-    for (int plane = 0; plane < 3; ++plane) {
-      float* line = rowBuf + plane * rowLen;
-      GatherPlane(src, row, plane, int64_t(rc.x) - r, static_cast<int32_t>(rowLen), job.prefetchBytes,
-                  [&](int32_t i, uint32_t s) { line[i] = RealEnter(job.path, s); });
-      for (int32_t t = -r; t <= r; ++t) taps[size_t(t + r)] = line + r + t;
-      RealTaps(kern, taps.data(), rc.w, inter + ((int64_t(y) - b0) * 3 + plane) * rc.w, job.vector);
-    }
   }
 
-  for (int32_t j = 0; j < rc.h; ++j) {
-    const int32_t y = rc.y + j;
-    for (int plane = 0; plane < 3; ++plane) {
-      for (int32_t t = -r; t <= r; ++t) {
-        const int32_t by = Clamp(y + t, b0, b1);
-        taps[size_t(t + r)] = inter + ((int64_t(by) - b0) * 3 + plane) * rc.w;
+  return RunParts(parts, rc.h, [&](int32_t part, int64_t begin, int64_t end) {
+    RowReader& reader = *readers[size_t(part)];
+    float* ring = ringBlocks[size_t(part)].As<float>();
+    float* rowBuf = rowBlocks[size_t(part)].As<float>();
+    float* acc = outBlocks[size_t(part)].As<float>();
+    uint32_t* samples = reinterpret_cast<uint32_t*>(acc + 3 * int64_t(rc.w));
+    const float** tap = taps[size_t(part)].data();
+    auto slot = [&](int32_t by, int plane) { return ring + ((int64_t(by - b0) % ringRows) * 3 + plane) * rc.w; };
+    int32_t done = b0 - 1;  // the last band row whose horizontal results the ring holds
+    for (int32_t j = int32_t(begin); j < int32_t(end); ++j) {
+      const int32_t y = rc.y + j;
+      const int32_t need = std::min(b1, y + r);
+      for (int32_t by = std::max(done + 1, std::max(b0, y - r)); by <= need; ++by) {
+        SourceRow row;
+        if (!reader.Row(by, &row)) return kStatusBadArea;
+        for (int plane = 0; plane < 3; ++plane) {
+          float* line = rowBuf + plane * rowLen;
+          GatherPlane(reader, row, plane, int64_t(rc.x) - r, static_cast<int32_t>(rowLen), job.prefetchBytes,
+                      [&](int32_t i, uint32_t s) { line[i] = RealEnter(job.path, s); });
+          for (int32_t t = -r; t <= r; ++t) tap[t + r] = line + r + t;
+          RealTaps(kern, tap, rc.w, slot(by, plane), job.vector);
+        }
       }
-      float* a = acc + int64_t(plane) * rc.w;
-      RealTaps(kern, taps.data(), rc.w, a, job.vector);
-      uint32_t* s = samples + int64_t(plane) * rc.w;
-      for (int32_t k = 0; k < rc.w; ++k) s[k] = RealLeave(job.path, a[k]);
+      done = std::max(done, need);
+      for (int plane = 0; plane < 3; ++plane) {
+        for (int32_t t = -r; t <= r; ++t) tap[t + r] = slot(Clamp(y + t, b0, b1), plane);
+        float* a = acc + int64_t(plane) * rc.w;
+        RealTaps(kern, tap, rc.w, a, job.vector);
+        uint32_t* s = samples + int64_t(plane) * rc.w;
+        for (int32_t k = 0; k < rc.w; ++k) s[k] = RealLeave(job.path, a[k]);
+      }
+      writers[size_t(part)]->WriteRow(y, samples, samples + rc.w, samples + 2 * int64_t(rc.w));
     }
-    dst.WriteRow(y, samples, samples + rc.w, samples + 2 * int64_t(rc.w));
-  }
-  return kStatusDone;
+    return kStatusDone;
+  });
 }
 
 }  // namespace tav::blur

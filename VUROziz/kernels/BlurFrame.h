@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "BlurPipelines.h"
 
@@ -28,12 +29,16 @@ class RowReader {
   // Row y (already clamped into the image), rows requested top to bottom.
   // false: the row has no tile; the core stops and writes nothing.
   virtual bool Row(int32_t y, SourceRow* row) = 0;
+  // Another reader over the same rows with its own state, for a band of rows on another
+  // thread; nullptr (the default) keeps the core on one thread.
+  virtual std::unique_ptr<RowReader> Fork() const { return nullptr; }
   int32_t width = 0, height = 0;   // the image's size, the clamping bounds
   int32_t bytesPerSample = 1;      // 1 or 2
   int32_t originX = 0;             // leftmost column the rows are read from
 };
 
-// Where the grey blur writes: plane 0 of each destination row of the rectangle.
+// Where the grey blur writes: plane 0 of each destination row of the rectangle. Row may be
+// called from several threads at once (for different rows).
 class PlaneWriter {
  public:
   virtual ~PlaneWriter() = default;
@@ -49,6 +54,9 @@ class RunWriter {
   virtual ~RunWriter() = default;
   virtual void WriteRow(int32_t y, const uint32_t* plane0, const uint32_t* plane1,
                         const uint32_t* plane2) = 0;
+  // Another writer into the same rectangle with its own runs, for a band of rows on another
+  // thread; nullptr (the default) keeps the core on one thread.
+  virtual std::unique_ptr<RunWriter> Fork() const { return nullptr; }
 };
 
 // Working storage: 64-byte aligned blocks from malloc, freed with the owner. Allocation goes
@@ -102,6 +110,7 @@ struct RealJob {
   RealPath path = RealPath::Eight;
   int prefetchBytes = 0;
   bool vector = false;     // SSE2: four columns per instruction
+  bool sameImage = false;  // source and destination share pixels: rows go top to bottom, one part
 };
 int RealBlur(RowReader& src, RunWriter& dst, const RealJob& job);
 

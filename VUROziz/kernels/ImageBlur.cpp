@@ -2,6 +2,7 @@
 // adapters between the image record and the blur cores.
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "BlurFrame.h"
@@ -21,6 +22,15 @@ bool Inside(const tavRect& r, const _tavImage* img) {
   return r.x >= 0 && r.y >= 0 && int64_t(r.x) + r.w <= img->width && int64_t(r.y) + r.h <= img->height;
 }
 
+// Whether writing dst can change what src reads: the same record, or tiles over one buffer.
+bool SharePixels(const _tavImage* a, const _tavImage* b) {
+  if (a == b) return true;
+  for (int32_t i = 0; i < a->tileCount; ++i)
+    for (int32_t j = 0; j < b->tileCount; ++j)
+      if (a->buffer[i] != nullptr && a->buffer[i] == b->buffer[j]) return true;
+  return false;
+}
+
 int32_t Clamp(int64_t v, int64_t lo, int64_t hi) { return int32_t(v < lo ? lo : (v > hi ? hi : v)); }
 
 // Source rows through the image's region operations: one lock when a tile holds every row the
@@ -28,7 +38,7 @@ int32_t Clamp(int64_t v, int64_t lo, int64_t hi) { return int32_t(v < lo ? lo : 
 // so only the clamped read area is ever locked.
 class ImageRowReader : public RowReader {
  public:
-  ImageRowReader(_tavImage* img, int64_t x, int64_t y, int64_t w, int64_t h) : img_(img) {
+  ImageRowReader(_tavImage* img, int64_t x, int64_t y, int64_t w, int64_t h) : img_(img), x_(x), y_(y), w_(w), h_(h) {
     width = img->width;
     height = img->height;
     bytesPerSample = tavImageDepthClass(img->bitsPerPixel) == 2 ? 2 : 1;
@@ -48,6 +58,9 @@ class ImageRowReader : public RowReader {
     }
   }
   ~ImageRowReader() override { Unlock(); }
+  std::unique_ptr<RowReader> Fork() const override {
+    return std::make_unique<ImageRowReader>(img_, x_, y_, w_, h_);
+  }
 
   bool Row(int32_t y, SourceRow* row) override {
     if (!whole_ && !(locked_ && region_.tiles && Holds(region_.tiles[0].rect, cx_, y, cw_, 1))) {
@@ -69,6 +82,7 @@ class ImageRowReader : public RowReader {
     locked_ = false;
   }
   _tavImage* img_;
+  int64_t x_, y_, w_, h_;
   tavImageRegion region_{};
   bool locked_ = false, whole_ = false;
   int32_t cx_ = 0, cy_ = 0, cw_ = 1, ch_ = 1;
@@ -99,7 +113,7 @@ class ImagePlaneWriter : public PlaneWriter {
 // Three planes of the destination rectangle through output runs of the level.
 class ImageRunWriter : public RunWriter {
  public:
-  ImageRunWriter(_tavImage* img, const tavRect& rect, int32_t level) : rect_(rect) {
+  ImageRunWriter(_tavImage* img, const tavRect& rect, int32_t level) : img_(img), level_(level), rect_(rect) {
     bytesPerSample_ = tavImageDepthClass(img->bitsPerPixel) == 2 ? 2 : 1;
     runBytes_ = tavRunBytes(level == kTavLevelSSE2 || level == kTavLevelSSE ? level : kTavLevelPortable);
     const bool wide = bytesPerSample_ == 2;
@@ -114,6 +128,11 @@ class ImageRunWriter : public RunWriter {
     if (open_) tavOutputRunClose(&run_, flush_);
   }
   bool ok() const { return ok_; }
+  std::unique_ptr<RunWriter> Fork() const override {
+    auto other = std::make_unique<ImageRunWriter>(img_, rect_, level_);
+    if (!other->ok()) return nullptr;
+    return other;
+  }
 
   void WriteRow(int32_t y, const uint32_t* p0, const uint32_t* p1, const uint32_t* p2) override {
     tavOutputRunStartRow(&run_, rect_.x, y, bytesPerSample_, runBytes_, flush_);
@@ -133,6 +152,8 @@ class ImageRunWriter : public RunWriter {
 
  private:
   tavOutputRun run_{};
+  _tavImage* img_;
+  int32_t level_;
   tavRect rect_;
   int32_t bytesPerSample_ = 1;
   int32_t runBytes_ = 64;
@@ -227,6 +248,7 @@ int32_t Real(_tavImage* src, _tavImage* dst, const tavRect* rect, double sigma, 
   job.path = srcClass == 2 ? RealPath::Sixteen : (dstClass == 2 ? RealPath::EightTo16 : RealPath::Eight);
   job.prefetchBytes = PrefetchBytesForLevel(level);
   job.vector = level == kTavLevelSSE2;
+  job.sameImage = SharePixels(src, dst);
   const int64_t r = kernel.r;
   ImageRowReader reader(src, int64_t(rect->x) - r, int64_t(rect->y) - r, rect->w + 2 * r, rect->h + 2 * r);
   ImageRunWriter writer(dst, *rect, level);

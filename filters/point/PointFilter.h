@@ -35,14 +35,14 @@ inline constexpr const char kProtectHighlightsTwin[] = "slider2adv_2";
 int UpdateProtectedParameter(ipmLUFilter& filter, IPM_CALL_UPDATEPARAMETER* call);
 
 // The protection curve: identity, a line through 0 of slope 100 - sh / k1 - hl / k2 percent,
-// lifted by sh x k3, a parabola that brings input 1024 back toward 1024 by the distance divided
-// by parabolaDivisor (2: halfway, 1: all the way), limited to 0..2047.
+// lifted by sh x k3 + k4, a parabola that brings input 1024 back toward 1024 by the distance
+// divided by parabolaDivisor (2: halfway, 1: all the way), limited to 0..2047.
 // Inline, so that the thumbnails drawn at build time use it without the filter framework.
 inline void BuildProtectionCurve(ToneCurve& curve, int shadows, int highlights, int k1, int k2, int k3,
-                                 int parabolaDivisor = 2) {
+                                 int parabolaDivisor = 2, int k4 = 0) {
   curve.Reset();
   curve.SetLinear(0, 100 - shadows / k1 - highlights / k2);
-  curve.Offset(shadows * k3);
+  curve.Offset(shadows * k3 + k4);
   curve.AddParabola((1024 - curve[1024]) / parabolaDivisor);  // read after the offset
   curve.Clamp();
 }

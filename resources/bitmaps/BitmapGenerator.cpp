@@ -14,6 +14,7 @@
 // Thumbnails that filters render with their own arithmetic (filters/point/MethodThumbnails.cpp, PresetThumbnails.cpp).
 bool MethodThumbnailPixel(const std::string& picture, int id, int x, int y, int width, int height, int rgb[3]);
 bool PresetThumbnailPixel(const std::string& picture, int id, int x, int y, int width, int height, int rgb[3]);
+bool ToneColorThumbnailPixel(const std::string& picture, int id, int x, int y, int width, int height, int rgb[3]);
 bool PositionalThumbnailPixel(const std::string& picture, int id, int x, int y, int width, int height, int rgb[3]);
 bool SoftGlowThumbnailPixel(const std::string& picture, int id, int x, int y, int width, int height, int rgb[3]);
 
@@ -73,6 +74,9 @@ Rgb Pixel(const Entry& e, int x, int y) {
     return {rendered[0], rendered[1], rendered[2]};
   }
   if (PresetThumbnailPixel(e.picture, e.id, x, y, e.width, e.height, rendered)) {
+    return {rendered[0], rendered[1], rendered[2]};
+  }
+  if (ToneColorThumbnailPixel(e.picture, e.id, x, y, e.width, e.height, rendered)) {
     return {rendered[0], rendered[1], rendered[2]};
   }
   if (PositionalThumbnailPixel(e.picture, e.id, x, y, e.width, e.height, rendered)) {

@@ -12,6 +12,7 @@
 #include "BlurLevels.h"
 #include "TestImages.h"
 #include "tavBlur.h"
+#include "tavThreads.h"
 
 using blurtest::Pattern;
 using blurtest::TestImage;
@@ -284,6 +285,39 @@ TEST_P(BlurOnImages, SourceAsDestinationGivesTheSameSamples) {
   for (int p = 0; p < self.planes(); ++p)
     for (int y = kRect.y; y < kRect.y + kRect.h; ++y)
       for (int x = kRect.x; x < kRect.x + kRect.w; ++x) ASSERT_EQ(self.Get(p, x, y), dst.Get(p, x, y));
+}
+
+// Rows, columns and output rows split over threads: every thread count writes the same bytes,
+// also with the source as destination. The image is large enough for every split to have parts.
+TEST_P(BlurOnImages, AnyNumberOfThreadsWritesTheSameBytes) {
+  const BlurSetup& s = GetParam();
+  struct RestoreThreads {
+    ~RestoreThreads() { tav::SetThreadCount(0); }
+  } restore;
+  constexpr int kBigW = 301, kBigH = 203;
+  const tavRect rect{7, 5, 280, 190};
+  TestImage src(kBigW, kBigH, s.mode, s.srcBps);
+  src.Fill([&](int p, int x, int y) { return Pattern(p, x, y, s.srcBps); });
+  std::vector<uint8_t> reference;
+  for (int32_t threads : {1, 3, 8}) {
+    tav::SetThreadCount(threads);
+    for (int32_t level : {1, 3}) {
+      TestImage dst(kBigW, kBigH, s.mode, s.dstBps);
+      ASSERT_EQ(BlurAt(s.kind, src.get(), dst.get(), rect, s.amount, level), 0) << threads << " " << level;
+      if (reference.empty())
+        reference = dst.Bytes();
+      else
+        EXPECT_EQ(reference, dst.Bytes()) << threads << " threads, level " << level;
+      if (s.srcBps == s.dstBps) {
+        TestImage self(kBigW, kBigH, s.mode, s.srcBps);
+        self.Fill([&](int p, int x, int y) { return Pattern(p, x, y, s.srcBps); });
+        ASSERT_EQ(BlurAt(s.kind, self.get(), self.get(), rect, s.amount, level), 0);
+        for (int p = 0; p < self.planes(); ++p)
+          for (int y = rect.y; y < rect.y + rect.h; ++y)
+            for (int x = rect.x; x < rect.x + rect.w; ++x) ASSERT_EQ(self.Get(p, x, y), dst.Get(p, x, y));
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Blurs, BlurOnImages, ::testing::ValuesIn(kSetups),

@@ -22,6 +22,9 @@ class ConformanceHost {
     m_params.setIntParameter = &SetInt;
     m_params.getColorParameter = &GetColor;
     m_params.setColorParameter = &SetColor;
+    m_params.getPointParameter = &GetPoint;
+    m_params.setPointParameter = &SetPoint;
+    m_params.getImageInfoData = &GetImageInfo;
     m_params.setStringParameter = &SetString;
     m_params.setBitmapHandleParameter = &SetBitmap;
     m_params.setHistogramParameter = &SetHistogram;
@@ -46,6 +49,7 @@ class ConformanceHost {
 
   std::map<std::string, int> ints;
   std::map<std::string, tavColor> colours;
+  std::map<std::string, tavPoint> points;
   int histogramsSet = 0;
 
  private:
@@ -70,6 +74,18 @@ class ConformanceHost {
     Self(h)->colours[name] = *value;
     return 0;
   }
+  // A missing point reads as (0, 0), as the built-in host answers.
+  static int GetPoint(_tavHost* h, const char* name, tavPoint* value) {
+    const auto it = Self(h)->points.find(name);
+    *value = it == Self(h)->points.end() ? tavPoint{0, 0} : it->second;
+    return it == Self(h)->points.end() ? 16 : 0;
+  }
+  static int SetPoint(_tavHost* h, const char* name, const tavPoint* value) {
+    Self(h)->points[name] = *value;
+    return 0;
+  }
+  // No filter record behind this host: nothing to tell.
+  static int GetImageInfo(_tavHost*, tavImageInfo*) { return 0; }
   static int SetString(_tavHost*, const char*, const char*) { return 0; }
   static int SetBitmap(_tavHost*, const char*, const _tavBitmapHandle*) { return 0; }
   static int SetHistogram(_tavHost* h, const char*, _tavHistogram*) {

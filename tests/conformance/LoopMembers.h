@@ -17,10 +17,27 @@ struct LoopMemberAccess {
   template <class F>
   struct NamedRows<F, std::void_t<decltype(std::declval<F&>().FilterRows8(nullptr))>> : std::true_type {};
 
+  // The positional filters keep one member template, Loop<Level, Sample>.
+  template <class F, class = void>
+  struct TemplateLoop : std::false_type {};
+  template <class F>
+  struct TemplateLoop<F, std::void_t<decltype(std::declval<F&>().template Loop<kTavLevelPortable, uint8_t>(nullptr))>>
+      : std::true_type {};
+
   template <class F>
   static int Run(F* f, int32_t level, IPM_CALL_FILTER* call) {
     const bool wide = tavImageBytesPerSample(call->src) == 2;
-    if constexpr (NamedRows<F>::value) {
+    if constexpr (TemplateLoop<F>::value) {
+      switch (level) {
+        case kTavLevelSSE2:
+          return wide ? f->template Loop<kTavLevelSSE2, uint16_t>(call) : f->template Loop<kTavLevelSSE2, uint8_t>(call);
+        case kTavLevelSSE:
+          return wide ? f->template Loop<kTavLevelSSE, uint16_t>(call) : f->template Loop<kTavLevelSSE, uint8_t>(call);
+        default:
+          return wide ? f->template Loop<kTavLevelPortable, uint16_t>(call)
+                      : f->template Loop<kTavLevelPortable, uint8_t>(call);
+      }
+    } else if constexpr (NamedRows<F>::value) {
       switch (level) {
         case kTavLevelSSE2: return wide ? f->FilterRows16SSE2(call) : f->FilterRows8SSE2(call);
         case kTavLevelSSE: return wide ? f->FilterRows16SSE(call) : f->FilterRows8SSE(call);

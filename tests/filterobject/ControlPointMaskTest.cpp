@@ -11,6 +11,7 @@
 #include "ControlPointMask.h"
 #include "ControlPointMaskSteps.h"
 #include "TestImages.h"
+#include "tavThreads.h"
 
 namespace {
 
@@ -484,6 +485,42 @@ TEST(ControlPointMask, BuildUsesTheMarginsAndRadiiOfTheScale) {
         hi = std::max(hi, Get(mask.get(), 0, x, y));
       }
     EXPECT_LT(lo, hi);  // the points shape the mask
+  }
+}
+
+// The raw mask, refinement and blend split their rows over threads: any count gives the same bytes.
+TEST(ControlPointMask, MaskAndBlendAreTheSameForAnyNumberOfThreads) {
+  struct RestoreThreads {
+    ~RestoreThreads() { tav::SetThreadCount(0); }
+  } restore;
+  for (int32_t bytes : {1, 2}) {
+    const int32_t w = 300, h = 260;
+    const uint32_t max = bytes == 1 ? 255 : 65535;
+    ImagePtr src = Make(w, h, 3, bytes);
+    testimg::Fill(src.get(), [&](int32_t k, int32_t x, int32_t y) { return uint32_t((x * 7 + y * 13 + k * 50) % 256) * max / 255; });
+    ImagePtr filtered = Make(w, h, 3, bytes);
+    testimg::Fill(filtered.get(), [&](int32_t k, int32_t x, int32_t y) { return uint32_t((x + 2 * y + k) % 256) * max / 255; });
+    const tavSize full{w, h};
+    ControlPointSample points[2] = {{80, 60, 0.3f, 1.0f, 0.5, 0.2, 0.9}, {220, 200, 0.1f, 0.2f, 0.1, 0.6, 0.3}};
+    const tavRect rect{10, 12, 270, 230};
+    std::vector<uint32_t> reference;
+    for (int32_t threads : {1, 8}) {
+      tav::SetThreadCount(threads);
+      ImagePtr mask = Make(w, h, 1, bytes);
+      ImagePtr out = Make(w, h, 3, bytes);
+      ASSERT_EQ(0, BuildControlPointMask(2, points, &full, &rect, src.get(), 0.6f, 1.0, filtered.get(), mask.get()));
+      ASSERT_EQ(0, BlendByMask(&rect, src.get(), filtered.get(), mask.get(), out.get()));
+      std::vector<uint32_t> result;
+      for (int32_t y = rect.y; y < rect.y + rect.h; ++y)
+        for (int32_t x = rect.x; x < rect.x + rect.w; ++x) {
+          result.push_back(Get(mask.get(), 0, x, y));
+          for (int32_t k = 0; k < 3; ++k) result.push_back(Get(out.get(), k, x, y));
+        }
+      if (reference.empty())
+        reference = result;
+      else
+        EXPECT_EQ(reference, result) << bytes << "-byte samples, " << threads << " threads";
+    }
   }
 }
 

@@ -19,7 +19,10 @@
 #include "CheckBox.h"
 #include "ColourButton.h"
 #include "DialogButton.h"
+#include "EditText.h"
 #include "IconicButton.h"
+#include "ImagePanel.h"
+#include "ImageSlider.h"
 #include "Notebook.h"
 #include "ParamValueTypes.h"
 #include "TextualButton.h"
@@ -27,8 +30,11 @@
 #include "GalleryArtData.h"
 #include "KitPaintable.h"
 #include "RadioButtonBar.h"
+#include "ScrollBar.h"
 #include "Separator.h"
 #include "SizeButton.h"
+#include "Slider.h"
+#include "TextCtrl.h"
 #include "TextBitmap.h"
 #include "ToolBarButton.h"
 #include "Twirler.h"
@@ -249,6 +255,70 @@ void Build(wxPanel* dark, wxSizer* ds, wxPanel* light, wxSizer* ls) {
     r.Cell(new SizeButton(dark, wxID_ANY, dark, 0), "dark grip");
   }
   {
+    // Sliders at a fixed width, one cell per style and state.
+    auto slider = [](wxWindow* parent, int style, const wxString& label, const wxBitmap& icon) {
+      auto* s = new Slider(parent, wxID_ANY, -100, 25, 100, wxDefaultPosition, wxDefaultSize, label, icon, "%",
+                           true, 7, style);
+      s->SetMinSize(wxSize(210, s->GetBestSize().y));
+      return s;
+    };
+    const wxBitmap icon(galleryart::toolLight);
+    Row a(dark, ds, "Slider", kCaption);
+    a.Cell(slider(dark, 0, "Brightness", wxNullBitmap), "plain");
+    a.Cell(slider(dark, 1, "Row", wxNullBitmap), "single row");
+    a.Cell(slider(dark, 2, "Switchable", wxNullBitmap), "check box, on")->SetChecked(true);
+    Slider* well = a.Cell(slider(dark, 3, "Tint", wxNullBitmap), "colour well");
+    const wxColour tint(200, 90, 40);
+    well->SetValue("", 7, &tint);
+    Row b(dark, ds, "", kCaption);
+    b.Cell(slider(dark, 4, "Light", icon), "left icon");
+    b.Cell(slider(dark, 5, "", icon), "icon only");
+    Slider* side = b.Cell(slider(dark, 6, "Edges", wxNullBitmap), "options side by side");
+    side->SetOptionTexts("Soft", "Hard");
+    side->SetChecked(true);
+    Slider* stacked = b.Cell(slider(dark, 7, "Edges", wxNullBitmap), "options stacked, off");
+    stacked->SetOptionTexts("Soft", "Hard");
+    Row c(dark, ds, "", kCaption);
+    Slider* disabled = c.Cell(slider(dark, 0, "Disabled", wxNullBitmap), "disabled, thumb at default 0");
+    disabled->SetDefaultText("0");
+    disabled->Enable(false);
+    Slider* proposed = c.Cell(slider(dark, 0, "Proposed", wxNullBitmap), "proposed range -60..20");
+    proposed->SetProposedRange(true, -60, 20);
+    proposed->SetSize(proposed->GetMinSize().x + 1, proposed->GetMinSize().y + 2);
+    Slider* ends = c.Cell(slider(dark, 0, "", wxNullBitmap), "end labels, undefined value");
+    ends->SetRangeDescriptions(true, "Inside", "Outside");
+    ends->SetValue(0, false, false);
+    Slider* editing = c.Cell(slider(dark, 0, "Editing", wxNullBitmap), "value box editing");
+    editing->SetFocusFromKbd();
+  }
+  {
+    Row r(dark, ds, "Image slider, text", kCaption);
+    wxImage spectrum(256, 4);
+    for (int x = 0; x < 256; ++x)
+      for (int y = 0; y < 4; ++y) {
+        const wxImage::RGBValue c = wxImage::HSVtoRGB(wxImage::HSVValue(x / 256.0, 0.75, 0.85));
+        spectrum.SetRGB(x, y, c.red, c.green, c.blue);
+      }
+    auto* hue = r.Cell(new ImageSlider(dark, wxID_ANY, wxBitmap(spectrum), 0, 120, 359, wxDefaultPosition,
+                                       wxDefaultSize, "Hue", wxNullBitmap, "", false, 7),
+                       "image slider");
+    hue->SetMinSize(wxSize(210, hue->GetBestSize().y));
+    r.Cell(new TextCtrl(dark, wxID_ANY, "Text field", 0, wxDefaultPosition, wxSize(120, 20), 0), "text field");
+    r.Cell(new TextCtrl(dark, wxID_ANY, "Selected", 0, wxDefaultPosition, wxSize(120, 20), 0),
+           "focused by Tab")
+        ->SetFocusFromKbd();
+    r.Cell(new TextCtrl(dark, wxID_ANY, "centred", 0, wxDefaultPosition, wxSize(120, 20), EDITTEXT_ALIGN_CENTRE),
+           "centred, caret")
+        ->SetFocus();
+    wxImage picture(40, 24);
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 40; ++x) picture.SetRGB(x, y, 60 + x * 4, 70 + y * 6, 150);
+    auto* image = r.Cell(new ImagePanel(dark, wxID_ANY, picture, picture.Mirror(), wxDefaultPosition,
+                                        wxSize(56, 24)),
+                         "image panel");
+    image->SetBackgroundColour(kDark);
+  }
+  {
     Row r(dark, ds, "Colour buttons", kCaption);
     r.Cell(new ColourButton(dark, wxID_ANY, wxColour(127, 127, 127), wxDefaultPosition, wxSize(20, 10)), "grey");
     r.Cell(new ColourButton(dark, wxID_ANY, wxColour(214, 120, 40), wxDefaultPosition, wxSize(20, 10)), "orange");
@@ -317,11 +387,50 @@ void Build(wxPanel* dark, wxSizer* ds, wxPanel* light, wxSizer* ls) {
     r.Cell(holder, "second page chosen");
   }
   {
+    Row r(dark, ds, "Scroll bars", kCaption);
+    auto bar = [&](ScrollBar* b, const wxString& name, int position, const wxPoint& hover) {
+      b->SetMinSize(wxSize(b->GetMinSize().x, 110));
+      b->SetSize(b->GetMinSize());
+      b->SetThumbPosition(position, false);
+      if (hover != wxDefaultPosition) {
+        wxMouseEvent ev(wxEVT_MOTION);
+        ev.SetPosition(hover);
+        b->GetEventHandler()->ProcessEvent(ev);
+      }
+      r.Cell(b, name);
+    };
+    bar(new ScrollBarDark(dark, wxID_ANY, 200, 20), "top", 0, wxDefaultPosition);
+    bar(new ScrollBarDark(dark, wxID_ANY, 200, 20), "middle, hover", 90, wxPoint(8, 50));
+    bar(new ScrollBarDark(dark, wxID_ANY, 60, 20), "long thumb", 40, wxDefaultPosition);
+  }
+  {
+    Row r(light, ls, "Scroll bars, palette", wxColour(80, 80, 80));
+    auto bar = [&](const wxString& name, int range, int position, const wxPoint& hover) {
+      auto* b = new ScrollBarDP(light, wxID_ANY, range, 20);
+      b->SetMinSize(wxSize(b->GetMinSize().x, 110));
+      b->SetSize(b->GetMinSize());
+      b->SetThumbPosition(position, false);
+      if (hover != wxDefaultPosition) {
+        wxMouseEvent ev(wxEVT_MOTION);
+        ev.SetPosition(hover);
+        b->GetEventHandler()->ProcessEvent(ev);
+      }
+      r.Cell(b, name);
+    };
+    bar("top", 200, 0, wxDefaultPosition);
+    bar("thumb hover", 200, 90, wxPoint(6, 50));
+    bar("arrow hover", 200, 180, wxPoint(6, 4));
+    bar("long thumb", 60, 40, wxDefaultPosition);
+  }
+  {
     Row r(light, ls, "Light panels", wxColour(80, 80, 80));
     r.Cell(new Separator(light, wxID_ANY, wxHORIZONTAL, 1, wxDefaultPosition, wxSize(80, 2)), "look 1");
     r.Cell(new Separator(light, wxID_ANY, wxHORIZONTAL, 3, wxDefaultPosition, wxSize(80, 2)), "look 3");
     r.Cell(new Separator(light, wxID_ANY, wxHORIZONTAL, 2, wxDefaultPosition, wxSize(80, 1)), "look 2 dotted");
     r.Cell(new SizeButton(light, wxID_ANY, light, 1), "light grip");
+    auto* field = r.Cell(new TextCtrl(light, wxID_ANY, "Light field", 0, wxDefaultPosition, wxSize(120, 20), 0),
+                         "text field, look 1");
+    field->SetLook(1);
   }
   {
     Row r(light, ls, "Title-bar buttons", wxColour(80, 80, 80));
@@ -388,6 +497,10 @@ int main(int argc, char** argv) {
     frame->SetSizerAndFit(fs);
     frame->Show();
     frame->Layout();
+    // The gallery may be taller than the screen, which caps the frame: lay the root out at its full
+    // size, since it is painted from the windows' places, not from the screen.
+    root->SetSize(rs->GetMinSize());
+    root->Layout();
     wxTheApp->ProcessPendingEvents();
     const wxSize size = root->GetSize();
     wxBitmap canvas(size.x, size.y, 24);

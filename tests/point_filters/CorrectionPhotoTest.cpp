@@ -62,7 +62,9 @@ TEST_P(PhotoRender, DefaultsThenAScriptedChange) {
     if (!play.grain) {
       EXPECT_EQ(whole.buffer, tiled.buffer);
     }
-    EXPECT_NE(src->buffer, whole.buffer);  // the defaults change the photo
+    if (play.defaultsChange8 || bytes == 2) {
+      EXPECT_NE(src->buffer, whole.buffer);  // the defaults change the photo
+    }
     Save(whole, OutDir() + "/" + stem + (bytes == 1 ? "-8" : "-16") + ".png");
 
     store.SetInt(wxString(play.id) + "." + play.name, play.value, false);

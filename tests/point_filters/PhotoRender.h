@@ -99,6 +99,7 @@ struct Play {
   // Largest 16-bit difference (high bytes) from the host's rounding of its 0..32768 samples, as
   // the filter's steepest curves magnify it.
   int hostRounding16 = 2;
+  bool defaultsChange8 = true;  // false: the defaults leave an 8-bit photo as it is
 };
 
 inline const std::vector<Play>& Plays() {
@@ -115,6 +116,9 @@ inline const std::vector<Play>& Plays() {
       {"lup3::ReflectorEffects", "popup", 1, true},
       {"lup3::Vignette", "popup", 2},
       {"lup3::VignetteBlur", "blurpopup", 1, true},
+      {"lup3::IndianSummer", "slider1val", 100},   {"lup3::ContrastOnly", "slider1val", -60},
+      {"lup3::ContrastColorRange", "slider1val", 200}, {"lup3::ColorStylizer", "slider1val", 90},
+      {"lup3::BrillianceWarmth", "slider1val", 100, false, 2, false},
   };
   return plays;
 }

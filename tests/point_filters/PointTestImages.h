@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -24,6 +25,12 @@ constexpr uint8_t kPoison = 0xA5;
 struct LockCounts {
   int locks = 0;
   int unlocks = 0;
+};
+
+// Counted from every thread the frame's bands run on.
+struct SharedLockCounts {
+  std::atomic<int> locks{0};
+  std::atomic<int> unlocks{0};
 };
 
 // An image of width x height pixels at the image origin, or at (originX, originY) for an output
@@ -78,7 +85,7 @@ class TestImage {
 
   _tavImage* get() const { return m_image; }
   int32_t bytes() const { return m_bytes; }
-  const LockCounts& counts() const { return m_counts; }
+  LockCounts counts() const { return LockCounts{m_counts.locks.load(), m_counts.unlocks.load()}; }
 
   // Sample address of plane p at image pixel (x, y).
   uint8_t* At(int p, int32_t x, int32_t y) {
@@ -207,7 +214,7 @@ class TestImage {
   int32_t m_width, m_height, m_bytes, m_ox, m_oy;
   std::vector<std::vector<uint8_t>> m_buffers;
   _tavImage* m_image = nullptr;
-  LockCounts m_counts;
+  SharedLockCounts m_counts;
 };
 
 // Runs one member of a filter: level (1, 2, 3), input, output, rectangle; returns the status.
@@ -239,7 +246,9 @@ RunMember FrameMembers(const Pixel& pixel) {
 // bytes, an input split into a grid of tiles gives the same bytes as one tile, and rows split
 // over 8 threads the same bytes as one thread. Every pixel of the rectangle is written: an output
 // poisoned differently gives the same pixels.
-inline void ExpectLevelsAndTilesAgree(const RunMember& run, uint32_t seed = 20261213) {
+// gridInput false keeps to inputs of one tile, for filters whose host blur reads each row from one
+// tile (it answers 80 to rows spread over several).
+inline void ExpectLevelsAndTilesAgree(const RunMember& run, uint32_t seed = 20261213, bool gridInput = true) {
   constexpr int32_t kW = 157, kH = 83;
   const tavRect rect{-5, -2, kW + 9, kH + 4};
   struct RestoreThreads {
@@ -255,6 +264,7 @@ inline void ExpectLevelsAndTilesAgree(const RunMember& run, uint32_t seed = 2026
     for (int32_t threads : {1, 8})
     for (int32_t level : {kTavLevelPortable, kTavLevelSSE, kTavLevelSSE2}) {
       for (TestImage* in : {&single, &grid}) {
+        if (in == &grid && !gridInput) continue;
         SCOPED_TRACE(testing::Message() << "level " << level << (in == &grid ? ", grid of tiles" : ", one tile")
                                         << ", threads " << threads);
         tav::SetThreadCount(threads);

@@ -516,3 +516,30 @@ TEST(SoftGlow, ScriptedValuesFarOutsideTheirRanges) {
 }
 
 }  // namespace
+
+namespace {
+
+// One filter object renders one rectangle twice alike; a rectangle with another x + y gets other
+// grain over the same pixels, one with the same x + y the same grain.
+TEST(SoftGlow, GrainFollowsTheCallsRectangle) {
+  constexpr int32_t kW = 40, kH = 40;
+  TestImage in(kW, kH, 1);
+  in.Fill(128, 128, 128);  // flat grey: with a copying blur only the grain varies
+  const tavRect first{4, 6, 8, 5}, sameSum{6, 4, 8, 5}, otherSum{5, 6, 8, 5};
+  auto grainOf = [&](auto& f, const tavRect& rect) {
+    TestImage out(kW, kH, 1);
+    EXPECT_EQ(0, f.Filter(in.get(), out.get(), rect));
+    return out.Pixels(rect);
+  };
+  Made<OldPhoto> oldPhoto;
+  Made<MondayMorning> monday;
+  const auto o = grainOf(oldPhoto, first), m = grainOf(monday, first);
+  EXPECT_EQ(grainOf(oldPhoto, first), o);
+  EXPECT_EQ(grainOf(monday, first), m);
+  EXPECT_EQ(grainOf(oldPhoto, sameSum), o);
+  EXPECT_EQ(grainOf(monday, sameSum), m);
+  EXPECT_NE(grainOf(oldPhoto, otherSum), o);
+  EXPECT_NE(grainOf(monday, otherSum), m);
+}
+
+}  // namespace

@@ -75,6 +75,15 @@ TEST_F(SliderTest, RightButtonGestureCarriesItsBit) {
   EXPECT_FALSE(s->HasCapture());
 }
 
+TEST_F(SliderTest, DestroyedDuringAPressGivesTheMouseBack) {
+  Slider* s = MakeSlider();
+  Mouse(s, wxEVT_LEFT_DOWN, OnShaft(s, 20));
+  ASSERT_TRUE(s->HasCapture());
+  s->Destroy();
+  Pump();
+  EXPECT_EQ(wxWindow::GetCapture(), nullptr);
+}
+
 TEST_F(SliderTest, SetValueClampsAndNotifiesOnlyChanges) {
   Slider* s = MakeSlider();
   s->SetValue(200, true, true);
@@ -375,7 +384,7 @@ TEST_F(SliderTest, ActiveAndDisabledColours) {
   const wxRect shaft = s->GetShaftRect();
   const wxRect thumb = s->GetThumbRect();
   const int apex = thumb.x + 6;
-  wxImage on = PaintToImage(s, [s](wxDC& dc) { s->Paint(dc); });
+  wxImage on = PaintToImage(s, [s](wxDC& dc) { s->PaintTo(dc); });
   EXPECT_EQ(Rgb(Pixel(on, shaft.x, shaft.y)), "10,10,10");
   EXPECT_EQ(Rgb(Pixel(on, shaft.x + shaft.width - 1, shaft.y + 1)), "71,71,71");
   EXPECT_EQ(Rgb(Pixel(on, shaft.x + shaft.width, shaft.y)), Rgb(kPanelColour));
@@ -383,7 +392,7 @@ TEST_F(SliderTest, ActiveAndDisabledColours) {
   EXPECT_EQ(Rgb(Pixel(on, apex, thumb.y + 4)), "29,29,29") << "centre line";
 
   s->Enable(false);
-  wxImage off = PaintToImage(s, [s](wxDC& dc) { s->Paint(dc); });
+  wxImage off = PaintToImage(s, [s](wxDC& dc) { s->PaintTo(dc); });
   EXPECT_EQ(Rgb(Pixel(off, shaft.x, shaft.y)), "29,29,29");
   EXPECT_EQ(Rgb(Pixel(off, shaft.x, shaft.y + 1)), "53,53,53");
   EXPECT_EQ(Rgb(Pixel(off, apex - 3, thumb.y + 5)), "75,75,75");
@@ -402,7 +411,7 @@ TEST_F(SliderTest, ProposedRangeHatchIsOredOverTheShaft) {
   s->SetSize(213, -1);
   const wxRect shaft = s->GetShaftRect();
   ASSERT_EQ(shaft.height, 4);
-  wxImage img = PaintToImage(s, [s](wxDC& dc) { s->Paint(dc); });
+  wxImage img = PaintToImage(s, [s](wxDC& dc) { s->PaintTo(dc); });
   // x0 = 6 + 20 x 201 / 100 = 46, width 40 x 201 / 100 = 80.
   int magenta = 0, kept = 0;
   for (int y = 0; y < 4; ++y)
@@ -423,7 +432,7 @@ TEST_F(SliderTest, ProposedRangeHatchIsOredOverTheShaft) {
   EXPECT_EQ(Rgb(Pixel(img, 126, shaft.y)), "10,10,10");
   // A reversed range draws no hatch and does not fail.
   s->SetProposedRange(true, 60, 20);
-  PaintToImage(s, [s](wxDC& dc) { s->Paint(dc); });
+  PaintToImage(s, [s](wxDC& dc) { s->PaintTo(dc); });
 }
 
 TEST_F(SliderTest, EveryStyleLaysOutInsideAndPaints) {
@@ -440,7 +449,7 @@ TEST_F(SliderTest, EveryStyleLaysOutInsideAndPaints) {
     if (style != 5) {
       EXPECT_TRUE(client.Contains(s->GetValueRect())) << "style " << style;
     }
-    PaintToImage(s, [s](wxDC& dc) { s->Paint(dc); });
+    PaintToImage(s, [s](wxDC& dc) { s->PaintTo(dc); });
     s->Destroy();
   }
 }
@@ -463,7 +472,7 @@ TEST_F(SliderTest, ImageSliderShaftIsItsPicture) {
   s->SetSize(162, s->GetBestSize().y);  // shaft 162 + 2 - 14 = 150
   ASSERT_EQ(s->GetShaftRect().width, 150);
   EXPECT_EQ(s->GetShaftRect().height, 4);
-  wxImage img = PaintToImage(s, [s](wxDC& dc) { s->Paint(dc); });
+  wxImage img = PaintToImage(s, [s](wxDC& dc) { s->PaintTo(dc); });
   EXPECT_EQ(s->GetShaftImage().GetWidth(), 150);
   const wxRect shaft = s->GetShaftRect();
   EXPECT_EQ(Rgb(Pixel(img, shaft.x, shaft.y)), "0,0,255");
@@ -472,13 +481,13 @@ TEST_F(SliderTest, ImageSliderShaftIsItsPicture) {
   EXPECT_LT(last.Blue(), 5);
   // Widened later, the strip is stretched from the 150-pixel copy.
   s->SetSize(312, -1);
-  PaintToImage(s, [s](wxDC& dc) { s->Paint(dc); });
+  PaintToImage(s, [s](wxDC& dc) { s->PaintTo(dc); });
   EXPECT_EQ(s->GetShaftImage().GetWidth(), 300);
   // An invalid picture: no shaft height and nothing drawn.
   auto* none = new ImageSlider(panel, wxID_ANY, wxNullBitmap, 0, 0, 10, wxDefaultPosition,
                                wxDefaultSize, "None", wxNullBitmap, "", false, 7);
   EXPECT_EQ(none->GetShaftSize().y, 0);
-  PaintToImage(none, [none](wxDC& dc) { none->Paint(dc); });
+  PaintToImage(none, [none](wxDC& dc) { none->PaintTo(dc); });
 }
 
 }  // namespace

@@ -23,13 +23,23 @@ TEST_F(TextFieldTest, DefaultSizeRectangleAndBestSize) {
   EXPECT_FALSE(unmade.WriteText("x"));
 }
 
+TEST_F(TextFieldTest, FieldWithoutRoomForTextPaintsItsFrameOnly) {
+  // 4 x 4 leaves a 0 x 0 text rectangle: the editor draws nothing (and makes no empty bitmap).
+  auto* t = new TextCtrl(panel, 5, "abc", 0, wxPoint(0, 0), wxSize(4, 4), 0);
+  EXPECT_EQ(t->GetTextRect(), wxRect(2, 2, 0, 0));
+  t->SetFocusFromKbd();
+  wxImage img = PaintToImage(t, [t](wxDC& dc) { t->PaintTo(dc); });
+  EXPECT_EQ(Rgb(Pixel(img, 0, 0)), "0,0,0");
+  EXPECT_EQ(Rgb(Pixel(img, 3, 3)), "81,81,81");
+}
+
 TEST_F(TextFieldTest, CentredTextAndFramePixels) {
   auto* t = new TextCtrl(panel, 5, "ab", 0, wxPoint(0, 0), wxSize(32, 16), EDITTEXT_ALIGN_CENTRE);
   EXPECT_EQ(t->GetTextRect(), wxRect(2, 2, 28, 12));
   const int w = t->GetEditor()->TextWidth("ab");
   EXPECT_EQ(t->GetEditor()->GetScrollOffset(), (w - 28) / 2);
   t->Enable(false);
-  wxImage img = PaintToImage(t, [t](wxDC& dc) { t->Paint(dc); }, *wxRED);
+  wxImage img = PaintToImage(t, [t](wxDC& dc) { t->PaintTo(dc); }, *wxRED);
   EXPECT_EQ(Rgb(Pixel(img, 0, 0)), "0,0,0");          // top-left edge
   EXPECT_EQ(Rgb(Pixel(img, 0, 14)), "0,0,0");
   EXPECT_EQ(Rgb(Pixel(img, 31, 0)), "81,81,81");      // the corner takes the bottom-right edge
@@ -55,9 +65,9 @@ TEST_F(TextFieldTest, CentredTextAndFramePixels) {
 TEST_F(TextFieldTest, LooksAndUnknownLook) {
   auto* t = new TextCtrl(panel, 5, "", 0, wxPoint(0, 0), wxSize(20, 12), 0);
   t->SetLook(1);
-  wxImage light = PaintToImage(t, [t](wxDC& dc) { t->Paint(dc); });
+  wxImage light = PaintToImage(t, [t](wxDC& dc) { t->PaintTo(dc); });
   t->SetLook(2);
-  wxImage same = PaintToImage(t, [t](wxDC& dc) { t->Paint(dc); });
+  wxImage same = PaintToImage(t, [t](wxDC& dc) { t->PaintTo(dc); });
   EXPECT_EQ(Rgb(Pixel(light, 0, 0)), "200,200,200");
   EXPECT_EQ(Rgb(Pixel(light, 19, 11)), "233,233,233");
   EXPECT_EQ(Rgb(Pixel(light, 1, 1)), "219,219,219");
@@ -104,7 +114,7 @@ TEST_F(TextFieldTest, LengthLimitAndTypedInput) {
 TEST_F(TextFieldTest, EditorDrawsLeftAlignedTextOnePixelIn) {
   auto* t = new TextCtrl(panel, 5, "W", 0, wxPoint(0, 0), wxSize(40, 20), 0);
   EXPECT_EQ(t->GetEditor()->GetScrollOffset(), -1);
-  wxImage img = PaintToImage(t, [t](wxDC& dc) { t->Paint(dc); });
+  wxImage img = PaintToImage(t, [t](wxDC& dc) { t->PaintTo(dc); });
   int first = -1;
   for (int x = 2; x < 38 && first < 0; ++x)
     for (int y = 2; y < 18; ++y)
@@ -167,14 +177,14 @@ TEST_F(ImagePanelTest, LeftPressIsTheParentsButtonClick) {
   EXPECT_EQ(clicks[0].id, 31);
 
   p->SetBackgroundColour(wxColour(1, 2, 3));
-  wxImage first = PaintToImage(p, [p](wxDC& dc) { p->Paint(dc); }, *wxWHITE);
+  wxImage first = PaintToImage(p, [p](wxDC& dc) { p->PaintTo(dc); }, *wxWHITE);
   EXPECT_EQ(Rgb(Pixel(first, 7, 5)), "250,10,10");
   EXPECT_EQ(Rgb(Pixel(first, 8, 0)), "1,2,3") << "right of the picture, full height";
   EXPECT_EQ(Rgb(Pixel(first, 19, 9)), "1,2,3");
   EXPECT_EQ(Rgb(Pixel(first, 3, 6)), "1,2,3") << "under the picture";
   p->SetShowSecond(true);
   EXPECT_TRUE(p->IsShowingSecond());
-  wxImage second = PaintToImage(p, [p](wxDC& dc) { p->Paint(dc); }, *wxWHITE);
+  wxImage second = PaintToImage(p, [p](wxDC& dc) { p->PaintTo(dc); }, *wxWHITE);
   EXPECT_EQ(Rgb(Pixel(second, 3, 3)), "10,250,10");
   EXPECT_EQ(Rgb(Pixel(second, 5, 3)), "1,2,3");
 }

@@ -49,18 +49,31 @@ int32_t WholeRateStep(Fixed rate) {
   return rate >> 16;
 }
 
-bool AlignedBlock::Allocate(int64_t bytes, int alignOffset) {
-  Release();
-  if (bytes < 0 || alignOffset < 0 || alignOffset > 15 || bytes > (int64_t(1) << 31)) return false;
-  try {
-    m_storage.resize(size_t(bytes) + 32);
-  } catch (const std::bad_alloc&) {
+bool AlignedBlock::Allocate(int64_t bytes, int alignOffset, bool zeroFill) {
+  m_data = nullptr;
+  if (bytes < 0 || alignOffset < 0 || alignOffset > 15 || bytes > (int64_t(1) << 31)) {
+    Release();
     return false;
   }
-  std::memset(m_storage.data(), 0, m_storage.size());  // padding and areas outside the layer read as 0
+  // Memory already held is used again (its pages are in place); a buffer too small is replaced
+  // without copying what it held.
+  const size_t need = size_t(bytes) + 32;
+  if (m_storage.capacity() < need) SampleBytes().swap(m_storage);
+  try {
+    m_storage.resize(need);
+  } catch (const std::bad_alloc&) {
+    Release();
+    return false;
+  }
   const uintptr_t base = reinterpret_cast<uintptr_t>(m_storage.data());
   const uintptr_t aligned = (base + 15) & ~uintptr_t(15);
   m_data = m_storage.data() + (aligned - base) + alignOffset;
+  if (zeroFill) {
+    std::memset(m_storage.data(), 0, m_storage.size());  // padding and areas outside the layer read as 0
+  } else {
+    std::memset(m_storage.data(), 0, size_t(m_data - m_storage.data()));
+    std::memset(m_data + bytes, 0, size_t(m_storage.data() + m_storage.size() - (m_data + bytes)));
+  }
   return true;
 }
 

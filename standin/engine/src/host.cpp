@@ -367,6 +367,8 @@ RunOutcome FilterHost::Run(PluginEntry entry, const RunRequest& request) {
   }
 
   m_timings.calls = Seconds(started);
+  for (Block* b : {&m_in, &m_out, &m_mask}) b->buffer.Release();
+  m_revert.clear();
   if (m_record.descriptorParameters && m_descriptorParameters.descriptor) {
     outcome.resultDescriptor = m_descriptorParameters.descriptor;
     m_descriptorParameters.descriptor = nullptr;
@@ -411,9 +413,14 @@ void FilterHost::ReadRequest(VRect* in, VRect* out, VRect* mask) const {
 }
 
 void FilterHost::DropBlocks() {
-  m_in = Block();
-  m_out = Block();
-  m_mask = Block();
+  // The buffers stay allocated for the next request: fresh memory for every tile would be touched
+  // page by page again. They are given back when the run ends.
+  for (Block* b : {&m_in, &m_out, &m_mask}) {
+    b->present = false;
+    b->rect = VRect{0, 0, 0, 0};
+    b->lo = 0;
+    b->hi = -1;
+  }
   m_record.inData = m_record.outData = m_record.maskData = nullptr;
   m_record.inRowBytes = m_record.inColumnBytes = m_record.inPlaneBytes = 0;
   m_record.outRowBytes = m_record.outColumnBytes = m_record.outPlaneBytes = 0;
@@ -497,7 +504,22 @@ bool FilterHost::FillBlock(Block* block, const VRect& rect, int16_t lo, int16_t 
   const int n = hi - lo + 1;
   if (!ComputeBlockGeometry(layout, n, int32_t(w64), int32_t(h64), bps, m_knobs.rowPad, &block->geometry))
     return false;
-  if (!block->buffer.Allocate(block->geometry.totalBytes, m_knobs.alignOffset)) return false;
+  // A block the layer fills completely is written whole by the copy below, its row padding
+  // included, and needs no zeroing first (which would touch every byte twice).
+  const BlockGeometry& g = block->geometry;
+  const Image& source = m_document->layer;
+  const bool covered = step == 1 && lo >= 0 && hi < Planes() && rect.top >= 0 && rect.left >= 0 &&
+                       rect.bottom <= source.height && rect.right <= source.width;
+  if (!block->buffer.Allocate(g.totalBytes, m_knobs.alignOffset, !covered)) return false;
+  if (covered) {
+    // The bytes of each row past its samples (alignment and --row-pad) read as 0.
+    const int64_t used = (layout == kPlLayoutPlanar) ? w64 * bps : w64 * n * bps;
+    const int rowsPerPlane = layout == kPlLayoutPlanar ? n : 1;
+    for (int k = 0; k < rowsPerPlane; ++k)
+      for (int64_t i = 0; i < h64; ++i)
+        std::memset(block->buffer.Data() + int64_t(k) * g.planeBytes + i * g.rowBytes + used, 0,
+                    size_t(g.rowBytes - used));
+  }
   block->rect = rect;
   block->lo = lo;
   block->hi = hi;

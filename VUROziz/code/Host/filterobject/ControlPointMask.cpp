@@ -4,6 +4,7 @@
 #include "ControlPointMask.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "ControlPointMaskSteps.h"
+#include "tavThreads.h"
 
 namespace {
 
@@ -87,6 +89,23 @@ bool MaskMatches(const _tavImage* mask, int32_t bytes) {
   return mask != nullptr && mask->channels >= 1 && tavImageBytesPerSample(mask) == bytes;
 }
 
+// body(part, begin, end) for `parts` consecutive row ranges of [0, rows) over the thread pool.
+// The bodies allocate nothing and never throw.
+template <class Body>
+void EachPart(int32_t parts, int32_t rows, const Body& body) {
+  if (parts <= 1) {
+    body(0, 0, rows);
+    return;
+  }
+  tav::ForEachBand(parts, 1, [&](int32_t b, int32_t e, bool) {
+    for (int32_t p = b; p < e; ++p)
+      body(p, int32_t(int64_t(rows) * p / parts), int32_t(int64_t(rows) * (p + 1) / parts));
+  });
+}
+
+// Parts for a pass over rows that does little per sample.
+int32_t RowParts(int32_t rows) { return std::max(1, std::min<int32_t>(tav::ThreadCount(), rows / 32)); }
+
 // -------------------------------------------------------------------------------------------
 // Raw mask
 
@@ -101,8 +120,13 @@ void ComputeRaw(int32_t count, const ControlPointKey* keys, const MaskPlane& src
   const int32_t x1 = int32_t(std::min<int64_t>(int64_t(src.rect.x) + src.rect.w, width)) - 1;
   const int32_t y0 = std::max(src.rect.y, 0);
   const int32_t y1 = int32_t(std::min<int64_t>(int64_t(src.rect.y) + src.rect.h, height)) - 1;
-  std::vector<float> dy2(size_t(std::max(count, 0)));
-  for (int32_t y = work.y; y < work.y + work.h; ++y) {
+  // Rows are independent: they are split over the thread pool, each part with its own
+  // distances (allocated here, before any part starts).
+  const int32_t parts = std::max(1, std::min<int32_t>(tav::ThreadCount(), work.h / 8));
+  std::vector<std::vector<float>> distances(size_t(parts), std::vector<float>(size_t(std::max(count, 0))));
+  EachPart(parts, work.h, [&](int32_t part, int32_t begin, int32_t end) {
+  std::vector<float>& dy2 = distances[size_t(part)];
+  for (int32_t y = work.y + begin; y < work.y + end; ++y) {
     const int32_t sy = Clamp(y, y0, y1);
     const float fy = float(y);
     for (int32_t k = 0; k < count; ++k) {
@@ -137,6 +161,7 @@ void ComputeRaw(int32_t count, const ControlPointKey* keys, const MaskPlane& src
       out += D::kBytes;
     }
   }
+  });
 }
 
 // -------------------------------------------------------------------------------------------
@@ -144,27 +169,24 @@ void ComputeRaw(int32_t count, const ControlPointKey* keys, const MaskPlane& src
 // sum, so the cost per sample does not depend on the radius. Input rows run r rows ahead of the
 // output row, so the in-place writes never meet a row still to be read.
 
+// The box blur of rect (inside bounds) from `in` into `out`: reads clamp to bounds, and `in`
+// holds every sample they reach. `in` may be `out` (the rows written lag the rows read).
 template <class T>
-void BoxBlur(const MaskPlane& plane, const tavRect& area, int32_t r) {
+void BoxBlurRect(const MaskPlane& in, const tavRect& bounds, const MaskPlane& out, const tavRect& rect, int32_t r) {
   using D = Depth<T>;
-  if (r <= 0) return;
-  tavRect rect = area;
-  tavRectIntersect(&rect, &plane.rect);
-  if (Empty(rect)) return;
   const int32_t n = 2 * r + 1;
   const double reciprocal = 1.0 / (double(n) * double(n));
-  const int32_t tx1 = plane.rect.x + plane.rect.w - 1;
-  const int32_t ty1 = plane.rect.y + plane.rect.h - 1;
+  const int32_t tx1 = bounds.x + bounds.w - 1;
+  const int32_t ty1 = bounds.y + bounds.h - 1;
   const size_t w = size_t(rect.w);
   std::vector<int64_t> ring(size_t(n + 1) * w);
   std::vector<int64_t> column(w, 0);
   std::vector<int64_t> padded(w + size_t(n));  // the input row with r edge samples on each side
   for (int32_t k = 0, iy = rect.y - r; iy <= rect.y + rect.h - 1 + r; ++k, ++iy) {
-    const int32_t sy = Clamp(iy, plane.rect.y, ty1);
-    const uint8_t* row = At(plane, plane.rect.x, sy, D::kBytes);
+    const int32_t sy = Clamp(iy, bounds.y, ty1);
     for (size_t i = 0; i < padded.size(); ++i) {
-      const int32_t sx = Clamp(int32_t(rect.x - r + int64_t(i)), plane.rect.x, tx1);
-      padded[i] = Load<T>(row + int64_t(sx - plane.rect.x) * D::kBytes);
+      const int32_t sx = Clamp(int32_t(rect.x - r + int64_t(i)), bounds.x, tx1);
+      padded[i] = Load<T>(At(in, sx, sy, D::kBytes));
     }
     int64_t* slot = &ring[size_t(k % (n + 1)) * w];
     const int64_t* old = k >= n ? &ring[size_t((k - n) % (n + 1)) * w] : nullptr;
@@ -177,13 +199,53 @@ void BoxBlur(const MaskPlane& plane, const tavRect& area, int32_t r) {
       sum += padded[j + size_t(n)] - padded[j];
     }
     if (k >= n - 1) {
-      uint8_t* out = At(plane, rect.x, iy - r, D::kBytes);
+      uint8_t* o = At(out, rect.x, iy - r, D::kBytes);
       for (size_t j = 0; j < w; ++j) {
-        Store<T>(out, T(int64_t(double(column[j]) * reciprocal)));
-        out += D::kBytes;
+        Store<T>(o, T(int64_t(double(column[j]) * reciprocal)));
+        o += D::kBytes;
       }
     }
   }
+}
+
+// On several threads the columns are split: every output column depends on its own input
+// columns only, read from a copy of the area so that no band reads what another wrote.
+template <class T>
+void BoxBlur(const MaskPlane& plane, const tavRect& area, int32_t r) {
+  using D = Depth<T>;
+  if (r <= 0) return;
+  tavRect rect = area;
+  tavRectIntersect(&rect, &plane.rect);
+  if (Empty(rect)) return;
+  const int32_t parts = std::max(1, std::min<int32_t>(tav::ThreadCount(), rect.w / 128));
+  if (parts <= 1) {
+    BoxBlurRect<T>(plane, plane.rect, plane, rect, r);
+    return;
+  }
+  // The samples the reads reach: rect grown by r, inside the plane.
+  tavRect reach{rect.x - r, rect.y - r, rect.w + 2 * r, rect.h + 2 * r};
+  tavRectIntersect(&reach, &plane.rect);
+  const int64_t rowBytes = int64_t(reach.w) * D::kBytes;
+  std::vector<uint8_t> copy(size_t(rowBytes * reach.h));
+  for (int32_t y = reach.y; y < reach.y + reach.h; ++y)
+    std::memcpy(copy.data() + int64_t(y - reach.y) * rowBytes, At(plane, reach.x, y, D::kBytes), size_t(rowBytes));
+  const MaskPlane in{copy.data(), int32_t(rowBytes), reach};
+  std::vector<tavRect> bands(static_cast<size_t>(parts));
+  for (int32_t p = 0; p < parts; ++p) {
+    const int32_t x0 = rect.x + int32_t(int64_t(rect.w) * p / parts);
+    const int32_t x1 = rect.x + int32_t(int64_t(rect.w) * (p + 1) / parts);
+    bands[size_t(p)] = tavRect{x0, rect.y, x1 - x0, rect.h};
+  }
+  // An allocation failure on another thread is raised here, on the caller's.
+  std::atomic<bool> failed{false};
+  EachPart(parts, parts, [&](int32_t, int32_t begin, int32_t end) {
+    try {
+      for (int32_t p = begin; p < end; ++p) BoxBlurRect<T>(in, plane.rect, plane, bands[size_t(p)], r);
+    } catch (...) {
+      failed = true;
+    }
+  });
+  if (failed) throw std::bad_alloc();
 }
 
 // -------------------------------------------------------------------------------------------
@@ -198,7 +260,8 @@ void Refine(const MaskPlane& mask, const MaskPlane& blurred, const tavRect& rect
     for (int32_t a = 0; a <= D::kMax; ++a) g[size_t(a)] = MaskRefineCurve(D::kBytes, a);
     return g;
   }();
-  for (int32_t y = rect.y; y < rect.y + rect.h; ++y) {
+  EachPart(RowParts(rect.h), rect.h, [&](int32_t, int32_t begin, int32_t end) {
+  for (int32_t y = rect.y + begin; y < rect.y + end; ++y) {
     uint8_t* m = At(mask, rect.x, y, D::kBytes);
     const uint8_t* b = At(blurred, rect.x, y, D::kBytes);
     for (int32_t x = 0; x < rect.w; ++x, m += D::kBytes, b += D::kBytes) {
@@ -208,6 +271,7 @@ void Refine(const MaskPlane& mask, const MaskPlane& blurred, const tavRect& rect
       Store<T>(m, T(sharp + (d < 0 ? -g : g)));
     }
   }
+  });
 }
 
 template <class T>
@@ -225,8 +289,9 @@ void Blend(const tavRect& rect, const BlendPlanes& source, const BlendPlanes& fi
            const BlendPlanes& output) {
   using D = Depth<T>;
   const uint32_t full = D::kMax;
+  EachPart(RowParts(rect.h), rect.h, [&](int32_t, int32_t begin, int32_t end) {
   for (int32_t k = 0; k < 3; ++k) {
-    for (int32_t y = rect.y; y < rect.y + rect.h; ++y) {
+    for (int32_t y = rect.y + begin; y < rect.y + end; ++y) {
       const uint8_t* s = At(source.plane0, rect.x, y, D::kBytes) + k * source.planeDistance;
       const uint8_t* f = At(filtered.plane0, rect.x, y, D::kBytes) + k * filtered.planeDistance;
       const uint8_t* m = At(mask, rect.x, y, D::kBytes);
@@ -242,6 +307,7 @@ void Blend(const tavRect& rect, const BlendPlanes& source, const BlendPlanes& fi
       }
     }
   }
+  });
 }
 
 // An owned one-plane grey scratch image whose one tile is exactly rect.

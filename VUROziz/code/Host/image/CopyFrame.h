@@ -9,6 +9,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tavcopy {
 
 // 8 -> 16 multiplies by 256 (255 gives 65280); 16 -> 8 keeps the high byte, truncated.
@@ -33,6 +37,33 @@ inline T Load(const uint8_t* p) {
 template <typename T>
 inline void Store(uint8_t* p, T v) {
   std::memcpy(p, &v, sizeof(T));
+}
+
+// n bytes of one row; non-temporal 16-byte stores when asked and the rows do not overlap
+// (a copy within one image may), else memmove.
+inline void CopyRow(uint8_t* d, const uint8_t* s, size_t n, bool stream) {
+#if defined(__SSE2__)
+  if (stream && n >= 256 && (d + n <= s || s + n <= d)) {
+    const size_t head = (16 - (reinterpret_cast<uintptr_t>(d) & 15)) & 15;
+    std::memcpy(d, s, head);
+    size_t i = head;
+    for (; i + 64 <= n; i += 64) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 16));
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 32));
+      const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 48));
+      _mm_stream_si128(reinterpret_cast<__m128i*>(d + i), a);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(d + i + 16), b);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(d + i + 32), c);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(d + i + 48), e);
+    }
+    std::memcpy(d + i, s + i, n - i);
+    return;
+  }
+#else
+  (void)stream;
+#endif
+  std::memmove(d, s, n);
 }
 
 template <int Level, int Planes, int SampleBytes>
@@ -116,9 +147,21 @@ struct CopyMember {
       tavOutputRun* run;
       ~Closer() { tavOutputRunClose(run, flush); }
     } closer{&run};
+    // Large copies at the SSE2 level bypass the cache as the runs do; the close fences them.
+    const bool stream = Level == kTavLevelSSE2 && int64_t(r.w) * r.h * Planes * kDstBytes >= (int64_t(4) << 20);
     for (int32_t row = 0; row < r.h; ++row) {
       in.StartRow(r.y + row, r.x);
       tavOutputRunStartRow(&run, p.x, p.y + row, kDstBytes, kRunBytes, flush);
+      if constexpr (std::is_same_v<S, D>) {
+        // A row that lies whole in one source tile is copied plane by plane at memory speed:
+        // the same bytes as the runs, without passing through their buffers.
+        if (in.Contiguous() + 1 >= r.w) {
+          const size_t bytes = static_cast<size_t>(r.w) * kDstBytes;
+          for (int k = 0; k < Planes; ++k)
+            CopyRow(run.out + static_cast<ptrdiff_t>(k) * run.tile.planeDistance, in.Plane(k), bytes, stream);
+          continue;
+        }
+      }
       for (int32_t left = r.w; left > 0;) {
         const int32_t n = std::min(run.runLimit, left);
         Gather(in, run, n);

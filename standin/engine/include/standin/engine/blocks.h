@@ -43,7 +43,9 @@ int32_t WholeRateStep(Fixed rate);
 // A buffer whose data pointer sits `alignOffset` bytes after a 16-byte boundary.
 class AlignedBlock {
  public:
-  bool Allocate(int64_t bytes, int alignOffset);  // false when the size is unreasonable
+  // False when the size is unreasonable. The buffer starts zeroed unless the caller is about to
+  // write every one of its bytes (zeroFill false); the bytes around the data are zeroed either way.
+  bool Allocate(int64_t bytes, int alignOffset, bool zeroFill = true);
   uint8_t* Data() { return m_data; }
   const uint8_t* Data() const { return m_data; }
   void Release();

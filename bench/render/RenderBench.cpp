@@ -1,0 +1,244 @@
+// Render speed next to one-core memcpy of the same 6000 x 4000 RGB image (24 MP), on one thread
+// and on all of them: the point filters' final render through the filter object without control
+// points, the 16-bit render's growth from 6 to 48 MP, the mask and blend with one control point,
+// the real blur at sigma 2 and 10, and the same-depth region copy.
+//
+// Each figure carries "memcpy=": memcpy's time over its own, so 0.25 is a quarter of memcpy's speed.
+// Run side by side with nothing else busy; the thread count is TAV_THREADS or the machine's cores.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BlurLevels.h"
+#include "ControlPointMask.h"
+#include "DynamicParametersCommon.h"
+#include "Foliage.h"
+#include "IPMFilterObject.h"
+#include "Polarization.h"
+#include "RemoveColorCast.h"
+#include "SkylightFilter.h"
+#include "Solarization.h"
+#include "WhiteNeutralizer.h"
+#include "tavThreads.h"
+
+namespace {
+
+constexpr int32_t kWidth = 6000, kHeight = 4000;
+constexpr int32_t kTile = 1000;  // the render's plan for 6000 x 4000: 6 x 4 tiles of 1000 x 1000
+
+using Clock = std::chrono::steady_clock;
+
+struct FreeDeleter {
+  void operator()(uint8_t* p) const { std::free(p); }
+};
+using Buffer = std::unique_ptr<uint8_t, FreeDeleter>;
+
+Buffer Filled(size_t bytes, uint32_t seed) {
+  Buffer b(static_cast<uint8_t*>(std::aligned_alloc(64, (bytes + 63) / 64 * 64)));
+  uint32_t s = seed;
+  for (size_t i = 0; i < bytes; ++i) {
+    s = s * 1664525u + 1013904223u;
+    b.get()[i] = uint8_t(s >> 24);
+  }
+  return b;
+}
+
+// Best of five one-core memcpy runs over three planes of w x h samples, in seconds.
+double MemcpySeconds(int32_t bytes, int64_t pixels = int64_t(kWidth) * kHeight) {
+  static std::map<std::pair<int32_t, int64_t>, double> known;
+  auto it = known.find({bytes, pixels});
+  if (it != known.end()) return it->second;
+  const size_t size = size_t(pixels) * 3 * size_t(bytes);
+  Buffer from = Filled(size, 1), to = Filled(size, 2);
+  double best = 1e9;
+  for (int i = 0; i < 5; ++i) {
+    const auto t0 = Clock::now();
+    std::memcpy(to.get(), from.get(), size);
+    benchmark::ClobberMemory();
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+  }
+  known[{bytes, pixels}] = best;
+  return best;
+}
+
+// Runs body once per iteration and reports memcpy's time over the iteration's.
+template <class Body>
+void Measure(benchmark::State& state, int32_t bytes, int64_t pixels, const Body& body) {
+  const double reference = MemcpySeconds(bytes, pixels);
+  double total = 0.0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    body();
+    total += std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+  const double each = total / double(state.iterations());
+  state.counters["memcpy"] = reference / each;
+  state.counters["ms"] = each * 1e3;
+  state.counters["memcpy_ms"] = reference * 1e3;
+  state.counters["ns/px"] = each * 1e9 / double(pixels);
+}
+
+struct ThreadScope {
+  explicit ThreadScope(int64_t all) { tav::SetThreadCount(all ? 0 : 1); }
+  ~ThreadScope() { tav::SetThreadCount(0); }
+};
+
+// ---- point filters through the filter object ----------------------------------------------------
+
+// Int parameters only; the other slots the filters reach answer 16 or do nothing.
+struct BenchHost {
+  BenchHost() {
+    params.version = 1;
+    params.getIntParameter = [](_tavHost* h, const char* n, int* v) {
+      auto& m = static_cast<BenchHost*>(h->context)->ints;
+      auto it = m.find(n);
+      if (it == m.end()) return 16;
+      *v = it->second;
+      return 0;
+    };
+    params.setIntParameter = [](_tavHost* h, const char* n, int v) {
+      static_cast<BenchHost*>(h->context)->ints[n] = v;
+      return 0;
+    };
+    params.setBitmapHandleParameter = [](_tavHost*, const char*, const _tavBitmapHandle*) { return 0; };
+    params.setStringParameter = [](_tavHost*, const char*, const char*) { return 0; };
+    params.getColorParameter = [](_tavHost* h, const char* n, tavColor* v) {
+      auto& m = static_cast<BenchHost*>(h->context)->colours;
+      auto it = m.find(n);
+      if (it == m.end()) return 16;
+      *v = it->second;
+      return 0;
+    };
+    params.setColorParameter = [](_tavHost* h, const char* n, const tavColor* v) {
+      static_cast<BenchHost*>(h->context)->colours[n] = *v;
+      return 0;
+    };
+    params.setHistogramParameter = [](_tavHost*, const char*, _tavHistogram*) { return 0; };
+    images.imageGetHistogram = [](_tavImage*) -> _tavHistogram* { return nullptr; };
+    record = _tavHost{1, this, "TAV.BENCH", nullptr, [](_tavHost*) { return false; }, &params, nullptr, nullptr,
+                      &images, nullptr};
+  }
+  std::map<std::string, int> ints;
+  std::map<std::string, tavColor> colours;
+  tavParameterSuite params{};
+  tavImageSuite images{};
+  _tavHost record{};
+};
+
+// The plug-in's side of a final render of w x h: tile after tile of the plan, the host's input
+// and output blocks in planar buffers of their own, as the host hands them over.
+template <class F>
+void Render(benchmark::State& state, int32_t bytes, int32_t width, int32_t height) {
+  ThreadScope threads(state.range(0));
+  BenchHost host;
+  F filter(&host.record);
+  filter.GetDefaultParameters();
+  IPM_CALL_PREFILTER pre{};
+  filter.PreFilter(&pre);
+  DynamicParametersCommon store;
+  const tavSize size{width, height};
+  const tavRect whole{0, 0, width, height};
+  IPMFilterObject object(filter.GetEntryInstance(), &store, &size, &whole, bytes == 1 ? 3 : 11, "lup3::Bench");
+  const int32_t row = (kTile * bytes + 15) / 16 * 16, plane = row * kTile;
+  Buffer in = Filled(size_t(plane) * 3, 3), out = Filled(size_t(plane) * 3, 4);
+  if (bytes == 2) {  // host samples run 0..32768
+    for (int64_t i = 0; i < int64_t(plane) * 3 / 2; ++i) reinterpret_cast<uint16_t*>(in.get())[i] &= 0x7FFF;
+  }
+  Measure(state, bytes, int64_t(width) * height, [&] {
+    for (int32_t y = 0; y < height; y += kTile)
+      for (int32_t x = 0; x < width; x += kTile) {
+        const tavRect tile{x, y, std::min(kTile, width - x), std::min(kTile, height - y)};
+        const tavRect source = object.GetSourceRect(&tile, 1);
+        if (object.FilterBlock(1, &source, bytes, row, plane, in.get(), &tile, bytes, row, plane, out.get(),
+                               nullptr) != 0)
+          state.SkipWithError("render failed");
+      }
+  });
+}
+
+template <class F>
+void Point8(benchmark::State& s) { Render<F>(s, 1, kWidth, kHeight); }
+template <class F>
+void Point16(benchmark::State& s) { Render<F>(s, 2, kWidth, kHeight); }
+
+// 16-bit growth: range(1) megapixels at the 3:2 side ratio.
+void Growth16(benchmark::State& s) {
+  const int64_t mp = s.range(1);
+  const int32_t h = int32_t(std::sqrt(double(mp) * 1e6 / 1.5) + 0.5);
+  const int32_t w = int32_t(double(mp) * 1e6 / h);
+  Render<Foliage>(s, 2, w, h);
+}
+
+#define POINT_FILTER(F)                                                                                   \
+  BENCHMARK_TEMPLATE(Point8, F)->ArgName("all_threads")->Arg(0)->Arg(1)->Iterations(3)->UseRealTime();   \
+  BENCHMARK_TEMPLATE(Point16, F)->ArgName("all_threads")->Arg(0)->Arg(1)->Iterations(3)->UseRealTime();
+POINT_FILTER(Foliage)
+POINT_FILTER(WhiteNeutralizer)
+POINT_FILTER(Solarization)
+POINT_FILTER(SkylightFilter)
+POINT_FILTER(RemoveColorCast)
+POINT_FILTER(Polarization)
+BENCHMARK(Growth16)->ArgNames({"all_threads", "MP"})->ArgsProduct({{0, 1}, {6, 12, 24, 48}})->Iterations(2)->UseRealTime();
+
+// ---- mask and blend, real blur, region copy over whole images ----------------------------------------
+
+struct Image {
+  Image(int32_t channels, int32_t bytes, uint32_t seed) {
+    const int64_t row = int64_t(kWidth) * bytes, plane = row * kHeight;
+    pixels = Filled(size_t(plane * channels), seed);
+    image = tavImageCreate4Buffer(tavSize{kWidth, kHeight}, tavRect{0, 0, kWidth, kHeight},
+                                  channels == 1 ? tavColorModeGray : tavColorModeRGB, bytes, row, plane,
+                                  pixels.get(), 1);
+  }
+  ~Image() { tavImageFree(image); }
+  Buffer pixels;
+  _tavImage* image;
+};
+
+void MaskAndBlendOnePoint(benchmark::State& state) {
+  ThreadScope threads(state.range(0));
+  const int32_t bytes = int32_t(state.range(1));
+  Image source(3, bytes, 5), filtered(3, bytes, 6), output(3, bytes, 7), mask(1, bytes, 8);
+  const ControlPointSample point{2000, 1500, 0.3f, 1.0f, 0.4, 0.5, 0.6};
+  const tavSize size{kWidth, kHeight};
+  const tavRect rect{0, 0, kWidth, kHeight};
+  Measure(state, bytes, int64_t(kWidth) * kHeight, [&] {
+    if (BuildControlPointMask(1, &point, &size, &rect, source.image, 0.5f, 1.0, filtered.image, mask.image) != 0 ||
+        BlendByMask(&rect, source.image, filtered.image, mask.image, output.image) != 0)
+      state.SkipWithError("mask or blend failed");
+  });
+}
+BENCHMARK(MaskAndBlendOnePoint)->ArgNames({"all_threads", "bytes"})->ArgsProduct({{0, 1}, {1, 2}})->Iterations(2)->UseRealTime();
+
+// range(1): sigma.
+void RealBlur8(benchmark::State& state) {
+  ThreadScope threads(state.range(0));
+  Image source(3, 1, 9), destination(3, 1, 10);
+  const tavRect rect{0, 0, kWidth, kHeight};
+  Measure(state, 1, int64_t(kWidth) * kHeight, [&] {
+    if (tav::blur::RealBlurAtLevel(source.image, destination.image, &rect, double(state.range(1)), kTavLevelSSE2) != 0)
+      state.SkipWithError("blur failed");
+  });
+}
+BENCHMARK(RealBlur8)->ArgNames({"all_threads", "sigma"})->ArgsProduct({{0, 1}, {2, 10}})->Iterations(2)->UseRealTime();
+
+void RegionCopy(benchmark::State& state) {
+  const int32_t bytes = int32_t(state.range(0));
+  Image source(3, bytes, 11), destination(3, bytes, 12);
+  const tavRect rect{0, 0, kWidth, kHeight};
+  Measure(state, bytes, int64_t(kWidth) * kHeight, [&] {
+    if (tavImageCopyRect(source.image, destination.image, &rect, 7) != 0) state.SkipWithError("copy failed");
+  });
+}
+BENCHMARK(RegionCopy)->ArgName("bytes")->Arg(1)->Arg(2)->Iterations(5)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

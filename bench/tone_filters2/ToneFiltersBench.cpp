@@ -1,0 +1,135 @@
+// The final render of the second tone and colour filters over a 6000 x 4000 RGB image, 8 and 16
+// bits, at the portable and SSE2 levels, in megapixels per second: PreFilter once, then Filter
+// over tiles of 1024 x 1024 as the host renders. Contrast Color Range takes three powers per
+// pixel, the others table look-ups and integer arithmetic.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "BrillianceWarmth.h"
+#include "ColorStylizer.h"
+#include "ContrastColorRange.h"
+#include "ContrastOnly.h"
+#include "IndianSummer.h"
+
+// Runs one loop member of a filter class directly (the classes name this struct their friend).
+struct PointFilterAccess {
+  template <class F>
+  static int Run(F* f, int32_t level, IPM_CALL_FILTER* call) {
+    const bool wide = tavImageBytesPerSample(call->src) == 2;
+    switch (level) {
+      case kTavLevelSSE2: return wide ? f->FilterRows16SSE2(call) : f->FilterRows8SSE2(call);
+      case kTavLevelSSE: return wide ? f->FilterRows16SSE(call) : f->FilterRows8SSE(call);
+      default: return wide ? f->FilterRows16(call) : f->FilterRows8(call);
+    }
+  }
+};
+
+namespace {
+
+constexpr int32_t kWidth = 6000;
+constexpr int32_t kHeight = 4000;
+constexpr int32_t kTile = 1024;
+
+// Int and colour parameters; the other slots the filters reach answer 16 or do nothing.
+struct BenchHost {
+  BenchHost() {
+    params.version = 1;
+    params.getIntParameter = [](_tavHost* h, const char* n, int* v) {
+      auto& m = static_cast<BenchHost*>(h->context)->ints;
+      auto it = m.find(n);
+      if (it == m.end()) return 16;
+      *v = it->second;
+      return 0;
+    };
+    params.setIntParameter = [](_tavHost* h, const char* n, int v) {
+      static_cast<BenchHost*>(h->context)->ints[n] = v;
+      return 0;
+    };
+    params.getColorParameter = [](_tavHost* h, const char*, tavColor* c) {
+      *c = static_cast<BenchHost*>(h->context)->color;
+      return 0;
+    };
+    params.setColorParameter = [](_tavHost* h, const char*, const tavColor* c) {
+      static_cast<BenchHost*>(h->context)->color = *c;
+      return 0;
+    };
+    params.setBitmapHandleParameter = [](_tavHost*, const char*, const _tavBitmapHandle*) { return 0; };
+    params.setStringParameter = [](_tavHost*, const char*, const char*) { return 0; };
+    record = _tavHost{1, this, "TAV.BENCH", nullptr, [](_tavHost*) { return false; }, &params, nullptr, nullptr,
+                      &images, nullptr};
+  }
+  std::map<std::string, int> ints;
+  tavColor color{};
+  tavParameterSuite params{};
+  tavImageSuite images{};
+  _tavHost record{};
+};
+
+struct FreeDeleter {
+  void operator()(uint8_t* p) const { std::free(p); }
+};
+
+// A whole-image RGB record over a 128-byte-aligned buffer with rows of a multiple of 16 bytes.
+struct BenchImage {
+  explicit BenchImage(int32_t bytes) {
+    rowStride = (int64_t(kWidth) * bytes + 15) / 16 * 16;
+    planeDistance = rowStride * kHeight;
+    size = static_cast<size_t>(planeDistance * 3);
+    pixels.reset(static_cast<uint8_t*>(std::aligned_alloc(128, size)));
+    for (size_t i = 0; i < size; ++i) pixels.get()[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+    image = tavImageCreate4Buffer(tavSize{kWidth, kHeight}, tavRect{0, 0, kWidth, kHeight}, tavColorModeRGB, bytes,
+                                  rowStride, planeDistance, pixels.get(), 1);
+  }
+  ~BenchImage() { tavImageFree(image); }
+  int64_t rowStride, planeDistance;
+  size_t size;
+  std::unique_ptr<uint8_t, FreeDeleter> pixels;
+  _tavImage* image;
+};
+
+template <class F>
+void Render(benchmark::State& state, int32_t bytes) {
+  const int32_t level = static_cast<int32_t>(state.range(0));
+  BenchHost host;
+  F filter(&host.record);
+  filter.GetDefaultParameters();
+  BenchImage src(bytes), dst(bytes);
+  for (auto _ : state) {
+    IPM_CALL_PREFILTER pre{};
+    filter.PreFilter(&pre);
+    for (int32_t y = 0; y < kHeight; y += kTile) {
+      for (int32_t x = 0; x < kWidth; x += kTile) {
+        IPM_CALL_FILTER call{src.image, dst.image,
+                             tavRect{x, y, std::min(kTile, kWidth - x), std::min(kTile, kHeight - y)}, 1.0, 4, 0};
+        benchmark::DoNotOptimize(PointFilterAccess::Run(&filter, level, &call));
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+  state.counters["MP/s"] =
+      benchmark::Counter(double(state.iterations()) * kWidth * kHeight / 1e6, benchmark::Counter::kIsRate);
+  state.SetLabel(level == kTavLevelSSE2 ? "SSE2" : "portable");
+}
+
+void IndianSummer8(benchmark::State& s) { Render<IndianSummer>(s, 1); }
+void ContrastOnly8(benchmark::State& s) { Render<ContrastOnly>(s, 1); }
+void ContrastColorRange8(benchmark::State& s) { Render<ContrastColorRange>(s, 1); }
+void ContrastColorRange16(benchmark::State& s) { Render<ContrastColorRange>(s, 2); }
+void ColorStylizer8(benchmark::State& s) { Render<ColorStylizer>(s, 1); }
+void BrillianceWarmth8(benchmark::State& s) { Render<BrillianceWarmth>(s, 1); }
+void BrillianceWarmth16(benchmark::State& s) { Render<BrillianceWarmth>(s, 2); }
+
+}  // namespace
+
+BENCHMARK(IndianSummer8)->Arg(kTavLevelPortable)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);
+BENCHMARK(ContrastOnly8)->Arg(kTavLevelPortable)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);
+BENCHMARK(ContrastColorRange8)->Arg(kTavLevelPortable)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);
+BENCHMARK(ContrastColorRange16)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);
+BENCHMARK(ColorStylizer8)->Arg(kTavLevelPortable)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BrillianceWarmth8)->Arg(kTavLevelPortable)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BrillianceWarmth16)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,89 @@
+// Contrast Only: the luminance of each pixel goes through one tone curve (brightness offset,
+// contrast slope about the mid tone, rounded toe and shoulder); each channel's difference from
+// the luminance is added back scaled by the saturation.
+#include "ContrastOnly.h"
+
+#include "PanelRows.h"
+
+using namespace tav::point;
+
+namespace {
+
+// name, default; Contrast, Brightness and Saturation run -100..100, the protections 0..100.
+constexpr const char kContrast[] = "slider1val";
+constexpr const char kBrightness[] = "slider2val";
+constexpr const char kSaturation[] = "slider3val";
+constexpr int kContrastDefault = 50, kBrightnessDefault = 50, kSaturationDefault = 0;
+
+const std::string& Description() {
+  static const std::string xml = DescriptionXml(
+      "Contrast Only", PercentSliderRow(kBrightness, "@tavLU.ContrastOnly.slider2", -100, 100, 25, 70, kBrightnessDefault) +
+                           PercentSliderRow(kContrast, "@tavLU.ContrastOnly.slider1", -100, 100, 25, 70, kContrastDefault) +
+                           PercentSliderRow(kSaturation, "@tavLU.ContrastOnly.slider3", -100, 100, 25, 70,
+                                            kSaturationDefault) +
+                           SpacerRow() + ProtectionPanelXml(0, 0));
+  return xml;
+}
+
+}  // namespace
+
+ContrastOnly::ContrastOnly(_tavHost* host) : ipmLUFilter(host, 1) {}
+
+ContrastOnly::~ContrastOnly() = default;
+
+ipmFilter* ContrastOnly::Create(_tavHost* host) { return new ContrastOnly(host); }
+
+int ContrastOnly::GetUIDescriptionXML(const char** text) {
+  *text = Description().c_str();
+  return 0;
+}
+
+int ContrastOnly::GetDefaultParameters() {
+  m_host.setIntParameter(kContrast, kContrastDefault);
+  m_host.setIntParameter(kBrightness, kBrightnessDefault);
+  m_host.setIntParameter(kSaturation, kSaturationDefault);
+  m_host.setIntParameter(kProtectShadows, 0);
+  m_host.setIntParameter(kProtectHighlights, 0);
+  m_host.setIntParameter(kProtectShadowsTwin, 0);
+  return m_host.setIntParameter(kProtectHighlightsTwin, 0);
+}
+
+int ContrastOnly::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) { return UpdateProtectedParameter(*this, call); }
+
+int ContrastOnly::PreFilter(IPM_CALL_PREFILTER* call) {
+  if (call->skip != 0) return 0;
+  // Read into locals: when the last read fails, the members keep the previous rendering's
+  // remapped values, so the loops never see a raw -100..100 slider as a 0..100 one.
+  int32_t c = contrast * 2 - 100, b = brightness * 2 - 100, s = saturation * 2 - 100;
+  int32_t sh = protectShadows, hl = protectHighlights;
+  using tav::tone::ReadClamped;
+  ReadClamped(m_host, kContrast, &c, -100, 100);
+  ReadClamped(m_host, kBrightness, &b, -100, 100);
+  ReadClamped(m_host, kSaturation, &s, -100, 100);
+  ReadClamped(m_host, kProtectShadows, &sh, 0, 100);
+  const int status = ReadClamped(m_host, kProtectHighlights, &hl, 0, 100);
+  if (status != 0) return status;
+  contrast = (c + 100) / 2;
+  brightness = (b + 100) / 2;
+  saturation = (s + 100) / 2;
+  protectShadows = sh;
+  protectHighlights = hl;
+  tav::tone::BuildContrastOnlyCurve(toneCurve, contrast, brightness, protectShadows, protectHighlights);
+  return 0;
+}
+
+tav::tone::ContrastOnlyPixel ContrastOnly::Pixel() const { return {toneCurve.zero, 2 * saturation}; }
+
+int ContrastOnly::Filter(IPM_CALL_FILTER* call) {
+  return DispatchRows<ContrastOnly, IPM_CALL_FILTER>(
+      this, call,
+      {&ContrastOnly::FilterRows8, &ContrastOnly::FilterRows16, &ContrastOnly::FilterRows8SSE, &ContrastOnly::FilterRows16SSE, &ContrastOnly::FilterRows8SSE2,
+       &ContrastOnly::FilterRows16SSE2});
+}
+
+int ContrastOnly::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c, Cancel(), Pixel()); }
+int ContrastOnly::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c, Cancel(), Pixel()); }
+int ContrastOnly::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c, Cancel(), Pixel()); }
+int ContrastOnly::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c, Cancel(), Pixel()); }
+int ContrastOnly::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c, Cancel(), Pixel()); }
+int ContrastOnly::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c, Cancel(), Pixel()); }

@@ -1,0 +1,195 @@
+// Per-pixel arithmetic and curve building of the second tone and colour filters: Dezoro Rivari
+// (IndianSummer), Contrast Only, Contrast Color Range, Color Stylizer and Brilliance/Warmth.
+//
+// Working values are 11-bit fixed point (0..2047, 2048 standing for 1.0), as the point-filter
+// frame hands them over and takes them back. Integer arithmetic is 32-bit and "/" truncates
+// toward zero; each filter's order of operations is part of its result. The values these objects
+// are built from have already been brought into their panels' ranges.
+#ifndef TAV_TONE_COLOR_PIXELS_H
+#define TAV_TONE_COLOR_PIXELS_H
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "ToneCurve.h"
+#include "tavImage.h"
+
+class tavHostInterface;
+
+namespace tav::tone {
+
+// Reads an int parameter and keeps it within lo..hi (scripts and stored handles can hold any
+// value). A failed read leaves *member as it was; the read's status is returned.
+int ReadClamped(tavHostInterface& host, const char* name, int32_t* member, int32_t lo, int32_t hi);
+
+// A double that does not fit an int32 saturates; NaN gives 0.
+inline int32_t SaturateToInt32(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+  if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+  return int32_t(v);  // truncates toward zero
+}
+
+// ---- Dezoro Rivari --------------------------------------------------------------------------------
+// Green standing above the pixel's mean and above blue gives a shift k (at most 6 s) that raises
+// red and lowers green and blue in the proportions of the method; other methods change nothing.
+struct IndianSummerPixel {
+  int32_t s;  // Enhance Foliage, 0..100
+  int32_t m;  // method 0..3
+
+  void operator()(int32_t& r, int32_t& g, int32_t& b) const {
+    const int32_t t = g + (3 * s - 90) / 2 - (r + g + b) / 3;
+    const int32_t w = (t > 0 ? t : 0) * (g - b);
+    int32_t k = ((w / 100) * s) / 120;
+    if (k > 6 * s) k = 6 * s;  // no lower bound: blue above green turns the shift around
+    switch (m) {
+      case 0: r += k; g -= k / 2; break;
+      case 1: r += k; g -= k; b -= k / 2; break;
+      case 2: r += k; break;
+      case 3: r += (3 * k) / 2; break;
+      default: break;
+    }
+  }
+};
+
+// ---- Contrast Only -------------------------------------------------------------------------------
+// The luminance goes through the tone curve; each channel keeps its difference from the
+// luminance, scaled by f / 100.
+struct ContrastOnlyPixel {
+  const int32_t* tone;  // zero entry of the tone curve
+  int32_t f;            // 2 x the remapped saturation, 0..200
+
+  void operator()(int32_t& r, int32_t& g, int32_t& b) const {
+    const int32_t L = (r + 2 * g + b) >> 2;
+    const int32_t Y = tone[L];
+    r = Y + ((r - L) * f) / 100;
+    g = Y + ((g - L) * f) / 100;
+    b = Y + ((b - L) * f) / 100;
+  }
+};
+
+// Slope in percent from the remapped contrast c (0..100): three straight pieces that meet at
+// 150 and 200.
+inline int32_t ContrastOnlySlope(int32_t c) {
+  if (2 * c <= 150) return 2 * c;
+  const int32_t q = 4 * c - 150;
+  return q < 201 ? q : 8 * c - 500;
+}
+
+// Brightness offset, slope about 1024, then the protections as one-sided smoothings; c and
+// brightness are the remapped values, the protections 0..100.
+void BuildContrastOnlyCurve(ToneCurve& curve, int32_t contrast, int32_t brightness, int32_t protectShadows,
+                            int32_t protectHighlights);
+
+// ---- Contrast Color Range ------------------------------------------------------------------------
+// Channel weights of a hue (0..360): triangles of height 360 about 30, 180 and 330 degrees.
+struct HueWeights {
+  int32_t r, g, b;
+};
+inline HueWeights WeightsOfHue(int32_t h) {
+  auto tri = [](int32_t d) {
+    const int32_t w = 360 - 3 * (d < 0 ? -d : d);
+    return w > 0 ? w : 0;
+  };
+  return {tri(30 - h), tri(180 - h), tri(330 - h)};
+}
+
+// A power of each channel with an exponent that falls as the pixel leans towards the hue's
+// channels, a spread about the red-green mean, then the tone curve.
+struct ContrastColorRangePixel {
+  const int32_t* tone;
+  HueWeights w;
+  int32_t colorContrast;  // 0..200
+  int32_t brightness;     // -100..100
+  int32_t contrast;       // 0..100
+
+  // A channel of 0 under a negative exponent gives an infinite power, a small one a power beyond
+  // 32 bits: both saturate at the int32 maximum, and the spread below is taken in 64 bits, so
+  // every value that fits keeps its exact result and the rest end at the curve's top.
+  int32_t Power(int32_t c, double e) const { return SaturateToInt32(std::pow(double(c) / 2047.0, e) * 2047.0); }
+  int32_t Channel(int32_t P, int32_t M) const {
+    const int64_t D = int64_t(P) - M;
+    int64_t V = P + int64_t(colorContrast) * D / 350;
+    V -= D * contrast / 170;
+    return tone[V < 0 ? 0 : V > 2047 ? 2047 : int32_t(V)];
+  }
+
+  void operator()(int32_t& r, int32_t& g, int32_t& b) const {
+    const int32_t Y = (r + 2 * g + b) >> 2;
+    const int32_t s = (g - Y) * w.g / 360 + (r - Y) * w.r / 360 + (b - Y) * w.b / 360;
+    const int32_t q = s * colorContrast / 60;
+    const double e = (q * -0.0009765625 + 1.0) + brightness / -100.0;
+    const int32_t pr = Power(r, e), pg = Power(g, e), pb = Power(b, e);
+    const int32_t M = (r + g) >> 1;
+    r = Channel(pr, M);
+    g = Channel(pg, M);
+    b = Channel(pb, M);
+  }
+};
+
+// Brightness gain, contrast about 1024, the protections as one-sided smoothings.
+void BuildContrastColorRangeCurve(ToneCurve& curve, int32_t brightness, int32_t contrast, int32_t protectShadows,
+                                  int32_t protectHighlights);
+
+// ---- Color Stylizer ------------------------------------------------------------------------------
+// Offsets of a colour (each channel 0..1): the channel pushed from the colour's grey by its own
+// distance again, a third of it, on the 11-bit scale.
+struct ColorOffsets {
+  int32_t r, g, b;
+};
+ColorOffsets OffsetsOfColor(const tavColor& color);
+
+// Protection, a pull towards the mean that keeps saturation / 120 of each distance, the colour's
+// offsets, then the contrast curve.
+struct ColorStylizerPixel {
+  const int32_t* protect;
+  const int32_t* contrast;
+  ColorOffsets off;
+  int32_t saturation;  // 0..100
+
+  void operator()(int32_t& r, int32_t& g, int32_t& b) const {
+    const int32_t R = protect[r], G = protect[g], B = protect[b];
+    const int32_t U = (R + G + B) / 3;
+    r = contrast[U + off.r + (R - U) * saturation / 120];
+    g = contrast[U + off.g + (G - U) * saturation / 120];
+    b = contrast[U + off.b + (B - U) * saturation / 120];
+  }
+};
+
+// The contrast curve: slope 2 c + 100 percent about 1200, smoothed by 3 min(c, 130 - c) + 10.
+void BuildColorStylizerContrastCurve(ToneCurve& curve, int32_t contrast);
+
+// The protection curve constants of Color Stylizer.
+inline constexpr int32_t kColorStylizerProtection[4] = {3, 4, 5, -150};
+
+// ---- Brilliance/Warmth ---------------------------------------------------------------------------
+// Each channel through its warmth curve, moved from the pixel's luminance by brilliance / 50 of
+// its distance, and through its curve again.
+struct BrillianceWarmthPixel {
+  const int32_t* red;
+  const int32_t* green;
+  const int32_t* blue;
+  int32_t k;  // brilliance 0..100
+
+  void operator()(int32_t& r, int32_t& g, int32_t& b) const {
+    const int32_t R1 = red[r], G1 = green[g], B1 = blue[b];
+    const int32_t L = (R1 + 2 * G1 + B1) >> 2;
+    r = red[L + (k * (R1 - L)) / 50];
+    g = green[L + (k * (G1 - L)) / 50];
+    b = blue[L + (k * (B1 - L)) / 50];
+  }
+};
+
+// The slopes in percent of the three warmth curves; dead bands about 50.
+struct WarmthSlopes {
+  int32_t r, g, b;
+};
+inline WarmthSlopes SlopesOfWarmth(int32_t w) { return {100 + (w - 50) / 6, 100 + (w - 50) / 24, 100 + (50 - w) / 6}; }
+
+// The three warmth curves: a line through 0 of the channel's slope, limited to 0..2047.
+void BuildWarmthCurves(ToneCurve& red, ToneCurve& green, ToneCurve& blue, int32_t warmth);
+
+}  // namespace tav::tone
+
+#endif  // TAV_TONE_COLOR_PIXELS_H

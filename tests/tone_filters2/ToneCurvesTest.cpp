@@ -1,0 +1,134 @@
+// The curves, slopes, weights and offsets the second tone and colour filters build from their
+// settings, against values worked out from the filters' definitions.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "PointFilter.h"
+#include "ToneColorPixels.h"
+
+namespace {
+
+using namespace tav::tone;
+
+TEST(ToneCurves, ContrastOnlySlopeJoinsItsThreePieces) {
+  // remapped contrast -> slope in percent
+  const int32_t cases[][2] = {{0, 0}, {25, 50}, {50, 100}, {75, 150}, {76, 154}, {87, 198}, {88, 204}, {100, 300}};
+  for (const auto& c : cases) EXPECT_EQ(ContrastOnlySlope(c[0]), c[1]) << c[0];
+}
+
+TEST(ToneCurves, ContrastOnlyCurveAtTheDefaultsAndWithProtection) {
+  ToneCurve curve;
+  BuildContrastOnlyCurve(curve, 75, 75, 0, 0);  // Contrast 50, Brightness 50
+  const int32_t entries[][2] = {{0, 0}, {41, 0}, {42, 2}, {724, 1024}, {1405, 2046}, {1406, 2047}, {2047, 2047}};
+  for (const auto& e : entries) EXPECT_EQ(curve[e[0]], e[1]) << e[0];
+  BuildContrastOnlyCurve(curve, 75, 75, 100, 0);
+  EXPECT_EQ(curve[0], 206);  // the toe lifted
+  BuildContrastOnlyCurve(curve, 75, 75, 0, 100);
+  EXPECT_EQ(curve[1406], 1814);  // the shoulder bent down
+  BuildContrastOnlyCurve(curve, 0, 75, 0, 0);  // Contrast -100: flat whatever the brightness
+  for (int x : {-2048, 0, 1024, 2047, 4094}) EXPECT_EQ(curve[x], 1024) << x;
+}
+
+TEST(ToneCurves, ContrastColorRangeCurveAndHueWeights) {
+  ToneCurve curve;
+  BuildContrastColorRangeCurve(curve, 0, 25, 0, 0);
+  const int32_t entries[][2] = {{0, 0},       {204, 0},     {205, 1},     {512, 385},  {1024, 1024},
+                                {1536, 1664}, {1841, 2045}, {1842, 2047}, {2047, 2047}};
+  for (const auto& e : entries) EXPECT_EQ(curve[e[0]], e[1]) << e[0];
+  // hue -> red, green, blue weights; no wrap-around between 0 and 360
+  const int32_t weights[][4] = {{0, 270, 0, 0},   {30, 360, 0, 0},  {60, 270, 0, 0},   {90, 180, 90, 0},
+                                {120, 90, 180, 0}, {150, 0, 270, 0}, {180, 0, 360, 0},  {210, 0, 270, 0},
+                                {240, 0, 180, 90}, {270, 0, 90, 180}, {300, 0, 0, 270}, {330, 0, 0, 360},
+                                {360, 0, 0, 270}};
+  for (const auto& w : weights) {
+    const HueWeights h = WeightsOfHue(w[0]);
+    EXPECT_EQ((std::array<int32_t, 3>{h.r, h.g, h.b}), (std::array<int32_t, 3>{w[1], w[2], w[3]})) << w[0];
+  }
+}
+
+TEST(ToneCurves, ColorStylizerProtectionTable) {
+  // shadows, highlights -> entries at 0, 1024, 2040, 2047
+  const int32_t cases[][6] = {{0, 0, 0, 949, 1891, 1897},     {100, 0, 350, 1030, 1717, 1721},
+                              {0, 100, 0, 821, 1383, 1385},   {100, 100, 350, 902, 1209, 1210},
+                              {50, 50, 100, 930, 1570, 1574}};
+  const int32_t* k = kColorStylizerProtection;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c[0] << "/" << c[1]);
+    ToneCurve curve;
+    tav::point::BuildProtectionCurve(curve, c[0], c[1], k[0], k[1], k[2], 2, k[3]);
+    EXPECT_EQ(curve[0], c[2]);
+    EXPECT_EQ(curve[1024], c[3]);
+    EXPECT_EQ(curve[2040], c[4]);
+    EXPECT_EQ(curve[2047], c[5]);
+  }
+  ToneCurve curve;
+  tav::point::BuildProtectionCurve(curve, 0, 0, k[0], k[1], k[2], 2, k[3]);
+  EXPECT_EQ(curve[132], 0);
+  EXPECT_EQ(curve[133], 1);  // the first entry above 0
+  // Without the lift the recipe is the identity on the working range.
+  tav::point::BuildProtectionCurve(curve, 0, 0, 6, 6, 3);
+  for (int x = 0; x < 2048; ++x) ASSERT_EQ(curve[x], x) << x;
+}
+
+TEST(ToneCurves, ColorStylizerContrastCurveAndOffsets) {
+  ToneCurve curve;
+  BuildColorStylizerContrastCurve(curve, 40);
+  EXPECT_EQ(curve[340], 0);
+  EXPECT_EQ(curve[341], 1);
+  EXPECT_EQ(curve[1863], 2046);
+  EXPECT_EQ(curve[1864], 2047);
+  for (int x = 726; x <= 1478; ++x) ASSERT_EQ(curve[x], 1200 + ((x - 1200) * 180 + 50) / 100) << x;
+  for (int x = 341; x < 1864; ++x) ASSERT_GE(curve[x], curve[x - 1]) << x;
+  // colour (as stored) -> offsets
+  const struct {
+    tavColor color;
+    int32_t r, g, b;
+  } cases[] = {
+      {{100 / 255.0, 80 / 255.0, 50 / 255.0}, 330, 224, 64},
+      {{1.0, 0.0, 0.0}, 1133, -226, -226},
+      {{60 / 255.0, 60 / 255.0, 60 / 255.0}, 160, 160, 160},
+      {{0.0, 0.0, 0.0}, 0, 0, 0},
+      // Another host's colour outside 0..1, or not a number, is taken at the nearest end.
+      {{2.5, -1.0, std::numeric_limits<double>::quiet_NaN()}, 1133, -226, -226},
+      {{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 0.0}, 1133, -226, -226},
+  };
+  for (const auto& c : cases) {
+    const ColorOffsets o = OffsetsOfColor(c.color);
+    EXPECT_EQ((std::array<int32_t, 3>{o.r, o.g, o.b}), (std::array<int32_t, 3>{c.r, c.g, c.b}));
+  }
+}
+
+TEST(ToneCurves, WarmthSlopesAndCurves) {
+  // warmth -> red, green, blue slopes
+  const int32_t cases[][4] = {{0, 92, 98, 108},    {26, 96, 99, 104},   {27, 97, 100, 103}, {44, 99, 100, 101},
+                              {45, 100, 100, 100}, {55, 100, 100, 100}, {56, 101, 100, 99}, {73, 103, 100, 97},
+                              {74, 104, 101, 96},  {100, 108, 102, 92}};
+  for (const auto& c : cases) {
+    const WarmthSlopes s = SlopesOfWarmth(c[0]);
+    EXPECT_EQ((std::array<int32_t, 3>{s.r, s.g, s.b}), (std::array<int32_t, 3>{c[1], c[2], c[3]})) << c[0];
+  }
+  ToneCurve red, green, blue;
+  BuildWarmthCurves(red, green, blue, 100);
+  // min(max(trunc((g x + 50) / 100), 0), 2047)
+  EXPECT_EQ(red[-1535], 0);
+  EXPECT_EQ(red[1024], 1106);
+  EXPECT_EQ(red[1895], 2047);
+  EXPECT_EQ(red[1894], 2046);
+  EXPECT_EQ(green[1024], 1044);
+  EXPECT_EQ(blue[1024], 942);
+  EXPECT_EQ(blue[3583], 2047);
+}
+
+TEST(ToneCurves, PowersBeyondThirtyTwoBitsSaturate) {
+  EXPECT_EQ(SaturateToInt32(std::numeric_limits<double>::infinity()), std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(SaturateToInt32(-std::numeric_limits<double>::infinity()), std::numeric_limits<int32_t>::min());
+  EXPECT_EQ(SaturateToInt32(std::numeric_limits<double>::quiet_NaN()), 0);
+  EXPECT_EQ(SaturateToInt32(4.0e9), std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(SaturateToInt32(2147483646.9), 2147483646);
+  EXPECT_EQ(SaturateToInt32(-7.9), -7);
+}
+
+}  // namespace
