@@ -50,7 +50,7 @@ std::string WorkDir() {
 
 std::string ReadText(const std::string& path);
 
-int RunHostOnce(std::vector<std::string> args, const std::string& log) {
+int RunHost(std::vector<std::string> args, const std::string& log) {
   args.insert(args.begin(), Env("TAVHOST"));
   const pid_t pid = fork();
   if (pid == 0) {
@@ -75,13 +75,6 @@ std::string ReadText(const std::string& path) {
   return s.str();
 }
 
-// Runs tavhost; once more when the toolkit could not reach the shared X server (a loaded parallel
-// test run can refuse a connection), which says nothing about the filter.
-int RunHost(const std::vector<std::string>& args, const std::string& log) {
-  const int code = RunHostOnce(args, log);
-  if (code == 0 || ReadText(log).find("Unable to initialize GTK+") == std::string::npos) return code;
-  return RunHostOnce(args, log);
-}
 
 // The photo as a 16-bit file (each 8-bit value s as the file value s x 257).
 std::string Coffee16() {
