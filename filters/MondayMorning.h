@@ -20,7 +20,8 @@ class MondayMorning : public ipmLUFilter {
   int Filter(IPM_CALL_FILTER* call) override;
 
  private:
-  friend struct SoftGlowAccess;  // tests run each loop member directly
+  friend struct SoftGlowAccess;    // the benchmark runs each loop member directly
+  friend struct LoopMemberAccess;  // and so do the tests
 
   // The pixel object of one call: its grain is seeded from the call's rectangle.
   tav::glow::MondayMorningPixel Pixel(const IPM_CALL_FILTER* call) const;

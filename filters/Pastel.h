@@ -20,7 +20,8 @@ class Pastel : public ipmLUFilter {
   int Filter(IPM_CALL_FILTER* call) override;
 
  private:
-  friend struct SoftGlowAccess;  // tests run each loop member directly
+  friend struct SoftGlowAccess;    // the benchmark runs each loop member directly
+  friend struct LoopMemberAccess;  // and so do the tests
 
   tav::glow::PastelPixel Pixel() const;
   int FilterPixels8(IPM_CALL_FILTER* call);

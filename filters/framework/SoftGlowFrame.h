@@ -24,6 +24,7 @@
 #include "PointFrame.h"
 #include "PositionalFrame.h"
 #include "tavHostInterface.h"
+#include "tavImageKernels.h"
 
 namespace tav::glow {
 
@@ -52,15 +53,18 @@ class GrainRandom {
 void Margin(int margin[2], double k, double radius, double scale);
 
 // One loop member of a soft-glow filter: the scratch image is the host's linear blur of the
-// input over the call's rectangle at radius x scale; then the loop runs the pixel object over
+// input over the call's rectangle (clamped into the input) at radius x scale; then the loop runs the pixel object over
 // input and scratch. A failed blur or a missing scratch image ends the call before any output.
 template <int32_t Level, typename Sample, typename Pixel>
 int32_t Rows(tavHostInterface& host, IPM_CALL_FILTER* call, double radius, Pixel pixel) {
   const tavRect rect = call->rect;
   if (rect.w <= 0 || rect.h <= 0) return kTavStatusDone;
-  tav::position::Scratch scratch(host, call->src, rect);
+  // The readers clamp every position into the input, so the scratch image only needs the part of
+  // the rectangle inside it: the blur's rectangle must lie in the image.
+  const tavRect area = tavClampSourceRect(rect, call->src->width, call->src->height);
+  tav::position::Scratch scratch(host, call->src, area);
   if (!scratch) return tav::position::kStatusNoScratch;
-  tavRect blurRect = rect;
+  tavRect blurRect = area;
   const int32_t blurred = host.imageLinearBlur(call->src, scratch.get(), radius * call->scale, &blurRect);
   if (blurred != 0) return blurred;
   _tavImage* const extra[1] = {scratch.get()};

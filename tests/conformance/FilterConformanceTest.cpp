@@ -25,7 +25,10 @@
 #include "Foliage.h"
 #include "IndianSummer.h"
 #include "Ink.h"
+#include "MondayMorning.h"
+#include "OldPhoto.h"
 #include "PaperToner.h"
+#include "Pastel.h"
 #include "PhotoStylizer.h"
 #include "Polarization.h"
 #include "ProContrast.h"
@@ -47,15 +50,16 @@ struct FilterCase {
   ipmFilterFactory factory;
   int (*member)(ipmFilter* filter, int32_t level, IPM_CALL_FILTER* call);
   Settings away;  // a second setting, away from the defaults, checked as well
+  bool gridInput = true;  // false: the filter's host blur needs each input row in one tile
 };
 
 template <class F>
-FilterCase Of(const char* id, Settings away = {}) {
+FilterCase Of(const char* id, Settings away = {}, bool gridInput = true) {
   return {id, &F::Create,
           [](ipmFilter* f, int32_t level, IPM_CALL_FILTER* call) {
             return LoopMemberAccess::Run(static_cast<F*>(f), level, call);
           },
-          std::move(away)};
+          std::move(away), gridInput};
 }
 
 const std::vector<FilterCase>& Filters() {
@@ -79,6 +83,10 @@ const std::vector<FilterCase>& Filters() {
       Of<ContrastColorRange>("lup3::ContrastColorRange", {{"slider1val", 200}, {"slider2val", 200}, {"slider3val", -40}}),
       Of<ColorStylizer>("lup3::ColorStylizer", {{"slider1val", 90}, {"slider1adv", 70}, {"slider2adv", 30}}),
       Of<BrillianceWarmth>("lup3::BrillianceWarmth", {{"slider1val", 90}, {"slider2val", 100}}),
+      // The soft-glow filters blur their input through the host's linear blur.
+      Of<Pastel>("lup3::Pastel", {{"slider1val", 20}, {"slider3val", 90}, {"popup", 2}}, false),
+      Of<OldPhoto>("lup3::OldPhoto", {{"slider2val", 90}, {"popup", 12}, {"slider1adv", 60}}, false),
+      Of<MondayMorning>("lup3::MondayMorning", {{"slider1val", 70}, {"slider2val", 100}, {"popup", 3}}, false),
   };
   return filters;
 }
@@ -113,7 +121,7 @@ TEST_P(FilterConformance, EveryMemberTilingAndThreadCountWritesTheSameBytes) {
     SCOPED_TRACE(settings.empty() ? "defaults" : "away from the defaults");
     Instance f(GetParam(), settings);
     ASSERT_EQ(0, f.prefilter);
-    ExpectLevelsAndTilesAgree(f.Members(), settings.empty() ? 20261213u : 7u);
+    ExpectLevelsAndTilesAgree(f.Members(), settings.empty() ? 20261213u : 7u, GetParam().gridInput);
   }
 }
 

@@ -246,7 +246,9 @@ RunMember FrameMembers(const Pixel& pixel) {
 // bytes, an input split into a grid of tiles gives the same bytes as one tile, and rows split
 // over 8 threads the same bytes as one thread. Every pixel of the rectangle is written: an output
 // poisoned differently gives the same pixels.
-inline void ExpectLevelsAndTilesAgree(const RunMember& run, uint32_t seed = 20261213) {
+// gridInput false keeps to inputs of one tile, for filters whose host blur reads each row from one
+// tile (it answers 80 to rows spread over several).
+inline void ExpectLevelsAndTilesAgree(const RunMember& run, uint32_t seed = 20261213, bool gridInput = true) {
   constexpr int32_t kW = 157, kH = 83;
   const tavRect rect{-5, -2, kW + 9, kH + 4};
   struct RestoreThreads {
@@ -262,6 +264,7 @@ inline void ExpectLevelsAndTilesAgree(const RunMember& run, uint32_t seed = 2026
     for (int32_t threads : {1, 8})
     for (int32_t level : {kTavLevelPortable, kTavLevelSSE, kTavLevelSSE2}) {
       for (TestImage* in : {&single, &grid}) {
+        if (in == &grid && !gridInput) continue;
         SCOPED_TRACE(testing::Message() << "level " << level << (in == &grid ? ", grid of tiles" : ", one tile")
                                         << ", threads " << threads);
         tav::SetThreadCount(threads);

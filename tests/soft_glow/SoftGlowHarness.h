@@ -8,22 +8,10 @@
 #include <string>
 
 #include "GlowHost.h"
+#include "LoopMembers.h"
 #include "MondayMorning.h"
 #include "OldPhoto.h"
 #include "Pastel.h"
-
-// Runs one loop member of a filter directly (the classes name this struct their friend).
-struct SoftGlowAccess {
-  template <class F>
-  static int Run(F* f, int32_t level, IPM_CALL_FILTER* call) {
-    const bool wide = tavImageBytesPerSample(call->src) == 2;
-    switch (level) {
-      case kTavLevelSSE2: return wide ? f->FilterPixels16SSE2(call) : f->FilterPixels8SSE2(call);
-      case kTavLevelSSE: return wide ? f->FilterPixels16SSE(call) : f->FilterPixels8SSE(call);
-      default: return wide ? f->FilterPixels16(call) : f->FilterPixels8(call);
-    }
-  }
-};
 
 namespace glowtest {
 
@@ -50,7 +38,7 @@ struct Made {
   // One member directly.
   int Run(int32_t level, _tavImage* in, _tavImage* out, const tavRect& rect, double scale = 1.0) {
     IPM_CALL_FILTER call{in, out, rect, scale, 4, 0};
-    return SoftGlowAccess::Run(&filter, level, &call);
+    return LoopMemberAccess::Run(&filter, level, &call);
   }
   GlowHost host;
   F filter{host.get()};
