@@ -24,10 +24,14 @@ function(tav_add_gtest)
 endfunction()
 
 # tav_add_plugin_bundle(TARGET target NAME bundleName IDENTIFIER id KIND filter|automation|installer-pane
-#                       [SUBDIR dir] [EXTRA_PLIST_XML "<key>..</key>.."] SOURCES ...)
+#                       [SUBDIR dir] [EXTRA_PLIST_XML "<key>..</key>.."] [EXPORTS symbol ...] SOURCES ...)
 # Builds a shared library laid out as build/plugins/[SUBDIR/]<NAME>.plugin/{Info.plist,<NAME>.so}.
+# The library exports its entry "main" (and the EXPORTS named) and nothing else: several plug-ins
+# share one host process, and none may bind another's symbols. It finds the platform runtime
+# relative to itself (build/lib, or lib/tav/lib when installed), so a moved tree still loads, and
+# `cmake --install` lays the bundle out under lib/tav/plugins/.
 function(tav_add_plugin_bundle)
-  cmake_parse_arguments(B "" "TARGET;NAME;IDENTIFIER;KIND;SUBDIR;BASE_DIR;EXTRA_PLIST_XML" "SOURCES" ${ARGN})
+  cmake_parse_arguments(B "" "TARGET;NAME;IDENTIFIER;KIND;SUBDIR;BASE_DIR;EXTRA_PLIST_XML" "SOURCES;EXPORTS" ${ARGN})
   set(dir ${TAV_PLUGINS_DIR})
   if(B_BASE_DIR)
     set(dir ${B_BASE_DIR})
@@ -44,6 +48,35 @@ function(tav_add_plugin_bundle)
   # A bundle is never unmapped once loaded: its worker threads (tavThreads.h) live as long as
   # the process and run its code.
   target_link_options(${B_TARGET} PRIVATE -Wl,--no-undefined -Wl,-z,nodelete)
+  # Only the entry leaves the bundle: a version script makes every other symbol local, those of
+  # the static libraries and the C++ library's instances included.
+  set(globals "main;")
+  foreach(e IN LISTS B_EXPORTS)
+    string(APPEND globals " ${e};")
+  endforeach()
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${B_TARGET}.exports)
+  file(WRITE ${script} "{\n  global: ${globals}\n  local: *;\n};\n")
+  target_link_options(${B_TARGET} PRIVATE -Wl,--version-script=${script} -Wl,--exclude-libs,ALL)
+  set_property(TARGET ${B_TARGET} APPEND PROPERTY LINK_DEPENDS ${script})
+  # The platform runtime beside the plug-ins' tree: <tree>/lib/libplrt.so from <tree>/plugins/[SUBDIR/]<NAME>.plugin/.
+  if(B_SUBDIR)
+    set(up "../../..")
+  else()
+    set(up "../..")
+  endif()
+  if(B_BASE_DIR)
+    file(RELATIVE_PATH up ${bundle} ${CMAKE_BINARY_DIR})
+  endif()
+  set_target_properties(${B_TARGET} PROPERTIES
+    BUILD_RPATH "$ORIGIN/${up}/lib" INSTALL_RPATH "$ORIGIN/${up}/lib" BUILD_RPATH_USE_ORIGIN ON)
+  if(NOT B_BASE_DIR)
+    set(dest lib/tav/plugins)
+    if(B_SUBDIR)
+      set(dest ${dest}/${B_SUBDIR})
+    endif()
+    install(TARGETS ${B_TARGET} LIBRARY DESTINATION ${dest}/${B_NAME}.plugin COMPONENT plugins)
+    install(FILES ${bundle}/Info.plist DESTINATION ${dest}/${B_NAME}.plugin COMPONENT plugins)
+  endif()
   set(TAV_BUNDLE_IDENTIFIER ${B_IDENTIFIER})
   set(TAV_BUNDLE_EXECUTABLE ${B_NAME}.so)
   set(TAV_BUNDLE_KIND ${B_KIND})

@@ -56,6 +56,7 @@ int Foliage::GetDefaultParameters() {
 int Foliage::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
   m_host.getIntParameter(kEnhance, &enhance);  // only the last read's status counts
+  enhance = Limit(enhance, 0, 100);             // the slider's range: a scripted value cannot overflow
   return m_host.getIntParameter(kMethod, &method);
 }
 

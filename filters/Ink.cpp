@@ -2,6 +2,8 @@
 // strength, between a protection curve on the input and a fixed contrast curve on the output.
 #include "Ink.h"
 
+#include <algorithm>
+
 #include <string>
 
 #include "InkPixels.h"
@@ -67,6 +69,8 @@ int Ink::PreFilter(IPM_CALL_PREFILTER* call) {
   m_host.getIntParameter("slider1adv", &protectShadows);
   const int status = m_host.getIntParameter("slider2adv", &protectHighlights);
   if (status != 0) return status;  // only the last read counts
+  protectShadows = std::clamp(protectShadows, 0, 100);  // the protection sliders' range
+  protectHighlights = std::clamp(protectHighlights, 0, 100);
   tav::point::BuildProtectionCurve(protectCurve, protectShadows, protectHighlights, 6, 6, 3);
   BuildContrastCurve(contrastCurve);
   return 0;

@@ -2,6 +2,8 @@
 // looked up in one curve per output channel, built for the chosen paper tone.
 #include "PaperToner.h"
 
+#include <algorithm>
+
 #include <string>
 
 #include "PaperTonerPixels.h"
@@ -67,6 +69,10 @@ int PaperToner::PreFilter(IPM_CALL_PREFILTER* call) {
   m_host.getIntParameter("slider1adv", &protectShadows);
   const int status = m_host.getIntParameter("slider2adv", &protectHighlights);
   if (status != 0) return status;  // only the last read counts
+  // The sliders' ranges: a scripted value cannot overflow the curves' amounts.
+  strength = std::clamp(strength, 0, 100);
+  protectShadows = std::clamp(protectShadows, 0, 100);
+  protectHighlights = std::clamp(protectHighlights, 0, 100);
   ToneCurve* curves[3] = {&redCurve, &greenCurve, &blueCurve};
   tav::papertoner::BuildCurves(strength, tone, protectShadows, protectHighlights, curves);
   return 0;

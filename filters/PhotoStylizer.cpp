@@ -135,9 +135,12 @@ int PhotoStylizer::PreFilter(IPM_CALL_PREFILTER* call) {
   // clang-format on
   int status = 0;
   for (int i = 0; i < kReadCount; ++i) status = m_host.getIntParameter(kDefaults[i].name, fields[i]);
-  // Copper blends and looks up again: beyond 0..100 its look-ups leave the curves.
-  copperStrength = ClampPercent(copperStrength);
-  copperWarmth = ClampPercent(copperWarmth);
+  // Every slider is 0..100 on the panel: beyond it the curves' amounts overflow and Copper's
+  // look-ups leave the curves. (Style and variant indexes keep their own fallbacks.)
+  for (int32_t* v : {&varitoneStrength, &coolIceBrightness, &coolSilverStrength, &copperStrength, &copperWarmth,
+                     &russetStrength, &protectShadows, &protectHighlights}) {
+    *v = ClampPercent(*v);
+  }
   if (status != 0) return status;  // only the last read counts
 
   const int32_t sh = protectShadows, hl = protectHighlights;

@@ -57,6 +57,11 @@ int Polarization::PreFilter(IPM_CALL_PREFILTER* call) {
   m_host.getIntParameter(kProtectShadows, &protectShadows);
   const int status = m_host.getIntParameter(kProtectHighlights, &protectHighlights);
   if (status != 0) return status;
+  // The sliders' ranges: a scripted value cannot overflow the curves or the pixel arithmetic.
+  strength = Limit(strength, 0, 200);
+  rotation = Limit(rotation, 0, 180);
+  protectShadows = Limit(protectShadows, 0, 100);
+  protectHighlights = Limit(protectHighlights, 0, 100);
   outputCurve.Reset();
   outputCurve.Clamp();
   return 0;

@@ -50,6 +50,9 @@ int RemoveColorCast::PreFilter(IPM_CALL_PREFILTER* call) {
   m_host.getIntParameter(kHue, &hue);
   const int status = m_host.getIntParameter(kStrength, &strength);
   if (status != 0) return status;
+  // The sliders' ranges: a scripted value cannot overflow the amounts.
+  hue = Limit(hue, 0, 360);
+  strength = Limit(strength, 0, 100);
 
   const HueAmounts a = RemoveColorCastAmounts(hue, strength);
   redCurve.Reset();

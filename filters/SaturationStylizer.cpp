@@ -2,6 +2,7 @@
 // differences; "Saturation to Brightness" makes brightness follow the pixel's saturation.
 #include "SaturationStylizer.h"
 
+#include <algorithm>
 #include <string>
 
 #include "PanelRows.h"
@@ -79,7 +80,15 @@ int SaturationStylizer::PreFilter(IPM_CALL_PREFILTER* call) {
   m_host.getIntParameter(kSbNudge.name, &sbNudge);
   m_host.getIntParameter(kSbSaturation.name, &sbSaturation);
   m_host.getIntParameter(kSbBrightness.name, &sbBrightness);
-  return m_host.getIntParameter(kStyle.name, &rbStyle);
+  const int status = m_host.getIntParameter(kStyle.name, &rbStyle);
+  // The sliders' ranges: a scripted value cannot overflow the pixel arithmetic. (The style keeps
+  // its own rule: any other value is the last arrangement.)
+  rbBrightness = std::clamp(rbBrightness, 0, 100);
+  rbSaturation = std::clamp(rbSaturation, 0, 200);
+  sbNudge = std::clamp(sbNudge, 0, 100);
+  sbSaturation = std::clamp(sbSaturation, 0, 100);
+  sbBrightness = std::clamp(sbBrightness, 0, 100);
+  return status;
 }
 
 template <int32_t Level, typename Sample>

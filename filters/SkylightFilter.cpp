@@ -42,6 +42,7 @@ int SkylightFilter::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
   const int status = m_host.getIntParameter(kStrength, &strength);
   if (status != 0) return status;
+  strength = Limit(strength, 0, 100);  // the slider's range: a scripted value cannot overflow
 
   splitCurve.Reset();
   splitCurve.AddMidtoneSplit(60, 1100);

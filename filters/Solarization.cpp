@@ -66,6 +66,7 @@ int Solarization::GetDefaultParameters() {
 int Solarization::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
   m_host.getIntParameter(kElapsedTime, &elapsedTime);
+  elapsedTime = Limit(elapsedTime, 0, 100);  // the slider's range: 20 x elapsedTime stays small
   m_host.getIntParameter(kSaturation, &saturation);
   // Above 106 (or below -106) the colour methods would read the contrast curve outside its
   // inputs; the slider's range keeps every index on it.

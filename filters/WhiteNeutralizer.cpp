@@ -68,9 +68,12 @@ int WhiteNeutralizer::PreFilter(IPM_CALL_PREFILTER* call) {
   // The pixel loops divide by neutralize + 50: a scripted value of -50 would divide by zero.
   neutralize = Limit(neutralize, 0, 100);
   m_host.getIntParameter(kAdjust, &adjust);
+  adjust = Limit(adjust, 0, 100);
   m_host.getColorParameter(kCast, &cast);
   m_host.getIntParameter(kProtectShadows, &protectShadows);
+  protectShadows = Limit(protectShadows, 0, 100);
   const int status = m_host.getIntParameter(kProtectHighlights, &protectHighlights);
+  protectHighlights = Limit(protectHighlights, 0, 100);
   if (status != 0) return status;
 
   BuildProtectionCurve(P, protectShadows, protectHighlights, kK1, kK2, kK3);

@@ -7,6 +7,7 @@
 // A filter joins with one line in kFilters (and `friend struct LoopMemberAccess;` in its class).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -149,6 +150,32 @@ TEST_P(FilterConformance, UnsupportedDepthsAnswer83) {
   IPM_CALL_FILTER rgbToGrey{rgb.get(), &grey, {0, 0, 4, 4}, 1.0, 4, 0};
   EXPECT_EQ(83, f.filter->Filter(&greyToGrey));
   EXPECT_EQ(83, f.filter->Filter(&rgbToGrey));
+}
+
+// Scripts and stored handles can hold any value: each int parameter a filter writes as a default,
+// set in turn far outside its panel's range, still gives a run that succeeds. (Built with the
+// undefined-behaviour sanitizer, this is the sweep that shows no arithmetic overflows.)
+TEST_P(FilterConformance, AbsurdSettingsRunWithoutHarm) {
+  const int32_t kAbsurd[] = {INT32_MIN, -1000000, -1, 1000000, INT32_MAX};
+  std::vector<std::string> names;
+  {
+    const Instance probe(GetParam(), {});
+    for (const auto& entry : probe.host.ints) names.push_back(entry.first);
+  }
+  ASSERT_FALSE(names.empty());
+  for (const std::string& name : names) {
+    for (int32_t v : kAbsurd) {
+      SCOPED_TRACE(name + " = " + std::to_string(v));
+      Instance f(GetParam(), {{name, v}});
+      EXPECT_EQ(0, f.prefilter);
+      for (int32_t bytes : {1, 2}) {
+        TestImage in(9, 5, bytes), out(9, 5, bytes);
+        in.FillRandom(3);
+        IPM_CALL_FILTER call{in.get(), out.get(), {0, 0, 9, 5}, 1.0, 4, 0};
+        EXPECT_EQ(0, f.filter->Filter(&call));
+      }
+    }
+  }
 }
 
 std::string CaseName(const testing::TestParamInfo<FilterCase>& info) {

@@ -331,6 +331,28 @@ TEST(Selectors, UnknownSelectorsAndContinue) {
   EXPECT_EQ(0, slot);
 }
 
+// Without a filter record only About runs: every other selector, known or not, answers an error
+// and touches nothing.
+TEST(Selectors, NullRecordAnswersAnErrorForEverySelectorButAbout) {
+  const struct {
+    int16_t selector;
+    const char* name;
+  } kRows[] = {
+      {kFilterSelectorParameters, "Parameters"}, {kFilterSelectorPrepare, "Prepare"},
+      {kFilterSelectorStart, "Start"},           {kFilterSelectorContinue, "Continue"},
+      {kFilterSelectorFinish, "Finish"},         {int16_t(6), "unknown 6"},
+      {int16_t(-1), "unknown -1"},
+  };
+  for (const auto& row : kRows) {
+    intptr_t slot = 0;
+    int16_t result = 0;
+    EXPECT_EQ(0, FilterEntryMain(row.selector, nullptr, &slot, &result)) << row.name;
+    EXPECT_EQ(kPlErrBadParameters, result) << row.name;
+    EXPECT_EQ(0, slot) << row.name;
+    EXPECT_EQ(nullptr, wxTheApp) << row.name;
+  }
+}
+
 // ---- control points ----
 
 TEST(ControlPoints, RescaledFromTheirOriginalImage) {

@@ -30,7 +30,10 @@
 #include "GalleryArtData.h"
 #include "KitPaintable.h"
 #include "RadioButtonBar.h"
+#include "ListBox.h"
 #include "ScrollBar.h"
+#include "ScrollPanel.h"
+#include "ShadowLabel.h"
 #include "Separator.h"
 #include "SizeButton.h"
 #include "Slider.h"
@@ -402,6 +405,56 @@ void Build(wxPanel* dark, wxSizer* ds, wxPanel* light, wxSizer* ls) {
     bar(new ScrollBarDark(dark, wxID_ANY, 200, 20), "top", 0, wxDefaultPosition);
     bar(new ScrollBarDark(dark, wxID_ANY, 200, 20), "middle, hover", 90, wxPoint(8, 50));
     bar(new ScrollBarDark(dark, wxID_ANY, 60, 20), "long thumb", 40, wxDefaultPosition);
+  }
+  {
+    Row r(dark, ds, "Scroll panel, list box", kCaption);
+    for (bool tall : {false, true}) {
+      auto* sp = new ScrollPanel(dark, 0, false);
+      auto* content = new wxPanel(sp, wxID_ANY);
+      content->SetBackgroundColour(wxColour(48, 48, 48));
+      for (int i = 0; i < 3; ++i) {
+        auto* stripe = new wxPanel(content, wxID_ANY, wxPoint(6, 6 + 30 * i), wxSize(120, 24));
+        stripe->SetBackgroundColour(wxColour(70 + 30 * i, 70, 70));
+      }
+      content->SetMinSize(wxSize(140, tall ? 240 : 96));
+      sp->SetTargetWindow(content);
+      sp->SetMinSize(wxSize(160, 100));
+      sp->SetSize(160, 100);
+      sp->UpdateVirtualSize();
+      r.Cell(sp, tall ? "taller content: bar" : "short content");
+    }
+    const wxString names[] = {"Point 1", "Point 2", "Point 3", "Point 4"};
+    auto* list = new ListBox(dark, wxID_ANY, wxDefaultPosition, wxSize(140, 80), 4, names);
+    list->SetSelection(1);
+    list->SetSelection(2);
+    list->SetMinSize(wxSize(140, 80));
+    r.Cell(list, "two selected");
+  }
+  {
+    Row r(dark, ds, "Shadow label", kCaption);
+    wxImage picture(1, 54);
+    for (int y = 0; y < 54; ++y) picture.SetRGB(0, y, 70 - y / 3, 70 - y / 3, 70 - y / 3);
+    wxBitmap icon(16, 16, 24);
+    {
+      wxMemoryDC dc(icon);
+      dc.SetBackground(wxBrush(wxColour(60, 60, 60)));
+      dc.Clear();
+      dc.SetPen(wxPen(wxColour(200, 200, 200), 2));
+      dc.DrawLine(4, 4, 12, 12);
+      dc.DrawLine(12, 4, 4, 12);
+    }
+    auto* named = new ShadowLabel(dark, wxID_ANY, "Soft glow", "Filter", picture, icon, wxColour(158, 158, 158),
+                                  wxColour(28, 28, 28), wxPoint(0, -1), wxSize(260, 54));
+    named->SetSpacing(5);
+    named->SetMinSize(wxSize(260, 54));
+    r.Cell(named, "picture, icon, shadow");
+    auto* framed = new ShadowLabel(dark, wxID_ANY, "Contrast", "Tone", wxColour(53, 53, 53), wxColour(158, 158, 158),
+                                   wxColour(28, 28, 28), wxPoint(0, -1));
+    framed->SetMinSize(wxSize(200, 54));
+    framed->SetSize(200, 54);
+    framed->SetBorder(wxTOP | wxBOTTOM | wxLEFT, wxColour(80, 80, 80), wxColour(20, 20, 20), wxColour(80, 80, 80),
+                      wxNullColour);
+    r.Cell(framed, "frame");
   }
   {
     Row r(light, ls, "Scroll bars, palette", wxColour(80, 80, 80));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <iterator>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -572,6 +573,85 @@ TEST(InkLooks, ScriptedValuesKeptInRange) {
   EXPECT_EQ(ClampStrength(102), 100);
   EXPECT_EQ(ClampStrength(-1), 0);
   EXPECT_EQ(ClampStrength(55), 55);
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Hand-derived values: each colour set, tone and variant checked against numbers worked out on
+// paper from its own table row, so a changed entry fails here.
+
+TEST(InkLooks, EachColourSetStretchesBlackAndWhiteOntoItsDarkAndLight) {
+  using namespace tav::ink;
+  ToneCurve identity;
+  identity.Reset();
+  // Strength 40 is the recolouring itself: black (0) gives 8 x dark, white (2048) 8 x light.
+  const struct {
+    int32_t black[3], white[3];
+  } kSets[] = {
+      {{0, 0, 400}, {2040, 2040, 1640}},      {{640, 320, 160}, {2040, 1880, 1800}},
+      {{400, 0, 0}, {2280, 2040, 1640}},      {{160, 160, -160}, {2000, 1760, 2080}},
+      {{-240, 280, 400}, {2280, 1840, 1640}}, {{160, 400, -320}, {2280, 1840, 1640}},
+      {{400, -320, 160}, {1840, 1720, 2280}}, {{0, 0, 0}, {2040, 2040, 1480}},
+      {{0, 0, 0}, {2040, 2040, 1480}},        {{0, 0, 0}, {2040, 1840, 440}},
+      {{0, 0, 0}, {1840, 1720, 2280}},
+  };
+  ASSERT_EQ(int32_t(std::size(kSets)), kInkSetCount);
+  for (int32_t set = 0; set < kInkSetCount; ++set) {
+    const Pixel p(identity.zero, identity.zero, 40, set);
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_EQ(p.Recolour(0, c), kSets[set].black[c]) << "set " << set + 1 << " channel " << c;
+      EXPECT_EQ(p.Recolour(2048, c), kSets[set].white[c]) << "set " << set + 1 << " channel " << c;
+    }
+  }
+  // The mixing sets on (2048, 1024, 0), between identity curves: recoloured (R, G, B) first, then
+  // each weighted step in turn.
+  const struct {
+    int32_t set;
+    Rgb out;
+  } kMixes[] = {{7, {1020, 2040, 612}}, {8, {1428, 1632, 612}}, {10, {552, 860, 1288}}};
+  for (const auto& m : kMixes) {
+    const Pixel p(identity.zero, identity.zero, 40, m.set);
+    int32_t r = 2048, g = 1024, b = 0;
+    p(r, g, b);
+    EXPECT_EQ((Rgb{r, g, b}), m.out) << "set " << m.set + 1;
+  }
+}
+
+TEST(PaperTonerLooks, EachToneAtMidGrey) {
+  // Strength 50 (t = 50), no protection: at the grey level 1024 every bulge adds its full amount,
+  // then the tone's lines scale by their slopes, (v x slope + 50) / 100.
+  const struct {
+    int32_t tone;
+    Rgb at1024;
+  } kTones[] = {
+      {1, {1099, 1007, 859}}, {2, {979, 999, 1074}}, {3, {845, 902, 1024}},  {4, {1064, 1034, 994}},
+      {5, {1079, 1019, 954}}, {6, {1079, 999, 859}}, {7, {1034, 994, 1054}},
+  };
+  for (const auto& c : kTones) {
+    const PaperLook look(50, c.tone, 0, 0);
+    EXPECT_EQ((Rgb{look.curves[0].zero[1024], look.curves[1].zero[1024], look.curves[2].zero[1024]}), c.at1024)
+        << "tone " << c.tone;
+  }
+}
+
+TEST(PhotoStylizerLooks, EachVaritoneVariantMixesAsWritten) {
+  // Identity base and tone curves, strength 30 (spread K = 100, twice the departure from Y2), on
+  // (1600, 800, 400): Y = 900 and the desaturated values are (1320, 840, 600).
+  ToneCurve identity;
+  identity.Reset();
+  const struct {
+    int32_t variant;
+    Rgb out;
+  } kVariants[] = {
+      {0, {1793, 773, 293}}, {1, {2354, 890, 134}}, {2, {1670, 676, 356}}, {3, {1720, 760, 440}},
+      {4, {1731, 999, -87}}, {5, {1838, 538, 378}}, {6, {1895, 837, 55}},  {7, {1740, 780, 300}},
+  };
+  for (const auto& v : kVariants) {
+    const tav::photostyle::Varitone pixel(identity.zero, identity.zero, 30, v.variant);
+    int32_t r = 1600, g = 800, b = 400;
+    pixel(r, g, b);
+    EXPECT_EQ((Rgb{r, g, b}), v.out) << "variant " << v.variant;
+  }
 }
 
 }  // namespace

@@ -257,8 +257,8 @@ void DispatchSelector(int16_t selector, FilterRecord* record, intptr_t* data, in
 int FilterEntryMain(int16_t selector, FilterRecord* record, intptr_t* data, int16_t* result) {
   HostCallContext& c = CallContext();
   const bool withToolkit = selector == kFilterSelectorAbout || selector == kFilterSelectorStart;
-  // Selectors other than About need the record.
-  if (!withToolkit && selector >= kFilterSelectorParameters && selector <= kFilterSelectorFinish && !record) {
+  // Every selector but About needs the record.
+  if (selector != kFilterSelectorAbout && !record) {
     if (result) *result = kPlErrBadParameters;
     return 0;
   }

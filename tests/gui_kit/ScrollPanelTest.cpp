@@ -1,0 +1,162 @@
+// The scroll panel: sizes of the content, the footer and the bar, when the bar shows, scrolling the
+// content from the bar, and the notifications it reacts to.
+#include <wx/notebook.h>
+
+#include "KitTestSupport.h"
+#include "ScrollBar.h"
+#include "ScrollPanel.h"
+
+namespace {
+
+// Content that records how the panel scrolls it.
+class Content : public wxPanel {
+ public:
+  explicit Content(wxWindow* parent) : wxPanel(parent, wxID_ANY) {}
+  void ScrollWindow(int dx, int dy, const wxRect* rect) override {
+    scrolledX += dx;
+    scrolledY += dy;
+    lastRect = rect ? *rect : wxRect();
+  }
+  int scrolledX = 0, scrolledY = 0;
+  wxRect lastRect;
+};
+
+class ScrollPanelFixture : public kittest::KitTest {
+ protected:
+  // A panel of 200 x 150 with content of the given minimum height and a footer of 20 px.
+  void Build(int palette, bool fit, int contentHeight, bool footer = true) {
+    sp = new ScrollPanel(panel(), palette, fit);
+    content = new Content(sp);
+    content->SetMinSize(wxSize(100, contentHeight));
+    sp->SetTargetWindow(content);
+    if (footer) {
+      foot = new wxPanel(panel(), wxID_ANY);
+      foot->SetMinSize(wxSize(50, 20));
+      sp->SetFooterWindow(foot);
+    }
+    Show();
+    sp->SetSize(0, 0, 200, 150);
+    sp->UpdateVirtualSize();
+    kittest::Pump();
+  }
+  ScrollPanel* sp = nullptr;
+  Content* content = nullptr;
+  wxPanel* foot = nullptr;
+};
+
+TEST_F(ScrollPanelFixture, ShortContentHidesTheBarAndKeepsTheFooterUnderIt) {
+  struct Case {
+    bool fit;
+    int contentH, areaH, virtualH;
+  };
+  // visible height 150 - 20 = 130
+  for (const Case& c : {Case{false, 80, 80, 80}, Case{true, 80, 130, 130}}) {
+    SCOPED_TRACE(c.fit ? "fit" : "no fit");
+    Build(0, c.fit, c.contentH);
+    EXPECT_FALSE(sp->IsScrollBarShown());
+    EXPECT_EQ(wxSize(200, c.areaH), content->GetSize());
+    EXPECT_EQ(wxRect(0, 0, 200, c.areaH), sp->GetScrolledArea());
+    EXPECT_EQ(c.virtualH, content->GetVirtualSize().y);
+    EXPECT_EQ(foot->GetParent(), sp);
+    EXPECT_EQ(wxRect(0, c.areaH, 200, 20), foot->GetRect());
+    sp->ScrollToEnd();  // hidden bar: nothing
+    kittest::Pump();
+    EXPECT_EQ(0, content->scrolledY);
+    sp->Destroy();
+    kittest::Pump();
+  }
+}
+
+TEST_F(ScrollPanelFixture, TallContentShowsTheBarBesideIt) {
+  for (int palette : {0, 1}) {
+    SCOPED_TRACE(palette);
+    Build(palette, false, 300);
+    const int bw = palette ? 14 : 18;
+    EXPECT_EQ(bw, sp->GetScrollBarWidth());
+    EXPECT_EQ(palette ? 38 : 30, sp->GetScrollBarMinLength());
+    ASSERT_TRUE(sp->IsScrollBarShown());
+    EXPECT_EQ(wxSize(200 - bw, 130), content->GetSize());
+    EXPECT_EQ(wxRect(200 - bw, 0, bw, 130), sp->GetScrollBar()->GetRect());
+    EXPECT_EQ(wxRect(0, 130, 200, 20), foot->GetRect());
+    EXPECT_EQ(wxRect(0, 0, 200, 130), sp->GetScrolledArea());
+    EXPECT_EQ(300, sp->GetScrollRange(wxVERTICAL));
+    EXPECT_EQ(130, sp->GetScrollThumb(wxVERTICAL));
+    sp->Destroy();
+    kittest::Pump();
+  }
+}
+
+TEST_F(ScrollPanelFixture, BarEventsScrollTheContentWithinItsRange) {
+  Build(0, false, 300);
+  sp->ScrollToEnd();
+  kittest::Pump();  // the dark bar's events are queued
+  const int end = sp->GetScrollBar()->GetThumbPosition();
+  EXPECT_GE(end, 169);  // 170 = 300 - 130, less one where the thumb's position truncates
+  EXPECT_LE(end, 170);
+  EXPECT_EQ(end, sp->GetScrolledBy());
+  EXPECT_EQ(-end, content->scrolledY);
+  EXPECT_EQ(0, content->scrolledX);
+  EXPECT_EQ(wxRect(0, 0, 200, 130), content->lastRect);
+  // A position past the range is kept inside it.
+  wxScrollWinEvent past(wxEVT_SCROLLWIN_THUMBTRACK, 500, wxVERTICAL);
+  sp->GetEventHandler()->ProcessEvent(past);
+  EXPECT_EQ(170, sp->GetScrolledBy());
+  EXPECT_EQ(170, sp->GetScrollPos(wxHORIZONTAL));  // any orientation reads the one bar
+  sp->ScrollToStart();
+  kittest::Pump();
+  EXPECT_EQ(0, sp->GetScrolledBy());
+  EXPECT_EQ(0, content->scrolledY);
+  // The wheel does not scroll.
+  wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+  wheel.m_wheelRotation = -120;
+  wheel.m_wheelDelta = 120;
+  wheel.m_linesPerAction = 3;
+  sp->GetEventHandler()->ProcessEvent(wheel);
+  kittest::Pump();
+  EXPECT_EQ(0, sp->GetScrolledBy());
+}
+
+TEST_F(ScrollPanelFixture, SetScrollbarShowsAndHidesOnlyForVertical) {
+  Build(0, false, 300);
+  ASSERT_TRUE(sp->IsScrollBarShown());
+  sp->SetScrollbar(wxHORIZONTAL, 0, 10, 10, true);
+  EXPECT_TRUE(sp->IsScrollBarShown());
+  sp->SetScrollbar(wxVERTICAL, 0, 130, 130, true);  // page not smaller than range
+  EXPECT_FALSE(sp->IsScrollBarShown());
+  sp->SetScrollbar(wxVERTICAL, 5, 50, 200, true);
+  EXPECT_TRUE(sp->IsScrollBarShown());
+  EXPECT_EQ(5, sp->GetScrollPos(wxVERTICAL));
+  sp->SetScrollPos(wxHORIZONTAL, 9, true);
+  EXPECT_EQ(5, sp->GetScrollPos(wxVERTICAL));
+  sp->SetScrollPos(wxVERTICAL, 9, true);
+  EXPECT_EQ(9, sp->GetScrollPos(wxVERTICAL));
+  sp->SetScrollbar(wxVERTICAL, 0, 0, 0, true);  // range 0
+  EXPECT_FALSE(sp->IsScrollBarShown());
+}
+
+TEST_F(ScrollPanelFixture, PageChangeBelowUpdatesTheSizeAndStillRisesToParents) {
+  Build(0, false, 80);
+  EXPECT_FALSE(sp->IsScrollBarShown());
+  int reachedParent = 0;
+  panel()->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [&](wxBookCtrlEvent&) { ++reachedParent; });
+  content->SetMinSize(wxSize(100, 400));
+  wxBookCtrlEvent ev(wxEVT_NOTEBOOK_PAGE_CHANGED, wxID_ANY);
+  ev.SetEventObject(content);
+  content->GetEventHandler()->ProcessEvent(ev);
+  EXPECT_TRUE(sp->IsScrollBarShown());
+  EXPECT_EQ(400, content->GetVirtualSize().y);
+  EXPECT_EQ(1, reachedParent);
+}
+
+TEST_F(ScrollPanelFixture, WithoutABarNothingHappens) {
+  ScrollPanel bare;
+  EXPECT_FALSE(bare.IsScrollBarShown());
+  EXPECT_EQ(0, bare.GetScrollPos(wxVERTICAL));
+  EXPECT_EQ(0, bare.GetScrollRange(wxVERTICAL));
+  bare.SetScrollbar(wxVERTICAL, 1, 2, 10, true);
+  bare.SetScrollPos(wxVERTICAL, 3, true);
+  bare.ScrollToEnd();
+  EXPECT_EQ(0, bare.GetScrollThumb(wxVERTICAL));
+}
+
+}  // namespace
