@@ -523,6 +523,41 @@ Img PaletteGrip(Rgb face) {
   return g;
 }
 
+
+// ---- fold section area frames ----
+// A nine-piece frame from its rows (top, bottom) and columns (left, right): corners take the
+// darker of the row and the column they sit in.
+struct FramePieces {
+  Img tl, tr, bl, br, top, left, right, bottom;
+};
+FramePieces Frame9(const std::vector<Rgb>& topRows, const std::vector<Rgb>& leftCols, const std::vector<Rgb>& rightCols,
+                   const std::vector<Rgb>& bottomRows) {
+  auto darker = [](Rgb a, Rgb b) { return a.r < b.r ? a : b; };
+  auto corner = [&](const std::vector<Rgb>& cols, const std::vector<Rgb>& rows) {
+    Img m(int(cols.size()), int(rows.size()));
+    for (int y = 0; y < m.h; ++y)
+      for (int x = 0; x < m.w; ++x) m.Set(x, y, darker(cols[size_t(x)], rows[size_t(y)]));
+    return m;
+  };
+  auto column = [](const std::vector<Rgb>& rows) {
+    Img m(1, int(rows.size()));
+    for (int y = 0; y < m.h; ++y) m.Set(0, y, rows[size_t(y)]);
+    return m;
+  };
+  return {corner(leftCols, topRows), corner(rightCols, topRows), corner(leftCols, bottomRows),
+          corner(rightCols, bottomRows), column(topRows), Row1(leftCols), Row1(rightCols), column(bottomRows)};
+}
+void FramePictures(Out& o, const std::string& prefix, const FramePieces& f) {
+  o.Picture(prefix + "TopLeft", f.tl);
+  o.Picture(prefix + "TopRight", f.tr);
+  o.Picture(prefix + "BottomLeft", f.bl);
+  o.Picture(prefix + "BottomRight", f.br);
+  o.Picture(prefix + "Top", f.top);
+  o.Picture(prefix + "Left", f.left);
+  o.Picture(prefix + "Right", f.right);
+  o.Picture(prefix + "Bottom", f.bottom);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: kitart <out-dir>\n");
@@ -661,6 +696,19 @@ int main(int argc, char** argv) {
     kit.Table("sbPalThumbs", thumbs);
     kit.Table("sbPalGrips", grips);
   }
+
+  // Fold section area frames: dark (thickness 5, 4, 5, 1) and warm grey (8, 7, 5, 2).
+  FramePictures(kit, "areaDark",
+                Frame9({{25, 25, 25}, {62, 62, 62}, {48, 48, 48}, {44, 44, 44}, {42, 42, 42}},
+                       {{25, 25, 25}, {50, 50, 50}, {44, 44, 44}, {42, 42, 42}},
+                       {{42, 42, 42}, {42, 42, 42}, {38, 38, 38}, {56, 56, 56}, {25, 25, 25}}, {{25, 25, 25}}));
+  FramePictures(kit, "areaWarm",
+                Frame9({{138, 133, 133}, {218, 210, 210}, {214, 206, 206}, {216, 208, 208}, {217, 209, 209},
+                        {218, 210, 210}, {219, 211, 211}, {219, 211, 211}},
+                       {{138, 133, 133}, {218, 210, 210}, {215, 207, 207}, {217, 209, 209}, {218, 210, 210},
+                        {219, 211, 211}, {219, 211, 211}},
+                       {{219, 211, 211}, {216, 208, 208}, {200, 193, 193}, {170, 164, 164}, {138, 133, 133}},
+                       {{180, 173, 173}, {138, 133, 133}}));
 
   // ---- gallery icons ----
   Out gal;

@@ -273,9 +273,13 @@ TEST_P(BlurOnImages, RectangleGivesTheWholeImageBlurAtItsPlace) {
         ASSERT_EQ(part.Get(p, x, y), whole.Get(p, x, y)) << p << " " << x << " " << y;
 }
 
-TEST_P(BlurOnImages, SourceAsDestinationGivesTheSameSamples) {
-  const BlurSetup& s = GetParam();
-  if (s.srcBps != s.dstBps) GTEST_SKIP() << "one image has one sample size";
+// Only setups whose source and destination share a sample size: one image has one.
+TEST(BlurInPlace, SourceAsDestinationGivesTheSameSamples) {
+  int checked = 0;
+  for (const BlurSetup& s : kSetups) {
+  if (s.srcBps != s.dstBps) continue;
+  SCOPED_TRACE(s.name);
+  ++checked;
   TestImage src(kW, kH, s.mode, s.srcBps), self(kW, kH, s.mode, s.srcBps);
   src.Fill([&](int p, int x, int y) { return Pattern(p, x, y, s.srcBps); });
   self.Fill([&](int p, int x, int y) { return Pattern(p, x, y, s.srcBps); });
@@ -285,6 +289,8 @@ TEST_P(BlurOnImages, SourceAsDestinationGivesTheSameSamples) {
   for (int p = 0; p < self.planes(); ++p)
     for (int y = kRect.y; y < kRect.y + kRect.h; ++y)
       for (int x = kRect.x; x < kRect.x + kRect.w; ++x) ASSERT_EQ(self.Get(p, x, y), dst.Get(p, x, y));
+  }
+  EXPECT_GT(checked, 0);
 }
 
 // Rows, columns and output rows split over threads: every thread count writes the same bytes,

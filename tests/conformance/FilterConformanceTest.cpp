@@ -178,6 +178,45 @@ TEST_P(FilterConformance, AbsurdSettingsRunWithoutHarm) {
   }
 }
 
+// The same sweep over every filter the module registers, whatever its family: each int parameter
+// it writes as a default, set in turn far outside any panel's range, gives a run that returns.
+TEST(EveryRegisteredFilter, AbsurdSettingsRunWithoutHarm) {
+  const int32_t kAbsurd[] = {INT32_MIN, -1000000, -1, 1000000, INT32_MAX};
+  int filters = 0;
+  for (const ipmFilterNode* node = ipmGetModuleInfo()->filters; node; node = node->next) {
+    SCOPED_TRACE(node->classId);
+    ++filters;
+    std::vector<std::string> names;
+    {
+      ConformanceHost host;
+      std::unique_ptr<ipmFilter> probe(node->factory(host.get()));
+      ASSERT_NE(nullptr, probe);
+      probe->GetDefaultParameters();
+      for (const auto& entry : host.ints) names.push_back(entry.first);
+    }
+    for (const std::string& name : names) {
+      for (int32_t v : kAbsurd) {
+        SCOPED_TRACE(name + " = " + std::to_string(v));
+        ConformanceHost host;
+        std::unique_ptr<ipmFilter> filter(node->factory(host.get()));
+        filter->GetDefaultParameters();
+        host.ints[name] = v;
+        TestImage picture(24, 16, 1);
+        picture.FillRandom(5);
+        IPM_CALL_PREFILTER pre{picture.get(), 1.0, 1, 0, 1, 0, 0};
+        filter->PreFilter(&pre);
+        for (int32_t bytes : {1, 2}) {
+          TestImage in(24, 16, bytes), out(24, 16, bytes);
+          in.FillRandom(3);
+          IPM_CALL_FILTER call{in.get(), out.get(), {0, 0, 24, 16}, 1.0, 4, 0};
+          filter->Filter(&call);
+        }
+      }
+    }
+  }
+  EXPECT_GT(filters, 11);
+}
+
 std::string CaseName(const testing::TestParamInfo<FilterCase>& info) {
   const std::string id = info.param.id;
   return id.substr(id.find(':') + 2);

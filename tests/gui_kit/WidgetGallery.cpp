@@ -30,6 +30,7 @@
 #include "GalleryArtData.h"
 #include "KitPaintable.h"
 #include "RadioButtonBar.h"
+#include "FoldPanelArea.h"
 #include "ListBox.h"
 #include "ScrollBar.h"
 #include "ScrollPanel.h"
@@ -455,6 +456,23 @@ void Build(wxPanel* dark, wxSizer* ds, wxPanel* light, wxSizer* ls) {
     framed->SetBorder(wxTOP | wxBOTTOM | wxLEFT, wxColour(80, 80, 80), wxColour(20, 20, 20), wxColour(80, 80, 80),
                       wxNullColour);
     r.Cell(framed, "frame");
+  }
+  {
+    auto area = [](wxWindow* parent, Row& r, int skin, const wxString& name) {
+      auto* inner = new wxPanel(parent, wxID_ANY);
+      inner->SetBackgroundColour(skin == 0 ? wxColour(60, 60, 60) : wxColour(200, 200, 200));
+      inner->SetMinSize(wxSize(100, 30));
+      auto* a = new FoldPanelArea(parent, inner, 10, 9, 9, 6, skin);
+      a->SetMinSize(a->GetSizer()->CalcMin());
+      a->SetSize(a->GetMinSize());
+      a->Layout();
+      r.Cell(a, name);
+    };
+    Row r(dark, ds, "Fold section area", kCaption);
+    area(dark, r, 0, "dark");
+    Row r2(light, ls, "Fold section areas", wxColour(80, 80, 80));
+    area(light, r2, 1, "palette (flat)");
+    area(light, r2, 2, "warm grey");
   }
   {
     Row r(light, ls, "Scroll bars, palette", wxColour(80, 80, 80));

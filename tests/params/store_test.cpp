@@ -146,10 +146,15 @@ TEST(StoreThreads, ListenersMayCallBackAndOtherThreadsWait) {
   std::thread writer([&store] {
     for (int i = 0; i < 2000; ++i) store.SetInt(wxString::Format("w.%d", i % 97), i, false);
   });
-  long sum = 0;
-  for (int i = 0; i < 2000; ++i) sum += store.GetIntValue(wxString::Format("w.%d", i % 97));
+  // Each read sees nothing yet (0) or one of the values written under that name.
+  int foreign = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const long v = store.GetIntValue(wxString::Format("w.%d", i % 97));
+    if (v != 0 && v % 97 != i % 97) ++foreign;
+  }
   writer.join();
-  EXPECT_GE(sum, 0);
+  EXPECT_EQ(0, foreign);
+  for (int k = 0; k < 97; ++k) EXPECT_EQ(k + 97 * ((1999 - k) / 97), store.GetIntValue(wxString::Format("w.%d", k)));
   EXPECT_EQ(97u + 2u, store.GetCount());
 }
 

@@ -249,8 +249,14 @@ TEST(ToningFilters, PanelsBindTheParametersWithTheirDefaults) {
     ASSERT_NE(root->Child("uidescription"), nullptr);
     EXPECT_EQ(root->Child("uidescription")->Attr("helpurl"), "tavlu/index.htm");
     const PanelSummary s = Summarise(*root);
-    // Every slider's default is the one the class writes.
+    // Every slider's default is the one the class writes, and every int the class writes that is
+    // no page or list choice has its slider.
     std::map<std::string, int> defaults(c.defaults.begin(), c.defaults.end());
+    std::set<std::string> expectedSliders, sliders;
+    for (const auto& [name, def] : c.defaults)
+      if (name != "LUPTab" && name.rfind("popup", 0) != 0) expectedSliders.insert(name);
+    for (const auto& [name, def] : s.sliderDefaults) sliders.insert(name);
+    EXPECT_EQ(sliders, expectedSliders);
     for (const auto& [name, def] : s.sliderDefaults) {
       ASSERT_EQ(defaults.count(name), 1u) << name;
       EXPECT_EQ(def, defaults[name]) << name;
@@ -440,11 +446,24 @@ TEST(ToningFilters, PrefilterProtocol) {
   EXPECT_EQ(0, f.Prefilter(in.get(), 1));
   EXPECT_EQ(0, f.Filter(in.get(), out.get(), tavRect{0, 0, 1, 1}));
   EXPECT_EQ(out.Pixels(tavRect{0, 0, 1, 1}), (std::vector<uint32_t>{116, 116, 116}));
-  // A missing last parameter: its status comes back and the curves stay as they were.
+  // A missing last parameter: its status comes back and the curves stay as they were, though the
+  // protection read before it would have changed them.
+  TestImage picture(31, 7, 1);
+  picture.FillRandom(4);
+  const tavRect all{0, 0, 31, 7};
   for (const char* id : {"lup3::PaperToner", "lup3::Ink", "lup3::ProContrast", "lup3::PhotoStylizer"}) {
+    SCOPED_TRACE(id);
     Instance g(id);
+    const std::vector<uint32_t> before = g.Run(picture);
+    Instance moved(id);
+    moved.host.ints["slider1adv"] = 100;
+    ASSERT_NE(moved.Run(picture), before) << "the protection changes nothing: the check below proves nothing";
+    g.host.ints["slider1adv"] = 100;
     g.host.ints.erase("slider2adv");
-    EXPECT_EQ(16, g.Prefilter(in.get())) << id;
+    EXPECT_EQ(16, g.Prefilter(picture.get()));
+    TestImage again(31, 7, 1);
+    EXPECT_EQ(0, g.Filter(picture.get(), again.get(), all));
+    EXPECT_EQ(again.Pixels(all), before);
   }
   Instance s("lup3::SaturationStylizer");
   s.host.ints.erase("popup");
