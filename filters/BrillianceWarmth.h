@@ -18,6 +18,7 @@ class BrillianceWarmth : public ipmLUFilter {
 
  private:
   friend struct PointFilterAccess;  // tests run each loop member directly
+  friend struct LoopMemberAccess;
 
   tav::tone::BrillianceWarmthPixel Pixel() const;
   tav::point::HostCancel Cancel() const { return {m_host.host}; }

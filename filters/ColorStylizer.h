@@ -19,6 +19,7 @@ class ColorStylizer : public ipmLUFilter {
 
  private:
   friend struct PointFilterAccess;  // tests run each loop member directly
+  friend struct LoopMemberAccess;
 
   tav::tone::ColorStylizerPixel Pixel() const;
   tav::point::HostCancel Cancel() const { return {m_host.host}; }

@@ -19,6 +19,7 @@ class ContrastColorRange : public ipmLUFilter {
 
  private:
   friend struct PointFilterAccess;  // tests run each loop member directly
+  friend struct LoopMemberAccess;
 
   tav::tone::ContrastColorRangePixel Pixel() const;
   tav::point::HostCancel Cancel() const { return {m_host.host}; }

@@ -19,6 +19,7 @@ class IndianSummer : public ipmLUFilter {
 
  private:
   friend struct PointFilterAccess;  // tests run each loop member directly
+  friend struct LoopMemberAccess;
 
   tav::tone::IndianSummerPixel Pixel() const { return {enhanceFoliage, method}; }
   tav::point::HostCancel Cancel() const { return {m_host.host}; }

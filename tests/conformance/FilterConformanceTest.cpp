@@ -18,8 +18,13 @@
 #include "PointTestImages.h"
 #include "ipmModule.h"
 
+#include "BrillianceWarmth.h"
+#include "ColorStylizer.h"
+#include "ContrastColorRange.h"
+#include "ContrastOnly.h"
 #include "DarkenLightenCenter.h"
 #include "Foliage.h"
+#include "IndianSummer.h"
 #include "Ink.h"
 #include "MondayMorning.h"
 #include "OldPhoto.h"
@@ -74,6 +79,11 @@ const std::vector<FilterCase>& Filters() {
       // Of the positional filters only this one reads no scratch image: the others blur through
       // the host, whose blur needs one input tile per row and a rectangle inside the image.
       Of<DarkenLightenCenter>("lup3::DarkenLightenCenter", {{"slider3val", 80}, {"slider1val", 20}, {"popup", 1}}),
+      Of<IndianSummer>("lup3::IndianSummer", {{"slider1val", 90}, {"popup", 1}}),
+      Of<ContrastOnly>("lup3::ContrastOnly", {{"slider1val", 80}, {"slider3val", 100}, {"slider1adv", 40}}),
+      Of<ContrastColorRange>("lup3::ContrastColorRange", {{"slider1val", 200}, {"slider2val", 200}, {"slider3val", -40}}),
+      Of<ColorStylizer>("lup3::ColorStylizer", {{"slider1val", 90}, {"slider1adv", 70}, {"slider2adv", 30}}),
+      Of<BrillianceWarmth>("lup3::BrillianceWarmth", {{"slider1val", 90}, {"slider2val", 100}}),
       // The soft-glow filters blur their input through the host's linear blur.
       Of<Pastel>("lup3::Pastel", {{"slider1val", 20}, {"slider3val", 90}, {"popup", 2}}, false),
       Of<OldPhoto>("lup3::OldPhoto", {{"slider2val", 90}, {"popup", 12}, {"slider1adv", 60}}, false),

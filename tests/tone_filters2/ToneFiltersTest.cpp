@@ -1,6 +1,7 @@
 // The second tone and colour filters as the host drives them: their pixel examples at 8 and 16
 // bits through the entry block, stored parameters against their panels and texts, PreFilter's
-// protocol, the protection twins, values from scripts, and every level and tile cut alike.
+// protocol, the protection twins and values from scripts. Levels, tiles and stale pixels are the
+// filter conformance suite's.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,12 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "BrillianceWarmth.h"
 #include "BuiltInLocalization.h"
-#include "ColorStylizer.h"
-#include "ContrastColorRange.h"
-#include "ContrastOnly.h"
-#include "IndianSummer.h"
 #include "PanelXml.h"
 #include "PointFilterHarness.h"
 #include "PointTestImages.h"
@@ -646,40 +642,6 @@ TEST(ToneFilters2, ScriptedValuesFarOutsideTheRanges) {
       EXPECT_EQ(wild.Run(a), tame.Run(b)) << bytes * 8 << "-bit";
     }
   }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Levels and tiles: every member writes the same bytes, from one input tile or a grid of them.
-
-template <class F>
-pointtest::RunMember MembersOf(F* filter) {
-  return [filter](int32_t level, _tavImage* in, _tavImage* out, const tavRect& rect) {
-    IPM_CALL_FILTER call{in, out, rect, 1.0, 4, 0};
-    return PointFilterAccess::Run(filter, level, &call);
-  };
-}
-
-template <class F>
-void ExpectMembersAgree(const Settings& settings) {
-  FakeHost host;
-  std::unique_ptr<F> f(static_cast<F*>(F::Create(host.get())));
-  f->GetDefaultParameters();
-  for (const auto& [name, value] : settings) host.values[name] = value;
-  IPM_CALL_PREFILTER pre{nullptr, 1.0, 1, 0, 1, 0, 0};
-  ASSERT_EQ(0, f->PreFilter(&pre));
-  pointtest::ExpectLevelsAndTilesAgree(MembersOf(f.get()));
-}
-
-TEST(ToneFilters2, LevelsAndTilesAgree) {
-  for (int m : {0, 1, 2, 3, 7}) ExpectMembersAgree<IndianSummer>({{"slider1val", 90}, {"popup", m}});
-  ExpectMembersAgree<ContrastOnly>({});
-  ExpectMembersAgree<ContrastOnly>({{"slider1val", 80}, {"slider3val", 100}, {"slider1adv", 40}, {"slider2adv", 70}});
-  ExpectMembersAgree<ContrastColorRange>({});
-  ExpectMembersAgree<ContrastColorRange>({{"slider1val", 200}, {"slider2val", 200}, {"slider3val", -40}});
-  ExpectMembersAgree<ColorStylizer>({});
-  ExpectMembersAgree<ColorStylizer>({{"advancedColor1", Rgb8{20, 200, 90}}, {"slider1adv", 70}, {"slider2adv", 30}});
-  ExpectMembersAgree<BrillianceWarmth>({{"slider1val", 90}, {"slider2val", 100}});
-  ExpectMembersAgree<BrillianceWarmth>({{"slider1val", 0}, {"slider2val", 20}});
 }
 
 }  // namespace
