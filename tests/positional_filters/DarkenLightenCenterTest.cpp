@@ -1,4 +1,4 @@
-// Darken/Lighten Center against its documented examples, at 8 and 16 bits, through Filter and
+// Darken/Lighten Center against hand-computed reference pixels, at 8 and 16 bits, through Filter and
 // each level's loop.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// Infrared Thermal Camera against its documented examples, at 8 and 16 bits, through Filter and
+// Infrared Thermal Camera against hand-computed reference pixels, at 8 and 16 bits, through Filter and
 // each level's loop.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// Reflector against its documented examples, at 8 and 16 bits, through Filter and each level's
+// Reflector against hand-computed reference pixels, at 8 and 16 bits, through Filter and each level's
 // loop; the kind buttons and the kinds' shared rules.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// Vignette against its documented examples, at 8 and 16 bits, through Filter and each level's
+// Vignette against hand-computed reference pixels, at 8 and 16 bits, through Filter and each level's
 // loop; the mask's independence of the tiling.
 #include <gtest/gtest.h>
 
