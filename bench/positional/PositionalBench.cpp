@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "../BenchImage.h"
 #include "VignetteBlur.h"
 #include "tavBlur.h"
 
@@ -57,34 +58,13 @@ struct BenchHost {
   _tavHost record{};
 };
 
-struct FreeDeleter {
-  void operator()(uint8_t* p) const { std::free(p); }
-};
-
-struct BenchImage {
-  explicit BenchImage(int32_t bytes) {
-    rowStride = (int64_t(kWidth) * bytes + 15) / 16 * 16;
-    planeDistance = rowStride * kHeight;
-    size = static_cast<size_t>(planeDistance * 3);
-    pixels.reset(static_cast<uint8_t*>(std::aligned_alloc(128, size)));
-    for (size_t i = 0; i < size; ++i) pixels.get()[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
-    image = tavImageCreate4Buffer(tavSize{kWidth, kHeight}, tavRect{0, 0, kWidth, kHeight}, tavColorModeRGB, bytes,
-                                  rowStride, planeDistance, pixels.get(), 1);
-  }
-  ~BenchImage() { tavImageFree(image); }
-  int64_t rowStride, planeDistance;
-  size_t size;
-  std::unique_ptr<uint8_t, FreeDeleter> pixels;
-  _tavImage* image;
-};
-
 void Render(benchmark::State& state, int32_t bytes, int32_t type) {
   const int32_t level = static_cast<int32_t>(state.range(0));
   BenchHost host;
   VignetteBlur filter(&host.record);
   filter.GetDefaultParameters();
   host.ints["blurpopup"] = type;
-  BenchImage src(bytes), dst(bytes);
+  tavbench::BenchImage src(kWidth, kHeight, bytes), dst(kWidth, kHeight, bytes);
   for (auto _ : state) {
     IPM_CALL_PREFILTER pre{};
     pre.scale = 1.0;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "../BenchImage.h"
 #include "BrillianceWarmth.h"
 #include "ColorStylizer.h"
 #include "ContrastColorRange.h"
@@ -70,35 +71,13 @@ struct BenchHost {
   _tavHost record{};
 };
 
-struct FreeDeleter {
-  void operator()(uint8_t* p) const { std::free(p); }
-};
-
-// A whole-image RGB record over a 128-byte-aligned buffer with rows of a multiple of 16 bytes.
-struct BenchImage {
-  explicit BenchImage(int32_t bytes) {
-    rowStride = (int64_t(kWidth) * bytes + 15) / 16 * 16;
-    planeDistance = rowStride * kHeight;
-    size = static_cast<size_t>(planeDistance * 3);
-    pixels.reset(static_cast<uint8_t*>(std::aligned_alloc(128, size)));
-    for (size_t i = 0; i < size; ++i) pixels.get()[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
-    image = tavImageCreate4Buffer(tavSize{kWidth, kHeight}, tavRect{0, 0, kWidth, kHeight}, tavColorModeRGB, bytes,
-                                  rowStride, planeDistance, pixels.get(), 1);
-  }
-  ~BenchImage() { tavImageFree(image); }
-  int64_t rowStride, planeDistance;
-  size_t size;
-  std::unique_ptr<uint8_t, FreeDeleter> pixels;
-  _tavImage* image;
-};
-
 template <class F>
 void Render(benchmark::State& state, int32_t bytes) {
   const int32_t level = static_cast<int32_t>(state.range(0));
   BenchHost host;
   F filter(&host.record);
   filter.GetDefaultParameters();
-  BenchImage src(bytes), dst(bytes);
+  tavbench::BenchImage src(kWidth, kHeight, bytes), dst(kWidth, kHeight, bytes);
   for (auto _ : state) {
     IPM_CALL_PREFILTER pre{};
     filter.PreFilter(&pre);
