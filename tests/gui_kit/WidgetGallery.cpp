@@ -33,7 +33,9 @@
 #include "GalleryArtData.h"
 #include "KitPaintable.h"
 #include "RadioButtonBar.h"
+#include "FoldPanel.h"
 #include "FoldPanelArea.h"
+#include "FoldPanelButton.h"
 #include "ListBox.h"
 #include "ScrollBar.h"
 #include "ScrollPanel.h"
@@ -476,6 +478,52 @@ void Build(wxPanel* dark, wxSizer* ds, wxPanel* light, wxSizer* ls) {
     Row r2(light, ls, "Fold section areas", wxColour(80, 80, 80));
     area(light, r2, 1, "palette (flat)");
     area(light, r2, 2, "warm grey");
+  }
+  {
+    // Fold panels: a filled section of sliders' stand-ins, one with both icons, and a folded one.
+    auto filler = [](wxWindow* parent, int h, const wxColour& c) {
+      auto* w = new wxPanel(parent, wxID_ANY);
+      w->SetBackgroundColour(c);
+      w->SetMinSize(wxSize(180, h));
+      return w;
+    };
+    static const char* const gradient[] = {"1 8 8 1",     "0 c #5A5A5A", "1 c #545454", "2 c #4E4E4E",
+                                           "3 c #484848", "4 c #424242", "5 c #3C3C3C", "6 c #363636",
+                                           "7 c #303030", "0",           "1",           "2",
+                                           "3",           "4",           "5",           "6",
+                                           "7"};
+    Row r(dark, ds, "Fold panel", kCaption);
+    auto* fp = new FoldPanel(dark, 0, true);
+    fp->AddSectionXpm("", filler(dark, 30, wxColour(60, 60, 60)), false, nullptr, gradient, false);
+    fp->CreateSection("Tonality", filler(dark, 40, wxColour(60, 60, 60)), true, 7, 7, 7, 7, nullptr, nullptr, false,
+                      true, true, "Effect on/off", "Reset", "tone");
+    fp->AddSection("Details", filler(dark, 40, wxColour(60, 60, 60)), true, 7);
+    fp->ExpandSection(nullptr, true);
+    fp->SetSize(280, fp->GetMinSize().y + 12);
+    fp->SetMinSize(fp->GetSize());
+    fp->CreateSection("Folded", filler(dark, 40, wxColour(60, 60, 60)), true, 7, 7, 7, 7, nullptr, nullptr, false,
+                      true, false, "", "", "folded");
+    fp->ExpandLastSection(false);
+    fp->GetLastHeader()->SetEffectOn(false);
+    fp->SetSize(280, fp->GetMinSize().y + 12);
+    fp->SetMinSize(fp->GetSize());
+    r.Cell(fp, "dark: gradient, icons, folded; filler below");
+    Row r2(light, ls, "Fold panel, palette", wxColour(80, 80, 80));
+    auto* pp = new FoldPanel(light, 1, true);
+    pp->CreateSection("Tone and colour", filler(light, 36, wxColour(225, 225, 223)), true, 10, 8, 8, 5, nullptr,
+                      nullptr, false, false, false, "", "", "");
+    pp->CreateSection("Soft glow", filler(light, 36, wxColour(225, 225, 223)), true, 10, 8, 8, 5, nullptr, nullptr,
+                      false, false, false, "", "", "");
+    pp->ExpandSection(nullptr, false);
+    pp->SetSize(260, pp->GetMinSize().y + 10);
+    pp->SetMinSize(pp->GetSize());
+    r2.Cell(pp, "first folded, separator, filler");
+    auto* warmPanel = new FoldPanel(light, 2, true);
+    warmPanel->AddSection("Warm grey", filler(light, 40, wxColour(200, 192, 192)), true, 9);
+    warmPanel->ExpandSection(nullptr, true);
+    warmPanel->SetSize(260, warmPanel->GetMinSize().y + 6);
+    warmPanel->SetMinSize(warmPanel->GetSize());
+    r2.Cell(warmPanel, "warm grey");
   }
   {
     Row r(light, ls, "Scroll bars, palette", wxColour(80, 80, 80));
