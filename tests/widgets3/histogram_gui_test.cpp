@@ -8,7 +8,7 @@
 
 #include "Gradient.h"
 #include "HistogramDisplay.h"
-#include "KitTestSupport.h"
+#include "Widgets3Test.h"
 #include "ParamValueTypes.h"
 
 namespace {
@@ -17,7 +17,7 @@ using kittest::At;
 using kittest::Rgb;
 
 // The builder's histogram: 128 x 120, margins 0, background (41, 41, 41).
-class HistogramFixture : public kittest::KitTest {
+class HistogramFixture : public Widgets3Test {
  protected:
   HistogramDisplay* Make() {
     auto* h = new HistogramDisplay(panel(), 5, wxPoint(0, 0), wxSize(128, 120), 0, 0, 0, 0);
@@ -184,7 +184,7 @@ TEST_F(HistogramFixture, PixelsAndBinOperations) {
   EXPECT_EQ(wxColour(100, 0, 100), h->GetBinColour(100, true, false, true, 100));
 }
 
-using GradientStrip = kittest::KitTest;
+using GradientStrip = Widgets3Test;
 
 TEST_F(GradientStrip, Pixels) {
   {
