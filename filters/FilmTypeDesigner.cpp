@@ -307,8 +307,10 @@ int FilmType_Designer::Loop(IPM_CALL_FILTER* call) {
 
   // Stage 1: the grain layers over the call's rectangle widened by the margin, inside the image.
   const tavRect E = tav::position::GrowClipped(rect, kMargin, call->src->width, call->src->height);
-  tav::position::Scratch fine(m_host, call->src, E), coarse(m_host, call->src, E);
-  tav::position::Scratch fineBlurred(m_host, call->src, E), coarseBlurred(m_host, call->src, E);
+  // Nothing stale is read: the layers are filled over E, and each blur writes its image over the
+  // call's rectangle, all that the model reads of it.
+  tav::position::Scratch fine(m_host, call->src, E, false), coarse(m_host, call->src, E, false);
+  tav::position::Scratch fineBlurred(m_host, call->src, E, false), coarseBlurred(m_host, call->src, E, false);
   if (!fine || !coarse || !fineBlurred || !coarseBlurred) return tav::position::kStatusNoScratch;
   const int32_t filled = FillGrain<Sample>(fine.get(), coarse.get(), E, grainTable.data(), s, cf, cc, row.multiplier);
   if (filled != kTavStatusDone) return filled;
