@@ -6,6 +6,9 @@ add_library(tav_filters_tone2 STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ContrastOnly.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ContrastColorRange.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ColorStylizer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Colorize.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BWConversion.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BurntSienna.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BrillianceWarmth.cpp)
 target_include_directories(tav_filters_tone2 PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(tav_filters_tone2 PUBLIC tav_filters_point tav_filterframework tav_pointframe)
