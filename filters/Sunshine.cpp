@@ -170,9 +170,10 @@ int32_t Sunshine::Loop(IPM_CALL_FILTER* call) {
   // the rectangle inside it, grown by five radii and clipped to the input.
   const tavRect area = tavClampSourceRect(rect, src->width, src->height);
   const tavRect grown = tav::position::GrowClipped(area, 5 * r, src->width, src->height);
-  tav::position::Scratch base(m_host, src, grown);
+  // Not cleared: the prefilter writes all of the base, the blur all of the glow that is read.
+  tav::position::Scratch base(m_host, src, grown, false);
   if (!base) return tav::position::kStatusNoScratch;
-  tav::position::Scratch glow(m_host, src, grown);
+  tav::position::Scratch glow(m_host, src, grown, false);
   if (!glow) return tav::position::kStatusNoScratch;
 
   const tav::sunshine::PrefilterPixel prefilter{protectCurve.zero, prefilterStyle, prefilterStrength, src->height};

@@ -1,18 +1,11 @@
-// Curve building and colour offsets of the second tone and colour filters.
+// Curve building and colour offsets of the second tone and colour filters (also built into the
+// bitmap generator, which draws thumbnails with them).
 #include <algorithm>
 #include <cmath>
 
 #include "ToneColorPixels.h"
-#include "tavHostInterface.h"
 
 namespace tav::tone {
-
-int ReadClamped(tavHostInterface& host, const char* name, int32_t* member, int32_t lo, int32_t hi) {
-  int v = 0;
-  const int status = host.getIntParameter(name, &v);
-  if (status == 0) *member = v < lo ? lo : v > hi ? hi : v;
-  return status;
-}
 
 void BuildContrastOnlyCurve(ToneCurve& curve, int32_t contrast, int32_t brightness, int32_t protectShadows,
                             int32_t protectHighlights) {

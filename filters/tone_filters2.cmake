@@ -2,6 +2,7 @@
 # protection sliders and panel rows.
 add_library(tav_filters_tone2 STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ToneColorCurves.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ToneColorRead.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IndianSummer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ContrastOnly.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ContrastColorRange.cpp
@@ -17,5 +18,7 @@ target_compile_options(tav_filters_tone2 PRIVATE -O3)
 # The module's registration list names these classes.
 target_link_libraries(tav_filters PUBLIC tav_filters_tone2)
 
-# Dezoro Rivari's method thumbnails are rendered by the bitmap generator with its own arithmetic.
-target_sources(tav_bitmap_generator PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ToneColorThumbnails.cpp)
+# The method thumbnails of Dezoro Rivari, Colorize and B/W Conversion are rendered by the bitmap
+# generator with the filters' own arithmetic and curves.
+target_sources(tav_bitmap_generator PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ToneColorThumbnails.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ToneColorCurves.cpp)
