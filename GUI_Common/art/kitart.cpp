@@ -6,6 +6,8 @@
 // dialog look, light greys for the palette's looks. Edges are whole pixels (no blur), corners are
 // cut by one pixel, faces run a short vertical gradient with a one-pixel light top edge.
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -524,6 +526,65 @@ Img PaletteGrip(Rgb face) {
 }
 
 
+// ---- fold section header icons ----
+// Pictures on the header's dark bar, all opaque: drawn with coverage over the bar colour.
+Img OverBar(Rgb bar, int w, int h, const std::function<double(double, double)>& cover,
+            const std::function<Rgb(double, double)>& ink) {
+  Img m(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      // 4 x 4 samples per pixel for soft edges.
+      double sum = 0;
+      for (int sy = 0; sy < 4; ++sy)
+        for (int sx = 0; sx < 4; ++sx) sum += cover(x + (sx + 0.5) / 4.0, y + (sy + 0.5) / 4.0);
+      m.Set(x, y, Mix(bar, ink(x + 0.5, y + 0.5), sum / 16.0));
+    }
+  return m;
+}
+// The effect toggle: a round lamp. Off: a flat dark ring; on: a lit, shaded disc in a ring.
+Img EffectToggle(bool on, bool hover) {
+  const Rgb bar{32, 32, 32};
+  const double cx = 7.0, cy = 7.0;
+  auto dist = [=](double x, double y) { return std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy)); };
+  Img ring = OverBar(bar, 14, 14, [=](double x, double y) { double d = dist(x, y); return d <= 6.0 && d >= 4.6 ? 1.0 : 0.0; },
+                     [=](double, double) { return hover ? Rgb{71, 71, 71} : Rgb{58, 58, 58}; });
+  if (!on) return ring;
+  const Rgb top = hover ? Rgb{160, 160, 160} : Rgb{130, 130, 130}, bottom{70, 70, 70};
+  Img disc = ring;
+  Img lit = OverBar(bar, 14, 14, [=](double x, double y) { return dist(x, y) <= 3.6 ? 1.0 : 0.0; },
+                    [=](double, double y) { return Mix(top, bottom, std::clamp((y - 3.5) / 7.0, 0.0, 1.0)); });
+  for (size_t i = 0; i < disc.c.size(); ++i)
+    if (lit.c[i].r != bar.r) disc.c[i] = lit.c[i];
+  return disc;
+}
+// The reset icon: a circular arrow on the header bar.
+Img ResetIcon(bool hover) {
+  const Rgb bar{53, 53, 53};
+  const Rgb ink = hover ? Rgb{160, 160, 160} : Rgb{129, 129, 129};
+  const double cx = 7.0, cy = 7.5, pi = 3.14159265358979;
+  return OverBar(bar, 14, 14,
+                 [=](double x, double y) {
+                   const double dx = x - cx, dy = y - cy, d = std::sqrt(dx * dx + dy * dy);
+                   const double a = std::atan2(dy, dx);  // the gap is at the upper right
+                   if (d >= 3.4 && d <= 5.0 && !(a > -pi / 2 && a < -pi / 8)) return 1.0;
+                   // the arrow head at the ring's upper end, pointing into the gap
+                   const double hx = x - 7.0, hy = y - 3.4;
+                   return (hx >= 0.0 && hx <= 3.6 && std::fabs(hy) <= 2.6 * (3.6 - hx) / 3.6) ? 1.0 : 0.0;
+                 },
+                 [=](double, double) { return ink; });
+}
+// The palette header's fold glyph (11 x 13): a grey triangle on the palette background.
+Img PaletteFoldGlyph(bool expanded) {
+  const Rgb bg{237, 237, 235}, ink{166, 166, 166};
+  return OverBar(bg, 11, 13,
+                 [=](double x, double y) {
+                   if (expanded) return (y >= 4.0 && y <= 9.0 && std::fabs(x - 5.5) <= (9.0 - y)) ? 1.0 : 0.0;
+                   return (x >= 3.0 && x <= 8.0 && std::fabs(y - 6.5) <= (8.0 - x)) ? 1.0 : 0.0;
+                 },
+                 [=](double, double) { return ink; });
+}
+
+
 // ---- fold section area frames ----
 // A nine-piece frame from its rows (top, bottom) and columns (left, right): corners take the
 // darker of the row and the column they sit in.
@@ -709,6 +770,16 @@ int main(int argc, char** argv) {
                         {219, 211, 211}, {219, 211, 211}},
                        {{219, 211, 211}, {216, 208, 208}, {200, 193, 193}, {170, 164, 164}, {138, 133, 133}},
                        {{180, 173, 173}, {138, 133, 133}}));
+
+  // Fold section header: effect toggle (off, on; normal, hovered), reset icon, palette fold glyphs.
+  kit.Picture("foldEffectOff", EffectToggle(false, false));
+  kit.Picture("foldEffectOffHover", EffectToggle(false, true));
+  kit.Picture("foldEffectOn", EffectToggle(true, false));
+  kit.Picture("foldEffectOnHover", EffectToggle(true, true));
+  kit.Picture("foldReset", ResetIcon(false));
+  kit.Picture("foldResetHover", ResetIcon(true));
+  kit.Picture("foldGlyphCollapsed", PaletteFoldGlyph(false));
+  kit.Picture("foldGlyphExpanded", PaletteFoldGlyph(true));
 
   // ---- gallery icons ----
   Out gal;

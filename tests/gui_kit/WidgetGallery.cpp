@@ -1,6 +1,7 @@
 // The widget gallery: every control of the kit laid out in each of its states, painted through the
 // controls' own painting into one picture and written as a PNG. Run: widget_gallery OUT.png
 // (under a display). A test program for looking at the kit, not a product feature.
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -20,6 +21,8 @@
 #include "ColourButton.h"
 #include "DialogButton.h"
 #include "EditText.h"
+#include "Gradient.h"
+#include "HistogramDisplay.h"
 #include "IconicButton.h"
 #include "ImagePanel.h"
 #include "ImageSlider.h"
@@ -30,7 +33,9 @@
 #include "GalleryArtData.h"
 #include "KitPaintable.h"
 #include "RadioButtonBar.h"
+#include "FoldPanel.h"
 #include "FoldPanelArea.h"
+#include "FoldPanelButton.h"
 #include "ListBox.h"
 #include "ScrollBar.h"
 #include "ScrollPanel.h"
@@ -475,6 +480,52 @@ void Build(wxPanel* dark, wxSizer* ds, wxPanel* light, wxSizer* ls) {
     area(light, r2, 2, "warm grey");
   }
   {
+    // Fold panels: a filled section of sliders' stand-ins, one with both icons, and a folded one.
+    auto filler = [](wxWindow* parent, int h, const wxColour& c) {
+      auto* w = new wxPanel(parent, wxID_ANY);
+      w->SetBackgroundColour(c);
+      w->SetMinSize(wxSize(180, h));
+      return w;
+    };
+    static const char* const gradient[] = {"1 8 8 1",     "0 c #5A5A5A", "1 c #545454", "2 c #4E4E4E",
+                                           "3 c #484848", "4 c #424242", "5 c #3C3C3C", "6 c #363636",
+                                           "7 c #303030", "0",           "1",           "2",
+                                           "3",           "4",           "5",           "6",
+                                           "7"};
+    Row r(dark, ds, "Fold panel", kCaption);
+    auto* fp = new FoldPanel(dark, 0, true);
+    fp->AddSectionXpm("", filler(dark, 30, wxColour(60, 60, 60)), false, nullptr, gradient, false);
+    fp->CreateSection("Tonality", filler(dark, 40, wxColour(60, 60, 60)), true, 7, 7, 7, 7, nullptr, nullptr, false,
+                      true, true, "Effect on/off", "Reset", "tone");
+    fp->AddSection("Details", filler(dark, 40, wxColour(60, 60, 60)), true, 7);
+    fp->ExpandSection(nullptr, true);
+    fp->SetSize(280, fp->GetMinSize().y + 12);
+    fp->SetMinSize(fp->GetSize());
+    fp->CreateSection("Folded", filler(dark, 40, wxColour(60, 60, 60)), true, 7, 7, 7, 7, nullptr, nullptr, false,
+                      true, false, "", "", "folded");
+    fp->ExpandLastSection(false);
+    fp->GetLastHeader()->SetEffectOn(false);
+    fp->SetSize(280, fp->GetMinSize().y + 12);
+    fp->SetMinSize(fp->GetSize());
+    r.Cell(fp, "dark: gradient, icons, folded; filler below");
+    Row r2(light, ls, "Fold panel, palette", wxColour(80, 80, 80));
+    auto* pp = new FoldPanel(light, 1, true);
+    pp->CreateSection("Tone and colour", filler(light, 36, wxColour(225, 225, 223)), true, 10, 8, 8, 5, nullptr,
+                      nullptr, false, false, false, "", "", "");
+    pp->CreateSection("Soft glow", filler(light, 36, wxColour(225, 225, 223)), true, 10, 8, 8, 5, nullptr, nullptr,
+                      false, false, false, "", "", "");
+    pp->ExpandSection(nullptr, false);
+    pp->SetSize(260, pp->GetMinSize().y + 10);
+    pp->SetMinSize(pp->GetSize());
+    r2.Cell(pp, "first folded, separator, filler");
+    auto* warmPanel = new FoldPanel(light, 2, true);
+    warmPanel->AddSection("Warm grey", filler(light, 40, wxColour(200, 192, 192)), true, 9);
+    warmPanel->ExpandSection(nullptr, true);
+    warmPanel->SetSize(260, warmPanel->GetMinSize().y + 6);
+    warmPanel->SetMinSize(warmPanel->GetSize());
+    r2.Cell(warmPanel, "warm grey");
+  }
+  {
     Row r(light, ls, "Scroll bars, palette", wxColour(80, 80, 80));
     auto bar = [&](const wxString& name, int range, int position, const wxPoint& hover) {
       auto* b = new ScrollBarDP(light, wxID_ANY, range, 20);
@@ -522,6 +573,48 @@ void Build(wxPanel* dark, wxSizer* ds, wxPanel* light, wxSizer* ls) {
   }
 }
 
+// Combo boxes, the tone-curve editor, the histogram display and the gradient strip.
+void BuildWidgets3(wxPanel* dark, wxSizer* ds) {
+  {
+    Row r(dark, ds, "Histogram, gradient", kCaption);
+    std::vector<double> lum(256), red(256), green(256), blue(256);
+    double sums[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 256; ++i) {
+      // A photograph-like spread: a mid-tone hump, warm highlights, a few clipped shadows.
+      const double t = i / 255.0;
+      lum[i] = std::exp(-(t - 0.45) * (t - 0.45) * 18) + (i < 4 ? 0.6 : 0.0);
+      red[i] = std::exp(-(t - 0.55) * (t - 0.55) * 16);
+      green[i] = std::exp(-(t - 0.45) * (t - 0.45) * 20);
+      blue[i] = std::exp(-(t - 0.35) * (t - 0.35) * 14) + (i > 250 ? 0.5 : 0.0);
+      sums[0] += lum[i], sums[1] += red[i], sums[2] += green[i], sums[3] += blue[i];
+    }
+    for (int i = 0; i < 256; ++i) lum[i] /= sums[0], red[i] /= sums[1], green[i] /= sums[2], blue[i] /= sums[3];
+    HistogramRecord rec{4, 256, {lum.data(), red.data(), green.data(), blue.data()}};
+    for (bool overlay : {false, true}) {
+      auto* h = new HistogramDisplay(dark, wxID_ANY, wxDefaultPosition, wxSize(128, 120), 0, 0, 0, 0);
+      h->SetBackgroundColour(wxColour(41, 41, 41));
+      h->SetValue("histogram", 12, &rec);
+      if (overlay) {
+        wxMouseEvent click(wxEVT_LEFT_DOWN);
+        click.SetPosition(wxPoint(60, 40));
+        h->GetEventHandler()->ProcessEvent(click);
+      }
+      r.Cell(h, overlay ? "colour overlay" : "luminance, read-outs");
+    }
+    const struct {
+      wxColour start, end;
+    } ramps[] = {{wxColour(0, 0, 0), wxColour(255, 255, 255)}, {wxColour(40, 90, 200), wxColour(250, 200, 60)},
+                 {wxColour(200, 40, 40), wxColour(40, 200, 200)}};
+    for (const auto& ramp : ramps) {
+      Gradient g(ramp.start, ramp.end, wxRect(0, 0, 256, 4));
+      auto* s = r.Cell(new ImageSlider(dark, wxID_ANY, *g.GetBitmap(), 0, 50, 100, wxDefaultPosition, wxDefaultSize,
+                                       "Tone", wxNullBitmap, "", false, 7),
+                       "gradient shaft");
+      s->SetMinSize(wxSize(180, s->GetBestSize().y));
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -556,6 +649,7 @@ int main(int argc, char** argv) {
     auto* ws = new wxBoxSizer(wxVERTICAL);
     Build(dark, ds, light, ls);
     BuildWarm(warm, ws);
+    BuildWidgets3(dark, ds);
     dark->SetSizer(ds);
     light->SetSizer(ls);
     warm->SetSizer(ws);
