@@ -18,16 +18,16 @@
 namespace {
 
 // A host record whose store keeps nothing: the filters are made only to hand out their panels.
-int GetInt(_tavHost*, const char*, int*) { return 16; }
-int SetInt(_tavHost*, const char*, int) { return 0; }
-int GetColor(_tavHost*, const char*, tavColor*) { return 16; }
-int SetColor(_tavHost*, const char*, const tavColor*) { return 0; }
-int GetPoint(_tavHost*, const char*, tavPoint*) { return 16; }
-int SetPoint(_tavHost*, const char*, const tavPoint*) { return 0; }
-int GetImageInfo(_tavHost*, tavImageInfo*) { return 0; }
-int SetString(_tavHost*, const char*, const char*) { return 0; }
-int SetBitmap(_tavHost*, const char*, const _tavBitmapHandle*) { return 0; }
-int SetHistogram(_tavHost*, const char*, _tavHistogram*) { return 0; }
+// Every read answers "no such parameter" (16), every write succeeds.
+template <typename F>
+struct Stub;
+template <typename... A>
+struct Stub<int (*)(_tavHost*, A...)> {
+  static int Get(_tavHost*, A...) { return 16; }
+  static int Set(_tavHost*, A...) { return 0; }
+};
+#define TAV_STUB(suite, field, kind) suite.field = &Stub<decltype(suite.field)>::kind
+
 bool Cancel(_tavHost*) { return false; }
 
 std::string FileName(const std::string& classId) {
@@ -57,16 +57,34 @@ int main(int argc, char** argv) {
   }
   tavParameterSuite params{};
   params.version = 1;
-  params.getIntParameter = &GetInt;
-  params.setIntParameter = &SetInt;
-  params.getColorParameter = &GetColor;
-  params.setColorParameter = &SetColor;
-  params.getPointParameter = &GetPoint;
-  params.setPointParameter = &SetPoint;
-  params.getImageInfoData = &GetImageInfo;
-  params.setStringParameter = &SetString;
-  params.setBitmapHandleParameter = &SetBitmap;
-  params.setHistogramParameter = &SetHistogram;
+  TAV_STUB(params, getIntParameter, Get);
+  TAV_STUB(params, setIntParameter, Set);
+  TAV_STUB(params, getDoubleParameter, Get);
+  TAV_STUB(params, setDoubleParameter, Set);
+  TAV_STUB(params, getBoolParameter, Get);
+  TAV_STUB(params, setBoolParameter, Set);
+  TAV_STUB(params, getColorParameter, Get);
+  TAV_STUB(params, setColorParameter, Set);
+  TAV_STUB(params, getPointParameter, Get);
+  TAV_STUB(params, setPointParameter, Set);
+  TAV_STUB(params, getCurveParameter, Get);
+  TAV_STUB(params, setCurveParameter, Set);
+  TAV_STUB(params, getHistogramParameter, Get);
+  TAV_STUB(params, setHistogramParameter, Set);
+  TAV_STUB(params, getLUTParameter, Get);
+  TAV_STUB(params, setLUTParameter, Set);
+  TAV_STUB(params, getBitmapHandleParameter, Get);
+  TAV_STUB(params, setBitmapHandleParameter, Set);
+  TAV_STUB(params, getStringParameter, Get);
+  TAV_STUB(params, setStringParameter, Set);
+  TAV_STUB(params, getBeaconHandleParameter, Get);
+  TAV_STUB(params, setBeaconHandleParameter, Set);
+  TAV_STUB(params, getBinaryParameter, Get);
+  TAV_STUB(params, setBinaryParameter, Set);
+  TAV_STUB(params, getImageInfoData, Get);
+  TAV_STUB(params, getStringArrayParameter, Get);
+  TAV_STUB(params, setStringArrayParameter, Set);
+  TAV_STUB(params, removeParameter, Set);
   tavImageSuite images{};
   images.version = 1;
   _tavHost host{};
