@@ -11,6 +11,7 @@
 #include "ContrastColorRange.h"
 #include "ContrastOnly.h"
 #include "DarkenLightenCenter.h"
+#include "FilmTypes.h"
 #include "Foliage.h"
 #include "IndianSummer.h"
 #include "InfraredThermalCamera.h"
@@ -37,7 +38,10 @@ const std::vector<ipmBuiltInFilter>& ipmBuiltInFilters() {
       {"lup3::ColorStylizer", "@tavLU.filtername.ColorStylizer", &ColorStylizer::Create},  // 8
       {"lup3::ContrastColorRange", "@tavLU.filtername.ContrastColorRange", &ContrastColorRange::Create},  // 9
       {"lup3::ContrastOnly", "@tavLU.filtername.ContrastOnly", &ContrastOnly::Create},  // 10
+      {"lup3::CrossBalanceFT", "@tavLU.filtername.CrossBalance", &FilmType_CrossBal::Create},
+      {"lup3::CrossProcessingFT", "@tavLU.filtername.CrossProcessing", &FilmType_CrossProc::Create},
       {"lup3::DarkenLightenCenter", "@tavLU.filtername.DarkenLightenCenter", &DarkenLightenCenter::Create},
+      {"lup3::FilmEffectsFT", "@tavLU.filtername.FilmEffects", &FilmType::Create},
       {"lup3::Foliage", "@tavLU.filtername.Foliage", &Foliage::Create},                                // 21
       {"lup3::IndianSummer", "@tavLU.filtername.IndianSummer", &IndianSummer::Create},  // 29
       {"lup3::InfraredThermalCamera", "@tavLU.filtername.InfraredThermalCamera", &InfraredThermalCamera::Create},

@@ -23,6 +23,7 @@
 #include "ContrastColorRange.h"
 #include "ContrastOnly.h"
 #include "DarkenLightenCenter.h"
+#include "FilmTypes.h"
 #include "Foliage.h"
 #include "IndianSummer.h"
 #include "Ink.h"
@@ -84,6 +85,11 @@ const std::vector<FilterCase>& Filters() {
       Of<ContrastColorRange>("lup3::ContrastColorRange", {{"slider1val", 200}, {"slider2val", 200}, {"slider3val", -40}}),
       Of<ColorStylizer>("lup3::ColorStylizer", {{"slider1val", 90}, {"slider1adv", 70}, {"slider2adv", 30}}),
       Of<BrillianceWarmth>("lup3::BrillianceWarmth", {{"slider1val", 90}, {"slider2val", 100}}),
+      // The film filters build and blur grain layers of their own over each call's rectangle.
+      Of<FilmType>("lup3::FilmEffectsFT",
+                   {{"opacitymidtones", 60}, {"graintype", 3}, {"sensitivityred", 40}, {"contrastslider", 30}}),
+      Of<FilmType_CrossBal>("lup3::CrossBalanceFT", {{"strength", 60}, {"opacityshadows", 50}}),
+      Of<FilmType_CrossProc>("lup3::CrossProcessingFT", {{"gammaslider", 26}, {"opacityhilights", 70}, {"slider1adv", 40}}),
       // The soft-glow filters blur their input through the host's linear blur.
       Of<Pastel>("lup3::Pastel", {{"slider1val", 20}, {"slider3val", 90}, {"popup", 2}}, false),
       Of<OldPhoto>("lup3::OldPhoto", {{"slider2val", 90}, {"popup", 12}, {"slider1adv", 60}}, false),
