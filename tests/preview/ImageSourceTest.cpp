@@ -309,6 +309,9 @@ TEST(FilterThreadManager, QueueOnceAndRunTheHostSourceFirst) {
     EXPECT_EQ(tile.get(), manager.GetRunningJob());
     for (int i = 0; i < 5000 && owner.finished != tile.get(); ++i) wxMilliSleep(1);
     PreviewBuffer* finished = owner.finished;
+    // The detached worker posts from its exit handler and then still unwinds inside the toolkit;
+    // the toolkit's clean-up at the end of the tests must not meet it there.
+    wxMilliSleep(100);
     ASSERT_EQ(tile.get(), finished);
     EXPECT_TRUE(tile->IsValid());
     EXPECT_FALSE(tile->IsReady());  // busy until the owner hands the completion back
