@@ -49,6 +49,7 @@ class ComboBox : public wxOwnerDrawnComboBox, public NotebookControlInterface, p
   // Tells the listener first, then shows the item as committed (SelectTab).
   void Select(int index) override;
   void SetSelection(int index) override { Select(index); }
+  using wxOwnerDrawnComboBox::SetSelection;  // the text-range form
 
   // NotebookControlInterface: SelectTab shows an item as committed without any event.
   void SelectTab(int index) override;

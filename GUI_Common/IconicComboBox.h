@@ -41,6 +41,9 @@ class IconicComboBox : public ComboBox, public DynamicControlInterface {
 
   wxSize GetMinSize() const override { return DoGetBestSize(); }
 
+  // The text value of the combo box stays reachable beside the parameter exchange.
+  using ComboBox::GetValue;
+  using ComboBox::SetValue;
   void SetValue(const wxString& name, int type, const void* value) override;
   bool GetValue(const wxString& name, int type, void* out) override;
   void EnableControl(bool enable) override { Enable(enable); }

@@ -51,6 +51,25 @@ class VUROzizXMLControlButton : public VUROzizXMLControlBase {
 TAV_XMLUI_ELEMENT(VUROzizXMLControlCheckbox, VUROzizXMLControlBase, "checkbox")
 TAV_XMLUI_ELEMENT(VUROzizXMLControlCPButton, VUROzizXMLControlBase, "controlpointbutton")
 
+// Sliders.
+class Gradient;
+class VUROzizXMLControlSlider : public VUROzizXMLControlBase {
+ public:
+  bool IsElement(const wxString& name) const override { return name == "slider"; }
+  XMLUIItem* Build(wxXmlNode* node, const XMLUIBuildContext& context) override;
+  // A new 256 x 4 gradient from the "start" and "end" colours, or null without both.
+  static Gradient* ParseGradient(wxXmlNode* gradient);
+};
+
+// Colours, positions and histograms.
+TAV_XMLUI_ELEMENT(VUROzizXMLControlColorpicker, VUROzizXMLControlBase, "colorpicker")
+TAV_XMLUI_ELEMENT(VUROzizXMLControlEyedropper, VUROzizXMLControlBase, "eyedropper")
+TAV_XMLUI_ELEMENT(VUROzizXMLControlHistogram, VUROzizXMLControlBase, "histogram")
+
+// Text and list boxes.
+TAV_XMLUI_ELEMENT(VUROzizXMLControlTextbox, VUROzizXMLControlBase, "textbox")
+TAV_XMLUI_ELEMENT(VUROzizXMLControlListbox, VUROzizXMLControlBase, "listbox")
+
 // Control points.
 class VUROzizXMLCPDescription : public VUROzizXMLBase {
  public:
@@ -81,4 +100,9 @@ namespace xmlui {
 // The pipette pictures of the control-point and eyedropper buttons, 19 x 17: 0 plain, 1 darker,
 // 2 lighter. Drawn on first use (after the toolkit has started).
 wxBitmap PipettePicture(int which);
+// The position pictures of an eyedropper that picks a point, 19 x 17: a light ring with a cross in
+// its centre; 0 plain, 1 pressed, 2 lighter.
+wxBitmap PositionPicture(int which);
+// The hue spectrum under a hue slider's shaft, 361 x 5: column c shows hue c degrees.
+wxBitmap HueSpectrumPicture();
 }  // namespace xmlui

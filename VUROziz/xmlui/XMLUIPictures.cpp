@@ -47,9 +47,35 @@ wxImage DrawPipette(const Shade& s) {
   return image;
 }
 
+// A light ring of radius 5 around (9, 8) with a cross through its centre, on the dark square.
+wxImage DrawPosition(const Shade& s) {
+  wxImage image = DrawPipette({s.square, s.squareEdge, s.square, s.square, s.square});
+  auto put = [&](int x, int y, int v) { image.SetRGB(x, y, v, v, v); };
+  for (int y = 1; y < 16; ++y)
+    for (int x = 1; x < 18; ++x) {
+      const double d = std::hypot(x - 9.0, y - 8.0);
+      if (d > 4.4 && d < 5.6) put(x, y, s.bulb);
+    }
+  for (int k = -3; k <= 3; ++k) {
+    put(9 + k, 8, s.tip);
+    put(9, 8 + k, s.tip);
+  }
+  return image;
+}
+
 }  // namespace
 
 namespace xmlui {
+
+wxBitmap PositionPicture(int which) {
+  static const Shade kShades[3] = {
+      {58, 24, 206, 0, 236},
+      {34, 16, 150, 0, 180},
+      {78, 30, 240, 0, 255},
+  };
+  return wxBitmap(DrawPosition(kShades[std::clamp(which, 0, 2)]), 32);
+}
+
 
 wxBitmap PipettePicture(int which) {
   static const Shade kShades[3] = {

@@ -18,6 +18,7 @@
 
 #include "DynamicParametersHostIPM.h"
 #include "PhotoRender.h"
+#include "ProContrastPixels.h"
 #include "VUROziz.h"
 #include "ipmModule.h"
 #include "standin/colour.h"
@@ -187,6 +188,102 @@ TEST(HostRunDuzIvuzavor, RunAndScriptedPlayChangeThePhoto) {
     std::unique_ptr<Planes> first = Photo(standin::ReadImageFile(out).layer, bytes);
     EXPECT_GT(MaxDifference(played, *first), 2) << "the scripted value took effect";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The photo's means over s x s blocks from its corner (blocks at the right and bottom edges hold
+// fewer pixels), computed plainly.
+std::unique_ptr<Planes> BlockMeans(const standin::Image& photo, int32_t s) {
+  const int32_t w = (photo.width + s - 1) / s, h = (photo.height + s - 1) / s;
+  auto means = std::make_unique<Planes>(w, h, 1);
+  for (int k = 0; k < 3; ++k)
+    for (int32_t by = 0; by < h; ++by)
+      for (int32_t bx = 0; bx < w; ++bx) {
+        uint32_t sum = 0, n = 0;
+        for (int32_t y = by * s; y < std::min(by * s + s, photo.height); ++y)
+          for (int32_t x = bx * s; x < std::min(bx * s + s, photo.width); ++x, ++n)
+            sum += photo.planes[size_t(k)].At(x, y);
+        means->Set(k, bx, by, sum / n);
+      }
+  return means;
+}
+
+// Every s-th pixel of every s-th row: what a host asked to subsample delivers.
+std::unique_ptr<Planes> PointSamples(const standin::Image& photo, int32_t s) {
+  const int32_t w = (photo.width + s - 1) / s, h = (photo.height + s - 1) / s;
+  auto samples = std::make_unique<Planes>(w, h, 1);
+  for (int k = 0; k < 3; ++k)
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) samples->Set(k, x, y, photo.planes[size_t(k)].At(s * x, s * y));
+  return samples;
+}
+
+// Duz Ivuzavor's render of the photo whose prefilter sees `reduced` at one eighth of the scale.
+std::unique_ptr<Planes> RenderFromReduced(const standin::Image& photo, Planes& reduced) {
+  const char* id = "lup3::ProContrast";
+  DynamicParametersHostIPM store;
+  VUROziz host(nullptr, id, &store);
+  _ipmEntryInstance* entry = ipmCreateFilter(host.GetHostRecord(), id);
+  EXPECT_NE(nullptr, entry);
+  std::unique_ptr<Planes> src = Photo(photo, 1);
+  auto dst = std::make_unique<Planes>(photo.width, photo.height, 1);
+  IPM_CALL_PREFILTER pre{};
+  pre.image = reduced.image;
+  pre.scale = 1.0 / 8;
+  pre.reserved1 = 1;
+  pre.reserved3 = 1;
+  EXPECT_EQ(0, entry->prefilter(entry, &pre));
+  IPM_CALL_FILTER call{src->image, dst->image, tavRect{0, 0, photo.width, photo.height}, 1.0, 4, 0};
+  EXPECT_EQ(0, entry->filter(entry, &call));
+  entry->releaseInstance(entry);
+  return dst;
+}
+
+// The final render reads the reduced copy for the prefilter as full-resolution host tiles averaged
+// over 8 x 8 blocks, so Duz Ivuzavor's levels come from the block means of the photo.
+TEST(HostRunDuzIvuzavor, LevelsComeFromEightByEightBlockMeans) {
+  const standin::Image photo = standin::ReadImageFile(Coffee()).layer;
+  std::unique_ptr<Planes> means = BlockMeans(photo, 8);
+  std::unique_ptr<Planes> samples = PointSamples(photo, 8);
+  // One statistic, plainly: the red channel's mean level in the filter's 11-bit terms. The two
+  // reduced copies differ in it, so the render below tells them apart.
+  auto redMean = [](Planes& p) {
+    uint64_t sum = 0;
+    for (int32_t y = 0; y < p.height; ++y)
+      for (int32_t x = 0; x < p.width; ++x) sum += p.Get(0, x, y) << 3;
+    return sum / uint64_t(p.width * p.height);
+  };
+  tav::procontrast::Histograms h;
+  tav::procontrast::GatherHistograms(means->image, 0, &h);
+  EXPECT_EQ(redMean(*means), uint64_t(tav::procontrast::StatisticsOf(h).channelMean[0]));
+  EXPECT_NE(redMean(*means), redMean(*samples));
+
+  const std::string out = WorkDir() + "/ProContrast-block-means.png";
+  ASSERT_EQ(0, RunHost({"run", Coffee(), out, "--plugins", Env("TAV_PLUGINS_DIR"), "--filter", "lup3::ProContrast"},
+                       out + ".log"))
+      << ReadText(out + ".log");
+  std::unique_ptr<Planes> fromMeans = RenderFromReduced(photo, *means);
+  std::unique_ptr<Planes> fromSamples = RenderFromReduced(photo, *samples);
+  EXPECT_EQ(0, MaxDifference(out, *fromMeans));
+  EXPECT_GT(MaxDifference(out, *fromSamples), 0);
+}
+
+// A reduced copy the host cannot deliver stops the render with an error before anything is
+// written: the run fails and leaves no output.
+TEST(HostRunDuzIvuzavor, FailedReducedCopyReadStopsTheRender) {
+  const std::string out = WorkDir() + "/ProContrast-failed-read.png";
+  std::remove(out.c_str());
+  const int code = RunHost({"run", Coffee(), out, "--plugins", Env("TAV_PLUGINS_DIR"), "--filter",
+                            "lup3::ProContrast", "--fail-advance-at", "1", "--record", out + ".record"},
+                           out + ".log");
+  EXPECT_NE(0, code) << ReadText(out + ".log");
+  EXPECT_FALSE(wxFileName::FileExists(out));
+  const std::string record = ReadText(out + ".record");
+  EXPECT_NE(std::string::npos, record.find("fails (injected)")) << record;
+  EXPECT_EQ(std::string::npos, record.find("commit")) << "nothing was written back";
 }
 
 }  // namespace

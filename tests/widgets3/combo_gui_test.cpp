@@ -352,3 +352,41 @@ TEST_F(ComboFixture, ListRowsFrameAndCommittedDot) {
   EXPECT_EQ((Rgb{69, 69, 69}), At(img, 8, h0 + h1 / 2 - 1));
   EXPECT_EQ(rowBg, At(img, 8, h0 / 2 + 4));  // no dot on the first row
 }
+
+TEST_F(ComboFixture, PopupSizeAndRowToolTips) {
+  wxArrayString choices, tips;
+  for (const char* s : {"Soft", "Medium contrast", "Hard"}) choices.Add(s), tips.Add(wxString("tip ") + s);
+  auto* c = new ComboBox(panel(), wxID_ANY, "", choices, tips, 0, true, wxPoint(10, 10));
+  Show();
+  ComboBoxPopup* p = c->GetPopup();
+  const int rows = c->OnMeasureItem(0) + c->OnMeasureItem(1) + c->OnMeasureItem(2);
+  const int widest = c->OnMeasureItemWidth(1);
+  EXPECT_EQ(wxSize(widest + 2, rows), p->GetAdjustedSize(10, 5, 5));  // preferred and maximum heights ignored
+  EXPECT_EQ(wxSize(300 + 2, rows), p->GetAdjustedSize(300, 5, 5));
+  c->ShowPopup();
+  kittest::Pump();
+  wxMouseEvent move(wxEVT_MOTION);
+  move.SetPosition(wxPoint(20, c->OnMeasureItem(0) + 3));
+  p->GetEventHandler()->ProcessEvent(move);
+  EXPECT_EQ(1, p->GetToolTipRow());
+  ASSERT_NE(nullptr, p->GetToolTip());
+  EXPECT_EQ("tip Medium contrast", p->GetToolTipText());
+  wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
+  p->GetEventHandler()->ProcessEvent(leave);
+  EXPECT_EQ(-1, p->GetToolTipRow());
+  EXPECT_EQ("", p->GetToolTipText());
+  c->HidePopup();
+  kittest::Pump();
+}
+
+TEST_F(ComboFixture, DoubleClickOnTheFaceStepsWithWrapAround) {
+  ComboBox* c = Make({"Fit", "1:1", "3:1"});
+  c->SelectTab(2);
+  ComboBoxPopup* p = c->GetPopup();
+  p->SetHighlighted(2);
+  p->OnComboDoubleClick();
+  EXPECT_EQ(0, p->GetHighlighted());
+  kittest::Pump();
+  EXPECT_EQ(Seq({"E0"}), trace.seen);
+  EXPECT_EQ(2, c->GetSelection());
+}

@@ -191,6 +191,7 @@ TEST_F(IconicFixture, ValuesFromTheStore) {
   EXPECT_EQ(-1, c->GetSelection());
 
   c->SetValue("p", 8, "one;two;three");
+  EXPECT_EQ("", c->GetValue());  // the value text is the combo box's own
   const int64_t two = 2;
   c->SetValue("p", 1, &two);
   EXPECT_EQ(2, c->GetSelection());
