@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -71,6 +72,22 @@ inline void Save(Planes& p, const std::string& path) {
       for (int32_t x = 0; x < p.width; ++x)
         out.planes[size_t(k)].Set(x, y, uint16_t(p.bytes == 1 ? p.Get(k, x, y) : p.Get(k, x, y) >> 8));
   standin::WriteImageFile(path, out);
+}
+
+// Largest difference between two renders of one size, in 8-bit levels (16-bit samples by their high
+// bytes): a 16-bit render always clears the low bits of a widened photo, so only a difference of
+// more than the rounding shows that a look changed the picture.
+inline int MaxLevelDifference(const Planes& a, const Planes& b) {
+  auto level = [&](const std::vector<uint8_t>& buffer, size_t i) {
+    if (a.bytes == 1) return int(buffer[i]);
+    uint16_t v;
+    std::memcpy(&v, &buffer[i], 2);
+    return int(v >> 8);
+  };
+  int worst = 0;
+  for (size_t i = 0; i + size_t(a.bytes) <= std::min(a.buffer.size(), b.buffer.size()); i += size_t(a.bytes))
+    worst = std::max(worst, std::abs(level(a.buffer, i) - level(b.buffer, i)));
+  return worst;
 }
 
 // Renders src into dst in tiles of tile x tile, rows outer, columns inner.
