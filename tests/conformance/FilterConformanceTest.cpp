@@ -18,13 +18,18 @@
 #include "PointTestImages.h"
 #include "ipmModule.h"
 
+#include "BWConversion.h"
 #include "BrillianceWarmth.h"
+#include "BurntSienna.h"
 #include "ColorStylizer.h"
+#include "Colorize.h"
 #include "ContrastColorRange.h"
 #include "ContrastOnly.h"
 #include "DarkenLightenCenter.h"
+#include "FilmTypes.h"
 #include "Foliage.h"
 #include "IndianSummer.h"
+#include "InfraredThermalCamera.h"
 #include "Ink.h"
 #include "MondayMorning.h"
 #include "OldPhoto.h"
@@ -33,10 +38,14 @@
 #include "PhotoStylizer.h"
 #include "Polarization.h"
 #include "ProContrast.h"
+#include "Reflector.h"
 #include "RemoveColorCast.h"
 #include "SaturationStylizer.h"
 #include "SkylightFilter.h"
 #include "Solarization.h"
+#include "Sunshine.h"
+#include "Vignette.h"
+#include "VignetteBlur.h"
 #include "WhiteNeutralizer.h"
 
 namespace {
@@ -51,16 +60,23 @@ struct FilterCase {
   ipmFilterFactory factory;
   int (*member)(ipmFilter* filter, int32_t level, IPM_CALL_FILTER* call);
   Settings away;  // a second setting, away from the defaults, checked as well
-  bool gridInput = true;  // false: the filter's host blur needs each input row in one tile
+  bool gridInput = true;    // false: the filter's host blur needs each input row in one tile
+  bool wholeImage = false;  // true: ... and a rectangle inside the image: runs cover the image
 };
 
 template <class F>
-FilterCase Of(const char* id, Settings away = {}, bool gridInput = true) {
+FilterCase Of(const char* id, Settings away = {}, bool gridInput = true, bool wholeImage = false) {
   return {id, &F::Create,
           [](ipmFilter* f, int32_t level, IPM_CALL_FILTER* call) {
             return LoopMemberAccess::Run(static_cast<F*>(f), level, call);
           },
-          std::move(away), gridInput};
+          std::move(away), gridInput, wholeImage};
+}
+
+// A positional filter that blurs a scratch image through the host.
+template <class F>
+FilterCase OfHostBlurred(const char* id, Settings away) {
+  return Of<F>(id, std::move(away), false, true);
 }
 
 const std::vector<FilterCase>& Filters() {
@@ -76,18 +92,32 @@ const std::vector<FilterCase>& Filters() {
       Of<PhotoStylizer>("lup3::PhotoStylizer", {{"LUPTab", 2}}),
       Of<PaperToner>("lup3::PaperToner", {{"LUPTab", 3}}),
       Of<Ink>("lup3::Ink", {{"LUPTab", 1}}),
-      // Of the positional filters only this one reads no scratch image: the others blur through
-      // the host, whose blur needs one input tile per row and a rectangle inside the image.
       Of<DarkenLightenCenter>("lup3::DarkenLightenCenter", {{"slider3val", 80}, {"slider1val", 20}, {"popup", 1}}),
+      // The other positional filters blur a scratch image through the host, whose blur reads each
+      // input row from one tile and refuses a rectangle reaching outside the image.
+      OfHostBlurred<InfraredThermalCamera>("lup3::InfraredThermalCamera", {{"slider1val", 90}, {"slider3val", 40}}),
+      OfHostBlurred<Reflector>("lup3::ReflectorEffects", {{"slider1val", 80}, {"slider2val", 30}, {"popup", 1}}),
+      OfHostBlurred<Vignette>("lup3::Vignette", {{"slider1val", 150}, {"slider3val", 40}, {"popup", 2}}),
+      OfHostBlurred<VignetteBlur>("lup3::VignetteBlur", {{"slider1val", 70}, {"slider3val", 30}, {"blurpopup", 1}}),
       Of<IndianSummer>("lup3::IndianSummer", {{"slider1val", 90}, {"popup", 1}}),
       Of<ContrastOnly>("lup3::ContrastOnly", {{"slider1val", 80}, {"slider3val", 100}, {"slider1adv", 40}}),
       Of<ContrastColorRange>("lup3::ContrastColorRange", {{"slider1val", 200}, {"slider2val", 200}, {"slider3val", -40}}),
       Of<ColorStylizer>("lup3::ColorStylizer", {{"slider1val", 90}, {"slider1adv", 70}, {"slider2adv", 30}}),
       Of<BrillianceWarmth>("lup3::BrillianceWarmth", {{"slider1val", 90}, {"slider2val", 100}}),
+      Of<Colorize>("lup3::Colorize", {{"popup", 5}, {"slider1val", 90}, {"slider1adv", 30}}),
+      Of<BWConversion>("lup3::BWConversion", {{"LUPTab", 2}, {"slider1valDC", 200}, {"slider2adv", 40}}),
+      Of<BurntSienna>("lup3::BurntSienna", {{"slider1val", 80}, {"slider2val", 10}, {"slider1adv", 60}}),
+      // The film filters build and blur grain layers of their own over each call's rectangle.
+      Of<FilmType>("lup3::FilmEffectsFT",
+                   {{"opacitymidtones", 60}, {"graintype", 3}, {"sensitivityred", 40}, {"contrastslider", 30}}),
+      Of<FilmType_CrossBal>("lup3::CrossBalanceFT", {{"strength", 60}, {"opacityshadows", 50}}),
+      Of<FilmType_CrossProc>("lup3::CrossProcessingFT", {{"gammaslider", 26}, {"opacityhilights", 70}, {"slider1adv", 40}}),
       // The soft-glow filters blur their input through the host's linear blur.
       Of<Pastel>("lup3::Pastel", {{"slider1val", 20}, {"slider3val", 90}, {"popup", 2}}, false),
       Of<OldPhoto>("lup3::OldPhoto", {{"slider2val", 90}, {"popup", 12}, {"slider1adv", 60}}, false),
       Of<MondayMorning>("lup3::MondayMorning", {{"slider1val", 70}, {"slider2val", 100}, {"popup", 3}}, false),
+      // Sunshine blurs its own prefiltered copy, so its input may come in a grid of tiles.
+      Of<Sunshine>("lup3::Sunshine", {{"popupA", 1}, {"popupB", 0}, {"slider3val", 7}, {"slider7val", 100}}),
   };
   return filters;
 }
@@ -122,7 +152,8 @@ TEST_P(FilterConformance, EveryMemberTilingAndThreadCountWritesTheSameBytes) {
     SCOPED_TRACE(settings.empty() ? "defaults" : "away from the defaults");
     Instance f(GetParam(), settings);
     ASSERT_EQ(0, f.prefilter);
-    ExpectLevelsAndTilesAgree(f.Members(), settings.empty() ? 20261213u : 7u, GetParam().gridInput);
+    ExpectLevelsAndTilesAgree(f.Members(), settings.empty() ? 20261213u : 7u, GetParam().gridInput,
+                              GetParam().wholeImage);
   }
 }
 

@@ -54,7 +54,7 @@ class CorrectionPixels : public testing::TestWithParam<PixelCase> {};
 TEST_P(CorrectionPixels, GivesTheKnownResult) {
   const PixelCase& c = GetParam();
   Made m(FactoryOf(c.filter));
-  for (const auto& [name, value] : c.params) m.host.values[name] = value;
+  for (const auto& [name, value] : c.params) Put(m.host, name, value);
   ASSERT_EQ(0, m.PreFilter());
   const std::vector<uint32_t> want(c.out, c.out + 3);
   for (const auto& got : RunPixel(m, c.bytes, c.in)) EXPECT_EQ(want, got);
