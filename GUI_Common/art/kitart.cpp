@@ -585,6 +585,33 @@ Img PaletteFoldGlyph(bool expanded) {
 }
 
 
+// ---- message dialog ----
+// The attention sign (38 x 38, grey and coverage for the two-tone form): a grey disc holding a
+// light exclamation mark.
+Img AttentionSign() {
+  Img m(38, 38);
+  for (int y = 0; y < 38; ++y)
+    for (int x = 0; x < 38; ++x) {
+      double disc = 0, mark = 0;
+      for (int sy = 0; sy < 4; ++sy)
+        for (int sx = 0; sx < 4; ++sx) {
+          const double px = x + (sx + 0.5) / 4.0, py = y + (sy + 0.5) / 4.0;
+          const double dx = px - 19.0, dy = py - 19.0;
+          if (dx * dx + dy * dy <= 17.5 * 17.5) disc += 1;
+          // the bar tapers from 5 px at the top to 3 px; the dot is a circle
+          const bool bar = py >= 8.0 && py <= 23.5 && std::fabs(px - 19.0) <= 2.5 - (py - 8.0) / 15.5;
+          const double ddx = px - 19.0, ddy = py - 28.5;
+          if (bar || ddx * ddx + ddy * ddy <= 2.6 * 2.6) mark += 1;
+        }
+      disc /= 16.0;
+      mark /= 16.0;
+      const int grey = int(Mix(Rgb{128, 128, 128}, Rgb{246, 246, 246}, mark).r);
+      m.Set(x, y, {grey, grey, grey}, int(disc * 255 + 0.5));
+    }
+  return m;
+}
+
+
 // ---- fold section area frames ----
 // A nine-piece frame from its rows (top, bottom) and columns (left, right): corners take the
 // darker of the row and the column they sit in.
@@ -780,6 +807,8 @@ int main(int argc, char** argv) {
   kit.Picture("foldResetHover", ResetIcon(true));
   kit.Picture("foldGlyphCollapsed", PaletteFoldGlyph(false));
   kit.Picture("foldGlyphExpanded", PaletteFoldGlyph(true));
+
+  kit.Picture("messageAttention", TwoTone(AttentionSign()));
 
   // ---- gallery icons ----
   Out gal;
