@@ -15,14 +15,6 @@ constexpr const char kBrightness[] = "slider3val";     // -100..100 %, default 0
 constexpr const char kContrast[] = "slider4val";       // 0..100 %, default 25
 constexpr int kHueDefault = 60, kColorContrastDefault = 100, kBrightnessDefault = 0, kContrastDefault = 25;
 
-// A slider row whose shaft is a colour gradient from start to end (RRGGBB).
-std::string GradientSliderRow(const SliderItem& item, const char* start, const char* end) {
-  std::string s = SliderXml(item);
-  s.insert(s.size() - std::string("</slider>").size(),
-           std::string("<gradient><start>") + start + "</start><end>" + end + "</end></gradient>");
-  return RowXml(s);
-}
-
 const std::string& Description() {
   static const std::string xml = DescriptionXml(
       "Contrast Color Range",

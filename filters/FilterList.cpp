@@ -6,11 +6,15 @@
 // the linker from the static library that holds them.
 #include "ipmModule.h"
 
+#include "BWConversion.h"
 #include "BrillianceWarmth.h"
+#include "BurntSienna.h"
 #include "ColorStylizer.h"
+#include "Colorize.h"
 #include "ContrastColorRange.h"
 #include "ContrastOnly.h"
 #include "DarkenLightenCenter.h"
+#include "FilmTypes.h"
 #include "Foliage.h"
 #include "IndianSummer.h"
 #include "InfraredThermalCamera.h"
@@ -27,6 +31,7 @@
 #include "SaturationStylizer.h"
 #include "SkylightFilter.h"
 #include "Solarization.h"
+#include "Sunshine.h"
 #include "Vignette.h"
 #include "VignetteBlur.h"
 #include "WhiteNeutralizer.h"
@@ -34,10 +39,16 @@
 const std::vector<ipmBuiltInFilter>& ipmBuiltInFilters() {
   static const std::vector<ipmBuiltInFilter> list = {
       {"lup3::BrillianceWarmth", "@tavLU.filtername.BrillianceWarmth", &BrillianceWarmth::Create},  // 3
+      {"lup3::BurntSienna", "@tavLU.filtername.BurntSienna", &BurntSienna::Create},  // 4
+      {"lup3::BWConversion", "@tavLU.filtername.BWConversion", &BWConversion::Create},  // 5
+      {"lup3::Colorize", "@tavLU.filtername.Colorize", &Colorize::Create},  // 7
       {"lup3::ColorStylizer", "@tavLU.filtername.ColorStylizer", &ColorStylizer::Create},  // 8
       {"lup3::ContrastColorRange", "@tavLU.filtername.ContrastColorRange", &ContrastColorRange::Create},  // 9
       {"lup3::ContrastOnly", "@tavLU.filtername.ContrastOnly", &ContrastOnly::Create},  // 10
+      {"lup3::CrossBalanceFT", "@tavLU.filtername.CrossBalance", &FilmType_CrossBal::Create},
+      {"lup3::CrossProcessingFT", "@tavLU.filtername.CrossProcessing", &FilmType_CrossProc::Create},
       {"lup3::DarkenLightenCenter", "@tavLU.filtername.DarkenLightenCenter", &DarkenLightenCenter::Create},
+      {"lup3::FilmEffectsFT", "@tavLU.filtername.FilmEffects", &FilmType::Create},
       {"lup3::Foliage", "@tavLU.filtername.Foliage", &Foliage::Create},                                // 21
       {"lup3::IndianSummer", "@tavLU.filtername.IndianSummer", &IndianSummer::Create},  // 29
       {"lup3::InfraredThermalCamera", "@tavLU.filtername.InfraredThermalCamera", &InfraredThermalCamera::Create},
@@ -54,6 +65,7 @@ const std::vector<ipmBuiltInFilter>& ipmBuiltInFilters() {
       {"lup3::SaturationStylizer", "@tavLU.filtername.SaturationStylizer", &SaturationStylizer::Create},  // 45
       {"lup3::SkylightFilter", "@tavLU.filtername.SkylightFilter", &SkylightFilter::Create},           // 47
       {"lup3::Solarization", "@tavLU.filtername.Solarization", &Solarization::Create},                 // 48
+      {"lup3::Sunshine", "@tavLU.filtername.sunshine", &Sunshine::Create},                             // 49
       {"lup3::Vignette", "@tavLU.filtername.Vignette", &Vignette::Create},
       {"lup3::VignetteBlur", "@tavLU.filtername.VignetteBlur", &VignetteBlur::Create},
       {"lup3::WhiteNeutralizer", "@tavLU.filtername.WhiteNeutralizer", &WhiteNeutralizer::Create},     // 52

@@ -1,13 +1,17 @@
-// The list thumbnails of Pastel, Old Photo and Monday Morning, drawn by the bitmap generator at
-// build time: a small warm sample picture rendered with each item's own arithmetic and curves
-// at the default sliders, beside a small box blur of itself standing for the host's blur.
+// The list thumbnails of Pastel, Old Photo, Monday Morning and Sunshine, drawn by the bitmap
+// generator at build time: a small warm sample picture rendered with each item's own arithmetic
+// and curves at the default sliders, beside a small box blur of itself standing for the host's
+// blur.
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "PointFilter.h"
 #include "SoftGlowPixels.h"
+#include "SunshinePixels.h"
 
 namespace {
 
@@ -69,6 +73,24 @@ Picture Render(int w, int h, Pixel pixel) {
   return p;
 }
 
+// Sunshine on one pixel: the prefilter of the pixel and of its blurred copy, stored as 8-bit
+// samples are, then the light and colour steps.
+struct SunshineThumb {
+  tav::sunshine::PrefilterPixel pre;
+  tav::sunshine::LightPixel<uint8_t> light;
+  void Row(int32_t y) { pre.Row(y); }
+  void operator()(int32_t x, int32_t v[3], const int32_t* blurred) {
+    int32_t glow[3] = {blurred[0], blurred[1], blurred[2]};
+    pre(x, v, nullptr);
+    pre(x, glow, nullptr);
+    for (int k = 0; k < 3; ++k) {
+      v[k] = tav::sunshine::Stored<uint8_t>(v[k]);
+      glow[k] = tav::sunshine::Stored<uint8_t>(glow[k]);
+    }
+    light(x, v, glow);
+  }
+};
+
 const Picture* Draw(const std::string& picture, int id, int w, int h) {
   using namespace tav::glow;
   static std::map<int, Picture> drawn;
@@ -102,6 +124,23 @@ const Picture* Draw(const std::string& picture, int id, int w, int h) {
     const GrainSpan grain = MondayMorningGrain(20, 0.25);
     MondayMorningPixel pixel{protect.zero, 60, 30, id - 5300, grain.span, grain.bias, GrainRandom(origin)};
     return &(drawn[id] = Render(w, h, pixel));
+  }
+  if (picture == "sunshinelight" || picture == "sunshineprefilter") {
+    // Ids 2100..2103: light styles 0..3 (the last marked as off); ids 2104..2111: prefilter
+    // styles 0..7 under the add style. The glow is the prefilter of the blurred sample.
+    static ToneCurve protect;
+    tav::point::BuildProtectionCurve(protect, 0, 20, 4, 3, 3, 2, -150);
+    const bool light = picture == "sunshinelight";
+    SunshineThumb pixel{{protect.zero, light ? 6 : id - 2104, 50, h}, {light ? id - 2100 : 0, 3 * 40, 30, 40}};
+    Picture p = Render(w, h, pixel);
+    if (id == 2103) {
+      // A dark stroke across the strip: this light is off.
+      for (int x = 0; x < w; ++x) {
+        const int y = (x * (h - 1) + (w - 1) / 2) / (w - 1);
+        for (int k = 0; k < 3; ++k) p.rgb[(size_t(y) * w + x) * 3 + k] = k == 0 ? 150 : 40;
+      }
+    }
+    return &(drawn[id] = std::move(p));
   }
   return nullptr;
 }

@@ -1,5 +1,6 @@
 // Per-pixel arithmetic and curve building of the second tone and colour filters: Dezoro Rivari
-// (IndianSummer), Contrast Only, Contrast Color Range, Color Stylizer and Brilliance/Warmth.
+// (IndianSummer), Contrast Only, Contrast Color Range, Color Stylizer, Colorize, B/W Conversion,
+// Burnt Sienna and Brilliance/Warmth.
 //
 // Working values are 11-bit fixed point (0..2047, 2048 standing for 1.0), as the point-filter
 // frame hands them over and takes them back. Integer arithmetic is 32-bit and "/" truncates
@@ -162,6 +163,124 @@ void BuildColorStylizerContrastCurve(ToneCurve& curve, int32_t contrast);
 
 // The protection curve constants of Color Stylizer.
 inline constexpr int32_t kColorStylizerProtection[4] = {3, 4, 5, -150};
+
+// ---- Colorize ------------------------------------------------------------------------------------
+// A colour channel as a byte: 255 x channel truncated; a channel outside 0..1 (another host) or
+// not a number is first brought to the nearest end (NaN to 0).
+int32_t ChannelByte(double c);
+
+// The protection curve constants of Colorize.
+inline constexpr int32_t kColorizeProtection[4] = {6, 6, 3, 0};
+
+// Each channel passes the protection curve; then one of six methods tints it with the colour c
+// (bytes 0..255) at strength s (0..100). A method outside 0..5 writes the protected values.
+struct ColorizePixel {
+  const int32_t* protect;
+  const int32_t* curve[3];  // colour curves of red, green, blue (methods 4 and 5)
+  int32_t method;
+  int32_t s;
+  int32_t c[3];  // the colour as bytes
+  int32_t d[3];  // method 2's offsets ((c - 128) s) / 13
+
+  ColorizePixel(const int32_t* protectCurve, const int32_t* red, const int32_t* green, const int32_t* blue,
+                int32_t method, int32_t strength, const tavColor& color)
+      : protect(protectCurve), curve{red, green, blue}, method(method), s(strength),
+        c{ChannelByte(color.red), ChannelByte(color.green), ChannelByte(color.blue)} {
+    for (int i = 0; i < 3; ++i) d[i] = ((c[i] - 128) * s) / 13;
+  }
+
+  // Evaluated left to right as written: p c is divided by 255 before s multiplies it.
+  int32_t Channel(int i, int32_t p, int32_t y) const {
+    switch (method) {
+      case 0: return ((p * c[i] / 255) * s + p * (100 - s)) / 100;
+      case 1: return ((y * c[i] / 255) * s + p * (100 - s)) / 100;
+      case 2: return p + d[i];
+      case 3: return ((p * (120 - s) + 8 * s * c[i]) / 120 - 1024) * (100 + s) / 100 + 1024;
+      case 4: return curve[i][y];
+      case 5: return curve[i][(y + p) / 2];
+      default: return p;
+    }
+  }
+
+  void operator()(int32_t& r, int32_t& g, int32_t& b) const {
+    const int32_t R = protect[r], G = protect[g], B = protect[b];
+    const int32_t y = (R + G + B) / 3;
+    r = Channel(0, R, y);
+    g = Channel(1, G, y);
+    b = Channel(2, B, y);
+  }
+};
+
+// A colour curve of methods 4 and 5 for the colour byte k at strength s: a parabola of
+// (s (k - 128)) / 10 about mid-grey; method 5 adds a midtone split of 2 s at 1024.
+void BuildColorizeCurve(ToneCurve& curve, int32_t k, int32_t strength, bool split);
+
+// ---- B/W Conversion ------------------------------------------------------------------------------
+// Channel weights of a filter hue (0..360): triangles of height 360 and half-width 120 degrees
+// about 50, 180 and 310; the hue scale does not wrap.
+inline HueWeights BWWeightsOfHue(int32_t d) {
+  auto tri = [](int32_t e) {
+    const int32_t w = 360 - 3 * (e < 0 ? -e : e);
+    return w > 0 ? w : 0;
+  };
+  return {tri(50 - d), tri(180 - d), tri(310 - d)};
+}
+
+// The protection curve constants of each style (plain, Tonal Enhancer, Dynamic Contrast).
+inline constexpr int32_t kBWProtection[3][4] = {{6, 6, 4, -180}, {3, 8, 8, -150}, {5, 8, 5, -150}};
+
+// The weighted mix of the protected channels, pushed from a fixed grey by strength k / 100, then
+// the tone curve; one grey value for all three planes.
+struct BWConversionPixel {
+  const int32_t* protect;
+  const int32_t* tone;
+  HueWeights w;
+  int32_t k;  // strength 0..200
+
+  void operator()(int32_t& r, int32_t& g, int32_t& b) const {
+    const int32_t R = protect[r], G = protect[g], B = protect[b];
+    const int32_t L = (2 * R + G + B) >> 2;  // red counted twice
+    const int32_t m = R * w.r / 360 + G * w.g / 360 - L + B * w.b / 360;
+    int32_t v = L + (m * k) / 100;
+    v = v < 0 ? 0 : v > 2047 ? 2047 : v;
+    r = g = b = tone[v];
+  }
+};
+
+// The tone curve of a style: 0 (contrast c 0..100, brightness -100..100), 1 (brightness, method
+// 0..2, other methods without a shape) or 2 (brightness, contrast enhancer c, protections sh, hl).
+void BuildBWToneCurve(ToneCurve& curve, int32_t style, int32_t brightness, int32_t contrast, int32_t method,
+                      int32_t protectShadows, int32_t protectHighlights);
+
+// ---- Burnt Sienna --------------------------------------------------------------------------------
+// The protection curve constants of Burnt Sienna.
+inline constexpr int32_t kBurntSiennaProtection[4] = {3, 3, 8, 0};
+
+// A desaturated copy of the protected pixel through a midtone and a contrast curve per channel,
+// blended back with the pixel's mean and deviations; blue over 11 where red and green take 6.
+struct BurntSiennaPixel {
+  const int32_t* protect;
+  const int32_t* midtone[3];
+  const int32_t* contrast[3];
+
+  void operator()(int32_t& r, int32_t& g, int32_t& b) const {
+    const int32_t R = protect[r], G = protect[g], B = protect[b];
+    const int32_t M = (R + G + B) / 3;
+    const int32_t dR = R - M, dG = G - M, dB = B - M;
+    const int32_t sR = contrast[0][midtone[0][M + (15 * dR) / 100]];
+    const int32_t sG = contrast[1][midtone[1][M + (15 * dG) / 100]];
+    const int32_t sB = contrast[2][midtone[2][M + (15 * dB) / 100]];
+    r = (M + 3 * dR + 5 * sR) / 6;
+    g = (M + 3 * dG + 5 * sG) / 6;
+    b = (M + 3 * dB + 5 * sB) / 11;
+  }
+};
+
+// The midtone curves (red +225, green +75 then -225 as two terms, blue the identity) and the
+// contrast curves about 1024 + 15 (50 - brightness) with slope 2 contrast + 140, each finished
+// by its own line: red towards 2048 by 80 %, green to 80 %, blue to 50 %.
+void BuildBurntSiennaCurves(ToneCurve* const midtone[3], ToneCurve* const contrast[3], int32_t brightness,
+                            int32_t contrastValue);
 
 // ---- Brilliance/Warmth ---------------------------------------------------------------------------
 // Each channel through its warmth curve, moved from the pixel's luminance by brilliance / 50 of

@@ -646,6 +646,109 @@ void FramePictures(Out& o, const std::string& prefix, const FramePieces& f) {
   o.Picture(prefix + "Bottom", f.bottom);
 }
 
+
+// ---- combo boxes ----
+// One face of the closed combo box: a face with the drop arrow in its right cap, behind a short
+// divider; opaque (the control paints its corner pixels in the surrounding colour).
+ThreePiece ComboPieces(int lw, int rw, int h, const FaceStyle& s, Rgb arrow, Rgb divider) {
+  Img f = Face(lw + 1 + rw, h, s, s.outline, 255);
+  const int x0 = f.w - rw;
+  for (int y = 4; y < h - 4; ++y) f.Set(x0 + 1, y, divider);
+  const int cx = x0 + 2 + (rw - 3) / 2;
+  const int ay = (h - 4) / 2;
+  for (int r = 0; r < 4; ++r)
+    for (int dx = -(3 - r); dx <= 3 - r; ++dx) f.Set(cx + dx, ay + r, arrow);
+  return Split(f, lw, rw);
+}
+
+// The five face groups of one look (normal, hover, open, open-hover, disabled) and their tables;
+// `shared` looks reuse normal for disabled and open for open-hover.
+void ComboLook(Out& o, int look, int h, const int lw[5], int rw, FaceStyle (*style)(Look), bool shared,
+               Rgb arrow, Rgb arrowLit, Rgb divider) {
+  const Look looks[5] = {kIdle, kHover, kDown, kDown, kOff};
+  std::vector<std::string> l(5), m(5), r(5);
+  for (int g = 0; g < 5; ++g) {
+    const int from = shared ? (g == 4 ? 0 : g == 3 ? 2 : g) : g;
+    if (from != g) {
+      l[g] = l[from], m[g] = m[from], r[g] = r[from];
+      continue;
+    }
+    FaceStyle st = style(looks[g]);
+    if (g == 3) {  // open and under the pointer: the pressed face, a touch lighter
+      st.top = Mix(st.top, st.edge, 0.25);
+      st.bottom = Mix(st.bottom, st.edge, 0.25);
+    }
+    const Rgb a = g == 4 ? Mix(arrow, st.bottom, 0.6) : (g == 1 || g == 3) ? arrowLit : arrow;
+    ThreePiece p = ComboPieces(lw[g], rw, h, st, a, divider);
+    const std::string n = "combo" + std::to_string(look) + "_" + std::to_string(g);
+    o.Picture(n + "_left", p.left);
+    o.Picture(n + "_middle", p.middle);
+    o.Picture(n + "_right", p.right);
+    l[g] = n + "_left", m[g] = n + "_middle", r[g] = n + "_right";
+  }
+  const std::string t = "combo" + std::to_string(look);
+  o.Table(t + "Left", l);
+  o.Table(t + "Middle", m);
+  o.Table(t + "Right", r);
+}
+
+FaceStyle DeepStyle(Look l) {  // the dark look of the filter panels' choice boxes
+  FaceStyle s = DarkStyle(l);
+  s.top = Mix(s.top, {0, 0, 0}, 0.2);
+  s.bottom = Mix(s.bottom, {0, 0, 0}, 0.2);
+  return s;
+}
+
+
+// ---- curve editor marks ----
+// A point mark of w x h: an ellipse with a one-pixel rim, its inside shaded with 33 greys from
+// #424242 (lower right) to #FFFFFF (upper left); transparent around it.
+Img CurveMark(int w, int h, Rgb rim) {
+  Img m(w, h);
+  const double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0, rx = w / 2.0, ry = h / 2.0;
+  auto inside = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= w || y >= h) return false;
+    const double dx = (x - cx) / rx, dy = (y - cy) / ry;
+    return dx * dx + dy * dy <= 1.0;
+  };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (!inside(x, y)) continue;
+      const bool edge = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
+      if (edge) {
+        m.Set(x, y, rim);
+        continue;
+      }
+      // Light from the upper left: 0 at the upper-left edge, 1 at the lower right.
+      const double t = std::clamp(((x - cx) / rx + (y - cy) / ry + 1.2) / 2.4, 0.0, 1.0);
+      const int k = 32 - int(t * 32 + 0.5);
+      const int g = 0x42 + (k * (0xFF - 0x42) + 16) / 32;
+      m.Set(x, y, {g, g, g});
+    }
+  return m;
+}
+
+
+// ---- iconic combo box list skin ----
+// A two-tone picture from premultiplied grey / alpha pairs, one per pixel (red = grey over black,
+// blue = grey + 255 - alpha over white).
+Img GreyAlpha(int w, int h, const std::vector<std::pair<int, int>>& ga) {
+  Img m(w, h);
+  for (int i = 0; i < w * h; ++i) {
+    const int g = ga[size_t(i)].first, a = ga[size_t(i)].second;
+    m.c[size_t(i)] = {g, g, g + 255 - a};
+    m.a[size_t(i)] = 255;
+  }
+  return m;
+}
+// Rows of three columns (left edge to centre) mirrored into five.
+Img MirroredMark(const std::vector<std::vector<std::pair<int, int>>>& rows) {
+  std::vector<std::pair<int, int>> px;
+  for (const auto& r : rows)
+    for (int x = 0; x < 5; ++x) px.push_back(r[size_t(x < 3 ? x : 4 - x)]);
+  return GreyAlpha(5, int(rows.size()), px);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: kitart <out-dir>\n");
@@ -809,6 +912,54 @@ int main(int argc, char** argv) {
   kit.Picture("foldGlyphExpanded", PaletteFoldGlyph(true));
 
   kit.Picture("messageAttention", TwoTone(AttentionSign()));
+
+  // Combo boxes: looks 0 (grey), 1 (light), 2 (grey, fixed caption) and 3 (dark).
+  {
+    const int l0[5] = {4, 4, 4, 4, 4}, l2[5] = {4, 4, 5, 5, 4}, l3[5] = {3, 3, 3, 3, 3};
+    ComboLook(kit, 0, 18, l0, 14, DarkStyle, true, {190, 190, 190}, {235, 235, 235}, {30, 30, 30});
+    ComboLook(kit, 1, 19, l0, 13, LightStyle, true, {80, 80, 80}, {20, 20, 20}, {170, 170, 168});
+    ComboLook(kit, 2, 18, l2, 16, DarkStyle, false, {190, 190, 190}, {235, 235, 235}, {30, 30, 30});
+    ComboLook(kit, 3, 22, l3, 15, DeepStyle, true, {160, 160, 160}, {225, 225, 225}, {24, 24, 24});
+  }
+
+
+  // Tone-curve editor point marks: round 10 x 10 and narrow 6 x 10, dark and selected (red) rims.
+  kit.Picture("curveMark", CurveMark(10, 10, {0x33, 0x33, 0x33}));
+  kit.Picture("curveMarkSelected", CurveMark(10, 10, {0xDD, 0x33, 0x33}));
+  kit.Picture("curveMarkNarrow", CurveMark(6, 10, {0x33, 0x33, 0x33}));
+  kit.Picture("curveMarkNarrowSelected", CurveMark(6, 10, {0xDD, 0x33, 0x33}));
+
+
+  // The iconic combo box's list skin: hover bar caps, its row colours, the selection marks.
+  {
+    std::vector<std::pair<int, int>> left, right;
+    std::vector<Rgb> column;
+    for (int r = 0; r < 18; ++r) {
+      const int lg = r == 0 ? 19 : r <= 6 ? 159 : r == 7 ? 156 : r == 8 ? 148 : r == 9 ? 141 : r <= 16 ? 139 : 17;
+      const int rg = r == 0 ? 79 : r <= 6 ? 159 : r == 7 ? 158 : r == 8 ? 151 : r == 9 ? 143 : r <= 16 ? 139 : 69;
+      const int la = (r == 0 || r == 17) ? 31 : 255, ra = (r == 0 || r == 17) ? 127 : 255;
+      const int cg = r <= 7 ? 166 : r == 8 ? 159 : r == 9 ? 146 : 139;
+      left.push_back({lg, la});
+      right.push_back({rg, ra});
+      column.push_back({cg, cg, cg});
+    }
+    kit.Picture("iconicHoverLeft", GreyAlpha(1, 18, left));
+    kit.Picture("iconicHoverRight", GreyAlpha(1, 18, right));
+    Img col(1, 18);
+    for (int r = 0; r < 18; ++r) col.Set(0, r, column[size_t(r)]);
+    kit.Picture("iconicHoverColumn", col);
+    kit.Picture("iconicMark", MirroredMark({{{34, 56}, {97, 160}, {145, 240}},
+                                            {{97, 160}, {154, 255}, {154, 255}},
+                                            {{145, 240}, {154, 255}, {154, 255}},
+                                            {{97, 160}, {154, 255}, {154, 255}},
+                                            {{34, 56}, {97, 160}, {145, 240}}}));
+    kit.Picture("iconicMarkHovered", MirroredMark({{{14, 56}, {40, 160}, {60, 240}},
+                                                   {{48, 168}, {64, 255}, {64, 255}},
+                                                   {{63, 243}, {64, 255}, {64, 255}},
+                                                   {{73, 193}, {64, 255}, {64, 255}},
+                                                   {{60, 102}, {75, 195}, {66, 246}},
+                                                   {{21, 21}, {59, 59}, {88, 88}}}));
+  }
 
   // ---- gallery icons ----
   Out gal;

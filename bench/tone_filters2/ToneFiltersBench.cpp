@@ -1,7 +1,8 @@
 // The final render of the second tone and colour filters over a 6000 x 4000 RGB image, 8 and 16
 // bits, at the portable and SSE2 levels, in megapixels per second: PreFilter once, then Filter
 // over tiles of 1024 x 1024 as the host renders. Contrast Color Range takes three powers per
-// pixel, the others table look-ups and integer arithmetic.
+// pixel, the others table look-ups and integer arithmetic. Sunshine, at its defaults, also
+// prefilters each tile grown by 200 pixels on every side into a scratch image and blurs it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,11 +12,16 @@
 #include <string>
 
 #include "../BenchImage.h"
+#include "BWConversion.h"
 #include "BrillianceWarmth.h"
+#include "BurntSienna.h"
 #include "ColorStylizer.h"
+#include "Colorize.h"
 #include "ContrastColorRange.h"
 #include "ContrastOnly.h"
 #include "IndianSummer.h"
+#include "Sunshine.h"
+#include "tavBlur.h"
 
 // Runs one loop member of a filter class directly (the classes name this struct their friend).
 struct PointFilterAccess {
@@ -26,6 +32,15 @@ struct PointFilterAccess {
       case kTavLevelSSE2: return wide ? f->FilterRows16SSE2(call) : f->FilterRows8SSE2(call);
       case kTavLevelSSE: return wide ? f->FilterRows16SSE(call) : f->FilterRows8SSE(call);
       default: return wide ? f->FilterRows16(call) : f->FilterRows8(call);
+    }
+  }
+  static int Run(Sunshine* f, int32_t level, IPM_CALL_FILTER* call) {
+    const bool wide = tavImageBytesPerSample(call->src) == 2;
+    switch (level) {
+      case kTavLevelSSE2:
+        return wide ? f->Loop<kTavLevelSSE2, uint16_t>(call) : f->Loop<kTavLevelSSE2, uint8_t>(call);
+      default:
+        return wide ? f->Loop<kTavLevelPortable, uint16_t>(call) : f->Loop<kTavLevelPortable, uint8_t>(call);
     }
   }
 };
@@ -61,6 +76,13 @@ struct BenchHost {
     };
     params.setBitmapHandleParameter = [](_tavHost*, const char*, const _tavBitmapHandle*) { return 0; };
     params.setStringParameter = [](_tavHost*, const char*, const char*) { return 0; };
+    // Scratch images and the linear blur over the real kernels, as the built-in host has them.
+    images.version = 1;
+    images.imageCreate4Image = [](_tavImage* like, tavRect* rect) { return tavImageCreate4Image(like, rect); };
+    images.imageRelease = [](_tavImage* image) { tavImageRelease(image); };
+    images.imageLinearBlur = [](_tavImage* src, _tavImage* dst, tavRect* rect, double radius) {
+      return tavImageLinearBlur(src, dst, rect, radius);
+    };
     record = _tavHost{1, this, "TAV.BENCH", nullptr, [](_tavHost*) { return false; }, &params, nullptr, nullptr,
                       &images, nullptr};
   }
@@ -102,6 +124,11 @@ void ContrastColorRange16(benchmark::State& s) { Render<ContrastColorRange>(s, 2
 void ColorStylizer8(benchmark::State& s) { Render<ColorStylizer>(s, 1); }
 void BrillianceWarmth8(benchmark::State& s) { Render<BrillianceWarmth>(s, 1); }
 void BrillianceWarmth16(benchmark::State& s) { Render<BrillianceWarmth>(s, 2); }
+void Colorize8(benchmark::State& s) { Render<Colorize>(s, 1); }
+void BWConversion8(benchmark::State& s) { Render<BWConversion>(s, 1); }
+void BurntSienna8(benchmark::State& s) { Render<BurntSienna>(s, 1); }
+void Sunshine8(benchmark::State& s) { Render<Sunshine>(s, 1); }
+void Sunshine16(benchmark::State& s) { Render<Sunshine>(s, 2); }
 
 }  // namespace
 
@@ -112,3 +139,8 @@ BENCHMARK(ContrastColorRange16)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecon
 BENCHMARK(ColorStylizer8)->Arg(kTavLevelPortable)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BrillianceWarmth8)->Arg(kTavLevelPortable)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BrillianceWarmth16)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);
+BENCHMARK(Colorize8)->Arg(kTavLevelPortable)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BWConversion8)->Arg(kTavLevelPortable)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BurntSienna8)->Arg(kTavLevelPortable)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);
+BENCHMARK(Sunshine8)->Arg(kTavLevelPortable)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);
+BENCHMARK(Sunshine16)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);

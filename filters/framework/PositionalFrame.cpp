@@ -19,10 +19,11 @@ tavPoint FilterOrigin(tavHostInterface& host) {
   return {info.filterRect.x, info.filterRect.y};
 }
 
-Scratch::Scratch(tavHostInterface& host, _tavImage* like, const tavRect& rect) : m_host(host), m_image(nullptr) {
+Scratch::Scratch(tavHostInterface& host, _tavImage* like, const tavRect& rect, bool clear)
+    : m_host(host), m_image(nullptr) {
   tavRect r = rect;
   m_image = host.imageCreate4Image(like, &r);
-  if (m_image == nullptr) return;
+  if (m_image == nullptr || !clear) return;
   // One owned tile: clear every plane of it.
   for (int32_t t = 0; t < m_image->tileCount; ++t) {
     const int64_t bytes = m_image->planeDistance[t] * int64_t(m_image->channels > 0 ? m_image->channels : 0);

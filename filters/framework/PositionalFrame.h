@@ -94,10 +94,11 @@ struct Dither {
 // Scratch images
 
 // A scratch image from the host for the input's format over rect, released on every way out.
-// The pixels are cleared, so nothing stale is ever read from it.
+// The pixels are cleared, so nothing stale is ever read from it; a caller that writes every pixel
+// it later reads before reading it may leave them as they come (clear false).
 class Scratch {
  public:
-  Scratch(tavHostInterface& host, _tavImage* like, const tavRect& rect);
+  Scratch(tavHostInterface& host, _tavImage* like, const tavRect& rect, bool clear = true);
   ~Scratch();
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;

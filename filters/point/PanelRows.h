@@ -16,6 +16,14 @@ inline std::string PercentSliderRow(const char* name, const char* text, int minV
   return RowXml(SliderXml({name, text, minValue, maxValue, defaultValue, "%", minProposed, maxProposed}));
 }
 
+// A slider row whose shaft is a colour gradient from start to end (RRGGBB).
+inline std::string GradientSliderRow(const SliderItem& item, const char* start, const char* end) {
+  std::string s = SliderXml(item);
+  s.insert(s.size() - std::string("</slider>").size(),
+           std::string("<gradient><start>") + start + "</start><end>" + end + "</end></gradient>");
+  return RowXml(s);
+}
+
 // A label beside a list of numbered thumbnails: items "1".."count", each named `name` and
 // showing the image parameter imageBase + its number (ThumbnailParameterName for "popupa").
 inline std::string ThumbnailListRow(const char* label, const char* name, const std::string& imageBase, int count) {

@@ -62,8 +62,8 @@ const char kUsage[] =
     "  --timings (where a run's time went, on stderr)\n"
     "host knobs: --tile-size N, --no-alt-layouts, --no-big-doc, --host-sig CODE, --abort-after K,\n"
     "  --fail-advance-at K, --align-offset N, --row-pad N, --zero-plane-bytes, --zero-column-bytes,\n"
-    "  --host-version N, --no-colour-services, --colour-maths plain|standard, --pick-colour R,G,B|cancel,\n"
-    "  --no-scripting\n";
+    "  --host-version N, --no-colour-services, --no-colour-space-suite, --colour-maths plain|standard,\n"
+    "  --pick-colour R,G,B|cancel, --no-scripting\n";
 
 // Messages can carry bytes from input files: control characters and bytes that are not UTF-8
 // are shown as \xHH so that they cannot drive the terminal or garble the line.
@@ -220,6 +220,8 @@ Options ParseOptions(int argc, char** argv) {
       o.knobs.hostMajorVersion = int(ParseInteger(a, value(i), 0, 32767));
     } else if (a == "--no-colour-services") {
       o.knobs.colourServices = false;
+    } else if (a == "--no-colour-space-suite") {
+      o.knobs.colourSpaceSuite = false;
     } else if (a == "--colour-maths") {
       const std::string m = value(i);
       if (m != "plain" && m != "standard") throw UsageError("--colour-maths takes plain or standard");

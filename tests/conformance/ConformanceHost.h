@@ -1,11 +1,13 @@
 // The host record the conformance suite drives every filter through: parameters by name (int,
-// colour, string, bitmap handle; 16 for a missing name or another type), histograms counted, a
+// colour, point, table, string, bitmap handle; 16 for a missing name or another type), histograms counted, a
 // cancel query that never fires, and an image suite over the real kernels (scratch images, blurs,
 // copy, histogram), so a filter of any family runs as the built-in host would run it.
 #pragma once
 
+#include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tavBlur.h"
 #include "tavHost.h"
@@ -24,6 +26,8 @@ class ConformanceHost {
     m_params.setColorParameter = &SetColor;
     m_params.getPointParameter = &GetPoint;
     m_params.setPointParameter = &SetPoint;
+    m_params.getLUTParameter = &GetLUT;
+    m_params.setLUTParameter = &SetLUT;
     m_params.getImageInfoData = &GetImageInfo;
     m_params.setStringParameter = &SetString;
     m_params.setBitmapHandleParameter = &SetBitmap;
@@ -50,6 +54,8 @@ class ConformanceHost {
   std::map<std::string, int> ints;
   std::map<std::string, tavColor> colours;
   std::map<std::string, tavPoint> points;
+  std::map<std::string, std::vector<double>> luts;  // tables of 8-byte elements
+  std::map<std::string, const _tavBitmapHandle*> bitmaps;
   int histogramsSet = 0;
 
  private:
@@ -84,10 +90,28 @@ class ConformanceHost {
     Self(h)->points[name] = *value;
     return 0;
   }
+  // A table is copied in and out; reading one fills the caller's array, which must have room.
+  static int GetLUT(_tavHost* h, const char* name, tavLUT* value) {
+    const auto it = Self(h)->luts.find(name);
+    if (it == Self(h)->luts.end()) return 16;
+    if (value->elements == nullptr || value->elementSize != 8 || value->count != int32_t(it->second.size()))
+      return 16;
+    std::memcpy(value->elements, it->second.data(), it->second.size() * 8);
+    return 0;
+  }
+  static int SetLUT(_tavHost* h, const char* name, tavLUT* value) {
+    if (value->elementSize != 8 || value->count < 0 || (value->count > 0 && value->elements == nullptr)) return 16;
+    const double* v = static_cast<const double*>(value->elements);
+    Self(h)->luts[name].assign(v, v + value->count);
+    return 0;
+  }
   // No filter record behind this host: nothing to tell.
   static int GetImageInfo(_tavHost*, tavImageInfo*) { return 0; }
   static int SetString(_tavHost*, const char*, const char*) { return 0; }
-  static int SetBitmap(_tavHost*, const char*, const _tavBitmapHandle*) { return 0; }
+  static int SetBitmap(_tavHost* h, const char* name, const _tavBitmapHandle* value) {
+    Self(h)->bitmaps[name] = value;
+    return 0;
+  }
   static int SetHistogram(_tavHost* h, const char*, _tavHistogram*) {
     ++Self(h)->histogramsSet;
     return 0;

@@ -18,11 +18,15 @@
 #include "PointTestImages.h"
 #include "ipmModule.h"
 
+#include "BWConversion.h"
 #include "BrillianceWarmth.h"
+#include "BurntSienna.h"
 #include "ColorStylizer.h"
+#include "Colorize.h"
 #include "ContrastColorRange.h"
 #include "ContrastOnly.h"
 #include "DarkenLightenCenter.h"
+#include "FilmTypes.h"
 #include "Foliage.h"
 #include "IndianSummer.h"
 #include "Ink.h"
@@ -37,6 +41,7 @@
 #include "SaturationStylizer.h"
 #include "SkylightFilter.h"
 #include "Solarization.h"
+#include "Sunshine.h"
 #include "WhiteNeutralizer.h"
 
 namespace {
@@ -84,10 +89,20 @@ const std::vector<FilterCase>& Filters() {
       Of<ContrastColorRange>("lup3::ContrastColorRange", {{"slider1val", 200}, {"slider2val", 200}, {"slider3val", -40}}),
       Of<ColorStylizer>("lup3::ColorStylizer", {{"slider1val", 90}, {"slider1adv", 70}, {"slider2adv", 30}}),
       Of<BrillianceWarmth>("lup3::BrillianceWarmth", {{"slider1val", 90}, {"slider2val", 100}}),
+      Of<Colorize>("lup3::Colorize", {{"popup", 5}, {"slider1val", 90}, {"slider1adv", 30}}),
+      Of<BWConversion>("lup3::BWConversion", {{"LUPTab", 2}, {"slider1valDC", 200}, {"slider2adv", 40}}),
+      Of<BurntSienna>("lup3::BurntSienna", {{"slider1val", 80}, {"slider2val", 10}, {"slider1adv", 60}}),
+      // The film filters build and blur grain layers of their own over each call's rectangle.
+      Of<FilmType>("lup3::FilmEffectsFT",
+                   {{"opacitymidtones", 60}, {"graintype", 3}, {"sensitivityred", 40}, {"contrastslider", 30}}),
+      Of<FilmType_CrossBal>("lup3::CrossBalanceFT", {{"strength", 60}, {"opacityshadows", 50}}),
+      Of<FilmType_CrossProc>("lup3::CrossProcessingFT", {{"gammaslider", 26}, {"opacityhilights", 70}, {"slider1adv", 40}}),
       // The soft-glow filters blur their input through the host's linear blur.
       Of<Pastel>("lup3::Pastel", {{"slider1val", 20}, {"slider3val", 90}, {"popup", 2}}, false),
       Of<OldPhoto>("lup3::OldPhoto", {{"slider2val", 90}, {"popup", 12}, {"slider1adv", 60}}, false),
       Of<MondayMorning>("lup3::MondayMorning", {{"slider1val", 70}, {"slider2val", 100}, {"popup", 3}}, false),
+      // Sunshine blurs its own prefiltered copy, so its input may come in a grid of tiles.
+      Of<Sunshine>("lup3::Sunshine", {{"popupA", 1}, {"popupB", 0}, {"slider3val", 7}, {"slider7val", 100}}),
   };
   return filters;
 }

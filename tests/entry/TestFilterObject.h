@@ -40,12 +40,12 @@ class TestFilterObject : public RenderFilterObject {
   int GetImageMode() const override {
     return (hostMode_ >= kPlModeGrey16 && hostMode_ <= kPlModeCMYK16) ? kPlModeRGB16 : kPlModeRGB8;
   }
-  int PreprocessHostRegion(FilterRecord*, const tavRect& region, int scale, int,
-                           RenderColourConverter* converter) override {
+  bool PreprocessHostRegion(FilterRecord*, const tavRect& region, int scale, int,
+                            ColourConverter* converter) override {
     log_->preprocessRegions.push_back(region);
     log_->preprocessScales.push_back(scale);
     log_->preprocessConverted.push_back(converter != nullptr);
-    return 0;
+    return true;
   }
   void* CreateFilterData(int scale) override {
     ++log_->dataMade;

@@ -9,6 +9,7 @@
 #include "PluginEntry.h"
 #include "StartSelector.h"
 #include "TestFilterObject.h"
+#include "standin/colour.h"
 #include "standin/engine/host.h"
 
 namespace {
@@ -215,40 +216,26 @@ TEST_P(RenderLayouts, ImageReceivesTheFilteredPixels) {
   EXPECT_TRUE(g_log.aligned[0]);
   const bool rgb = c.colour == kPlColourRGB;
   EXPECT_EQ(!rgb, g_log.preprocessConverted[0]);
-  const int model = RenderModeOf(before.Mode()).model;
   const int planes = before.ColourPlanes();
-  const int bpc = c.bits / 8;
   const uint32_t max = c.bits == 8 ? 255 : 32768;
   const bool invert = std::string(c.filter) == "test::Invert";
-  auto converter = CreateRenderColourConverter(nullptr);
+  // The host's own colour maths, one pixel at a time (the render converts through the host's suite).
   for (int32_t y = 0; y < before.height; ++y) {
     for (int32_t x = 0; x < before.width; ++x) {
-      // One pixel through the converter, planes one sample apart.
-      uint8_t in[8] = {}, rgbPx[6] = {}, expect[8] = {};
-      for (int p = 0; p < planes; ++p) {
-        const uint16_t v = before.planes[size_t(p)].At(x, y);
-        std::memcpy(in + p * bpc, &v, size_t(bpc));
-      }
-      const int one[2] = {1, 1};
+      int32_t in[4] = {}, rgbPx[4] = {}, expect[4] = {};
+      for (int p = 0; p < planes; ++p) in[p] = before.planes[size_t(p)].At(x, y);
       if (rgb)
-        std::memcpy(rgbPx, in, size_t(3 * bpc));
+        std::memcpy(rgbPx, in, sizeof(rgbPx));
       else
-        converter->ConvertToRGB(one, model, bpc, 0, 0, bpc, in, bpc, 0, 0, bpc, rgbPx);
-      for (int p = 0; p < 3 && invert; ++p) {
-        uint16_t v = 0;
-        std::memcpy(&v, rgbPx + p * bpc, size_t(bpc));
-        v = uint16_t(max - v);
-        std::memcpy(rgbPx + p * bpc, &v, size_t(bpc));
-      }
+        ConvertColour(c.colour, kPlColourRGB, c.bits, in, rgbPx);
+      for (int p = 0; p < 3 && invert; ++p) rgbPx[p] = int32_t(max - uint32_t(rgbPx[p]));
       if (rgb)
-        std::memcpy(expect, rgbPx, size_t(3 * bpc));
+        std::memcpy(expect, rgbPx, sizeof(expect));
       else
-        converter->ConvertFromRGB(one, model, bpc, 0, 0, bpc, rgbPx, bpc, 0, 0, bpc, expect);
-      for (int p = 0; p < planes; ++p) {
-        uint16_t e = 0;
-        std::memcpy(&e, expect + p * bpc, size_t(bpc));
-        ASSERT_EQ(e, doc.layer.planes[size_t(p)].At(x, y)) << "plane " << p << " at " << x << "," << y;
-      }
+        ConvertColour(kPlColourRGB, c.colour, c.bits, rgbPx, expect);
+      for (int p = 0; p < planes; ++p)
+        ASSERT_EQ(uint32_t(expect[p]), doc.layer.planes[size_t(p)].At(x, y))
+            << "plane " << p << " at " << x << "," << y;
     }
   }
 }

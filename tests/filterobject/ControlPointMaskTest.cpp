@@ -107,6 +107,44 @@ TEST(ControlPointMask, BlendMixesByTheMaskAndMayWriteIntoTheFilteredImage) {
   }
 }
 
+// Wide rows run the blend's vector path and its tail; every 8-bit mask value and the 16-bit
+// extremes meet extreme and scattered samples, checked against the plain quotient.
+TEST(ControlPointMask, BlendOfWideRowsMatchesThePlainQuotientInPlace) {
+  for (const int32_t bytes : {1, 2}) {
+    const uint32_t full = bytes == 1 ? 255 : 65535;
+    const int32_t w = 256 + 13, h = 5;
+    const auto value = [&](uint32_t seed, int32_t k, int32_t x, int32_t y) -> uint32_t {
+      const uint32_t v = (uint32_t(x * 7919 + y * 104729 + k * 1299709) * 2654435761u + seed) >> 7;
+      const uint32_t edges[4] = {0, full, full - 1, 1};
+      return (x + y + k) % 5 == 0 ? edges[(x / 5 + y) % 4] : v % (full + 1);
+    };
+    ImagePtr src = Make(w, h, 3, bytes);
+    ImagePtr filtered = Make(w, h, 3, bytes);
+    ImagePtr mask = Make(w, h, 1, bytes);
+    testimg::Fill(src.get(), [&](int32_t k, int32_t x, int32_t y) { return value(11, k, x, y); });
+    testimg::Fill(filtered.get(), [&](int32_t k, int32_t x, int32_t y) { return value(977, k, x, y); });
+    testimg::Fill(mask.get(), [&](int32_t, int32_t x, int32_t y) {
+      if (bytes == 1) return uint32_t(x + y) % 256;
+      const uint32_t edges[6] = {0, 1, 32767, 32768, 65534, 65535};
+      return y < 2 ? edges[x % 6] : value(5, 0, x, y);
+    });
+    std::vector<uint32_t> expected;
+    for (int32_t k = 0; k < 3; ++k)
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+          const uint64_t m = Get(mask.get(), 0, x, y);
+          expected.push_back(uint32_t((Get(filtered.get(), k, x, y) * m + Get(src.get(), k, x, y) * (full - m)) / full));
+        }
+    const tavRect rect{0, 0, w, h};
+    ASSERT_EQ(0, BlendByMask(&rect, src.get(), filtered.get(), mask.get(), filtered.get()));
+    size_t i = 0;
+    for (int32_t k = 0; k < 3; ++k)
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x, ++i)
+          ASSERT_EQ(expected[i], Get(filtered.get(), k, x, y)) << bytes << "-byte, plane " << k << " at " << x << "," << y;
+  }
+}
+
 TEST(ControlPointMask, DepthMismatchIsRefusedWithNothingWritten) {
   ImagePtr src8 = Uniform(4, 4, 1, 1, 2, 3);
   ImagePtr src16 = Uniform(4, 4, 2, 1, 2, 3);

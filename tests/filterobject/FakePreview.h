@@ -12,6 +12,8 @@
 
 #include "FilterObject.h"
 #include "IPMFilterBuffer.h"
+#include "PreviewBuffer.h"
+#include "PreviewBufferFiltered.h"
 #include "ipmFilter.h"
 
 namespace fake {
@@ -77,93 +79,92 @@ class PixelStore {
 };
 
 // A host-pixel buffer in RGB.
-class HostBuffer : public tavPreviewPixels {
+// Sample access to a preview buffer's own planar pixels, in buffer coordinates.
+class BufferPixels {
  public:
-  HostBuffer(tavRect rect, int32_t scale, int32_t bytes) : pixels(rect, scale, bytes) {}
-  tavRect GetRect() const override { return pixels.Rect(); }
-  tavRect GetScaledRect() const override { return pixels.ScaledRect(); }
-  int32_t GetScale() const override { return pixels.Scale(); }
-  int32_t GetColourModel(bool) const override { return 0; }
-  int32_t GetBytesPerChannel(bool) const override { return pixels.Bytes(); }
-  bool GetRectData(const tavRect* rect, int32_t scale, uint8_t** data, int32_t* column, int32_t* row, int32_t* plane,
-                   bool) override {
-    return pixels.Locate(rect, scale, data, column, row, plane);
+  explicit BufferPixels(PreviewBuffer* buffer) : m_buffer(buffer) {}
+  uint32_t Get(int32_t k, int32_t x, int32_t y) const {
+    const uint8_t* p = At(k, x, y);
+    if (m_buffer->GetBytesPerChannel(false) == 1) return *p;
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
   }
-  bool GetValidRectData(const tavRect* rect, int32_t scale, uint8_t** data, int32_t* column, int32_t* row,
-                        int32_t* plane, bool) override {
-    ++validations;
-    return pixels.Locate(rect, scale, data, column, row, plane);
+  void Set(int32_t k, int32_t x, int32_t y, uint32_t value) {
+    uint8_t* p = At(k, x, y);
+    if (m_buffer->GetBytesPerChannel(false) == 1) {
+      *p = uint8_t(value);
+    } else {
+      const uint16_t v = uint16_t(value);
+      std::memcpy(p, &v, 2);
+    }
   }
-  PixelStore pixels;
-  std::atomic<int> validations{0};
+  void Fill(const std::function<uint32_t(int32_t, int32_t, int32_t)>& f) {
+    const wxRect scaled = m_buffer->GetScaledRect();
+    for (int32_t k = 0; k < m_buffer->GetChannels(false); ++k)
+      for (int32_t y = 0; y < scaled.height; ++y)
+        for (int32_t x = 0; x < scaled.width; ++x) Set(k, x, y, f(k, x, y));
+  }
+
+ private:
+  uint8_t* At(int32_t k, int32_t x, int32_t y) const {
+    void* data = nullptr;
+    int column = 0, row = 0, plane = 0;
+    m_buffer->GetRectData(m_buffer->GetRect(), m_buffer->GetScale(), &data, &column, &row, &plane, false);
+    return static_cast<uint8_t*>(data) + int64_t(k) * plane + int64_t(y) * row + int64_t(x) * column;
+  }
+  PreviewBuffer* m_buffer;
 };
 
-// The filtered buffer that keeps the filter object's result; its own drawing paints white.
+inline wxRect ToWx(const tavRect& r) { return wxRect(r.x, r.y, r.w, r.h); }
+inline int32_t RGBMode(int32_t bytes) { return bytes == 1 ? 3 : 11; }
+
+// A host-image buffer whose pixels the test writes: planar RGB, zeroed, always fillable.
+class HostBuffer : public PreviewBuffer {
+ public:
+  HostBuffer() = default;
+  HostBuffer(tavRect rect, int32_t scale, int32_t bytes) : PreviewBuffer(ToWx(rect), scale, 5, RGBMode(bytes)) {
+    AllocateStorage();
+    pixels.Fill([](int32_t, int32_t, int32_t) { return 0u; });
+  }
+  bool Fill() override {
+    ++fills;
+    return HasStorage();
+  }
+  void Prepare() override {}
+  void UpdateCost() override {}
+  BufferPixels pixels{this};
+  std::atomic<int> fills{0};
+};
+
+// The filter instance's result buffer; a fill keeps what the test or the filter object wrote.
 class KeptBuffer : public IPMFilterBuffer {
  public:
-  KeptBuffer(tavRect rect, int32_t scale, int32_t bytes, tavPreviewPixels* source, FilterObjectPreview* object)
-      : pixels(rect, scale, bytes), m_source(source), m_object(object) {}
-  tavRect GetRect() const override { return pixels.Rect(); }
-  tavRect GetScaledRect() const override { return pixels.ScaledRect(); }
-  int32_t GetScale() const override { return pixels.Scale(); }
-  int32_t GetColourModel(bool) const override { return 0; }
-  int32_t GetBytesPerChannel(bool) const override { return pixels.Bytes(); }
-  bool GetRectData(const tavRect* rect, int32_t scale, uint8_t** data, int32_t* column, int32_t* row, int32_t* plane,
-                   bool) override {
-    return pixels.Locate(rect, scale, data, column, row, plane);
+  KeptBuffer() = default;
+  KeptBuffer(tavRect rect, int32_t scale, int32_t bytes, PreviewBuffer* source, FilterObjectPreview* object)
+      : IPMFilterBuffer(ToWx(rect), scale, 5, RGBMode(bytes), source ? source->GetRect() : wxRect(), source, object,
+                        nullptr, wxSize(rect.x + rect.w, rect.y + rect.h)) {
+    AllocateStorage();
+    if (HasStorage()) pixels.Fill([](int32_t, int32_t, int32_t) { return 0u; });
   }
-  bool GetValidRectData(const tavRect* rect, int32_t scale, uint8_t** data, int32_t* column, int32_t* row,
-                        int32_t* plane, bool) override {
-    return pixels.Locate(rect, scale, data, column, row, plane);
+  bool Fill() override { return HasStorage(); }
+  // The tests' rectangles in image coordinates.
+  void Render(wxImage& destination, const tavRect* rect, int32_t zoom, int32_t displayScale, int32_t mode) {
+    const wxRect area = ToWx(*rect);
+    IPMFilterBuffer::Render(&destination, &area, zoom, displayScale, mode);
   }
-  tavPreviewPixels* GetSourceBuffer() override { return m_source; }
-  tavRect GetSourceRect() const override { return m_source ? m_source->GetRect() : tavRect{0, 0, 0, 0}; }
-  FilterObjectPreview* GetFilterObject() const override { return m_object; }
-  void SetConversionMode(int32_t mode, ColourConverter*) override { conversionMode = mode; }
-  PixelStore pixels;
-  int32_t conversionMode = -1;
-  int renders = 0;
-  int lastMode = -1;
-
- protected:
-  void RenderBuffer(wxImage& destination, const tavRect*, int32_t, int32_t, int32_t mode) override {
-    ++renders;
-    lastMode = mode;
-    std::memset(destination.GetData(), 255, size_t(destination.GetWidth()) * destination.GetHeight() * 3);
-  }
-
- private:
-  tavPreviewPixels* m_source;
-  FilterObjectPreview* m_object;
+  BufferPixels pixels{this};
 };
 
-// Any other filtered buffer: takes the generic path.
-class PlainBuffer : public FilteredPreviewPixels {
+// A plain filtered buffer (not the filter instance's kind).
+class PlainBuffer : public PreviewBufferFiltered {
  public:
-  PlainBuffer(tavRect rect, int32_t scale, int32_t bytes, tavPreviewPixels* source, tavRect sourceRect)
-      : pixels(rect, scale, bytes), m_source(source), m_sourceRect(sourceRect) {}
-  tavRect GetRect() const override { return pixels.Rect(); }
-  tavRect GetScaledRect() const override { return pixels.ScaledRect(); }
-  int32_t GetScale() const override { return pixels.Scale(); }
-  int32_t GetColourModel(bool) const override { return 0; }
-  int32_t GetBytesPerChannel(bool) const override { return pixels.Bytes(); }
-  bool GetRectData(const tavRect* rect, int32_t scale, uint8_t** data, int32_t* column, int32_t* row, int32_t* plane,
-                   bool) override {
-    return pixels.Locate(rect, scale, data, column, row, plane);
+  PlainBuffer(tavRect rect, int32_t scale, int32_t bytes, PreviewBuffer* source, tavRect sourceRect)
+      : PreviewBufferFiltered(ToWx(rect), scale, 5, RGBMode(bytes), ToWx(sourceRect), source, nullptr, nullptr,
+                              wxSize(rect.x + rect.w, rect.y + rect.h)) {
+    AllocateStorage();
   }
-  bool GetValidRectData(const tavRect* rect, int32_t scale, uint8_t** data, int32_t* column, int32_t* row,
-                        int32_t* plane, bool) override {
-    return pixels.Locate(rect, scale, data, column, row, plane);
-  }
-  tavPreviewPixels* GetSourceBuffer() override { return m_source; }
-  tavRect GetSourceRect() const override { return m_sourceRect; }
-  FilterObjectPreview* GetFilterObject() const override { return nullptr; }
-  void SetConversionMode(int32_t, ColourConverter*) override {}
-  PixelStore pixels;
-
- private:
-  tavPreviewPixels* m_source;
-  tavRect m_sourceRect;
+  BufferPixels pixels{this};
 };
 
 // Sample access through an image's tile that holds (x, y).

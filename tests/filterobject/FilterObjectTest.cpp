@@ -41,7 +41,7 @@ class PlainPreviewObject : public FilterObjectPreview {
                       int32_t, void*, FilterData*) override {
     return 0;
   }
-  int32_t FilterBuffer(FilteredPreviewPixels*, FilterData*) override { return 0; }
+  int32_t FilterBuffer(PreviewBufferFiltered*, FilterData*) override { return 0; }
   int32_t EstimateCost(FilterData*) override { return 0; }
 };
 
@@ -592,27 +592,23 @@ TEST(IPMFilterObject, PostprocessHandsSourceAndResult) {
   EXPECT_EQ(16, fx.filter.imageWidth);
 }
 
-TEST(IPMFilterObject, PreviewBuffersComeFromTheInstalledFactory) {
-  static int made = 0;
-  static bool keeps = false;
-  FilterObjectPreview::SetFilteredBufferFactory(
-      [](bool keepsResult, const tavRect* rect, int32_t scale, int32_t, int32_t, const tavRect*,
-         tavPreviewPixels* source, FilterObjectPreview* object, FilterData*, const tavSize*) -> FilteredPreviewPixels* {
-        ++made;
-        keeps = keepsResult;
-        return new KeptBuffer(*rect, scale, 1, source, object);
-      });
+TEST(IPMFilterObject, PreviewBuffersAreTheInstancesKind) {
   Fixture fx(3);
   HostBuffer source({0, 0, 64, 48}, 1, 1);
   const tavRect rect{0, 0, 32, 32};
-  std::unique_ptr<FilteredPreviewPixels> same(fx.object->CreatePreviewBuffer(&rect, 1, 3, &rect, &source, nullptr, nullptr));
-  std::unique_ptr<FilteredPreviewPixels> other(fx.object->CreatePreviewBuffer(&rect, 1, 1, &rect, &source, nullptr, nullptr));
-  FilterObjectPreview::SetFilteredBufferFactory(nullptr);
-  EXPECT_EQ(2, made);
-  EXPECT_TRUE(keeps);
-  EXPECT_EQ(-1, static_cast<KeptBuffer*>(same.get())->conversionMode);
-  EXPECT_EQ(3, static_cast<KeptBuffer*>(other.get())->conversionMode);  // a grey buffer is converted to RGB
-  EXPECT_EQ(nullptr, fx.object->CreatePreviewBuffer(&rect, 1, 3, &rect, &source, nullptr, nullptr));
+  std::unique_ptr<PreviewBufferFiltered> same(
+      fx.object->CreatePreviewBuffer(&rect, 1, 3, &rect, &source, nullptr, nullptr));
+  std::unique_ptr<PreviewBufferFiltered> other(
+      fx.object->CreatePreviewBuffer(&rect, 1, 1, &rect, &source, nullptr, nullptr));
+  ASSERT_NE(nullptr, dynamic_cast<IPMFilterBuffer*>(same.get()));
+  ASSERT_NE(nullptr, dynamic_cast<IPMFilterBuffer*>(other.get()));
+  EXPECT_EQ(fx.object.get(), same->GetFilterObject());
+  EXPECT_EQ(&source, same->GetSourceBuffer());
+  EXPECT_TRUE(source.IsInUse());
+  EXPECT_FALSE(same->HasConversion());
+  EXPECT_TRUE(other->HasConversion());  // a grey buffer is converted to RGB
+  EXPECT_EQ(3, other->GetImageMode(true));
+  EXPECT_EQ(1, other->GetImageMode(false));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -648,26 +644,31 @@ wxImage Canvas(int w, int h, unsigned char value) {
 
 TEST(IPMFilterBuffer, RedOverlayOverTheBuffer) {
   RenderCase c(1, {0, 0, 4, 3}, 1);
+  c.buffer.pixels.Fill([](int32_t k, int32_t, int32_t) { return k == 0 ? 250u : k == 1 ? 160u : 70u; });
   c.SetMask(1, 1, 128);
   c.SetMask(2, 1, 0);
   wxImage out = Canvas(4, 3, 9);
   const tavRect r{0, 0, 4, 3};
   c.buffer.Render(out, &r, 1, 1, 18);
-  EXPECT_EQ(0, c.buffer.lastMode);  // the buffer itself, drawn as mode 0
-  EXPECT_EQ(255, out.GetRed(1, 1));
-  EXPECT_EQ(127, out.GetGreen(1, 1));
-  EXPECT_EQ(127, out.GetBlue(1, 1));
-  EXPECT_EQ(255, out.GetGreen(2, 1));  // 0 leaves the pixel as it was
-  EXPECT_EQ(0, out.GetGreen(0, 0));    // 255 shows pure red
+  // 128 over (250, 160, 70): red 128 + 250 x 127 / 255, the others x 127 / 255.
+  EXPECT_EQ(252, out.GetRed(1, 1));
+  EXPECT_EQ(79, out.GetGreen(1, 1));
+  EXPECT_EQ(34, out.GetBlue(1, 1));
+  // 0 leaves the buffer's own pixel, drawn as mode 0 (the composite).
+  EXPECT_EQ(250, out.GetRed(2, 1));
+  EXPECT_EQ(160, out.GetGreen(2, 1));
+  EXPECT_EQ(70, out.GetBlue(2, 1));
+  EXPECT_EQ(0, out.GetGreen(0, 0));  // 255 shows pure red
   for (int32_t mode : {19, 20}) {      // the mask has no second or third plane
     wxImage plain = Canvas(4, 3, 9);
     c.buffer.Render(plain, &r, 1, 1, mode);
-    EXPECT_EQ(255, plain.GetGreen(0, 0));
+    EXPECT_EQ(160, plain.GetGreen(0, 0));
   }
 }
 
 TEST(IPMFilterBuffer, GreyMaskModes) {
   RenderCase c(1, {0, 0, 4, 3}, 1);
+  c.buffer.pixels.Fill([](int32_t k, int32_t, int32_t) { return k == 0 ? 250u : k == 1 ? 160u : 70u; });
   for (int32_t x = 0; x < 4; ++x)
     for (int32_t y = 0; y < 3; ++y) c.SetMask(x, y, uint32_t(10 * x + 50 * y));
   const tavRect r{0, 0, 4, 3};
@@ -679,7 +680,6 @@ TEST(IPMFilterBuffer, GreyMaskModes) {
       ASSERT_EQ(expected, zoomed.GetRed(x, y)) << x << "," << y;
       ASSERT_EQ(expected, zoomed.GetBlue(x, y));
     }
-  EXPECT_EQ(0, c.buffer.renders);
   for (int32_t mode : {16, 17}) {
     wxImage untouched = Canvas(4, 3, 9);
     c.buffer.Render(untouched, &r, 1, 1, mode);
@@ -694,7 +694,8 @@ TEST(IPMFilterBuffer, GreyMaskModes) {
   // Other modes are the buffer's own.
   wxImage plain = Canvas(4, 3, 9);
   c.buffer.Render(plain, &r, 1, 1, 3);
-  EXPECT_EQ(3, c.buffer.lastMode);
+  EXPECT_EQ(70, plain.GetRed(0, 0));  // mode 3: the blue channel as grey
+  EXPECT_EQ(70, plain.GetGreen(0, 0));
 }
 
 TEST(IPMFilterBuffer, SixteenBitMaskUsesTheHighByte) {
@@ -721,8 +722,10 @@ TEST(IPMFilterBuffer, NoMaskDrawnOutsideTheBufferOrWithoutOne) {
   fresh.Render(none, &r, 1, 1, 15);
   EXPECT_EQ(9, none.GetRed(0, 0));
   KeptBuffer alien({0, 0, 4, 3}, 1, 1, &source, nullptr);  // no filter object to ask
+  alien.pixels.Fill([](int32_t k, int32_t, int32_t) { return k == 0 ? 250u : 20u; });
   alien.Render(none, &r, 1, 1, 15);
-  EXPECT_EQ(15, alien.lastMode);
+  EXPECT_EQ(250, none.GetRed(0, 0));  // drawn as the buffer: mode 15 is the composite
+  EXPECT_EQ(20, none.GetGreen(0, 0));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The widget gallery: every control of the kit laid out in each of its states, painted through the
 // controls' own painting into one picture and written as a PNG. Run: widget_gallery OUT.png
 // (under a display). A test program for looking at the kit, not a product feature.
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -21,6 +22,10 @@
 #include "ColourButton.h"
 #include "DialogButton.h"
 #include "EditText.h"
+#include "ComboBox.h"
+#include "Gradient.h"
+#include "HistogramDisplay.h"
+#include "IconicComboBox.h"
 #include "IconicButton.h"
 #include "ImagePanel.h"
 #include "ImageSlider.h"
@@ -43,6 +48,7 @@
 #include "ShadowLabel.h"
 #include "Separator.h"
 #include "SizeButton.h"
+#include "SplineControl.h"
 #include "Slider.h"
 #include "StaticLayoutText.h"
 #include "TextCtrl.h"
@@ -631,6 +637,173 @@ void Build(wxPanel* dark, wxSizer* ds, wxPanel* light, wxSizer* ls) {
   }
 }
 
+// The open list of a combo box as the popup draws it: each row through the combo box's own row
+// painting, one under the other.
+class ListPreview : public wxWindow, public KitPaintable {
+ public:
+  ListPreview(wxWindow* parent, ComboBox* combo, int width, int highlighted)
+      : wxWindow(parent, wxID_ANY), combo_(combo) {
+    int h = 0;
+    for (unsigned i = 0; i < combo->GetCount(); ++i) h += combo->OnMeasureItem(i);
+    combo->GetPopup()->SetHighlighted(highlighted);
+    SetMinSize(wxSize(width, h));
+    SetSize(width, h);
+  }
+  void PaintTo(wxDC& dc) override {
+    int y = 0;
+    const int w = GetSize().x;
+    for (unsigned i = 0; i < combo_->GetCount(); ++i) {
+      const wxRect r(0, y, w, combo_->OnMeasureItem(i));
+      combo_->OnDrawBackground(dc, r, int(i), 0);
+      combo_->OnDrawItem(dc, r, int(i), 0);
+      y += r.height;
+    }
+  }
+
+ private:
+  ComboBox* combo_;
+};
+
+// Combo boxes, the tone-curve editor, the histogram display and the gradient strip.
+void BuildWidgets3(wxPanel* dark, wxSizer* ds) {
+  {
+    Row r(dark, ds, "Combo boxes", kCaption);
+    wxArrayString zoom;
+    for (const char* s : {"Fit", "1:1", "3:1"}) zoom.Add(s);
+    for (int look : {0, 3})
+      for (int state : {0, 1, 2}) {
+        auto* c = r.Cell(new ComboBox(dark, wxID_ANY, "", zoom, look, true),
+                         wxString::Format("look %d, %s", look, state == 0 ? "idle" : state == 1 ? "hover" : "disabled"));
+        c->SelectTab(1);
+        if (state == 1) {
+          wxMouseEvent enter(wxEVT_ENTER_WINDOW);
+          c->GetEventHandler()->ProcessEvent(enter);
+        }
+        if (state == 2) c->Enable(false);
+      }
+    auto* caption = r.Cell(new ComboBox(dark, wxID_ANY, "", zoom, 2, true, wxDefaultPosition, wxDefaultSize, "View"),
+                           "look 2, caption");
+    caption->SelectTab(0);
+  }
+  {
+    Row r(dark, ds, "Combo lists", kCaption);
+    wxArrayString items;
+    for (const char* s : {"Fit", "1:1", "", "3:1", "Disabled"}) items.Add(s);
+    for (int look : {0, 2}) {
+      auto* c = new ComboBox(dark, wxID_ANY, "", items, look, true);
+      c->SetItemEnabled(4, false);
+      c->SelectTab(1);
+      c->Hide();
+      r.Cell(new ListPreview(dark, c, 110, 3), wxString::Format("look %d, 3:1 under the pointer", look));
+    }
+    wxArrayString light;
+    for (const char* s : {"English", "Deutsch", "Japanese"}) light.Add(s);
+    auto* l = new ComboBox(dark, wxID_ANY, "", light, 1, true);
+    l->SelectTab(0);
+    l->Hide();
+    r.Cell(new ListPreview(dark, l, 110, 2), "look 1 (light)");
+  }
+  {
+    Row r(dark, ds, "Iconic combo box", kCaption);
+    static std::vector<wxBitmap> swatches;
+    swatches.clear();
+    const wxColour tones[3] = {wxColour(214, 150, 60), wxColour(90, 140, 210), wxColour(150, 150, 150)};
+    for (const wxColour& c : tones) {
+      wxImage img(14, 12);
+      img.SetRGB(wxRect(0, 0, 14, 12), c.Red(), c.Green(), c.Blue());
+      img.SetRGB(wxRect(0, 0, 14, 1), 20, 20, 20);
+      img.SetRGB(wxRect(0, 11, 14, 1), 20, 20, 20);
+      img.SetRGB(wxRect(0, 0, 1, 12), 20, 20, 20);
+      img.SetRGB(wxRect(13, 0, 1, 12), 20, 20, 20);
+      swatches.emplace_back(img);
+    }
+    wxArrayString none;
+    auto* withImages = r.Cell(new IconicComboBox(dark, wxID_ANY, "", none, 3, true, "tone"), "with images");
+    const char* names[3] = {"Warm", "Cool", "Neutral"};
+    for (int i = 0; i < 3; ++i) withImages->AppendItem(names[i], names[i], &swatches[size_t(i)]);
+    withImages->SelectTab(0);
+    withImages->SetMinSize(withImages->GetBestSize());
+    auto* list = new IconicComboBox(dark, wxID_ANY, "", none, 3, true, "tone list");
+    for (int i = 0; i < 3; ++i) list->AppendItem(names[i], names[i], &swatches[size_t(i)]);
+    list->SelectTab(1);
+    list->Hide();
+    r.Cell(new ListPreview(dark, list, 130, 2), "list with images");
+    wxArrayString grouped, labels;
+    for (const char* s : {"@Tones", "Warm", "Cool", "@Mono", "Grey", "Sepia"}) grouped.Add(s);
+    labels.Add("@Tones");
+    labels.Add("@Mono");
+    auto* g = new IconicComboBox(dark, wxID_ANY, "", grouped, 3, true, labels, true, "grouped");
+    g->SelectTab(4);
+    auto* face = r.Cell(g, "grouped, face");
+    face->SetMinSize(face->GetBestSize());
+    auto* gl = new IconicComboBox(dark, wxID_ANY, "", grouped, 3, true, labels, true, "grouped list");
+    gl->SelectTab(4);
+    gl->Hide();
+    r.Cell(new ListPreview(dark, gl, 150, 2), "grouped list");
+  }
+  {
+    Row r(dark, ds, "Tone-curve editor", kCaption);
+    auto curve = [&](const wxString& name, int selected, bool vertical, bool invalid) {
+      auto* s = r.Cell(new SplineControl(dark, wxID_ANY, wxDefaultPosition, wxSize(160, 160)), name);
+      s->AddChannel("luminance");
+      SplineCurve* c = s->GetCurrentChannel();
+      if (!invalid) {
+        c->AddPoint(1, true, false, 0, 160);
+        c->AddPoint(vertical ? 2 : 1, true, false, 60, 80);
+        c->AddPoint(1, true, false, 110, 30);
+        c->AddPoint(3, true, false, 160, 0);
+      } else {
+        c->AddPoint(1, true, false, 40, 100);
+        c->AddPoint(1, true, false, 40, 60);
+      }
+      c->SetSelected(selected);
+      s->Recompute();
+    };
+    curve("four points", -1, false, false);
+    curve("point selected", 1, false, false);
+    curve("vertical point selected", 1, true, false);
+    curve("no view (same x)", -1, false, true);
+  }
+  {
+    Row r(dark, ds, "Histogram, gradient", kCaption);
+    std::vector<double> lum(256), red(256), green(256), blue(256);
+    double sums[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 256; ++i) {
+      // A photograph-like spread: a mid-tone hump, warm highlights, a few clipped shadows.
+      const double t = i / 255.0;
+      lum[i] = std::exp(-(t - 0.45) * (t - 0.45) * 18) + (i < 4 ? 0.6 : 0.0);
+      red[i] = std::exp(-(t - 0.55) * (t - 0.55) * 16);
+      green[i] = std::exp(-(t - 0.45) * (t - 0.45) * 20);
+      blue[i] = std::exp(-(t - 0.35) * (t - 0.35) * 14) + (i > 250 ? 0.5 : 0.0);
+      sums[0] += lum[i], sums[1] += red[i], sums[2] += green[i], sums[3] += blue[i];
+    }
+    for (int i = 0; i < 256; ++i) lum[i] /= sums[0], red[i] /= sums[1], green[i] /= sums[2], blue[i] /= sums[3];
+    HistogramRecord rec{4, 256, {lum.data(), red.data(), green.data(), blue.data()}};
+    for (bool overlay : {false, true}) {
+      auto* h = new HistogramDisplay(dark, wxID_ANY, wxDefaultPosition, wxSize(128, 120), 0, 0, 0, 0);
+      h->SetBackgroundColour(wxColour(41, 41, 41));
+      h->SetValue("histogram", 12, &rec);
+      if (overlay) {
+        wxMouseEvent click(wxEVT_LEFT_DOWN);
+        click.SetPosition(wxPoint(60, 40));
+        h->GetEventHandler()->ProcessEvent(click);
+      }
+      r.Cell(h, overlay ? "colour overlay" : "luminance, read-outs");
+    }
+    const struct {
+      wxColour start, end;
+    } ramps[] = {{wxColour(0, 0, 0), wxColour(255, 255, 255)}, {wxColour(40, 90, 200), wxColour(250, 200, 60)},
+                 {wxColour(200, 40, 40), wxColour(40, 200, 200)}};
+    for (const auto& ramp : ramps) {
+      Gradient g(ramp.start, ramp.end, wxRect(0, 0, 256, 4));
+      auto* s = r.Cell(new ImageSlider(dark, wxID_ANY, *g.GetBitmap(), 0, 50, 100, wxDefaultPosition, wxDefaultSize,
+                                       "Tone", wxNullBitmap, "", false, 7),
+                       "gradient shaft");
+      s->SetMinSize(wxSize(180, s->GetBestSize().y));
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -665,6 +838,7 @@ int main(int argc, char** argv) {
     auto* ws = new wxBoxSizer(wxVERTICAL);
     Build(dark, ds, light, ls);
     BuildWarm(warm, ws);
+    BuildWidgets3(dark, ds);
     dark->SetSizer(ds);
     light->SetSizer(ls);
     warm->SetSizer(ws);

@@ -119,6 +119,8 @@ inline const std::vector<Play>& Plays() {
       {"lup3::IndianSummer", "slider1val", 100},   {"lup3::ContrastOnly", "slider1val", -60},
       {"lup3::ContrastColorRange", "slider1val", 200}, {"lup3::ColorStylizer", "slider1val", 90},
       {"lup3::BrillianceWarmth", "slider1val", 100, false, 2, false},
+      {"lup3::Colorize", "popup", 4},              {"lup3::BWConversion", "LUPTab", 1},
+      {"lup3::BurntSienna", "slider1val", 80},     {"lup3::Sunshine", "popupA", 1},
   };
   return plays;
 }

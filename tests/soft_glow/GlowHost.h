@@ -59,6 +59,8 @@ class GlowHost {
   int cancelAsked = 0;
   Blur blur = Blur::Copy;
   bool failCreate = false;
+  int failCreateAfter = -1;  // scratch images made before the host fails to make more (-1: never)
+  std::vector<tavRect> createdRects;  // the rectangle of every scratch image, in order
   std::vector<double> radii;  // every blur's radius, in order
   int created = 0, released = 0;
 
@@ -96,9 +98,13 @@ class GlowHost {
     return self->cancelFrom >= 0 && self->cancelAsked++ >= self->cancelFrom;
   }
   static _tavImage* Create(_tavImage* like, tavRect* rect) {
-    if (Current()->failCreate) return nullptr;
+    GlowHost* self = Current();
+    if (self->failCreate || self->created == self->failCreateAfter) return nullptr;
     _tavImage* image = tavImageCreate4Image(like, rect);
-    if (image != nullptr) ++Current()->created;
+    if (image != nullptr) {
+      ++self->created;
+      self->createdRects.push_back(*rect);
+    }
     return image;
   }
   static void Release(_tavImage* image) {

@@ -101,6 +101,98 @@ TEST(ToneCurves, ColorStylizerContrastCurveAndOffsets) {
   }
 }
 
+TEST(ToneCurves, ColorizeColourCurvesAndProtection) {
+  // Default colour (220, 140, 20) at Strength 60; entries at 0, 512, 1024, 1536, 2047.
+  const struct {
+    int32_t k;
+    bool split;
+    std::array<int32_t, 5> entries;
+  } cases[] = {
+      {220, false, {0, 926, 1576, 1950, 2047}}, {140, false, {0, 566, 1096, 1590, 2047}},
+      {20, false, {0, 26, 376, 1050, 2046}},    {220, true, {0, 806, 1576, 2047, 2047}},
+      {140, true, {0, 446, 1096, 1710, 2047}},  {20, true, {0, 0, 376, 1170, 2046}},
+  };
+  for (const auto& c : cases) {
+    ToneCurve curve;
+    BuildColorizeCurve(curve, c.k, 60, c.split);
+    EXPECT_EQ((std::array<int32_t, 5>{curve[0], curve[512], curve[1024], curve[1536], curve[2047]}), c.entries)
+        << c.k << (c.split ? " with the split" : "");
+  }
+  const int32_t* k = kColorizeProtection;
+  ToneCurve protect;
+  tav::point::BuildProtectionCurve(protect, 100, 100, k[0], k[1], k[2], 2, k[3]);
+  EXPECT_EQ((std::array<int32_t, 3>{protect[0], protect[1024], protect[2040]}), (std::array<int32_t, 3>{300, 1010, 1687}));
+  tav::point::BuildProtectionCurve(protect, 0, 0, k[0], k[1], k[2], 2, k[3]);
+  for (int x = 0; x < 2048; ++x) ASSERT_EQ(protect[x], x) << x;
+  // A colour as bytes: 255 x channel truncated, the stored byte / 255 given back exactly.
+  for (int b = 0; b <= 255; ++b) ASSERT_EQ(ChannelByte(b / 255.0), b) << b;
+}
+
+TEST(ToneCurves, BWConversionWeightsCurvesAndProtection) {
+  // hue -> red, green, blue weights; no wrap-around between 0 and 360
+  const int32_t weights[][4] = {{0, 210, 0, 0},    {50, 360, 0, 0},   {60, 330, 0, 0},  {115, 165, 165, 0},
+                                {170, 0, 330, 0},  {180, 0, 360, 0},  {245, 0, 165, 165}, {310, 0, 0, 360},
+                                {360, 0, 0, 210}};
+  for (const auto& w : weights) {
+    const HueWeights h = BWWeightsOfHue(w[0]);
+    EXPECT_EQ((std::array<int32_t, 3>{h.r, h.g, h.b}), (std::array<int32_t, 3>{w[1], w[2], w[3]})) << w[0];
+  }
+  // style, brightness, contrast, method -> entries at 0, 512, 1024, 1536, 2047
+  const struct {
+    int32_t style, brightness, contrast, method;
+    std::array<int32_t, 5> entries;
+  } curves[] = {
+      {0, 0, 30, 0, {11, 284, 803, 1448, 2047}},   {0, 100, 30, 0, {459, 1165, 1567, 1855, 2047}},
+      {0, -100, 30, 0, {0, 69, 412, 1131, 2046}},  {1, 0, 0, 0, {14, 256, 753, 1520, 2047}},
+      {1, 0, 0, 1, {14, 321, 1024, 1727, 2033}},   {1, 0, 0, 2, {60, 660, 1222, 1684, 2001}},
+      {2, 0, 25, 0, {11, 13, 804, 2041, 2047}},
+  };
+  for (const auto& c : curves) {
+    SCOPED_TRACE(testing::Message() << "style " << c.style << ", brightness " << c.brightness << ", method "
+                                    << c.method);
+    ToneCurve curve;
+    BuildBWToneCurve(curve, c.style, c.brightness, c.contrast, c.method, 0, 0);
+    EXPECT_EQ((std::array<int32_t, 5>{curve[0], curve[512], curve[1024], curve[1536], curve[2047]}), c.entries);
+    for (int x = 0; x < 2048; ++x) ASSERT_TRUE(curve[x] >= 0 && curve[x] <= 2047) << x;
+  }
+  // Each style's protection at 0, 1024 and 2040 with both sliders at 0: it darkens.
+  const int32_t protection[3][3] = {{0, 934, 1861}, {0, 949, 1891}, {0, 949, 1891}};
+  for (int style = 0; style < 3; ++style) {
+    const int32_t* k = kBWProtection[style];
+    ToneCurve curve;
+    tav::point::BuildProtectionCurve(curve, 0, 0, k[0], k[1], k[2], 2, k[3]);
+    EXPECT_EQ((std::array<int32_t, 3>{curve[0], curve[1024], curve[2040]}),
+              (std::array<int32_t, 3>{protection[style][0], protection[style][1], protection[style][2]}))
+        << style;
+  }
+}
+
+TEST(ToneCurves, BurntSiennaCurvesAndProtection) {
+  ToneCurve red, green, blue, redC, greenC, blueC;
+  ToneCurve* midtone[3] = {&red, &green, &blue};
+  ToneCurve* contrast[3] = {&redC, &greenC, &blueC};
+  BuildBurntSiennaCurves(midtone, contrast, 40, 50);
+  const auto at = [](const ToneCurve& c) {
+    return std::array<int32_t, 5>{c[0], c[512], c[1024], c[1536], c[2047]};
+  };
+  // Midtone: red +225; green +75 and -225 as two rounded terms; blue the identity.
+  EXPECT_EQ(at(red), (std::array<int32_t, 5>{0, 681, 1249, 1705, 2047}));
+  EXPECT_EQ(at(green), (std::array<int32_t, 5>{0, 399, 874, 1423, 2047}));
+  EXPECT_EQ(at(blue), (std::array<int32_t, 5>{0, 512, 1024, 1536, 2047}));
+  // Contrast about 1174 with slope 240, then red towards 2048, green to 80 %, blue to 50 %.
+  EXPECT_EQ(at(redC), (std::array<int32_t, 5>{411, 411, 1063, 1971, 2048}));
+  EXPECT_EQ(at(greenC), (std::array<int32_t, 5>{0, 0, 652, 1561, 1638}));
+  EXPECT_EQ(at(blueC), (std::array<int32_t, 5>{0, 0, 408, 976, 1024}));
+  // Every index a pixel can reach stays in 0..2047.
+  for (int x = 0; x < 2048; ++x) {
+    ASSERT_TRUE(red[x] >= 0 && red[x] <= 2047 && green[x] >= 0 && green[x] <= 2047) << x;
+  }
+  const int32_t* k = kBurntSiennaProtection;
+  ToneCurve protect;
+  tav::point::BuildProtectionCurve(protect, 100, 0, k[0], k[1], k[2], 2, k[3]);
+  EXPECT_EQ((std::array<int32_t, 3>{protect[0], protect[1024], protect[2047]}), (std::array<int32_t, 3>{800, 1255, 2047}));
+}
+
 TEST(ToneCurves, WarmthSlopesAndCurves) {
   // warmth -> red, green, blue slopes
   const int32_t cases[][4] = {{0, 92, 98, 108},    {26, 96, 99, 104},   {27, 97, 100, 103}, {44, 99, 100, 101},

@@ -256,6 +256,160 @@ TEST(ToneFilters2, BrillianceWarmthExamples) {
                  });
 }
 
+TEST(ToneFilters2, ColorizeExamples) {
+  const auto m = [](int method) { return Settings{{"popup", method}}; };
+  const auto ms = [](int method, int strength) { return Settings{{"popup", method}, {"slider1val", strength}}; };
+  ExpectExamples("lup3::Colorize",
+                 {
+                     // Method 0 at the defaults (colour 220, 140, 20, Strength 60): a colour filter.
+                     {m(0), 1, {255, 255, 255}, {234, 186, 114}},
+                     {m(0), 1, {0, 0, 0}, {0, 0, 0}},
+                     {m(0), 1, {128, 128, 128}, {117, 93, 57}},
+                     {m(0), 1, {200, 100, 50}, {183, 72, 22}},
+                     {m(0), 2, {65535, 65535, 65535}, {60096, 47744, 29248}},
+                     {m(0), 2, {32768, 32768, 32768}, {30048, 23872, 14624}},
+                     {m(0), 2, {51200, 25600, 12800}, {46976, 18656, 5696}},
+                     // Method 1: the grey value tinted, half mixed with each channel.
+                     {m(1), 1, {255, 255, 255}, {234, 186, 114}},
+                     {m(1), 1, {200, 100, 50}, {140, 78, 25}},
+                     {m(1), 2, {32768, 32768, 32768}, {30048, 23872, 14624}},
+                     {m(1), 2, {51200, 25600, 12800}, {35904, 20064, 6496}},
+                     // Method 2: the offsets 424, 55, -498.
+                     {m(2), 1, {255, 255, 255}, {255, 255, 192}},
+                     {m(2), 1, {0, 0, 0}, {53, 6, 0}},
+                     {m(2), 1, {128, 128, 128}, {181, 134, 65}},
+                     {m(2), 1, {200, 100, 50}, {253, 106, 0}},
+                     {m(2), 2, {65535, 65535, 65535}, {65504, 65504, 49568}},
+                     {m(2), 2, {51200, 25600, 12800}, {64768, 27360, 0}},
+                     // Method 3: pulled towards 8 x the colour, stretched about 1024.
+                     {m(3), 1, {255, 255, 255}, {255, 239, 143}},
+                     {m(3), 1, {0, 0, 0}, {99, 35, 0}},
+                     {m(3), 1, {128, 128, 128}, {201, 137, 41}},
+                     {m(3), 1, {200, 100, 50}, {255, 115, 0}},
+                     {m(3), 2, {65535, 65535, 65535}, {65504, 61376, 36800}},
+                     {m(3), 2, {32768, 32768, 32768}, {51584, 35200, 10656}},
+                     {m(3), 2, {51200, 25600, 12800}, {65504, 29504, 0}},
+                     // Method 4: the grey value through the colour curves (1576, 1096, 376 at 1024).
+                     {m(4), 1, {255, 255, 255}, {255, 255, 253}},
+                     {m(4), 1, {128, 128, 128}, {197, 137, 47}},
+                     {m(4), 1, {200, 100, 50}, {185, 125, 36}},
+                     {m(4), 2, {65535, 65535, 65535}, {65504, 65504, 65472}},
+                     {m(4), 2, {32768, 32768, 32768}, {50432, 35072, 12032}},
+                     {m(4), 2, {51200, 25600, 12800}, {47392, 32128, 9280}},
+                     // Method 5: the mean of grey and channel through the split colour curves.
+                     {m(5), 1, {255, 255, 255}, {255, 255, 254}},
+                     {m(5), 1, {128, 128, 128}, {197, 137, 47}},
+                     {m(5), 1, {200, 100, 50}, {234, 109, 0}},
+                     {m(5), 2, {65535, 65535, 65535}, {65504, 65504, 65472}},
+                     {m(5), 2, {51200, 25600, 12800}, {59968, 27936, 0}},
+                     // Strength 0: methods 0 to 3 unchanged, 4 the grey value, 5 (y + p) / 2.
+                     {ms(0, 0), 1, {200, 100, 50}, {200, 100, 50}},
+                     {ms(1, 0), 2, {51200, 25600, 12800}, {51200, 25600, 12800}},
+                     {ms(2, 0), 1, {200, 100, 50}, {200, 100, 50}},
+                     {ms(3, 0), 2, {51231, 25631, 12831}, {51200, 25600, 12800}},
+                     {ms(4, 0), 1, {200, 100, 50}, {116, 116, 116}},
+                     {ms(4, 0), 2, {51200, 25600, 12800}, {29856, 29856, 29856}},
+                     {ms(5, 0), 1, {200, 100, 50}, {158, 108, 83}},
+                     {ms(5, 0), 2, {51200, 25600, 12800}, {40512, 27712, 21312}},
+                     // White at Strength 100 in method 1: a grey image of y.
+                     {{{"popup", 1}, {"slider1val", 100}, {"advancedColor1", Rgb8{255, 255, 255}}},
+                      1, {200, 100, 50}, {116, 116, 116}},
+                     // Both protections at 100: black enters every method as 300.
+                     {{{"slider1adv", 100}, {"slider2adv", 100}}, 1, {0, 0, 0}, {34, 27, 16}},
+                     {{{"popup", 3}, {"slider1adv", 100}, {"slider2adv", 100}}, 2, {51200, 25600, 12800},
+                      {61184, 30944, 0}},
+                     // An unknown method writes the protected pixel.
+                     {m(6), 1, {200, 100, 50}, {200, 100, 50}},
+                     {m(-1), 2, {51200, 25600, 12800}, {51200, 25600, 12800}},
+                     {{{"popup", 6}, {"slider1adv", 100}, {"slider2adv", 100}}, 1, {200, 100, 50}, {174, 107, 72}},
+                 });
+}
+
+TEST(ToneFilters2, BWConversionExamples) {
+  const auto te = [](int method) { return Settings{{"LUPTab", 1}, {"popupTE", method}}; };
+  const Settings dc{{"LUPTab", 2}};
+  ExpectExamples("lup3::BWConversion",
+                 {
+                     // Defaults: style 0, hue 60 (weights 330, 0, 0), Strength 100, Contrast 30.
+                     {{}, 1, {255, 255, 255}, {210, 210, 210}},
+                     {{}, 1, {0, 0, 0}, {1, 1, 1}},
+                     {{}, 1, {0, 255, 0}, {1, 1, 1}},
+                     {{}, 1, {0, 0, 255}, {1, 1, 1}},
+                     {{}, 1, {200, 100, 50}, {151, 151, 151}},
+                     {{}, 2, {51200, 25600, 12800}, {38784, 38784, 38784}},
+                     {{}, 2, {65535, 65535, 65535}, {54112, 54112, 54112}},
+                     {{}, 2, {32768, 32768, 32768}, {19744, 19744, 19744}},
+                     // Hue 0 and 360 do not meet: (210, 0, 0) and (0, 0, 210).
+                     {{{"slider1val", 0}}, 1, {200, 100, 50}, {78, 78, 78}},
+                     {{{"slider1val", 360}}, 1, {200, 100, 50}, {5, 5, 5}},
+                     {{{"slider1val", 0}}, 2, {51200, 25600, 12800}, {20000, 20000, 20000}},
+                     {{{"slider1val", 360}}, 2, {51200, 25600, 12800}, {1280, 1280, 1280}},
+                     {{{"slider1val", 115}}, 1, {200, 100, 50}, {97, 97, 97}},
+                     {{{"slider1val", 245}}, 1, {200, 100, 50}, {29, 29, 29}},
+                     // Strength 0: the fixed grey whatever the hue.
+                     {{{"slider2val", 0}}, 1, {200, 100, 50}, {95, 95, 95}},
+                     {{{"slider2val", 0}, {"slider1val", 300}}, 1, {200, 100, 50}, {95, 95, 95}},
+                     {{{"slider2val", 0}}, 2, {51200, 25600, 12800}, {24320, 24320, 24320}},
+                     // Strength 200, hue 50, pure red: v = 2792 limited to 2047.
+                     {{{"slider1val", 50}, {"slider2val", 200}}, 1, {255, 0, 0}, {255, 255, 255}},
+                     {{{"slider1val", 50}, {"slider2val", 200}, {"slider3val", 100}}, 2, {65535, 0, 0},
+                      {65504, 65504, 65504}},
+                     // Tonal Enhancer, its three methods and an unknown one (no tonal shape).
+                     {te(0), 1, {200, 100, 50}, {154, 154, 154}},
+                     {te(0), 2, {51200, 25600, 12800}, {39520, 39520, 39520}},
+                     {te(1), 1, {200, 100, 50}, {193, 193, 193}},
+                     {te(1), 2, {51200, 25600, 12800}, {49504, 49504, 49504}},
+                     {te(2), 1, {200, 100, 50}, {193, 193, 193}},
+                     {te(2), 2, {51200, 25600, 12800}, {49568, 49568, 49568}},
+                     {te(7), 1, {200, 100, 50}, {171, 171, 171}},
+                     {te(7), 2, {51200, 25600, 12800}, {44000, 44000, 44000}},
+                     {{{"LUPTab", 1}, {"slider3valTE", -100}}, 1, {200, 100, 50}, {0, 0, 0}},
+                     {{{"LUPTab", 1}, {"slider3valTE", 100}}, 1, {200, 100, 50}, {238, 238, 238}},
+                     // Dynamic Contrast, and its protections as the smoothing of toe and shoulder.
+                     {dc, 1, {255, 255, 255}, {255, 255, 255}},
+                     {dc, 1, {0, 0, 0}, {1, 1, 1}},
+                     {dc, 1, {200, 100, 50}, {217, 217, 217}},
+                     {dc, 2, {51200, 25600, 12800}, {55584, 55584, 55584}},
+                     {{{"LUPTab", 2}, {"slider1adv", 40}, {"slider2adv", 60}}, 1, {200, 100, 50}, {198, 198, 198}},
+                     {{{"LUPTab", 2}, {"slider1adv", 40}, {"slider2adv", 60}}, 2, {51200, 25600, 12800},
+                      {50848, 50848, 50848}},
+                     {{{"LUPTab", 2}, {"slider1adv", 100}}, 1, {0, 0, 0}, {2, 2, 2}},
+                     {{{"LUPTab", 2}, {"slider2adv", 100}}, 1, {255, 255, 255}, {232, 232, 232}},
+                     // An unknown style writes the input through.
+                     {{{"LUPTab", 3}}, 1, {200, 100, 50}, {200, 100, 50}},
+                     {{{"LUPTab", -1}}, 2, {51201, 25633, 12831}, {51200, 25632, 12800}},
+                 });
+}
+
+TEST(ToneFilters2, BurntSiennaExamples) {
+  const auto s = [](int brightness, int contrast) {
+    return Settings{{"slider1val", brightness}, {"slider2val", contrast}};
+  };
+  ExpectExamples("lup3::BurntSienna",
+                 {
+                     // Defaults: Brightness 40, Contrast 50.
+                     {{}, 1, {0, 0, 0}, {42, 0, 0}},
+                     {{}, 1, {128, 128, 128}, {176, 59, 34}},
+                     {{}, 1, {255, 255, 255}, {255, 213, 81}},
+                     {{}, 1, {255, 0, 0}, {226, 0, 0}},
+                     {{}, 1, {0, 255, 255}, {124, 201, 90}},
+                     {{}, 1, {200, 100, 50}, {218, 29, 4}},
+                     {{}, 2, {51200, 25600, 12800}, {55936, 7488, 1024}},
+                     {{}, 2, {65535, 65535, 65535}, {65504, 54592, 20832}},
+                     {{}, 2, {32768, 32768, 32768}, {45280, 15168, 8896}},
+                     {{}, 2, {0, 0, 0}, {10944, 0, 0}},
+                     // The pivot at 1774 and 274, the slope at 140 and 340.
+                     {s(0, 50), 1, {200, 100, 50}, {148, 11, 0}},
+                     {s(100, 50), 1, {200, 100, 50}, {255, 132, 39}},
+                     {s(0, 100), 2, {51200, 25600, 12800}, {29664, 2848, 0}},
+                     {s(100, 0), 2, {51200, 25600, 12800}, {61824, 23360, 5952}},
+                     // Protect Shadows 100 lifts black to 800 before the curves.
+                     {{{"slider1adv", 100}}, 1, {0, 0, 0}, {125, 21, 17}},
+                     {{{"slider1adv", 100}}, 1, {200, 100, 50}, {255, 98, 38}},
+                     {{{"slider1adv", 30}, {"slider2adv", 70}}, 2, {51200, 25600, 12800}, {48800, 7328, 2304}},
+                 });
+}
+
 // Before any PreFilter Contrast Only has the identity curve and factor 0: a grey image of L.
 TEST(ToneFilters2, ContrastOnlyBeforeItsFirstPrefilter) {
   Instance f("lup3::ContrastOnly");
@@ -267,7 +421,7 @@ TEST(ToneFilters2, ContrastOnlyBeforeItsFirstPrefilter) {
 // Stored parameters, panels and texts
 
 struct Stored {
-  const char* name;
+  std::string name;
   Value value;  // default; an int, a colour or a thumbnail bitmap id
 };
 
@@ -304,9 +458,22 @@ const std::vector<ClassCase>& Classes() {
          true,
          {{"slider1val", 30}, {"slider2val", 40}, {"advancedColor1", Rgb8{100, 80, 50}}}},
         {"lup3::BrillianceWarmth", "Brilliance/Warmth", false, {{"slider1val", 50}, {"slider2val", 50}}},
+        {"lup3::BurntSienna", "Burnt Sienna", true, {{"slider1val", 40}, {"slider2val", 50}}},
     };
     for (ClassCase& k : c)
       if (k.histogram) k.stored.insert(k.stored.end(), protection.begin(), protection.end());
+    // Classes whose thumbnails follow the protection sliders.
+    std::vector<Stored> colorize = {{"slider1val", 60}, {"advancedColor1", Rgb8{220, 140, 20}}, {"popup", 0}};
+    colorize.insert(colorize.end(), protection.begin(), protection.end());
+    for (int i = 0; i < 6; ++i) colorize.push_back({"popupa" + std::to_string(i + 1), Bitmap(2800 + i)});
+    c.push_back({"lup3::Colorize", "Colorize", true, colorize});
+    std::vector<Stored> bw = {{"LUPTab", 0},       {"slider1val", 60},   {"slider2val", 100},   {"slider3val", 0},
+                              {"slider4val", 30},  {"slider1valTE", 60}, {"slider2valTE", 100}, {"slider3valTE", 0},
+                              {"popupTE", 0},      {"slider1valDC", 60}, {"slider2valDC", 100}, {"slider3valDC", 0},
+                              {"slider4valDC", 25}};
+    bw.insert(bw.end(), protection.begin(), protection.end());
+    for (int i = 0; i < 3; ++i) bw.push_back({"popupaTE" + std::to_string(i + 1), Bitmap(1500 + i)});
+    c.push_back({"lup3::BWConversion", "B/W Conversion", true, bw});
     return c;
   }();
   return cases;
@@ -375,6 +542,8 @@ TEST(ToneFilters2, PanelsBindExactlyTheStoredParameters) {
         bound[n.Attr("image")] = f.host.values.at(n.Attr("image"));
       } else if (n.name == "histogram") {
         ++histograms;
+      } else if (n.name == "tab" && n.Child("control") != nullptr) {
+        bound[n.Attr("name")] = 0;  // a style list: the tab stores the page shown
       }
     });
     std::map<std::string, Value> stored;
@@ -396,6 +565,9 @@ TEST(ToneFilters2, PanelRowsInTheirOrder) {
       {"lup3::ContrastColorRange", {"slider1val", "slider2val", "slider3val", "slider4val", "leer", "LUPTab"}},
       {"lup3::ColorStylizer", {"Color+advancedColor1", "slider2val", "slider1val", "leer", "LUPTab"}},
       {"lup3::BrillianceWarmth", {"slider2val", "slider1val", "leer"}},
+      {"lup3::Colorize", {"popupLabel+popup", "Color+advancedColor1", "slider1val", "leer", "LUPTab"}},
+      {"lup3::BWConversion", {"LUPTab", "leer", "LUPTab"}},
+      {"lup3::BurntSienna", {"slider1val", "slider2val", "leer", "LUPTab"}},
   };
   for (const auto& [id, expected] : rows) {
     SCOPED_TRACE(id);
@@ -448,7 +620,10 @@ TEST(ToneFilters2, PanelTextsAreInTheBuiltInTable) {
                                                     {"ContrastOnly", "Contrast Only"},
                                                     {"ContrastColorRange", "Contrast Color Range"},
                                                     {"ColorStylizer", "Color Stylizer"},
-                                                    {"BrillianceWarmth", "Brilliance/Warmth"}};
+                                                    {"BrillianceWarmth", "Brilliance/Warmth"},
+                                                    {"Colorize", "Colorize"},
+                                                    {"BWConversion", "B/W Conversion"},
+                                                    {"BurntSienna", "Burnt Sienna"}};
   for (const auto& [cls, text] : names) EXPECT_EQ(texts["@tavLU.filtername." + cls], text) << cls;
   // key -> English text, as the panels show them
   const std::map<std::string, std::string> labels = {
@@ -466,6 +641,26 @@ TEST(ToneFilters2, PanelTextsAreInTheBuiltInTable) {
       {"@tavLU.ColorStylizer.slider3", "Color"},
       {"@tavLU.BrillianceWarmth.slider1", "Warmth"},
       {"@tavLU.BrillianceWarmth.slider2", "Brilliance"},
+      {"@tavLU.Colorize.slider1", "Strength"},
+      {"@tavLU.Colorize.slider2", "Color"},
+      {"@tavLU.Colorize.slider3", "Method"},
+      {"@tavLU.BWConversion.option1", "B/W Conversion"},
+      {"@tavLU.BWConversion.option2", "Tonal Enhancer"},
+      {"@tavLU.BWConversion.option3", "Dynamic Contrast"},
+      {"@tavLU.BWConversion.slider1", "Filter Color"},
+      {"@tavLU.BWConversion.strengthslider", "Strength"},
+      {"@tavLU.BWConversion.slider3", "Brightness"},
+      {"@tavLU.BWConversion.slider2", "Contrast"},
+      {"@tavLU.BWConversionTonalEnhance.slider1", "Filter Color"},
+      {"@tavLU.BWConversionTonalEnhance.strengthslider", "Strength"},
+      {"@tavLU.BWConversionTonalEnhance.slider3", "Brightness"},
+      {"@tavLU.BWConversionTonalEnhance.slider4", "Method"},
+      {"@tavLU.BWConversionDynamicContrast.slider1", "Filter Color"},
+      {"@tavLU.BWConversionDynamicContrast.strengthslider", "Strength"},
+      {"@tavLU.BWConversionDynamicContrast.slider3", "Brightness"},
+      {"@tavLU.BWConversionDynamicContrast.slider4", "Contrast Enhancer"},
+      {"@tavLU.BurntSienna.slider1", "Brightness"},
+      {"@tavLU.BurntSienna.slider2", "Contrast"},
       {"@tavLU.AdvancedTab.ShadowsHilights.Label", "Shadows / Highlights"},
       {"@tavLU.AdvancedTab.SliderProtectShadows", "Protect Shadows"},
       {"@tavLU.AdvancedTab.SliderProtectHighlights", "Protect Highlights"},
@@ -503,6 +698,9 @@ TEST(ToneFilters2, SkipFlagKeepsThePreviousSettings) {
       {"lup3::ContrastColorRange", {{"slider3val", 60}}, {{"slider3val", -60}}},
       {"lup3::ColorStylizer", {{"advancedColor1", Rgb8{0, 0, 255}}}, {{"advancedColor1", Rgb8{255, 0, 0}}}},
       {"lup3::BrillianceWarmth", {{"slider1val", 100}}, {{"slider1val", 0}}},
+      {"lup3::Colorize", {{"popup", 5}}, {{"popup", 4}}},
+      {"lup3::BWConversion", {{"LUPTab", 1}}, {{"LUPTab", 0}}},
+      {"lup3::BurntSienna", {{"slider2val", 100}}, {{"slider2val", 0}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
@@ -533,6 +731,9 @@ TEST(ToneFilters2, FailedLastReadKeepsThePreviousRendering) {
       {"lup3::ContrastColorRange", "slider2adv", {{"slider4val", 100}}},
       {"lup3::ColorStylizer", "slider2adv", {{"slider2val", 100}}},
       {"lup3::BrillianceWarmth", "slider2val", {{"slider1val", 0}}},
+      {"lup3::Colorize", "slider2adv", {{"popup", 4}}},
+      {"lup3::BWConversion", "slider2adv", {{"LUPTab", 2}}},
+      {"lup3::BurntSienna", "slider2adv", {{"slider1val", 0}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
@@ -543,7 +744,8 @@ TEST(ToneFilters2, FailedLastReadKeepsThePreviousRendering) {
     f.Apply(c.change);
     f.host.values.erase(c.last);
     EXPECT_EQ(16, f.Prefilter(in.get()));
-    if (std::string(c.id) == "lup3::ContrastOnly" || std::string(c.id) == "lup3::BrillianceWarmth") {
+    const std::set<std::string> unchanged = {"lup3::ContrastOnly", "lup3::BrillianceWarmth", "lup3::BurntSienna"};
+    if (unchanged.count(c.id) == 1) {
       EXPECT_EQ(f.FilterOnly(in), before);  // nothing the loops read has changed
     }
   }
@@ -619,6 +821,28 @@ TEST(ToneFilters2, ScriptedValuesFarOutsideTheRanges) {
        {{"slider1val", 0}, {"slider2val", 100}, {"advancedColor1", Rgb8{255, 255, 0}}}},
       {"lup3::BrillianceWarmth", {{"slider1val", INT_MAX}, {"slider2val", INT_MAX}}, {{"slider1val", 100}, {"slider2val", 100}}},
       {"lup3::BrillianceWarmth", {{"slider1val", INT_MIN}, {"slider2val", -300}}, {{"slider1val", 0}, {"slider2val", 0}}},
+      {"lup3::Colorize",
+       {{"slider1val", INT_MAX}, {"popup", 3}, {"slider1adv", INT_MIN}, {"slider2adv", 101},
+        {"advancedColor1", Rgb8{255, 0, 128}}},
+       {{"slider1val", 100}, {"popup", 3}, {"slider1adv", 0}, {"slider2adv", 100},
+        {"advancedColor1", Rgb8{255, 0, 128}}}},
+      {"lup3::Colorize", {{"slider1val", INT_MIN}, {"popup", 5}}, {{"slider1val", 0}, {"popup", 5}}},
+      {"lup3::Colorize", {{"popup", INT_MAX}}, {{"popup", 6}}},
+      {"lup3::BWConversion",
+       {{"slider1val", INT_MAX}, {"slider2val", INT_MAX}, {"slider3val", INT_MIN}, {"slider4val", 1000}},
+       {{"slider1val", 360}, {"slider2val", 200}, {"slider3val", -100}, {"slider4val", 100}}},
+      {"lup3::BWConversion",
+       {{"LUPTab", 1}, {"slider1valTE", -5}, {"slider2valTE", INT_MIN}, {"slider3valTE", 400}, {"popupTE", INT_MIN}},
+       {{"LUPTab", 1}, {"slider1valTE", 0}, {"slider2valTE", 0}, {"slider3valTE", 100}, {"popupTE", 3}}},
+      {"lup3::BWConversion",
+       {{"LUPTab", 2}, {"slider1valDC", 999}, {"slider2valDC", 201}, {"slider3valDC", INT_MAX},
+        {"slider4valDC", INT_MIN}, {"slider1adv", INT_MAX}, {"slider2adv", -1}},
+       {{"LUPTab", 2}, {"slider1valDC", 360}, {"slider2valDC", 200}, {"slider3valDC", 100}, {"slider4valDC", 0},
+        {"slider1adv", 100}, {"slider2adv", 0}}},
+      {"lup3::BWConversion", {{"LUPTab", INT_MIN}}, {{"LUPTab", 3}}},
+      {"lup3::BurntSienna",
+       {{"slider1val", INT_MAX}, {"slider2val", INT_MIN}, {"slider1adv", 500}, {"slider2adv", INT_MIN}},
+       {{"slider1val", 100}, {"slider2val", 0}, {"slider1adv", 100}, {"slider2adv", 0}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);

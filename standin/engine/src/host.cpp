@@ -2,7 +2,10 @@
 
 #include "standin/engine/param_handle.h"
 
+#include "pl/colorspace_abi.h"
+
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 
@@ -51,6 +54,67 @@ int16_t DisplayPixelsProc(const PixelMap* source, const VRect* srcRect, int32_t 
   FilterHost* host = Active();
   return host ? host->DisplayPixels(source, srcRect, dstRow, dstCol, platformContext) : int16_t(kPlErrBadParameters);
 }
+
+int16_t AcquireSuiteProc(const char* name, int32_t version, const void** suite) {
+  FilterHost* host = Active();
+  if (!host) {
+    if (suite) *suite = nullptr;
+    return kPlErrBadParameters;
+  }
+  return host->AcquireSuite(name, version, suite);
+}
+int16_t ReleaseSuiteProc(const char* name, int32_t version) {
+  FilterHost* host = Active();
+  return host ? host->ReleaseSuite(name, version) : int16_t(kPlErrBadParameters);
+}
+bool IsEqualProc(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
+
+bool PlainMaths() {
+  FilterHost* host = Active();
+  return host && host->Knobs().plainColourMaths;
+}
+
+// The suite's records: the channels of a space fill the last of four components.
+int16_t ConvertRecords(int16_t from, int16_t to, int bits, std::array<int32_t, 4>* records, int16_t count);
+
+int16_t Convert8Proc(int16_t from, int16_t to, uint8_t (*records)[4], int16_t count) {
+  if (!records || count < 0) return kPlErrParam;
+  std::vector<std::array<int32_t, 4>> wide(static_cast<size_t>(count));
+  for (int16_t i = 0; i < count; ++i)
+    for (int k = 0; k < 4; ++k) wide[size_t(i)][k] = records[i][k];
+  const int16_t status = ConvertRecords(from, to, 8, wide.data(), count);
+  if (status != 0) return status;
+  for (int16_t i = 0; i < count; ++i)
+    for (int k = 0; k < 4; ++k) records[i][k] = uint8_t(wide[size_t(i)][k]);
+  return 0;
+}
+
+int16_t Convert16Proc(int16_t from, int16_t to, uint16_t (*records)[4], int16_t count) {
+  if (!records || count < 0) return kPlErrParam;
+  std::vector<std::array<int32_t, 4>> wide(static_cast<size_t>(count));
+  for (int16_t i = 0; i < count; ++i)
+    for (int k = 0; k < 4; ++k) wide[size_t(i)][k] = records[i][k];
+  const int16_t status = ConvertRecords(from, to, 16, wide.data(), count);
+  if (status != 0) return status;
+  for (int16_t i = 0; i < count; ++i)
+    for (int k = 0; k < 4; ++k) records[i][k] = uint16_t(wide[size_t(i)][k]);
+  return 0;
+}
+
+// The monitor is sRGB: 8-bit RGB passes through unchanged.
+int16_t ConvertToMonitorRGBProc(int16_t from, const uint8_t (*in)[4], uint8_t (*out)[4], int16_t count) {
+  if (!in || !out || count < 0) return kPlErrParam;
+  std::vector<std::array<int32_t, 4>> wide(static_cast<size_t>(count));
+  for (int16_t i = 0; i < count; ++i)
+    for (int k = 0; k < 4; ++k) wide[size_t(i)][k] = in[i][k];
+  const int16_t status = ConvertRecords(from, kPlColorSpaceRGB, 8, wide.data(), count);
+  if (status != 0) return status;
+  for (int16_t i = 0; i < count; ++i)
+    for (int k = 0; k < 4; ++k) out[i][k] = uint8_t(wide[size_t(i)][k]);
+  return 0;
+}
+
+const ColorSpaceSuite kColorSpaceSuite = {Convert8Proc, Convert16Proc, ConvertToMonitorRGBProc};
 
 std::string RectText(const VRect& r) { return Format("(%d,%d,%d,%d)", r.top, r.left, r.bottom, r.right); }
 
@@ -132,6 +196,20 @@ int16_t ConvertSpaces(int16_t from, int16_t to, const int16_t in[4], int16_t out
   return 0;
 }
 
+int16_t ConvertRecords(int16_t from, int16_t to, int bits, std::array<int32_t, 4>* records, int16_t count) {
+  PlColourKind a, b;
+  if (!KindOfSpace(from, &a) || !KindOfSpace(to, &b)) return kPlErrParam;
+  const int nIn = ColourPlanesOf(a), nOut = ColourPlanesOf(b);
+  const ColourMaths maths = PlainMaths() ? ColourMaths::kPlain : ColourMaths::kStandard;
+  for (int16_t i = 0; i < count; ++i) {
+    int32_t src[4] = {0, 0, 0, 0}, dst[4] = {0, 0, 0, 0};
+    for (int k = 0; k < nIn; ++k) src[k] = records[i][4 - nIn + k];
+    ConvertColour(a, b, bits, src, dst, maths);
+    for (int k = 0; k < 4; ++k) records[i][k] = k < 4 - nOut ? 0 : dst[k - (4 - nOut)];
+  }
+  return 0;
+}
+
 // The descriptor handle as one log line.
 std::string DescriptorText(HandleSystem& handles, Handle h) {
   try {
@@ -200,7 +278,8 @@ void FilterHost::BuildRecord() {
   m_record.descriptorParameters = m_knobs.scripting ? &m_descriptorParameters : nullptr;
   m_propertyProcs = PropertyProcs{PL_PROPERTY_PROCS_VERSION, PL_PROPERTY_PROCS_COUNT, GetPropertyProc, SetPropertyProc};
   m_record.propertyProcs = &m_propertyProcs;
-  m_record.sSPBasic = nullptr;
+  m_basicSuite = BasicSuite{AcquireSuiteProc, ReleaseSuiteProc, IsEqualProc};
+  m_record.sSPBasic = &m_basicSuite;
   m_record.hostSig = m_knobs.hostSig;
   m_record.bufferSpace = 0;
   m_record.maxSpace = m_knobs.maxSpace;
@@ -771,6 +850,25 @@ int16_t FilterHost::DisplayPixels(const PixelMap* source, const VRect* srcRect, 
   if (platformContext) context = RectText(static_cast<const PlDisplayContext*>(platformContext)->rect);
   m_recorder->Log("display", Format("bounds %s src %s rowBytes %d dst (%d,%d) context %s", RectText(source->bounds).c_str(),
                                     RectText(*srcRect).c_str(), source->rowBytes, dstRow, dstCol, context.c_str()));
+  return 0;
+}
+
+int16_t FilterHost::AcquireSuite(const char* name, int32_t version, const void** suite) {
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  if (suite) *suite = nullptr;
+  if (!suite || !name || !m_knobs.colourSpaceSuite || std::strcmp(name, kColorSpaceSuiteName) != 0 ||
+      version != kColorSpaceSuiteVersion)
+    return kHostErrNoSuchSuite;
+  *suite = &kColorSpaceSuite;
+  ++m_suiteAcquires;
+  return 0;
+}
+
+int16_t FilterHost::ReleaseSuite(const char* name, int32_t version) {
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  if (!name || std::strcmp(name, kColorSpaceSuiteName) != 0 || version != kColorSpaceSuiteVersion)
+    return kHostErrNoSuchSuite;
+  ++m_suiteReleases;
   return 0;
 }
 

@@ -1,13 +1,13 @@
 // The entry's registry over the filter registry: the registry makes and owns the filter objects of
 // the filter instances; here they are seen as the render sees them, with the render's
-// preprocessing pass over the host's own pixels.
+// preprocessing pass over a host-image buffer.
 #include <map>
 #include <memory>
 
 #include "EntryServices.h"
-#include "HostRegionPixels.h"
 #include "IPMFilterObject.h"
 #include "IPMFilterRegistry.h"
+#include "PreviewBufferPS.h"
 
 namespace {
 
@@ -18,11 +18,15 @@ class IPMRenderFilterObject : public RenderFilterObject {
   int ChoosePlaneLayout(int proposed) override { return object_->ChoosePlaneLayout(proposed); }
   bool SupportsImageMode(int mode) override { return object_->SupportsImageMode(mode); }
   int GetImageMode() const override { return object_->GetImageMode(); }
-  int PreprocessHostRegion(FilterRecord* record, const tavRect& region, int scale, int,
-                           RenderColourConverter* converter) override {
-    HostRegionPixels pixels(region, scale, record);
-    if (!pixels.Fill(converter)) return -1;
-    return object_->Preprocess(&pixels, 0);
+  bool PreprocessHostRegion(FilterRecord* record, const tavRect& region, int scale, int layout,
+                            ColourConverter* converter) override {
+    PreviewBufferPS buffer(wxRect(region.x, region.y, region.w, region.h), scale, layout, record->imageMode, record,
+                           true);
+    if (converter) buffer.SetConversionMode(object_->GetImageMode(), converter);
+    buffer.StartUpdate();
+    if (!buffer.Recompute()) return false;
+    object_->Preprocess(&buffer, 0);
+    return true;
   }
   void* CreateFilterData(int scale) override { return object_->CreateFilterData(scale); }
   void DeleteFilterData(void* data) override { delete static_cast<FilterData*>(data); }

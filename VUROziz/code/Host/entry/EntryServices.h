@@ -23,6 +23,7 @@
 #include "FilterGeometry.h"
 #include "pl/filter_abi.h"
 
+class ColourConverter;
 class DynamicParametersHostIPM;
 class ControlPointTypeMap;
 class wxWindow;
@@ -41,23 +42,6 @@ enum RunCode : int32_t {
 // The end code of a warning closed with the do-not-show-again choice ticked.
 constexpr int kMessageDoNotShowAgain = 5113;
 
-// A colour converter between a host colour model and planar RGB at the same sample size; the
-// render's own blocks are converted through it. Models: 0 RGB, 1 CMYK, 2 grey, 3 Lab.
-class RenderColourConverter {
- public:
-  virtual ~RenderColourConverter() = default;
-  virtual void ConvertToRGB(const int size[2], int model, int srcBytesPerChannel, int srcColumnStep,
-                            int srcRowStride, int srcPlaneDistance, const void* src, int dstBytesPerChannel,
-                            int dstColumnStep, int dstRowStride, int dstPlaneDistance, void* dst) = 0;
-  virtual void ConvertFromRGB(const int size[2], int model, int srcBytesPerChannel, int srcColumnStep,
-                              int srcRowStride, int srcPlaneDistance, const void* src, int dstBytesPerChannel,
-                              int dstColumnStep, int dstRowStride, int dstPlaneDistance, void* dst) = 0;
-};
-
-// Makes the converter of a record for the render (the smallest one until the preview's converter
-// over the host's colour-space suite replaces it).
-std::unique_ptr<RenderColourConverter> CreateRenderColourConverter(FilterRecord* record);
-
 // What the final render asks of the selected filter's filter object, in the filter object's own
 // terms. Filter data stays opaque here: the filter object makes it and takes it back.
 class RenderFilterObject {
@@ -67,11 +51,12 @@ class RenderFilterObject {
   virtual int ChoosePlaneLayout(int proposed) = 0;
   virtual bool SupportsImageMode(int mode) = 0;
   virtual int GetImageMode() const = 0;
-  // The preprocessing pass: a buffer of the host's pixels of region at 1/scale in layout and the
-  // record's image mode, averaged by the buffer itself; when the filter object cannot take that
-  // mode, converted to its working mode through converter. Then the filter object's Preprocess.
-  virtual int PreprocessHostRegion(FilterRecord* record, const tavRect& region, int scale, int layout,
-                                   RenderColourConverter* converter) = 0;
+  // The preprocessing pass: a host-image buffer of region at 1/scale in layout and the record's
+  // image mode, averaged from full-resolution host tiles by the buffer itself; when converter is
+  // given, with a second representation in the filter object's working mode. Then the filter
+  // object's Preprocess. False when the host could not deliver the region (nothing preprocessed).
+  virtual bool PreprocessHostRegion(FilterRecord* record, const tavRect& region, int scale, int layout,
+                                    ColourConverter* converter) = 0;
   virtual void* CreateFilterData(int scale) = 0;
   virtual void DeleteFilterData(void* data) = 0;
   // The render's notification with its filter data and no buffer.

@@ -8,6 +8,8 @@
 
 #include "EntryServices.h"
 
+class ColourConverter;
+
 // What the render derives from a host image mode; channels 0 and model -1 for modes outside the
 // table.
 struct RenderModeInfo {
@@ -43,7 +45,7 @@ struct RenderBlock {
 bool PrepareBlockBuffer(int width, int height, int imageMode, int layout, RenderBlock* block);
 // PrepareBlockBuffer, then fills an own buffer from the host's block (copy or conversion).
 bool PrepareInputBlock(int width, int height, int imageMode, int layout, RenderBlock* block,
-                       RenderColourConverter* converter);
+                       ColourConverter* converter);
 // Copies or converts an own buffer back into the host's block and frees it.
 void FinishOutputBlock(int width, int height, int imageMode, int layout, RenderBlock* filtered,
-                       const RenderBlock& host, RenderColourConverter* converter);
+                       const RenderBlock& host, ColourConverter* converter);

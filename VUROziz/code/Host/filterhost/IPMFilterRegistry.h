@@ -21,7 +21,7 @@
 #include "tavImage.h"
 
 // Control-point types of a filter by name, filled by the dialog from the filter's UI description.
-WX_DECLARE_STRING_HASH_MAP(ControlPointType*, ControlPointTypeMap);
+#include "ControlPointTypeMap.h"
 
 struct IPMFilterEntry {
   wxString id;

@@ -8,9 +8,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ControlPointMaskSteps.h"
 #include "tavThreads.h"
@@ -109,6 +114,78 @@ int32_t RowParts(int32_t rows) { return std::max(1, std::min<int32_t>(tav::Threa
 // -------------------------------------------------------------------------------------------
 // Raw mask
 
+// What one row of the raw mask needs per pixel: the colour terms of its (clamped) source pixel
+// and the running weighted sums over the points.
+struct RawRow {
+  std::vector<int32_t> L, RG, GB;
+  std::vector<float> num, den;
+  void Resize(size_t w) {
+    L.resize(w);
+    RG.resize(w);
+    GB.resize(w);
+    num.resize(w);
+    den.resize(w);
+  }
+};
+
+// The weights of point `key` added to the sums of pixels [i, e) of a row: the loop over pixels
+// runs inside the loop over points so that four pixels go at once. Every pixel adds its points in
+// the same order and with the same single-precision operations as one pixel alone would.
+inline void AddPointScalar(const ControlPointKey& key, float dyy, const float* table, int32_t x0, RawRow& row,
+                           size_t i, size_t e) {
+  for (; i < e; ++i) {
+    const float dx = float(x0 + int32_t(i)) - key.cx;
+    float s = std::sqrt(dx * dx + dyy) * key.falloff;
+    s = s + float(std::abs(row.L[i] - key.kL)) * 90.0f;
+    s = s + float(std::abs(row.RG[i] - key.kRG)) * 170.0f;
+    s = s + float(std::abs(row.GB[i] - key.kGB)) * 170.0f;
+    const float w = table[ControlPointWeightIndex(s)];
+    row.den[i] = row.den[i] + w;
+    row.num[i] = row.num[i] + w * key.opacity;
+  }
+}
+
+#if defined(__SSE2__)
+inline __m128 AbsDiffAsFloat(const int32_t* v, int32_t k) {
+  const __m128i d = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v)), _mm_set1_epi32(k));
+  const __m128i sign = _mm_srai_epi32(d, 31);
+  return _mm_cvtepi32_ps(_mm_sub_epi32(_mm_xor_si128(d, sign), sign));
+}
+#endif
+
+void AddPoint(const ControlPointKey& key, float dyy, const float* table, int32_t x0, RawRow& row, size_t w) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128 cx = _mm_set1_ps(key.cx), dy = _mm_set1_ps(dyy), falloff = _mm_set1_ps(key.falloff);
+  const __m128 opacity = _mm_set1_ps(key.opacity), k90 = _mm_set1_ps(90.0f), k170 = _mm_set1_ps(170.0f);
+  const __m128 last = _mm_set1_ps(float(kControlPointWeightCount - 1) * 32768.0f);
+  const __m128i lastIndex = _mm_set1_epi32(kControlPointWeightCount - 1), one = _mm_set1_epi32(1);
+  alignas(16) int32_t index[4];
+  for (; i + 4 <= w; i += 4) {
+    const __m128i xs = _mm_add_epi32(_mm_set1_epi32(x0 + int32_t(i)), _mm_setr_epi32(0, 1, 2, 3));
+    const __m128 dx = _mm_sub_ps(_mm_cvtepi32_ps(xs), cx);
+    __m128 s = _mm_mul_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), dy)), falloff);
+    s = _mm_add_ps(s, _mm_mul_ps(AbsDiffAsFloat(&row.L[i], key.kL), k90));
+    s = _mm_add_ps(s, _mm_mul_ps(AbsDiffAsFloat(&row.RG[i], key.kRG), k170));
+    s = _mm_add_ps(s, _mm_mul_ps(AbsDiffAsFloat(&row.GB[i], key.kGB), k170));
+    // ControlPointWeightIndex on four scores: past the table (or NaN) the last entry; else
+    // trunc of a positive score / 32768 + 1, at most the last entry.
+    const __m128i inside = _mm_castps_si128(_mm_cmplt_ps(s, last));
+    const __m128i positive = _mm_castps_si128(_mm_cmpgt_ps(s, _mm_setzero_ps()));
+    const __m128i t = _mm_and_si128(_mm_cvttps_epi32(s), positive);
+    __m128i idx = _mm_add_epi32(_mm_srli_epi32(t, 15), one);
+    const __m128i over = _mm_cmpgt_epi32(idx, lastIndex);
+    idx = _mm_or_si128(_mm_andnot_si128(over, idx), _mm_and_si128(over, lastIndex));
+    idx = _mm_or_si128(_mm_and_si128(inside, idx), _mm_andnot_si128(inside, lastIndex));
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), idx);
+    const __m128 wt = _mm_setr_ps(table[index[0]], table[index[1]], table[index[2]], table[index[3]]);
+    _mm_storeu_ps(&row.den[i], _mm_add_ps(_mm_loadu_ps(&row.den[i]), wt));
+    _mm_storeu_ps(&row.num[i], _mm_add_ps(_mm_loadu_ps(&row.num[i]), _mm_mul_ps(wt, opacity)));
+  }
+#endif
+  AddPointScalar(key, dyy, table, x0, row, i, w);
+}
+
 template <class T>
 void ComputeRaw(int32_t count, const ControlPointKey* keys, const MaskPlane& src, int64_t planeDistance,
                 int32_t width, int32_t height, float baseEffect, const tavRect& work, const MaskPlane& dst) {
@@ -120,47 +197,61 @@ void ComputeRaw(int32_t count, const ControlPointKey* keys, const MaskPlane& src
   const int32_t x1 = int32_t(std::min<int64_t>(int64_t(src.rect.x) + src.rect.w, width)) - 1;
   const int32_t y0 = std::max(src.rect.y, 0);
   const int32_t y1 = int32_t(std::min<int64_t>(int64_t(src.rect.y) + src.rect.h, height)) - 1;
-  // Rows are independent: they are split over the thread pool, each part with its own
-  // distances (allocated here, before any part starts).
+  const size_t w = size_t(work.w);
+  // The columns before x0 read column x0, those after x1 read x1: [lead, lead + middle) read their own.
+  const size_t lead = size_t(std::clamp<int64_t>(int64_t(x0) - work.x, 0, work.w));
+  const size_t middle = size_t(std::clamp<int64_t>(int64_t(x1) + 1 - work.x, int64_t(lead), work.w)) - lead;
+  // Rows are independent: they are split over the thread pool, each part with its own row
+  // buffers (allocated here, before any part starts).
   const int32_t parts = std::max(1, std::min<int32_t>(tav::ThreadCount(), work.h / 8));
-  std::vector<std::vector<float>> distances(size_t(parts), std::vector<float>(size_t(std::max(count, 0))));
+  std::vector<RawRow> rows(static_cast<size_t>(parts));
+  for (RawRow& r : rows) r.Resize(w);
+  const float num0 = kBaseWeight * baseEffect;
   EachPart(parts, work.h, [&](int32_t part, int32_t begin, int32_t end) {
-  std::vector<float>& dy2 = distances[size_t(part)];
-  for (int32_t y = work.y + begin; y < work.y + end; ++y) {
-    const int32_t sy = Clamp(y, y0, y1);
-    const float fy = float(y);
-    for (int32_t k = 0; k < count; ++k) {
-      const float dy = fy - keys[k].cy;
-      dy2[size_t(k)] = dy * dy;
-    }
-    uint8_t* out = At(dst, work.x, y, D::kBytes);
-    for (int32_t x = work.x; x < work.x + work.w; ++x) {
-      const uint8_t* p = At(src, Clamp(x, x0, x1), sy, D::kBytes);
-      const int32_t R = int32_t(Load<T>(p)) << D::kShift;
-      const int32_t G = int32_t(Load<T>(p + planeDistance)) << D::kShift;
-      const int32_t B = int32_t(Load<T>(p + 2 * planeDistance)) << D::kShift;
-      const int32_t L = (R + G + B) >> 1;
-      const int32_t RG = (G - R) * 2;
-      const int32_t GB = G - B;
-      const float fx = float(x);
-      float num = kBaseWeight * baseEffect;
-      float den = kBaseWeight;
+    RawRow& row = rows[size_t(part)];
+    for (int32_t y = work.y + begin; y < work.y + end; ++y) {
+      const int32_t sy = Clamp(y, y0, y1);
+      const auto terms = [&](size_t i, const uint8_t* p) {
+        const int32_t R = int32_t(Load<T>(p)) << D::kShift;
+        const int32_t G = int32_t(Load<T>(p + planeDistance)) << D::kShift;
+        const int32_t B = int32_t(Load<T>(p + 2 * planeDistance)) << D::kShift;
+        row.L[i] = (R + G + B) >> 1;
+        row.RG[i] = (G - R) * 2;
+        row.GB[i] = G - B;
+      };
+      const uint8_t* first = At(src, x0, sy, D::kBytes);
+      const uint8_t* lastPixel = At(src, x1, sy, D::kBytes);
+      for (size_t i = 0; i < lead; ++i) terms(i, first);
+      const uint8_t* p = At(src, work.x + int32_t(lead), sy, D::kBytes);
+      for (size_t i = lead; i < lead + middle; ++i, p += D::kBytes) terms(i, p);
+      for (size_t i = lead + middle; i < w; ++i) terms(i, lastPixel);
+      std::fill(row.num.begin(), row.num.end(), num0);
+      std::fill(row.den.begin(), row.den.end(), kBaseWeight);
+      const float fy = float(y);
       for (int32_t k = 0; k < count; ++k) {
-        const ControlPointKey& key = keys[k];
-        const float dx = fx - key.cx;
-        float s = std::sqrt(dx * dx + dy2[size_t(k)]) * key.falloff;
-        s = s + float(std::abs(L - key.kL)) * 90.0f;
-        s = s + float(std::abs(RG - key.kRG)) * 170.0f;
-        s = s + float(std::abs(GB - key.kGB)) * 170.0f;
-        const float w = table[ControlPointWeightIndex(s)];
-        den = den + w;
-        num = num + w * key.opacity;
+        const float dy = fy - keys[k].cy;
+        AddPoint(keys[k], dy * dy, table, work.x, row, w);
       }
-      const float v = num / den * full;
-      Store<T>(out, T(TruncClamped(v, 0, D::kMax)));
-      out += D::kBytes;
+      // The mask values, through the colour-term buffer L, which is done with.
+      int32_t* value = row.L.data();
+      size_t i = 0;
+#if defined(__SSE2__)
+      const __m128 fullV = _mm_set1_ps(full);
+      const __m128i maxV = _mm_set1_epi32(D::kMax);
+      for (; i + 4 <= w; i += 4) {
+        const __m128 v = _mm_mul_ps(_mm_div_ps(_mm_loadu_ps(&row.num[i]), _mm_loadu_ps(&row.den[i])), fullV);
+        // TruncClamped(v, 0, kMax): not above 0 (or NaN) gives 0, kMax and more give kMax.
+        const __m128i above = _mm_castps_si128(_mm_cmpgt_ps(v, _mm_setzero_ps()));
+        const __m128i top = _mm_castps_si128(_mm_cmpge_ps(v, fullV));
+        __m128i t = _mm_and_si128(_mm_cvttps_epi32(v), above);
+        t = _mm_or_si128(_mm_andnot_si128(top, t), _mm_and_si128(top, maxV));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(value + i), t);
+      }
+#endif
+      for (; i < w; ++i) value[i] = TruncClamped(row.num[i] / row.den[i] * full, 0, D::kMax);
+      uint8_t* out = At(dst, work.x, y, D::kBytes);
+      for (size_t j = 0; j < w; ++j) Store<T>(out + j * D::kBytes, T(value[j]));
     }
-  }
   });
 }
 
@@ -171,41 +262,61 @@ void ComputeRaw(int32_t count, const ControlPointKey* keys, const MaskPlane& src
 
 // The box blur of rect (inside bounds) from `in` into `out`: reads clamp to bounds, and `in`
 // holds every sample they reach. `in` may be `out` (the rows written lag the rows read).
-template <class T>
-void BoxBlurRect(const MaskPlane& in, const tavRect& bounds, const MaskPlane& out, const tavRect& rect, int32_t r) {
+// Sum is the type of the sums: it must hold (2r + 1)^2 samples.
+template <class T, class Sum>
+void BoxBlurRectWith(const MaskPlane& in, const tavRect& bounds, const MaskPlane& out, const tavRect& rect, int32_t r) {
   using D = Depth<T>;
   const int32_t n = 2 * r + 1;
   const double reciprocal = 1.0 / (double(n) * double(n));
   const int32_t tx1 = bounds.x + bounds.w - 1;
   const int32_t ty1 = bounds.y + bounds.h - 1;
   const size_t w = size_t(rect.w);
-  std::vector<int64_t> ring(size_t(n + 1) * w);
-  std::vector<int64_t> column(w, 0);
-  std::vector<int64_t> padded(w + size_t(n));  // the input row with r edge samples on each side
+  std::vector<Sum> ring(size_t(n + 1) * w);
+  std::vector<Sum> column(w, 0);
+  std::vector<Sum> padded(w + size_t(n));  // the input row with r edge samples on each side
+  // Columns of the padded row that read their own sample: [lead, lead + middle).
+  const int64_t px0 = int64_t(rect.x) - r;
+  const size_t lead = size_t(std::clamp<int64_t>(int64_t(bounds.x) - px0, 0, int64_t(padded.size())));
+  const size_t middle =
+      size_t(std::clamp<int64_t>(int64_t(tx1) + 1 - px0, int64_t(lead), int64_t(padded.size()))) - lead;
   for (int32_t k = 0, iy = rect.y - r; iy <= rect.y + rect.h - 1 + r; ++k, ++iy) {
     const int32_t sy = Clamp(iy, bounds.y, ty1);
-    for (size_t i = 0; i < padded.size(); ++i) {
-      const int32_t sx = Clamp(int32_t(rect.x - r + int64_t(i)), bounds.x, tx1);
-      padded[i] = Load<T>(At(in, sx, sy, D::kBytes));
+    {
+      const Sum left = Load<T>(At(in, bounds.x, sy, D::kBytes));
+      const Sum right = Load<T>(At(in, tx1, sy, D::kBytes));
+      const uint8_t* p = At(in, int32_t(px0 + int64_t(lead)), sy, D::kBytes);
+      for (size_t i = 0; i < lead; ++i) padded[i] = left;
+      for (size_t i = 0; i < middle; ++i) padded[lead + i] = Load<T>(p + i * D::kBytes);
+      for (size_t i = lead + middle; i < padded.size(); ++i) padded[i] = right;
     }
-    int64_t* slot = &ring[size_t(k % (n + 1)) * w];
-    const int64_t* old = k >= n ? &ring[size_t((k - n) % (n + 1)) * w] : nullptr;
-    int64_t sum = 0;
+    Sum* slot = &ring[size_t(k % (n + 1)) * w];
+    Sum sum = 0;
     for (int32_t i = 0; i < n; ++i) sum += padded[size_t(i)];
     for (size_t j = 0; j < w; ++j) {
       slot[j] = sum;
-      column[j] += sum;
-      if (old) column[j] -= old[j];
       sum += padded[j + size_t(n)] - padded[j];
+    }
+    if (k >= n) {
+      const Sum* old = &ring[size_t((k - n) % (n + 1)) * w];
+      for (size_t j = 0; j < w; ++j) column[j] += slot[j] - old[j];
+    } else {
+      for (size_t j = 0; j < w; ++j) column[j] += slot[j];
     }
     if (k >= n - 1) {
       uint8_t* o = At(out, rect.x, iy - r, D::kBytes);
-      for (size_t j = 0; j < w; ++j) {
-        Store<T>(o, T(int64_t(double(column[j]) * reciprocal)));
-        o += D::kBytes;
-      }
+      // The averages lie in 0..kMax, where the int32 truncation is the int64 one.
+      for (size_t j = 0; j < w; ++j) Store<T>(o + j * D::kBytes, T(int32_t(double(column[j]) * reciprocal)));
     }
   }
+}
+
+template <class T>
+void BoxBlurRect(const MaskPlane& in, const tavRect& bounds, const MaskPlane& out, const tavRect& rect, int32_t r) {
+  // 32-bit sums vectorise where 64-bit ones do not; they hold every radius the mask uses.
+  if (int64_t(2 * r + 1) * (2 * r + 1) * Depth<T>::kMax <= INT32_MAX)
+    BoxBlurRectWith<T, int32_t>(in, bounds, out, rect, r);
+  else
+    BoxBlurRectWith<T, int64_t>(in, bounds, out, rect, r);
 }
 
 // On several threads the columns are split: every output column depends on its own input
@@ -284,43 +395,105 @@ void Fill(const MaskPlane& mask, const tavRect& rect, float baseEffect) {
   }
 }
 
+// One row of one plane: o = (f * m + s * (M - m)) / M, where o may be f. Four or eight pixels
+// at once in SSE2; the quotients come from exact reciprocal forms (x / 255 = (x * 0x8081) >> 23
+// for every 16-bit x, and x / 65535 = (x + (x >> 16) + 1) >> 16 for every x up to 65535^2).
+template <class T>
+void BlendRow(const uint8_t* s, const uint8_t* f, const uint8_t* m, uint8_t* o, int32_t w) {
+  using D = Depth<T>;
+  const uint32_t full = D::kMax;
+  int32_t x = 0;
+#if defined(__SSE2__)
+  const auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  const __m128i ones = _mm_set1_epi32(-1);
+  if constexpr (sizeof(T) == 1) {
+    const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255), magic = _mm_set1_epi16(short(0x8081));
+    const auto half = [&](__m128i mv, __m128i fv, __m128i sv) {
+      const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(fv, mv), _mm_mullo_epi16(sv, _mm_sub_epi16(k255, mv)));
+      return _mm_srli_epi16(_mm_mulhi_epu16(sum, magic), 7);
+    };
+    for (; x + 16 <= w; x += 16) {
+      const __m128i mv = load(m + x), fv = load(f + x), sv = load(s + x);
+      const __m128i lo = half(_mm_unpacklo_epi8(mv, zero), _mm_unpacklo_epi8(fv, zero), _mm_unpacklo_epi8(sv, zero));
+      const __m128i hi = half(_mm_unpackhi_epi8(mv, zero), _mm_unpackhi_epi8(fv, zero), _mm_unpackhi_epi8(sv, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x), _mm_packus_epi16(lo, hi));
+    }
+  } else {
+    const __m128i one = _mm_set1_epi32(1), bias = _mm_set1_epi32(32768), bias16 = _mm_set1_epi16(short(0x8000));
+    const auto quotient = [&](__m128i sum) {
+      return _mm_sub_epi32(_mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(sum, _mm_srli_epi32(sum, 16)), one), 16), bias);
+    };
+    for (; x + 8 <= w; x += 8) {
+      const __m128i mv = load(m + 2 * x), fv = load(f + 2 * x), sv = load(s + 2 * x);
+      const __m128i rest = _mm_xor_si128(mv, ones);  // 65535 - m
+      const __m128i fl = _mm_mullo_epi16(fv, mv), fh = _mm_mulhi_epu16(fv, mv);
+      const __m128i sl = _mm_mullo_epi16(sv, rest), sh = _mm_mulhi_epu16(sv, rest);
+      const __m128i lo = _mm_add_epi32(_mm_unpacklo_epi16(fl, fh), _mm_unpacklo_epi16(sl, sh));
+      const __m128i hi = _mm_add_epi32(_mm_unpackhi_epi16(fl, fh), _mm_unpackhi_epi16(sl, sh));
+      // Quotients 0..65535, moved into the signed range for the pack and back.
+      const __m128i packed = _mm_xor_si128(_mm_packs_epi32(quotient(lo), quotient(hi)), bias16);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * x), packed);
+    }
+  }
+#endif
+  for (; x < w; ++x) {
+    const uint32_t mv = Load<T>(m + x * D::kBytes);
+    const uint32_t sum = uint32_t(Load<T>(f + x * D::kBytes)) * mv + uint32_t(Load<T>(s + x * D::kBytes)) * (full - mv);
+    Store<T>(o + x * D::kBytes, T(sum / full));
+  }
+}
+
 template <class T>
 void Blend(const tavRect& rect, const BlendPlanes& source, const BlendPlanes& filtered, const MaskPlane& mask,
            const BlendPlanes& output) {
   using D = Depth<T>;
-  const uint32_t full = D::kMax;
   EachPart(RowParts(rect.h), rect.h, [&](int32_t, int32_t begin, int32_t end) {
   for (int32_t k = 0; k < 3; ++k) {
     for (int32_t y = rect.y + begin; y < rect.y + end; ++y) {
-      const uint8_t* s = At(source.plane0, rect.x, y, D::kBytes) + k * source.planeDistance;
-      const uint8_t* f = At(filtered.plane0, rect.x, y, D::kBytes) + k * filtered.planeDistance;
-      const uint8_t* m = At(mask, rect.x, y, D::kBytes);
-      uint8_t* o = At(output.plane0, rect.x, y, D::kBytes) + k * output.planeDistance;
-      for (int32_t x = 0; x < rect.w; ++x) {
-        const uint32_t mv = Load<T>(m);
-        const uint32_t sum = uint32_t(Load<T>(f)) * mv + uint32_t(Load<T>(s)) * (full - mv);
-        Store<T>(o, T(sum / full));
-        s += D::kBytes;
-        f += D::kBytes;
-        m += D::kBytes;
-        o += D::kBytes;
-      }
+      BlendRow<T>(At(source.plane0, rect.x, y, D::kBytes) + k * source.planeDistance,
+                  At(filtered.plane0, rect.x, y, D::kBytes) + k * filtered.planeDistance,
+                  At(mask, rect.x, y, D::kBytes), At(output.plane0, rect.x, y, D::kBytes) + k * output.planeDistance,
+                  rect.w);
     }
   }
   });
 }
 
-// An owned one-plane grey scratch image whose one tile is exactly rect.
+// The scratch plane of the last build on this thread, kept for the next one: fresh pages cost
+// more to touch the first time than the whole raw mask costs to compute. Planes above the cap
+// are allocated for the one build and released after it.
+constexpr size_t kKeptScratchCap = size_t(128) << 20;
+struct KeptScratch {
+  std::unique_ptr<uint8_t[]> buffer;
+  size_t size = 0;
+};
+thread_local KeptScratch t_keptScratch;
+
+// A one-plane grey scratch image whose one tile is exactly rect, over the kept plane or an owned one.
 class ScratchMask {
  public:
   ScratchMask(tavSize size, const tavRect& rect, int32_t bytes) {
     const int64_t rowStride = int64_t(rect.w) * bytes;
     const int64_t planeBytes = rowStride * rect.h;
     if (rowStride > INT32_MAX || planeBytes > INT32_MAX - 15) return;
-    uint8_t* buffer = new (std::nothrow) uint8_t[size_t(planeBytes) + 15];
-    if (!buffer) return;
-    m_image = tavImageCreate4Buffer(size, rect, tavColorModeGray, bytes, rowStride, planeBytes, buffer, 0);
-    if (!m_image) delete[] buffer;
+    const size_t need = size_t(planeBytes) + 15;
+    uint8_t* buffer = nullptr;
+    if (need <= kKeptScratchCap) {
+      KeptScratch& kept = t_keptScratch;
+      if (kept.size < need) {
+        kept.buffer.reset();
+        kept.size = 0;
+        kept.buffer.reset(new (std::nothrow) uint8_t[need]);
+        if (!kept.buffer) return;
+        kept.size = need;
+      }
+      buffer = kept.buffer.get();
+    } else {
+      m_owned.reset(new (std::nothrow) uint8_t[need]);
+      buffer = m_owned.get();
+      if (!buffer) return;
+    }
+    m_image = tavImageCreate4Buffer(size, rect, tavColorModeGray, bytes, rowStride, planeBytes, buffer, 1);
   }
   ~ScratchMask() { tavImageFree(m_image); }
   ScratchMask(const ScratchMask&) = delete;
@@ -328,6 +501,7 @@ class ScratchMask {
   _tavImage* Image() const { return m_image; }
 
  private:
+  std::unique_ptr<uint8_t[]> m_owned;
   _tavImage* m_image = nullptr;
 };
 
@@ -490,16 +664,21 @@ int32_t BuildControlPointMask(int32_t count, const ControlPointSample* points, c
   if (!scratch.Image()) return -108;
   MaskPlane raw;
   TileView(scratch.Image(), work, &raw, nullptr);
-  if (bytes == 1)
-    ComputeControlPointMask8(count, keys.data(), src, planeDistance, source->width, source->height, baseEffect,
-                             work, raw);
-  else
-    ComputeControlPointMask16(count, keys.data(), src, planeDistance, source->width, source->height,
-                              baseEffect, work, raw);
+  try {
+    if (bytes == 1)
+      ComputeControlPointMask8(count, keys.data(), src, planeDistance, source->width, source->height, baseEffect,
+                               work, raw);
+    else
+      ComputeControlPointMask16(count, keys.data(), src, planeDistance, source->width, source->height,
+                                baseEffect, work, raw);
+  } catch (const std::bad_alloc&) {
+    return -108;
+  }
 
   // The mask keeps the sharp values; the scratch image is blurred twice and then refines them.
-  const int32_t status = tavImageCopyRect(scratch.Image(), mask, rect, 1);
-  if (status != 0) return status;
+  // Both planes hold rect (the mask's tile was checked, the scratch covers the work area).
+  for (int32_t y = rect->y; y < rect->y + rect->h; ++y)
+    std::memcpy(At(maskPlane, rect->x, y, bytes), At(raw, rect->x, y, bytes), size_t(rect->w) * size_t(bytes));
 
   try {
     tavRect wide = *rect;

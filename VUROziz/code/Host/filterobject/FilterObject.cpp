@@ -1,15 +1,13 @@
 // The filter object base classes: the image-mode table and the defaults every filter object keeps.
 #include "FilterObject.h"
 
-#include <atomic>
+#include "PreviewBufferFiltered.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(FilterData, wxObject);
 wxIMPLEMENT_ABSTRACT_CLASS(FilterObject, wxObject);
 wxIMPLEMENT_ABSTRACT_CLASS(FilterObjectPreview, FilterObject);
 
 namespace {
-
-std::atomic<FilteredBufferFactory> g_bufferFactory{nullptr};
 
 struct ModeFormat {
   int32_t mode, bytesPerChannel, channels, colourModel;
@@ -58,7 +56,7 @@ bool FilterObject::KeepsPreviewScale() { return false; }
 bool FilterObject::SupportsImageMode(int32_t) { return false; }
 int32_t FilterObject::SelectWorkingMode(int32_t) { return SetImageMode(-1); }
 FilterData* FilterObject::CreateFilterData(int32_t) { return nullptr; }
-void FilterObject::NotifyBuffer(FilterData*, FilteredPreviewPixels*) {}
+void FilterObject::NotifyBuffer(FilterData*, PreviewBufferFiltered*) {}
 void FilterObject::Reserved2() {}
 
 int32_t FilterObjectPreview::GetPreprocessInfo(int32_t, int32_t, tavRect** regions, int32_t* scale, int32_t* count,
@@ -70,29 +68,24 @@ int32_t FilterObjectPreview::GetPreprocessInfo(int32_t, int32_t, tavRect** regio
   return 0;
 }
 
-int32_t FilterObjectPreview::PreprocessRegions(tavPreviewPixels**, int32_t, int32_t, int32_t) { return 0; }
-int32_t FilterObjectPreview::Preprocess(tavPreviewPixels*, int32_t) { return 0; }
-int32_t FilterObjectPreview::PreprocessBlock(tavPreviewPixels*, int32_t, int32_t, int32_t, bool*) { return 0; }
-int32_t FilterObjectPreview::PostprocessBuffer(FilteredPreviewPixels*) { return 0; }
+int32_t FilterObjectPreview::PreprocessRegions(PreviewBuffer**, int32_t, int32_t, int32_t) { return 0; }
+int32_t FilterObjectPreview::Preprocess(PreviewBuffer*, int32_t) { return 0; }
+int32_t FilterObjectPreview::PreprocessBlock(PreviewBuffer*, int32_t, int32_t, int32_t, bool*) { return 0; }
+int32_t FilterObjectPreview::PostprocessBuffer(PreviewBufferFiltered*) { return 0; }
 
-FilteredPreviewPixels* FilterObjectPreview::CreatePreviewBuffer(const tavRect* imageRect, int32_t scale,
+PreviewBufferFiltered* FilterObjectPreview::CreatePreviewBuffer(const tavRect* imageRect, int32_t scale,
                                                                 int32_t imageMode, const tavRect* sourceRect,
-                                                                tavPreviewPixels* source, FilterData* data,
+                                                                PreviewBuffer* source, FilterData* data,
                                                                 ColourConverter* converter) {
-  return MakeBuffer(false, imageRect, scale, imageMode, sourceRect, source, data, converter);
+  auto* buffer = new PreviewBufferFiltered(wxRect(imageRect->x, imageRect->y, imageRect->w, imageRect->h), scale,
+                                           m_planeLayout, imageMode,
+                                           wxRect(sourceRect->x, sourceRect->y, sourceRect->w, sourceRect->h),
+                                           source, this, data, wxSize(m_imageSize.width, m_imageSize.height));
+  SetWorkingRepresentation(buffer, imageMode, converter);
+  return buffer;
 }
 
-void FilterObjectPreview::SetFilteredBufferFactory(FilteredBufferFactory factory) { g_bufferFactory = factory; }
-
-FilteredPreviewPixels* FilterObjectPreview::MakeBuffer(bool keepsResult, const tavRect* imageRect, int32_t scale,
-                                                       int32_t imageMode, const tavRect* sourceRect,
-                                                       tavPreviewPixels* source, FilterData* data,
-                                                       ColourConverter* converter) {
-  const FilteredBufferFactory factory = g_bufferFactory;
-  if (factory == nullptr) return nullptr;
-  FilteredPreviewPixels* buffer = factory(keepsResult, imageRect, scale, m_planeLayout, imageMode, sourceRect, source,
-                                          this, data, &m_imageSize);
-  // Buffers in another host mode carry a second representation in the mode this object works in.
+void FilterObjectPreview::SetWorkingRepresentation(PreviewBufferFiltered* buffer, int32_t imageMode,
+                                                   ColourConverter* converter) {
   if (buffer && imageMode != m_imageMode) buffer->SetConversionMode(m_imageMode, converter);
-  return buffer;
 }

@@ -2,9 +2,8 @@
 // a filter. A filter object describes one filter run (image, rectangle, image mode, pixel layout,
 // parameter store) and filters pixel blocks and preview buffers on request.
 //
-// The preview's buffers reach the filter objects through two interfaces: host-pixel buffers as
-// tavPreviewPixels, filtered buffers as FilteredPreviewPixels. The preview's buffer classes
-// implement them and install the factory that CreatePreviewBuffer uses.
+// The preview's buffers reach the filter objects as PreviewBuffer (host pixels) and
+// PreviewBufferFiltered (results); CreatePreviewBuffer makes the latter.
 #ifndef TAV_FILTER_OBJECT_H
 #define TAV_FILTER_OBJECT_H
 
@@ -13,32 +12,13 @@
 #include <wx/object.h>
 
 #include "tavImage.h"
-#include "tavPreviewImage.h"
 
 class ColourConverter;
 class DynamicParametersCommon;
 class FilterData;
 class FilterObjectPreview;
-
-// A preview buffer whose pixels a filter object computes from a source buffer.
-class FilteredPreviewPixels : public tavPreviewPixels {
- public:
-  // The source buffer given at construction (may be null) and the source rectangle, in image pixels.
-  virtual tavPreviewPixels* GetSourceBuffer() = 0;
-  virtual tavRect GetSourceRect() const = 0;
-  // The filter object that fills the buffer (may be null).
-  virtual FilterObjectPreview* GetFilterObject() const = 0;
-  // Gives the buffer a second representation in imageMode, converted through converter.
-  virtual void SetConversionMode(int32_t imageMode, ColourConverter* converter) = 0;
-};
-
-// Makes the preview's filtered buffers. keepsResult asks for the kind that keeps a filter
-// instance's result and mask (IPMFilterBuffer); the caller owns what it returns.
-using FilteredBufferFactory = FilteredPreviewPixels* (*)(bool keepsResult, const tavRect* imageRect, int32_t scale,
-                                                         int32_t planeLayout, int32_t imageMode,
-                                                         const tavRect* sourceRect, tavPreviewPixels* source,
-                                                         FilterObjectPreview* filterObject, FilterData* data,
-                                                         const tavSize* imageSize);
+class PreviewBuffer;
+class PreviewBufferFiltered;
 
 // The preview sampling factor for which a preview asked its filter object for data.
 class FilterData : public wxObject {
@@ -75,7 +55,7 @@ class FilterObject : public wxObject {
                               int32_t srcPlaneDistance, void* srcData, const tavRect* dstRect, int32_t dstColumnStep,
                               int32_t dstRowStride, int32_t dstPlaneDistance, void* dstData, FilterData* data) = 0;
   virtual FilterData* CreateFilterData(int32_t scale);
-  virtual void NotifyBuffer(FilterData* data, FilteredPreviewPixels* buffer);
+  virtual void NotifyBuffer(FilterData* data, PreviewBufferFiltered* buffer);
   virtual void Reserved2();
 
   int32_t GetImageMode() const { return m_imageMode; }
@@ -109,29 +89,26 @@ class FilterObjectPreview : public FilterObject {
                       int32_t imageMode)
       : FilterObject(parameters, imageSize, rect, imageMode) {}
 
-  virtual int32_t FilterBuffer(FilteredPreviewPixels* dst, FilterData* data) = 0;
+  virtual int32_t FilterBuffer(PreviewBufferFiltered* dst, FilterData* data) = 0;
   // Writes (null, 1, 0, false) through the pointers that are not null.
   virtual int32_t GetPreprocessInfo(int32_t previewScale, int32_t, tavRect** regions, int32_t* scale,
                                     int32_t* count, bool* blockwise);
-  virtual int32_t PreprocessRegions(tavPreviewPixels** buffers, int32_t count, int32_t, int32_t);
-  virtual int32_t Preprocess(tavPreviewPixels* source, int32_t);
-  virtual int32_t PreprocessBlock(tavPreviewPixels* block, int32_t, int32_t blockCount, int32_t blockIndex,
+  virtual int32_t PreprocessRegions(PreviewBuffer** buffers, int32_t count, int32_t, int32_t);
+  virtual int32_t Preprocess(PreviewBuffer* source, int32_t);
+  virtual int32_t PreprocessBlock(PreviewBuffer* block, int32_t, int32_t blockCount, int32_t blockIndex,
                                   bool* carryOn);
-  virtual int32_t PostprocessBuffer(FilteredPreviewPixels* buffer);
-  // A buffer for this object's result over imageRect, owned by the caller; null until the
-  // preview has installed its factory.
-  virtual FilteredPreviewPixels* CreatePreviewBuffer(const tavRect* imageRect, int32_t scale, int32_t imageMode,
-                                                     const tavRect* sourceRect, tavPreviewPixels* source,
+  virtual int32_t PostprocessBuffer(PreviewBufferFiltered* buffer);
+  // A buffer for this object's result over imageRect (image pixels), computed from source over
+  // sourceRect; owned by the caller. In a host mode other than this object's working mode it
+  // carries a second representation in the working mode, converted through converter.
+  virtual PreviewBufferFiltered* CreatePreviewBuffer(const tavRect* imageRect, int32_t scale, int32_t imageMode,
+                                                     const tavRect* sourceRect, PreviewBuffer* source,
                                                      FilterData* data, ColourConverter* converter);
   virtual int32_t EstimateCost(FilterData* data) = 0;
 
-  // Installed once by the preview before any buffer is made.
-  static void SetFilteredBufferFactory(FilteredBufferFactory factory);
-
  protected:
-  FilteredPreviewPixels* MakeBuffer(bool keepsResult, const tavRect* imageRect, int32_t scale, int32_t imageMode,
-                                    const tavRect* sourceRect, tavPreviewPixels* source, FilterData* data,
-                                    ColourConverter* converter);
+  // Gives a buffer made for imageMode its second representation in this object's working mode.
+  void SetWorkingRepresentation(PreviewBufferFiltered* buffer, int32_t imageMode, ColourConverter* converter);
 };
 
 #endif  // TAV_FILTER_OBJECT_H

@@ -60,23 +60,25 @@ IPMFilterBuffer::~IPMFilterBuffer() {
   tavImageFree(m_filtered);
 }
 
-void IPMFilterBuffer::Render(wxImage& destination, const tavRect* rect, int32_t zoom, int32_t displayScale,
-                             int32_t mode) {
+void IPMFilterBuffer::Render(wxImage* destination, const wxRect* area, int zoom, int targetScale, int displayMode) {
+  if (destination == nullptr || area == nullptr) return;
   FilterObjectPreview* object = GetFilterObject();
   const bool preview = object != nullptr && object->IsKindOf(wxCLASSINFO(FilterObjectPreview));
-  if (preview && mode >= kModeMaskGrey && mode < kModeMaskGrey + 3) {
-    DrawMaskPlane(destination, *rect, zoom, displayScale, mode - kModeMaskGrey, false);
-  } else if (preview && mode >= kModeMaskOverlay && mode < kModeMaskOverlay + 3) {
-    RenderBuffer(destination, rect, zoom, displayScale, 0);
-    DrawMaskPlane(destination, *rect, zoom, displayScale, mode - kModeMaskOverlay, true);
+  const tavRect rect{area->x, area->y, area->width, area->height};
+  if (preview && displayMode >= kModeMaskGrey && displayMode < kModeMaskGrey + 3) {
+    DrawMaskPlane(*destination, rect, zoom, targetScale, displayMode - kModeMaskGrey, false);
+  } else if (preview && displayMode >= kModeMaskOverlay && displayMode < kModeMaskOverlay + 3) {
+    PreviewBufferFiltered::Render(destination, area, zoom, targetScale, 0);
+    DrawMaskPlane(*destination, rect, zoom, targetScale, displayMode - kModeMaskOverlay, true);
   } else {
-    RenderBuffer(destination, rect, zoom, displayScale, mode);
+    PreviewBufferFiltered::Render(destination, area, zoom, targetScale, displayMode);
   }
 }
 
 void IPMFilterBuffer::DrawMaskPlane(wxImage& destination, const tavRect& R, int32_t z, int32_t c, int32_t plane,
                                     bool redOverlay) {
-  const tavRect B = GetRect();
+  const wxRect whole = GetRect();
+  const tavRect B{whole.x, whole.y, whole.width, whole.height};
   const int32_t b = GetScale();
   if (m_mask == nullptr || plane >= m_mask->channels || R.w <= 0 || R.h <= 0 || b <= 0 || c <= 0 || z <= 0) return;
   if (!Holds(B, R.x, R.y) || !Holds(B, R.x + R.w - 1, R.y + R.h - 1)) return;

@@ -12,6 +12,7 @@
 #include <wx/image.h>
 
 #include "FilterObject.h"
+#include "PreviewBufferFiltered.h"
 
 // Filter data of IPMFilterObject; its class tells the filter object that a buffer may take the
 // cached path.
@@ -22,29 +23,28 @@ class IPMFilterData : public FilterData {
   explicit IPMFilterData(int32_t scale = 1) : FilterData(scale) {}
 };
 
-// The pixel storage and the plain rendering are the preview's filtered buffer's; this class adds
-// what the filter object keeps with each buffer.
-class IPMFilterBuffer : public FilteredPreviewPixels {
+// A filtered preview buffer that also keeps the filter's output and mask.
+class IPMFilterBuffer : public PreviewBufferFiltered {
  public:
   IPMFilterBuffer() = default;
+  IPMFilterBuffer(const wxRect& rect, int scale, int planeLayout, int imageMode, const wxRect& filterRect,
+                  PreviewBuffer* source, FilterObjectPreview* filterObject, FilterData* filterData,
+                  const wxSize& imageSize)
+      : PreviewBufferFiltered(rect, scale, planeLayout, imageMode, filterRect, source, filterObject, filterData,
+                              imageSize) {}
   ~IPMFilterBuffer() override;  // frees the mask and the filtered image
   IPMFilterBuffer(const IPMFilterBuffer&) = delete;
   IPMFilterBuffer& operator=(const IPMFilterBuffer&) = delete;
 
-  // Draws the part of the buffer under rect (image pixels). Modes 15 to 17 draw mask plane 0 to 2
+  // Draws the part of the buffer under area (image pixels). Modes 15 to 17 draw mask plane 0 to 2
   // in grey and nothing else; 18 to 20 draw the buffer as mode 0 with that plane as a red overlay;
   // every other mode, or a filter object that is not a FilterObjectPreview, draws as the buffer.
-  void Render(wxImage& destination, const tavRect* rect, int32_t zoom, int32_t displayScale, int32_t mode);
+  void Render(wxImage* destination, const wxRect* area, int zoom, int targetScale, int displayMode) override;
 
   _tavImage* GetMask() const { return m_mask; }
   _tavImage* GetFiltered() const { return m_filtered; }
   uint64_t GetControlPointGeneration() const { return m_controlPointGeneration; }
   uint64_t GetFilterGeneration() const { return m_filterGeneration; }
-
- protected:
-  // The preview buffer's own drawing in a display mode.
-  virtual void RenderBuffer(wxImage& destination, const tavRect* rect, int32_t zoom, int32_t displayScale,
-                            int32_t mode) = 0;
 
  private:
   friend class IPMFilterObject;

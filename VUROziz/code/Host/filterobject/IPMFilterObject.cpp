@@ -8,6 +8,7 @@
 #include "DynamicParametersCommon.h"
 #include "DynamicParametersHostIPM.h"
 #include "IPMFilterBuffer.h"
+#include "PreviewBuffer.h"
 #include "PixelColor.h"
 
 namespace {
@@ -182,11 +183,16 @@ int32_t IPMFilterObject::SelectWorkingMode(int32_t hostMode) { return SetImageMo
 FilterData* IPMFilterObject::CreateFilterData(int32_t scale) { return new IPMFilterData(scale); }
 int32_t IPMFilterObject::EstimateCost(FilterData*) { return 0; }
 
-FilteredPreviewPixels* IPMFilterObject::CreatePreviewBuffer(const tavRect* imageRect, int32_t scale,
+PreviewBufferFiltered* IPMFilterObject::CreatePreviewBuffer(const tavRect* imageRect, int32_t scale,
                                                             int32_t imageMode, const tavRect* sourceRect,
-                                                            tavPreviewPixels* source, FilterData* data,
+                                                            PreviewBuffer* source, FilterData* data,
                                                             ColourConverter* converter) {
-  return MakeBuffer(true, imageRect, scale, imageMode, sourceRect, source, data, converter);
+  auto* buffer = new IPMFilterBuffer(wxRect(imageRect->x, imageRect->y, imageRect->w, imageRect->h), scale,
+                                     m_planeLayout, imageMode,
+                                     wxRect(sourceRect->x, sourceRect->y, sourceRect->w, sourceRect->h), source, this,
+                                     data, wxSize(m_imageSize.width, m_imageSize.height));
+  SetWorkingRepresentation(buffer, imageMode, converter);
+  return buffer;
 }
 
 std::shared_ptr<const ControlPointSet> IPMFilterObject::GetControlPoints() const {
@@ -393,16 +399,18 @@ ImagePtr BufferImage(tavPreviewPixels* buffer, const tavRect& filterRect, int32_
 
 }  // namespace
 
-int32_t IPMFilterObject::FilterBuffer(FilteredPreviewPixels* dst, FilterData* data) {
+int32_t IPMFilterObject::FilterBuffer(PreviewBufferFiltered* buffer, FilterData* data) {
   if (!SupportsImageMode(m_imageMode)) return kTavStatusBadDepth;
+  if (buffer == nullptr) return kTavStatusBadRect;
+  tavPreviewPixels* dst = buffer->Pixels();
   const tavRect dstRect = dst->GetRect();
   if (dstRect.w <= 0 || dstRect.h <= 0) return 0;
   const int32_t f = std::max(dst->GetScale(), 1);
   const int32_t bytes = m_bytesPerChannel;
   const tavColorMode mode = MapImageMode(m_colourModel);
-  tavPreviewPixels* src = dst->GetSourceBuffer();
+  tavPreviewPixels* src = buffer->GetSourceBuffer() ? buffer->GetSourceBuffer()->Pixels() : nullptr;
 
-  IPMFilterBuffer* kept = dynamic_cast<IPMFilterBuffer*>(dst);
+  IPMFilterBuffer* kept = dynamic_cast<IPMFilterBuffer*>(buffer);
   if (kept == nullptr || data == nullptr || !data->IsKindOf(wxCLASSINFO(IPMFilterData))) {
     // Any other buffer: one block through FilterBlock, placed so that its rectangles made
     // relative to the filter rectangle are the buffer's scaled ones.
@@ -410,7 +418,8 @@ int32_t IPMFilterObject::FilterBuffer(FilteredPreviewPixels* dst, FilterData* da
     if (!dst->GetRectData(&dstRect, f, &d.data, &d.columnStep, &d.rowStride, &d.planeDistance, true)) {
       return kTavStatusBadRect;
     }
-    tavRect srcRect = dst->GetSourceRect();
+    const wxRect filterRect = buffer->GetFilterRect();
+    tavRect srcRect{filterRect.x, filterRect.y, filterRect.width, filterRect.height};
     if (src == nullptr ||
         !src->GetValidRectData(&srcRect, f, &s.data, &s.columnStep, &s.rowStride, &s.planeDistance, true)) {
       return kTavStatusBadRect;
@@ -477,9 +486,10 @@ int32_t IPMFilterObject::FilterBuffer(FilteredPreviewPixels* dst, FilterData* da
 
 // ---------------------------------------------------------------------------------------------
 
-int32_t IPMFilterObject::Preprocess(tavPreviewPixels* source, int32_t) {
+int32_t IPMFilterObject::Preprocess(PreviewBuffer* buffer, int32_t) {
   if (!SupportsImageMode(m_imageMode)) return kTavStatusBadDepth;
-  if (source == nullptr) return kTavStatusBadRect;
+  if (buffer == nullptr) return kTavStatusBadRect;
+  tavPreviewPixels* source = buffer->Pixels();
   const int32_t f = std::max(source->GetScale(), 1);
   const double scale = 1.0 / f;
   ImagePtr image = BufferImage(source, m_filterRect, m_channels, m_bytesPerChannel, MapImageMode(m_colourModel), true);
@@ -605,16 +615,17 @@ int32_t IPMFilterObject::ReadControlPoints(const ControlPointSet& old, ControlPo
 
 // ---------------------------------------------------------------------------------------------
 
-int32_t IPMFilterObject::PostprocessBuffer(FilteredPreviewPixels* buffer) {
+int32_t IPMFilterObject::PostprocessBuffer(PreviewBufferFiltered* filtered) {
   if (!SupportsImageMode(m_imageMode)) return kTavStatusBadDepth;
+  if (filtered == nullptr) return kTavStatusBadRect;
+  tavPreviewPixels* buffer = filtered->Pixels();
+  tavPreviewPixels* sourceBuffer = filtered->GetSourceBuffer() ? filtered->GetSourceBuffer()->Pixels() : nullptr;
   const int32_t f = std::max(buffer->GetScale(), 1);
   const int32_t bytes = m_bytesPerChannel;
   const tavColorMode mode = MapImageMode(m_colourModel);
   ImagePtr source, result;
   if (bytes == 1) {
-    if (buffer->GetSourceBuffer()) {
-      source.reset(tavImageCreate4PreviewBuffer(&m_filterRect, buffer->GetSourceBuffer(), false));
-    }
+    if (sourceBuffer) source.reset(tavImageCreate4PreviewBuffer(&m_filterRect, sourceBuffer, false));
     result.reset(tavImageCreate4PreviewBuffer(&m_filterRect, buffer, false));
   } else {
     // Both over the buffer's own rectangle, converted in; nothing is written back.
@@ -631,7 +642,7 @@ int32_t IPMFilterObject::PostprocessBuffer(FilteredPreviewPixels* buffer) {
       return WorkingImage(layout, &p, Convert::kToFilter, m_channels, bytes, tile.w, tile.h,
                           tavSize{whole.w, whole.h}, tile, mode);
     };
-    source = copy(buffer->GetSourceBuffer());
+    source = copy(sourceBuffer);
     result = copy(buffer);
   }
   if (!source || !result) return kTavStatusBadRect;

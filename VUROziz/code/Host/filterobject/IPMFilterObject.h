@@ -51,11 +51,11 @@ class IPMFilterObject : public FilterObjectPreview {
                       int32_t srcPlaneDistance, void* srcData, const tavRect* dstRect, int32_t dstColumnStep,
                       int32_t dstRowStride, int32_t dstPlaneDistance, void* dstData, FilterData* data) override;
   FilterData* CreateFilterData(int32_t scale) override;
-  int32_t FilterBuffer(FilteredPreviewPixels* dst, FilterData* data) override;
-  int32_t Preprocess(tavPreviewPixels* source, int32_t) override;
-  int32_t PostprocessBuffer(FilteredPreviewPixels* buffer) override;
-  FilteredPreviewPixels* CreatePreviewBuffer(const tavRect* imageRect, int32_t scale, int32_t imageMode,
-                                             const tavRect* sourceRect, tavPreviewPixels* source, FilterData* data,
+  int32_t FilterBuffer(PreviewBufferFiltered* dst, FilterData* data) override;
+  int32_t Preprocess(PreviewBuffer* source, int32_t) override;
+  int32_t PostprocessBuffer(PreviewBufferFiltered* buffer) override;
+  PreviewBufferFiltered* CreatePreviewBuffer(const tavRect* imageRect, int32_t scale, int32_t imageMode,
+                                             const tavRect* sourceRect, PreviewBuffer* source, FilterData* data,
                                              ColourConverter* converter) override;
   int32_t EstimateCost(FilterData* data) override;
 

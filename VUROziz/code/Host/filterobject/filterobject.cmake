@@ -17,5 +17,5 @@ add_library(tav_filterobject STATIC
   ${CMAKE_CURRENT_LIST_DIR}/IPMFilterBuffer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IPMFilterObject.cpp)
 target_include_directories(tav_filterobject PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(tav_filterobject PUBLIC tav_cpmask tav_pixelcolor tav_previewimage tav_filterframework
+target_link_libraries(tav_filterobject PUBLIC tav_cpmask tav_pixelcolor tav_preview tav_previewimage tav_filterframework
                       tav_params_host tav_params)

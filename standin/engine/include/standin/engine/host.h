@@ -30,7 +30,8 @@ enum : int16_t {
   kHostErrNoSuchProperty = -30014,   // property not offered (no EXIF, unknown key or signature)
   kHostErrInjectedFailure = -30015,  // failAdvanceStateAt
   kHostErrBlockTooLarge = -30016,    // a requested block does not fit the record's 32-bit fields
-  kHostErrNoSample = -30017          // sampled point outside the layer
+  kHostErrNoSample = -30017,         // sampled point outside the layer
+  kHostErrNoSuchSuite = -30018       // a suite the basic suite does not offer
 };
 
 // Test knobs of the host; the defaults are an ordinary host.
@@ -47,7 +48,8 @@ struct HostKnobs {
   int abortAfter = 0;                    // abortProc answers true from its k-th call on; 0 never
   int hostMajorVersion = 11;             // 'vers' answers major << 16
   bool colourServices = true;            // false: the record has no colorServices proc
-  bool plainColourMaths = false;         // Lab channels copied 1:1 by the colour services
+  bool plainColourMaths = false;         // Lab channels copied 1:1 by the colour services and suite
+  bool colourSpaceSuite = true;          // false: the basic suite does not offer the colour-space suite
   bool scripting = true;                 // false: descriptorParameters is null
   int32_t maxSpace = 256 * 1024 * 1024;  // offered before Prepare
 };
@@ -130,6 +132,11 @@ class FilterHost {
   int16_t ColourServices(ColorServicesInfo* info);
   int16_t DisplayPixels(const PixelMap* source, const VRect* srcRect, int32_t dstRow, int32_t dstCol,
                         void* platformContext);
+  int16_t AcquireSuite(const char* name, int32_t version, const void** suite);
+  int16_t ReleaseSuite(const char* name, int32_t version);
+  // Colour-space suite acquisitions and releases since the host was made.
+  int SuiteAcquires() const { return m_suiteAcquires; }
+  int SuiteReleases() const { return m_suiteReleases; }
 
  private:
   struct Block {
@@ -169,6 +176,8 @@ class FilterHost {
   BigDocumentStruct m_bigDocument{};
   PIDescriptorParameters m_descriptorParameters{};
   PropertyProcs m_propertyProcs{};
+  BasicSuite m_basicSuite{};
+  int m_suiteAcquires = 0, m_suiteReleases = 0;
 
   std::recursive_mutex m_mutex;
   Block m_in, m_out, m_mask;

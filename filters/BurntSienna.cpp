@@ -1,0 +1,83 @@
+// Burnt Sienna: after the protection curve each pixel is split into its mean and its deviations;
+// a desaturated copy (mean plus 15 % of each deviation) runs through a midtone and a contrast
+// curve per channel and is blended back with the pixel's own colour.
+#include "BurntSienna.h"
+
+#include "PanelRows.h"
+
+using namespace tav::point;
+
+namespace {
+
+constexpr const char kBrightness[] = "slider1val";  // 0..100 %, default 40: the contrast pivot
+constexpr const char kContrast[] = "slider2val";    // 0..100 %, default 50: the contrast slope
+constexpr int kBrightnessDefault = 40, kContrastDefault = 50;
+
+const std::string& Description() {
+  static const std::string xml = DescriptionXml(
+      "Burnt Sienna",
+      PercentSliderRow(kBrightness, "@tavLU.BurntSienna.slider1", 0, 100, 33, 68, kBrightnessDefault) +
+          PercentSliderRow(kContrast, "@tavLU.BurntSienna.slider2", 0, 100, 16, 83, kContrastDefault) + SpacerRow() +
+          ProtectionPanelXml(0, 0));
+  return xml;
+}
+
+}  // namespace
+
+BurntSienna::BurntSienna(_tavHost* host) : ipmLUFilter(host, 1) {}
+
+BurntSienna::~BurntSienna() = default;
+
+ipmFilter* BurntSienna::Create(_tavHost* host) { return new BurntSienna(host); }
+
+int BurntSienna::GetUIDescriptionXML(const char** text) {
+  *text = Description().c_str();
+  return 0;
+}
+
+int BurntSienna::GetDefaultParameters() {
+  m_host.setIntParameter(kBrightness, kBrightnessDefault);
+  m_host.setIntParameter(kContrast, kContrastDefault);
+  m_host.setIntParameter(kProtectShadows, 0);
+  m_host.setIntParameter(kProtectHighlights, 0);
+  m_host.setIntParameter(kProtectShadowsTwin, 0);
+  return m_host.setIntParameter(kProtectHighlightsTwin, 0);
+}
+
+int BurntSienna::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) { return UpdateProtectedParameter(*this, call); }
+
+int BurntSienna::PreFilter(IPM_CALL_PREFILTER* call) {
+  if (call->skip != 0) return 0;
+  using tav::tone::ReadClamped;
+  ReadClamped(m_host, kBrightness, &brightness, 0, 100);  // only the last read's status counts
+  ReadClamped(m_host, kContrast, &contrast, 0, 100);
+  ReadClamped(m_host, kProtectShadows, &protectShadows, 0, 100);
+  const int status = ReadClamped(m_host, kProtectHighlights, &protectHighlights, 0, 100);
+  if (status != 0) return status;
+  const int32_t* k = tav::tone::kBurntSiennaProtection;
+  BuildProtectionCurve(protectionCurve, protectShadows, protectHighlights, k[0], k[1], k[2], 2, k[3]);
+  ToneCurve* midtone[3] = {&redMidtoneCurve, &greenMidtoneCurve, &blueMidtoneCurve};
+  ToneCurve* contrastCurves[3] = {&redContrastCurve, &greenContrastCurve, &blueContrastCurve};
+  tav::tone::BuildBurntSiennaCurves(midtone, contrastCurves, brightness, contrast);
+  return 0;
+}
+
+tav::tone::BurntSiennaPixel BurntSienna::Pixel() const {
+  return {protectionCurve.zero,
+          {redMidtoneCurve.zero, greenMidtoneCurve.zero, blueMidtoneCurve.zero},
+          {redContrastCurve.zero, greenContrastCurve.zero, blueContrastCurve.zero}};
+}
+
+int BurntSienna::Filter(IPM_CALL_FILTER* call) {
+  return DispatchRows<BurntSienna, IPM_CALL_FILTER>(
+      this, call,
+      {&BurntSienna::FilterRows8, &BurntSienna::FilterRows16, &BurntSienna::FilterRows8SSE,
+       &BurntSienna::FilterRows16SSE, &BurntSienna::FilterRows8SSE2, &BurntSienna::FilterRows16SSE2});
+}
+
+int BurntSienna::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c, Cancel(), Pixel()); }
+int BurntSienna::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c, Cancel(), Pixel()); }
+int BurntSienna::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c, Cancel(), Pixel()); }
+int BurntSienna::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c, Cancel(), Pixel()); }
+int BurntSienna::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c, Cancel(), Pixel()); }
+int BurntSienna::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c, Cancel(), Pixel()); }

@@ -1,0 +1,446 @@
+// The film type designer: parameters, curve tables, grain table and the pixel passes.
+#include "FilmTypeDesigner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "FilmTypePanels.h"
+#include "PointFilter.h"
+#include "PositionalFrame.h"
+#include "SplineCurve.h"
+#include "ToneColorPixels.h"
+#include "pl/crt_rand.h"
+#include "tavImageKernels.h"
+
+using tav::position::TruncSat;
+
+namespace tav::film {
+
+namespace {
+
+const char* const kChannels[4] = {"luminance", "red", "green", "blue"};
+
+inline int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+}  // namespace
+
+std::vector<int32_t> BuildGrainTable() {
+  // The generator is process-wide: two filters built at once must not interleave their draws.
+  static std::mutex lock;
+  std::lock_guard<std::mutex> hold(lock);
+  std::vector<int32_t> t(kGrainEntries);
+  pl_srand(0);
+  for (int32_t i = 0; i < kGrainEntries; ++i) {
+    const int32_t a = pl_rand();
+    const int32_t b = pl_rand();
+    const int32_t c = pl_rand();
+    t[i] = a % 200 + b % 200 + c % 200 - 300;
+  }
+  return t;
+}
+
+int32_t GrainStartIndex(int32_t yy, int32_t ex) {
+  // int32 products and sums that wrap: computed on the unsigned bits, remainders truncating.
+  const int32_t q = int32_t(uint32_t(yy) * uint32_t(yy));
+  const uint32_t sum = uint32_t(q) * 214013u + uint32_t(q % 20) + uint32_t(q % 91) + uint32_t(ex) * 8u;
+  return int32_t(sum & 16383u);
+}
+
+ToneWeights WeightsOf(int32_t L) {
+  ToneWeights w;
+  w.h = std::max(0, 100 - (2048 - L) / 6);
+  w.s = std::max(0, 100 - (L - 100) / 6);
+  w.mid = std::max(0, 100 - w.h - w.s);
+  return w;
+}
+
+GrainRow GrainRowOf(int32_t grainType) {
+  switch (grainType) {
+    case 0: return {0.2, 0.6, 1.0};
+    case 1: return {0.4, 0.9, 2.0};
+    case 2: return {0.65, 1.3, 3.0};
+    case 3: return {0.7, 1.4, 4.0};
+    default: return {0.8, 1.55, 5.0};
+  }
+}
+
+void FilmModel::Apply(int32_t v[3], const int32_t f[3], const int32_t k[3]) const {
+  const int32_t p[3] = {v[0], v[1], v[2]};
+  int32_t c[3];
+  for (int i = 0; i < 3; ++i) c[i] = tone[protect[p[i]]];
+
+  // Grain, weighted by tone range and faded toward black and white.
+  const int32_t L = TruncSat((c[0] + 2 * c[1] + 0.5) / 3);
+  const float t = float(c[0] + 2 * c[1]) * (1.0f / 3072.0f) - 1.0f;
+  const ToneWeights w = WeightsOf(L);
+  const int32_t A = (aS * w.s + aH * w.h + aM * w.mid) >> 8;
+  const float a = float(A) * (1.0f - t * t) / 1500.0f;
+  double g[3];
+  for (int i = 0; i < 3; ++i) {
+    const int32_t n = f[i] + 3 * k[i] - 4096;
+    double gi = c[i] + double(float(n) * a);
+    g[i] = gi < 0.0 ? 0.0 : gi > 2047.0 ? 2047.0 : gi;
+  }
+
+  // Brightness and saturation by hue.
+  const double Y = (g[0] + 2 * g[1] + g[2]) * 0.25;
+  const double dR = std::max(0.0, g[0] - Y), dG = std::max(0.0, g[1] - Y), dB = std::max(0.0, g[2] - Y);
+  const double dC = std::max(0.0, Y - g[0]), dM = std::max(0.0, Y - g[1]), dY = std::max(0.0, Y - g[2]);
+  const double S = sensitivityRed * dR + sensitivityYellow * dY + sensitivityGreen * dG + sensitivityCyan * dC +
+                   sensitivityBlue * dB + sensitivityMagenta * dM;
+  const double F = Y == 0.0 ? 1.0 : (S * 0.01 + Y) / Y;
+  double h[3];
+  for (int i = 0; i < 3; ++i) h[i] = g[i] * F;
+  const double Q = dR * wR + dY * wY + dG * wG + dC * wC + dB * wB + dM * wM;
+  const double P = Q * 0.008 + 1.0;
+  const double Y2 = (h[0] + 2 * h[1]) * 0.3333333432674408;
+
+  // The channel tables, then the strength.
+  const double* tables[3] = {redTable, greenTable, blueTable};
+  for (int i = 0; i < 3; ++i) {
+    const int32_t idx = Clamp(TruncSat((h[i] - Y2) * P + Y2 + 0.5), 0, kLevels - 1);
+    const double o = tables[i][idx] * 2047;
+    const int32_t r = st == 1.0f ? TruncSat(o) : TruncSat(o * double(st) + double(float(p[i]) * oneMinusSt));
+    v[i] = Clamp(r, 0, kLevels - 1);
+  }
+}
+
+}  // namespace tav::film
+
+using namespace tav::film;
+
+namespace {
+
+constexpr const char kCurvesRGB[] = "curvesRGB";
+constexpr const char kCurvesChannel[] = "curves.channel";
+
+std::string PointName(const char* channel, int32_t i) {
+  return "curves." + std::string(channel) + ".curvePoint[" + std::to_string(i) + "]";
+}
+std::string CountName(const char* channel) { return "curves." + std::string(channel) + ".curvePointCount"; }
+std::string CurveName(const char* channel) { return "curves." + std::string(channel) + ".curve"; }
+
+tavLUT Record(std::vector<double>& values) { return tavLUT{kLevels, 8, values.data()}; }
+
+}  // namespace
+
+// ---- construction ------------------------------------------------------------------------------
+
+FilmType_Designer::FilmType_Designer(_tavHost* host) : ipmLUFilter(host, 1), grainTable(BuildGrainTable()) {
+  for (auto& l : lut) l.assign(kLevels, 0.0);
+  ResetCurveLUTs();
+  // Set before the first BuildChannelTables, so that nothing unset is ever read.
+  for (int c = 0; c < 3; ++c) table[c] = lut[c + 1];
+}
+
+FilmType_Designer::~FilmType_Designer() = default;
+
+ipmFilter* FilmType_Designer::Create(_tavHost* host) { return new FilmType_Designer(host); }
+
+int FilmType_Designer::GetUIDescriptionXML(const char** text) {
+  *text = DesignerDescription().c_str();
+  return 0;
+}
+
+void FilmType_Designer::GetFilterMargin(int margin[2], double) {
+  margin[0] = kMargin;
+  margin[1] = kMargin;
+}
+
+// ---- parameters --------------------------------------------------------------------------------
+
+int FilmType_Designer::GetDefaultParameters() {
+  m_host.setIntParameter("filmtypecombobox", 0);
+  m_host.setIntParameter("prefilter", 0);
+  for (const char* n : {"sensitivityred", "sensitivitygreen", "sensitivityblue", "sensitivitycyan",
+                        "sensitivityyellow", "sensitivitymagenta", "saturationred", "saturationgreen",
+                        "saturationblue", "saturationcyan", "saturationyellow", "saturationmagenta", "graintype",
+                        "opacityhilights", "opacitymidtones", "opacityshadows"})
+    m_host.setIntParameter(n, 0);
+  m_host.setIntParameter("grainsaturation", 80);
+  for (const char* n : {"asymmetricgrain", "channelRGB", kCurvesRGB, kCurvesChannel}) m_host.setIntParameter(n, 0);
+  ResetCurveLUTs();
+  for (const char* c : kChannels) {
+    tavPoint first{0, 160}, last{160, 0};
+    m_host.setPointParameter(PointName(c, 1).c_str(), &first);
+    m_host.setPointParameter(PointName(c, 2).c_str(), &last);
+  }
+  for (const char* c : kChannels) m_host.setIntParameter(CountName(c).c_str(), 2);
+  for (const char* n : {"slider1adv", "slider2adv", "slider1adv_2", "slider2adv_2", "gammaslider"})
+    m_host.setIntParameter(n, 0);
+  m_host.setIntParameter("saturation", 100);
+  m_host.setIntParameter("contrastslider", 0);
+  return 0;
+}
+
+int FilmType_Designer::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) {
+  const std::string name = call->name ? call->name : "";
+  if (name == kCurvesRGB) {
+    int32_t v = 0;
+    if (call->newValue) std::memcpy(&v, call->newValue, sizeof v);
+    if (uint32_t(v) <= 3u) m_host.setIntParameter(kCurvesChannel, v);
+  } else if (name != "curves") {
+    MirrorParameter(call, "slider1adv", "slider1adv_2");
+    MirrorParameter(call, "slider2adv", "slider2adv_2");
+  }
+  return ipmLUFilter::UpdateParameter(call);
+}
+
+// ---- curves ------------------------------------------------------------------------------------
+
+void FilmType_Designer::ResetCurveLUTs() {
+  for (auto& l : lut) {
+    for (int32_t i = 0; i < 1024; ++i) {
+      l[i] = double(i) / 2047;
+      l[2047 - i] = 1 - double(i) / 2047;
+    }
+  }
+  for (int c = 0; c < 4; ++c) {
+    tavLUT r = Record(lut[c]);
+    m_host.setLUTParameter(CurveName(kChannels[c]).c_str(), &r);
+  }
+}
+
+void FilmType_Designer::ReadCurvePoints(const char* channel, int32_t n, double* out) {
+  int count = 0;
+  if (m_host.getIntParameter(CountName(channel).c_str(), &count) != 0 || count <= 0) return;
+  count = std::min(count, kMaxCurvePoints);
+  // A point the store lacks reads as (0, 0); a point that does not lie right of the one kept
+  // before it is left out, so the spline never meets two points on one x.
+  std::vector<double> points;
+  points.reserve(size_t(2 * count));
+  for (int32_t i = 1; i <= count; ++i) {
+    tavPoint p{0, 0};
+    if (m_host.getPointParameter(PointName(channel, i).c_str(), &p) != 0) p = tavPoint{0, 0};
+    if (!points.empty() && double(p.x) <= points[points.size() - 2]) continue;
+    points.push_back(p.x);
+    points.push_back(p.y);
+  }
+  ComputeCurveTable(int(points.size() / 2), points.data(), n, out);
+}
+
+void FilmType_Designer::BuildChannelTables(bool readBack) {
+  if (readBack) {
+    for (int c = 0; c < 4; ++c) {
+      // Read into a buffer of our own: a host may resize or replace what it is handed.
+      tavLUT r{kLevels, 8, std::malloc(kLevels * sizeof(double))};
+      if (r.elements == nullptr) continue;
+      if (m_host.getLUTParameter(CurveName(kChannels[c]).c_str(), &r) == 0 && r.count == kLevels &&
+          r.elementSize == 8 && r.elements != nullptr)
+        std::memcpy(lut[c].data(), r.elements, kLevels * sizeof(double));
+      std::free(r.elements);
+    }
+  }
+  for (int c = 0; c < 3; ++c) {
+    const std::vector<double>& own = lut[c + 1];
+    for (int32_t i = 0; i < kLevels; ++i) {
+      const int32_t k = std::clamp(TruncSat(own[i] * 2047 + 0.5), 0, kLevels - 1);
+      table[c][i] = lut[0][k];
+    }
+  }
+}
+
+void FilmType_Designer::UpdateCurveTables() {
+  for (int c = 0; c < 4; ++c) ReadCurvePoints(kChannels[c], kLevels, lut[c].data());
+  for (int c = 0; c < 4; ++c) {
+    tavLUT r = Record(lut[c]);
+    m_host.setLUTParameter(CurveName(kChannels[c]).c_str(), &r);
+  }
+  BuildChannelTables(true);
+}
+
+// ---- PreFilter ---------------------------------------------------------------------------------
+
+int FilmType_Designer::PreFilter(IPM_CALL_PREFILTER* call) {
+  if (call->skip != 0) return 0;
+  using tav::tone::ReadClamped;
+  // Every value is brought into its panel's range as it is read; a failed read keeps the last.
+  ReadClamped(m_host, "prefilter", &prefilterSetting, INT32_MIN, INT32_MAX);
+  ReadClamped(m_host, "sensitivityred", &sensitivityRed, -100, 100);
+  ReadClamped(m_host, "sensitivitygreen", &sensitivityGreen, -100, 100);
+  ReadClamped(m_host, "sensitivityblue", &sensitivityBlue, -100, 100);
+  ReadClamped(m_host, "sensitivitymagenta", &sensitivityMagenta, -100, 100);
+  ReadClamped(m_host, "sensitivityyellow", &sensitivityYellow, -100, 100);
+  ReadClamped(m_host, "sensitivitycyan", &sensitivityCyan, -100, 100);
+  ReadClamped(m_host, "saturationred", &saturationRed, -50, 50);
+  ReadClamped(m_host, "saturationgreen", &saturationGreen, -50, 50);
+  ReadClamped(m_host, "saturationblue", &saturationBlue, -50, 50);
+  ReadClamped(m_host, "saturationmagenta", &saturationMagenta, -50, 50);
+  ReadClamped(m_host, "saturationyellow", &saturationYellow, -50, 50);
+  ReadClamped(m_host, "saturationcyan", &saturationCyan, -50, 50);
+  // A negative grain size is Ultra Fine, any size above the list Extra Coarse.
+  ReadClamped(m_host, "graintype", &grainType, 0, INT32_MAX);
+  int curvesRGB = 0;
+  if (m_host.getIntParameter(kCurvesRGB, &curvesRGB) == 0 && curvesRGB < 0) m_host.setIntParameter(kCurvesRGB, 0);
+  ReadClamped(m_host, "opacityhilights", &opacityHighlights, 0, 100);
+  ReadClamped(m_host, "opacitymidtones", &opacityMidtones, 0, 100);
+  ReadClamped(m_host, "opacityshadows", &opacityShadows, 0, 100);
+  ReadClamped(m_host, "grainsaturation", &grainSaturation, 0, 100);
+  ReadClamped(m_host, "asymmetricgrain", &asymmetricGrain, -100, 100);
+  UpdateCurveTables();
+  ReadClamped(m_host, "slider1adv", &protectShadows, 0, 100);
+  ReadClamped(m_host, "slider2adv", &protectHighlights, 0, 100);
+  ReadClamped(m_host, "gammaslider", &gamma, -100, 100);
+  ReadClamped(m_host, "saturation", &overallSaturation, 70, 135);
+  // The film filters' contrast slider reaches down to -100.
+  ReadClamped(m_host, "contrastslider", &contrast, -100, 100);
+  ReadClamped(m_host, "strength", &strength, 0, 100);
+
+  tav::point::BuildProtectionCurve(protectCurve, protectShadows, protectHighlights, 4, 2, 5);
+  toneCurve.Reset();
+  if (contrast != 0) {
+    toneCurve.SetLinear(1024, contrast + 100);
+    toneCurve.Clamp();
+    if (contrast > 0) toneCurve.Smooth(2 * contrast);
+  }
+  toneCurve.Gamma(100 - gamma / 2);
+  toneCurve.Clamp();
+  return 0;
+}
+
+// ---- the passes --------------------------------------------------------------------------------
+
+FilmModel FilmType_Designer::Model() const {
+  FilmModel m;
+  m.sensitivityRed = sensitivityRed;
+  m.sensitivityYellow = sensitivityYellow;
+  m.sensitivityGreen = sensitivityGreen;
+  m.sensitivityCyan = sensitivityCyan;
+  m.sensitivityBlue = sensitivityBlue;
+  m.sensitivityMagenta = sensitivityMagenta;
+  m.wR = saturationRed * 0.335 * 0.01;
+  m.wY = saturationYellow * 0.335 * 0.01;
+  m.wG = saturationGreen * 0.335 * 0.01;
+  m.wC = saturationCyan * 0.335 * 0.01;
+  m.wB = saturationBlue * 0.335 * 0.01;
+  m.wM = saturationMagenta * 0.335 * 0.01;
+  m.aH = (opacityHighlights * 2048) / 40;
+  m.aM = (opacityMidtones * 2048) / 60;
+  m.aS = (opacityShadows * 2048) / 15;
+  m.st = float(strength) * 0.01f;
+  m.oneMinusSt = 1.0f - m.st;
+  m.protect = protectCurve.zero;
+  m.tone = toneCurve.zero;
+  m.redTable = table[0].data();
+  m.greenTable = table[1].data();
+  m.blueTable = table[2].data();
+  return m;
+}
+
+namespace {
+
+// Fills both grain layers over E from the table, eight consecutive entries per pixel: j the grey
+// and j + 1..3 the colour parts of the fine grain, j + 4 and j + 5..7 those of the coarse grain.
+template <typename Sample>
+int32_t FillGrain(_tavImage* fine, _tavImage* coarse, const tavRect& E, const int32_t* T, double s, double cf,
+                  double cc, double m) {
+  using IO = tav::point::SampleIO<Sample>;
+  constexpr int32_t kBytes = IO::kBytes;
+  tavImageRegion regions[2]{};
+  _tavImage* layers[2] = {fine, coarse};
+  for (int l = 0; l < 2; ++l) layers[l]->procs->LockRegion(layers[l], &E, kTavLockSamples, &regions[l]);
+  struct Unlock {
+    _tavImage** layers;
+    tavImageRegion* regions;
+    ~Unlock() {
+      for (int l = 0; l < 2; ++l) layers[l]->procs->UnlockRegion(layers[l], &regions[l]);
+    }
+  } unlock{layers, regions};
+  for (const tavImageRegion& r : regions)
+    if (r.tiles == nullptr || !tav::point::detail::Holds(r.tiles[0].rect, E)) return kTavStatusBadRect;
+
+  for (int32_t yy = E.y; yy < E.y + E.h; ++yy) {
+    uint8_t* o[2];
+    for (int l = 0; l < 2; ++l) {
+      const tavImageTile& tile = regions[l].tiles[0];
+      o[l] = tile.data + ptrdiff_t(yy - tile.rect.y) * tile.rowStride + ptrdiff_t(E.x - tile.rect.x) * kBytes;
+    }
+    const ptrdiff_t planes[2] = {ptrdiff_t(regions[0].tiles[0].planeDistance),
+                                 ptrdiff_t(regions[1].tiles[0].planeDistance)};
+    int32_t j = GrainStartIndex(yy, E.x);
+    for (int32_t x = 0; x < E.w; ++x) {
+      if (j > kGrainEntries - 8) j = (j + 8) & (kGrainEntries - 1);
+      const int32_t c0 = TruncSat(T[j] * s);
+      const int32_t c1 = TruncSat(T[j + 4] * s);
+      for (int p = 0; p < 3; ++p) {
+        const int32_t vf = TruncSat((TruncSat(T[j + 1 + p] * s) * cf + c0) * m) + 1024;
+        const int32_t vc = TruncSat((TruncSat(T[j + 5 + p] * s) * cc + c1) * m) + 1024;
+        IO::Write(o[0] + p * planes[0] + ptrdiff_t(x) * kBytes, std::clamp(vf, 0, kLevels - 1));
+        IO::Write(o[1] + p * planes[1] + ptrdiff_t(x) * kBytes, std::clamp(vc, 0, kLevels - 1));
+      }
+      j += 8;
+    }
+  }
+  return kTavStatusDone;
+}
+
+// The film model beside its two grain layers, for the frame's loop.
+struct FilmPixel {
+  FilmModel model;
+  void Row(int32_t) {}
+  void operator()(int32_t, int32_t v[3], const int32_t* layers) const { model.Apply(v, layers, layers + 3); }
+};
+
+}  // namespace
+
+template <int32_t Level, typename Sample>
+int FilmType_Designer::Loop(IPM_CALL_FILTER* call) {
+  const tavRect rect = call->rect;
+  if (rect.w <= 0 || rect.h <= 0) return kTavStatusDone;
+  const double s = call->scale;
+  const GrainRow row = GrainRowOf(grainType);
+  const double cf = grainSaturation * 0.025;
+  const double cc = cf * 0.01;
+
+  // Stage 1: the grain layers over the call's rectangle widened by the margin, inside the image.
+  const tavRect E = tav::position::GrowClipped(rect, kMargin, call->src->width, call->src->height);
+  tav::position::Scratch fine(m_host, call->src, E), coarse(m_host, call->src, E);
+  tav::position::Scratch fineBlurred(m_host, call->src, E), coarseBlurred(m_host, call->src, E);
+  if (!fine || !coarse || !fineBlurred || !coarseBlurred) return tav::position::kStatusNoScratch;
+  const int32_t filled = FillGrain<Sample>(fine.get(), coarse.get(), E, grainTable.data(), s, cf, cc, row.multiplier);
+  if (filled != kTavStatusDone) return filled;
+
+  _tavImage* layers[2] = {fine.get(), coarse.get()};
+  if (opacityHighlights > 0 || opacityMidtones > 0 || opacityShadows > 0) {
+    // A blur that fails would leave its image without grain values: nothing is written then.
+    const tavRect area = tavClampSourceRect(rect, call->src->width, call->src->height);
+    tavRect r1 = area, r2 = area;
+    const int32_t b1 = m_host.imageRealBlur(fine.get(), fineBlurred.get(), row.sigmaFine * s, &r1);
+    if (b1 != 0) return b1;
+    const int32_t b2 = m_host.imageRealBlur(coarse.get(), coarseBlurred.get(), row.sigmaCoarse * s, &r2);
+    if (b2 != 0) return b2;
+    layers[0] = fineBlurred.get();
+    layers[1] = coarseBlurred.get();
+  }
+
+  // Stage 2: the film model over the call's rectangle, the layers walked beside the source.
+  FilmPixel pixel{Model()};
+  return tav::position::RunPlacedRows<Level, Sample, 2>(call->src, layers, call->dst, rect,
+                                                        tav::point::HostCancel{m_host.host}, pixel);
+}
+
+template int FilmType_Designer::Loop<kTavLevelPortable, uint8_t>(IPM_CALL_FILTER*);
+template int FilmType_Designer::Loop<kTavLevelPortable, uint16_t>(IPM_CALL_FILTER*);
+template int FilmType_Designer::Loop<kTavLevelSSE, uint8_t>(IPM_CALL_FILTER*);
+template int FilmType_Designer::Loop<kTavLevelSSE, uint16_t>(IPM_CALL_FILTER*);
+template int FilmType_Designer::Loop<kTavLevelSSE2, uint8_t>(IPM_CALL_FILTER*);
+template int FilmType_Designer::Loop<kTavLevelSSE2, uint16_t>(IPM_CALL_FILTER*);
+
+int FilmType_Designer::PixelPass8Portable(IPM_CALL_FILTER* c) { return Loop<kTavLevelPortable, uint8_t>(c); }
+int FilmType_Designer::PixelPass16Portable(IPM_CALL_FILTER* c) { return Loop<kTavLevelPortable, uint16_t>(c); }
+int FilmType_Designer::PixelPass8SSE(IPM_CALL_FILTER* c) { return Loop<kTavLevelSSE, uint8_t>(c); }
+int FilmType_Designer::PixelPass16SSE(IPM_CALL_FILTER* c) { return Loop<kTavLevelSSE, uint16_t>(c); }
+int FilmType_Designer::PixelPass8SSE2(IPM_CALL_FILTER* c) { return Loop<kTavLevelSSE2, uint8_t>(c); }
+int FilmType_Designer::PixelPass16SSE2(IPM_CALL_FILTER* c) { return Loop<kTavLevelSSE2, uint16_t>(c); }
+
+int FilmType_Designer::Filter(IPM_CALL_FILTER* call) {
+  return tav::point::DispatchRows<FilmType_Designer, IPM_CALL_FILTER>(
+      this, call,
+      {&FilmType_Designer::PixelPass8Portable, &FilmType_Designer::PixelPass16Portable,
+       &FilmType_Designer::PixelPass8SSE, &FilmType_Designer::PixelPass16SSE, &FilmType_Designer::PixelPass8SSE2,
+       &FilmType_Designer::PixelPass16SSE2});
+}

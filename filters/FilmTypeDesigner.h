@@ -1,0 +1,129 @@
+// The film type designer: the film model the three film filters share. Six hue sensitivities and
+// saturations, four spline tone curves (luminance and one per channel), brightness and contrast,
+// the shadow and highlight protection, two layers of grain weighted by tone range, and a
+// strength that blends the result with the input. Film Effects, Cross Balance and Cross
+// Processing write its parameters from preset tables and render through it; the designer itself
+// is never registered.
+#ifndef TAV_FILM_TYPE_DESIGNER_H
+#define TAV_FILM_TYPE_DESIGNER_H
+
+#include <cstdint>
+#include <vector>
+
+#include "ToneCurve.h"
+#include "ipmLUFilter.h"
+
+namespace tav::film {
+
+inline constexpr int32_t kLevels = 2048;         // entries of every curve table
+inline constexpr int32_t kGrainEntries = 16384;  // entries of the grain table
+inline constexpr int32_t kMargin = 8;            // grain layers reach this far beyond a call
+inline constexpr int32_t kMaxCurvePoints = 20;   // the curve editor's limit
+
+// The grain table every film filter builds: srand(0), then per entry three draws
+// a % 200 + b % 200 + c % 200 - 300.
+std::vector<int32_t> BuildGrainTable();
+
+// The first grain table entry of row yy for a layer area starting at column ex; int32 arithmetic
+// wraps as the passes' does.
+int32_t GrainStartIndex(int32_t yy, int32_t ex);
+
+// What one pass reads of the designer, fixed for the pass.
+struct FilmModel {
+  int32_t sensitivityRed, sensitivityYellow, sensitivityGreen, sensitivityCyan, sensitivityBlue,
+      sensitivityMagenta;
+  double wR, wY, wG, wC, wB, wM;  // saturation weights
+  int32_t aH, aM, aS;             // grain amounts per tone range
+  float st, oneMinusSt;           // strength
+  const int32_t* protect;         // protectCurve.zero
+  const int32_t* tone;            // toneCurve.zero
+  const double* redTable;
+  const double* greenTable;
+  const double* blueTable;
+
+  // One pixel: p the source's working values, f and k the fine and coarse grain layers'.
+  void Apply(int32_t v[3], const int32_t f[3], const int32_t k[3]) const;
+};
+
+// The tone-range weights of a grain tone L: shadows, midtones, highlights.
+struct ToneWeights {
+  int32_t s, mid, h;
+};
+ToneWeights WeightsOf(int32_t L);
+
+// The grain size: blur sigmas of the fine and the coarse layer at scale 1, and the multiplier;
+// any size beyond the list is Extra Coarse.
+struct GrainRow {
+  double sigmaFine, sigmaCoarse, multiplier;
+};
+GrainRow GrainRowOf(int32_t grainType);
+
+}  // namespace tav::film
+
+class FilmType_Designer : public ipmLUFilter {
+ public:
+  explicit FilmType_Designer(_tavHost* host);
+  ~FilmType_Designer() override;
+  FilmType_Designer(const FilmType_Designer&) = delete;
+  FilmType_Designer& operator=(const FilmType_Designer&) = delete;
+  // The factory exists, but no registry entry refers to it.
+  static ipmFilter* Create(_tavHost* host);
+
+  int PreFilter(IPM_CALL_PREFILTER* call) override;
+  int Filter(IPM_CALL_FILTER* call) override;
+  int UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) override;
+  int GetDefaultParameters() override;
+  void GetFilterMargin(int margin[2], double scale) override;
+  int GetUIDescriptionXML(const char** text) override;
+
+  // Samples one channel's stored control points into out (n values); a count that cannot be
+  // read, or is 0 or less, leaves out as it was.
+  void ReadCurvePoints(const char* channel, int32_t n, double* out);
+  // Each channel table: the channel's own curve, then the luminance curve.
+  void BuildChannelTables(bool readBack);
+  void UpdateCurveTables();
+  void ResetCurveLUTs();
+
+  // The six passes; all compute the same bytes (Loop below).
+  int PixelPass8Portable(IPM_CALL_FILTER* call);
+  int PixelPass16Portable(IPM_CALL_FILTER* call);
+  int PixelPass8SSE(IPM_CALL_FILTER* call);
+  int PixelPass16SSE(IPM_CALL_FILTER* call);
+  int PixelPass8SSE2(IPM_CALL_FILTER* call);
+  int PixelPass16SSE2(IPM_CALL_FILTER* call);
+  template <int32_t Level, typename Sample>
+  int Loop(IPM_CALL_FILTER* call);
+
+  // Read-only views for the tests.
+  const std::vector<int32_t>& GrainTable() const { return grainTable; }
+  const double* CurveLUT(int channel) const { return lut[channel].data(); }  // 0 lum, 1 r, 2 g, 3 b
+  const double* ChannelTable(int channel) const { return table[channel].data(); }  // 0 r, 1 g, 2 b
+  const ToneCurve& ProtectCurve() const { return protectCurve; }
+  const ToneCurve& ToneCurveOf() const { return toneCurve; }
+  tav::film::FilmModel Model() const;
+
+ protected:
+  // Defaults of the parameter table until the first PreFilter reads the store; strength 100.
+  int32_t prefilterSetting = 0;
+  int32_t sensitivityRed = 0, sensitivityGreen = 0, sensitivityBlue = 0;
+  int32_t sensitivityCyan = 0, sensitivityYellow = 0, sensitivityMagenta = 0;
+  int32_t saturationRed = 0, saturationGreen = 0, saturationBlue = 0;
+  int32_t saturationCyan = 0, saturationYellow = 0, saturationMagenta = 0;
+  int32_t grainType = 0;
+  int32_t opacityHighlights = 0, opacityMidtones = 0, opacityShadows = 0;
+  int32_t grainSaturation = 80;
+  int32_t asymmetricGrain = 0;
+  int32_t gamma = 0;
+  int32_t overallSaturation = 100;
+  int32_t contrast = 0;
+  int32_t protectShadows = 0, protectHighlights = 0;
+  int32_t strength = 100;
+
+  std::vector<int32_t> grainTable;
+  ToneCurve protectCurve;
+  ToneCurve toneCurve;
+  std::vector<double> lut[4];    // luminance, red, green, blue curves as sampled
+  std::vector<double> table[3];  // red, green, blue: own curve, then luminance
+};
+
+#endif  // TAV_FILM_TYPE_DESIGNER_H
