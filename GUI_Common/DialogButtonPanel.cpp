@@ -191,6 +191,7 @@ void DialogButtonPanel::SetPrevNext(bool enablePrev, bool enableNext, const wxSt
 
 void DialogButtonPanel::PaintTo(wxDC& dc) {
   const int w = GetClientSize().x;
+  if (w <= 0) return;
   dc.SetPen(*wxTRANSPARENT_PEN);
   for (int y = 0; y < background.GetHeight(); ++y) {
     dc.SetBrush(wxBrush(wxColour(background.GetRed(0, y), background.GetGreen(0, y), background.GetBlue(0, y))));

@@ -19,9 +19,7 @@ enum { kCmdEscape = 0, kCmdReturn = 1, kCmdEnter = 2 };
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(MessageDialog, wxDialog)
-  EVT_PAINT(MessageDialog::OnPaint)
-  EVT_ERASE_BACKGROUND(MessageDialog::OnEraseBackground)
+wxBEGIN_EVENT_TABLE(MessageDialog, DialogBase)
   EVT_BUTTON(wxID_YESTOALL, MessageDialog::OnButton)
   EVT_BUTTON(wxID_YES, MessageDialog::OnButton)
   EVT_BUTTON(wxID_NO, MessageDialog::OnButton)
@@ -34,11 +32,7 @@ wxEND_EVENT_TABLE()
 
 MessageDialog::MessageDialog(wxWindow* parent, const wxString& title, const wxString& message, int style_)
     : style(style_) {
-  // Caption, system menu and close box; no maximise box.
-  wxDialog::Create(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
-                   wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, "dialog");
-  SetFont(wxFont(wxFontInfo().FaceName("Arial")));
-  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  DialogBase::Create(parent, wxID_ANY, wxNullBitmap, title, true, wxDefaultPosition, wxDefaultSize);
   SetBackgroundColour(wxColour(233, 233, 233));
   CreateTwoToneAlphaBitmap(icon, kitart::messageAttention, 1.0);
 
@@ -135,11 +129,6 @@ void MessageDialog::PaintBackground(wxDC& dc, const wxRect& rect) {
   dc.SetBrush(wxBrush(GetBackgroundColour()));
   dc.DrawRectangle(rect);
   if (style != 6 && icon.IsOk()) dc.DrawBitmap(icon, rect.x + 18, rect.y + 20, true);
-}
-
-void MessageDialog::OnPaint(wxPaintEvent&) {
-  wxPaintDC dc(this);
-  PaintBackground(dc, wxRect(GetClientAreaOrigin(), GetSize()));
 }
 
 void MessageDialog::OnButton(wxCommandEvent& event) { EndModal(event.GetId()); }

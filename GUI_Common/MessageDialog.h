@@ -5,7 +5,8 @@
 #pragma once
 
 #include <wx/bitmap.h>
-#include <wx/dialog.h>
+
+#include "DialogBase.h"
 
 #include "KitPaintable.h"
 
@@ -13,7 +14,7 @@ class DialogButtonPanel;
 class TextCtrl;
 class wxStaticText;
 
-class MessageDialog : public wxDialog, public KitPaintable {
+class MessageDialog : public DialogBase, public KitPaintable {
  public:
   MessageDialog() = default;
   MessageDialog(wxWindow* parent, const wxString& title, const wxString& message, int style);
@@ -31,12 +32,10 @@ class MessageDialog : public wxDialog, public KitPaintable {
   wxStaticText* GetMessageText() const { return messageText; }
 
   // Fills the dialog's background and draws the attention sign (not for style 6).
-  virtual void PaintBackground(wxDC& dc, const wxRect& rect);
+  void PaintBackground(wxDC& dc, const wxRect& rect) override;
   void PaintTo(wxDC& dc) override { PaintBackground(dc, wxRect(GetClientSize())); }
 
  private:
-  void OnPaint(wxPaintEvent& event);
-  void OnEraseBackground(wxEraseEvent&) {}
   void OnButton(wxCommandEvent& event);
   void OnAccelerator(wxCommandEvent& event);
   void OnTextNavigation(wxNavigationKeyEvent& event);

@@ -27,6 +27,7 @@ TopPanel::TopPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
 
 void TopPanel::PaintTo(wxDC& dc) {
   const int w = GetClientSize().x;
+  if (w <= 0) return;
   dc.SetPen(*wxTRANSPARENT_PEN);
   for (int y = 0; y < background.GetHeight(); ++y) {
     dc.SetBrush(wxBrush(wxColour(background.GetRed(0, y), background.GetGreen(0, y), background.GetBlue(0, y))));

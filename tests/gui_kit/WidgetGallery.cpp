@@ -19,6 +19,7 @@
 #include "BaseButton.h"
 #include "BigIconicButton.h"
 #include "CheckBox.h"
+#include "CenteredTabControl.h"
 #include "ColourButton.h"
 #include "DialogButton.h"
 #include "EditText.h"
@@ -43,6 +44,8 @@
 #include "ListBox.h"
 #include "Localizer/Localizer.h"
 #include "MessageDialog.h"
+#include "RoundEdgeControl.h"
+#include "RoundEdgeNotebook.h"
 #include "ScrollBar.h"
 #include "ScrollPanel.h"
 #include "ShadowLabel.h"
@@ -542,6 +545,48 @@ void Build(wxPanel* dark, wxSizer* ds, wxPanel* light, wxSizer* ls) {
                  {kDlgClose, wxID_CLOSE, "Close", "", true}},
                 1),
             "flags 1: Prev, text, Next, Close");
+  }
+  {
+    Row r(dark, ds, "Tab strips", kCaption);
+    auto* centred = new CenteredTabControl(dark, wxID_ANY);
+    for (const char* l : {"Tone", "Colour", "Detail"}) centred->AddTab(l);
+    centred->SetMinSize(wxSize(346, 19));
+    centred->SetSize(346, 19);
+    centred->SelectTab(1);
+    wxMouseEvent move(wxEVT_MOTION);
+    move.SetPosition(wxPoint(260, 9));
+    centred->GetEventHandler()->ProcessEvent(move);
+    r.Cell(centred, "centred: Colour selected, Detail hovered");
+    // The strips stretch in their holders as in a dialog; their own minimum is their tabs' height.
+    auto strip = [&](int height, std::initializer_list<const char*> before, int select, bool disable) {
+      auto* holder = new wxPanel(dark, wxID_ANY);
+      holder->SetMinSize(wxSize(30, height));
+      auto* s = new RoundEdgeControl(holder, 1014, wxDefaultPosition, wxSize(30, height), wxVERTICAL);
+      auto* hs = new wxBoxSizer(wxVERTICAL);
+      hs->Add(s, 1, wxEXPAND);
+      holder->SetSizer(hs);
+      for (const char* l : before) s->AddTab(l);
+      s->AddSpacer();
+      s->AddTab("Favourites");
+      s->SelectTab(select);
+      if (disable) s->SetTab(2, "Tone", false);
+      return holder;
+    };
+    r.Cell(strip(420, {"All", "Colour", "Tone", "Light", "Stylize"}, 0, true), "vertical: Tone disabled, spacer, last tab");
+    r.Cell(strip(220, {"All", "Tone"}, 3, false), "last tab selected");
+    Row r2(light, ls, "Round-edge notebook", wxColour(80, 80, 80));
+    auto* book = new RoundEdgeNotebookPanel(light, wxID_ANY, 0);
+    for (const char* l : {"General", "Preview", "Language"}) {
+      auto* page = new wxPanel(book, wxID_ANY);
+      page->SetBackgroundColour(wxColour(219, 219, 219));
+      page->SetMinSize(wxSize(300, 60));
+      book->AddPage(page, l, wxString(l) == "Preview");
+    }
+    book->SetMinSize(wxSize(420, 110));
+    book->SetSize(420, 110);
+    book->Layout();
+    book->LayoutNotebook();
+    r2.Cell(book, "tabs on top, Preview selected");
   }
   {
     // Fold panels: a filled section of sliders' stand-ins, one with both icons, and a folded one.
