@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "standin/handles.h"
 #include "standin/image_io.h"
 #include "standin/output_files.h"
+#include "standin/panel_ranges.h"
 #include "standin/state_file.h"
 
 #ifndef TAVHOST_DEFAULT_PLUGINS_DIR
@@ -285,10 +287,12 @@ std::string BundlePath(const Options& o) {
 
 // ---- --set: checked against the filter's own parameters before the run ----
 
-// A filter's parameters as its defaults declare them: the name after "<filter>." and the type.
+// A filter's parameters as its defaults declare them: the name after "<filter>." and the type,
+// with the range its panel gives an int parameter.
 struct DeclaredParameter {
   std::string name;
   std::string type;  // the text tag: int, bool, dbl, str, ...
+  std::optional<PanelRange> range;
 };
 
 bool KnownTag(const std::string& tag) {
@@ -298,7 +302,9 @@ bool KnownTag(const std::string& tag) {
   return false;
 }
 
-std::string TypeDescription(const std::string& type) {
+std::string TypeDescription(const std::string& type, const std::optional<PanelRange>& range = std::nullopt) {
+  if (type == "int" && range)
+    return "int (a whole number from " + std::to_string(range->min) + " to " + std::to_string(range->max) + ")";
   if (type == "int") return "int (a whole number from -2147483648 to 2147483647)";
   if (type == "dbl") return "dbl (a finite number such as 0.5 or -2e3)";
   if (type == "bool") return "bool (true, false, yes, no, 1 or 0)";
@@ -352,10 +358,15 @@ std::string CheckedSetText(const std::string& filter, const std::vector<Declared
                      (names.empty() ? std::string("it has none") : "its parameters are " + names));
   }
   if (!tag.empty() && tag != p->type)
-    throw DataError("--set " + set + ": " + filter + "." + name + " is of type " + TypeDescription(p->type) +
-                     ", not " + tag);
-  if (!ParsesAs(p->type, value))
-    throw DataError("--set " + set + ": " + filter + "." + name + " takes " + TypeDescription(p->type) +
+    throw DataError("--set " + set + ": " + filter + "." + name + " is of type " +
+                     TypeDescription(p->type, p->range) + ", not " + tag);
+  bool fits = ParsesAs(p->type, value);
+  if (fits && p->type == "int" && p->range) {
+    const long long v = std::strtoll(value.c_str(), nullptr, 10);
+    fits = v >= p->range->min && v <= p->range->max;
+  }
+  if (!fits)
+    throw DataError("--set " + set + ": " + filter + "." + name + " takes " + TypeDescription(p->type, p->range) +
                      ", not \"" + value + "\"");
   return p->type + ":" + filter + "." + name + "=" + value;
 }
@@ -397,8 +408,26 @@ std::vector<DeclaredParameter> FilterParameters(PluginEntry entry, const std::st
   const std::string prefix = filter + ".";
   for (const ParameterRecord& r : ReadParameterRecords(handles.Bytes(host.Parameters())))
     if (r.name.size() > prefix.size() && r.name.compare(0, prefix.size(), prefix) == 0)
-      declared.push_back({r.name.substr(prefix.size()), ParameterTypeName(r.type)});
+      declared.push_back({r.name.substr(prefix.size()), ParameterTypeName(r.type), std::nullopt});
   return declared;
+}
+
+// The ranges of the filter's panel, from the description its bundle keeps among its resources
+// (a bundle without one gives none: its values are checked by type only).
+void AddPanelRanges(const std::string& bundle, const std::string& filter, std::vector<DeclaredParameter>* declared) {
+  const std::string path = PanelDescriptionPath(bundle, filter);
+  if (path.empty() || !FileExists(path)) return;
+  std::map<std::string, PanelRange> ranges;
+  try {
+    const std::vector<uint8_t> bytes = ReadWholeFile(path, kMaxPanelDescriptionBytes);
+    ranges = ReadPanelRanges(std::string(bytes.begin(), bytes.end()));
+  } catch (const DataError& e) {
+    throw DataError("cannot check --set: " + path + " is not a panel description: " + e.what());
+  }
+  for (DeclaredParameter& d : *declared) {
+    const auto it = ranges.find(d.name);
+    if (d.type == "int" && it != ranges.end()) d.range = it->second;
+  }
 }
 
 Descriptor BuildRunDescriptor(const Options& o, const std::vector<DeclaredParameter>& declared) {
@@ -533,7 +562,10 @@ int RunPlugin(const Options& o) {
     pl::test::DialogScript::SetAnswers({"default"});
   if (o.command == "run") {
     std::vector<DeclaredParameter> declared;
-    if (!o.sets.empty()) declared = FilterParameters(plugin.entry, o.filter, doc.layer, o.knobs);
+    if (!o.sets.empty()) {
+      declared = FilterParameters(plugin.entry, o.filter, doc.layer, o.knobs);
+      AddPanelRanges(BundlePath(o), o.filter, &declared);
+    }
     played = BuildRunDescriptor(o, declared);
   }
 

@@ -143,8 +143,9 @@ TEST_F(PluginEndToEnd, FoliageThroughTheProductBundle) {
   EXPECT_TRUE(out == ReadImageFile(P("play.png")).layer);
 }
 
-// Scripted values are checked against the filter's own parameters before the run: the state file
-// stays byte for byte as it was and nothing is written.
+// Scripted values are checked against the filter's own parameters and its panel's ranges before
+// the run: the message names the parameter, its type and range, the state file stays byte for
+// byte as it was and nothing is written.
 TEST_F(PluginEndToEnd, SetValuesThatDoNotFitTheirParameterAreRefusedBeforeTheRun) {
   ASSERT_EQ(0, Host({"run", coffee, P("first.png"), "--plugin", product, "--filter", "lup3::Foliage", "--state", P("state")})
                    .code);
@@ -153,14 +154,20 @@ TEST_F(PluginEndToEnd, SetValuesThatDoNotFitTheirParameterAreRefusedBeforeTheRun
     const char* set;
     const char* message;
   } kCases[] = {
-      {"slider1val=abc", "lup3::Foliage.slider1val takes int (a whole number from -2147483648 to 2147483647), not \"abc\""},
-      {"slider1val=", "takes int (a whole number from -2147483648 to 2147483647), not \"\""},
+      {"slider1val=abc", "lup3::Foliage.slider1val takes int (a whole number from 0 to 100), not \"abc\""},
+      {"slider1val=", "takes int (a whole number from 0 to 100), not \"\""},
       {"slider1val=nan", "not \"nan\""},
       {"slider1val=2.5", "not \"2.5\""},
       {"slider1val=2147483648", "not \"2147483648\""},
+      {"slider1val=-5", "lup3::Foliage.slider1val takes int (a whole number from 0 to 100), not \"-5\""},
+      {"slider1val=101", "lup3::Foliage.slider1val takes int (a whole number from 0 to 100), not \"101\""},
+      {"slider1val=2147483647", "not \"2147483647\""},
+      {"slider1val=-2147483648", "not \"-2147483648\""},
+      {"popup=3", "lup3::Foliage.popup takes int (a whole number from 0 to 2), not \"3\""},
+      {"popup=-1", "lup3::Foliage.popup takes int (a whole number from 0 to 2), not \"-1\""},
       {"popup=-2147483649", "not \"-2147483649\""},
       {"popup= 1", "not \" 1\""},
-      {"dbl:popup=1", "lup3::Foliage.popup is of type int (a whole number from -2147483648 to 2147483647), not dbl"},
+      {"dbl:popup=1", "lup3::Foliage.popup is of type int (a whole number from 0 to 2), not dbl"},
       {"num:popup=1", "unknown type tag \"num\""},
       {"slider9val=3", "lup3::Foliage has no parameter \"slider9val\"; its parameters are popup, slider1val"},
       {"Slider1val=3", "has no parameter \"Slider1val\""},
@@ -174,7 +181,10 @@ TEST_F(PluginEndToEnd, SetValuesThatDoNotFitTheirParameterAreRefusedBeforeTheRun
     EXPECT_NE(0, access(P("out.png").c_str(), F_OK)) << c.set;
     EXPECT_NE(0, access(P("record.txt").c_str(), F_OK)) << c.set;
   }
-  // Values that fit are taken, with or without their tag.
+  // Values that fit are taken, with or without their tag, the ends of the ranges included.
+  const Result ends = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::Foliage", "--state",
+                            P("state"), "--set", "slider1val=100", "--set", "popup=0"});
+  ASSERT_EQ(0, ends.code) << ends.err;
   const Result ok = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::Foliage", "--state",
                           P("state"), "--set", "slider1val=80", "--set", "int:popup=2"});
   ASSERT_EQ(0, ok.code) << ok.err;

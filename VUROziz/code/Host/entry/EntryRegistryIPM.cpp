@@ -5,9 +5,22 @@
 #include <memory>
 
 #include "EntryServices.h"
+#include "FinalRender.h"
 #include "IPMFilterObject.h"
 #include "IPMFilterRegistry.h"
 #include "PreviewBufferPS.h"
+
+bool PreprocessReducedCopy(FilterObjectPreview* object, FilterRecord* record, const tavRect& region, int scale,
+                           int layout, ColourConverter* converter) {
+  if (!object || !record) return false;
+  PreviewBufferPS buffer(wxRect(region.x, region.y, region.w, region.h), scale, layout, record->imageMode, record,
+                         true);
+  if (converter) buffer.SetConversionMode(object->GetImageMode(), converter);
+  buffer.StartUpdate();
+  if (!buffer.Recompute()) return false;
+  object->Preprocess(&buffer, 0);
+  return true;
+}
 
 namespace {
 
@@ -20,13 +33,7 @@ class IPMRenderFilterObject : public RenderFilterObject {
   int GetImageMode() const override { return object_->GetImageMode(); }
   bool PreprocessHostRegion(FilterRecord* record, const tavRect& region, int scale, int layout,
                             ColourConverter* converter) override {
-    PreviewBufferPS buffer(wxRect(region.x, region.y, region.w, region.h), scale, layout, record->imageMode, record,
-                           true);
-    if (converter) buffer.SetConversionMode(object_->GetImageMode(), converter);
-    buffer.StartUpdate();
-    if (!buffer.Recompute()) return false;
-    object_->Preprocess(&buffer, 0);
-    return true;
+    return PreprocessReducedCopy(object_, record, region, scale, layout, converter);
   }
   void* CreateFilterData(int scale) override { return object_->CreateFilterData(scale); }
   void DeleteFilterData(void* data) override { delete static_cast<FilterData*>(data); }

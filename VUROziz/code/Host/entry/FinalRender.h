@@ -9,6 +9,7 @@
 #include "EntryServices.h"
 
 class ColourConverter;
+class FilterObjectPreview;
 
 // What the render derives from a host image mode; channels 0 and model -1 for modes outside the
 // table.
@@ -49,3 +50,10 @@ bool PrepareInputBlock(int width, int height, int imageMode, int layout, RenderB
 // Copies or converts an own buffer back into the host's block and frees it.
 void FinishOutputBlock(int width, int height, int imageMode, int layout, RenderBlock* filtered,
                        const RenderBlock& host, ColourConverter* converter);
+
+// The render's preprocessing pass over a filter object: a host-image buffer of region at 1/scale
+// in layout, averaged from full-resolution host tiles (with a second representation in the
+// object's working mode when converter is given), then the object's Preprocess. False, with
+// nothing preprocessed, when the host could not deliver the region.
+bool PreprocessReducedCopy(FilterObjectPreview* object, FilterRecord* record, const tavRect& region, int scale,
+                           int layout, ColourConverter* converter);
