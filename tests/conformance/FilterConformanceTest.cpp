@@ -28,9 +28,13 @@
 #include "DarkenLightenCenter.h"
 #include "FilmTypes.h"
 #include "Foliage.h"
+#include "Highkey.h"
 #include "IndianSummer.h"
+#include "InfraredFilm.h"
 #include "InfraredThermalCamera.h"
 #include "Ink.h"
+#include "Lowkey.h"
+#include "Midnight.h"
 #include "MondayMorning.h"
 #include "OldPhoto.h"
 #include "PaperToner.h"
@@ -116,6 +120,11 @@ const std::vector<FilterCase>& Filters() {
       Of<Pastel>("lup3::Pastel", {{"slider1val", 20}, {"slider3val", 90}, {"popup", 2}}, false),
       Of<OldPhoto>("lup3::OldPhoto", {{"slider2val", 90}, {"popup", 12}, {"slider1adv", 60}}, false),
       Of<MondayMorning>("lup3::MondayMorning", {{"slider1val", 70}, {"slider2val", 100}, {"popup", 3}}, false),
+      Of<Midnight>("lup3::Midnight", {{"colorstylecombobox", 3}, {"slider4val", 100}, {"slider2adv", 40}}, false),
+      Of<Lowkey>("lup3::LowKey", {{"slider1val", 100}, {"slider3val", 0}, {"slider1adv", 70}}, false),
+      Of<Highkey>("lup3::HighKey", {{"slider1val", 100}, {"slider2val", 100}, {"slider2adv", 0}}, false),
+      // Infrared Film blurs only for its glow method (2); the others read the input alone.
+      Of<InfraredFilm>("lup3::InfraredFilm", {{"popup", 2}, {"slider3val", 90}, {"slider1adv", 30}}, false),
       // Sunshine blurs its own prefiltered copy, so its input may come in a grid of tiles.
       Of<Sunshine>("lup3::Sunshine", {{"popupA", 1}, {"popupB", 0}, {"slider3val", 7}, {"slider7val", 100}}),
   };
