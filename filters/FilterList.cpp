@@ -21,9 +21,13 @@
 #include "Fog.h"
 #include "Foliage.h"
 #include "Glamour.h"
+#include "Highkey.h"
 #include "IndianSummer.h"
+#include "InfraredFilm.h"
 #include "InfraredThermalCamera.h"
 #include "Ink.h"
+#include "Lowkey.h"
+#include "Midnight.h"
 #include "MondayMorning.h"
 #include "OldPhoto.h"
 #include "PaperToner.h"
@@ -60,9 +64,13 @@ const std::vector<ipmBuiltInFilter>& ipmBuiltInFilters() {
       {"lup3::Fog", "@tavLU.filtername.Fog", &Fog::Create},  // 20
       {"lup3::Foliage", "@tavLU.filtername.Foliage", &Foliage::Create},                                // 21
       {"lup3::GlamourGlow", "@tavLU.filtername.GlamourGlow", &Glamour::Create},  // 22
+      {"lup3::HighKey", "@tavLU.filtername.HighKey", &Highkey::Create},  // 28
       {"lup3::IndianSummer", "@tavLU.filtername.IndianSummer", &IndianSummer::Create},  // 29
+      {"lup3::InfraredFilm", "@tavLU.filtername.InfraredFilm", &InfraredFilm::Create},  // 30
       {"lup3::InfraredThermalCamera", "@tavLU.filtername.InfraredThermalCamera", &InfraredThermalCamera::Create},
       {"lup3::Ink", "@tavLU.filtername.Ink", &Ink::Create},                                            // 32
+      {"lup3::LowKey", "@tavLU.filtername.LowKey", &Lowkey::Create},  // 33
+      {"lup3::Midnight", "@tavLU.filtername.Midnight", &Midnight::Create},  // 34
       {"lup3::MondayMorning", "@tavLU.filtername.MondayMorning", &MondayMorning::Create},              // 35
       {"lup3::OldPhoto", "@tavLU.filtername.OldPhoto", &OldPhoto::Create},                             // 36
       {"lup3::PaperToner", "@tavLU.filtername.PaperToner", &PaperToner::Create},                       // 37

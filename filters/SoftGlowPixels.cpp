@@ -83,5 +83,50 @@ GrainSpan MondayMorningGrain(int32_t grain, double scale) {
   return {span, bias};
 }
 
+MidnightPixel MidnightPixelOf(const int32_t* protect, const int32_t* contrast, int32_t style, int32_t color,
+                              int32_t brightness) {
+  MidnightPixel p{protect, contrast, false, (color + 30.0) / 180.0, 2000, 2000, {0, 0, 0}, color,
+                  3000 - 16 * brightness};
+  static constexpr int32_t kTint[4][3] = {{-6, -3, 7}, {2, 5, -6}, {5, 3, -5}, {3, -5, -6}};
+  if (style == 0 || style > 4) {
+    p.neutral = true;
+  } else if (style < 0) {
+    p.A = 30, p.Dv = 180, p.k[0] = p.k[1] = p.k[2] = 1;  // the input's colours, L scaled by (color + 30) / 180
+  } else {
+    for (int c = 0; c < 3; ++c) p.k[c] = kTint[style - 1][c];
+  }
+  return p;
+}
+
+void BuildMidnightCurves(ToneCurve& protect, ToneCurve& contrast, int32_t contrastValue, int32_t protectShadows,
+                         int32_t protectHighlights) {
+  tav::point::BuildProtectionCurve(protect, protectShadows, protectHighlights, 4, 8, 5, 2);
+  contrast.Reset();
+  contrast.SetLinear(1024, contrastValue / 4 + 110);
+  contrast.Clamp();
+  contrast.Smooth(150);
+}
+
+void BuildKeyCurves(ToneCurve& protect, ToneCurve& midtone, ToneCurve& gamma, int32_t glow, int32_t protectShadows,
+                    int32_t protectHighlights) {
+  // The parabola takes all of input 1024's distance back: 1024 maps to 1024.
+  tav::point::BuildProtectionCurve(protect, protectShadows, protectHighlights, 6, 6, 3, 1);
+  midtone.Reset();
+  midtone.AddMidtoneSplit(375, 1300);
+  midtone.Clamp();
+  gamma.Reset();
+  gamma.Gamma(175 - glow / 2);
+  gamma.Clamp();
+}
+
+void BuildInfraredCurves(ToneCurve& protect, ToneCurve& contrast, int32_t method, int32_t protectShadows,
+                         int32_t protectHighlights) {
+  const int32_t a = method > 4 ? 3 : 5;
+  tav::point::BuildProtectionCurve(protect, protectShadows, protectHighlights, a, a, 4, 2);
+  contrast.Reset();
+  contrast.SetLinear(1024, 200);
+  contrast.Clamp();
+  contrast.Smooth(250);
+}
 
 }  // namespace tav::glow

@@ -1,4 +1,5 @@
-// Per-pixel arithmetic of the soft-glow filters Pastel, Old Photo and Monday Morning.
+// Per-pixel arithmetic of the soft-glow filters Pastel, Old Photo, Monday Morning, Midnight,
+// Lowkey, Infrared Film and Highkey.
 //
 // Each object takes the working values (0..2047) of an input pixel (v) and of the blurred scratch
 // pixel at the same place (s) and leaves the output working values in v; the frame converts
@@ -197,6 +198,216 @@ inline double MondayMorningRadius(int32_t smear) {
   const int32_t r = smear / 4 + 3;
   return r > 23 ? 24.0 : double(r);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Midnight: the protected input times its protected blur, pulled toward their greys (neutral) or
+// the blur's luminance tinted per plane (colour styles), divided by a brightness divisor, then
+// the contrast curve.
+
+// trunc(d x f + base) in double: a product rounded, then a sum rounded. The build never fuses
+// them into one multiply-add, which would round once and can truncate to another integer.
+inline int32_t MidnightMix(int32_t d, double f, int32_t base) {
+  const double product = double(d) * f;
+  return int32_t(product + double(base));
+}
+
+struct MidnightPixel {
+  const int32_t* protect;
+  const int32_t* contrast;
+  bool neutral;
+  double f;      // (color + 30) / 180, neutral style
+  int32_t A, Dv;  // tinted styles
+  int32_t k[3];
+  int32_t color;  // 0..100
+  int32_t D;      // 3000 - 16 brightness
+
+  void Row(int32_t) {}
+  void operator()(int32_t, int32_t v[3], const int32_t* s) const {
+    const int32_t B[3] = {protect[s[0]], protect[s[1]], protect[s[2]]};
+    const int32_t I[3] = {protect[v[0]] + 50, protect[v[1]] + 50, protect[v[2]] + 50};
+    const int32_t L = (B[0] + 2 * B[1] + B[2]) >> 2;
+    const int32_t M = (I[0] + 2 * I[1] + I[2]) >> 2;
+    for (int c = 0; c < 3; ++c) {
+      int32_t C, J;
+      if (neutral) {
+        C = MidnightMix(B[c] - L, f, L);
+        J = MidnightMix(I[c] - M, f, M);
+      } else {
+        C = ((k[c] * color + A) * L) / Dv;
+        J = I[c];
+      }
+      int32_t p = (J * C) / D;
+      p = p < -1000 ? -1000 : p > 3048 ? 3048 : p;
+      v[c] = contrast[p];  // 0..2047: the frame's conversion writes it unchanged
+    }
+  }
+};
+
+// The pixel of a colour style (0..4; greater values neutral, negative ones the plain tint),
+// Color 0..100 and Brightness 0..100.
+MidnightPixel MidnightPixelOf(const int32_t* protect, const int32_t* contrast, int32_t style, int32_t color,
+                              int32_t brightness);
+
+// Midnight's protection (shadows count 1/4, highlights 1/8) and its smoothed contrast line.
+void BuildMidnightCurves(ToneCurve& protect, ToneCurve& contrast, int32_t contrastValue, int32_t protectShadows,
+                         int32_t protectHighlights);
+
+// The blur radius at scale 1: Blur / 4 + 3 (3..28).
+inline double MidnightRadius(int32_t blur) { return double(blur / 4 + 3); }
+
+// ---------------------------------------------------------------------------------------------
+// Lowkey and Highkey: the protected value multiplied with its protected blur (Highkey in
+// inverted tones), a gamma curve, the luminance through a midtone split, the colours spread from
+// it, mixed with the input by the strength.
+
+struct LowkeyPixel {
+  const int32_t* protect;
+  const int32_t* midtone;
+  const int32_t* gamma;
+  int32_t o;  // strength 0..100
+  int32_t s;  // saturation + 35
+  int32_t w;  // glow 0..100
+
+  void Row(int32_t) {}
+  void operator()(int32_t, int32_t v[3], const int32_t* y) const {
+    int32_t p[3], g[3];
+    for (int c = 0; c < 3; ++c) {
+      p[c] = protect[v[c]];
+      const int32_t t = (protect[y[c]] * p[c]) / 2048;
+      g[c] = gamma[(w * t + (100 - w) * p[c]) / 100];
+    }
+    int32_t L = (2 * g[0] + g[1] + g[2]) >> 2;
+    L = L < -1000 ? -1000 : L > 3000 ? 3000 : L;
+    const int32_t k = (midtone[L] * 140) / 155;
+    const int32_t d = L > 2 ? L : 3;
+    for (int c = 0; c < 3; ++c) {
+      const int32_t e = L + ((g[c] - L) * s) / 30;
+      const int32_t f = (k * e) / d;
+      v[c] = (o * f + (100 - o) * p[c]) / 100;
+    }
+  }
+};
+
+struct HighkeyPixel {
+  const int32_t* protect;
+  const int32_t* midtone;
+  const int32_t* gamma;
+  int32_t o;  // strength 0..100
+  int32_t s;  // saturation + 35
+  int32_t w;  // glow 0..100
+
+  void Row(int32_t) {}
+  void operator()(int32_t, int32_t v[3], const int32_t* y) const {
+    const int32_t p[3] = {protect[v[0]], protect[v[1]], protect[v[2]]};
+    // Blue is raised by a quarter before it is inverted: a[2] may reach -511.
+    const int32_t a[3] = {2047 - p[0], 2047 - p[1], 2047 - (5 * p[2]) / 4};
+    int32_t g[3];
+    for (int c = 0; c < 3; ++c) {
+      const int32_t b = 2047 - protect[y[c]];
+      const int32_t t = (b * a[c]) / 2048;
+      g[c] = gamma[(w * t + (100 - w) * a[c]) / 100];  // down to -511, where the curve holds 0
+    }
+    int32_t L = (2 * g[0] + g[1] + g[2]) >> 2;
+    L = L < -1000 ? -1000 : L > 3000 ? 3000 : L;
+    const int32_t k = (midtone[L] * 140) / 155;
+    const int32_t d = L > 2 ? L : 3;
+    const int32_t e[3] = {L + ((g[0] - L) * s) / 22, L + ((g[1] - L) * s) / 30, L + ((g[2] - L) * s) / 30};
+    // Blue mixes with its plain inverted value, not with a[2].
+    const int32_t back[3] = {a[0], a[1], 2047 - p[2]};
+    for (int c = 0; c < 3; ++c) {
+      const int32_t f = (k * e[c]) / d;
+      v[c] = 2047 - (o * f + (100 - o) * back[c]) / 100;
+    }
+  }
+};
+
+// The curves of Lowkey and Highkey: the protection that maps 1024 back to 1024, the midtone
+// split (375 at 1300) and the gamma 175 - glow / 2.
+void BuildKeyCurves(ToneCurve& protect, ToneCurve& midtone, ToneCurve& gamma, int32_t glow, int32_t protectShadows,
+                    int32_t protectHighlights);
+
+// ---------------------------------------------------------------------------------------------
+// Infrared Film: a grey value with green bright and blue dark (black-and-white methods, one of
+// them with a glow), or the channels rebuilt from such a brightness into false colours.
+
+struct InfraredPixel {
+  const int32_t* protect;
+  const int32_t* contrast;
+  int32_t method;  // the stored popup value: 1..4 black and white, 6..10 colour
+  int32_t c;       // contrast + 10
+  int32_t g;       // brightness + 200
+  int32_t s2;      // brightness
+  int32_t s3;      // lighten highlights
+
+  static int32_t Clamp(int32_t v) { return v < -1000 ? -1000 : v > 3500 ? 3500 : v; }
+  static int32_t Highlight(int32_t sum) {
+    const int32_t d = 7644 - sum;
+    return d <= 1 ? 2 : d;
+  }
+  int32_t Method1(int32_t m, int32_t r, int32_t gr, int32_t b, int32_t d) const {
+    return m + 30 * s2 - 1500 + ((gr - r) * c) / 80 - ((b - m) * c) / 40 + (4000 * s3) / d;
+  }
+
+  // Black and white: one grey value from the scaled input, with the glow of the blur (b).
+  int32_t Grey(int32_t xR, int32_t xG, int32_t xB, const int32_t* b) const {
+    int32_t vR = (xR * g) / 200, vG = (xG * g) / 200, vB = (xB * g) / 200;
+    if (b != nullptr) {
+      vR = (6 * (vR / 2 + b[0] / 2)) / 5;
+      vG = (6 * (vG / 2 + b[1] / 2)) / 5;
+      vB = (6 * (vB / 2 + b[2] / 2)) / 5;
+    }
+    const int32_t m = (vR + vG + vB) / 3;
+    const int32_t d = Highlight(vR + vG + vB);
+    int32_t N;
+    switch (method - 1) {
+      case 0:
+      case 1: N = Method1(m, vR, vG, vB, d); break;
+      case 2: N = 30 * s2 - ((vB - vG) * c) / 20 + (8000 * s3) / d - 476; break;
+      case 3: N = 30 * s2 - ((vB - m) * c) / 20 + (8000 * s3) / d - 476; break;
+      default: N = m; break;
+    }
+    return contrast[protect[Clamp(N)]];
+  }
+
+  // The point frame's form: black and white without glow, or colour.
+  void operator()(int32_t& r, int32_t& gr, int32_t& b) const {
+    if (method <= 4) {
+      r = gr = b = Grey(r, gr, b, nullptr);
+      return;
+    }
+    const int32_t uR = (protect[r] * g) / 200, uG = (protect[gr] * g) / 200, uB = (protect[b] * g) / 200;
+    const int32_t m = (uR + uG + uB) / 3;
+    const int32_t L = Method1(m, uR, uG, uB, Highlight(uR + uG + uB));
+    const int32_t R1 = L + (uR - m), G1 = L + (uG - m), B1 = L + (uB - m);
+    int32_t out[3] = {R1, G1, B1};  // the title row (5) and values from 11 pass them on
+    switch (method - 6) {
+      case 0: out[0] = B1, out[1] = (2 * (G1 > B1 ? G1 : B1)) / 3, out[2] = B1 / 2; break;
+      case 1:
+        out[0] = (6 * R1 + 4 * G1) / 10, out[1] = (6 * B1 + 4 * R1) / 10, out[2] = (6 * G1 + 4 * B1) / 10;
+        break;
+      case 2: out[0] = R1 + (L - m), out[1] = L, out[2] = L + m - G1; break;
+      case 3: out[0] = G1 > B1 ? G1 : B1, out[1] = B1, out[2] = B1 / 2; break;
+      case 4: {
+        const int32_t P = (6 * G1 + 4 * R1) / 10, Q = (6 * B1 + 4 * G1) / 10;
+        out[0] = P, out[1] = P < Q ? P : Q, out[2] = Q;
+        break;
+      }
+      default: break;
+    }
+    r = contrast[Clamp(out[0])];
+    gr = contrast[Clamp(out[1])];
+    b = contrast[Clamp(out[2])];
+  }
+
+  // The soft-glow frame's form: black-and-white method 2 with the blur in s.
+  void Row(int32_t) {}
+  void operator()(int32_t, int32_t v[3], const int32_t* s) const { v[0] = v[1] = v[2] = Grey(v[0], v[1], v[2], s); }
+};
+
+// Infrared Film's protection (divisor 3 for the colour methods, 5 for black and white) and its
+// contrast curve.
+void BuildInfraredCurves(ToneCurve& protect, ToneCurve& contrast, int32_t method, int32_t protectShadows,
+                         int32_t protectHighlights);
 
 }  // namespace tav::glow
 

@@ -169,7 +169,7 @@ VUROzizXMLList::VUROzizXMLList() {
   prototypes.emplace_back(new VUROzizXMLControlLabel);
   prototypes.emplace_back(new VUROzizXMLControlImageLabel);
   prototypes.emplace_back(new VUROzizXMLControlComment);
-  prototypes.emplace_back(new VUROzizXMLPending("combobox"));
+  prototypes.emplace_back(new VUROzizXMLControlCombobox);
   prototypes.emplace_back(new VUROzizXMLControlHistogram);
   prototypes.emplace_back(new VUROzizXMLControlSlider);
   prototypes.emplace_back(new VUROzizXMLControlButton);

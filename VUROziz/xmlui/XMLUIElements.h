@@ -66,6 +66,9 @@ TAV_XMLUI_ELEMENT(VUROzizXMLControlColorpicker, VUROzizXMLControlBase, "colorpic
 TAV_XMLUI_ELEMENT(VUROzizXMLControlEyedropper, VUROzizXMLControlBase, "eyedropper")
 TAV_XMLUI_ELEMENT(VUROzizXMLControlHistogram, VUROzizXMLControlBase, "histogram")
 
+// Choices.
+TAV_XMLUI_ELEMENT(VUROzizXMLControlCombobox, VUROzizXMLControlBase, "combobox")
+
 // Text and list boxes.
 TAV_XMLUI_ELEMENT(VUROzizXMLControlTextbox, VUROzizXMLControlBase, "textbox")
 TAV_XMLUI_ELEMENT(VUROzizXMLControlListbox, VUROzizXMLControlBase, "listbox")

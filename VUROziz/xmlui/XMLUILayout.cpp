@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <climits>
 
+#include <wx/combobox.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/xml/xml.h>
 
 #include "DynamicParametersCommon.h"
+#include "IconicComboBox.h"
 #include "Notebook.h"
 #include "Twirler.h"
 #include "XMLUIElements.h"
@@ -290,6 +292,71 @@ XMLUIItem* BuildTwirlerTab(wxXmlNode* node, wxXmlNode* form, const XMLUIBuildCon
   return PanelItem(twirler, nullptr);
 }
 
+// The pages after the tab's first child element, in a Notebook driven by tabs; labels name them in
+// order (a page beyond the labels gets an empty one). A page that yields no window is left out.
+void AddPages(wxXmlNode* form, Notebook* notebook, const wxArrayString& labels, int selected,
+              const XMLUIBuildContext& context) {
+  XMLUIBuildContext child = context;
+  child.parent = notebook;
+  int k = 0;
+  for (wxXmlNode* c = form->GetNext(); c; c = c->GetNext()) {
+    if (!xmlui::IsElementNode(c)) continue;
+    XMLUIItem* item = VUROzizXMLBase::BuildChild(context, c, child);
+    if (!item || !item->window) {
+      VUROzizXMLBase::ReportProblem(context, "a page <" + c->GetName() + "> of a <tab> yields no window");
+      Discard(item);
+      continue;
+    }
+    const wxString label = k < int(labels.size()) ? VUROzizXMLBase::Translate(labels[size_t(k)]) : wxString();
+    notebook->AddPage(item->window, label, k == selected);
+    delete item;
+    ++k;
+  }
+}
+
+// The labels of the pages: the "text" of each element child of node.
+wxArrayString PageLabels(wxXmlNode* node) {
+  wxArrayString labels;
+  for (wxXmlNode* c = node->GetChildren(); c; c = c->GetNext())
+    if (xmlui::IsElementNode(c)) labels.Add(xmlui::Attribute(c, "text"));
+  return labels;
+}
+
+// The combo form: the selected page lives in the tab's integer parameter.
+XMLUIItem* BuildComboTab(wxXmlNode* node, wxXmlNode* form, wxXmlNode* combo, const XMLUIBuildContext& context) {
+  const wxArrayString labels = PageLabels(combo);
+  int pages = 0;
+  for (wxXmlNode* c = form->GetNext(); c; c = c->GetNext())
+    if (xmlui::IsElementNode(c)) ++pages;
+  const int id = VUROzizXMLBuilder::NewControlId();
+  auto* box = new IconicComboBox(context.parent, id, wxString(), wxArrayString(), wxArrayString(), 3, true,
+                                 "ComboboxCtrl");
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  auto* line = new wxBoxSizer(wxHORIZONTAL);
+  line->AddStretchSpacer(1);
+  line->Add(box, 0, 0, 0);  // centred by the stretching spacers
+  line->AddStretchSpacer(1);
+  // The line spans the column so that its stretching spacers can centre the box.
+  column->Add(line, 0, wxEXPAND, 0);
+  column->Add(15, 15);
+  const wxString full = VUROzizXMLBase::GetFullParameterName(context, xmlui::Attribute(node, "name"));
+  VUROzizXMLBase::SetParameterName(context, id, full);
+  int selected = 0;
+  if (DynamicParametersCommon* store = VUROzizXMLBase::GetParameters(context)) {
+    long stored = 0;
+    // A page that does not exist shows the first one. Without a stored page the first one is
+    // stored: the empty box's "no selection" would show no page on every later build.
+    if (store->GetInt(full, &stored)) selected = stored >= 0 && stored < pages ? int(stored) : 0;
+    else store->SetInt(full, 0, false);
+    store->Bind(full, box, false);
+  }
+  VUROzizXMLBase::ConnectControl(context, id, wxEVT_COMMAND_COMBOBOX_SELECTED);
+  auto* notebook = new Notebook(context.parent, box, id);
+  column->Add(notebook, 1, wxEXPAND, 0);
+  AddPages(form, notebook, labels, selected, context);
+  return PanelItem(nullptr, column);
+}
+
 }  // namespace
 
 XMLUIItem* VUROzizXMLTab::Build(wxXmlNode* node, const XMLUIBuildContext& context) {
@@ -307,10 +374,7 @@ XMLUIItem* VUROzizXMLTab::Build(wxXmlNode* node, const XMLUIBuildContext& contex
   if (form->GetName() == "control") {
     wxXmlNode* box = form->GetChildren();
     while (box && !xmlui::IsElementNode(box)) box = box->GetNext();
-    if (box && box->GetName() == "combobox") {
-      ReportProblem(context, "<tab> with a <combobox> is not built yet (it needs the kit's iconic combo box)");
-      return nullptr;
-    }
+    if (box && box->GetName() == "combobox") return BuildComboTab(node, form, box, context);
   }
   ReportProblem(context, "<tab> begins with <" + form->GetName() + ">, not a twirler, tab strip or combo box");
   return nullptr;

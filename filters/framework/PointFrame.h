@@ -29,6 +29,12 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "tavImage.h"
 #include "tavImageKernels.h"
@@ -153,6 +159,82 @@ inline void Span(const uint8_t* __restrict s0, const uint8_t* __restrict s1, con
   }
 }
 
+#if defined(__SSE2__)
+// A pixel step may also offer
+//     void Step4(__m128i& r, __m128i& g, __m128i& b) const;
+// the same arithmetic on four pixels' working values (int32 lanes, each 0..2047 on entry) for
+// the SSE2 member, written where the compiler's own vectorisation is slow. It must give exactly
+// what operator() gives for every lane.
+template <class Pixel, class = void>
+struct HasStep4 : std::false_type {};
+template <class Pixel>
+struct HasStep4<Pixel, std::void_t<decltype(std::declval<const Pixel&>().Step4(std::declval<__m128i&>(),
+                                                                                std::declval<__m128i&>(),
+                                                                                std::declval<__m128i&>()))>>
+    : std::true_type {};
+
+// Out8 and Out16 on four lanes, before the pack: v limited to 0..2047.
+inline __m128i LimitWorking(__m128i v) {
+  v = _mm_andnot_si128(_mm_srai_epi32(v, 31), v);  // below 0: 0
+  const __m128i top = _mm_set1_epi32(2047);
+  const __m128i over = _mm_cmpgt_epi32(v, top);
+  return _mm_or_si128(_mm_andnot_si128(over, v), _mm_and_si128(over, top));
+}
+
+// Span with the step's four-lane form: 16 (8-bit) or 8 (16-bit) pixels per round, the rest as usual.
+template <class IO, typename Pixel>
+inline void SpanStep4(const uint8_t* s0, const uint8_t* s1, const uint8_t* s2, uint8_t* o0, uint8_t* o1, uint8_t* o2,
+                      int32_t k, const Pixel& pixel) {
+  constexpr int32_t kBytes = IO::kBytes;
+  const __m128i zero = _mm_setzero_si128();
+  const auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  const auto store = [](uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+  int32_t i = 0;
+  if constexpr (kBytes == 1) {
+    for (; i + 16 <= k; i += 16) {
+      const __m128i a = load(s0 + i), b = load(s1 + i), c = load(s2 + i);
+      const __m128i a16[2] = {_mm_unpacklo_epi8(a, zero), _mm_unpackhi_epi8(a, zero)};
+      const __m128i b16[2] = {_mm_unpacklo_epi8(b, zero), _mm_unpackhi_epi8(b, zero)};
+      const __m128i c16[2] = {_mm_unpacklo_epi8(c, zero), _mm_unpackhi_epi8(c, zero)};
+      __m128i out[3][2];
+      for (int h = 0; h < 2; ++h) {
+        __m128i r[2] = {_mm_slli_epi32(_mm_unpacklo_epi16(a16[h], zero), 3),
+                        _mm_slli_epi32(_mm_unpackhi_epi16(a16[h], zero), 3)};
+        __m128i g[2] = {_mm_slli_epi32(_mm_unpacklo_epi16(b16[h], zero), 3),
+                        _mm_slli_epi32(_mm_unpackhi_epi16(b16[h], zero), 3)};
+        __m128i bl[2] = {_mm_slli_epi32(_mm_unpacklo_epi16(c16[h], zero), 3),
+                         _mm_slli_epi32(_mm_unpackhi_epi16(c16[h], zero), 3)};
+        pixel.Step4(r[0], g[0], bl[0]);
+        pixel.Step4(r[1], g[1], bl[1]);
+        // 0..2047 >> 3 is 0..255: the signed packs keep every value.
+        out[0][h] = _mm_packs_epi32(_mm_srli_epi32(LimitWorking(r[0]), 3), _mm_srli_epi32(LimitWorking(r[1]), 3));
+        out[1][h] = _mm_packs_epi32(_mm_srli_epi32(LimitWorking(g[0]), 3), _mm_srli_epi32(LimitWorking(g[1]), 3));
+        out[2][h] = _mm_packs_epi32(_mm_srli_epi32(LimitWorking(bl[0]), 3), _mm_srli_epi32(LimitWorking(bl[1]), 3));
+      }
+      store(o0 + i, _mm_packus_epi16(out[0][0], out[0][1]));
+      store(o1 + i, _mm_packus_epi16(out[1][0], out[1][1]));
+      store(o2 + i, _mm_packus_epi16(out[2][0], out[2][1]));
+    }
+  } else {
+    for (; i + 8 <= k; i += 8) {
+      const __m128i a = load(s0 + 2 * i), b = load(s1 + 2 * i), c = load(s2 + 2 * i);
+      __m128i r[2] = {_mm_srli_epi32(_mm_unpacklo_epi16(a, zero), 5), _mm_srli_epi32(_mm_unpackhi_epi16(a, zero), 5)};
+      __m128i g[2] = {_mm_srli_epi32(_mm_unpacklo_epi16(b, zero), 5), _mm_srli_epi32(_mm_unpackhi_epi16(b, zero), 5)};
+      __m128i bl[2] = {_mm_srli_epi32(_mm_unpacklo_epi16(c, zero), 5),
+                       _mm_srli_epi32(_mm_unpackhi_epi16(c, zero), 5)};
+      pixel.Step4(r[0], g[0], bl[0]);
+      pixel.Step4(r[1], g[1], bl[1]);
+      // 0..2047 fits the signed pack; << 5 then fits the 16-bit lane (at most 65504).
+      store(o0 + 2 * i, _mm_slli_epi16(_mm_packs_epi32(LimitWorking(r[0]), LimitWorking(r[1])), 5));
+      store(o1 + 2 * i, _mm_slli_epi16(_mm_packs_epi32(LimitWorking(g[0]), LimitWorking(g[1])), 5));
+      store(o2 + 2 * i, _mm_slli_epi16(_mm_packs_epi32(LimitWorking(bl[0]), LimitWorking(bl[1])), 5));
+    }
+  }
+  Span<IO>(s0 + i * kBytes, s1 + i * kBytes, s2 + i * kBytes, o0 + i * kBytes, o1 + i * kBytes, o2 + i * kBytes,
+           k - i, pixel);
+}
+#endif
+
 // Rows [y0, y1) of the rectangle. The rows ask `stop` before each row; the caller has checked the
 // whole rectangle, so every band finds its tiles.
 template <int32_t Level, typename Sample, typename Pixel, typename Stop>
@@ -192,7 +274,12 @@ void RunBand(_tavImage* in, _tavImage* out, const tavRect& rect, int32_t y0, int
         uint8_t* o0 = run.runBuffer[0] + at;
         uint8_t* o1 = run.runBuffer[1] + at;
         uint8_t* o2 = run.runBuffer[2] + at;
-        Span<IO>(s0, s1, s2, o0, o1, o2, k, pixel);
+#if defined(__SSE2__)
+        if constexpr (Level == kTavLevelSSE2 && HasStep4<Pixel>::value)
+          SpanStep4<IO>(s0, s1, s2, o0, o1, o2, k, pixel);
+        else
+#endif
+          Span<IO>(s0, s1, s2, o0, o1, o2, k, pixel);
         done += k;
         run.runCount += k;
         if (run.runCount == run.runLimit) L::Flush(&run);

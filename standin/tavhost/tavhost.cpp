@@ -17,11 +17,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Display.h"
+#include "pl/dialog_script.h"
 #include "standin/colour.h"
 #include "standin/descriptor.h"
 #include "standin/descriptor_procs.h"
@@ -33,6 +35,7 @@
 #include "standin/handles.h"
 #include "standin/image_io.h"
 #include "standin/output_files.h"
+#include "standin/panel_ranges.h"
 #include "standin/state_file.h"
 
 #ifndef TAVHOST_DEFAULT_PLUGINS_DIR
@@ -60,6 +63,9 @@ const char kUsage[] =
     "common options: --plugins DIR | --plugin BUNDLE, --record FILE, --exif FILE, --save-descriptor FILE,\n"
     "  --max-megapixels N (largest image read, default 300), --smallest-png (slow, smallest PNG files),\n"
     "  --timings (where a run's time went, on stderr)\n"
+    "dialogs: --screenshot FILE (each dialog the plug-in shows, once idle, as a PNG; FILE-2.png ... for\n"
+    "  later ones), --answer default|button:NAME|key:NAME[,...] (one per dialog, the last repeats;\n"
+    "  without it every run but play --show-dialog answers each dialog with its default button)\n"
     "host knobs: --tile-size N, --no-alt-layouts, --no-big-doc, --host-sig CODE, --abort-after K,\n"
     "  --fail-advance-at K, --align-offset N, --row-pad N, --zero-plane-bytes, --zero-column-bytes,\n"
     "  --host-version N, --no-colour-services, --no-colour-space-suite, --colour-maths plain|standard,\n"
@@ -117,6 +123,8 @@ struct Options {
   int depth = 0;
   HostKnobs knobs;
   std::vector<FilterHost::Pick> picks;
+  std::string screenshot;
+  std::vector<std::string> answers;
 };
 
 long ParseInteger(const std::string& option, const std::string& text, long lo, long hi) {
@@ -127,6 +135,22 @@ long ParseInteger(const std::string& option, const std::string& text, long lo, l
     throw UsageError(option + " takes a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
                      ", not \"" + text + "\"");
   return v;
+}
+
+// One dialog answer: steps "default", "button:NAME" or "key:NAME", separated by commas.
+std::string CheckAnswer(const std::string& answer) {
+  size_t from = 0;
+  for (;;) {
+    const size_t comma = answer.find(',', from);
+    const std::string step = answer.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    const bool ok = step == "default" || (step.rfind("button:", 0) == 0 && step.size() > 7) ||
+                    (step.rfind("key:", 0) == 0 && step.size() > 4);
+    if (!ok)
+      throw UsageError("--answer takes default, button:NAME or key:NAME (several joined by commas), not \"" + answer +
+                       "\"");
+    if (comma == std::string::npos) return answer;
+    from = comma + 1;
+  }
 }
 
 FilterHost::Pick ParsePick(const std::string& text) {
@@ -179,6 +203,11 @@ Options ParseOptions(int argc, char** argv) {
       o.sets.push_back(value(i));
     } else if (a == "--defaults") {
       o.defaults = true;
+    } else if (a == "--screenshot") {
+      o.screenshot = value(i);
+      if (o.screenshot.empty()) throw UsageError("--screenshot needs a file name");
+    } else if (a == "--answer") {
+      o.answers.push_back(CheckAnswer(value(i)));
     } else if (a == "--show-dialog") {
       o.showDialog = true;
     } else if (a == "--keep-mode") {
@@ -258,10 +287,12 @@ std::string BundlePath(const Options& o) {
 
 // ---- --set: checked against the filter's own parameters before the run ----
 
-// A filter's parameters as its defaults declare them: the name after "<filter>." and the type.
+// A filter's parameters as its defaults declare them: the name after "<filter>." and the type,
+// with the range its panel gives an int parameter.
 struct DeclaredParameter {
   std::string name;
   std::string type;  // the text tag: int, bool, dbl, str, ...
+  std::optional<PanelRange> range;
 };
 
 bool KnownTag(const std::string& tag) {
@@ -271,7 +302,9 @@ bool KnownTag(const std::string& tag) {
   return false;
 }
 
-std::string TypeDescription(const std::string& type) {
+std::string TypeDescription(const std::string& type, const std::optional<PanelRange>& range = std::nullopt) {
+  if (type == "int" && range)
+    return "int (a whole number from " + std::to_string(range->min) + " to " + std::to_string(range->max) + ")";
   if (type == "int") return "int (a whole number from -2147483648 to 2147483647)";
   if (type == "dbl") return "dbl (a finite number such as 0.5 or -2e3)";
   if (type == "bool") return "bool (true, false, yes, no, 1 or 0)";
@@ -325,10 +358,15 @@ std::string CheckedSetText(const std::string& filter, const std::vector<Declared
                      (names.empty() ? std::string("it has none") : "its parameters are " + names));
   }
   if (!tag.empty() && tag != p->type)
-    throw DataError("--set " + set + ": " + filter + "." + name + " is of type " + TypeDescription(p->type) +
-                     ", not " + tag);
-  if (!ParsesAs(p->type, value))
-    throw DataError("--set " + set + ": " + filter + "." + name + " takes " + TypeDescription(p->type) +
+    throw DataError("--set " + set + ": " + filter + "." + name + " is of type " +
+                     TypeDescription(p->type, p->range) + ", not " + tag);
+  bool fits = ParsesAs(p->type, value);
+  if (fits && p->type == "int" && p->range) {
+    const long long v = std::strtoll(value.c_str(), nullptr, 10);
+    fits = v >= p->range->min && v <= p->range->max;
+  }
+  if (!fits)
+    throw DataError("--set " + set + ": " + filter + "." + name + " takes " + TypeDescription(p->type, p->range) +
                      ", not \"" + value + "\"");
   return p->type + ":" + filter + "." + name + "=" + value;
 }
@@ -370,8 +408,26 @@ std::vector<DeclaredParameter> FilterParameters(PluginEntry entry, const std::st
   const std::string prefix = filter + ".";
   for (const ParameterRecord& r : ReadParameterRecords(handles.Bytes(host.Parameters())))
     if (r.name.size() > prefix.size() && r.name.compare(0, prefix.size(), prefix) == 0)
-      declared.push_back({r.name.substr(prefix.size()), ParameterTypeName(r.type)});
+      declared.push_back({r.name.substr(prefix.size()), ParameterTypeName(r.type), std::nullopt});
   return declared;
+}
+
+// The ranges of the filter's panel, from the description its bundle keeps among its resources
+// (a bundle without one gives none: its values are checked by type only).
+void AddPanelRanges(const std::string& bundle, const std::string& filter, std::vector<DeclaredParameter>* declared) {
+  const std::string path = PanelDescriptionPath(bundle, filter);
+  if (path.empty() || !FileExists(path)) return;
+  std::map<std::string, PanelRange> ranges;
+  try {
+    const std::vector<uint8_t> bytes = ReadWholeFile(path, kMaxPanelDescriptionBytes);
+    ranges = ReadPanelRanges(std::string(bytes.begin(), bytes.end()));
+  } catch (const DataError& e) {
+    throw DataError("cannot check --set: " + path + " is not a panel description: " + e.what());
+  }
+  for (DeclaredParameter& d : *declared) {
+    const auto it = ranges.find(d.name);
+    if (d.type == "int" && it != ranges.end()) d.range = it->second;
+  }
 }
 
 Descriptor BuildRunDescriptor(const Options& o, const std::vector<DeclaredParameter>& declared) {
@@ -494,9 +550,22 @@ int RunPlugin(const Options& o) {
   if (!LoadFilterPlugin(BundlePath(o), &plugin, &error)) throw DataError(error);
   tavhost::PrivateDisplay display;
   if (!display.Ensure(&error)) throw DataError(error);
+  // The plug-in's dialogs: pictures when asked for, and answers. Only a play that shows the dialog
+  // on a display someone may be looking at waits for a person; every other run answers each
+  // dialog with its default button unless told otherwise.
+  pl::test::DialogScript::Reset();
+  pl::test::DialogScript::SetScreenshotPath(o.screenshot);
+  const bool personMayAnswer = o.command == "play" && o.showDialog && !display.Started();
+  if (!o.answers.empty())
+    pl::test::DialogScript::SetAnswers(o.answers);
+  else if (!personMayAnswer)
+    pl::test::DialogScript::SetAnswers({"default"});
   if (o.command == "run") {
     std::vector<DeclaredParameter> declared;
-    if (!o.sets.empty()) declared = FilterParameters(plugin.entry, o.filter, doc.layer, o.knobs);
+    if (!o.sets.empty()) {
+      declared = FilterParameters(plugin.entry, o.filter, doc.layer, o.knobs);
+      AddPanelRanges(BundlePath(o), o.filter, &declared);
+    }
     played = BuildRunDescriptor(o, declared);
   }
 

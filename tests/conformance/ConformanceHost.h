@@ -1,12 +1,16 @@
-// The host record the conformance suite drives every filter through: parameters by name (int,
-// colour, point, table, string, bitmap handle; 16 for a missing name or another type), histograms counted, a
-// cancel query that never fires, and an image suite over the real kernels (scratch images, blurs,
+// The one host record the filter tests drive filters through: parameters by name (int, colour,
+// point, table, string, bitmap handle; 16 for a missing name or another type), colours kept as
+// three bytes as the built-in store keeps them, every write recorded in order, histograms counted,
+// a cancel query the test can set, and an image suite over the real kernels (scratch images, blurs,
 // copy, histogram), so a filter of any family runs as the built-in host would run it.
 #pragma once
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tavBlur.h"
@@ -56,7 +60,19 @@ class ConformanceHost {
   std::map<std::string, tavPoint> points;
   std::map<std::string, std::vector<double>> luts;  // tables of 8-byte elements
   std::map<std::string, const _tavBitmapHandle*> bitmaps;
+  std::map<std::string, std::string> strings;
+  std::vector<std::pair<std::string, int>> intWrites;  // every int write, in order
+  std::vector<std::string> writes;  // the names of every int, colour and bitmap write, in order
   int histogramsSet = 0;
+  bool cancel = false;       // the cancel query answers true
+  int cancelAfterRows = -1;  // or answers true from this query on; -1 never
+
+  // A colour component as the store keeps it: 255 c truncated, as a byte.
+  static double StoredComponent(double c) {
+    double t = std::trunc(255.0 * c);
+    if (!std::isfinite(t)) t = 0.0;
+    return double(int64_t(std::fmod(t, 256.0)) & 0xFF) / 255.0;
+  }
 
  private:
   static ConformanceHost* Self(_tavHost* h) { return static_cast<ConformanceHost*>(h->context); }
@@ -68,6 +84,8 @@ class ConformanceHost {
   }
   static int SetInt(_tavHost* h, const char* name, int value) {
     Self(h)->ints[name] = value;
+    Self(h)->intWrites.emplace_back(name, value);
+    Self(h)->writes.push_back(name);
     return 0;
   }
   static int GetColor(_tavHost* h, const char* name, tavColor* value) {
@@ -77,7 +95,9 @@ class ConformanceHost {
     return 0;
   }
   static int SetColor(_tavHost* h, const char* name, const tavColor* value) {
-    Self(h)->colours[name] = *value;
+    Self(h)->colours[name] =
+        tavColor{StoredComponent(value->red), StoredComponent(value->green), StoredComponent(value->blue)};
+    Self(h)->writes.push_back(name);
     return 0;
   }
   // A missing point reads as (0, 0), as the built-in host answers.
@@ -107,16 +127,25 @@ class ConformanceHost {
   }
   // No filter record behind this host: nothing to tell.
   static int GetImageInfo(_tavHost*, tavImageInfo*) { return 0; }
-  static int SetString(_tavHost*, const char*, const char*) { return 0; }
+  static int SetString(_tavHost* h, const char* name, const char* value) {
+    Self(h)->strings[name] = value ? value : "";
+    return 0;
+  }
   static int SetBitmap(_tavHost* h, const char* name, const _tavBitmapHandle* value) {
     Self(h)->bitmaps[name] = value;
+    Self(h)->writes.push_back(name);
     return 0;
   }
   static int SetHistogram(_tavHost* h, const char*, _tavHistogram*) {
     ++Self(h)->histogramsSet;
     return 0;
   }
-  static bool Cancel(_tavHost*) { return false; }
+  static bool Cancel(_tavHost* h) {
+    ConformanceHost* self = Self(h);
+    if (self->cancel) return true;
+    if (self->cancelAfterRows < 0) return false;
+    return self->cancelAfterRows-- == 0;
+  }
   static _tavImage* Create(_tavImage* like, tavRect* rect) { return tavImageCreate4Image(like, rect); }
   static void Release(_tavImage* image) { tavImageRelease(image); }
   static int LinearBlur(_tavImage* src, _tavImage* dst, tavRect* rect, double radius) {

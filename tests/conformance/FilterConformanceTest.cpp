@@ -28,8 +28,13 @@
 #include "DarkenLightenCenter.h"
 #include "FilmTypes.h"
 #include "Foliage.h"
+#include "Highkey.h"
 #include "IndianSummer.h"
+#include "InfraredFilm.h"
+#include "InfraredThermalCamera.h"
 #include "Ink.h"
+#include "Lowkey.h"
+#include "Midnight.h"
 #include "MondayMorning.h"
 #include "OldPhoto.h"
 #include "PaperToner.h"
@@ -37,11 +42,14 @@
 #include "PhotoStylizer.h"
 #include "Polarization.h"
 #include "ProContrast.h"
+#include "Reflector.h"
 #include "RemoveColorCast.h"
 #include "SaturationStylizer.h"
 #include "SkylightFilter.h"
 #include "Solarization.h"
 #include "Sunshine.h"
+#include "Vignette.h"
+#include "VignetteBlur.h"
 #include "WhiteNeutralizer.h"
 
 namespace {
@@ -56,16 +64,23 @@ struct FilterCase {
   ipmFilterFactory factory;
   int (*member)(ipmFilter* filter, int32_t level, IPM_CALL_FILTER* call);
   Settings away;  // a second setting, away from the defaults, checked as well
-  bool gridInput = true;  // false: the filter's host blur needs each input row in one tile
+  bool gridInput = true;    // false: the filter's host blur needs each input row in one tile
+  bool wholeImage = false;  // true: ... and a rectangle inside the image: runs cover the image
 };
 
 template <class F>
-FilterCase Of(const char* id, Settings away = {}, bool gridInput = true) {
+FilterCase Of(const char* id, Settings away = {}, bool gridInput = true, bool wholeImage = false) {
   return {id, &F::Create,
           [](ipmFilter* f, int32_t level, IPM_CALL_FILTER* call) {
             return LoopMemberAccess::Run(static_cast<F*>(f), level, call);
           },
-          std::move(away), gridInput};
+          std::move(away), gridInput, wholeImage};
+}
+
+// A positional filter that blurs a scratch image through the host.
+template <class F>
+FilterCase OfHostBlurred(const char* id, Settings away) {
+  return Of<F>(id, std::move(away), false, true);
 }
 
 const std::vector<FilterCase>& Filters() {
@@ -81,9 +96,13 @@ const std::vector<FilterCase>& Filters() {
       Of<PhotoStylizer>("lup3::PhotoStylizer", {{"LUPTab", 2}}),
       Of<PaperToner>("lup3::PaperToner", {{"LUPTab", 3}}),
       Of<Ink>("lup3::Ink", {{"LUPTab", 1}}),
-      // Of the positional filters only this one reads no scratch image: the others blur through
-      // the host, whose blur needs one input tile per row and a rectangle inside the image.
       Of<DarkenLightenCenter>("lup3::DarkenLightenCenter", {{"slider3val", 80}, {"slider1val", 20}, {"popup", 1}}),
+      // The other positional filters blur a scratch image through the host, whose blur reads each
+      // input row from one tile and refuses a rectangle reaching outside the image.
+      OfHostBlurred<InfraredThermalCamera>("lup3::InfraredThermalCamera", {{"slider1val", 90}, {"slider3val", 40}}),
+      OfHostBlurred<Reflector>("lup3::ReflectorEffects", {{"slider1val", 80}, {"slider2val", 30}, {"popup", 1}}),
+      OfHostBlurred<Vignette>("lup3::Vignette", {{"slider1val", 150}, {"slider3val", 40}, {"popup", 2}}),
+      OfHostBlurred<VignetteBlur>("lup3::VignetteBlur", {{"slider1val", 70}, {"slider3val", 30}, {"blurpopup", 1}}),
       Of<IndianSummer>("lup3::IndianSummer", {{"slider1val", 90}, {"popup", 1}}),
       Of<ContrastOnly>("lup3::ContrastOnly", {{"slider1val", 80}, {"slider3val", 100}, {"slider1adv", 40}}),
       Of<ContrastColorRange>("lup3::ContrastColorRange", {{"slider1val", 200}, {"slider2val", 200}, {"slider3val", -40}}),
@@ -101,6 +120,11 @@ const std::vector<FilterCase>& Filters() {
       Of<Pastel>("lup3::Pastel", {{"slider1val", 20}, {"slider3val", 90}, {"popup", 2}}, false),
       Of<OldPhoto>("lup3::OldPhoto", {{"slider2val", 90}, {"popup", 12}, {"slider1adv", 60}}, false),
       Of<MondayMorning>("lup3::MondayMorning", {{"slider1val", 70}, {"slider2val", 100}, {"popup", 3}}, false),
+      Of<Midnight>("lup3::Midnight", {{"colorstylecombobox", 3}, {"slider4val", 100}, {"slider2adv", 40}}, false),
+      Of<Lowkey>("lup3::LowKey", {{"slider1val", 100}, {"slider3val", 0}, {"slider1adv", 70}}, false),
+      Of<Highkey>("lup3::HighKey", {{"slider1val", 100}, {"slider2val", 100}, {"slider2adv", 0}}, false),
+      // Infrared Film blurs only for its glow method (2); the others read the input alone.
+      Of<InfraredFilm>("lup3::InfraredFilm", {{"popup", 2}, {"slider3val", 90}, {"slider1adv", 30}}, false),
       // Sunshine blurs its own prefiltered copy, so its input may come in a grid of tiles.
       Of<Sunshine>("lup3::Sunshine", {{"popupA", 1}, {"popupB", 0}, {"slider3val", 7}, {"slider7val", 100}}),
   };
@@ -137,7 +161,8 @@ TEST_P(FilterConformance, EveryMemberTilingAndThreadCountWritesTheSameBytes) {
     SCOPED_TRACE(settings.empty() ? "defaults" : "away from the defaults");
     Instance f(GetParam(), settings);
     ASSERT_EQ(0, f.prefilter);
-    ExpectLevelsAndTilesAgree(f.Members(), settings.empty() ? 20261213u : 7u, GetParam().gridInput);
+    ExpectLevelsAndTilesAgree(f.Members(), settings.empty() ? 20261213u : 7u, GetParam().gridInput,
+                              GetParam().wholeImage);
   }
 }
 

@@ -143,8 +143,9 @@ TEST_F(PluginEndToEnd, FoliageThroughTheProductBundle) {
   EXPECT_TRUE(out == ReadImageFile(P("play.png")).layer);
 }
 
-// Scripted values are checked against the filter's own parameters before the run: the state file
-// stays byte for byte as it was and nothing is written.
+// Scripted values are checked against the filter's own parameters and its panel's ranges before
+// the run: the message names the parameter, its type and range, the state file stays byte for
+// byte as it was and nothing is written.
 TEST_F(PluginEndToEnd, SetValuesThatDoNotFitTheirParameterAreRefusedBeforeTheRun) {
   ASSERT_EQ(0, Host({"run", coffee, P("first.png"), "--plugin", product, "--filter", "lup3::Foliage", "--state", P("state")})
                    .code);
@@ -153,14 +154,20 @@ TEST_F(PluginEndToEnd, SetValuesThatDoNotFitTheirParameterAreRefusedBeforeTheRun
     const char* set;
     const char* message;
   } kCases[] = {
-      {"slider1val=abc", "lup3::Foliage.slider1val takes int (a whole number from -2147483648 to 2147483647), not \"abc\""},
-      {"slider1val=", "takes int (a whole number from -2147483648 to 2147483647), not \"\""},
+      {"slider1val=abc", "lup3::Foliage.slider1val takes int (a whole number from 0 to 100), not \"abc\""},
+      {"slider1val=", "takes int (a whole number from 0 to 100), not \"\""},
       {"slider1val=nan", "not \"nan\""},
       {"slider1val=2.5", "not \"2.5\""},
       {"slider1val=2147483648", "not \"2147483648\""},
+      {"slider1val=-5", "lup3::Foliage.slider1val takes int (a whole number from 0 to 100), not \"-5\""},
+      {"slider1val=101", "lup3::Foliage.slider1val takes int (a whole number from 0 to 100), not \"101\""},
+      {"slider1val=2147483647", "not \"2147483647\""},
+      {"slider1val=-2147483648", "not \"-2147483648\""},
+      {"popup=3", "lup3::Foliage.popup takes int (a whole number from 0 to 2), not \"3\""},
+      {"popup=-1", "lup3::Foliage.popup takes int (a whole number from 0 to 2), not \"-1\""},
       {"popup=-2147483649", "not \"-2147483649\""},
       {"popup= 1", "not \" 1\""},
-      {"dbl:popup=1", "lup3::Foliage.popup is of type int (a whole number from -2147483648 to 2147483647), not dbl"},
+      {"dbl:popup=1", "lup3::Foliage.popup is of type int (a whole number from 0 to 2), not dbl"},
       {"num:popup=1", "unknown type tag \"num\""},
       {"slider9val=3", "lup3::Foliage has no parameter \"slider9val\"; its parameters are popup, slider1val"},
       {"Slider1val=3", "has no parameter \"Slider1val\""},
@@ -174,13 +181,49 @@ TEST_F(PluginEndToEnd, SetValuesThatDoNotFitTheirParameterAreRefusedBeforeTheRun
     EXPECT_NE(0, access(P("out.png").c_str(), F_OK)) << c.set;
     EXPECT_NE(0, access(P("record.txt").c_str(), F_OK)) << c.set;
   }
-  // Values that fit are taken, with or without their tag.
+  // Values that fit are taken, with or without their tag, the ends of the ranges included.
+  const Result ends = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::Foliage", "--state",
+                            P("state"), "--set", "slider1val=100", "--set", "popup=0"});
+  ASSERT_EQ(0, ends.code) << ends.err;
   const Result ok = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::Foliage", "--state",
                           P("state"), "--set", "slider1val=80", "--set", "int:popup=2"});
   ASSERT_EQ(0, ok.code) << ok.err;
   const Result dump = Host({"dump-state", P("state")});
   EXPECT_NE(std::string::npos, dump.out.find("\"lup3::Foliage.popup\" int 2\n\"lup3::Foliage.slider1val\" int 80\n"))
       << dump.out;
+}
+
+bool IsPng(const std::string& path) { return ReadText(path).compare(0, 8, "\x89PNG\r\n\x1a\n") == 0; }
+
+// A host without alternative layouts makes Start warn that no layer can be made: the kit's message
+// box shows, is written to a PNG, and is answered as the command line says.
+TEST_F(PluginEndToEnd, WarningShowsTheMessageBoxWhichTheHostPicturesAndAnswers) {
+  const std::vector<std::string> run = {"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::Foliage",
+                                        "--no-alt-layouts"};
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = run;
+    args.insert(args.end(), extra.begin(), extra.end());
+    return Host(args);
+  };
+  // Answered with its default button; the stand-in that printed the text is gone.
+  const Result shown = with({"--screenshot", P("warning.png")});
+  ASSERT_EQ(0, shown.code) << shown.err;
+  EXPECT_TRUE(IsPng(P("warning.png")));
+  EXPECT_EQ(std::string::npos, shown.err.find("Warning:")) << shown.err;
+  EXPECT_EQ(std::string::npos, ReadText(P(".config/com.tavsoftware.lup3zurovivu.prefs")).find("ShowErrorCreateLayer")) << "asked again";
+  // Escape is never consent: the box asks again next time.
+  const Result escaped = with({"--answer", "key:Escape", "--screenshot", P("escaped.png")});
+  ASSERT_EQ(0, escaped.code) << escaped.err;
+  EXPECT_TRUE(IsPng(P("escaped.png")));
+  // Ticking "do not show again" and OK: the next run shows nothing.
+  const Result ticked = with({"--answer", "button:checkBox,button:OK"});
+  ASSERT_EQ(0, ticked.code) << ticked.err;
+  EXPECT_NE(std::string::npos, ReadText(P(".config/com.tavsoftware.lup3zurovivu.prefs")).find("ShowErrorCreateLayer=0"));
+  const Result quiet = with({"--screenshot", P("none.png")});
+  ASSERT_EQ(0, quiet.code) << quiet.err;
+  EXPECT_NE(0, access(P("none.png").c_str(), F_OK));
+  // An answer that is no answer is refused before the run.
+  EXPECT_EQ(4, with({"--answer", "click:OK"}).code);
 }
 
 TEST_F(PluginEndToEnd, ToolkitThatCannotStartCancelsTheRun) {

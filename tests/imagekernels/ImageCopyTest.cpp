@@ -314,6 +314,42 @@ TEST_P(CopyLevels, EdgesRepeatOnAllFourSides) {
 INSTANTIATE_TEST_SUITE_P(Members, CopyLevels, ::testing::ValuesIn(kPairs),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Rows without gaps make each plane one block; the block copy must write what the row copy
+// writes, at every level: between two images, and within one image whose areas meet (there
+// the rows are copied in order, each reading what the earlier rows wrote).
+TEST(CopyBlocks, GaplessRowsCopyLikeRowByRow) {
+  for (const int32_t bytes : {1, 2}) {
+    for (const int32_t level : kLevels) {
+      SCOPED_TRACE(::testing::Message() << bytes << "-byte samples, level " << level);
+      const tavCopyKernel member = tavCopyMember(false, bytes, bytes, level);
+      TestImage src(RGB, bytes, 32, 9, 0, 0), dst(RGB, bytes, 32, 9, 0, 0);
+      src.FillRandom(21);
+      dst.FillRandom(22);
+      const tavRect all{0, 0, 32, 9}, part{0, 2, 32, 6};
+      const tavPoint origin{0, 0}, below{0, 1};
+      ExpectCopy(0, true, src, dst, all, origin, 7, [&] { return member(src.get(), dst.get(), &all, &origin, 7); });
+      ExpectCopy(0, true, src, dst, part, below, 7, [&] { return member(src.get(), dst.get(), &part, &below, 7); });
+
+      // Within one image, three rows down: rows 3..8 take rows 0..5 in order, so rows 6..8
+      // receive rows 3..5 as the first copies left them, that is rows 0..2 again.
+      TestImage one(RGB, bytes, 32, 9, 0, 0);
+      one.FillRandom(23);
+      std::vector<uint32_t> expected;
+      for (int32_t k = 0; k < 3; ++k)
+        for (int32_t y = 0; y < 9; ++y)
+          for (int32_t x = 0; x < 32; ++x) expected.push_back(one.Get(k, x, y < 3 ? y : y % 3));
+      const tavRect top{0, 0, 32, 6};
+      const tavPoint down{0, 3};
+      ASSERT_EQ(0, member(one.get(), one.get(), &top, &down, 7));
+      std::vector<uint32_t> got;
+      for (int32_t k = 0; k < 3; ++k)
+        for (int32_t y = 0; y < 9; ++y)
+          for (int32_t x = 0; x < 32; ++x) got.push_back(one.Get(k, x, y));
+      EXPECT_EQ(expected, got);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Depth conversion values and round trips
 

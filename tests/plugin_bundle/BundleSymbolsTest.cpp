@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "standin/error.h"
+#include "standin/panel_ranges.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -121,6 +124,27 @@ TEST(PluginBundle, MovedTreeStillLoads) {
   fs::remove_all(tmp);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(0, WEXITSTATUS(status));
+}
+
+// The bundle keeps every filter's panel description among its resources, for hosts that check
+// scripted values before a run; each one reads, and each bounds at least one parameter.
+TEST(PluginBundle, KeepsAReadablePanelDescriptionForEveryFilter) {
+  const std::filesystem::path folder = Env("TAV_PLUGINS_DIR") + "/lup3zurovivu.plugin/Resources/panels";
+  ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    SCOPED_TRACE(entry.path().string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    try {
+      EXPECT_FALSE(standin::ReadPanelRanges(xml).empty());
+    } catch (const standin::DataError& e) {
+      ADD_FAILURE() << e.what();
+    }
+    ++files;
+  }
+  EXPECT_GE(files, 24u);
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "lup3.Foliage.xml"));
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ TEST_P(EveryPointFilter, WritesEveryDefaultUnderItsName) {
   EXPECT_EQ(want, written);
   for (const StoredParam& p : entry.params) {
     SCOPED_TRACE(p.name);
-    const Value& v = m.host.values.at(p.name);
+    const Value& v = ValueOf(m.host, p.name);
     switch (p.kind) {
       case Kind::Int:
         ASSERT_TRUE(std::holds_alternative<int>(v));
@@ -382,12 +382,12 @@ TEST(PointFilterPreFilter, OnlyTheLastReadCountsAndSkipKeepsTheCurves) {
     SCOPED_TRACE(r.id);
     {
       Made m(FactoryOf(r.id));
-      m.host.values.erase(r.last);
+      Erase(m.host, r.last);
       EXPECT_EQ(16, m.PreFilter());
     }
     if (r.first) {
       Made m(FactoryOf(r.id));
-      m.host.values.erase(r.first);
+      Erase(m.host, r.first);
       EXPECT_EQ(0, m.PreFilter());
     }
     // A skipped PreFilter reads nothing: the result stays that of the defaults.
@@ -395,7 +395,7 @@ TEST(PointFilterPreFilter, OnlyTheLastReadCountsAndSkipKeepsTheCurves) {
     ASSERT_EQ(0, m.PreFilter());
     const std::vector<uint32_t> before = Render(m, 1);
     for (const char* n : {"slider1val", "slider2val", "popup"})
-      if (m.host.values.count(n)) m.host.Set(n, m.host.Int(n) / 2 + 7);
+      if (Has(m.host, n)) Put(m.host, n, m.host.ints.at(n) / 2 + 7);
     EXPECT_EQ(0, m.PreFilter(1));
     EXPECT_EQ(before, Render(m, 1));
     ASSERT_EQ(0, m.PreFilter());
@@ -412,8 +412,8 @@ TEST_P(EveryPointFilter, AllLevelsAndTilingsWriteTheSameBytes) {
   ExpectLevelsAndTilesAgree(m.Members());
   // Once more away from the defaults: every int parameter at three quarters of its range.
   for (const StoredParam& p : entry.params)
-    if (p.kind == Kind::Int && p.min <= p.max) m.host.Set(p.name, p.min + (p.max - p.min) * 3 / 4);
-  if (m.host.values.count("popup")) m.host.Set("popup", entry.params.size() > 10 ? 12 : 2);
+    if (p.kind == Kind::Int && p.min <= p.max) Put(m.host, p.name, p.min + (p.max - p.min) * 3 / 4);
+  if (Has(m.host, "popup")) Put(m.host, "popup", entry.params.size() > 10 ? 12 : 2);
   ASSERT_EQ(0, m.PreFilter());
   ExpectLevelsAndTilesAgree(m.Members(), 99);
 }
@@ -436,7 +436,7 @@ TEST_P(EveryPointFilter, PublishesTheHistogramOnlyWithTheProtectionPanel) {
   img.FillRandom(1);
   IPM_CALL_POSTFILTER call{img.get(), img.get(), 1.0};
   EXPECT_EQ(0, m.filter->PostFilter(&call));
-  EXPECT_EQ(entry.histogram ? 1 : 0, m.host.histogramsPublished);
+  EXPECT_EQ(entry.histogram ? 1 : 0, m.host.histogramsSet);
 }
 
 // Registered under its id through the module's list, and driven through its entry block the way
@@ -449,7 +449,7 @@ TEST_P(EveryPointFilter, RegisteredAndDrivenThroughItsEntryBlock) {
   const std::string id = filter.id;
   EXPECT_EQ("@tavLU.filtername." + id.substr(id.find(':') + 2), node->localisationKey);
 
-  FakeHost host;
+  ConformanceHost host;
   _ipmEntryInstance* entry = ipmCreateFilter(host.get(), filter.id);
   ASSERT_NE(nullptr, entry);
   EXPECT_EQ(3, entry->version);
@@ -477,7 +477,7 @@ TEST(PointFilterProtection, TwinsStayEqualAndResetRestoresEverything) {
   for (const char* id : {"lup3::WhiteNeutralizer", "lup3::Polarization"}) {
     SCOPED_TRACE(id);
     Made m(FactoryOf(id));
-    const std::map<std::string, Value> defaults = m.host.values;
+    const std::map<std::string, Value> defaults = Values(m.host);
     struct Step {
       const char* changed;
       const char* twin;
@@ -485,16 +485,16 @@ TEST(PointFilterProtection, TwinsStayEqualAndResetRestoresEverything) {
     };
     for (const Step& s : {Step{"slider1adv", "slider1adv_2", 40}, Step{"slider2adv_2", "slider2adv", 70},
                           Step{"slider1adv_2", "slider1adv", 5}, Step{"slider2adv", "slider2adv_2", 0}}) {
-      m.host.Set(s.changed, s.value);
+      Put(m.host, s.changed, s.value);
       EXPECT_EQ(0, Update(m, s.changed, s.value));
-      EXPECT_EQ(s.value, m.host.Int(s.twin)) << s.changed;
+      EXPECT_EQ(s.value, m.host.ints.at(s.twin)) << s.changed;
     }
     const size_t writes = m.host.writes.size();
     EXPECT_EQ(0, Update(m, "slider1val", 3));  // any other name: nothing written
     EXPECT_EQ(writes, m.host.writes.size());
-    m.host.Set("slider1val", 3);
+    Put(m.host, "slider1val", 3);
     EXPECT_EQ(0, Update(m, "Reset", 0));
-    for (const auto& [name, value] : defaults) EXPECT_TRUE(value == m.host.values.at(name)) << name;
+    for (const auto& [name, value] : defaults) EXPECT_TRUE(value == ValueOf(m.host, name)) << name;
   }
   // A class without the sliders mirrors nothing.
   Made f(FactoryOf("lup3::Foliage"));
@@ -508,7 +508,7 @@ TEST(PointFilterProtection, ResetRestoresTheCastTheLoopsRead) {
   Made m(FactoryOf("lup3::WhiteNeutralizer"));
   ASSERT_EQ(0, m.PreFilter());
   const std::vector<uint32_t> defaults = Render(m, 1);
-  m.host.values["advancedColor1"] = Rgb8{20, 90, 200};
+  Put(m.host, "advancedColor1", Rgb8{20, 90, 200});
   ASSERT_EQ(0, m.PreFilter());
   EXPECT_NE(defaults, Render(m, 1));
   EXPECT_EQ(0, Update(m, "Reset", 0));
@@ -520,7 +520,7 @@ TEST(PointFilterProtection, ResetRestoresTheCastTheLoopsRead) {
 
 std::vector<uint32_t> RenderWith(const char* id, const std::map<std::string, int>& params, int bytes) {
   Made m(FactoryOf(id));
-  for (const auto& [n, v] : params) m.host.Set(n, v);
+  for (const auto& [n, v] : params) Put(m.host, n, v);
   EXPECT_EQ(0, m.PreFilter());
   return Render(m, bytes);
 }

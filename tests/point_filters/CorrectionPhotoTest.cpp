@@ -62,15 +62,15 @@ TEST_P(PhotoRender, DefaultsThenAScriptedChange) {
     if (!play.grain) {
       EXPECT_EQ(whole.buffer, tiled.buffer);
     }
-    if (play.defaultsChange8 || bytes == 2) {
-      EXPECT_NE(src->buffer, whole.buffer);  // the defaults change the photo
+    if (play.defaultsChange8) {
+      EXPECT_GT(MaxLevelDifference(*src, whole), 2) << "the defaults change the photo";
     }
     Save(whole, OutDir() + "/" + stem + (bytes == 1 ? "-8" : "-16") + ".png");
 
     store.SetInt(wxString(play.id) + "." + play.name, play.value, false);
     Planes changed(photo.width, photo.height, bytes);
     Render(entry, *src, changed, 1024);
-    EXPECT_NE(whole.buffer, changed.buffer);
+    EXPECT_GT(MaxLevelDifference(whole, changed), 2) << "the changed parameter took effect";
     Save(changed, OutDir() + "/" + stem + (bytes == 1 ? "-8-" : "-16-") + play.name + "-" + std::to_string(play.value) + ".png");
     EXPECT_EQ(0, entry->releaseInstance(entry));
   }

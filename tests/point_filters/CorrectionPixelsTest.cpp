@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "FoliagePixels.h"
 
 namespace {
 
@@ -50,7 +54,7 @@ class CorrectionPixels : public testing::TestWithParam<PixelCase> {};
 TEST_P(CorrectionPixels, GivesTheKnownResult) {
   const PixelCase& c = GetParam();
   Made m(FactoryOf(c.filter));
-  for (const auto& [name, value] : c.params) m.host.values[name] = value;
+  for (const auto& [name, value] : c.params) Put(m.host, name, value);
   ASSERT_EQ(0, m.PreFilter());
   const std::vector<uint32_t> want(c.out, c.out + 3);
   for (const auto& got : RunPixel(m, c.bytes, c.in)) EXPECT_EQ(want, got);
@@ -228,5 +232,67 @@ TEST(CorrectionDerivations, RemoveColorCastPositionsAndAmounts) {
     EXPECT_EQ(std::vector<int32_t>(c.a, c.a + 3), std::vector<int32_t>(r.amount, r.amount + 3));
   }
 }
+
+#if defined(__SSE2__)
+// The truncated products that stand for Foliage's quotients in its four-lane step: exact for
+// every dividend of magnitude up to 2^23, which holds all the step can form.
+TEST(FoliagePixels, ReciprocalProductsTruncateLikeTheQuotients) {
+  const std::pair<float, int32_t> divisors[] = {
+      {tav::point::kThirdAbove, 3}, {tav::point::kHundredthAbove, 100}, {tav::point::k120thAbove, 120}};
+  for (const auto& [c, d] : divisors) {
+    int64_t wrong = 0;
+    for (int32_t a = -(1 << 23); a <= (1 << 23); ++a) wrong += int32_t(float(a) * c) != a / d;
+    EXPECT_EQ(0, wrong) << "divisor " << d;
+  }
+}
+
+// Foliage's four-lane step against its scalar step: every 8-bit pixel at the strongest setting,
+// a lattice of pixels at other settings and random 16-bit pixels, for each method.
+TEST(FoliagePixels, FourLaneStepMatchesTheScalarStep) {
+  int64_t wrong = 0;
+  const auto check = [&](const auto& pixel, int32_t step, const std::vector<std::array<int32_t, 3>>& extra) {
+    alignas(16) int32_t lanes[3][4];
+    int32_t in[4][3];
+    int n = 0;
+    const auto flush = [&] {
+      __m128i r = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes[0]));
+      __m128i g = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes[1]));
+      __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes[2]));
+      pixel.Step4(r, g, b);
+      _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), r);
+      _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), g);
+      _mm_store_si128(reinterpret_cast<__m128i*>(lanes[2]), b);
+      for (int l = 0; l < n; ++l) {
+        pixel(in[l][0], in[l][1], in[l][2]);
+        wrong += in[l][0] != lanes[0][l] || in[l][1] != lanes[1][l] || in[l][2] != lanes[2][l];
+      }
+      n = 0;
+    };
+    const auto add = [&](int32_t r, int32_t g, int32_t b) {
+      lanes[0][n] = in[n][0] = r;
+      lanes[1][n] = in[n][1] = g;
+      lanes[2][n] = in[n][2] = b;
+      if (++n == 4) flush();
+    };
+    for (int32_t r = 0; r < 2048; r += step)
+      for (int32_t g = 0; g < 2048; g += step)
+        for (int32_t b = 0; b < 2048; b += step) add(r, g, b);
+    for (const auto& p : extra) add(p[0], p[1], p[2]);
+    while (n != 0) add(2047, 0, 2047);
+  };
+  std::mt19937 rng(17);
+  std::vector<std::array<int32_t, 3>> wide;
+  for (int i = 0; i < 200000; ++i) wide.push_back({int32_t(rng() % 2048), int32_t(rng() % 2048), int32_t(rng() % 2048)});
+  check(tav::point::FoliageMethodPixel<0>{100}, 8, wide);
+  check(tav::point::FoliageMethodPixel<1>{100}, 8, wide);
+  check(tav::point::FoliageMethodPixel<2>{100}, 8, wide);
+  for (const int32_t s : {0, 29, 30, 31, 57}) {
+    check(tav::point::FoliageMethodPixel<0>{s}, 24, {});
+    check(tav::point::FoliageMethodPixel<1>{s}, 24, {});
+    check(tav::point::FoliageMethodPixel<2>{s}, 24, {});
+  }
+  EXPECT_EQ(0, wrong);
+}
+#endif
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <wx/init.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -160,33 +161,163 @@ INSTANTIATE_TEST_SUITE_P(PointFilters, HostRun, testing::ValuesIn(Plays()),
 
 namespace {
 
+using Pixel = std::array<int, 3>;
+
+// An image one pixel high holding the given pixels, at 8 bits or as 16-bit file values.
+std::string WritePixels(const std::string& path, const std::vector<Pixel>& pixels, int bits) {
+  standin::Image image = standin::Image::Make(int32_t(pixels.size()), 1, bits, kPlColourRGB, false);
+  for (int k = 0; k < 3; ++k)
+    for (size_t x = 0; x < pixels.size(); ++x) {
+      const int v = pixels[x][size_t(k)];
+      image.planes[size_t(k)].Set(int32_t(x), 0, bits == 8 ? uint16_t(v) : standin::FileToHost16(uint16_t(v)));
+    }
+  standin::WriteImageFile(path, image);
+  return path;
+}
+
+// The pixels of a result file, 16-bit ones as file values.
+std::vector<Pixel> ReadPixels(const std::string& path) {
+  const standin::Image image = standin::ReadImageFile(path).layer;
+  std::vector<Pixel> pixels;
+  for (int32_t y = 0; y < image.height; ++y)
+    for (int32_t x = 0; x < image.width; ++x) {
+      Pixel p{};
+      for (int k = 0; k < 3; ++k) {
+        const uint16_t v = image.planes[size_t(k)].At(x, y);
+        p[size_t(k)] = image.bits == 8 ? v : standin::HostToFile16(v);
+      }
+      pixels.push_back(p);
+    }
+  return pixels;
+}
+
+std::string Show(const std::vector<Pixel>& pixels) {
+  std::string s;
+  for (const Pixel& p : pixels)
+    s += "(" + std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]) + ") ";
+  return s;
+}
+
+// Pixels whose results were worked out from the looks' curves, run through the host as a user
+// runs the filter: the result file holds exactly those values.
+struct KnownLook {
+  const char* what;
+  std::vector<std::string> sets;  // --set arguments over the defaults
+  std::vector<Pixel> in, out;
+};
+
+TEST(HostRunKnownPixels, EachLookWritesItsValues) {
+  const KnownLook kLooks[] = {
+      {"Varitone 1 at strength 90 (the defaults)",
+       {},
+       {{0, 0, 0}, {128, 128, 128}, {255, 255, 255}, {200, 100, 50}},
+       {{1, 1, 4}, {141, 145, 179}, {246, 247, 251}, {255, 102, 38}}},
+      {"Cool Silver 1 at strength 50", {"LUPTab=2"}, {{128, 128, 128}, {0, 0, 0}}, {{120, 126, 156}, {0, 1, 15}}},
+      {"Copper at strength and warmth 80",
+       {"LUPTab=3"},
+       {{128, 128, 128}, {0, 0, 0}, {255, 255, 255}},
+       {{163, 99, 37}, {0, 0, 0}, {255, 255, 222}}},
+      {"Russet 1 at strength 80", {"LUPTab=4"}, {{128, 128, 128}, {200, 100, 50}}, {{134, 109, 105}, {156, 80, 55}}},
+  };
+  const std::string dir = WorkDir();
+  int n = 0;
+  for (const KnownLook& look : kLooks) {
+    SCOPED_TRACE(look.what);
+    const std::string in = WritePixels(dir + "/known-" + std::to_string(n) + ".png", look.in, 8);
+    const std::string out = dir + "/known-" + std::to_string(n) + "-out.png";
+    ++n;
+    std::vector<std::string> args = {"run", in, out, "--plugins", Env("TAV_PLUGINS_DIR"), "--filter",
+                                     "lup3::PhotoStylizer"};
+    for (const std::string& set : look.sets) args.insert(args.end(), {"--set", set});
+    ASSERT_EQ(0, RunHost(args, out + ".log")) << ReadText(out + ".log");
+    EXPECT_EQ(ReadPixels(out), look.out) << Show(ReadPixels(out));
+  }
+}
+
+// Varitone 1 at 16 bits: white and black come out at the file values of the looks' 16-bit results
+// (63168, 63360, 64480) and (352, 448, 1024), within the host's rounding of its 0..32768 samples.
+TEST(HostRunKnownPixels, SixteenBitValuesWithinTheHostsRounding) {
+  const std::string dir = WorkDir();
+  const std::string in = WritePixels(dir + "/known16.png", {{65535, 65535, 65535}, {0, 0, 0}}, 16);
+  const std::string out = dir + "/known16-out.png";
+  ASSERT_EQ(0, RunHost({"run", in, out, "--plugins", Env("TAV_PLUGINS_DIR"), "--filter", "lup3::PhotoStylizer"},
+                       out + ".log"))
+      << ReadText(out + ".log");
+  const std::vector<Pixel> want = {{63168, 63360, 64480}, {352, 448, 1024}};
+  const std::vector<Pixel> got = ReadPixels(out);
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i)
+    for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(got[i][k], want[i][k], 2) << Show(got);
+}
+
 // Duz Ivuzavor takes its levels from a picture the final render reads from the host at a coarser
-// scale, so its result is not the filter's own render of the full photo: the run and a scripted
-// play are checked to succeed and to change the photo, each in its own way.
-TEST(HostRunDuzIvuzavor, RunAndScriptedPlayChangeThePhoto) {
+// scale. A flat grey picture has the same levels at every scale, and with both protections at 0
+// the look maps any one grey to mid-grey: so the run's result is mid-grey whatever the scale.
+TEST(HostRunDuzIvuzavor, FlatGreyWithoutProtectionComesOutMidGrey) {
+  const std::string dir = WorkDir();
+  for (int bits : {8, 16}) {
+    SCOPED_TRACE(std::to_string(bits) + "-bit");
+    const int grey = bits == 8 ? 30 : 30 * 257;
+    const int mid = bits == 8 ? 128 : 32768;  // the look's 0.5, as a file value
+    const std::string in = dir + "/flat-" + std::to_string(bits) + ".png";
+    {
+      standin::Image flat = standin::Image::Make(300, 200, bits, kPlColourRGB, false);
+      for (int k = 0; k < 3; ++k)
+        for (int32_t y = 0; y < 200; ++y)
+          for (int32_t x = 0; x < 300; ++x)
+            flat.planes[size_t(k)].Set(x, y, bits == 8 ? uint16_t(grey) : standin::FileToHost16(uint16_t(grey)));
+      standin::WriteImageFile(in, flat);
+    }
+    const std::string out = dir + "/ProContrast-flat-" + std::to_string(bits) + ".png";
+    ASSERT_EQ(0, RunHost({"run", in, out, "--plugins", Env("TAV_PLUGINS_DIR"), "--filter", "lup3::ProContrast",
+                          "--set", "slider1adv=0", "--set", "slider2adv=0", "--save-descriptor",
+                          out + ".descriptor.txt"},
+                         out + ".log"))
+        << ReadText(out + ".log");
+    EXPECT_NE(std::string::npos, ReadText(out + ".descriptor.txt").find("'dRes' intg 5104"));
+    const std::vector<Pixel> got = ReadPixels(out);
+    ASSERT_EQ(got.size(), size_t(300 * 200));
+    for (const Pixel& p : got) ASSERT_EQ(p, (Pixel{mid, mid, mid}));
+
+    // A script sets the protections to 0 with the strongest contrast: mid-grey again, where the
+    // stored protections of 25 would keep some of the dark grey.
+    const std::string script = dir + "/ProContrast-flat.play.txt";
+    std::ofstream(script) << "'dRes' intg 1\n'p000' TEXT \"str:SelectedFilter=lup3::ProContrast\"\n"
+                             "'p001' TEXT \"int:lup3::ProContrast.slider1val=100\"\n"
+                             "'p002' TEXT \"int:lup3::ProContrast.slider1adv=0\"\n"
+                             "'p003' TEXT \"int:lup3::ProContrast.slider2adv=0\"\n";
+    const std::string played = dir + "/ProContrast-flat-" + std::to_string(bits) + "-play.png";
+    ASSERT_EQ(0, RunHost({"play", in, played, "--plugins", Env("TAV_PLUGINS_DIR"), "--descriptor", script},
+                         played + ".log"))
+        << ReadText(played + ".log");
+    const std::vector<Pixel> replayed = ReadPixels(played);
+    ASSERT_EQ(replayed.size(), size_t(300 * 200));
+    for (const Pixel& p : replayed) ASSERT_EQ(p, (Pixel{mid, mid, mid}));
+  }
+}
+
+// The same filter over the photo: the run and a scripted play succeed and report the filter applied.
+TEST(HostRunDuzIvuzavor, PhotoRunAndScriptedPlayApplyTheFilter) {
   const std::string dir = WorkDir();
   for (int32_t bytes : {1, 2}) {
     const std::string depth = bytes == 1 ? "8" : "16";
     SCOPED_TRACE(depth + "-bit");
     const std::string photo = bytes == 1 ? Coffee() : Coffee16();
-    std::unique_ptr<Planes> input = Photo(standin::ReadImageFile(photo).layer, bytes);
     const std::string out = dir + "/ProContrast-" + depth + ".png";
     ASSERT_EQ(0, RunHost({"run", photo, out, "--plugins", Env("TAV_PLUGINS_DIR"), "--filter", "lup3::ProContrast",
                           "--save-descriptor", out + ".descriptor.txt"},
                          out + ".log"))
         << ReadText(out + ".log");
     EXPECT_NE(std::string::npos, ReadText(out + ".descriptor.txt").find("'dRes' intg 5104"));
-    EXPECT_GT(MaxDifference(out, *input), 2);
-
     const std::string script = dir + "/ProContrast.play.txt";
     std::ofstream(script) << "'dRes' intg 1\n'p000' TEXT \"str:SelectedFilter=lup3::ProContrast\"\n"
                              "'p001' TEXT \"int:lup3::ProContrast.slider1val=100\"\n";
     const std::string played = dir + "/ProContrast-" + depth + "-play.png";
-    ASSERT_EQ(0, RunHost({"play", photo, played, "--plugins", Env("TAV_PLUGINS_DIR"), "--descriptor", script},
+    ASSERT_EQ(0, RunHost({"play", photo, played, "--plugins", Env("TAV_PLUGINS_DIR"), "--descriptor", script,
+                          "--save-descriptor", played + ".descriptor.txt"},
                          played + ".log"))
         << ReadText(played + ".log");
-    std::unique_ptr<Planes> first = Photo(standin::ReadImageFile(out).layer, bytes);
-    EXPECT_GT(MaxDifference(played, *first), 2) << "the scripted value took effect";
+    EXPECT_NE(std::string::npos, ReadText(played + ".descriptor.txt").find("'dRes' intg 5104"));
   }
 }
 

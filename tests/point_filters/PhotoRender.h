@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -73,6 +74,22 @@ inline void Save(Planes& p, const std::string& path) {
   standin::WriteImageFile(path, out);
 }
 
+// Largest difference between two renders of one size, in 8-bit levels (16-bit samples by their high
+// bytes): a 16-bit render always clears the low bits of a widened photo, so only a difference of
+// more than the rounding shows that a look changed the picture.
+inline int MaxLevelDifference(const Planes& a, const Planes& b) {
+  auto level = [&](const std::vector<uint8_t>& buffer, size_t i) {
+    if (a.bytes == 1) return int(buffer[i]);
+    uint16_t v;
+    std::memcpy(&v, &buffer[i], 2);
+    return int(v >> 8);
+  };
+  int worst = 0;
+  for (size_t i = 0; i + size_t(a.bytes) <= std::min(a.buffer.size(), b.buffer.size()); i += size_t(a.bytes))
+    worst = std::max(worst, std::abs(level(a.buffer, i) - level(b.buffer, i)));
+  return worst;
+}
+
 // Renders src into dst in tiles of tile x tile, rows outer, columns inner.
 inline void Render(_ipmEntryInstance* entry, Planes& src, Planes& dst, int32_t tile) {
   IPM_CALL_PREFILTER pre{};
@@ -121,6 +138,8 @@ inline const std::vector<Play>& Plays() {
       {"lup3::BrillianceWarmth", "slider1val", 100, false, 2, false},
       {"lup3::Colorize", "popup", 4},              {"lup3::BWConversion", "LUPTab", 1},
       {"lup3::BurntSienna", "slider1val", 80},     {"lup3::Sunshine", "popupA", 1},
+      {"lup3::Midnight", "colorstylecombobox", 1}, {"lup3::LowKey", "slider1val", 100},
+      {"lup3::InfraredFilm", "popup", 8},          {"lup3::HighKey", "slider1val", 100},
   };
   return plays;
 }

@@ -1,9 +1,10 @@
-// A host record over a plain parameter map, and direct access to the loop members of the point
-// filter classes, for the filter tests.
+// The conformance host with the tests' stored-value helpers, and direct access to the loop members
+// of the point filter classes, for the filter tests.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "ConformanceHost.h"
 #include "Foliage.h"
 #include "PointTestImages.h"
 #include "Polarization.h"
@@ -23,90 +25,52 @@
 
 namespace pointtest {
 
+using conformance::ConformanceHost;
+
 // Colours as the store keeps them: three bytes.
 struct Rgb8 {
   int r, g, b;
   bool operator==(const Rgb8& o) const { return r == o.r && g == o.g && b == o.b; }
 };
 
+inline tavColor ColourOf(const Rgb8& v) { return tavColor{v.r / 255.0, v.g / 255.0, v.b / 255.0}; }
+inline Rgb8 BytesOf(const tavColor& c) {
+  return Rgb8{int(std::lround(c.red * 255)), int(std::lround(c.green * 255)), int(std::lround(c.blue * 255))};
+}
+
+// A stored value of any of the kinds the tests set and compare, over the host's typed stores.
 using Value = std::variant<int, Rgb8, const _tavBitmapHandle*, std::string>;
 
-// Parameters by name; 16 for a missing name or another type, as the built-in host answers.
-class FakeHost {
- public:
-  FakeHost() {
-    m_params = tavParameterSuite{};
-    m_params.version = 1;
-    m_params.getIntParameter = &GetInt;
-    m_params.setIntParameter = &SetInt;
-    m_params.getColorParameter = &GetColor;
-    m_params.setColorParameter = &SetColor;
-    m_params.setBitmapHandleParameter = &SetBitmap;
-    m_params.setStringParameter = &SetString;
-    m_params.setHistogramParameter = &SetHistogram;
-    m_images = tavImageSuite{};
-    m_images.version = 1;
-    m_images.imageGetHistogram = &tavImageGetHistogram;
-    m_record = _tavHost{1, this, "TAV.TEST", nullptr, &Cancel, &m_params, nullptr, nullptr, &m_images, nullptr};
-  }
-  _tavHost* get() { return &m_record; }
-
-  std::map<std::string, Value> values;
-  std::vector<std::string> writes;  // names in the order they were set
-  int cancelAfterRows = -1;         // cancel answers true from this query on; -1 never
-  int histogramsPublished = 0;
-
-  void Set(const std::string& name, int v) { values[name] = v; }
-  int Int(const std::string& name) const { return std::get<int>(values.at(name)); }
-
- private:
-  static FakeHost* Self(_tavHost* h) { return static_cast<FakeHost*>(h->context); }
-  static int GetInt(_tavHost* h, const char* name, int* v) {
-    auto it = Self(h)->values.find(name);
-    if (it == Self(h)->values.end() || !std::holds_alternative<int>(it->second)) return 16;
-    *v = std::get<int>(it->second);
-    return 0;
-  }
-  static int SetInt(_tavHost* h, const char* name, int v) {
-    Self(h)->values[name] = v;
-    Self(h)->writes.push_back(name);
-    return 0;
-  }
-  static int GetColor(_tavHost* h, const char* name, tavColor* c) {
-    auto it = Self(h)->values.find(name);
-    if (it == Self(h)->values.end() || !std::holds_alternative<Rgb8>(it->second)) return 16;
-    const Rgb8 v = std::get<Rgb8>(it->second);
-    *c = tavColor{v.r / 255.0, v.g / 255.0, v.b / 255.0};
-    return 0;
-  }
-  static int SetColor(_tavHost* h, const char* name, const tavColor* c) {
-    Self(h)->values[name] = Rgb8{int(255 * c->red) & 0xff, int(255 * c->green) & 0xff, int(255 * c->blue) & 0xff};
-    Self(h)->writes.push_back(name);
-    return 0;
-  }
-  static int SetBitmap(_tavHost* h, const char* name, const _tavBitmapHandle* b) {
-    Self(h)->values[name] = b;
-    Self(h)->writes.push_back(name);
-    return 0;
-  }
-  static int SetString(_tavHost* h, const char* name, const char* s) {
-    Self(h)->values[name] = std::string(s ? s : "");
-    return 0;
-  }
-  static int SetHistogram(_tavHost* h, const char*, _tavHistogram*) {
-    ++Self(h)->histogramsPublished;
-    return 0;
-  }
-  static bool Cancel(_tavHost* h) {
-    FakeHost* self = Self(h);
-    if (self->cancelAfterRows < 0) return false;
-    return self->cancelAfterRows-- == 0;
-  }
-
-  tavParameterSuite m_params;
-  tavImageSuite m_images;
-  _tavHost m_record;
-};
+inline bool Has(const ConformanceHost& host, const std::string& name) {
+  return host.ints.count(name) || host.colours.count(name) || host.bitmaps.count(name) || host.strings.count(name);
+}
+inline Value ValueOf(const ConformanceHost& host, const std::string& name) {
+  if (host.ints.count(name)) return host.ints.at(name);
+  if (host.colours.count(name)) return BytesOf(host.colours.at(name));
+  if (host.bitmaps.count(name)) return host.bitmaps.at(name);
+  return host.strings.at(name);  // throws for a name never written
+}
+inline void Put(ConformanceHost& host, const std::string& name, const Value& v) {
+  if (const int* i = std::get_if<int>(&v)) host.ints[name] = *i;
+  if (const Rgb8* c = std::get_if<Rgb8>(&v)) host.colours[name] = ColourOf(*c);
+  if (auto* const* b = std::get_if<const _tavBitmapHandle*>(&v)) host.bitmaps[name] = *b;
+  if (const std::string* t = std::get_if<std::string>(&v)) host.strings[name] = *t;
+}
+inline void Erase(ConformanceHost& host, const std::string& name) {
+  host.ints.erase(name);
+  host.colours.erase(name);
+  host.bitmaps.erase(name);
+  host.strings.erase(name);
+}
+// Every stored value by name.
+inline std::map<std::string, Value> Values(const ConformanceHost& host) {
+  std::map<std::string, Value> all;
+  for (const auto& [n, v] : host.strings) all[n] = v;
+  for (const auto& [n, v] : host.bitmaps) all[n] = v;
+  for (const auto& [n, v] : host.colours) all[n] = BytesOf(v);
+  for (const auto& [n, v] : host.ints) all[n] = v;
+  return all;
+}
 
 // The filter ids of this family and their factories.
 struct FilterKind {
@@ -150,9 +114,9 @@ struct PointFilterAccess {
 
 namespace pointtest {
 
-// A filter over a fake host, with its defaults written as the registry does.
+// A filter over the conformance host, with its defaults written as the registry does.
 struct Made {
-  FakeHost host;
+  ConformanceHost host;
   std::unique_ptr<ipmFilter> filter;
   explicit Made(ipmFilterFactory factory) : filter(factory(host.get())) { filter->GetDefaultParameters(); }
   int PreFilter(int skip = 0) {

@@ -94,6 +94,44 @@ TEST(PointFrame, WorkingValuesAndOutputConversion) {
   }
 }
 
+// The SSE2 member runs a step's four-lane form on whole groups of pixels and its scalar form on
+// the rest; reading and writing the lanes must match the scalar path, values outside 0..2047
+// included. Rows of several widths put the groups and the rest in every place of a run.
+TEST(PointFrame, FourLaneStepsReadAndWriteLikeTheScalarStep) {
+  struct Spread {
+    void operator()(int32_t& r, int32_t& g, int32_t& b) const {
+      r = 3 * r - 2048;
+      b = 2047 - 2 * b;
+      (void)g;
+    }
+  };
+  struct SpreadLanes : Spread {
+#if defined(__SSE2__)
+    void Step4(__m128i& r, __m128i&, __m128i& b) const {
+      r = _mm_sub_epi32(_mm_add_epi32(r, _mm_add_epi32(r, r)), _mm_set1_epi32(2048));
+      b = _mm_sub_epi32(_mm_set1_epi32(2047), _mm_add_epi32(b, b));
+    }
+#endif
+  };
+#if defined(__SSE2__)
+  static_assert(detail::HasStep4<SpreadLanes>::value, "the four-lane form is seen");
+  static_assert(!detail::HasStep4<Spread>::value, "a scalar step has none");
+#endif
+  for (const int32_t bytes : {1, 2}) {
+    for (const int32_t width : {1, 7, 8, 15, 16, 17, 100, 131, 300}) {
+      SCOPED_TRACE(std::to_string(bytes) + "-byte samples, width " + std::to_string(width));
+      TestImage in(width, 3, bytes), scalar(width, 3, bytes), lanes(width, 3, bytes);
+      in.FillRandom(uint32_t(width * 31 + bytes));
+      const tavRect rect{0, 0, width, 3};
+      for (int32_t level : kLevels) {
+        ASSERT_EQ(0, RunLevel(level, in.get(), scalar.get(), rect, kNever, Spread{}));
+        ASSERT_EQ(0, RunLevel(level, in.get(), lanes.get(), rect, kNever, SpreadLanes{}));
+        EXPECT_EQ(scalar.Pixels(rect), lanes.Pixels(rect)) << "level " << level;
+      }
+    }
+  }
+}
+
 // Every pixel of the rectangle reads the nearest input pixel: rows and columns clamped on their
 // own, with one tile or a grid of tiles, including a rectangle wholly right of the image.
 TEST(PointFrame, EdgesRepeatTheNearestPixel) {

@@ -247,10 +247,12 @@ RunMember FrameMembers(const Pixel& pixel) {
 // over 8 threads the same bytes as one thread. Every pixel of the rectangle is written: an output
 // poisoned differently gives the same pixels.
 // gridInput false keeps to inputs of one tile, for filters whose host blur reads each row from one
-// tile (it answers 80 to rows spread over several).
-inline void ExpectLevelsAndTilesAgree(const RunMember& run, uint32_t seed = 20261213, bool gridInput = true) {
+// tile (it answers 80 to rows spread over several); wholeImage runs over exactly the image, for
+// filters whose host blur also needs the rectangle inside it.
+inline void ExpectLevelsAndTilesAgree(const RunMember& run, uint32_t seed = 20261213, bool gridInput = true,
+                                      bool wholeImage = false) {
   constexpr int32_t kW = 157, kH = 83;
-  const tavRect rect{-5, -2, kW + 9, kH + 4};
+  const tavRect rect = wholeImage ? tavRect{0, 0, kW, kH} : tavRect{-5, -2, kW + 9, kH + 4};
   struct RestoreThreads {
     ~RestoreThreads() { tav::SetThreadCount(0); }
   } restore;

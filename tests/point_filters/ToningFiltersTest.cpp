@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "BuiltInLocalization.h"
-#include "FakeHost.h"
+#include "ConformanceHost.h"
 #include "IndianSummerPanel.h"
 #include "InkPixels.h"
 #include "PanelXml.h"
@@ -27,7 +27,7 @@
 
 namespace {
 
-using point2test::FakeHost;
+using conformance::ConformanceHost;
 using point2test::XmlNode;
 using pointtest::TestImage;
 using Rgb = std::array<uint32_t, 3>;
@@ -75,7 +75,7 @@ class Instance {
     return {p[0], p[1], p[2]};
   }
 
-  FakeHost host;
+  ConformanceHost host;
   _ipmEntryInstance* entry;
 };
 

@@ -74,17 +74,18 @@ TEST_P(PhotoSteps, DefaultsThenScriptedSettings) {
     Render(entry, *src, whole, 1024);
     Render(entry, *src, tiled, 128);  // the preview's blocks: the same pixels
     EXPECT_EQ(whole.buffer, tiled.buffer);
-    EXPECT_NE(src->buffer, whole.buffer);  // the defaults change the photo
+    EXPECT_GT(MaxLevelDifference(*src, whole), 2) << "the defaults change the photo";
     Save(whole, OutPath(stem + (bytes == 1 ? "-8" : "-16")));
 
-    std::vector<uint8_t> previous = whole.buffer;
+    std::unique_ptr<Planes> previous = std::make_unique<Planes>(photo.width, photo.height, bytes);
+    Render(entry, *src, *previous, 1024);
     for (size_t i = 0; i < play.settings.size(); ++i) {
       for (const auto& [name, value] : play.settings[i]) store.SetInt(wxString(play.id) + "." + name, value, false);
-      Planes changed(photo.width, photo.height, bytes);
-      Render(entry, *src, changed, 1024);
-      EXPECT_NE(previous, changed.buffer) << "setting " << i;
-      previous = changed.buffer;
-      Save(changed, OutPath(stem + (bytes == 1 ? "-8-" : "-16-") + std::to_string(i + 1)));
+      auto changed = std::make_unique<Planes>(photo.width, photo.height, bytes);
+      Render(entry, *src, *changed, 1024);
+      EXPECT_GT(MaxLevelDifference(*previous, *changed), 2) << "setting " << i;
+      previous = std::move(changed);
+      Save(*previous, OutPath(stem + (bytes == 1 ? "-8-" : "-16-") + std::to_string(i + 1)));
     }
     EXPECT_EQ(0, entry->releaseInstance(entry));
   }

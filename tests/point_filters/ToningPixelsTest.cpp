@@ -654,4 +654,60 @@ TEST(PhotoStylizerLooks, EachVaritoneVariantMixesAsWritten) {
   }
 }
 
+// The toning looks' variant rows, pinned one term at a time. At the grey input 1024 each finishing
+// curve collapses to 1024 + offset + the mean of its rounded parabola: the smoothing's nine taps
+// sit symmetrically at 1024, 1024 +- 40 (twice each), +- 80 and +- 120, so the linear part keeps
+// 1024 and the midtone split, subtracted below 1024 and added above by equal amounts, cancels. The
+// parabola of amount A adds round(A (1 - (d / 1024)^2)) at distance d; Cool Silver's amount is its
+// channel amount plus k and its offset half the channel amount, Russet's amount is the channel
+// amount and it has no offset. One tap reaches the clamp: the unlisted fifth Cool Silver's blue at
+// 1144 comes to 2059 (split included) and is held at 2047, 12 less, so its 1881 becomes 1880.
+TEST(PhotoStylizerLooks, EachToningVariantFinishesTheGreyLevelByItsAmounts) {
+  using namespace tav::photostyle;
+  const struct {
+    int32_t style, variant;
+    Rgb at1024;
+  } kVariants[] = {
+      {kCoolSilver, 0, {780, 1094, 1482}}, {kCoolSilver, 1, {800, 1084, 1293}}, {kCoolSilver, 2, {581, 895, 1134}},
+      {kCoolSilver, 3, {581, 1194, 1433}}, {kCoolSilver, 4, {581, 1194, 1880}}, {kRusset, 0, {1004, 934, 825}},
+      {kRusset, 1, {1064, 905, 696}},      {kRusset, 2, {1143, 1024, 1044}},    {kRusset, 3, {1173, 725, 725}},
+  };
+  for (const auto& v : kVariants) {
+    const PhotoStyle look(v.style, 100, v.variant);
+    EXPECT_EQ((Rgb{look.Curve(4)[1024], look.Curve(5)[1024], look.Curve(6)[1024]}), v.at1024)
+        << (v.style == kCoolSilver ? "Cool Silver " : "Russet ") << v.variant + 1;
+  }
+}
+
+// Each variant's colour spread W, through the toning pixel over identity curves at strength 100 on
+// (1600, 800, 400): L = (1600 + 2 x 800 + 400) >> 2 = 900, and each channel leaves L by W percent
+// of its own departure (700, -100, -500), giving (900 + 7 W, 900 - W, 900 - 5 W).
+TEST(PhotoStylizerLooks, EachToningVariantSpreadsTheColoursByItsPercentage) {
+  using namespace tav::photostyle;
+  const struct {
+    int32_t style, variant;
+    Rgb out;
+  } kSpreads[] = {
+      {kCoolSilver, 0, {1180, 860, 700}},  // W 40
+      {kCoolSilver, 1, {1250, 850, 650}},  // W 50
+      {kCoolSilver, 2, {1075, 875, 775}},  // W 25
+      {kCoolSilver, 3, {1810, 770, 250}},  // W 130
+      {kCoolSilver, 4, {1460, 820, 500}},  // W 80
+      {kRusset, 0, {1075, 875, 775}},      // W 25
+      {kRusset, 1, {1250, 850, 650}},      // W 50
+      {kRusset, 2, {1180, 860, 700}},      // W 40
+      {kRusset, 3, {1180, 860, 700}},      // W 40
+  };
+  ToneCurve identity;
+  const int32_t* curves[kStyleCurves];
+  for (const int32_t*& c : curves) c = identity.zero;
+  for (const auto& s : kSpreads) {
+    const PhotoStyle look(s.style, 100, s.variant);
+    const Toning pixel(curves, 100, look.Spread(), false);
+    int32_t r = 1600, g = 800, b = 400;
+    pixel(r, g, b);
+    EXPECT_EQ((Rgb{r, g, b}), s.out) << (s.style == kCoolSilver ? "Cool Silver " : "Russet ") << s.variant + 1;
+  }
+}
+
 }  // namespace

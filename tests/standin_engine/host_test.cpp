@@ -7,6 +7,7 @@
 #include <functional>
 #include <thread>
 
+#include "pl/colorspace_abi.h"
 #include "standin/descriptor.h"
 #include "standin/descriptor_procs.h"
 #include "standin/engine/host.h"
@@ -702,6 +703,62 @@ TEST_F(HostTest, DisplayPixelsIsLogged) {
   EXPECT_EQ(0, Play(host).status);
   EXPECT_EQ((std::vector<std::string>{"bounds (0,0,2,2) src (0,0,2,2) rowBytes 6 dst (5,6) context (1,2,3,4)"}),
             recorder.Lines("display"));
+}
+
+// The colour-space suite through the basic suite: the host's documented formulas on four-component
+// records, and every acquisition matched by a release.
+TEST_F(HostTest, ColourSpaceSuiteConvertsRecordsWithTheHostsFormulas) {
+  Document doc = MakeDocument(2, 2, 8, kPlColourRGB, false);
+  FilterHost host(&handles, &recorder);
+  host.SetDocument(&doc);
+  g_body = [&](int16_t selector, FilterRecord* r, intptr_t*) -> int16_t {
+    if (selector != kFilterSelectorStart) return 0;
+    const void* p = nullptr;
+    EXPECT_NE(0, r->sSPBasic->AcquireSuite("some other suite", 1, &p));
+    EXPECT_EQ(nullptr, p);
+    EXPECT_NE(0, r->sSPBasic->AcquireSuite(kColorSpaceSuiteName, 2, &p));
+    EXPECT_EQ(0, r->sSPBasic->AcquireSuite(kColorSpaceSuiteName, 1, &p));
+    const auto* suite = static_cast<const ColorSpaceSuite*>(p);
+    // RGB -> grey: (2R + 3G + B) / 6 in the last component.
+    uint8_t rec8[2][4] = {{0, 60, 120, 240}, {0, 255, 255, 255}};
+    EXPECT_EQ(0, suite->Convert8(kPlColorSpaceRGB, kPlColorSpaceGrey, rec8, 2));
+    EXPECT_EQ((std::vector<int>{0, 0, 0, (120 + 360 + 240) / 6}), std::vector<int>(rec8[0], rec8[0] + 4));
+    EXPECT_EQ(255, rec8[1][3]);
+    // CMYK (stored max - ink) -> RGB: R = C K / max.
+    uint16_t rec16[1][4] = {{32768, 16384, 0, 16384}};
+    EXPECT_EQ(0, suite->Convert16(kPlColorSpaceCMYK, kPlColorSpaceRGB, rec16, 1));
+    EXPECT_EQ((std::vector<int>{0, 16384, 8192, 0}), std::vector<int>(rec16[0], rec16[0] + 4));
+    // The monitor is sRGB: RGB passes through; grey spreads.
+    const uint8_t in[2][4] = {{0, 1, 2, 3}, {0, 0, 0, 77}};
+    uint8_t out[2][4] = {};
+    EXPECT_EQ(0, suite->ConvertToMonitorRGB(kPlColorSpaceRGB, in, out, 1));
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), std::vector<int>(out[0], out[0] + 4));
+    EXPECT_EQ(0, suite->ConvertToMonitorRGB(kPlColorSpaceGrey, in + 1, out + 1, 1));
+    EXPECT_EQ((std::vector<int>{0, 77, 77, 77}), std::vector<int>(out[1], out[1] + 4));
+    // An unknown space leaves the records as they were.
+    uint8_t keep[1][4] = {{1, 2, 3, 4}};
+    EXPECT_NE(0, suite->Convert8(7, kPlColorSpaceRGB, keep, 1));
+    EXPECT_EQ(4, keep[0][3]);
+    EXPECT_EQ(0, r->sSPBasic->ReleaseSuite(kColorSpaceSuiteName, 1));
+    return 0;
+  };
+  EXPECT_EQ(0, Play(host).status);
+  EXPECT_EQ(1, host.SuiteAcquires());
+  EXPECT_EQ(1, host.SuiteReleases());
+
+  // A host without the suite refuses it.
+  FilterHost bare(&handles, &recorder);
+  bare.Knobs().colourSpaceSuite = false;
+  bare.SetDocument(&doc);
+  g_body = [&](int16_t selector, FilterRecord* r, intptr_t*) -> int16_t {
+    if (selector != kFilterSelectorStart) return 0;
+    const void* p = reinterpret_cast<const void*>(1);
+    EXPECT_NE(0, r->sSPBasic->AcquireSuite(kColorSpaceSuiteName, 1, &p));
+    EXPECT_EQ(nullptr, p);
+    return 0;
+  };
+  EXPECT_EQ(0, Play(bare).status);
+  EXPECT_EQ(0, bare.SuiteAcquires());
 }
 
 }  // namespace

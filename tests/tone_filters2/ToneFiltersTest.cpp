@@ -23,10 +23,14 @@
 namespace {
 
 using point2test::XmlNode;
-using pointtest::FakeHost;
+using pointtest::ConformanceHost;
 using pointtest::Rgb8;
 using pointtest::TestImage;
 using pointtest::Value;
+using pointtest::Erase;
+using pointtest::Has;
+using pointtest::Put;
+using pointtest::ValueOf;
 using Rgb = std::array<uint32_t, 3>;
 using Settings = std::vector<std::pair<std::string, Value>>;
 
@@ -49,12 +53,12 @@ class Instance {
     return entry->filter(entry, &call);
   }
   void Update(const char* name, int32_t value) {
-    host.values[name] = value;  // the dialog writes the store, then tells the filter
+    Put(host, name, value);  // the dialog writes the store, then tells the filter
     IPM_CALL_UPDATEPARAMETER call{name, &value, &value};
     entry->updateParameter(entry, &call);
   }
   void Apply(const Settings& settings) {
-    for (const auto& [name, value] : settings) host.values[name] = value;
+    for (const auto& [name, value] : settings) Put(host, name, value);
   }
   const char* Panel() {
     IPM_CALL_GETUIDESCRIPTION call{nullptr};
@@ -79,7 +83,7 @@ class Instance {
     return {p[0], p[1], p[2]};
   }
 
-  FakeHost host;
+  ConformanceHost host;
   _ipmEntryInstance* entry;
 };
 
@@ -480,7 +484,7 @@ const std::vector<ClassCase>& Classes() {
 }
 
 // The names a filter writes itself, without the base's logo and icons.
-std::vector<std::string> OwnWrites(const FakeHost& host) {
+std::vector<std::string> OwnWrites(const ConformanceHost& host) {
   static const std::set<std::string> base = {"tavluplogo", "hilights_small", "shadows_small"};
   std::vector<std::string> w;
   for (const std::string& n : host.writes)
@@ -496,8 +500,8 @@ TEST(ToneFilters2, StoredParametersWithTheirDefaults) {
     std::vector<std::string> names;
     for (const Stored& s : c.stored) {
       names.push_back(s.name);
-      ASSERT_EQ(f.host.values.count(s.name), 1u) << s.name;
-      EXPECT_TRUE(f.host.values.at(s.name) == s.value) << s.name;
+      ASSERT_TRUE(Has(f.host, s.name)) << s.name;
+      EXPECT_TRUE(ValueOf(f.host, s.name) == s.value) << s.name;
     }
     EXPECT_EQ(OwnWrites(f.host), names);
     for (int i = 3200; i <= 3203; ++i) {
@@ -506,13 +510,13 @@ TEST(ToneFilters2, StoredParametersWithTheirDefaults) {
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(h->bmpData), 2), "BM");
     }
     // The read-outs of the histogram exist exactly for the classes that publish one.
-    EXPECT_EQ(f.host.values.count("RedIntegral"), c.histogram ? 1u : 0u);
+    EXPECT_EQ(Has(f.host, "RedIntegral"), c.histogram);
     TestImage in(5, 3, 1);
     in.FillRandom(4);
     f.Run(in);
     IPM_CALL_POSTFILTER call{in.get(), in.get(), 1.0};
     EXPECT_EQ(0, f.entry->postfilter(f.entry, &call));
-    EXPECT_EQ(f.host.histogramsPublished, c.histogram ? 1 : 0);
+    EXPECT_EQ(f.host.histogramsSet, c.histogram ? 1 : 0);
   }
 }
 
@@ -536,10 +540,10 @@ TEST(ToneFilters2, PanelsBindExactlyTheStoredParameters) {
         EXPECT_GE(std::stoi(n.Child("maxvalue")->text), def);
         bound[n.Child("textitem")->Attr("name")] = def;
       } else if (n.name == "colorpicker") {
-        bound[n.Attr("name")] = f.host.values.at(n.Attr("name"));  // the picker shows the stored colour
+        bound[n.Attr("name")] = ValueOf(f.host, n.Attr("name"));  // the picker shows the stored colour
       } else if (n.name == "imageitem") {
         bound[n.Attr("name")] = 0;
-        bound[n.Attr("image")] = f.host.values.at(n.Attr("image"));
+        bound[n.Attr("image")] = ValueOf(f.host, n.Attr("image"));
       } else if (n.name == "histogram") {
         ++histograms;
       } else if (n.name == "tab" && n.Child("control") != nullptr) {
@@ -742,7 +746,7 @@ TEST(ToneFilters2, FailedLastReadKeepsThePreviousRendering) {
     in.FillRandom(9);
     const std::vector<uint32_t> before = f.Run(in);
     f.Apply(c.change);
-    f.host.values.erase(c.last);
+    Erase(f.host, c.last);
     EXPECT_EQ(16, f.Prefilter(in.get()));
     const std::set<std::string> unchanged = {"lup3::ContrastOnly", "lup3::BrillianceWarmth", "lup3::BurntSienna"};
     if (unchanged.count(c.id) == 1) {
@@ -753,7 +757,7 @@ TEST(ToneFilters2, FailedLastReadKeepsThePreviousRendering) {
   Instance f("lup3::ContrastOnly");
   ASSERT_EQ(f.RunPixel({200, 100, 50}, 1), (Rgb{248, 148, 98}));
   f.Apply({{"slider3val", -100}});
-  f.host.values.erase("slider2adv");
+  Erase(f.host, "slider2adv");
   EXPECT_EQ(f.RunPixel({200, 100, 50}, 1, false), (Rgb{248, 148, 98}));
 }
 
@@ -766,18 +770,18 @@ TEST(ToneFilters2, ProtectionTwinsAndReset) {
     f.Update("slider1val", 5);  // no twin
     const bool twins = std::string(c.id) != "lup3::BrillianceWarmth";
     if (twins) {
-      EXPECT_EQ(f.host.Int("slider1adv_2"), 37);
-      EXPECT_EQ(f.host.Int("slider2adv"), 64);
+      EXPECT_EQ(f.host.ints.at("slider1adv_2"), 37);
+      EXPECT_EQ(f.host.ints.at("slider2adv"), 64);
     } else {
-      EXPECT_EQ(f.host.values.count("slider1adv_2"), 0u);
-      EXPECT_EQ(f.host.values.count("slider2adv"), 0u);
+      EXPECT_FALSE(Has(f.host, "slider1adv_2"));
+      EXPECT_FALSE(Has(f.host, "slider2adv"));
     }
     f.host.writes.clear();
     f.Update("Reset", 0);
     std::vector<std::string> names;
     for (const Stored& s : c.stored) {
       names.push_back(s.name);
-      EXPECT_TRUE(f.host.values.at(s.name) == s.value) << s.name;
+      EXPECT_TRUE(ValueOf(f.host, s.name) == s.value) << s.name;
     }
     EXPECT_EQ(OwnWrites(f.host), names);
   }

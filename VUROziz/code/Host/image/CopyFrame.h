@@ -133,6 +133,35 @@ struct CopyMember {
     }
   }
 
+  // Rows without gaps on both sides, read from one tile without repeated edges, make each plane
+  // one block: copied in one call, at the speed of memcpy. False when the area is not such a block.
+  static bool WholePlanes(tavSourceReader& in, tavOutputRun& run, const tavRect& r, const tavPoint& p,
+                          bool stream) {
+    const int64_t rowBytes = int64_t(r.w) * kDstBytes;
+    if (r.h < 2 || r.x < 0 || r.y < 0 || !in.OneTile() || run.tile.rowStride != rowBytes) return false;
+    const tavRect& t = run.tile.rect;
+    if (p.x < t.x || p.y < t.y || int64_t(p.x) + r.w > int64_t(t.x) + t.w || int64_t(p.y) + r.h > int64_t(t.y) + t.h)
+      return false;
+    in.StartRow(r.y + 1, r.x);
+    const uint8_t* second = in.Plane(0);
+    in.StartRow(r.y, r.x);
+    if (in.Contiguous() + 1 < r.w || second - in.Plane(0) != rowBytes) return false;
+    uint8_t* out = run.tile.data + int64_t(p.y - t.y) * rowBytes + int64_t(p.x - t.x) * kDstBytes;
+    // A copy within one image whose areas meet goes row by row, as ever: a block move would
+    // not smear the rows alike.
+    const size_t n = size_t(rowBytes * r.h);
+    for (int k = 0; k < Planes; ++k) {
+      for (int j = 0; j < Planes; ++j) {
+        const uintptr_t a = reinterpret_cast<uintptr_t>(in.Plane(k));
+        const uintptr_t b = reinterpret_cast<uintptr_t>(out + static_cast<ptrdiff_t>(j) * run.tile.planeDistance);
+        if (a < b + n && b < a + n) return false;
+      }
+    }
+    for (int k = 0; k < Planes; ++k)
+      CopyRow(out + static_cast<ptrdiff_t>(k) * run.tile.planeDistance, in.Plane(k), n, stream);
+    return true;
+  }
+
   static int32_t AllPlanes(_tavImage* src, _tavImage* dst, const tavRect& r, const tavPoint& p) {
     constexpr auto flush = FlushFor<Level, Planes, kDstBytes>();
     tavSourceReader in(src, r, kSrcBytes, Level);
@@ -149,6 +178,9 @@ struct CopyMember {
     } closer{&run};
     // Large copies at the SSE2 level bypass the cache as the runs do; the close fences them.
     const bool stream = Level == kTavLevelSSE2 && int64_t(r.w) * r.h * Planes * kDstBytes >= (int64_t(4) << 20);
+    if constexpr (std::is_same_v<S, D>) {
+      if (WholePlanes(in, run, r, p, stream)) return kTavStatusDone;
+    }
     for (int32_t row = 0; row < r.h; ++row) {
       in.StartRow(r.y + row, r.x);
       tavOutputRunStartRow(&run, p.x, p.y + row, kDstBytes, kRunBytes, flush);

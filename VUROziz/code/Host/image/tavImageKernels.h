@@ -57,6 +57,9 @@ class tavSourceReader {
     }
   }
 
+  // True when one tile holds every sample the reader reads (one lock for the whole rectangle).
+  bool OneTile() const { return m_covers; }
+
   // Samples that can be read from Sample() onwards at a plain step, with as many Advance calls.
   int32_t Contiguous() const { return m_step != 0 ? m_count : 0; }
   // n plain advances at once; n <= Contiguous().

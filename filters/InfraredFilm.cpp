@@ -1,0 +1,136 @@
+// Infrared Film: the black-and-white methods turn the scaled channels into one grey value in
+// which green comes out bright and blue dark (method 2 adds a glow from a blurred copy); the
+// colour methods rebuild the channels from an infrared-style brightness and swap or mix them into
+// false colours. A contrast curve finishes both.
+#include "InfraredFilm.h"
+
+#include <string>
+
+#include "PanelRows.h"
+
+using namespace tav::point;
+using namespace tav::glow;
+
+namespace {
+
+constexpr double kMarginConstant = 100.0;
+constexpr double kBlurRadius = 20.0;
+constexpr int32_t kGlowMethod = 2;
+
+struct IntParam {
+  const char* name;
+  int32_t def;
+};
+// In the order of writing the defaults.
+constexpr IntParam kDefaults[] = {{"slider1val", 50}, {"slider2val", 40},   {"slider3val", 33},
+                                  {"popup", 1},       {"slider1adv", 0},    {"slider2adv", 0},
+                                  {"slider1adv_2", 0}, {"slider2adv_2", 0}};
+
+// Thumbnails: four black-and-white methods, then five colour methods.
+std::string ThumbnailName(int i) {
+  return i < 4 ? "popupaBW" + std::to_string(i + 1) : "popupaC" + std::to_string(i - 3);
+}
+int ThumbnailId(int i) { return i < 4 ? 3800 + i : 2600 + i - 4; }
+
+// The stored popup value counts the list's two group titles: 0 and 5 are titles, 1..4 and 6..10
+// the methods.
+const std::string& Description() {
+  static const std::string xml = [] {
+    std::string items;
+    for (int i = 0; i < 9; ++i) {
+      items += "<imageitem name=\"popup\" image=\"" + ThumbnailName(i) + "\" text=\"" +
+               std::to_string(i < 4 ? i + 1 : i - 3) + "\" groupname=\"" +
+               (i < 4 ? "@tavLU.infrared.methodblackandwhite" : "@tavLU.infrared.methodcolor") + "\"/>";
+    }
+    const std::string methods = "<row><col><control>" +
+                                LabelXml("popupLabel", "@tavLU.InfraredBlackandWhite.slider4") +
+                                "</control></col><col><control><combobox title=\"Select Value\">" + items +
+                                "</combobox></control></col></row>";
+    return DescriptionXml(
+        "Infrared: Black and White",
+        methods + PercentSliderRow("slider3val", "@tavLU.InfraredBlackandWhite.slider3", 0, 100, 0, 0, 33) +
+            PercentSliderRow("slider2val", "@tavLU.InfraredBlackandWhite.slider2", 0, 100, 5, 55, 40) +
+            PercentSliderRow("slider1val", "@tavLU.InfraredBlackandWhite.slider1", 0, 100, 20, 80, 50) + SpacerRow() +
+            ProtectionPanelXml(0, 0));
+  }();
+  return xml;
+}
+
+// Reads a slider into field, kept in 0..100; a failed read leaves the field as it was.
+int ReadPercent(tavHostInterface& host, const char* name, int32_t& field) {
+  int v = field;
+  const int status = host.getIntParameter(name, &v);
+  if (status == 0) field = ClampTo(v, 0, 100);
+  return status;
+}
+
+}  // namespace
+
+InfraredFilm::InfraredFilm(_tavHost* host) : ipmLUFilter(host, 1) {
+  for (int i = 0; i < 9; ++i) thumbnails[i] = GetBitmapHandle(ThumbnailId(i));
+}
+
+InfraredFilm::~InfraredFilm() {
+  for (const _tavBitmapHandle* t : thumbnails) ReleaseBitmapHandle(t);
+}
+
+ipmFilter* InfraredFilm::Create(_tavHost* host) { return new InfraredFilm(host); }
+
+int InfraredFilm::GetUIDescriptionXML(const char** text) {
+  *text = Description().c_str();
+  return 0;
+}
+
+int InfraredFilm::GetDefaultParameters() {
+  int status = 0;
+  for (const IntParam& p : kDefaults) status = m_host.setIntParameter(p.name, p.def);
+  for (int i = 0; i < 9; ++i) status = m_host.setBitmapHandleParameter(ThumbnailName(i).c_str(), thumbnails[i]);
+  return status;
+}
+
+int InfraredFilm::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) { return UpdateProtectedParameter(*this, call); }
+
+void InfraredFilm::GetFilterMargin(int margin[2], double scale) {
+  Margin(margin, kMarginConstant, kBlurRadius, scale);
+}
+
+int InfraredFilm::PreFilter(IPM_CALL_PREFILTER* call) {
+  if (call->skip != 0) return 0;
+  ReadPercent(m_host, "slider1val", contrast);
+  ReadPercent(m_host, "slider2val", brightness);
+  ReadPercent(m_host, "slider3val", lightenHighlights);
+  m_host.getIntParameter("popup", &method);  // every value has its branch
+  ReadPercent(m_host, kProtectShadows, protectShadows);
+  const int status = ReadPercent(m_host, kProtectHighlights, protectHighlights);
+  if (status != 0) return status;
+  BuildInfraredCurves(protectCurve, contrastCurve, method, protectShadows, protectHighlights);
+  return 0;
+}
+
+InfraredPixel InfraredFilm::Pixel() const {
+  return {protectCurve.zero, contrastCurve.zero, method, contrast + 10, brightness + 200, brightness,
+          lightenHighlights};
+}
+
+// Only the glow method reads a second image: the host's blur of the input. The other
+// black-and-white methods and the colour methods read the input alone, so they run without a
+// scratch image, with the same bytes.
+template <int32_t Level, typename Sample>
+int32_t InfraredFilm::Pixels(IPM_CALL_FILTER* call) {
+  if (method == kGlowMethod) return tav::glow::Rows<Level, Sample>(m_host, call, kBlurRadius, Pixel());
+  return Rows<Level, Sample>(call, HostCancel{m_host.host}, Pixel());
+}
+
+int InfraredFilm::Filter(IPM_CALL_FILTER* call) {
+  return DispatchRows<InfraredFilm, IPM_CALL_FILTER>(
+      this, call,
+      {&InfraredFilm::FilterPixels8, &InfraredFilm::FilterPixels16, &InfraredFilm::FilterPixels8SSE,
+       &InfraredFilm::FilterPixels16SSE, &InfraredFilm::FilterPixels8SSE2, &InfraredFilm::FilterPixels16SSE2});
+}
+
+int InfraredFilm::FilterPixels8(IPM_CALL_FILTER* c) { return Pixels<kTavLevelPortable, uint8_t>(c); }
+int InfraredFilm::FilterPixels16(IPM_CALL_FILTER* c) { return Pixels<kTavLevelPortable, uint16_t>(c); }
+int InfraredFilm::FilterPixels8SSE(IPM_CALL_FILTER* c) { return Pixels<kTavLevelSSE, uint8_t>(c); }
+int InfraredFilm::FilterPixels16SSE(IPM_CALL_FILTER* c) { return Pixels<kTavLevelSSE, uint16_t>(c); }
+int InfraredFilm::FilterPixels8SSE2(IPM_CALL_FILTER* c) { return Pixels<kTavLevelSSE2, uint8_t>(c); }
+int InfraredFilm::FilterPixels16SSE2(IPM_CALL_FILTER* c) { return Pixels<kTavLevelSSE2, uint16_t>(c); }

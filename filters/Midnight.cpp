@@ -1,0 +1,128 @@
+// Midnight: the protected input and its protected blur are multiplied plane by plane, both pulled
+// toward their greys (neutral style) or with the blur's luminance tinted per plane (colour
+// styles), divided by a brightness divisor and mapped through a smoothed contrast curve.
+#include "Midnight.h"
+
+#include <string>
+
+#include "PanelRows.h"
+
+using namespace tav::point;
+using namespace tav::glow;
+
+namespace {
+
+constexpr double kMarginConstant = 150.0;
+constexpr int32_t kLargestBlur = 100;  // Blur is kept in 0..100: radius 28 at most
+constexpr int kFirstThumbnail = 5200;
+
+struct IntParam {
+  const char* name;
+  int32_t def;
+};
+// In the order of writing the defaults.
+constexpr IntParam kDefaults[] = {{"slider1val", 60}, {"slider2val", 40},   {"slider3val", 40},
+                                  {"slider4val", 40}, {"colorstylecombobox", 0}, {"slider2adv", 0},
+                                  {"slider1adv", 20}, {"slider2adv_2", 0},  {"slider1adv_2", 20}};
+
+// The advanced page's two sliders propose 0..25.
+std::string WithProposedTwins(std::string xml) {
+  for (const char* twin : {"\"slider1adv_2\"", "\"slider2adv_2\""}) {
+    const size_t at = xml.find(twin);
+    const size_t end = xml.find("</slider>", at);
+    if (at != std::string::npos && end != std::string::npos)
+      xml.insert(end, "<minproposed>0</minproposed><maxproposed>25</maxproposed>");
+  }
+  return xml;
+}
+
+const std::string& Description() {
+  static const std::string xml = [] {
+    std::string styles = "<row><control><combobox title=\"Select Value\" alignment=\"center\">";
+    for (int i = 1; i <= 5; ++i)
+      styles += "<textitem name=\"colorstylecombobox\" text=\"@tavLU.Midnight.Option" + std::to_string(i) + "\"/>";
+    styles += "</combobox></control></row>";
+    return DescriptionXml(
+        "AbsoluteMidnight",
+        styles + PercentSliderRow("slider4val", "@tavLU.AbsoluteMidnight.BlurSlider", 0, 100, 20, 65, 40) +
+            PercentSliderRow("slider3val", "@tavLU.AbsoluteMidnight.ContrastSlider", 0, 100, 0, 0, 40) +
+            PercentSliderRow("slider2val", "@tavLU.AbsoluteMidnight.BrightnessSlider", 0, 100, 15, 85, 40) +
+            PercentSliderRow("slider1val", "@tavLU.AbsoluteMidnight.ColorSlider", 0, 100, 15, 85, 60) + SpacerRow() +
+            WithProposedTwins(ProtectionPanelXml(20, 0)));
+  }();
+  return xml;
+}
+
+// Reads a slider into field, kept in 0..100; a failed read leaves the field as it was.
+void ReadPercent(tavHostInterface& host, const char* name, int32_t& field) {
+  int v = field;
+  if (host.getIntParameter(name, &v) == 0) field = ClampTo(v, 0, 100);
+}
+
+}  // namespace
+
+Midnight::Midnight(_tavHost* host) : ipmLUFilter(host, 1) {
+  for (int i = 0; i < 5; ++i) thumbnails[i] = GetBitmapHandle(kFirstThumbnail + i);
+}
+
+Midnight::~Midnight() {
+  for (const _tavBitmapHandle* t : thumbnails) ReleaseBitmapHandle(t);
+}
+
+ipmFilter* Midnight::Create(_tavHost* host) { return new Midnight(host); }
+
+int Midnight::GetUIDescriptionXML(const char** text) {
+  *text = Description().c_str();
+  return 0;
+}
+
+int Midnight::GetDefaultParameters() {
+  int status = 0;
+  for (const IntParam& p : kDefaults) status = m_host.setIntParameter(p.name, p.def);
+  for (int i = 0; i < 5; ++i)
+    status = m_host.setBitmapHandleParameter(ThumbnailParameterName(i + 1, 5).c_str(), thumbnails[i]);
+  return status;
+}
+
+int Midnight::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) { return UpdateProtectedParameter(*this, call); }
+
+// Every parameter is enabled, the read-outs included.
+int Midnight::IsParameterEnabled(IPM_CALL_ISPARAMETERENABLED* call) {
+  call->enabled = true;
+  return 0;
+}
+
+void Midnight::GetFilterMargin(int margin[2], double scale) {
+  Margin(margin, kMarginConstant, MidnightRadius(kLargestBlur), scale);
+}
+
+// The skip flag is not looked at: every call reads the parameters and rebuilds both curves.
+int Midnight::PreFilter(IPM_CALL_PREFILTER*) {
+  m_host.getIntParameter("colorstylecombobox", &colorStyle);  // every value has its row
+  ReadPercent(m_host, "slider1val", color);
+  ReadPercent(m_host, "slider2val", brightness);
+  ReadPercent(m_host, "slider3val", contrast);
+  ReadPercent(m_host, "slider4val", blurAmount);
+  ReadPercent(m_host, kProtectShadows, protectShadows);
+  ReadPercent(m_host, kProtectHighlights, protectHighlights);
+  BuildMidnightCurves(protectCurve, contrastCurve, contrast, protectShadows, protectHighlights);
+  return 0;
+}
+
+MidnightPixel Midnight::Pixel() const {
+  return MidnightPixelOf(protectCurve.zero, contrastCurve.zero, colorStyle, color, brightness);
+}
+
+int Midnight::Filter(IPM_CALL_FILTER* call) {
+  return DispatchRows<Midnight, IPM_CALL_FILTER>(
+      this, call,
+      {&Midnight::FilterPixels8, &Midnight::FilterPixels16, &Midnight::FilterPixels8SSE, &Midnight::FilterPixels16SSE,
+       &Midnight::FilterPixels8SSE2, &Midnight::FilterPixels16SSE2});
+}
+
+int Midnight::FilterPixels8(IPM_CALL_FILTER* c) { return tav::glow::Rows<kTavLevelPortable, uint8_t>(m_host, c, Radius(), Pixel()); }
+int Midnight::FilterPixels16(IPM_CALL_FILTER* c) { return tav::glow::Rows<kTavLevelPortable, uint16_t>(m_host, c, Radius(), Pixel()); }
+int Midnight::FilterPixels8SSE(IPM_CALL_FILTER* c) { return tav::glow::Rows<kTavLevelSSE, uint8_t>(m_host, c, Radius(), Pixel()); }
+int Midnight::FilterPixels16SSE(IPM_CALL_FILTER* c) { return tav::glow::Rows<kTavLevelSSE, uint16_t>(m_host, c, Radius(), Pixel()); }
+int Midnight::FilterPixels8SSE2(IPM_CALL_FILTER* c) { return tav::glow::Rows<kTavLevelSSE2, uint8_t>(m_host, c, Radius(), Pixel()); }
+int Midnight::FilterPixels16SSE2(IPM_CALL_FILTER* c) { return tav::glow::Rows<kTavLevelSSE2, uint16_t>(m_host, c, Radius(), Pixel()); }
