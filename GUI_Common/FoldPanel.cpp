@@ -214,6 +214,7 @@ void FoldPanel::PaintTo(wxDC& dc) {
   const int rem = h - top, cw = c.x;
   dc.SetPen(*wxTRANSPARENT_PEN);
   auto fill = [&](const wxColour& col, int x, int y, int w, int hh) {
+    if (w <= 0 || hh <= 0) return;
     dc.SetBrush(wxBrush(col));
     dc.DrawRectangle(x, y, w, hh);
   };

@@ -202,6 +202,7 @@ void FoldPanelButton::PaintBackground(wxDC& dc) {
   const int w = s.x, h = s.y;
   dc.SetPen(*wxTRANSPARENT_PEN);
   auto fill = [&](const wxColour& c, int x, int y, int ww, int hh) {
+    if (ww <= 0 || hh <= 0) return;
     dc.SetBrush(wxBrush(c));
     dc.DrawRectangle(x, y, ww, hh);
   };

@@ -20,14 +20,6 @@ using tav::position::TruncSat;
 
 namespace tav::film {
 
-namespace {
-
-const char* const kChannels[4] = {"luminance", "red", "green", "blue"};
-
-inline int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
-
-}  // namespace
-
 std::vector<int32_t> BuildGrainTable() {
   // The generator is process-wide: two filters built at once must not interleave their draws.
   static std::mutex lock;
@@ -43,78 +35,13 @@ std::vector<int32_t> BuildGrainTable() {
   return t;
 }
 
-int32_t GrainStartIndex(int32_t yy, int32_t ex) {
-  // int32 products and sums that wrap: computed on the unsigned bits, remainders truncating.
-  const int32_t q = int32_t(uint32_t(yy) * uint32_t(yy));
-  const uint32_t sum = uint32_t(q) * 214013u + uint32_t(q % 20) + uint32_t(q % 91) + uint32_t(ex) * 8u;
-  return int32_t(sum & 16383u);
-}
-
-ToneWeights WeightsOf(int32_t L) {
-  ToneWeights w;
-  w.h = std::max(0, 100 - (2048 - L) / 6);
-  w.s = std::max(0, 100 - (L - 100) / 6);
-  w.mid = std::max(0, 100 - w.h - w.s);
-  return w;
-}
-
-GrainRow GrainRowOf(int32_t grainType) {
-  switch (grainType) {
-    case 0: return {0.2, 0.6, 1.0};
-    case 1: return {0.4, 0.9, 2.0};
-    case 2: return {0.65, 1.3, 3.0};
-    case 3: return {0.7, 1.4, 4.0};
-    default: return {0.8, 1.55, 5.0};
-  }
-}
-
-void FilmModel::Apply(int32_t v[3], const int32_t f[3], const int32_t k[3]) const {
-  const int32_t p[3] = {v[0], v[1], v[2]};
-  int32_t c[3];
-  for (int i = 0; i < 3; ++i) c[i] = tone[protect[p[i]]];
-
-  // Grain, weighted by tone range and faded toward black and white.
-  const int32_t L = TruncSat((c[0] + 2 * c[1] + 0.5) / 3);
-  const float t = float(c[0] + 2 * c[1]) * (1.0f / 3072.0f) - 1.0f;
-  const ToneWeights w = WeightsOf(L);
-  const int32_t A = (aS * w.s + aH * w.h + aM * w.mid) >> 8;
-  const float a = float(A) * (1.0f - t * t) / 1500.0f;
-  double g[3];
-  for (int i = 0; i < 3; ++i) {
-    const int32_t n = f[i] + 3 * k[i] - 4096;
-    double gi = c[i] + double(float(n) * a);
-    g[i] = gi < 0.0 ? 0.0 : gi > 2047.0 ? 2047.0 : gi;
-  }
-
-  // Brightness and saturation by hue.
-  const double Y = (g[0] + 2 * g[1] + g[2]) * 0.25;
-  const double dR = std::max(0.0, g[0] - Y), dG = std::max(0.0, g[1] - Y), dB = std::max(0.0, g[2] - Y);
-  const double dC = std::max(0.0, Y - g[0]), dM = std::max(0.0, Y - g[1]), dY = std::max(0.0, Y - g[2]);
-  const double S = sensitivityRed * dR + sensitivityYellow * dY + sensitivityGreen * dG + sensitivityCyan * dC +
-                   sensitivityBlue * dB + sensitivityMagenta * dM;
-  const double F = Y == 0.0 ? 1.0 : (S * 0.01 + Y) / Y;
-  double h[3];
-  for (int i = 0; i < 3; ++i) h[i] = g[i] * F;
-  const double Q = dR * wR + dY * wY + dG * wG + dC * wC + dB * wB + dM * wM;
-  const double P = Q * 0.008 + 1.0;
-  const double Y2 = (h[0] + 2 * h[1]) * 0.3333333432674408;
-
-  // The channel tables, then the strength.
-  const double* tables[3] = {redTable, greenTable, blueTable};
-  for (int i = 0; i < 3; ++i) {
-    const int32_t idx = Clamp(TruncSat((h[i] - Y2) * P + Y2 + 0.5), 0, kLevels - 1);
-    const double o = tables[i][idx] * 2047;
-    const int32_t r = st == 1.0f ? TruncSat(o) : TruncSat(o * double(st) + double(float(p[i]) * oneMinusSt));
-    v[i] = Clamp(r, 0, kLevels - 1);
-  }
-}
-
 }  // namespace tav::film
 
 using namespace tav::film;
 
 namespace {
 
+const char* const kChannels[4] = {"luminance", "red", "green", "blue"};
 constexpr const char kCurvesRGB[] = "curvesRGB";
 constexpr const char kCurvesChannel[] = "curves.channel";
 
@@ -208,19 +135,14 @@ void FilmType_Designer::ResetCurveLUTs() {
 void FilmType_Designer::ReadCurvePoints(const char* channel, int32_t n, double* out) {
   int count = 0;
   if (m_host.getIntParameter(CountName(channel).c_str(), &count) != 0 || count <= 0) return;
+  // At most the editor's 20 points are read; a point the store lacks reads as (0, 0).
   count = std::min(count, kMaxCurvePoints);
-  // A point the store lacks reads as (0, 0); a point that does not lie right of the one kept
-  // before it is left out, so the spline never meets two points on one x.
-  std::vector<double> points;
-  points.reserve(size_t(2 * count));
+  CurvePoints points(size_t(count), CurvePoint{0, 0});
   for (int32_t i = 1; i <= count; ++i) {
     tavPoint p{0, 0};
-    if (m_host.getPointParameter(PointName(channel, i).c_str(), &p) != 0) p = tavPoint{0, 0};
-    if (!points.empty() && double(p.x) <= points[points.size() - 2]) continue;
-    points.push_back(p.x);
-    points.push_back(p.y);
+    if (m_host.getPointParameter(PointName(channel, i).c_str(), &p) == 0) points[size_t(i - 1)] = {p.x, p.y};
   }
-  ComputeCurveTable(int(points.size() / 2), points.data(), n, out);
+  SampleCurve(points, n, out);
 }
 
 void FilmType_Designer::BuildChannelTables(bool readBack) {
@@ -235,13 +157,7 @@ void FilmType_Designer::BuildChannelTables(bool readBack) {
       std::free(r.elements);
     }
   }
-  for (int c = 0; c < 3; ++c) {
-    const std::vector<double>& own = lut[c + 1];
-    for (int32_t i = 0; i < kLevels; ++i) {
-      const int32_t k = std::clamp(TruncSat(own[i] * 2047 + 0.5), 0, kLevels - 1);
-      table[c][i] = lut[0][k];
-    }
-  }
+  ComposeChannelTables(lut, table);
 }
 
 void FilmType_Designer::UpdateCurveTables() {
@@ -291,14 +207,7 @@ int FilmType_Designer::PreFilter(IPM_CALL_PREFILTER* call) {
   ReadClamped(m_host, "strength", &strength, 0, 100);
 
   tav::point::BuildProtectionCurve(protectCurve, protectShadows, protectHighlights, 4, 2, 5);
-  toneCurve.Reset();
-  if (contrast != 0) {
-    toneCurve.SetLinear(1024, contrast + 100);
-    toneCurve.Clamp();
-    if (contrast > 0) toneCurve.Smooth(2 * contrast);
-  }
-  toneCurve.Gamma(100 - gamma / 2);
-  toneCurve.Clamp();
+  BuildToneCurve(toneCurve, gamma, contrast);
   return 0;
 }
 
@@ -398,8 +307,10 @@ int FilmType_Designer::Loop(IPM_CALL_FILTER* call) {
 
   // Stage 1: the grain layers over the call's rectangle widened by the margin, inside the image.
   const tavRect E = tav::position::GrowClipped(rect, kMargin, call->src->width, call->src->height);
-  tav::position::Scratch fine(m_host, call->src, E), coarse(m_host, call->src, E);
-  tav::position::Scratch fineBlurred(m_host, call->src, E), coarseBlurred(m_host, call->src, E);
+  // Nothing stale is read: the layers are filled over E, and each blur writes its image over the
+  // call's rectangle, all that the model reads of it.
+  tav::position::Scratch fine(m_host, call->src, E, false), coarse(m_host, call->src, E, false);
+  tav::position::Scratch fineBlurred(m_host, call->src, E, false), coarseBlurred(m_host, call->src, E, false);
   if (!fine || !coarse || !fineBlurred || !coarseBlurred) return tav::position::kStatusNoScratch;
   const int32_t filled = FillGrain<Sample>(fine.get(), coarse.get(), E, grainTable.data(), s, cf, cc, row.multiplier);
   if (filled != kTavStatusDone) return filled;

@@ -10,55 +10,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "FilmModel.h"
 #include "ToneCurve.h"
 #include "ipmLUFilter.h"
 
 namespace tav::film {
 
-inline constexpr int32_t kLevels = 2048;         // entries of every curve table
-inline constexpr int32_t kGrainEntries = 16384;  // entries of the grain table
-inline constexpr int32_t kMargin = 8;            // grain layers reach this far beyond a call
-inline constexpr int32_t kMaxCurvePoints = 20;   // the curve editor's limit
-
 // The grain table every film filter builds: srand(0), then per entry three draws
 // a % 200 + b % 200 + c % 200 - 300.
 std::vector<int32_t> BuildGrainTable();
 
-// The first grain table entry of row yy for a layer area starting at column ex; int32 arithmetic
-// wraps as the passes' does.
-int32_t GrainStartIndex(int32_t yy, int32_t ex);
-
-// What one pass reads of the designer, fixed for the pass.
-struct FilmModel {
-  int32_t sensitivityRed, sensitivityYellow, sensitivityGreen, sensitivityCyan, sensitivityBlue,
-      sensitivityMagenta;
-  double wR, wY, wG, wC, wB, wM;  // saturation weights
-  int32_t aH, aM, aS;             // grain amounts per tone range
-  float st, oneMinusSt;           // strength
-  const int32_t* protect;         // protectCurve.zero
-  const int32_t* tone;            // toneCurve.zero
-  const double* redTable;
-  const double* greenTable;
-  const double* blueTable;
-
-  // One pixel: p the source's working values, f and k the fine and coarse grain layers'.
-  void Apply(int32_t v[3], const int32_t f[3], const int32_t k[3]) const;
-};
-
-// The tone-range weights of a grain tone L: shadows, midtones, highlights.
-struct ToneWeights {
-  int32_t s, mid, h;
-};
-ToneWeights WeightsOf(int32_t L);
-
-// The grain size: blur sigmas of the fine and the coarse layer at scale 1, and the multiplier;
-// any size beyond the list is Extra Coarse.
-struct GrainRow {
-  double sigmaFine, sigmaCoarse, multiplier;
-};
-GrainRow GrainRowOf(int32_t grainType);
-
 }  // namespace tav::film
+
 
 class FilmType_Designer : public ipmLUFilter {
  public:

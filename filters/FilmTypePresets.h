@@ -6,12 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace tav::film {
+#include "FilmModel.h"
 
-struct CurvePoint {
-  int32_t x, y;
-};
-using CurvePoints = std::vector<CurvePoint>;
+namespace tav::film {
 
 // Hue order of every table: red, yellow, green, cyan, blue, magenta.
 struct FilmPreset {

@@ -1,4 +1,5 @@
-// The list thumbnails of Pastel, Old Photo, Monday Morning and Sunshine, drawn by the bitmap
+// The list thumbnails of Pastel, Old Photo, Monday Morning, Sunshine, Midnight and Infrared Film,
+// drawn by the bitmap
 // generator at build time: a small warm sample picture rendered with each item's own arithmetic
 // and curves at the default sliders, beside a small box blur of itself standing for the host's
 // blur.
@@ -73,6 +74,19 @@ Picture Render(int w, int h, Pixel pixel) {
   return p;
 }
 
+// Infrared Film on one pixel: the glow method reads the blurred copy, the others the input alone.
+struct InfraredThumb {
+  tav::glow::InfraredPixel p;
+  void Row(int32_t) {}
+  void operator()(int32_t x, int32_t v[3], const int32_t* blurred) const {
+    if (p.method == 2) {
+      p(x, v, blurred);
+    } else {
+      p(v[0], v[1], v[2]);
+    }
+  }
+};
+
 // Sunshine on one pixel: the prefilter of the pixel and of its blurred copy, stored as 8-bit
 // samples are, then the light and colour steps.
 struct SunshineThumb {
@@ -124,6 +138,20 @@ const Picture* Draw(const std::string& picture, int id, int w, int h) {
     const GrainSpan grain = MondayMorningGrain(20, 0.25);
     MondayMorningPixel pixel{protect.zero, 60, 30, id - 5300, grain.span, grain.bias, GrainRandom(origin)};
     return &(drawn[id] = Render(w, h, pixel));
+  }
+  if (picture == "midnight") {
+    // Ids 5200..5204: colour styles 0..4 at the defaults.
+    ToneCurve protect, contrast;
+    BuildMidnightCurves(protect, contrast, 40, 20, 0);
+    return &(drawn[id] = Render(w, h, MidnightPixelOf(protect.zero, contrast.zero, id - 5200, 60, 40)));
+  }
+  if (picture == "infraredbw" || picture == "infraredcolor") {
+    // Ids 3800..3803: black-and-white methods (popup 1..4); ids 2600..2604: colour methods
+    // (popup 6..10); the other sliders at their defaults.
+    const int32_t method = picture == "infraredbw" ? id - 3800 + 1 : id - 2600 + 6;
+    ToneCurve protect, contrast;
+    BuildInfraredCurves(protect, contrast, method, 0, 0);
+    return &(drawn[id] = Render(w, h, InfraredThumb{{protect.zero, contrast.zero, method, 60, 240, 40, 33}}));
   }
   if (picture == "sunshinelight" || picture == "sunshineprefilter") {
     // Ids 2100..2103: light styles 0..3 (the last marked as off); ids 2104..2111: prefilter

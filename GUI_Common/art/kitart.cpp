@@ -7,6 +7,7 @@
 // cut by one pixel, faces run a short vertical gradient with a one-pixel light top edge.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <cstdint>
 #include <cstdio>
@@ -585,6 +586,160 @@ Img PaletteFoldGlyph(bool expanded) {
 }
 
 
+// ---- message dialog ----
+// The attention sign (38 x 38, grey and coverage for the two-tone form): a grey disc holding a
+// light exclamation mark.
+Img AttentionSign() {
+  Img m(38, 38);
+  for (int y = 0; y < 38; ++y)
+    for (int x = 0; x < 38; ++x) {
+      double disc = 0, mark = 0;
+      for (int sy = 0; sy < 4; ++sy)
+        for (int sx = 0; sx < 4; ++sx) {
+          const double px = x + (sx + 0.5) / 4.0, py = y + (sy + 0.5) / 4.0;
+          const double dx = px - 19.0, dy = py - 19.0;
+          if (dx * dx + dy * dy <= 17.5 * 17.5) disc += 1;
+          // the bar tapers from 5 px at the top to 3 px; the dot is a circle
+          const bool bar = py >= 8.0 && py <= 23.5 && std::fabs(px - 19.0) <= 2.5 - (py - 8.0) / 15.5;
+          const double ddx = px - 19.0, ddy = py - 28.5;
+          if (bar || ddx * ddx + ddy * ddy <= 2.6 * 2.6) mark += 1;
+        }
+      disc /= 16.0;
+      mark /= 16.0;
+      const int grey = int(Mix(Rgb{128, 128, 128}, Rgb{246, 246, 246}, mark).r);
+      m.Set(x, y, {grey, grey, grey}, int(disc * 255 + 0.5));
+    }
+  return m;
+}
+
+
+// ---- tab strips and notebook frames ----
+Img GreyColumn(const std::vector<int>& rows) {
+  Img m(1, int(rows.size()));
+  for (int y = 0; y < m.h; ++y) m.Set(0, y, {rows[size_t(y)], rows[size_t(y)], rows[size_t(y)]});
+  return m;
+}
+// The centred strip's faces by state (normal, hover, selected, selected and hover), top to bottom.
+const std::vector<int> kTabFace[4] = {
+    {22, 88, 75, 75, 72, 69, 67, 62, 60, 47, 47, 47, 47, 47, 47, 47, 47, 42, 22},
+    {22, 68, 52, 52, 49, 45, 43, 38, 36, 25, 25, 25, 25, 25, 25, 25, 25, 22, 22},
+    {22, 47, 51, 56, 58, 58, 57, 55, 54, 53, 54, 55, 57, 58, 58, 58, 59, 62, 22},
+    {22, 35, 39, 44, 46, 46, 45, 43, 42, 41, 42, 43, 45, 46, 46, 46, 47, 51, 22}};
+int Clamp255(int v) { return std::max(0, std::min(255, v)); }
+// One end piece of a centred tab, w columns, for a state: `outlineAt` is the column of the grey-22
+// outline (-1 for none); the other columns continue the face, lit by `lift` per column from the
+// outline (a bevel on the left, a shadow on the right); rounded ends clear their corner pixels.
+Img TabEnd(int w, int state, int outlineAt, int lift, bool rounded) {
+  Img m(w, 19);
+  const std::vector<int>& f = kTabFace[state];
+  for (int x = 0; x < w; ++x)
+    for (int y = 0; y < 19; ++y) {
+      int g = f[size_t(y)];
+      if (x == outlineAt || y == 0 || y == 18) {
+        g = 22;
+      } else {
+        const int d = std::abs(x - (outlineAt < 0 ? (lift > 0 ? -1 : w) : outlineAt));
+        if (d == 1) g = Clamp255(g + lift);
+      }
+      m.Set(x, y, {g, g, g});
+    }
+  if (rounded) {
+    const int cx = outlineAt == 0 ? 0 : w - 1;
+    m.Set(cx, 0, {0, 0, 0}, 0);
+    m.Set(cx, 18, {0, 0, 0}, 0);
+    const int inner = outlineAt == 0 ? 1 : w - 2;
+    m.Set(inner, 1, {22, 22, 22});
+    m.Set(inner, 17, {22, 22, 22});
+  }
+  return m;
+}
+// A vertical round-edge tab's cap: columns of the face with a round outer (left) corner of radius
+// r and a small inner one; `top` puts the round end at row 0. Grey and coverage for the two-tone
+// form, or colour and coverage for a colour-and-mask pair.
+Img RoundCap(const std::vector<Rgb>& cols, int h, int r, bool top, Rgb rim) {
+  const int w = int(cols.size());
+  Img m(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      double cover = 0;
+      for (int sy = 0; sy < 4; ++sy)
+        for (int sx = 0; sx < 4; ++sx) {
+          const double px = x + (sx + 0.5) / 4.0, py0 = y + (sy + 0.5) / 4.0;
+          const double py = top ? py0 : h - py0;  // distance from the round end
+          bool in = true;
+          if (px < r && py < r) in = (r - px) * (r - px) + (r - py) * (r - py) <= double(r) * r;
+          const double r2 = 3.0;
+          if (px > w - r2 && py < r2) in = in && (px - (w - r2)) * (px - (w - r2)) + (r2 - py) * (r2 - py) <= r2 * r2;
+          if (in) cover += 1;
+        }
+      cover /= 16.0;
+      const int fromEnd = top ? y : h - 1 - y;
+      Rgb c = cols[size_t(x)];
+      if (fromEnd == 0 || (x == 0 && fromEnd < r)) c = rim;
+      m.Set(x, y, c, int(cover * 255 + 0.5));
+    }
+  return m;
+}
+std::vector<Rgb> Greys(std::initializer_list<std::pair<int, int>> runs) {
+  std::vector<Rgb> v;
+  for (auto [g, n] : runs)
+    for (int i = 0; i < n; ++i) v.push_back({g, g, g});
+  return v;
+}
+Img Row1Of(const std::vector<Rgb>& cols, int h) {
+  Img m(int(cols.size()), h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < m.w; ++x) m.Set(x, y, cols[size_t(x)]);
+  return m;
+}
+Img AlphaAsGrey(const Img& m) {
+  Img o(m.w, m.h);
+  for (size_t i = 0; i < o.c.size(); ++i) o.c[i] = {m.a[i], m.a[i], m.a[i]}, o.a[i] = 255;
+  return o;
+}
+Img Opaque(const Img& m) {
+  Img o = m;
+  for (size_t i = 0; i < o.a.size(); ++i) o.a[i] = 255;
+  return o;
+}
+// The horizontal strip's top caps (5 x 17): a rounded top corner with a dark outline over the face
+// grey 233; the right one carries a shadow column of grey 186.
+Img HorizontalCap(bool left) {
+  Img m(5, 17);
+  const Rgb outline{150, 150, 150}, face{233, 233, 233}, light{246, 246, 246}, shadow{186, 186, 186};
+  for (int y = 0; y < 17; ++y)
+    for (int x = 0; x < 5; ++x) {
+      const int ox = left ? x : 4 - x;  // distance from the outer edge
+      Rgb c = face;
+      if (ox == 0) c = outline;
+      else if (!left && ox == 1) c = shadow;
+      else if (y == 1) c = light;
+      if (y == 0) c = outline;
+      m.Set(x, y, c);
+    }
+  // round the outer top corner
+  const int ox0 = left ? 0 : 4, ox1 = left ? 1 : 3, ox2 = left ? 2 : 2;
+  m.Set(ox0, 0, {0, 0, 0}, 0);
+  m.Set(ox1, 0, {0, 0, 0}, 0);
+  m.Set(ox0, 1, {0, 0, 0}, 0);
+  m.Set(ox1, 1, outline);
+  m.Set(ox2, 0, outline);
+  m.Set(ox0, 2, outline);
+  return m;
+}
+// The flares joining the selected tab to the baseline (2 rows).
+Img HorizontalFlare(int w, bool left) {
+  Img m(w, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int fromTab = left ? w - 1 - x : x;  // 0 next to the tab
+      const bool in = fromTab <= (y == 0 ? 1 : w - 1);
+      if (in) m.Set(x, y, fromTab == (y == 0 ? 1 : w - 1) ? Rgb{201, 201, 201} : Rgb{233, 233, 233});
+    }
+  return m;
+}
+
+
 // ---- fold section area frames ----
 // A nine-piece frame from its rows (top, bottom) and columns (left, right): corners take the
 // darker of the row and the column they sit in.
@@ -884,6 +1039,7 @@ int main(int argc, char** argv) {
   kit.Picture("foldGlyphCollapsed", PaletteFoldGlyph(false));
   kit.Picture("foldGlyphExpanded", PaletteFoldGlyph(true));
 
+  kit.Picture("messageAttention", TwoTone(AttentionSign()));
 
   // Combo boxes: looks 0 (grey), 1 (light), 2 (grey, fixed caption) and 3 (dark).
   {
@@ -931,6 +1087,101 @@ int main(int argc, char** argv) {
                                                    {{73, 193}, {64, 255}, {64, 255}},
                                                    {{60, 102}, {75, 195}, {66, 246}},
                                                    {{21, 21}, {59, 59}, {88, 88}}}));
+  }
+
+  // The centred tab strip: faces and end pieces by state (widths 4/4/5/6, 2/2/4/4, 5/4/4/4, 2).
+  {
+    std::vector<std::string> faces, firstLeft, leftEdge, lastRight, rightEdge;
+    const int firstW[4] = {4, 4, 5, 6}, leftW[4] = {2, 2, 4, 4}, lastW[4] = {5, 4, 4, 4};
+    for (int st = 0; st < 4; ++st) {
+      const std::string n = std::to_string(st);
+      kit.Picture("tabFace" + n, GreyColumn(kTabFace[st]));
+      kit.Picture("tabFirstLeft" + n, TabEnd(firstW[st], st, 0, 14, true));
+      kit.Picture("tabLeftEdge" + n, TabEnd(leftW[st], st, st >= 2 ? 0 : -1, 14, false));
+      kit.Picture("tabLastRight" + n, TabEnd(lastW[st], st, lastW[st] - 1, -12, true));
+      kit.Picture("tabRightEdge" + n, TabEnd(2, st, 1, -12, false));
+      faces.push_back("tabFace" + n);
+      firstLeft.push_back("tabFirstLeft" + n);
+      leftEdge.push_back("tabLeftEdge" + n);
+      lastRight.push_back("tabLastRight" + n);
+      rightEdge.push_back("tabRightEdge" + n);
+    }
+    kit.Table("tabFaces", faces);
+    kit.Table("tabFirstLeft", firstLeft);
+    kit.Table("tabLeftEdge", leftEdge);
+    kit.Table("tabLastRight", lastRight);
+    kit.Table("tabRightEdge", rightEdge);
+  }
+  // The vertical round-edge strip: background, and caps and faces of its four tab looks.
+  {
+    kit.Picture("reStrip", Row1Of(Greys({{80, 21}, {77, 1}, {72, 1}, {64, 1}, {54, 1}}), 2));
+    const std::vector<Rgb> normal = Greys({{105, 1}, {48, 1}, {31, 12}, {30, 1}, {28, 1}, {25, 1}, {21, 1}});
+    const std::vector<Rgb> selected = Greys({{49, 17}});
+    std::vector<Rgb> last = {{127, 127, 127}, {92, 56, 56}};
+    for (int i = 0; i < 12; ++i) last.push_back({84, 41, 41});
+    for (Rgb c : {Rgb{81, 40, 40}, Rgb{76, 37, 37}, Rgb{67, 33, 33}, Rgb{56, 27, 27}}) last.push_back(c);
+    const std::vector<Rgb> lastSelected(17, Rgb{84, 41, 41});
+    auto grey = [](Img m) {
+      for (Rgb& c : m.c) c = {c.r, c.r, c.r};
+      return TwoTone(m);
+    };
+    kit.Picture("reNormalTop", grey(RoundCap(normal, 18, 7, true, {120, 120, 120})));
+    kit.Picture("reNormalFace", Row1Of(normal, 3));
+    kit.Picture("reNormalBottom", grey(RoundCap(normal, 18, 7, false, {21, 21, 21})));
+    kit.Picture("reSelectedTop", grey(RoundCap(selected, 18, 7, true, {70, 70, 70})));
+    kit.Picture("reSelectedFace", Row1Of(selected, 6));
+    kit.Picture("reSelectedBottom", grey(RoundCap(selected, 18, 7, false, {30, 30, 30})));
+    const struct {
+      const char* name;
+      const std::vector<Rgb>* cols;
+      int h;
+      bool top;
+      Rgb rim;
+    } lastCaps[] = {{"reLastTop", &last, 18, true, {140, 90, 90}},
+                    {"reLastBottom", &last, 25, false, {50, 24, 24}},
+                    {"reLastSelTop", &lastSelected, 15, true, {120, 70, 70}},
+                    {"reLastSelBottom", &lastSelected, 23, false, {50, 24, 24}}};
+    for (const auto& c : lastCaps) {
+      const Img cap = RoundCap(*c.cols, c.h, 7, c.top, c.rim);
+      kit.Picture(c.name, Opaque(cap));
+      kit.Picture(std::string(c.name) + "Mask", AlphaAsGrey(cap));
+    }
+    kit.Picture("reLastFace", Row1Of(last, 1));
+    kit.Picture("reLastSelFace", Row1Of(lastSelected, 1));
+  }
+  // The horizontal round-edge strip's caps and flares.
+  kit.Picture("hreLeftTop", HorizontalCap(true));
+  kit.Picture("hreRightTop", HorizontalCap(false));
+  kit.Picture("hreLeftBottom", HorizontalFlare(7, true));
+  kit.Picture("hreRightBottom", HorizontalFlare(6, false));
+  // The notebook page area's frame: rows and columns as given, corners rounded on the left.
+  {
+    const std::vector<Rgb> topRows = Greys({{164, 1}, {200, 1}, {204, 1}, {208, 1}, {213, 1}, {215, 1}, {217, 1}, {218, 1}});
+    std::vector<Rgb> leftCols = {{163, 168, 169}, {204, 207, 206}, {210, 208, 206}};
+    for (int g : {213, 215, 217, 218}) leftCols.push_back({g, g, g});
+    const std::vector<Rgb> bottomRows = Greys({{218, 1}, {217, 1}, {215, 1}, {177, 1}});
+    auto corner = [&](const std::vector<Rgb>& rows, bool top) {
+      Img m(7, int(rows.size()));
+      const Rgb outside{233, 233, 233};
+      for (int y = 0; y < m.h; ++y)
+        for (int x = 0; x < 7; ++x) {
+          const Rgb a = rows[size_t(y)], b = leftCols[size_t(x)];
+          Rgb c = a.r < b.r ? a : b;
+          const int fromEnd = top ? y : m.h - 1 - y;
+          if (x + fromEnd < 2) c = outside;  // the cut corner
+          else if (x + fromEnd == 2) c = Mix(c, outside, 0.5);
+          m.Set(x, y, c);
+        }
+      return m;
+    };
+    kit.Picture("nbAreaTopLeft", corner(topRows, true));
+    kit.Picture("nbAreaBottomLeft", corner(bottomRows, false));
+    Img top(1, 8), bottom(1, 4);
+    for (int y = 0; y < 8; ++y) top.Set(0, y, topRows[size_t(y)]);
+    for (int y = 0; y < 4; ++y) bottom.Set(0, y, bottomRows[size_t(y)]);
+    kit.Picture("nbAreaTop", top);
+    kit.Picture("nbAreaLeft", Row1(leftCols));
+    kit.Picture("nbAreaBottom", bottom);
   }
 
   // ---- gallery icons ----

@@ -5,6 +5,7 @@
 #include <wx/evtloop.h>
 #include <wx/modalhook.h>
 
+#include "ScriptedDialogs.h"
 #include "pl/runloop.h"
 #include "tavApp.h"
 
@@ -14,8 +15,9 @@ bool s_embedded = false;
 
 class EmbeddedModalHook : public wxModalDialogHook {
  public:
-  int Enter(wxDialog*) override {
+  int Enter(wxDialog* dialog) override {
     if (IsToolkitEmbedded() && wxTheApp) StopKickOffTimer();
+    AttachDialogScript(dialog);
     return wxID_NONE;
   }
   void Exit(wxDialog*) override {

@@ -176,7 +176,7 @@ VUROzizXMLList::VUROzizXMLList() {
   prototypes.emplace_back(new VUROzizXMLControlTextbox);
   prototypes.emplace_back(new VUROzizXMLControlEyedropper);
   prototypes.emplace_back(new VUROzizXMLControlColorpicker);
-  prototypes.emplace_back(new VUROzizXMLPending("splinecontrol"));
+  prototypes.emplace_back(new VUROzizXMLControlSplinecurve);
   prototypes.emplace_back(new VUROzizXMLControlCheckbox);
   prototypes.emplace_back(new VUROzizXMLControlListbox);
   prototypes.emplace_back(new VUROzizXMLControlCPButton);

@@ -64,10 +64,29 @@ class VUROzizXMLControlSlider : public VUROzizXMLControlBase {
 // Colours, positions and histograms.
 TAV_XMLUI_ELEMENT(VUROzizXMLControlColorpicker, VUROzizXMLControlBase, "colorpicker")
 TAV_XMLUI_ELEMENT(VUROzizXMLControlEyedropper, VUROzizXMLControlBase, "eyedropper")
-TAV_XMLUI_ELEMENT(VUROzizXMLControlHistogram, VUROzizXMLControlBase, "histogram")
+class VUROzizXMLControlHistogram : public VUROzizXMLControlBase {
+ public:
+  bool IsElement(const wxString& name) const override { return name == "histogram"; }
+  XMLUIItem* Build(wxXmlNode* node, const XMLUIBuildContext& context) override;
+  // Shows every histogram view under panel the histogram its parameter now holds. The filter
+  // publishes its histogram through a store call that tells nobody, so the dialog calls this
+  // when a preview job has finished.
+  static void RefreshViews(wxWindow* panel, DynamicParametersCommon* store, const ParameterIdMap& ids);
+};
 
 // Choices.
 TAV_XMLUI_ELEMENT(VUROzizXMLControlCombobox, VUROzizXMLControlBase, "combobox")
+
+// Tone curves.
+class SplineControl;
+class VUROzizXMLControlSplinecurve : public VUROzizXMLControlBase {
+ public:
+  bool IsElement(const wxString& name) const override { return name == "splinecontrol"; }
+  XMLUIItem* Build(wxXmlNode* node, const XMLUIBuildContext& context) override;
+  // Creates, binds and loads one channel's parameters and curve.
+  static void BindChannel(const wxString& fullName, int channelIndex, const wxString& channelName,
+                          DynamicParametersCommon* store, SplineControl* control);
+};
 
 // Text and list boxes.
 TAV_XMLUI_ELEMENT(VUROzizXMLControlTextbox, VUROzizXMLControlBase, "textbox")

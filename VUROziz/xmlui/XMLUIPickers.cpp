@@ -1,5 +1,7 @@
 // Colour pickers, eyedroppers and histograms: the elements that tie the panel to colours and
 // positions taken from the preview and to the histogram a filter publishes.
+#include <mutex>
+
 #include <wx/listbox.h>
 #include <wx/sizer.h>
 #include <wx/xml/xml.h>
@@ -126,6 +128,22 @@ XMLUIItem* VUROzizXMLControlHistogram::Build(wxXmlNode* node, const XMLUIBuildCo
   item->window = view;
   item->growth = wxHORIZONTAL;
   return item;
+}
+
+void VUROzizXMLControlHistogram::RefreshViews(wxWindow* panel, DynamicParametersCommon* store,
+                                              const ParameterIdMap& ids) {
+  if (!panel || !store) return;
+  for (wxWindow* child : panel->GetChildren()) {
+    if (auto* view = dynamic_cast<HistogramDisplay*>(child)) {
+      auto it = ids.find(view->GetId());
+      if (it != ids.end()) {
+        std::lock_guard<std::recursive_mutex> lock(store->GetMutex());
+        const ParamObject* p = store->GetParam(it->second);
+        if (p && p->GetType() == 12) p->NotifyListener(it->second, view);
+      }
+    }
+    RefreshViews(child, store, ids);
+  }
 }
 
 // ---- text box and list box ----

@@ -20,8 +20,10 @@ wxFrame* g_frame = nullptr;
 }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  // The fuzzer's own options are not the toolkit's: it gets the program name only.
+  int toolkitArgc = *argc > 0 ? 1 : 0;
   wxApp::SetInstance(new wxApp());
-  if (!wxEntryStart(*argc, *argv)) return 1;
+  if (!wxEntryStart(toolkitArgc, *argv)) return 1;
   wxTheApp->CallOnInit();
   wxSetAssertHandler(nullptr);
   Localizer::Create("en", "us", true);

@@ -18,6 +18,8 @@ class PrivateDisplay {
   // With DISPLAY set, nothing to do. Otherwise starts Xvfb and sets DISPLAY for this process.
   // False with a plain message when Xvfb is not installed or does not start.
   bool Ensure(std::string* error);
+  // Whether this object started the display (nobody can be looking at it).
+  bool Started() const { return m_pid > 0; }
 
  private:
   pid_t m_pid = -1;

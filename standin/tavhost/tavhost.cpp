@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "Display.h"
+#include "pl/dialog_script.h"
 #include "standin/colour.h"
 #include "standin/descriptor.h"
 #include "standin/descriptor_procs.h"
@@ -62,6 +63,9 @@ const char kUsage[] =
     "common options: --plugins DIR | --plugin BUNDLE, --record FILE, --exif FILE, --save-descriptor FILE,\n"
     "  --max-megapixels N (largest image read, default 300), --smallest-png (slow, smallest PNG files),\n"
     "  --timings (where a run's time went, on stderr)\n"
+    "dialogs: --screenshot FILE (each dialog the plug-in shows, once idle, as a PNG; FILE-2.png ... for\n"
+    "  later ones), --answer default|button:NAME|key:NAME[,...] (one per dialog, the last repeats;\n"
+    "  without it every run but play --show-dialog answers each dialog with its default button)\n"
     "host knobs: --tile-size N, --no-alt-layouts, --no-big-doc, --host-sig CODE, --abort-after K,\n"
     "  --fail-advance-at K, --align-offset N, --row-pad N, --zero-plane-bytes, --zero-column-bytes,\n"
     "  --host-version N, --no-colour-services, --no-colour-space-suite, --colour-maths plain|standard,\n"
@@ -119,6 +123,8 @@ struct Options {
   int depth = 0;
   HostKnobs knobs;
   std::vector<FilterHost::Pick> picks;
+  std::string screenshot;
+  std::vector<std::string> answers;
 };
 
 long ParseInteger(const std::string& option, const std::string& text, long lo, long hi) {
@@ -129,6 +135,22 @@ long ParseInteger(const std::string& option, const std::string& text, long lo, l
     throw UsageError(option + " takes a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
                      ", not \"" + text + "\"");
   return v;
+}
+
+// One dialog answer: steps "default", "button:NAME" or "key:NAME", separated by commas.
+std::string CheckAnswer(const std::string& answer) {
+  size_t from = 0;
+  for (;;) {
+    const size_t comma = answer.find(',', from);
+    const std::string step = answer.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    const bool ok = step == "default" || (step.rfind("button:", 0) == 0 && step.size() > 7) ||
+                    (step.rfind("key:", 0) == 0 && step.size() > 4);
+    if (!ok)
+      throw UsageError("--answer takes default, button:NAME or key:NAME (several joined by commas), not \"" + answer +
+                       "\"");
+    if (comma == std::string::npos) return answer;
+    from = comma + 1;
+  }
 }
 
 FilterHost::Pick ParsePick(const std::string& text) {
@@ -181,6 +203,11 @@ Options ParseOptions(int argc, char** argv) {
       o.sets.push_back(value(i));
     } else if (a == "--defaults") {
       o.defaults = true;
+    } else if (a == "--screenshot") {
+      o.screenshot = value(i);
+      if (o.screenshot.empty()) throw UsageError("--screenshot needs a file name");
+    } else if (a == "--answer") {
+      o.answers.push_back(CheckAnswer(value(i)));
     } else if (a == "--show-dialog") {
       o.showDialog = true;
     } else if (a == "--keep-mode") {
@@ -523,6 +550,16 @@ int RunPlugin(const Options& o) {
   if (!LoadFilterPlugin(BundlePath(o), &plugin, &error)) throw DataError(error);
   tavhost::PrivateDisplay display;
   if (!display.Ensure(&error)) throw DataError(error);
+  // The plug-in's dialogs: pictures when asked for, and answers. Only a play that shows the dialog
+  // on a display someone may be looking at waits for a person; every other run answers each
+  // dialog with its default button unless told otherwise.
+  pl::test::DialogScript::Reset();
+  pl::test::DialogScript::SetScreenshotPath(o.screenshot);
+  const bool personMayAnswer = o.command == "play" && o.showDialog && !display.Started();
+  if (!o.answers.empty())
+    pl::test::DialogScript::SetAnswers(o.answers);
+  else if (!personMayAnswer)
+    pl::test::DialogScript::SetAnswers({"default"});
   if (o.command == "run") {
     std::vector<DeclaredParameter> declared;
     if (!o.sets.empty()) {

@@ -193,6 +193,39 @@ TEST_F(PluginEndToEnd, SetValuesThatDoNotFitTheirParameterAreRefusedBeforeTheRun
       << dump.out;
 }
 
+bool IsPng(const std::string& path) { return ReadText(path).compare(0, 8, "\x89PNG\r\n\x1a\n") == 0; }
+
+// A host without alternative layouts makes Start warn that no layer can be made: the kit's message
+// box shows, is written to a PNG, and is answered as the command line says.
+TEST_F(PluginEndToEnd, WarningShowsTheMessageBoxWhichTheHostPicturesAndAnswers) {
+  const std::vector<std::string> run = {"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::Foliage",
+                                        "--no-alt-layouts"};
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = run;
+    args.insert(args.end(), extra.begin(), extra.end());
+    return Host(args);
+  };
+  // Answered with its default button; the stand-in that printed the text is gone.
+  const Result shown = with({"--screenshot", P("warning.png")});
+  ASSERT_EQ(0, shown.code) << shown.err;
+  EXPECT_TRUE(IsPng(P("warning.png")));
+  EXPECT_EQ(std::string::npos, shown.err.find("Warning:")) << shown.err;
+  EXPECT_EQ(std::string::npos, ReadText(P(".config/com.tavsoftware.lup3zurovivu.prefs")).find("ShowErrorCreateLayer")) << "asked again";
+  // Escape is never consent: the box asks again next time.
+  const Result escaped = with({"--answer", "key:Escape", "--screenshot", P("escaped.png")});
+  ASSERT_EQ(0, escaped.code) << escaped.err;
+  EXPECT_TRUE(IsPng(P("escaped.png")));
+  // Ticking "do not show again" and OK: the next run shows nothing.
+  const Result ticked = with({"--answer", "button:checkBox,button:OK"});
+  ASSERT_EQ(0, ticked.code) << ticked.err;
+  EXPECT_NE(std::string::npos, ReadText(P(".config/com.tavsoftware.lup3zurovivu.prefs")).find("ShowErrorCreateLayer=0"));
+  const Result quiet = with({"--screenshot", P("none.png")});
+  ASSERT_EQ(0, quiet.code) << quiet.err;
+  EXPECT_NE(0, access(P("none.png").c_str(), F_OK));
+  // An answer that is no answer is refused before the run.
+  EXPECT_EQ(4, with({"--answer", "click:OK"}).code);
+}
+
 TEST_F(PluginEndToEnd, ToolkitThatCannotStartCancelsTheRun) {
   const Result r = Host({"run", coffee, P("out.png"), "--plugin", testBundle, "--filter", "test::Invert"}, ":4097");
   EXPECT_EQ(2, r.code) << r.err;

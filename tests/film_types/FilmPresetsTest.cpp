@@ -2,6 +2,8 @@
 // the resets, the thumbnails, and each filter rendering through the designer.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -258,6 +260,25 @@ TEST(CrossProcessingPresets, NewFilterHeadersAndThumbnails) {
     EXPECT_EQ(Ints(f, {"gammaslider", "saturation"}), "0 100") << v;
     EXPECT_EQ(Thumbnails(f), 19) << v;
   }
+}
+
+TEST(CrossProcessingPresets, EachLookHasAThumbnailOfItsOwn) {
+  std::set<std::vector<unsigned char>> pictures;
+  for (int id = 1599; id <= 1617; ++id) {
+    const _tavBitmapHandle* h = ipmLUFilter::GetBitmapHandle(id);
+    ASSERT_NE(nullptr, h) << id;
+    ASSERT_GT(h->byteCount, 54);
+    int32_t width = 0, height = 0;
+    int16_t bits = 0;
+    std::memcpy(&width, h->bmpData + 18, 4);
+    std::memcpy(&height, h->bmpData + 22, 4);
+    std::memcpy(&bits, h->bmpData + 28, 2);
+    EXPECT_EQ(width, 58);
+    EXPECT_EQ(height, 14);
+    EXPECT_EQ(bits, id == 1599 || id == 1617 ? 16 : 24) << id;
+    pictures.insert(std::vector<unsigned char>(h->bmpData + 54, h->bmpData + h->byteCount));
+  }
+  EXPECT_EQ(pictures.size(), 19u);
 }
 
 // ---- rendering through the designer ------------------------------------------------------------

@@ -3,6 +3,7 @@
 // (under a display). A test program for looking at the kit, not a product feature.
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include <wx/app.h>
@@ -18,6 +19,7 @@
 #include "BaseButton.h"
 #include "BigIconicButton.h"
 #include "CheckBox.h"
+#include "CenteredTabControl.h"
 #include "ColourButton.h"
 #include "DialogButton.h"
 #include "EditText.h"
@@ -35,10 +37,15 @@
 #include "GalleryArtData.h"
 #include "KitPaintable.h"
 #include "RadioButtonBar.h"
+#include "DialogButtonPanel.h"
 #include "FoldPanel.h"
 #include "FoldPanelArea.h"
 #include "FoldPanelButton.h"
 #include "ListBox.h"
+#include "Localizer/Localizer.h"
+#include "MessageDialog.h"
+#include "RoundEdgeControl.h"
+#include "RoundEdgeNotebook.h"
 #include "ScrollBar.h"
 #include "ScrollPanel.h"
 #include "ShadowLabel.h"
@@ -46,9 +53,11 @@
 #include "SizeButton.h"
 #include "SplineControl.h"
 #include "Slider.h"
+#include "StaticLayoutText.h"
 #include "TextCtrl.h"
 #include "TextBitmap.h"
 #include "ToolBarButton.h"
+#include "TopPanel.h"
 #include "Twirler.h"
 
 namespace {
@@ -57,6 +66,16 @@ const wxColour kDark(40, 40, 40);
 const wxColour kWarm(236, 230, 230);
 const wxColour kLight(226, 226, 226);
 const wxColour kCaption(150, 150, 150);
+
+const char kButtonTexts[] = R"(<localization>
+  <key name="DialogButtons">
+    <key name="OK"><key name="Label"><language regioncode="en:us">OK</language></key></key>
+    <key name="Cancel"><key name="Label"><language regioncode="en:us">Cancel</language></key></key>
+    <key name="Yes"><key name="Label"><language regioncode="en:us">Yes</language></key></key>
+    <key name="No"><key name="Label"><language regioncode="en:us">No</language></key></key>
+    <key name="NotAgain"><key name="Label"><language regioncode="en:us">Do not show again</language></key></key>
+  </key>
+</localization>)";
 
 // One row of the gallery: a title at the left, then cells of a control above its state's name.
 class Row {
@@ -483,6 +502,93 @@ void Build(wxPanel* dark, wxSizer* ds, wxPanel* light, wxSizer* ls) {
     area(light, r2, 2, "warm grey");
   }
   {
+    Row r(dark, ds, "Top panel, layout text", kCaption);
+    auto* top = new TopPanel(dark, wxID_ANY);
+    top->SetMinSize(wxSize(240, 24));
+    r.Cell(top, "top panel");
+    r.Cell(new StaticLayoutText(dark, wxID_ANY, "Brightness", wxColour(163, 163, 163)), "layout text");
+    r.Cell(new StaticLayoutText(dark, wxID_ANY, "Opacity", wxColour(220, 220, 220), wxDefaultPosition,
+                                wxDefaultSize, true),
+           "with descent");
+  }
+  {
+    // Button rows: the main dialog's (39 px), the message box's (34 px), the small one (34 px).
+    static std::vector<std::unique_ptr<DialogButtonDesc>> descs;
+    auto row = [&](std::initializer_list<DialogButtonDesc> list, int flags) {
+      DialogButtonDescMap map;
+      for (const DialogButtonDesc& d : list) {
+        descs.push_back(std::make_unique<DialogButtonDesc>(d));
+        map[d.kind] = descs.back().get();
+      }
+      auto* p = new DialogButtonPanel(dark, map, flags);
+      p->SetMinSize(wxSize(560, p->GetMinSize().y));
+      return p;
+    };
+    Row r(dark, ds, "Dialog button rows", kCaption);
+    r.Cell(row({{kDlgHelp, wxID_HELP, "Help", "", true},
+                {kDlgBrush, 2001, "Brush", "", true},
+                {kDlgCancel, wxID_CANCEL, "Cancel", "", true},
+                {kDlgOK, wxID_OK, "OK", "", true},
+                {kDlgSizeGrip, wxID_ANY, "", "", true}},
+               0),
+           "flags 0: help, brush | cancel, OK, grip");
+    Row r2(dark, ds, "", kCaption);
+    r2.Cell(row({{kDlgNotAgain, wxID_ANY, "Do not show again", "", true},
+                 {kDlgYes, wxID_YES, "Yes", "", true},
+                 {kDlgNo, wxID_NO, "No", "", true}},
+                2),
+            "flags 2: check box, Yes (default), No");
+    Row r3(dark, ds, "", kCaption);
+    r3.Cell(row({{kDlgPrev, 2002, "<", "", true},
+                 {kDlgPrevNextText, wxID_ANY, "Slot 2 of 5", "", true},
+                 {kDlgNext, 2003, ">", "", true},
+                 {kDlgClose, wxID_CLOSE, "Close", "", true}},
+                1),
+            "flags 1: Prev, text, Next, Close");
+  }
+  {
+    Row r(dark, ds, "Tab strips", kCaption);
+    auto* centred = new CenteredTabControl(dark, wxID_ANY);
+    for (const char* l : {"Tone", "Colour", "Detail"}) centred->AddTab(l);
+    centred->SetMinSize(wxSize(346, 19));
+    centred->SetSize(346, 19);
+    centred->SelectTab(1);
+    wxMouseEvent move(wxEVT_MOTION);
+    move.SetPosition(wxPoint(260, 9));
+    centred->GetEventHandler()->ProcessEvent(move);
+    r.Cell(centred, "centred: Colour selected, Detail hovered");
+    // The strips stretch in their holders as in a dialog; their own minimum is their tabs' height.
+    auto strip = [&](int height, std::initializer_list<const char*> before, int select, bool disable) {
+      auto* holder = new wxPanel(dark, wxID_ANY);
+      holder->SetMinSize(wxSize(30, height));
+      auto* s = new RoundEdgeControl(holder, 1014, wxDefaultPosition, wxSize(30, height), wxVERTICAL);
+      auto* hs = new wxBoxSizer(wxVERTICAL);
+      hs->Add(s, 1, wxEXPAND);
+      holder->SetSizer(hs);
+      for (const char* l : before) s->AddTab(l);
+      s->AddSpacer();
+      s->AddTab("Favourites");
+      s->SelectTab(select);
+      if (disable) s->SetTab(2, "Tone", false);
+      return holder;
+    };
+    r.Cell(strip(420, {"All", "Colour", "Tone", "Light", "Stylize"}, 0, true), "vertical: Tone disabled, spacer, last tab");
+    r.Cell(strip(220, {"All", "Tone"}, 3, false), "last tab selected");
+    Row r2(light, ls, "Round-edge notebook", wxColour(80, 80, 80));
+    auto* book = new RoundEdgeNotebookPanel(light, wxID_ANY, 0);
+    for (const char* l : {"General", "Preview", "Language"}) {
+      auto* page = new wxPanel(book, wxID_ANY);
+      page->SetBackgroundColour(wxColour(219, 219, 219));
+      page->SetMinSize(wxSize(300, 60));
+      book->AddPage(page, l, wxString(l) == "Preview");
+    }
+    book->SetMinSize(wxSize(420, 110));
+    book->SetSize(420, 110);
+    book->Layout();
+    book->LayoutNotebook();
+    r2.Cell(book, "tabs on top, Preview selected");
+  }
+  {
     // Fold panels: a filled section of sliders' stand-ins, one with both icons, and a folded one.
     auto filler = [](wxWindow* parent, int h, const wxColour& c) {
       auto* w = new wxPanel(parent, wxID_ANY);
@@ -808,6 +914,34 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "widget_gallery: cannot write %s\n", argv[1]);
       rc = 1;
     }
+    // The message box in a few styles, each to its own picture beside the gallery.
+    Localizer::Create("en", "us", true);
+    Localizer::LoadText(std::string(kButtonTexts), std::string("@CommonCtrl"));
+    const struct {
+      int style;
+      const char* text;
+    } boxes[] = {
+        {0, "The filter could not read the image. It was left unchanged."},
+        {3, "Applying the filter to a layer of this size may take a while. Apply it anyway?"},
+        {5, "Replace the settings of slot 2 with the current ones?"},
+        {6, "Name of the quick-save slot:"},
+    };
+    for (const auto& b : boxes) {
+      MessageDialog box(frame, "Warning", b.text, b.style);
+      box.SetText("Portrait, soft");
+      box.Show();
+      wxTheApp->ProcessPendingEvents();
+      const wxSize bs = box.GetClientSize();
+      wxBitmap shot(bs.x, bs.y, 24);
+      {
+        wxMemoryDC dc(shot);
+        PaintTree(dc, &box, wxPoint(0, 0));
+      }
+      const wxString name = wxFileName(out).GetPathWithSep() + wxString::Format("message_dialog_%d.png", b.style);
+      if (!shot.ConvertToImage().SaveFile(name, wxBITMAP_TYPE_PNG)) rc = 1;
+      box.Hide();
+    }
+    Localizer::Destroy();
     frame->Destroy();
     wxTheApp->ProcessPendingEvents();
   }

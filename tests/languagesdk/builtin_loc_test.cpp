@@ -31,6 +31,8 @@ TEST_F(BuiltInLocalization, EveryKeyTheCodeNamesHasAnEnglishText) {
         "@VUROziz.WarningsErrors.ErrorCreateLayer", "@VUROziz.WarningsErrors.TitleWarning",
         "@VUROziz.SelectionCP.Opacity.Tooltip",    "@CommonCtrl.DialogButtons.NotAgain.Label",
         "@CommonCtrl.ColourPicker.Prompt",         "@tavLU.aboutMenu",
+        "@CommonCtrl.DialogButtons.OK.Label",      "@CommonCtrl.DialogButtons.Cancel.Label",
+        "@CommonCtrl.DialogButtons.Yes.Label",     "@CommonCtrl.DialogButtons.No.Label",
     };
     for (const char* key : keys) {
         EXPECT_NE(Localizer::Translate(key), key) << key;

@@ -45,6 +45,21 @@ TEST(PanelRanges, SlidersListsAndTabs) {
   EXPECT_EQ(5u, ranges.size());
 }
 
+TEST(PanelRanges, GroupHeadersTakeValuesOfTheirOwn) {
+  // Runs of g1, g2 and g1 again: a header before each run, so five items and three headers, 0..7.
+  const std::string grouped = Panel(
+      "<row><control><combobox><imageitem name=\"method\" image=\"a\" groupname=\"g1\"/>"
+      "<imageitem name=\"method\" image=\"b\" groupname=\"g1\"/><imageitem name=\"method\" image=\"c\" "
+      "groupname=\"g2\"/><imageitem name=\"method\" image=\"d\" groupname=\"g2\"/>"
+      "<textitem name=\"method\" text=\"e\" groupname=\"g1\"/></combobox></control></row>");
+  EXPECT_EQ(7, ReadPanelRanges(grouped).at("method").max);
+  // One item without a group name turns grouping off.
+  const std::string mixed = Panel(
+      "<row><control><combobox><textitem name=\"m\" text=\"a\" groupname=\"g1\"/>"
+      "<textitem name=\"m\" text=\"b\"/></combobox></control></row>");
+  EXPECT_EQ(1, ReadPanelRanges(mixed).at("m").max);
+}
+
 TEST(PanelRanges, BadDescriptionsAreRefused) {
   const struct {
     const char* what;

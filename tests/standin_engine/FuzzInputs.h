@@ -16,6 +16,7 @@
 #include "standin/engine/param_handle.h"
 #include "standin/error.h"
 #include "standin/image_io.h"
+#include "standin/panel_ranges.h"
 #include "standin/state_file.h"
 
 namespace standin_fuzz {
@@ -81,6 +82,15 @@ inline void DescriptorInput(const uint8_t* data, size_t size) {
     const standin::Descriptor d = standin::ParseDescriptorDump(std::string(data, data + size));
     const std::string text = standin::DumpDescriptor(d);
     if (standin::DumpDescriptor(standin::ParseDescriptorDump(text)) != text) __builtin_trap();
+  } catch (const standin::DataError&) {
+  }
+}
+
+// A panel description as a bundle keeps it: whatever reads gives ordered ranges.
+inline void PanelInput(const uint8_t* data, size_t size) {
+  try {
+    for (const auto& [name, range] : standin::ReadPanelRanges(std::string(reinterpret_cast<const char*>(data), size)))
+      if (range.min > range.max) __builtin_trap();
   } catch (const standin::DataError&) {
   }
 }

@@ -25,6 +25,7 @@ TEST(FuzzCorpus, EveryKeptInputIsHandled) {
       {"tiff", standin_fuzz::TiffInput},
       {"state", standin_fuzz::StateInput},
       {"descriptor", standin_fuzz::DescriptorInput},
+      {"panel", standin_fuzz::PanelInput},
   };
   for (const auto& t : kTargets) {
     const std::filesystem::path folder = std::filesystem::path(TAV_CORPUS_DIR) / t.folder;

@@ -8,7 +8,13 @@
 #include <wx/filename.h>
 #include <wx/sstream.h>
 
+#include <algorithm>
+
+#include <wx/combobox.h>
+
 #include "IPMFilterRegistry.h"
+#include "IconicComboBox.h"
+#include "Slider.h"
 #include "Twirler.h"
 #include "XmlUiTestSupport.h"
 #include "ipmModule.h"
@@ -64,6 +70,38 @@ TEST_F(FilterPanels, EveryFilterPanelBuildsAgainstTheRealStore) {
     ForEachWindow(panel, [&](wxWindow* w) {
       if (ids.count(w->GetId())) {
         EXPECT_TRUE(ids[w->GetId()].StartsWith(id + ".")) << ids[w->GetId()].utf8_string();
+      }
+    });
+    // Every slider shows its parameter's value, follows the store, and its moves reach the dialog
+    // under the parameter's name.
+    int sliders = 0;
+    ForEachWindow(panel, [&](wxWindow* w) {
+      auto* slider = dynamic_cast<Slider*>(w);
+      if (!slider || !ids.count(slider->GetId())) return;
+      ++sliders;
+      const wxString full = ids[slider->GetId()];
+      long stored = 0;
+      ASSERT_TRUE(store.GetInt(full, &stored)) << full.utf8_string();
+      EXPECT_EQ(std::clamp<long>(stored, slider->GetMin(), slider->GetMax()), slider->GetValue()) << full.utf8_string();
+      store.SetInt(full, slider->GetMax(), true);
+      EXPECT_EQ(slider->GetMax(), slider->GetValue()) << full.utf8_string();
+      sink.events.clear();
+      slider->SetValue(slider->GetMin(), true, true);
+      ASSERT_FALSE(sink.events.empty()) << full.utf8_string();
+      EXPECT_EQ(full, ids[sink.events.back().id]);
+      store.SetInt(full, int(stored), false);
+    });
+    EXPECT_GT(sliders, 0);
+    // Every combo box shows its stored entry.
+    ForEachWindow(panel, [&](wxWindow* w) {
+      auto* box = dynamic_cast<IconicComboBox*>(w);
+      if (!box || !ids.count(box->GetId())) return;
+      long stored = -1;
+      ASSERT_TRUE(store.GetInt(ids[box->GetId()], &stored));
+      if (stored >= 0 && stored < long(box->GetCount())) {
+        // A header row stands for the first entry of its group.
+        const long shown = box->IsHeaderRow(int(stored)) ? stored + 1 : stored;
+        EXPECT_EQ(shown, box->GetSelection()) << ids[box->GetId()].utf8_string();
       }
     });
     // Without a control-point description the filter offers the shared "selection" type.

@@ -205,6 +205,17 @@ TEST_F(Pickers, HistogramWritesItsReadOutsAndBindsItsData) {
   ASSERT_NE(nullptr, store.GetParam("lup3::Test.AdvancedHistogram"));
   EXPECT_EQ(12, store.GetParam("lup3::Test.AdvancedHistogram")->GetType());
   EXPECT_EQ("lup3::Test.AdvancedHistogram", ids[view->GetId()]);
+  // The filter's histogram arrives without a notification; the finished preview job refreshes it.
+  double bins[4][256] = {};
+  bins[0][10] = 500;
+  bins[1][10] = 500;
+  bins[2][10] = 500;
+  bins[3][10] = 500;
+  const HistogramRecord record{4, 256, {bins[0], bins[1], bins[2], bins[3]}};
+  store.SetHistogram("lup3::Test.AdvancedHistogram", &record);
+  EXPECT_EQ(0u, view->GetTotal());
+  VUROzizXMLControlHistogram::RefreshViews(panel, &store, ids);
+  EXPECT_GT(view->GetTotal(), 0u);
   // A dotted name moves the read-outs under its first part.
   Build(Describe(One("<histogram name=\"luma.view\"/>")));
   EXPECT_EQ("A", store.GetStringValue("lup3::Test.luma.RedIntegral"));

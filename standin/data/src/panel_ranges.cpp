@@ -48,6 +48,11 @@ struct Reader {
     int64_t bound[2] = {0, 0};         // slider: min, max
     bool have[2] = {false, false};     // slider: which bounds were given
     std::map<std::string, int64_t> items;  // list: items per name
+    // A list whose every item names a group (and that has no dynamic part) shows a header row
+    // before each run of items of one group; the headers take values of their own.
+    bool grouped = true, anyItem = false;
+    int64_t headers = 0;
+    std::string group;
     int64_t pages = 0;                 // tab: its pages
   };
 
@@ -98,9 +103,21 @@ struct Reader {
     } else if (std::strcmp(element, "tabpage") == 0) {
       if (Parent() && Parent()->kind == kTab) ++Parent()->pages;
     }
-    if (name && Parent()) {
+    if (Parent() && Parent()->kind == kList) {
       Open& p = *Parent();
-      if (p.kind == kList) ++p.items[name];
+      if (name) ++p.items[name];
+      if (std::strcmp(element, "textitem") == 0 || std::strcmp(element, "imageitem") == 0) {
+        const char* group = Attribute(attributes, "groupname");
+        if (group == nullptr) {
+          p.grouped = false;
+        } else if (!p.anyItem || p.group != group) {
+          ++p.headers;
+          p.group = group;
+        }
+        p.anyItem = true;
+      } else if (std::strcmp(element, "dynamic") == 0) {
+        p.grouped = false;
+      }
     }
     // A slider's parameter is its first named item.
     if (name && o.kind == kOther) {
@@ -136,7 +153,7 @@ struct Reader {
         }
         break;
       case kList:
-        for (const auto& [name, count] : o.items) Add(name, 0, count - 1);
+        for (const auto& [name, count] : o.items) Add(name, 0, count + (o.grouped && o.anyItem ? o.headers : 0) - 1);
         break;
       case kTab:
         if (o.pages > 0) Add(o.name, 0, o.pages - 1);

@@ -1,6 +1,6 @@
 #include "EntryServices.h"
 
-#include <cstdio>
+#include "MessageDialog.h"
 
 
 namespace {
@@ -46,9 +46,8 @@ void SetMessageDialogWindow(MessageDialogWindowFn fn) { MessageFn() = std::move(
 
 int ShowMessageDialogWindow(wxWindow* parent, const wxString& title, const wxString& message, int style) {
   if (MessageFn()) return MessageFn()(parent, title, message, style);
-  std::fprintf(stderr, "%s: %s\n", static_cast<const char*>(title.utf8_str()),
-               static_cast<const char*>(message.utf8_str()));
-  return kRunApply;
+  MessageDialog box(parent, title, message, style);
+  return box.ShowModal();
 }
 
 void SetAboutWindow(AboutWindowFn fn) { AboutFn() = std::move(fn); }

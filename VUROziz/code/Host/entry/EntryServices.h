@@ -105,7 +105,7 @@ int RunMainDialogWindow(wxWindow* parent, DynamicParametersHostIPM* store, Filte
                         EntryRegistry* registry);
 
 // The warning box; style 1 adds the do-not-show-again choice. Answers its end code.
-// Default until the widget kit installs it: the message on standard error, answer 5100.
+// Default: the kit's message box (MessageDialog), shown modally; tests may put their own in its place.
 using MessageDialogWindowFn =
     std::function<int(wxWindow* parent, const wxString& title, const wxString& message, int style)>;
 void SetMessageDialogWindow(MessageDialogWindowFn fn);

@@ -1,0 +1,50 @@
+// The kit's modal message box: a light grey dialog with a round attention sign, a wrapped message,
+// an optional one-line text field and the kit's button row. The style (0 to 6) chooses the buttons,
+// the do-not-show-again box and the text field; the modal result is the toolkit's standard id of the
+// answer (wxID_OK, wxID_CANCEL, wxID_YES, wxID_NO, wxID_YESTOALL, wxID_NOTOALL).
+#pragma once
+
+#include <wx/bitmap.h>
+
+#include "DialogBase.h"
+
+#include "KitPaintable.h"
+
+class DialogButtonPanel;
+class TextCtrl;
+class wxStaticText;
+
+class MessageDialog : public DialogBase, public KitPaintable {
+ public:
+  MessageDialog() = default;
+  MessageDialog(wxWindow* parent, const wxString& title, const wxString& message, int style);
+  ~MessageDialog() override = default;
+
+  // Asks for a line of text (style 6); the edited text is written back whatever the answer.
+  static int AskText(wxWindow* parent, const wxString& title, const wxString& message, wxString& text);
+
+  int ShowModal() override;
+  void SetText(const wxString& text);
+  wxString GetText() const;
+  int GetStyle() const { return style; }
+  TextCtrl* GetTextField() const { return textField; }
+  DialogButtonPanel* GetButtonPanel() const { return buttons; }
+  wxStaticText* GetMessageText() const { return messageText; }
+
+  // Fills the dialog's background and draws the attention sign (not for style 6).
+  void PaintBackground(wxDC& dc, const wxRect& rect) override;
+  void PaintTo(wxDC& dc) override { PaintBackground(dc, wxRect(GetClientSize())); }
+
+ private:
+  void OnButton(wxCommandEvent& event);
+  void OnAccelerator(wxCommandEvent& event);
+  void OnTextNavigation(wxNavigationKeyEvent& event);
+
+  TextCtrl* textField = nullptr;
+  int style = 0;
+  wxBitmap icon;
+  wxStaticText* messageText = nullptr;
+  DialogButtonPanel* buttons = nullptr;
+
+  wxDECLARE_EVENT_TABLE();
+};

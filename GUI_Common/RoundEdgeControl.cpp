@@ -1,0 +1,416 @@
+#include "RoundEdgeControl.h"
+
+#include <wx/dcbuffer.h>
+
+#include "BaseButton.h"
+#include "BitmapUtils.h"
+#include "KitArt.h"
+#include "KitArtData.h"
+#include "TextBitmap.h"
+
+namespace {
+
+// Refreshes a part of a window; nothing for an empty one (a strip narrower than its margins).
+void RefreshPart(wxWindow* w, const wxRect& r, bool erase = true) {
+  if (!r.IsEmpty()) w->RefreshRect(r, erase);
+}
+
+enum Look { kNormal, kSelected, kLast, kLastSelected };
+
+wxColour ColumnColour(const wxImage& img, int x) { return wxColour(img.GetRed(x, 0), img.GetGreen(x, 0), img.GetBlue(x, 0)); }
+
+wxBitmap FromMask(const char* const* image, const char* const* mask) {
+  wxBitmap b;
+  CreateAlphaBitmapFromMask(b, image, mask);
+  return b;
+}
+
+}  // namespace
+
+// ---- RoundEdgeControl ----
+
+wxBEGIN_EVENT_TABLE(RoundEdgeControl, wxControl)
+  EVT_MOUSE_EVENTS(RoundEdgeControl::OnMouse)
+  EVT_MOUSE_AUX1_DOWN(RoundEdgeControl::OnMouse)
+  EVT_MOUSE_AUX1_UP(RoundEdgeControl::OnMouse)
+  EVT_MOUSE_AUX1_DCLICK(RoundEdgeControl::OnMouse)
+  EVT_MOUSE_AUX2_DOWN(RoundEdgeControl::OnMouse)
+  EVT_MOUSE_AUX2_UP(RoundEdgeControl::OnMouse)
+  EVT_MOUSE_AUX2_DCLICK(RoundEdgeControl::OnMouse)
+  EVT_MOUSE_CAPTURE_LOST(RoundEdgeControl::OnMouseCaptureLost)
+  EVT_PAINT(RoundEdgeControl::OnPaint)
+  EVT_ERASE_BACKGROUND(RoundEdgeControl::OnEraseBackground)
+wxEND_EVENT_TABLE()
+
+RoundEdgeControl::RoundEdgeControl(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSize& size, long style)
+    : wxControl(parent, id, wxDefaultPosition, size, wxBORDER_NONE, wxDefaultValidator, "control") {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  orientation = (style & wxVERTICAL) ? wxVERTICAL : wxHORIZONTAL;
+  stripBackground = KitArt::Image(kitart::reStrip);
+  tabWidth = stripBackground.GetWidth();
+  topCaps[kNormal] = KitArt::TwoTone(kitart::reNormalTop);
+  faces[kNormal] = KitArt::Image(kitart::reNormalFace);
+  bottomCaps[kNormal] = KitArt::TwoTone(kitart::reNormalBottom);
+  topCaps[kSelected] = KitArt::TwoTone(kitart::reSelectedTop);
+  faces[kSelected] = KitArt::Image(kitart::reSelectedFace);
+  bottomCaps[kSelected] = KitArt::TwoTone(kitart::reSelectedBottom);
+  topCaps[kLast] = FromMask(kitart::reLastTop, kitart::reLastTopMask);
+  faces[kLast] = KitArt::Image(kitart::reLastFace);
+  bottomCaps[kLast] = FromMask(kitart::reLastBottom, kitart::reLastBottomMask);
+  topCaps[kLastSelected] = FromMask(kitart::reLastSelTop, kitart::reLastSelTopMask);
+  faces[kLastSelected] = KitArt::Image(kitart::reLastSelFace);
+  bottomCaps[kLastSelected] = FromMask(kitart::reLastSelBottom, kitart::reLastSelBottomMask);
+}
+
+RoundEdgeControl::~RoundEdgeControl() {
+  if (HasCapture()) ReleaseMouse();
+}
+
+wxBitmap RoundEdgeControl::RenderLabel(const wxString& label) const {
+  TextBitmap text(label, wxColour(193, 193, 193), GetFont(), true, 0, 8.5, 5, 5, true);
+  wxBitmap b = text.GetBitmap();
+  TextBitmap::RotateCounterClockwise(b);
+  return b;
+}
+
+void RoundEdgeControl::LayoutTabs(wxSize cs) {
+  if (orientation != wxVERTICAL) return;
+  if (cs == wxDefaultSize) cs = GetClientSize();
+  stripRect = wxRect(0, 0, cs.x, cs.y);
+  int y = 10, total = 0;
+  const size_t n = tabs.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (tabs[i]) {
+      const int h = tabs[i]->GetBitmap().GetHeight() + 32;
+      tabs[i]->SetRect(wxRect(cs.x - tabWidth, y, tabWidth, h));
+      y += h;
+      total += h;
+      continue;
+    }
+    // A spacer: the spacers from here on share what is left above the later tabs and a 20 px foot.
+    int j = 1, s = 0;
+    for (size_t k = i + 1; k < n; ++k) {
+      if (tabs[k])
+        s += tabs[k]->GetBitmap().GetHeight() + 32;
+      else
+        ++j;
+    }
+    const int d = (cs.y - y - s - 20) / j;
+    if (d >= 0) y += d;
+  }
+  SetSizeHints(tabWidth + 5, total, -1, -1, -1, -1);
+}
+
+void RoundEdgeControl::AddTab(const wxString& label, bool select) {
+  if (label == "@") {
+    tabs.push_back(nullptr);
+  } else {
+    tabs.push_back(std::make_unique<TabItem>(label));
+    tabs.back()->SetBitmap(RenderLabel(label));
+  }
+  LayoutTabs();
+  RefreshPart(this, stripRect, true);
+  if (select && label != "@") SelectAndNotify(int(tabs.size()) - 1);
+}
+
+void RoundEdgeControl::SetTab(int index, const wxString& label, bool enabled) {
+  if (index < 0 || index >= int(tabs.size()) || !tabs[size_t(index)]) return;
+  TabItem* tab = tabs[size_t(index)].get();
+  tab->SetLabel(label);
+  tab->SetBitmap(RenderLabel(label));
+  tab->SetEnabled(enabled);
+  LayoutTabs();
+}
+
+void RoundEdgeControl::SelectTab(int index) {
+  if (index == selection || index < 0 || index >= int(tabs.size())) return;
+  const bool hadSelection = selection >= 0 && selection < int(tabs.size());
+  if (hadSelection && tabs[size_t(selection)]) RefreshPart(this, tabs[size_t(selection)]->GetRect().Inflate(0, 8));
+  selection = index;
+  Layout();
+  if (tabs[size_t(index)]) RefreshPart(this, tabs[size_t(index)]->GetRect().Inflate(0, 8));
+  if (hadSelection) {
+    wxCommandEvent e(wxEVT_COMMAND_CHOICE_SELECTED, GetId());
+    e.SetInt(index);
+    e.SetEventObject(this);
+    GetEventHandler()->ProcessEvent(e);
+  }
+}
+
+void RoundEdgeControl::SelectAndNotify(int index) {
+  SelectTab(index);
+  if (listener) listener->SetSelection(index);
+}
+
+void RoundEdgeControl::DoSetSize(int x, int y, int width, int height, int sizeFlags) {
+  const wxSize old = GetClientSize();
+  wxControl::DoSetSize(x, y, width, height, sizeFlags);
+  if ((width >= 0 && width != old.x) || (height >= 0 && height != old.y)) {
+    // The size asked for (the control has no border): the toolkit may report the new client
+    // size only later.
+    LayoutTabs(wxSize(width >= 0 ? width : old.x, height >= 0 ? height : old.y));
+    Refresh();
+  }
+}
+
+int RoundEdgeControl::HitTest(const wxPoint& p) const {
+  if (!stripRect.Contains(p)) return -1;
+  auto usable = [&](int i) { return i >= 0 && i < int(tabs.size()) && tabs[size_t(i)] && tabs[size_t(i)]->IsEnabled(); };
+  if (usable(hoverIndex) && tabs[size_t(hoverIndex)]->GetRect().Contains(p)) return hoverIndex;
+  for (int i = 0; i < int(tabs.size()); ++i)
+    if (usable(i) && tabs[size_t(i)]->GetRect().Contains(p)) return i;
+  return -1;
+}
+
+void RoundEdgeControl::OnMouse(wxMouseEvent& event) {
+  const wxEventType t = event.GetEventType();
+  const bool press = t == wxEVT_LEFT_DOWN && !pressed;
+  const bool release = t == wxEVT_LEFT_UP && pressed;
+  if (press || release || t == wxEVT_MOTION) hoverIndex = HitTest(event.GetPosition());
+  if (press) {
+    if (hoverIndex != -1) {
+      CaptureMouse();
+      pressed = true;
+      pressedIndex = hoverIndex;
+      RefreshPart(this, stripRect);
+    }
+    event.Skip();
+  } else if (release) {
+    if (HasCapture()) ReleaseMouse();
+    pressed = false;
+    if (hoverIndex == pressedIndex && hoverIndex != -1) SelectAndNotify(hoverIndex);
+    RefreshPart(this, stripRect);
+  } else if (t == wxEVT_LEAVE_WINDOW) {
+    hoverIndex = -1;
+  } else if (t != wxEVT_MOTION) {
+    event.Skip();
+  }
+}
+
+void RoundEdgeControl::DrawTab(wxDC& dc, int i) {
+  const TabItem* tab = tabs[size_t(i)].get();
+  const bool last = i == int(tabs.size()) - 1;
+  const bool selected = i == selection;
+  const int look = last ? (selected ? kLastSelected : kLast) : (selected ? kSelected : kNormal);
+  const wxBitmap& top = topCaps[look];
+  const wxBitmap& bottom = bottomCaps[look];
+  const wxImage& face = faces[look];
+  const wxRect r = tab->GetRect();
+  const int th = top.GetHeight(), bh = bottom.GetHeight();
+  const int e = r.x + (selected ? 1 : 0);
+  const int g = bh / 2 - 2;
+  const int o = last ? bh - 10 : bh;
+  dc.DrawBitmap(top, e, r.y - g, true);
+  dc.DrawBitmap(bottom, e, r.y + r.height + g - th, true);
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  const int faceHeight = r.height + 2 * g - th - o;
+  for (int c = 0; faceHeight > 0 && c < face.GetWidth(); ++c) {
+    dc.SetBrush(wxBrush(ColumnColour(face, c)));
+    dc.DrawRectangle(e + c, r.y - g + o, 1, faceHeight);
+  }
+  if (tab->GetBitmap().IsOk()) dc.DrawBitmap(tab->GetBitmap(), e + 5, r.y + 16, true);
+}
+
+void RoundEdgeControl::PaintTo(wxDC& dc) {
+  const wxSize cs = GetClientSize();
+  if (cs.x <= 0 || cs.y <= 0) return;
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  for (int c = 0; cs.y > 0 && c < stripBackground.GetWidth(); ++c) {
+    dc.SetBrush(wxBrush(ColumnColour(stripBackground, c)));
+    dc.DrawRectangle(c, 0, 1, cs.y);
+  }
+  dc.SetBrush(wxBrush(wxColour(49, 49, 49)));
+  dc.DrawRectangle(tabWidth, 0, 5, cs.y);
+  dc.SetPen(wxPen(wxColour(31, 31, 31)));
+  dc.DrawLine(cs.x - 1, 0, cs.x - 1, cs.y);
+  if (orientation != wxVERTICAL) return;
+  for (int i = 0; i < int(tabs.size()); ++i)
+    if (tabs[size_t(i)] && tabs[size_t(i)]->IsEnabled()) DrawTab(dc, i);
+  // The selected tab lies on top of its neighbours' overlapping caps.
+  if (selection >= 0 && selection < int(tabs.size()) && tabs[size_t(selection)] && tabs[size_t(selection)]->IsEnabled())
+    DrawTab(dc, selection);
+}
+
+void RoundEdgeControl::OnPaint(wxPaintEvent&) {
+  wxAutoBufferedPaintDC dc(this);
+  PaintTo(dc);
+}
+
+// ---- HorizontalRoundEdgeControl ----
+
+wxBEGIN_EVENT_TABLE(HorizontalRoundEdgeControl, wxControl)
+  EVT_MOUSE_EVENTS(HorizontalRoundEdgeControl::OnMouse)
+  EVT_MOUSE_AUX1_DOWN(HorizontalRoundEdgeControl::OnMouse)
+  EVT_MOUSE_AUX1_UP(HorizontalRoundEdgeControl::OnMouse)
+  EVT_MOUSE_AUX1_DCLICK(HorizontalRoundEdgeControl::OnMouse)
+  EVT_MOUSE_AUX2_DOWN(HorizontalRoundEdgeControl::OnMouse)
+  EVT_MOUSE_AUX2_UP(HorizontalRoundEdgeControl::OnMouse)
+  EVT_MOUSE_AUX2_DCLICK(HorizontalRoundEdgeControl::OnMouse)
+  EVT_MOUSE_CAPTURE_LOST(HorizontalRoundEdgeControl::OnMouseCaptureLost)
+  EVT_PAINT(HorizontalRoundEdgeControl::OnPaint)
+  EVT_ERASE_BACKGROUND(HorizontalRoundEdgeControl::OnEraseBackground)
+wxEND_EVENT_TABLE()
+
+HorizontalRoundEdgeControl::HorizontalRoundEdgeControl(wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                                                       const wxSize& size, long style)
+    : wxControl(parent, id, pos, size, style | wxBORDER_NONE, wxDefaultValidator, "control") {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  tabHeight = KitArt::Bitmap(kitart::hreLeftTop).GetHeight() + KitArt::Bitmap(kitart::hreLeftBottom).GetHeight() + 2;
+}
+
+HorizontalRoundEdgeControl::~HorizontalRoundEdgeControl() {
+  if (HasCapture()) ReleaseMouse();
+}
+
+wxBitmap HorizontalRoundEdgeControl::RenderLabel(const wxString& label) const {
+  TextBitmap text(label, wxColour(105, 105, 105), GetFont(), false, 4, 10.5, 5, 6, false);
+  return text.GetBitmap();
+}
+
+void HorizontalRoundEdgeControl::LayoutTabs(wxSize cs) {
+  const int w = cs == wxDefaultSize ? GetClientSize().x : cs.x;
+  stripRect = wxRect(10, 0, w - 20, tabHeight);
+  int x = 10;
+  for (size_t i = 0; i < tabs.size(); ++i) {
+    if (!tabs[i]) continue;  // an "@" entry takes no room in this strip
+    const int l = tabs[i]->GetBitmap().GetWidth();
+    const int y0 = int(i) == selection ? 0 : 2;
+    tabs[i]->SetRect(wxRect(x, y0, l + 14, tabHeight - y0 - 2));
+    x += l + 19;
+  }
+  InvalidateBestSize();
+}
+
+void HorizontalRoundEdgeControl::AddTab(const wxString& label, bool select) {
+  if (label == "@") {
+    tabs.push_back(nullptr);
+  } else {
+    tabs.push_back(std::make_unique<TabItem>(label));
+    tabs.back()->SetBitmap(RenderLabel(label));
+  }
+  LayoutTabs();
+  RefreshPart(this, stripRect, true);
+  if (select && label != "@") SelectAndNotify(int(tabs.size()) - 1);
+}
+
+void HorizontalRoundEdgeControl::SelectTab(int index) {
+  if (index == selection || index < 0 || index >= int(tabs.size())) return;
+  const bool hadSelection = selection >= 0 && selection < int(tabs.size());
+  if (hadSelection && tabs[size_t(selection)]) {
+    TabItem* old = tabs[size_t(selection)].get();
+    wxRect r = old->GetRect();
+    r.y += 2;
+    r.height -= 2;
+    old->SetRect(r);
+    RefreshPart(this, r.Inflate(2, 0));
+  }
+  selection = index;
+  Layout();
+  if (TabItem* now = tabs[size_t(index)].get()) {
+    wxRect r = now->GetRect();
+    r.y -= 2;
+    r.height += 2;
+    now->SetRect(r);
+    RefreshPart(this, r.Inflate(2, 0));
+  }
+  if (hadSelection) {
+    wxCommandEvent e(wxEVT_COMMAND_CHOICE_SELECTED, GetId());
+    e.SetInt(index);
+    e.SetEventObject(this);
+    GetEventHandler()->ProcessEvent(e);
+  }
+}
+
+void HorizontalRoundEdgeControl::SelectAndNotify(int index) {
+  SelectTab(index);
+  if (listener) listener->SetSelection(index);
+}
+
+void HorizontalRoundEdgeControl::DoSetSize(int x, int y, int width, int height, int sizeFlags) {
+  const wxSize old = GetClientSize();
+  wxControl::DoSetSize(x, y, width, height, sizeFlags);
+  if ((width >= 0 && width != old.x) || (height >= 0 && height != old.y)) {
+    // The size asked for (the control has no border): the toolkit may report the new client
+    // size only later.
+    LayoutTabs(wxSize(width >= 0 ? width : old.x, height >= 0 ? height : old.y));
+    Refresh();
+  }
+}
+
+int HorizontalRoundEdgeControl::HitTest(const wxPoint& p) const {
+  if (!stripRect.Contains(p)) return -1;
+  if (hoverIndex >= 0 && hoverIndex < int(tabs.size()) && tabs[size_t(hoverIndex)] &&
+      tabs[size_t(hoverIndex)]->GetRect().Contains(p))
+    return hoverIndex;
+  for (int i = 0; i < int(tabs.size()); ++i)
+    if (tabs[size_t(i)] && tabs[size_t(i)]->GetRect().Contains(p)) return i;
+  return -1;
+}
+
+void HorizontalRoundEdgeControl::OnMouse(wxMouseEvent& event) {
+  const wxEventType t = event.GetEventType();
+  const bool press = t == wxEVT_LEFT_DOWN && !pressed;
+  const bool release = t == wxEVT_LEFT_UP && pressed;
+  const int oldHover = hoverIndex;
+  if (press || release || t == wxEVT_MOTION) hoverIndex = HitTest(event.GetPosition());
+  if (press) {
+    if (hoverIndex != -1) {
+      CaptureMouse();
+      pressed = true;
+      pressedIndex = hoverIndex;
+      RefreshPart(this, stripRect);
+    }
+    event.Skip();
+  } else if (release) {
+    if (HasCapture()) ReleaseMouse();
+    pressed = false;
+    if (hoverIndex == pressedIndex && hoverIndex != -1) SelectAndNotify(hoverIndex);
+    RefreshPart(this, stripRect);
+  } else if (t == wxEVT_MOTION) {
+    if (hoverIndex != oldHover) RefreshPart(this, stripRect);
+  } else if (t == wxEVT_LEAVE_WINDOW) {
+    hoverIndex = -1;
+    RefreshPart(this, stripRect);
+  } else {
+    event.Skip();
+  }
+}
+
+void HorizontalRoundEdgeControl::PaintTo(wxDC& dc) {
+  const wxSize cs = GetClientSize();
+  if (cs.x <= 0 || cs.y <= 0) return;
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  auto fill = [&](const wxColour& c, int x, int y, int w, int h) {
+    if (w <= 0 || h <= 0) return;  // a window smaller than its margins
+    dc.SetBrush(wxBrush(c));
+    dc.DrawRectangle(x, y, w, h);
+  };
+  fill(BaseButton::GetParentBackgroundColour(this), 0, 0, cs.x, tabHeight - 2);
+  fill(wxColour(227, 227, 227), 0, tabHeight - 2, cs.x, 1);
+  fill(wxColour(201, 201, 201), 0, tabHeight - 1, cs.x, 1);
+  fill(wxColour(233, 233, 233), 0, tabHeight, cs.x, cs.y - tabHeight);
+  const wxBitmap& leftTop = KitArt::Bitmap(kitart::hreLeftTop);
+  const wxBitmap& rightTop = KitArt::Bitmap(kitart::hreRightTop);
+  const wxBitmap& leftBottom = KitArt::Bitmap(kitart::hreLeftBottom);
+  const wxBitmap& rightBottom = KitArt::Bitmap(kitart::hreRightBottom);
+  const int lw = leftTop.GetWidth(), rw = rightTop.GetWidth(), capH = leftTop.GetHeight();
+  for (int i = 0; i < int(tabs.size()); ++i) {
+    const TabItem* tab = tabs[size_t(i)].get();
+    if (!tab) continue;
+    const wxRect r = tab->GetRect();
+    fill(wxColour(246, 246, 246), r.x + lw, r.y, r.width - lw - rw, 1);
+    fill(wxColour(233, 233, 233), r.x + lw, r.y + 1, r.width - lw - rw, r.height - 1);
+    dc.DrawBitmap(leftTop, r.x, r.y, true);
+    dc.DrawBitmap(rightTop, r.x + r.width - rw, r.y, true);
+    if (i == selection) {
+      dc.DrawBitmap(leftBottom, r.x + lw - 7, r.y + capH, true);
+      dc.DrawBitmap(rightBottom, r.x + r.width - rw, r.y + capH, true);
+    }
+    if (tab->GetBitmap().IsOk()) dc.DrawBitmap(tab->GetBitmap(), r.x + 4, r.y + 6, true);
+  }
+}
+
+void HorizontalRoundEdgeControl::OnPaint(wxPaintEvent&) {
+  wxAutoBufferedPaintDC dc(this);
+  PaintTo(dc);
+}

@@ -1,0 +1,158 @@
+#include "ScriptedDialogs.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/dialog.h>
+#include <wx/image.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/weakref.h>
+
+#include "pl/dialog_script.h"
+
+namespace {
+
+// Timer ticks (50 ms): wait for an idle, shown dialog; give each answer time to end it.
+constexpr int kTickMs = 50;
+constexpr int kSettleTicks = 8;
+constexpr int kStepTicks = 6;
+constexpr int kAnswerTicks = 60;
+
+int KeyCode(const std::string& name) {
+  if (name == "Return") return WXK_RETURN;
+  if (name == "Enter") return WXK_NUMPAD_ENTER;
+  if (name == "Escape") return WXK_ESCAPE;
+  if (name == "Tab") return WXK_TAB;
+  if (name == "Space") return WXK_SPACE;
+  if (name.size() == 1) return static_cast<unsigned char>(name[0]);
+  return 0;
+}
+
+class DialogRunner : public wxTimer {
+ public:
+  DialogRunner(wxDialog* d, std::string shotFile, const std::string& answer) : dialog(d), shot(std::move(shotFile)) {
+    size_t from = 0;
+    while (from <= answer.size() && !answer.empty()) {
+      const size_t comma = answer.find(',', from);
+      steps.push_back(answer.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+      if (comma == std::string::npos) break;
+      from = comma + 1;
+    }
+  }
+
+  void Notify() override {
+    if (!dialog || !dialog->IsModal()) {
+      Finish();
+      return;
+    }
+    if (!dialog->IsShownOnScreen()) return;
+    ++ticks;
+    if (ticks < kSettleTicks) return;
+    if (!shot.empty()) {
+      dialog->Update();
+      if (WriteWindowPicture(dialog, shot.c_str()))
+        pl::test::DialogScript::RecordWritten(shot);
+      else
+        std::fprintf(stderr, "cannot write the dialog's picture to %s\n", shot.c_str());
+      shot.clear();
+    }
+    if (steps.empty()) {
+      Finish();
+      return;
+    }
+    if ((ticks - kSettleTicks) % kStepTicks != 0) return;
+    if (next < steps.size()) {
+      Act(steps[next++]);
+      return;
+    }
+    // Every step was played and the dialog is still open: give it a while, then cancel it.
+    if (++waited * kStepTicks >= kAnswerTicks) {
+      std::fprintf(stderr, "the scripted answer did not end the dialog; it was cancelled\n");
+      dialog->EndModal(wxID_CANCEL);
+      Finish();
+    }
+  }
+
+ private:
+
+  // One step of an answer. A button gets a left press and release at its centre, sent to the
+  // control as the pointer would (no shared pointer, so parallel runs on one display cannot
+  // disturb it); a key goes through the display like a person's, to the dialog under the pointer.
+  void Act(const std::string& step) {
+    wxWindow* target = nullptr;
+    int key = 0;
+    if (step == "default") {
+      target = dialog->GetDefaultItem();
+      if (!target) key = WXK_ESCAPE;
+    } else if (step.rfind("button:", 0) == 0) {
+      target = wxWindow::FindWindowByName(wxString::FromUTF8(step.substr(7)), dialog);
+      if (!target) std::fprintf(stderr, "the dialog has no button named \"%s\"\n", step.c_str() + 7);
+    } else if (step.rfind("key:", 0) == 0) {
+      key = KeyCode(step.substr(4));
+      if (!key) std::fprintf(stderr, "unknown key in the dialog answer \"%s\"\n", step.c_str());
+    } else {
+      std::fprintf(stderr, "unknown dialog answer \"%s\"\n", step.c_str());
+    }
+    if (target) {
+      const wxPoint centre(target->GetSize().x / 2, target->GetSize().y / 2);
+      for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+        wxMouseEvent e(type);
+        e.SetPosition(centre);
+        e.SetEventObject(target);
+        e.SetId(target->GetId());
+        e.m_leftDown = type == wxEVT_LEFT_DOWN;
+        target->GetEventHandler()->ProcessEvent(e);
+        if (!dialog) return;  // the click ended and destroyed it
+      }
+    } else if (key) {
+      dialog->Raise();
+      const wxPoint inside = dialog->ClientToScreen(wxPoint(4, 4));
+      for (int i = 0; i < 100 && wxGetMousePosition() != inside; ++i) sim.MouseMove(inside);
+      sim.Char(key);
+    }
+  }
+
+  void Finish() {
+    Stop();
+    // Not from inside its own notification: the toolkit deletes it once this call has returned.
+    wxTheApp->CallAfter([this] { delete this; });
+  }
+
+  wxWeakRef<wxDialog> dialog;
+  std::string shot;
+  std::vector<std::string> steps;
+  size_t next = 0;
+  wxUIActionSimulator sim;
+  int ticks = 0;
+  int waited = 0;
+};
+
+}  // namespace
+
+bool WriteWindowPicture(wxDialog* dialog, const char* file) {
+  const wxSize size = dialog->GetClientSize();
+  if (size.x <= 0 || size.y <= 0) return false;
+  wxBitmap picture(size.x, size.y, 24);
+  {
+    wxMemoryDC memory(picture);
+    wxScreenDC screen;
+    const wxPoint at = dialog->ClientToScreen(wxPoint(0, 0));
+    if (!memory.Blit(0, 0, size.x, size.y, &screen, at.x, at.y)) return false;
+  }
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  return picture.ConvertToImage().SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
+}
+
+void AttachDialogScript(wxDialog* dialog) {
+  if (!dialog || !wxTheApp) return;
+  std::string shot = pl::test::DialogScript::NextScreenshotFile();
+  std::string answer = pl::test::DialogScript::NextAnswer();
+  if (shot.empty() && answer.empty()) return;
+  auto* runner = new DialogRunner(dialog, std::move(shot), std::move(answer));
+  runner->Start(kTickMs);
+}

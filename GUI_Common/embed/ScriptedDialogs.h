@@ -1,0 +1,15 @@
+// Answers and pictures of modal dialogs for runs without a person (pl::test::DialogScript, set by
+// the host): when a dialog enters its modal loop and the script asks for it, the dialog is written
+// to a PNG once it is shown and idle, and then answered the way a person would (a click on a
+// named button or a key, through the toolkit's input simulator). A scripted answer that leaves the
+// dialog open is tried again; after the last try the dialog is cancelled, so a run never hangs.
+#pragma once
+
+class wxDialog;
+
+// Attaches the script's picture and answer to a dialog that enters its modal loop; nothing when the
+// script wants neither.
+void AttachDialogScript(wxDialog* dialog);
+
+// Writes a shown window's client area, as it is on the screen, to a PNG. False when it cannot.
+bool WriteWindowPicture(wxDialog* dialog, const char* file);

@@ -1,0 +1,41 @@
+// How the host answers the plug-in's modal dialogs when no person does, and where it keeps their
+// pictures. The host sets it in its own process before calling the plug-in; the plug-in's toolkit
+// layer reads it whenever a dialog enters its modal loop. Nothing is set by default: dialogs then
+// wait for a person and nothing is written. Thread-safe.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pl/api.h"
+
+namespace pl {
+namespace test {
+
+class PL_API DialogScript {
+ public:
+  // Each dialog, once shown and idle, is written to this PNG; the second and later ones to the
+  // same name with "-2", "-3", ... before the extension. Empty: no pictures.
+  static void SetScreenshotPath(const std::string& path);
+  static std::string ScreenshotPath();
+  // The file for the next dialog's picture (numbered as above), or "" when none is wanted.
+  static std::string NextScreenshotFile();
+
+  // Answers for the dialogs, in the order they open; the last one also answers every later dialog.
+  // An answer is "button:NAME" (a click on the child window of that name), "key:NAME" (Return,
+  // Enter, Escape, Tab, Space or one character) or "default" (the dialog's default button, else
+  // Escape). Empty: dialogs wait for a person.
+  static void SetAnswers(const std::vector<std::string>& answers);
+  static bool HasAnswers();
+  // The answer for the next dialog ("" when none).
+  static std::string NextAnswer();
+
+  // Pictures written so far, oldest first.
+  static std::vector<std::string> Written();
+  static void RecordWritten(const std::string& file);
+
+  static void Reset();
+};
+
+}  // namespace test
+}  // namespace pl

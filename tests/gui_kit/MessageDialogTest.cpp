@@ -1,0 +1,233 @@
+// The message dialog driven like a person would (the toolkit's input simulator, XTest under Xvfb):
+// which buttons each style shows, which click or key ends it with which code, and AskText.
+#include <functional>
+#include <vector>
+
+#include <wx/stattext.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include "CheckBox.h"
+#include "DialogButtonPanel.h"
+#include "KitTestSupport.h"
+#include "Localizer/Localizer.h"
+#include "MessageDialog.h"
+#include "TextCtrl.h"
+
+namespace {
+
+constexpr int kTimedOut = -77;
+const char kField[] = "control";  // the text field
+
+const char kButtons[] = R"(<localization>
+  <key name="DialogButtons">
+    <key name="OK"><key name="Label"><language regioncode="en:us">OK</language></key></key>
+    <key name="Cancel"><key name="Label"><language regioncode="en:us">Cancel</language></key></key>
+    <key name="Yes"><key name="Label"><language regioncode="en:us">Yes</language></key></key>
+    <key name="No"><key name="Label"><language regioncode="en:us">No</language></key></key>
+    <key name="NotAgain"><key name="Label"><language regioncode="en:us">Do not show again</language></key></key>
+  </key>
+</localization>)";
+
+using Action = std::function<void(wxDialog*, wxUIActionSimulator&)>;
+
+// Moves the pointer into the window (keys go where the pointer is on a display without a window
+// manager) and clicks the centre of the named child.
+Action ClickOn(const char* name) {
+  return [name](wxDialog* d, wxUIActionSimulator& sim) {
+    wxWindow* w = wxWindow::FindWindowByName(name, d);
+    if (!w) return;
+    // From a neutral place first: the pointer may still rest where the last dialog's button was.
+    auto moveTo = [&](const wxPoint& screen) {
+      for (int i = 0; i < 100 && wxGetMousePosition() != screen; ++i) {
+        sim.MouseMove(screen);
+        kittest::Pump();
+      }
+    };
+    moveTo(d->ClientToScreen(wxPoint(4, 4)));
+    moveTo(w->ClientToScreen(wxPoint(w->GetSize().x / 2, w->GetSize().y / 2)));
+    sim.MouseClick();
+  };
+}
+Action Press(int key) {
+  return [key](wxDialog* d, wxUIActionSimulator& sim) {
+    sim.MouseMove(d->ClientToScreen(wxPoint(30, 10)));
+    kittest::Pump();
+    sim.Char(key);
+  };
+}
+Action Tick() {
+  return [](wxDialog* d, wxUIActionSimulator&) {
+    if (auto* box = wxDynamicCast(wxWindow::FindWindowByName("checkBox", d), CheckBox)) box->SetValue(true);
+  };
+}
+
+// Shows the dialog modally and plays the actions, one every 200 ms from 400 ms after it is shown
+// (a window just mapped may not take input yet); a dialog still open 4 s after the last action
+// ends with kTimedOut.
+int Drive(wxDialog* d, std::vector<Action> actions) {
+  wxUIActionSimulator sim;
+  wxTimer timer;
+  size_t next = 0;
+  int ticks = 0, quiet = 0;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!d->IsShown()) return;
+    // Without a window manager nobody gives a new window the keyboard: ask for it once shown.
+    if (++ticks == 1) d->Raise();
+    if (next < actions.size()) {
+      if (ticks >= 8 && ticks % 4 == 0) actions[next++](d, sim);
+    } else if (++quiet > 80) {
+      d->EndModal(kTimedOut);
+    }
+  });
+  d->Raise();
+  timer.Start(50);
+  const int result = d->ShowModal();
+  timer.Stop();
+  return result;
+}
+
+class MessageDialogs : public kittest::KitTest {
+ protected:
+  void SetUp() override {
+    kittest::KitTest::SetUp();
+    // The fixture's frame took the keyboard when it was raised; hidden, it gives it back to
+    // whatever window the pointer is over, as on a display without a window manager.
+    frame()->Hide();
+    kittest::Pump();
+    Localizer::Create("en", "us", true);
+    Localizer::LoadText(std::string(kButtons), std::string("@CommonCtrl"));
+  }
+  void TearDown() override {
+    Localizer::Destroy();
+    kittest::KitTest::TearDown();
+  }
+  // Runs one dialog of the style through the actions and returns its code.
+  int Run(int style, std::vector<Action> actions) {
+    MessageDialog d(frame(), "Title", "A message", style);
+    return Drive(&d, std::move(actions));
+  }
+  static std::vector<wxString> ButtonNames(MessageDialog& d) {
+    std::vector<std::pair<int, wxString>> found;
+    for (wxWindow* c : d.GetButtonPanel()->GetChildren())
+      if (c->IsShown()) found.push_back({c->GetPosition().x, c->GetName()});
+    std::sort(found.begin(), found.end());
+    std::vector<wxString> names;
+    for (auto& f : found) names.push_back(f.second);
+    return names;
+  }
+};
+
+TEST_F(MessageDialogs, EachStyleShowsItsButtonsInRowOrder) {
+  const std::vector<std::vector<wxString>> expected = {
+      {"OK"}, {"checkBox", "OK"}, {"Cancel", "OK"}, {"checkBox", "Cancel", "OK"},
+      {"Yes", "No"}, {"checkBox", "Yes", "No"}, {"Cancel", "OK"}, {}};
+  for (int style = 0; style <= 7; ++style) {
+    SCOPED_TRACE(style);
+    MessageDialog d(frame(), "Title", "A message", style);
+    EXPECT_EQ(expected[size_t(style)], ButtonNames(d));
+    EXPECT_EQ(style == 6, d.GetTextField() != nullptr);
+    if (wxWindow* ok = wxWindow::FindWindowByName("OK", &d)) {
+      EXPECT_EQ(style == 6 ? wxID_YES : wxID_OK, ok->GetId());
+      EXPECT_EQ("OK", ok->GetLabel());
+    }
+  }
+}
+
+TEST_F(MessageDialogs, ClicksEndWithTheAnswerAndTheTickedBoxMakesItToAll) {
+  const struct {
+    int style;
+    bool tick;
+    const char* button;
+    int code;
+  } cases[] = {
+      {0, false, "OK", wxID_OK},         {1, true, "OK", wxID_YESTOALL},   {2, false, "Cancel", wxID_CANCEL},
+      {3, true, "Cancel", wxID_NOTOALL}, {4, false, "Yes", wxID_YES},      {4, false, "No", wxID_NO},
+      {5, true, "Yes", wxID_YESTOALL},   {5, true, "No", wxID_NOTOALL},    {5, false, "No", wxID_NO},
+      {6, false, "OK", wxID_YES},        {6, false, "Cancel", wxID_CANCEL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "style " << c.style << " " << c.button << (c.tick ? " ticked" : ""));
+    std::vector<Action> actions;
+    if (c.tick) actions.push_back(Tick());
+    actions.push_back(ClickOn(c.button));
+    EXPECT_EQ(c.code, Run(c.style, actions));
+  }
+}
+
+TEST_F(MessageDialogs, KeysEndEachStyleWithItsCode) {
+  // Return follows the default button where the style has one to follow; styles 0 to 3 ignore it
+  // (an Escape afterwards shows that the dialog was still open). Escape is never consent.
+  const struct {
+    int style;
+    int key;
+    int code;
+  } cases[] = {
+      {0, WXK_RETURN, wxID_CANCEL}, {1, WXK_RETURN, wxID_CANCEL}, {2, WXK_RETURN, wxID_CANCEL},
+      {3, WXK_NUMPAD_ENTER, wxID_CANCEL}, {4, WXK_RETURN, wxID_YES}, {5, WXK_NUMPAD_ENTER, wxID_YES},
+      {0, WXK_ESCAPE, wxID_CANCEL}, {3, WXK_ESCAPE, wxID_CANCEL}, {4, WXK_ESCAPE, wxID_NO},
+      {5, WXK_ESCAPE, wxID_NO}, {6, WXK_ESCAPE, wxID_NO}, {7, WXK_ESCAPE, wxID_CANCEL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "style " << c.style << " key " << c.key);
+    std::vector<Action> actions = {Press(c.key)};
+    if (c.key != WXK_ESCAPE && c.style < 4) actions.push_back(Press(WXK_ESCAPE));
+    EXPECT_EQ(c.code, Run(c.style, actions));
+  }
+}
+
+TEST_F(MessageDialogs, AskTextReturnsTheTextWithEveryAnswer) {
+  const struct {
+    std::vector<Action> actions;
+    int code;
+  } cases[] = {
+      {{ClickOn(kField), Press(WXK_END), Press('2'), Press(WXK_RETURN)}, wxID_OK},  // Return in the field
+      {{ClickOn(kField), Press(WXK_END), Press('2'), ClickOn("OK")}, wxID_YES},
+      {{ClickOn(kField), Press(WXK_END), Press('2'), ClickOn("Cancel")}, wxID_CANCEL},
+      {{ClickOn(kField), Press(WXK_END), Press('2'), Press(WXK_ESCAPE)}, wxID_NO},
+  };
+  for (const auto& c : cases) {
+    wxString text = "Slot 1";
+    int code = kTimedOut;
+    // AskText runs its own dialog: drive whichever message dialog opens.
+    wxUIActionSimulator sim;
+    wxTimer timer;
+    size_t next = 0;
+    int ticks = 0;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      auto* d = wxDynamicCast(wxGetActiveWindow(), MessageDialog);
+      for (wxWindow* w : wxTopLevelWindows)
+        if (auto* m = wxDynamicCast(w, MessageDialog); m && m->IsShown()) d = m;
+      if (!d) return;
+      if (++ticks == 1) d->Raise();
+      if (ticks >= 8 && ticks % 4 == 0 && next < c.actions.size()) c.actions[next++](d, sim);
+      if (ticks > 120) d->EndModal(kTimedOut);
+    });
+    timer.Start(50);
+    code = MessageDialog::AskText(frame(), "Name", "Name of the slot", text);
+    timer.Stop();
+    EXPECT_EQ(c.code, code);
+    EXPECT_EQ("Slot 12", text);
+  }
+}
+
+TEST_F(MessageDialogs, TextStyleHasNoIconGapAndLongMessagesWrap) {
+  MessageDialog withIcon(frame(), "T", "Short", 0);
+  MessageDialog text(frame(), "T", "Short", 6);
+  EXPECT_EQ(17 + 38 + 17, withIcon.GetMessageText()->GetPosition().x);
+  EXPECT_EQ(17, text.GetMessageText()->GetPosition().x);
+  // A navigation event from another window leaves the box open.
+  wxNavigationKeyEvent nav;
+  nav.SetEventObject(withIcon.GetButtonPanel());
+  nav.SetId(2);
+  withIcon.GetEventHandler()->ProcessEvent(nav);
+  EXPECT_FALSE(withIcon.IsModal());
+
+  wxString longText;
+  for (int i = 0; i < 40; ++i) longText += "word ";
+  MessageDialog wrapped(frame(), "T", longText, 0);
+  EXPECT_GT(wrapped.GetMessageText()->GetSize().y, 2 * withIcon.GetMessageText()->GetSize().y);
+  EXPECT_GE(wrapped.GetSize().y, wrapped.GetMessageText()->GetRect().GetBottom());
+}
+
+}  // namespace
