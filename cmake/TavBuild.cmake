@@ -1,5 +1,12 @@
 # Project-wide helpers for tests and plug-in bundles.
 
+# tav_display_test(test ...)
+# Tests that show windows share one X server under scripts/test, and simulated pointer and key input
+# goes to whatever window is under the pointer or has the focus, so such tests never run side by side.
+function(tav_display_test)
+  set_tests_properties(${ARGN} PROPERTIES RESOURCE_LOCK tav_x_display)
+endfunction()
+
 # tav_add_gtest(NAME name SOURCES ... [LIBS ...] [LABELS unit|gui|e2e ...] [IMPL_LEVELS] [ENV K=V ...])
 # One test binary, registered with CTest as one test. IMPL_LEVELS registers it twice more under
 # KESTREL_IMPLSEL=ANSIC and =SSE, so every implementation level runs the same suite.
@@ -14,11 +21,17 @@ function(tav_add_gtest)
           "TAV_PLUGINS_DIR=${TAV_PLUGINS_DIR}" ${T_ENV})
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}")
+  if("gui" IN_LIST T_LABELS)
+    tav_display_test(${T_NAME})
+  endif()
   if(T_IMPL_LEVELS)
     foreach(level ANSIC SSE)
       add_test(NAME ${T_NAME}.${level} COMMAND ${T_NAME})
       set_tests_properties(${T_NAME}.${level} PROPERTIES LABELS "${T_LABELS}"
                            ENVIRONMENT "${env};KESTREL_IMPLSEL=${level}")
+      if("gui" IN_LIST T_LABELS)
+        tav_display_test(${T_NAME}.${level})
+      endif()
     endforeach()
   endif()
 endfunction()

@@ -1,5 +1,5 @@
 // Passive and clickable elements: captions, comments, pictures, text buttons, check boxes and the
-// control-point button; and the elements still waiting for their controls.
+// control-point button.
 #include <wx/image.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -245,9 +245,3 @@ XMLUIItem* VUROzizXMLControlCPButton::Build(wxXmlNode* node, const XMLUIBuildCon
   return WindowItem(button);
 }
 
-// ---- elements waiting for their controls ----
-
-XMLUIItem* VUROzizXMLPending::Build(wxXmlNode*, const XMLUIBuildContext& context) {
-  ReportProblem(context, "<" + element + "> is not built yet");
-  return nullptr;
-}

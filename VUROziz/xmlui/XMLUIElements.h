@@ -104,18 +104,6 @@ class VUROzizXMLCPType : public VUROzizXMLBase {
   void CollectControlPointTypes(wxXmlNode* node, const XMLUIControlPointContext& context) override;
 };
 
-// Elements whose controls come with the second part of the builder: until then they are left
-// out with a message.
-class VUROzizXMLPending : public VUROzizXMLControlBase {
- public:
-  explicit VUROzizXMLPending(const char* name) : element(name) {}
-  bool IsElement(const wxString& name) const override { return name == element; }
-  XMLUIItem* Build(wxXmlNode* node, const XMLUIBuildContext& context) override;
-
- private:
-  wxString element;
-};
-
 #undef TAV_XMLUI_ELEMENT
 
 namespace xmlui {

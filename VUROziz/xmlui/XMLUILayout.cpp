@@ -10,6 +10,7 @@
 #include <wx/xml/xml.h>
 
 #include "DynamicParametersCommon.h"
+#include "CenteredTabControl.h"
 #include "IconicComboBox.h"
 #include "Notebook.h"
 #include "Twirler.h"
@@ -357,6 +358,19 @@ XMLUIItem* BuildComboTab(wxXmlNode* node, wxXmlNode* form, wxXmlNode* combo, con
   return PanelItem(nullptr, column);
 }
 
+// The tab strip form: keeps no state, the first page shows whenever the panel is built.
+XMLUIItem* BuildStripTab(wxXmlNode* form, const XMLUIBuildContext& context) {
+  const wxArrayString labels = PageLabels(form);
+  const int id = VUROzizXMLBuilder::NewControlId();
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  auto* strip = new CenteredTabControl(context.parent, id, wxDefaultPosition, wxDefaultSize, 0);
+  column->Add(strip, 0, wxEXPAND, 0);
+  auto* notebook = new Notebook(context.parent, strip, id);
+  column->Add(notebook, 1, wxEXPAND, 0);
+  AddPages(form, notebook, labels, 0, context);
+  return PanelItem(nullptr, column);
+}
+
 }  // namespace
 
 XMLUIItem* VUROzizXMLTab::Build(wxXmlNode* node, const XMLUIBuildContext& context) {
@@ -367,10 +381,7 @@ XMLUIItem* VUROzizXMLTab::Build(wxXmlNode* node, const XMLUIBuildContext& contex
     return nullptr;
   }
   if (form->GetName() == "twirlercontrol") return BuildTwirlerTab(node, form, context);
-  if (form->GetName() == "tabcontrol") {
-    ReportProblem(context, "<tab> with a <tabcontrol> is not built yet (it needs the kit's centred tab strip)");
-    return nullptr;
-  }
+  if (form->GetName() == "tabcontrol") return BuildStripTab(form, context);
   if (form->GetName() == "control") {
     wxXmlNode* box = form->GetChildren();
     while (box && !xmlui::IsElementNode(box)) box = box->GetNext();

@@ -1,4 +1,4 @@
-// The final render of Foliage and Solarization over a 6000 x 4000 RGB image, 8 and 16 bits, at
+// The final render of Foliage, Polarization and Solarization over a 6000 x 4000 RGB image, 8 and 16 bits, at
 // every level, in megapixels per second: PreFilter once, then Filter over tiles of 1024 x 1024
 // (rows outer, columns inner) as the host renders. memcpy of the same image is the reference.
 #include <benchmark/benchmark.h>
@@ -12,6 +12,7 @@
 
 #include "../BenchImage.h"
 #include "Foliage.h"
+#include "Polarization.h"
 #include "Solarization.h"
 
 // Runs one loop member of a filter class directly (the classes name this struct their friend).
@@ -99,6 +100,8 @@ void Memcpy(benchmark::State& state) {
 
 void Foliage8(benchmark::State& s) { Render<Foliage>(s, 1); }
 void Foliage16(benchmark::State& s) { Render<Foliage>(s, 2); }
+void Polarization8(benchmark::State& s) { Render<Polarization>(s, 1); }
+void Polarization16(benchmark::State& s) { Render<Polarization>(s, 2); }
 void Solarization8(benchmark::State& s) { Render<Solarization>(s, 1); }
 void Solarization16(benchmark::State& s) { Render<Solarization>(s, 2); }
 
@@ -107,5 +110,7 @@ void Solarization16(benchmark::State& s) { Render<Solarization>(s, 2); }
 BENCHMARK(Memcpy)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Foliage8)->Arg(kTavLevelPortable)->Arg(kTavLevelSSE)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Foliage16)->Arg(kTavLevelPortable)->Arg(kTavLevelSSE)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);
+BENCHMARK(Polarization8)->Arg(kTavLevelPortable)->Arg(kTavLevelSSE)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);
+BENCHMARK(Polarization16)->Arg(kTavLevelPortable)->Arg(kTavLevelSSE)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Solarization8)->Arg(kTavLevelPortable)->Arg(kTavLevelSSE)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Solarization16)->Arg(kTavLevelPortable)->Arg(kTavLevelSSE)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);

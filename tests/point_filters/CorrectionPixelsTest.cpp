@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FoliagePixels.h"
+#include "PolarizationPixels.h"
 
 namespace {
 
@@ -291,6 +292,65 @@ TEST(FoliagePixels, FourLaneStepMatchesTheScalarStep) {
     check(tav::point::FoliageMethodPixel<1>{s}, 24, {});
     check(tav::point::FoliageMethodPixel<2>{s}, 24, {});
   }
+  EXPECT_EQ(0, wrong);
+}
+#endif
+
+#if defined(__SSE2__)
+// Polarization's four-lane step against its scalar step: random pixels (extremes and dark and
+// light ends favoured) under random settings across the sliders' ranges, and every 8-bit pixel
+// at the strongest setting.
+TEST(PolarizationPixels, FourLaneStepMatchesTheScalarStep) {
+  std::mt19937 rng(29);
+  std::vector<int32_t> curve(4001);
+  for (int32_t& v : curve) v = int32_t(rng() % 2048);  // any values: a misplaced index shows
+  const int32_t* output = curve.data() + 1000;
+  int64_t wrong = 0;
+  const auto check = [&](const tav::point::PolarizationPixel& pixel, const int32_t (&in)[3][4]) {
+    __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in[0]));
+    __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in[1]));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in[2]));
+    pixel.Step4(r, g, b);
+    alignas(16) int32_t lanes[3][4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), r);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), g);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[2]), b);
+    for (int l = 0; l < 4; ++l) {
+      int32_t v[3] = {in[0][l], in[1][l], in[2][l]};
+      pixel(v[0], v[1], v[2]);
+      wrong += v[0] != lanes[0][l] || v[1] != lanes[1][l] || v[2] != lanes[2][l];
+    }
+  };
+  const auto sample = [&] {
+    switch (rng() % 4) {
+      case 0: return int32_t(rng() % 2048);
+      case 1: return int32_t(rng() % 2) * 2047;
+      case 2: return int32_t(rng() % 16);
+      default: return int32_t(2047 - rng() % 16);
+    }
+  };
+  for (int i = 0; i < 300000; ++i) {
+    tav::point::PolarizationPixel pixel{output, int32_t(rng() % 201), int32_t(rng() % 181), int32_t(rng() % 101),
+                                        int32_t(rng() % 101)};
+    if (i % 5 == 0) pixel.strength = i % 2 ? 200 : 0;
+    if (i % 7 == 0) pixel.rotation = i % 3 == 0 ? 0 : i % 3 == 1 ? 180 : 90;
+    int32_t in[3][4];
+    for (auto& plane : in)
+      for (int32_t& v : plane) v = sample();
+    check(pixel, in);
+  }
+  const tav::point::PolarizationPixel strongest{output, 200, 0, 0, 0};
+  int32_t in[3][4];
+  for (int32_t r = 0; r < 256; ++r)
+    for (int32_t g = 0; g < 256; ++g)
+      for (int32_t b = 0; b < 256; b += 4) {
+        for (int l = 0; l < 4; ++l) {
+          in[0][l] = r << 3;
+          in[1][l] = g << 3;
+          in[2][l] = (b + l) << 3;
+        }
+        check(strongest, in);
+      }
   EXPECT_EQ(0, wrong);
 }
 #endif

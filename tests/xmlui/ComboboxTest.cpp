@@ -127,4 +127,19 @@ TEST_F(Combo, ComboTabShowsTheStoredPage) {
   }
 }
 
+TEST_F(Combo, TabStripShowsTheFirstPageAndKeepsNoState) {
+  const std::string tab =
+      "<row><tab name=\"strip\"><tabcontrol><textitem text=\"One\"/><!-- c --><textitem text=\"Two\"/></tabcontrol>"
+      "<tabpage><row><control><label><textitem name=\"p0\" text=\"P0\"/></label></control></row></tabpage>"
+      "<row/>"
+      "<tabpage><row><control><label><textitem name=\"p1\" text=\"P1\"/></label></control></row></tabpage></tab></row>";
+  wxPanel* panel = Build(Describe(tab));
+  ASSERT_NE(nullptr, panel);
+  EXPECT_TRUE(FindNamed(panel, "p0")->GetParent()->IsShown());
+  EXPECT_FALSE(FindNamed(panel, "p1")->GetParent()->IsShown());
+  EXPECT_EQ(nullptr, store.GetParam("lup3::Test.strip"));
+  // The row that is no page is left out with a message; the pages keep their labels in order.
+  EXPECT_EQ(1u, builder->GetProblems().size());
+}
+
 }  // namespace

@@ -63,9 +63,8 @@ TEST_F(FilterPanels, EveryFilterPanelBuildsAgainstTheRealStore) {
     wxPanel* panel = BuildFilterPanel(*builder, registry, host, id);
     ASSERT_NE(nullptr, panel);
     EXPECT_EQ(id.AfterLast(':') + ":Panel", panel->GetName());
-    // Whatever is left out is left out only for want of a control still to come.
-    for (const wxString& problem : builder->GetProblems())
-      EXPECT_NE(wxNOT_FOUND, problem.Find("not built yet")) << problem.utf8_string();
+    // Complete: nothing of the description is left out.
+    for (const wxString& problem : builder->GetProblems()) ADD_FAILURE() << problem.utf8_string();
     // Every registered control edits a parameter of this filter.
     ForEachWindow(panel, [&](wxWindow* w) {
       if (ids.count(w->GetId())) {

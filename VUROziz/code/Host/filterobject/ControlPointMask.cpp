@@ -319,6 +319,31 @@ void BoxBlurRect(const MaskPlane& in, const tavRect& bounds, const MaskPlane& ou
     BoxBlurRectWith<T, int64_t>(in, bounds, out, rect, r);
 }
 
+// Scratch storage of the last build on this thread, kept for the next one: fresh pages cost
+// more to touch the first time than the whole raw mask costs to compute. Buffers above the cap
+// are allocated for the one build and released after it.
+constexpr size_t kKeptBufferCap = size_t(128) << 20;
+class KeptBuffer {
+ public:
+  // At least `need` bytes (contents undefined), or null when they cannot be had.
+  uint8_t* Get(size_t need) {
+    if (m_size < need) {
+      m_buffer.reset();
+      m_size = 0;
+      m_buffer.reset(new (std::nothrow) uint8_t[need]);
+      if (!m_buffer) return nullptr;
+      m_size = need;
+    }
+    return m_buffer.get();
+  }
+
+ private:
+  std::unique_ptr<uint8_t[]> m_buffer;
+  size_t m_size = 0;
+};
+thread_local KeptBuffer t_keptScratch;    // the raw mask
+thread_local KeptBuffer t_keptBlurInput;  // the area a threaded box blur reads
+
 // On several threads the columns are split: every output column depends on its own input
 // columns only, read from a copy of the area so that no band reads what another wrote.
 template <class T>
@@ -337,10 +362,16 @@ void BoxBlur(const MaskPlane& plane, const tavRect& area, int32_t r) {
   tavRect reach{rect.x - r, rect.y - r, rect.w + 2 * r, rect.h + 2 * r};
   tavRectIntersect(&reach, &plane.rect);
   const int64_t rowBytes = int64_t(reach.w) * D::kBytes;
-  std::vector<uint8_t> copy(size_t(rowBytes * reach.h));
+  const size_t bytes = size_t(rowBytes * reach.h);
+  std::vector<uint8_t> owned;
+  uint8_t* copy = bytes <= kKeptBufferCap ? t_keptBlurInput.Get(bytes) : nullptr;
+  if (!copy) {
+    owned.resize(bytes);
+    copy = owned.data();
+  }
   for (int32_t y = reach.y; y < reach.y + reach.h; ++y)
-    std::memcpy(copy.data() + int64_t(y - reach.y) * rowBytes, At(plane, reach.x, y, D::kBytes), size_t(rowBytes));
-  const MaskPlane in{copy.data(), int32_t(rowBytes), reach};
+    std::memcpy(copy + int64_t(y - reach.y) * rowBytes, At(plane, reach.x, y, D::kBytes), size_t(rowBytes));
+  const MaskPlane in{copy, int32_t(rowBytes), reach};
   std::vector<tavRect> bands(static_cast<size_t>(parts));
   for (int32_t p = 0; p < parts; ++p) {
     const int32_t x0 = rect.x + int32_t(int64_t(rect.w) * p / parts);
@@ -459,15 +490,6 @@ void Blend(const tavRect& rect, const BlendPlanes& source, const BlendPlanes& fi
   });
 }
 
-// The scratch plane of the last build on this thread, kept for the next one: fresh pages cost
-// more to touch the first time than the whole raw mask costs to compute. Planes above the cap
-// are allocated for the one build and released after it.
-constexpr size_t kKeptScratchCap = size_t(128) << 20;
-struct KeptScratch {
-  std::unique_ptr<uint8_t[]> buffer;
-  size_t size = 0;
-};
-thread_local KeptScratch t_keptScratch;
 
 // A one-plane grey scratch image whose one tile is exactly rect, over the kept plane or an owned one.
 class ScratchMask {
@@ -478,16 +500,9 @@ class ScratchMask {
     if (rowStride > INT32_MAX || planeBytes > INT32_MAX - 15) return;
     const size_t need = size_t(planeBytes) + 15;
     uint8_t* buffer = nullptr;
-    if (need <= kKeptScratchCap) {
-      KeptScratch& kept = t_keptScratch;
-      if (kept.size < need) {
-        kept.buffer.reset();
-        kept.size = 0;
-        kept.buffer.reset(new (std::nothrow) uint8_t[need]);
-        if (!kept.buffer) return;
-        kept.size = need;
-      }
-      buffer = kept.buffer.get();
+    if (need <= kKeptBufferCap) {
+      buffer = t_keptScratch.Get(need);
+      if (!buffer) return;
     } else {
       m_owned.reset(new (std::nothrow) uint8_t[need]);
       buffer = m_owned.get();
