@@ -23,12 +23,6 @@ constexpr int kMargins = 46;
 
 wxBEGIN_EVENT_TABLE(CenteredTabControl, wxControl)
   EVT_MOUSE_EVENTS(CenteredTabControl::OnMouse)
-  EVT_MOUSE_AUX1_DOWN(CenteredTabControl::OnMouse)
-  EVT_MOUSE_AUX1_UP(CenteredTabControl::OnMouse)
-  EVT_MOUSE_AUX1_DCLICK(CenteredTabControl::OnMouse)
-  EVT_MOUSE_AUX2_DOWN(CenteredTabControl::OnMouse)
-  EVT_MOUSE_AUX2_UP(CenteredTabControl::OnMouse)
-  EVT_MOUSE_AUX2_DCLICK(CenteredTabControl::OnMouse)
   EVT_MOUSE_CAPTURE_LOST(CenteredTabControl::OnMouseCaptureLost)
   EVT_PAINT(CenteredTabControl::OnPaint)
   EVT_ERASE_BACKGROUND(CenteredTabControl::OnEraseBackground)

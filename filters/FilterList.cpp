@@ -9,13 +9,18 @@
 #include "BWConversion.h"
 #include "BrillianceWarmth.h"
 #include "BurntSienna.h"
+#include "ClassicalSoftFocus.h"
 #include "ColorStylizer.h"
 #include "Colorize.h"
 #include "ContrastColorRange.h"
 #include "ContrastOnly.h"
 #include "DarkenLightenCenter.h"
+#include "Duplex.h"
+#include "DynamicSkinSoftener.h"
 #include "FilmTypes.h"
+#include "Fog.h"
 #include "Foliage.h"
+#include "Glamour.h"
 #include "GraduatedNeutralDensity.h"
 #include "Highkey.h"
 #include "IndianSummer.h"
@@ -46,6 +51,7 @@ const std::vector<ipmBuiltInFilter>& ipmBuiltInFilters() {
       {"lup3::BrillianceWarmth", "@tavLU.filtername.BrillianceWarmth", &BrillianceWarmth::Create},  // 3
       {"lup3::BurntSienna", "@tavLU.filtername.BurntSienna", &BurntSienna::Create},  // 4
       {"lup3::BWConversion", "@tavLU.filtername.BWConversion", &BWConversion::Create},  // 5
+      {"lup3::ClassicalSoftFocus", "@tavLU.filtername.ClassicalSoftFocus", &ClassicalSoftFocus::Create},  // 6
       {"lup3::Colorize", "@tavLU.filtername.Colorize", &Colorize::Create},  // 7
       {"lup3::ColorStylizer", "@tavLU.filtername.ColorStylizer", &ColorStylizer::Create},  // 8
       {"lup3::ContrastColorRange", "@tavLU.filtername.ContrastColorRange", &ContrastColorRange::Create},  // 9
@@ -53,8 +59,12 @@ const std::vector<ipmBuiltInFilter>& ipmBuiltInFilters() {
       {"lup3::CrossBalanceFT", "@tavLU.filtername.CrossBalance", &FilmType_CrossBal::Create},
       {"lup3::CrossProcessingFT", "@tavLU.filtername.CrossProcessing", &FilmType_CrossProc::Create},
       {"lup3::DarkenLightenCenter", "@tavLU.filtername.DarkenLightenCenter", &DarkenLightenCenter::Create},
+      {"lup3::Duplex", "@tavLU.filtername.Duplex", &Duplex::Create},  // 13
+      {"lup3::DynamicSkinSoftener", "@tavLU.filtername.DynamicSkinSoftener", &DynamicSkinSoftener::Create},  // 14
       {"lup3::FilmEffectsFT", "@tavLU.filtername.FilmEffects", &FilmType::Create},
+      {"lup3::Fog", "@tavLU.filtername.Fog", &Fog::Create},  // 20
       {"lup3::Foliage", "@tavLU.filtername.Foliage", &Foliage::Create},                                // 21
+      {"lup3::GlamourGlow", "@tavLU.filtername.GlamourGlow", &Glamour::Create},  // 22
       {"lup3::GraduatedNeutralDensity", "@tavLU.filtername.GraduatedNeutralDensity", &GraduatedNeutralDensity::Create},
       {"lup3::HighKey", "@tavLU.filtername.HighKey", &Highkey::Create},  // 28
       {"lup3::IndianSummer", "@tavLU.filtername.IndianSummer", &IndianSummer::Create},  // 29

@@ -12,6 +12,7 @@
 
 #include "PointFilter.h"
 #include "SoftGlowPixels.h"
+#include "SoftFocusPixels.h"
 #include "SunshinePixels.h"
 
 namespace {
@@ -152,6 +153,25 @@ const Picture* Draw(const std::string& picture, int id, int w, int h) {
     ToneCurve protect, contrast;
     BuildInfraredCurves(protect, contrast, method, 0, 0);
     return &(drawn[id] = Render(w, h, InfraredThumb{{protect.zero, contrast.zero, method, 60, 240, 40, 33}}));
+  }
+  if (picture == "fog") {
+    // Ids 3700..3703: methods 0..3 at the default intensity.
+    ToneCurve protect;
+    tav::point::BuildProtectionCurve(protect, 0, 0, 4, 2, 5, 2);
+    const int32_t k = (50 * 2048) / 100;
+    const FogMethod method = FogMethodOf(id - 3700);
+    if (method.flat) return &(drawn[id] = Render(w, h, FlatFogPixel{k, 2048 - k}));
+    return &(drawn[id] = Render(w, h, FogPixel{protect.zero, k, 2048 - k, method.base, GrainRandom(origin)}));
+  }
+  if (picture == "classicalsoftfocus") {
+    // Ids 3500..3502: the three variants at the defaults (both groups show the same three).
+    const SoftFocusStyle style = SoftFocusStyleOf(id - 3500, false);
+    ToneCurve protect, soft, brightness;
+    BuildSoftFocusCurves(protect, soft, brightness, 50, 0, style, 0, 0);
+    const int32_t m = (2 * 50) / 3;
+    SoftFocusPixel pixel{protect.zero, soft.zero, brightness.zero, style.diffusion, m, 80 - m,
+                         SoftFocusJitter(style, 50, 0.25), GrainRandom(origin)};
+    return &(drawn[id] = Render(w, h, pixel));
   }
   if (picture == "sunshinelight" || picture == "sunshineprefilter") {
     // Ids 2100..2103: light styles 0..3 (the last marked as off); ids 2104..2111: prefilter

@@ -7,6 +7,12 @@ add_library(tav_filters_softglow STATIC
   ${CMAKE_CURRENT_LIST_DIR}/OldPhoto.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MondayMorning.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Sunshine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SoftFocusPixels.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Glamour.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Fog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DynamicSkinSoftener.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Duplex.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClassicalSoftFocus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Midnight.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Lowkey.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InfraredFilm.cpp
@@ -24,6 +30,7 @@ target_link_libraries(tav_filters PUBLIC tav_filters_softglow)
 target_sources(tav_bitmap_generator PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SoftGlowThumbnails.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SoftGlowPixels.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SoftFocusPixels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/ToneCurve.cpp)
 target_include_directories(tav_bitmap_generator PRIVATE ${CMAKE_CURRENT_LIST_DIR}
   ${CMAKE_CURRENT_LIST_DIR}/framework ${PROJECT_SOURCE_DIR}/VUROziz/code/Host

@@ -1,4 +1,4 @@
-// The final render of Old Photo over a 6000 x 4000 RGB image, 8 and 16 bits, at every level, in
+// The final render of Old Photo and of Glamour over a 6000 x 4000 RGB image, 8 and 16 bits, at every level, in
 // megapixels per second: PreFilter once, then Filter over tiles of 1024 x 1024 (rows outer,
 // columns inner) as the host renders; the input is the whole image, so every tile's blur finds
 // its margin; each call makes, blurs and releases its scratch image through the host record.
@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "Glamour.h"
 #include "OldPhoto.h"
 #include "tavBlur.h"
 
@@ -99,10 +100,11 @@ struct BenchImage {
   _tavImage* image;
 };
 
-void OldPhotoRender(benchmark::State& state, int32_t bytes) {
+template <class F>
+void FilterRender(benchmark::State& state, int32_t bytes) {
   const int32_t level = static_cast<int32_t>(state.range(0));
   BenchHost host;
-  OldPhoto filter(&host.record);
+  F filter(&host.record);
   filter.GetDefaultParameters();
   BenchImage src(bytes), dst(bytes);
   for (auto _ : state) {
@@ -122,10 +124,14 @@ void OldPhotoRender(benchmark::State& state, int32_t bytes) {
   state.SetLabel(level == kTavLevelSSE2 ? "SSE2" : level == kTavLevelSSE ? "SSE" : "portable");
 }
 
-void OldPhoto8(benchmark::State& s) { OldPhotoRender(s, 1); }
-void OldPhoto16(benchmark::State& s) { OldPhotoRender(s, 2); }
+void OldPhoto8(benchmark::State& s) { FilterRender<OldPhoto>(s, 1); }
+void OldPhoto16(benchmark::State& s) { FilterRender<OldPhoto>(s, 2); }
+void Glamour8(benchmark::State& s) { FilterRender<Glamour>(s, 1); }
+void Glamour16(benchmark::State& s) { FilterRender<Glamour>(s, 2); }
 
 }  // namespace
 
 BENCHMARK(OldPhoto8)->Arg(kTavLevelPortable)->Arg(kTavLevelSSE)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);
 BENCHMARK(OldPhoto16)->Arg(kTavLevelPortable)->Arg(kTavLevelSSE)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);
+BENCHMARK(Glamour8)->Arg(kTavLevelPortable)->Arg(kTavLevelSSE)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);
+BENCHMARK(Glamour16)->Arg(kTavLevelPortable)->Arg(kTavLevelSSE)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);

@@ -19,6 +19,7 @@
 #define TAV_SOFT_GLOW_FRAME_H
 
 #include <cstdint>
+#include <optional>
 
 #include "PointFilter.h"
 #include "PointFrame.h"
@@ -72,8 +73,47 @@ int32_t Rows(tavHostInterface& host, IPM_CALL_FILTER* call, double radius, Pixel
                                                         tav::point::HostCancel{host.host}, pixel);
 }
 
+// The loop member of a soft-glow filter that reads N blurred copies of the input beside it:
+// scratch image k is made and filled by the host's linear blur at radii[k] x scale before image
+// k + 1 is made; the pixel object gets the working values of image k at extra[3k..3k+2]. With N
+// of 0 no scratch image is made. The scratch images are released in the order they were made,
+// on every way out.
+template <int32_t Level, typename Sample, int N, typename Pixel>
+int32_t RowsOver(tavHostInterface& host, IPM_CALL_FILTER* call, const double* radii, Pixel pixel) {
+  const tavRect rect = call->rect;
+  if (rect.w <= 0 || rect.h <= 0) return kTavStatusDone;
+  const tavRect area = tavClampSourceRect(rect, call->src->width, call->src->height);
+  std::optional<tav::position::Scratch> scratch[N + 1];  // one more slot keeps the array legal for N = 0
+  struct Release {
+    std::optional<tav::position::Scratch>* images;
+    ~Release() {
+      for (int k = 0; k < N; ++k) images[k].reset();
+    }
+  } release{scratch};
+  _tavImage* extra[N + 1] = {};
+  for (int k = 0; k < N; ++k) {
+    scratch[k].emplace(host, call->src, area);
+    if (!*scratch[k]) return tav::position::kStatusNoScratch;
+    tavRect blurRect = area;
+    const int32_t blurred = host.imageLinearBlur(call->src, scratch[k]->get(), radii[k] * call->scale, &blurRect);
+    if (blurred != 0) return blurred;
+    extra[k] = scratch[k]->get();
+  }
+  return tav::position::RunPlacedRows<Level, Sample, N>(call->src, extra, call->dst, rect,
+                                                        tav::point::HostCancel{host.host}, pixel);
+}
+
 // A slider value brought into its panel's range.
 inline int32_t ClampTo(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// Reads an int parameter into field, kept in lo..hi; a failed read leaves the field as it was.
+// The read's status.
+inline int ReadClamped(tavHostInterface& host, const char* name, int32_t& field, int32_t lo, int32_t hi) {
+  int v = field;
+  const int status = host.getIntParameter(name, &v);
+  if (status == 0) field = ClampTo(v, lo, hi);
+  return status;
+}
 
 }  // namespace tav::glow
 

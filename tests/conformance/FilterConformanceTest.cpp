@@ -23,11 +23,16 @@
 #include "BurntSienna.h"
 #include "ColorStylizer.h"
 #include "Colorize.h"
+#include "ClassicalSoftFocus.h"
 #include "ContrastColorRange.h"
 #include "ContrastOnly.h"
 #include "DarkenLightenCenter.h"
+#include "Duplex.h"
+#include "DynamicSkinSoftener.h"
 #include "FilmTypes.h"
+#include "Fog.h"
 #include "Foliage.h"
+#include "Glamour.h"
 #include "Highkey.h"
 #include "IndianSummer.h"
 #include "InfraredFilm.h"
@@ -122,6 +127,11 @@ const std::vector<FilterCase>& Filters() {
       Of<Pastel>("lup3::Pastel", {{"slider1val", 20}, {"slider3val", 90}, {"popup", 2}}, false),
       Of<OldPhoto>("lup3::OldPhoto", {{"slider2val", 90}, {"popup", 12}, {"slider1adv", 60}}, false),
       Of<MondayMorning>("lup3::MondayMorning", {{"slider1val", 70}, {"slider2val", 100}, {"popup", 3}}, false),
+      Of<Glamour>("lup3::GlamourGlow", {{"slider1val", 90}, {"slider2val", 60}, {"slider3val", -70}, {"slider1adv", 30}}, false),
+      Of<Fog>("lup3::Fog", {{"slider1val", 80}, {"popup", 2}, {"slider2adv", 50}}, false),
+      Of<DynamicSkinSoftener>("lup3::DynamicSkinSoftener", {{"slider1val", 95}, {"slider2val", 100}, {"slider4val", 60}}, false),
+      Of<Duplex>("lup3::Duplex", {{"slider1val", 90}, {"slider2val", 100}, {"slider3val", 10}, {"slider1adv", 40}}, false),
+      Of<ClassicalSoftFocus>("lup3::ClassicalSoftFocus", {{"popup", 6}, {"slider1val", 100}, {"slider3val", -50}}, false),
       Of<Midnight>("lup3::Midnight", {{"colorstylecombobox", 3}, {"slider4val", 100}, {"slider2adv", 40}}, false),
       Of<Lowkey>("lup3::LowKey", {{"slider1val", 100}, {"slider3val", 0}, {"slider1adv", 70}}, false),
       Of<Highkey>("lup3::HighKey", {{"slider1val", 100}, {"slider2val", 100}, {"slider2adv", 0}}, false),

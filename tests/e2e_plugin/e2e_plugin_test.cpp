@@ -200,10 +200,12 @@ bool IsPng(const std::string& path) { return ReadText(path).compare(0, 8, "\x89P
 TEST_F(PluginEndToEnd, WarningShowsTheMessageBoxWhichTheHostPicturesAndAnswers) {
   const std::vector<std::string> run = {"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::Foliage",
                                         "--no-alt-layouts"};
-  auto with = [&](std::vector<std::string> extra) {
+  // A key answer goes through the display's keyboard: that run gets a private display (DISPLAY
+  // empty), so it neither disturbs nor is disturbed by other tests on the shared one.
+  auto with = [&](std::vector<std::string> extra, const char* display = nullptr) {
     std::vector<std::string> args = run;
     args.insert(args.end(), extra.begin(), extra.end());
-    return Host(args);
+    return Host(args, display);
   };
   // Answered with its default button; the stand-in that printed the text is gone.
   const Result shown = with({"--screenshot", P("warning.png")});
@@ -212,7 +214,7 @@ TEST_F(PluginEndToEnd, WarningShowsTheMessageBoxWhichTheHostPicturesAndAnswers) 
   EXPECT_EQ(std::string::npos, shown.err.find("Warning:")) << shown.err;
   EXPECT_EQ(std::string::npos, ReadText(P(".config/com.tavsoftware.lup3zurovivu.prefs")).find("ShowErrorCreateLayer")) << "asked again";
   // Escape is never consent: the box asks again next time.
-  const Result escaped = with({"--answer", "key:Escape", "--screenshot", P("escaped.png")});
+  const Result escaped = with({"--answer", "key:Escape", "--screenshot", P("escaped.png")}, "");
   ASSERT_EQ(0, escaped.code) << escaped.err;
   EXPECT_TRUE(IsPng(P("escaped.png")));
   // Ticking "do not show again" and OK: the next run shows nothing.

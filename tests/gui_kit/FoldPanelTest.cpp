@@ -1,5 +1,6 @@
 // The fold panel and its section headers: sections, look-up, folding and the events it sends,
 // the filler below the sections, and the header's parts and painting.
+#include <wx/notebook.h>
 #include <wx/sizer.h>
 
 #include "FoldPanel.h"
@@ -267,6 +268,23 @@ TEST_F(FoldPanelFixture, SetValueDrivesTheLastEffectToggleAndUpdateVirtualSize) 
   long long out = 7;
   EXPECT_FALSE(p->GetValue("x", 1, &out));
   EXPECT_EQ(7, out);
+}
+
+// The fold panel's table chains to the scroll panel's: a page change inside a section (a twirler
+// opening, a notebook page) reaches the scroll panel's row and the scrolled height follows.
+TEST_F(FoldPanelFixture, PageChangeInsideASectionUpdatesTheScrolledHeight) {
+  FoldPanel* p = Make(0);
+  wxPanel* a = Content(40);
+  p->AddSection("A", a, true, 0);
+  p->ExpandSection(a, true);
+  Show();
+  EXPECT_EQ(21 + 40, p->GetContainer()->GetVirtualSize().y);
+  a->SetMinSize(wxSize(200, 120));
+  a->GetParent()->InvalidateBestSize();
+  wxCommandEvent changed(wxEVT_NOTEBOOK_PAGE_CHANGED, a->GetId());
+  changed.SetEventObject(a);
+  a->GetEventHandler()->ProcessEvent(changed);
+  EXPECT_EQ(21 + 120, p->GetContainer()->GetVirtualSize().y);
 }
 
 TEST_F(FoldPanelFixture, HeaderPartsAndLabelPlaceBySkin) {

@@ -63,7 +63,7 @@ Action Tick() {
 }
 
 // Shows the dialog modally and plays the actions, one every 200 ms from 400 ms after it is shown
-// (a window just mapped may not take input yet); a dialog still open 4 s after the last action
+// (a window just mapped may not take input yet); a dialog still open 2 s after the last action
 // ends with kTimedOut.
 int Drive(wxDialog* d, std::vector<Action> actions) {
   wxUIActionSimulator sim;
@@ -76,7 +76,7 @@ int Drive(wxDialog* d, std::vector<Action> actions) {
     if (++ticks == 1) d->Raise();
     if (next < actions.size()) {
       if (ticks >= 8 && ticks % 4 == 0) actions[next++](d, sim);
-    } else if (++quiet > 80) {
+    } else if (++quiet > 40) {
       d->EndModal(kTimedOut);
     }
   });
@@ -103,9 +103,16 @@ class MessageDialogs : public kittest::KitTest {
     kittest::KitTest::TearDown();
   }
   // Runs one dialog of the style through the actions and returns its code.
-  int Run(int style, std::vector<Action> actions) {
-    MessageDialog d(frame(), "Title", "A message", style);
-    return Drive(&d, std::move(actions));
+  // The display may be shared with other test processes that move the pointer, and the keyboard
+  // follows the pointer here: a dialog whose input went elsewhere times out and is shown again.
+  // A dialog that ignores its input times out every time.
+  int Run(int style, const std::vector<Action>& actions) {
+    int code = kTimedOut;
+    for (int attempt = 0; attempt < 3 && code == kTimedOut; ++attempt) {
+      MessageDialog d(frame(), "Title", "A message", style);
+      code = Drive(&d, actions);
+    }
+    return code;
   }
   static std::vector<wxString> ButtonNames(MessageDialog& d) {
     std::vector<std::pair<int, wxString>> found;
@@ -187,25 +194,28 @@ TEST_F(MessageDialogs, AskTextReturnsTheTextWithEveryAnswer) {
       {{ClickOn(kField), Press(WXK_END), Press('2'), Press(WXK_ESCAPE)}, wxID_NO},
   };
   for (const auto& c : cases) {
-    wxString text = "Slot 1";
+    wxString text;
     int code = kTimedOut;
-    // AskText runs its own dialog: drive whichever message dialog opens.
-    wxUIActionSimulator sim;
-    wxTimer timer;
-    size_t next = 0;
-    int ticks = 0;
-    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-      auto* d = wxDynamicCast(wxGetActiveWindow(), MessageDialog);
-      for (wxWindow* w : wxTopLevelWindows)
-        if (auto* m = wxDynamicCast(w, MessageDialog); m && m->IsShown()) d = m;
-      if (!d) return;
-      if (++ticks == 1) d->Raise();
-      if (ticks >= 8 && ticks % 4 == 0 && next < c.actions.size()) c.actions[next++](d, sim);
-      if (ticks > 120) d->EndModal(kTimedOut);
-    });
-    timer.Start(50);
-    code = MessageDialog::AskText(frame(), "Name", "Name of the slot", text);
-    timer.Stop();
+    for (int attempt = 0; attempt < 3 && code == kTimedOut; ++attempt) {
+      text = "Slot 1";
+      // AskText runs its own dialog: drive whichever message dialog opens.
+      wxUIActionSimulator sim;
+      wxTimer timer;
+      size_t next = 0;
+      int ticks = 0;
+      timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        auto* d = wxDynamicCast(wxGetActiveWindow(), MessageDialog);
+        for (wxWindow* w : wxTopLevelWindows)
+          if (auto* m = wxDynamicCast(w, MessageDialog); m && m->IsShown()) d = m;
+        if (!d) return;
+        if (++ticks == 1) d->Raise();
+        if (ticks >= 8 && ticks % 4 == 0 && next < c.actions.size()) c.actions[next++](d, sim);
+        if (ticks > 80) d->EndModal(kTimedOut);
+      });
+      timer.Start(50);
+      code = MessageDialog::AskText(frame(), "Name", "Name of the slot", text);
+      timer.Stop();
+    }
     EXPECT_EQ(c.code, code);
     EXPECT_EQ("Slot 12", text);
   }

@@ -139,6 +139,11 @@ inline const std::vector<Play>& Plays() {
       {"lup3::BrillianceWarmth", "slider1val", 100, false, 2, false},
       {"lup3::Colorize", "popup", 4},              {"lup3::BWConversion", "LUPTab", 1},
       {"lup3::BurntSienna", "slider1val", 80},     {"lup3::Sunshine", "popupA", 1},
+      {"lup3::GlamourGlow", "slider1val", 100},
+      {"lup3::Fog", "popup", 1, true},
+      {"lup3::DynamicSkinSoftener", "slider1val", 95},
+      {"lup3::Duplex", "slider2val", 70},
+      {"lup3::ClassicalSoftFocus", "popup", 6, true},
       {"lup3::Midnight", "colorstylecombobox", 1}, {"lup3::LowKey", "slider1val", 100},
       {"lup3::InfraredFilm", "popup", 8},          {"lup3::HighKey", "slider1val", 100},
   };

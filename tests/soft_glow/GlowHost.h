@@ -5,6 +5,8 @@
 // failure. The image slots take no host record: the latest GlowHost serves them.
 #pragma once
 
+#include <array>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -29,6 +31,8 @@ class GlowHost {
     m_params.setStringParameter = &SetString;
     m_params.setBitmapHandleParameter = &SetBitmap;
     m_params.setHistogramParameter = &SetHistogram;
+    m_params.getColorParameter = &GetColor;
+    m_params.setColorParameter = &SetColor;
     m_images.version = 1;
     m_images.imageGetHistogram = &tavImageGetHistogram;
     m_images.imageCreate4Image = &Create;
@@ -52,6 +56,8 @@ class GlowHost {
 
   std::map<std::string, int> ints;
   std::map<std::string, const _tavBitmapHandle*> bitmaps;
+  // Colour parameters as the built-in host keeps them: 8 bits per channel, trunc(255 c).
+  std::map<std::string, std::array<uint8_t, 3>> colors;
   std::set<std::string> strings;
   std::vector<std::pair<std::string, int>> intWrites;  // every setIntParameter, in order
   int histogramsSet = 0;
@@ -62,6 +68,9 @@ class GlowHost {
   int failCreateAfter = -1;  // scratch images made before the host fails to make more (-1: never)
   std::vector<tavRect> createdRects;  // the rectangle of every scratch image, in order
   std::vector<double> radii;  // every blur's radius, in order
+  // With a copying blur: blur k copies blurFrom[k] (the images of the calls' blurs in order;
+  // the input itself once the list is used up).
+  std::vector<_tavImage*> blurFrom;
   int created = 0, released = 0;
 
  private:
@@ -93,6 +102,17 @@ class GlowHost {
     ++Self(h)->histogramsSet;
     return 0;
   }
+  static int GetColor(_tavHost* h, const char* name, tavColor* value) {
+    const auto it = Self(h)->colors.find(name);
+    if (it == Self(h)->colors.end()) return 16;
+    *value = tavColor{it->second[0] / 255.0, it->second[1] / 255.0, it->second[2] / 255.0};
+    return 0;
+  }
+  static int SetColor(_tavHost* h, const char* name, const tavColor* value) {
+    auto byte = [](double c) { return uint8_t(int(255.0 * c) & 0xFF); };
+    Self(h)->colors[name] = {byte(value->red), byte(value->green), byte(value->blue)};
+    return 0;
+  }
   static bool Cancel(_tavHost* h) {
     GlowHost* self = Self(h);
     return self->cancelFrom >= 0 && self->cancelAsked++ >= self->cancelFrom;
@@ -120,6 +140,8 @@ class GlowHost {
       case Blur::Copy: break;
     }
     // The scratch pixel at (x, y) is the source pixel nearest to it.
+    const size_t call = self->radii.size() - 1;
+    if (call < self->blurFrom.size()) src = self->blurFrom[call];
     const int32_t bytes = tavImageBytesPerSample(src);
     tavSourceReader in(src, *rect, bytes, kTavLevelPortable);
     tavImageRegion region{};

@@ -1,0 +1,102 @@
+// Duplex: each channel is toned by the protection curve, multiplied with a blurred copy in
+// proportion to Diffusion and passed through a gamma curve; their luminance goes through a
+// contrast S-curve and is tinted by the chosen colour, and Saturation lets a share of the pixel's
+// own colour through around that luminance.
+#include "Duplex.h"
+
+#include <string>
+
+#include "PanelRows.h"
+
+using namespace tav::point;
+using namespace tav::glow;
+
+namespace {
+
+constexpr double kMarginConstant = 100.0;
+constexpr double kBlurRadius = 20.0;
+constexpr tavColor kDefaultTint{200 / 255.0, 140 / 255.0, 80 / 255.0};
+
+const std::string& Description() {
+  static const std::string xml = [] {
+    const std::string colour = "<row><col><control>" + LabelXml("Color", "@tavLU.DuplexColor.slider4") +
+                               "</control></col><col><control><colorpicker name=\"advancedColor1\" "
+                               "eyedropper=\"true\"/></control></col></row>";
+    return DescriptionXml("Duplex: Color",
+                          colour + PercentSliderRow("slider4val", "@tavLU.DuplexColor.strengthslider", 0, 100, 25, 75, 50) +
+                              PercentSliderRow("slider3val", "@tavLU.DuplexColor.slider3", 0, 100, 25, 75, 50) +
+                              PercentSliderRow("slider2val", "@tavLU.DuplexColor.slider2", 0, 100, 5, 50, 25) +
+                              PercentSliderRow("slider1val", "@tavLU.DuplexColor.slider1", 0, 100, 20, 80, 50) +
+                              SpacerRow() + ProtectionPanelXml(0, 0));
+  }();
+  return xml;
+}
+
+}  // namespace
+
+Duplex::Duplex(_tavHost* host) : ipmLUFilter(host, 1) {}
+
+Duplex::~Duplex() = default;
+
+ipmFilter* Duplex::Create(_tavHost* host) { return new Duplex(host); }
+
+int Duplex::GetUIDescriptionXML(const char** text) {
+  *text = Description().c_str();
+  return 0;
+}
+
+int Duplex::GetDefaultParameters() {
+  m_host.setIntParameter("slider4val", 50);
+  m_host.setIntParameter("slider3val", 50);
+  m_host.setIntParameter("slider2val", 25);
+  m_host.setIntParameter("slider1val", 50);
+  tintColor = kDefaultTint;
+  m_host.setColorParameter("advancedColor1", &tintColor);
+  int status = 0;
+  for (const char* name : {kProtectShadows, kProtectHighlights, kProtectShadowsTwin, kProtectHighlightsTwin})
+    status = m_host.setIntParameter(name, 0);
+  return status;
+}
+
+int Duplex::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) { return UpdateProtectedParameter(*this, call); }
+
+void Duplex::GetFilterMargin(int margin[2], double scale) { Margin(margin, kMarginConstant, kBlurRadius, scale); }
+
+int Duplex::PreFilter(IPM_CALL_PREFILTER* call) {
+  if (call->skip != 0) return 0;
+  ReadClamped(m_host, "slider1val", contrast, 0, 100);
+  ReadClamped(m_host, "slider2val", saturation, 0, 100);
+  ReadClamped(m_host, "slider3val", diffusion, 0, 100);
+  ReadClamped(m_host, "slider4val", strength, 0, 100);
+  tavColor colour = tintColor;
+  if (m_host.getColorParameter("advancedColor1", &colour) == 0) tintColor = colour;
+  ReadClamped(m_host, kProtectShadows, protectShadows, 0, 100);
+  const int status = ReadClamped(m_host, kProtectHighlights, protectHighlights, 0, 100);
+  if (status != 0) return status;
+  BuildDuplexCurves(protectCurve, contrastCurve, diffusionCurve, contrast, diffusion, protectShadows,
+                    protectHighlights);
+  return 0;
+}
+
+template <int32_t Level, typename Sample>
+int Duplex::Render(IPM_CALL_FILTER* call) {
+  DuplexPixel pixel{protectCurve.zero, contrastCurve.zero, diffusionCurve.zero, diffusion, saturation, {}};
+  // Channels outside 0..1 count as their nearest end.
+  DuplexTint(Channel8(tintColor.red), Channel8(tintColor.green), Channel8(tintColor.blue), strength, pixel.tint);
+  const double radius[1] = {kBlurRadius};
+  return RowsOver<Level, Sample, 1>(m_host, call, radius, pixel);
+}
+
+int Duplex::Filter(IPM_CALL_FILTER* call) {
+  return DispatchRows<Duplex, IPM_CALL_FILTER>(
+      this, call,
+      {&Duplex::FilterPixels8, &Duplex::FilterPixels16, &Duplex::FilterPixels8SSE, &Duplex::FilterPixels16SSE,
+       &Duplex::FilterPixels8SSE2, &Duplex::FilterPixels16SSE2});
+}
+
+int Duplex::FilterPixels8(IPM_CALL_FILTER* c) { return Render<kTavLevelPortable, uint8_t>(c); }
+int Duplex::FilterPixels16(IPM_CALL_FILTER* c) { return Render<kTavLevelPortable, uint16_t>(c); }
+int Duplex::FilterPixels8SSE(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE, uint8_t>(c); }
+int Duplex::FilterPixels16SSE(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE, uint16_t>(c); }
+int Duplex::FilterPixels8SSE2(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE2, uint8_t>(c); }
+int Duplex::FilterPixels16SSE2(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE2, uint16_t>(c); }

@@ -1,0 +1,100 @@
+// Fog: every channel is blended, in proportion to Intensity, with a bright fog value made of a
+// blurred copy of the image through the protection curve (halved), a base level of the method and
+// a small random offset per pixel; method 3 blends with a flat fog value instead.
+#include "Fog.h"
+
+#include <string>
+
+#include "PanelRows.h"
+
+using namespace tav::point;
+using namespace tav::glow;
+
+namespace {
+
+constexpr double kMarginConstant = 150.0;
+constexpr double kLargestRadius = 30.0;
+constexpr int kThumbnailIds[4] = {3700, 3701, 3702, 3703};
+
+struct IntParam {
+  const char* name;
+  int32_t def;
+};
+// In the order of writing the defaults.
+constexpr IntParam kDefaults[] = {{"slider1val", 50}, {"popup", 0},       {"slider1adv", 0},
+                                  {"slider2adv", 0},  {"slider1adv_2", 0}, {"slider2adv_2", 0}};
+
+const std::string& Description() {
+  static const std::string xml = [] {
+    return DescriptionXml("Fog", ThumbnailListRow("@tavLU.Fog.slider2", "popup", "popupa", 4) +
+                                     PercentSliderRow("slider1val", "@tavLU.Fog.slider1", 0, 100, 30, 70, 50) +
+                                     SpacerRow() + ProtectionPanelXml(0, 0));
+  }();
+  return xml;
+}
+
+}  // namespace
+
+Fog::Fog(_tavHost* host) : ipmLUFilter(host, 1) {
+  for (int i = 0; i < 4; ++i) thumbnails[i] = GetBitmapHandle(kThumbnailIds[i]);
+}
+
+Fog::~Fog() {
+  for (const _tavBitmapHandle* t : thumbnails) ReleaseBitmapHandle(t);
+}
+
+ipmFilter* Fog::Create(_tavHost* host) { return new Fog(host); }
+
+int Fog::GetUIDescriptionXML(const char** text) {
+  *text = Description().c_str();
+  return 0;
+}
+
+int Fog::GetDefaultParameters() {
+  int status = 0;
+  for (const IntParam& p : kDefaults) status = m_host.setIntParameter(p.name, p.def);
+  for (int i = 0; i < 4; ++i)
+    status = m_host.setBitmapHandleParameter(ThumbnailParameterName(i + 1, 4).c_str(), thumbnails[i]);
+  return status;
+}
+
+int Fog::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) { return UpdateProtectedParameter(*this, call); }
+
+// The same margin for every method: it holds the widest blur.
+void Fog::GetFilterMargin(int margin[2], double scale) { Margin(margin, kMarginConstant, kLargestRadius, scale); }
+
+int Fog::PreFilter(IPM_CALL_PREFILTER* call) {
+  if (call->skip != 0) return 0;
+  ReadClamped(m_host, "slider1val", intensity, 0, 100);
+  m_host.getIntParameter("popup", &method);  // every value has its method
+  ReadClamped(m_host, kProtectShadows, protectShadows, 0, 100);
+  const int status = ReadClamped(m_host, kProtectHighlights, protectHighlights, 0, 100);
+  if (status != 0) return status;
+  BuildProtectionCurve(protectCurve, protectShadows, protectHighlights, 4, 2, 5, 2);
+  return 0;
+}
+
+template <int32_t Level, typename Sample>
+int Fog::Render(IPM_CALL_FILTER* call) {
+  const int32_t k = (intensity * 2048) / 100;
+  const FogMethod m = FogMethodOf(method);
+  // The flat fog reads no blurred copy, so none is made.
+  if (m.flat) return RowsOver<Level, Sample, 0>(m_host, call, nullptr, FlatFogPixel{k, 2048 - k});
+  const FogPixel pixel{protectCurve.zero, k, 2048 - k, m.base, GrainRandom(call->rect)};
+  const double radius[1] = {m.radius};
+  return RowsOver<Level, Sample, 1>(m_host, call, radius, pixel);
+}
+
+int Fog::Filter(IPM_CALL_FILTER* call) {
+  return DispatchRows<Fog, IPM_CALL_FILTER>(this, call,
+                                            {&Fog::FilterPixels8, &Fog::FilterPixels16, &Fog::FilterPixels8SSE,
+                                             &Fog::FilterPixels16SSE, &Fog::FilterPixels8SSE2,
+                                             &Fog::FilterPixels16SSE2});
+}
+
+int Fog::FilterPixels8(IPM_CALL_FILTER* c) { return Render<kTavLevelPortable, uint8_t>(c); }
+int Fog::FilterPixels16(IPM_CALL_FILTER* c) { return Render<kTavLevelPortable, uint16_t>(c); }
+int Fog::FilterPixels8SSE(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE, uint8_t>(c); }
+int Fog::FilterPixels16SSE(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE, uint16_t>(c); }
+int Fog::FilterPixels8SSE2(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE2, uint8_t>(c); }
+int Fog::FilterPixels16SSE2(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE2, uint16_t>(c); }

@@ -1,0 +1,110 @@
+// Glamour Glow: a blurred copy of the image decides, pixel by pixel and channel by channel, how
+// far the pixel is lifted toward white (where the surroundings are lighter than mid grey) or
+// pulled toward black (where they are darker); the glow's colour is re-saturated and warmed or
+// cooled, and the image itself re-saturated.
+#include "Glamour.h"
+
+#include <string>
+
+#include "PanelRows.h"
+
+using namespace tav::point;
+using namespace tav::glow;
+
+namespace {
+
+constexpr double kMarginConstant = 150.0;
+constexpr double kBlurRadius = 28.0;
+
+struct IntParam {
+  const char* name;
+  int32_t def;
+};
+// In the order of writing the defaults.
+constexpr IntParam kDefaults[] = {{"slider1val", 50}, {"slider2val", 0},   {"slider3val", 0},  {"slider2adv", 0},
+                                  {"slider1adv", 0},  {"slider1adv_2", 0}, {"slider2adv_2", 0}};
+
+// The protection panel with a proposed range of 0..25 on its two large sliders.
+std::string ProtectionPanel() {
+  std::string x = ProtectionPanelXml(0, 0);
+  for (const char* twin : {kProtectShadowsTwin, kProtectHighlightsTwin}) {
+    const size_t at = x.find("</slider>", x.find(std::string("name=\"") + twin + "\""));
+    x.insert(at, "<minproposed>0</minproposed><maxproposed>25</maxproposed>");
+  }
+  return x;
+}
+
+const std::string& Description() {
+  static const std::string xml = [] {
+    return DescriptionXml("Glamour", PercentSliderRow("slider1val", "@tavLU.Glamour.slider1", 0, 100, 0, 0, 50) +
+                                         PercentSliderRow("slider2val", "@tavLU.Glamour.slider2", -100, 100, 15, 85, 0) +
+                                         PercentSliderRow("slider3val", "@tavLU.Glamour.slider3", -100, 100, -40, 40, 0) +
+                                         SpacerRow() + ProtectionPanel());
+  }();
+  return xml;
+}
+
+}  // namespace
+
+Glamour::Glamour(_tavHost* host) : ipmLUFilter(host, 1) {}
+
+Glamour::~Glamour() = default;
+
+ipmFilter* Glamour::Create(_tavHost* host) { return new Glamour(host); }
+
+int Glamour::GetUIDescriptionXML(const char** text) {
+  *text = Description().c_str();
+  return 0;
+}
+
+int Glamour::GetDefaultParameters() {
+  int status = 0;
+  for (const IntParam& p : kDefaults) status = m_host.setIntParameter(p.name, p.def);
+  return status;
+}
+
+int Glamour::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) { return UpdateProtectedParameter(*this, call); }
+
+// Every parameter counts as enabled, the read-outs too.
+int Glamour::IsParameterEnabled(IPM_CALL_ISPARAMETERENABLED* call) {
+  call->enabled = true;
+  return 0;
+}
+
+void Glamour::GetFilterMargin(int margin[2], double scale) { Margin(margin, kMarginConstant, kBlurRadius, scale); }
+
+// Reads and rebuilds on every call, skipped or not; failed reads keep their fields.
+int Glamour::PreFilter(IPM_CALL_PREFILTER*) {
+  ReadClamped(m_host, "slider1val", glow, 0, 100);
+  ReadClamped(m_host, "slider2val", saturation, -100, 100);
+  ReadClamped(m_host, "slider3val", glowTemperature, -100, 100);
+  ReadClamped(m_host, kProtectShadows, protectShadows, 0, 100);
+  ReadClamped(m_host, kProtectHighlights, protectHighlights, 0, 100);
+  BuildGlamourCurves(baseCurve, glowCurveRed, glowCurveGreen, glowCurveBlue, glowTemperature);
+  return 0;
+}
+
+template <int32_t Level, typename Sample>
+int Glamour::Render(IPM_CALL_FILTER* call) {
+  const int32_t s = (saturation + 100) / 2;
+  const GlamourPixel pixel{baseCurve.zero, {glowCurveRed.zero, glowCurveGreen.zero, glowCurveBlue.zero},
+                           glow,           s,
+                           s + 80,         protectShadows,
+                           protectHighlights};
+  const double radius[1] = {kBlurRadius};
+  return RowsOver<Level, Sample, 1>(m_host, call, radius, pixel);
+}
+
+int Glamour::Filter(IPM_CALL_FILTER* call) {
+  return DispatchRows<Glamour, IPM_CALL_FILTER>(
+      this, call,
+      {&Glamour::FilterPixels8, &Glamour::FilterPixels16, &Glamour::FilterPixels8SSE, &Glamour::FilterPixels16SSE,
+       &Glamour::FilterPixels8SSE2, &Glamour::FilterPixels16SSE2});
+}
+
+int Glamour::FilterPixels8(IPM_CALL_FILTER* c) { return Render<kTavLevelPortable, uint8_t>(c); }
+int Glamour::FilterPixels16(IPM_CALL_FILTER* c) { return Render<kTavLevelPortable, uint16_t>(c); }
+int Glamour::FilterPixels8SSE(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE, uint8_t>(c); }
+int Glamour::FilterPixels16SSE(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE, uint16_t>(c); }
+int Glamour::FilterPixels8SSE2(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE2, uint8_t>(c); }
+int Glamour::FilterPixels16SSE2(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE2, uint16_t>(c); }
