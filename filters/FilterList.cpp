@@ -21,6 +21,7 @@
 #include "Fog.h"
 #include "Foliage.h"
 #include "Glamour.h"
+#include "GraduatedNeutralDensity.h"
 #include "Highkey.h"
 #include "IndianSummer.h"
 #include "InfraredFilm.h"
@@ -64,6 +65,7 @@ const std::vector<ipmBuiltInFilter>& ipmBuiltInFilters() {
       {"lup3::Fog", "@tavLU.filtername.Fog", &Fog::Create},  // 20
       {"lup3::Foliage", "@tavLU.filtername.Foliage", &Foliage::Create},                                // 21
       {"lup3::GlamourGlow", "@tavLU.filtername.GlamourGlow", &Glamour::Create},  // 22
+      {"lup3::GraduatedNeutralDensity", "@tavLU.filtername.GraduatedNeutralDensity", &GraduatedNeutralDensity::Create},
       {"lup3::HighKey", "@tavLU.filtername.HighKey", &Highkey::Create},  // 28
       {"lup3::IndianSummer", "@tavLU.filtername.IndianSummer", &IndianSummer::Create},  // 29
       {"lup3::InfraredFilm", "@tavLU.filtername.InfraredFilm", &InfraredFilm::Create},  // 30

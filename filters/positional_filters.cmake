@@ -3,6 +3,7 @@
 add_library(tav_filters_positional STATIC
   ${CMAKE_CURRENT_LIST_DIR}/framework/PositionalFrame.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DarkenLightenCenter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GraduatedNeutralDensity.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InfraredThermalCamera.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Reflector.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Vignette.cpp

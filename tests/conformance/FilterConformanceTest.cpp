@@ -54,6 +54,7 @@
 #include "Solarization.h"
 #include "Sunshine.h"
 #include "Vignette.h"
+#include "GraduatedNeutralDensity.h"
 #include "VignetteBlur.h"
 #include "WhiteNeutralizer.h"
 
@@ -102,6 +103,7 @@ const std::vector<FilterCase>& Filters() {
       Of<PaperToner>("lup3::PaperToner", {{"LUPTab", 3}}),
       Of<Ink>("lup3::Ink", {{"LUPTab", 1}}),
       Of<DarkenLightenCenter>("lup3::DarkenLightenCenter", {{"slider3val", 80}, {"slider1val", 20}, {"popup", 1}}),
+      Of<GraduatedNeutralDensity>("lup3::GraduatedNeutralDensity", {{"slider1val", 75}, {"slider3val", 40}, {"slider1adv", 30}}),
       // The other positional filters blur a scratch image through the host, whose blur reads each
       // input row from one tile and refuses a rectangle reaching outside the image.
       OfHostBlurred<InfraredThermalCamera>("lup3::InfraredThermalCamera", {{"slider1val", 90}, {"slider3val", 40}}),

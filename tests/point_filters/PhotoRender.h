@@ -133,6 +133,7 @@ inline const std::vector<Play>& Plays() {
       {"lup3::ReflectorEffects", "popup", 1, true},
       {"lup3::Vignette", "popup", 2},
       {"lup3::VignetteBlur", "blurpopup", 1, true},
+      {"lup3::GraduatedNeutralDensity", "slider3val", 60, true},
       {"lup3::IndianSummer", "slider1val", 100},   {"lup3::ContrastOnly", "slider1val", -60},
       {"lup3::ContrastColorRange", "slider1val", 200}, {"lup3::ColorStylizer", "slider1val", 90},
       {"lup3::BrillianceWarmth", "slider1val", 100, false, 2, false},

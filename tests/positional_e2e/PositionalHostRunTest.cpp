@@ -98,6 +98,7 @@ struct Kind {
 };
 
 const Kind kKinds[] = {{"lup3::DarkenLightenCenter", true, 2},
+                       {"lup3::GraduatedNeutralDensity", false, 2},
                        {"lup3::InfraredThermalCamera", true, 6},
                        {"lup3::ReflectorEffects", false, 2},
                        {"lup3::Vignette", true, 2},

@@ -9,6 +9,7 @@
 
 #include "BuiltInLocalization.h"
 #include "PanelXml.h"
+#include "GraduatedNeutralDensity.h"
 #include "InfraredThermalCamera.h"
 #include "PositionalHarness.h"
 #include "Reflector.h"
@@ -51,6 +52,20 @@ const std::vector<Kind>& Kinds() {
        true,
        false,
        {{"slider1val", 0, 100}, {"slider2val", -100, 100}, {"slider3val", -100, 100}}},
+      {"lup3::GraduatedNeutralDensity",
+       &GraduatedNeutralDensity::Create,
+       {"slider1val", "slider2val", "slider3val", "slider4val", "slider5val", "slider1adv", "slider2adv",
+        "slider1adv_2", "slider2adv_2"},
+       {{"slider1val", 180}, {"slider2val", 50}, {"slider3val", 0}, {"slider4val", -25}, {"slider5val", 25},
+        {"slider1adv", 0}, {"slider2adv", 0}, {"slider1adv_2", 0}, {"slider2adv_2", 0}},
+       {},
+       false,
+       false,
+       true,
+       false,
+       {{"slider1val", 0, 360}, {"slider2val", 0, 100}, {"slider3val", -100, 100}, {"slider4val", -100, 100},
+        {"slider5val", 0, 100}, {"slider1adv", 0, 100}, {"slider2adv", 0, 100}, {"slider1adv_2", 0, 100},
+        {"slider2adv_2", 0, 100}}},
       {"lup3::InfraredThermalCamera",
        &InfraredThermalCamera::Create,
        {"positionPicker", "slider1val", "slider2val", "slider3val", "popup", "popupa1", "popupa2"},

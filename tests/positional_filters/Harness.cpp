@@ -1,6 +1,7 @@
 // Loop access by class for filters made through a factory.
 #include "PositionalHarness.h"
 
+#include "GraduatedNeutralDensity.h"
 #include "InfraredThermalCamera.h"
 #include "Reflector.h"
 #include "Vignette.h"
@@ -10,6 +11,7 @@ namespace postest {
 
 int RunLoopOf(ipmFilter* f, int32_t level, IPM_CALL_FILTER* call) {
   if (auto* p = dynamic_cast<DarkenLightenCenter*>(f)) return RunLoop(p, level, call);
+  if (auto* p = dynamic_cast<GraduatedNeutralDensity*>(f)) return RunLoop(p, level, call);
   if (auto* p = dynamic_cast<InfraredThermalCamera*>(f)) return RunLoop(p, level, call);
   if (auto* p = dynamic_cast<Reflector*>(f)) return RunLoop(p, level, call);
   if (auto* p = dynamic_cast<Vignette*>(f)) return RunLoop(p, level, call);
