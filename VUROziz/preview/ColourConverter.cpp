@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "HostSamples.h"
 #include "pl/colorspace_abi.h"
 
 namespace {
@@ -18,22 +19,6 @@ bool SpaceOf(int model, int16_t* space, int* channels) {
     case 2: *space = kPlColorSpaceGrey; *channels = 1; return true;
     case 3: *space = kPlColorSpaceLab; *channels = 3; return true;
     default: return false;
-  }
-}
-
-inline uint32_t Load(const uint8_t* p, int bytes) {
-  if (bytes == 1) return *p;
-  uint16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-
-inline void Store(uint8_t* p, int bytes, uint32_t v) {
-  if (bytes == 1) {
-    *p = uint8_t(v);
-  } else {
-    const uint16_t s = uint16_t(v);
-    std::memcpy(p, &s, 2);
   }
 }
 
@@ -85,7 +70,7 @@ void ColourConverterPS::Convert(const wxSize& size, int sourceModel, const Steps
       for (int i = 0; i < n; ++i) {
         const uint8_t* s = in + int64_t(y) * src.rowStride + int64_t(x0 + i) * src.columnStride;
         for (int k = 0; k < srcChannels; ++k) {
-          uint32_t v = Load(s + int64_t(k) * src.planeStep, src.sampleBytes);
+          uint32_t v = HostSamples::LoadSample(s + int64_t(k) * src.planeStep, src.sampleBytes);
           const int c = 4 - srcChannels + k;
           if (eight) {
             records[size_t(i) * 4 + size_t(c)] = uint8_t(v);
@@ -112,7 +97,7 @@ void ColourConverterPS::Convert(const wxSize& size, int sourceModel, const Steps
             std::memcpy(&w, &records[(size_t(i) * 4 + size_t(c)) * 2], 2);
             v = dst.sampleBytes == 1 ? uint32_t(w) * 255 / 32768 : w;
           }
-          Store(d + int64_t(k) * dst.planeStep, dst.sampleBytes, v);
+          HostSamples::StoreSample(d + int64_t(k) * dst.planeStep, dst.sampleBytes, v);
         }
       }
     }
@@ -139,7 +124,7 @@ void ColourConverterPS::ConvertRows(const wxSize& size, int sourceModel, int sou
       for (int i = 0; i < n; ++i) {
         const uint8_t* s = in + int64_t(y) * sourceRowStride + int64_t(x0 + i) * sourceColumnStride;
         for (int k = 0; k < channels; ++k) {
-          uint32_t v = Load(s + int64_t(k) * sourcePlaneStep, sourceSampleBytes);
+          uint32_t v = HostSamples::LoadSample(s + int64_t(k) * sourcePlaneStep, sourceSampleBytes);
           if (sourceSampleBytes == 2) v = v * 255 / 32768;
           records[size_t(i) * 4 + size_t(4 - channels + k)] = uint8_t(v);
         }

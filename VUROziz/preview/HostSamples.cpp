@@ -7,22 +7,6 @@
 namespace HostSamples {
 namespace {
 
-inline uint32_t Load(const uint8_t* p, int bytes) {
-  if (bytes == 1) return *p;
-  uint16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-
-inline void Store(uint8_t* p, int bytes, uint32_t v) {
-  if (bytes == 1) {
-    *p = uint8_t(v);
-  } else {
-    const uint16_t s = uint16_t(v);
-    std::memcpy(p, &s, 2);
-  }
-}
-
 void CopySamples(int planes, int64_t width, int64_t height, int bytes, const Steps& from, const uint8_t* source,
                  const Steps& to, uint8_t* destination) {
   if (!source || !destination || width <= 0 || height <= 0) return;
@@ -62,12 +46,12 @@ void Average(int planes, int factor, int64_t sourceWidth, int64_t sourceHeight, 
         uint64_t sum = 0, count = 0;
         for (int64_t r = r0; r < r1; ++r) {
           const uint8_t* p = source + k * from.plane + r * from.row;
-          for (int64_t c = c0; c < c1; ++c) sum += Load(p + c * from.column, kBytes);
+          for (int64_t c = c0; c < c1; ++c) sum += LoadSample(p + c * from.column, kBytes);
           if (c1 > c0) count += uint64_t(c1 - c0);
         }
         uint32_t mean = count ? uint32_t(sum / count) : 0;
         if (to8) mean = mean * 255 / 32768;
-        Store(destination + k * to.plane + i * to.row + j * to.column, to8 ? 1 : kBytes, mean);
+        StoreSample(destination + k * to.plane + i * to.row + j * to.column, to8 ? 1 : kBytes, mean);
       }
     }
   }

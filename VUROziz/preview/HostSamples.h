@@ -4,8 +4,26 @@
 #define TAV_HOST_SAMPLES_H
 
 #include <cstdint>
+#include <cstring>
 
 namespace HostSamples {
+
+// One sample of 1 or 2 bytes, read or written without alignment.
+inline uint32_t LoadSample(const uint8_t* p, int bytes) {
+  if (bytes == 1) return *p;
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+
+inline void StoreSample(uint8_t* p, int bytes, uint32_t v) {
+  if (bytes == 1) {
+    *p = uint8_t(v);
+  } else {
+    const uint16_t s = uint16_t(v);
+    std::memcpy(p, &s, 2);
+  }
+}
 
 struct Steps {
   int64_t column, row, plane;
