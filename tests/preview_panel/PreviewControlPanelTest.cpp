@@ -22,6 +22,7 @@
 #include "BuiltInLocalization.h"
 #include "CheckBox.h"
 #include "ComboBox.h"
+#include "KitPaintable.h"
 #include "KitTestSupport.h"
 #include "Localizer/Localizer.h"
 #include "PreviewControlPanel.h"
@@ -479,20 +480,34 @@ TEST_F(PanelTest, MinimumSizeMakesRoomForTheWidestChannelEntry) {
   EXPECT_EQ(bare->GetSizer()->GetMinSize(), bare->GetMinSize());
 }
 
-// The panel as the dialog builds it, captured from the screen and written out for a person to
-// look at: as a fresh installation starts, and in the split view with the loupe.
-wxImage Capture(wxWindow* w) {
-  kittest::Pump();
-  wxMilliSleep(100);
-  kittest::Pump();
-  const wxSize size = w->GetSize();
-  wxBitmap shot(size.x, size.y, 24);
+// The panel as the dialog builds it, drawn with its children's own painting into memory (so no
+// other window on the display can cover it) and written out for a person to look at: as a fresh
+// installation starts, and in the split view with the loupe.
+wxImage Capture(wxWindow* panel) {
+  const wxSize size = panel->GetSize();
+  wxBitmap canvas(size.x, size.y, 24);
   {
-    wxClientDC screen(w);
-    wxMemoryDC memory(shot);
-    memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+    wxMemoryDC dc(canvas);
+    dc.SetBackground(wxBrush(kittest::kPanelColour));
+    dc.Clear();
+    if (auto* self = dynamic_cast<KitPaintable*>(panel)) self->PaintTo(dc);
+    for (wxWindow* child : panel->GetChildren()) {
+      if (!child->IsShown()) continue;
+      const wxRect r = child->GetRect();
+      dc.SetDeviceOrigin(r.x, r.y);
+      dc.SetClippingRegion(0, 0, r.width, r.height);
+      if (auto* kit = dynamic_cast<KitPaintable*>(child)) {
+        kit->PaintTo(dc);
+      } else if (auto* text = dynamic_cast<wxStaticText*>(child)) {
+        dc.SetFont(text->GetFont());
+        dc.SetTextForeground(text->GetForegroundColour());
+        dc.DrawText(text->GetLabel(), 0, 0);
+      }
+      dc.DestroyClippingRegion();
+      dc.SetDeviceOrigin(0, 0);
+    }
   }
-  return shot.ConvertToImage();
+  return canvas.ConvertToImage();
 }
 
 void Save(const wxImage& image, const char* name) {
