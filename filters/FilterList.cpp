@@ -21,6 +21,7 @@
 #include "Fog.h"
 #include "Foliage.h"
 #include "Glamour.h"
+#include "Grain.h"
 #include "GraduatedNeutralDensity.h"
 #include "Highkey.h"
 #include "IndianSummer.h"
@@ -35,6 +36,7 @@
 #include "Pastel.h"
 #include "PhotoStylizer.h"
 #include "Polarization.h"
+#include "PolaroidTransfer.h"
 #include "ProContrast.h"
 #include "Reflector.h"
 #include "RemoveColorCast.h"
@@ -62,6 +64,7 @@ const std::vector<ipmBuiltInFilter>& ipmBuiltInFilters() {
       {"lup3::Duplex", "@tavLU.filtername.Duplex", &Duplex::Create},  // 13
       {"lup3::DynamicSkinSoftener", "@tavLU.filtername.DynamicSkinSoftener", &DynamicSkinSoftener::Create},  // 14
       {"lup3::FilmEffectsFT", "@tavLU.filtername.FilmEffects", &FilmType::Create},
+      {"lup3::FilmGrain", "@tavLU.filtername.FilmGrain", &Grain::Create},
       {"lup3::Fog", "@tavLU.filtername.Fog", &Fog::Create},  // 20
       {"lup3::Foliage", "@tavLU.filtername.Foliage", &Foliage::Create},                                // 21
       {"lup3::GlamourGlow", "@tavLU.filtername.GlamourGlow", &Glamour::Create},  // 22
@@ -79,6 +82,7 @@ const std::vector<ipmBuiltInFilter>& ipmBuiltInFilters() {
       {"lup3::Pastel", "@tavLU.filtername.Pastel", &Pastel::Create},                                   // 38
       {"lup3::PhotoStylizer", "@tavLU.filtername.PhotoStylizer", &PhotoStylizer::Create},              // 39
       {"lup3::Polarization", "@tavLU.filtername.Polarization", &Polarization::Create},                 // 40
+      {"lup3::PolaroidTransfer", "@tavLU.filtername.PolaroidTransfer", &PolaroidTransfer::Create},
       {"lup3::ProContrast", "@tavLU.filtername.ProContrast", &ProContrast::Create},                    // 42
       {"lup3::ReflectorEffects", "@tavLU.filtername.ReflectorEffects", &Reflector::Create},
       {"lup3::RemoveColorCast", "@tavLU.filtername.RemoveColorCast", &RemoveColorCast::Create},        // 44

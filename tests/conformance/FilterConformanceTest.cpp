@@ -33,6 +33,7 @@
 #include "Fog.h"
 #include "Foliage.h"
 #include "Glamour.h"
+#include "Grain.h"
 #include "Highkey.h"
 #include "IndianSummer.h"
 #include "InfraredFilm.h"
@@ -46,6 +47,7 @@
 #include "Pastel.h"
 #include "PhotoStylizer.h"
 #include "Polarization.h"
+#include "PolaroidTransfer.h"
 #include "ProContrast.h"
 #include "Reflector.h"
 #include "RemoveColorCast.h"
@@ -139,6 +141,9 @@ const std::vector<FilterCase>& Filters() {
       Of<InfraredFilm>("lup3::InfraredFilm", {{"popup", 2}, {"slider3val", 90}, {"slider1adv", 30}}, false),
       // Sunshine blurs its own prefiltered copy, so its input may come in a grid of tiles.
       Of<Sunshine>("lup3::Sunshine", {{"popupA", 1}, {"popupB", 0}, {"slider3val", 7}, {"slider7val", 100}}),
+      // The texture filters blur their input through the host's real blur.
+      Of<Grain>("lup3::FilmGrain", {{"slider4val", 60}, {"popup", 3}, {"slider1adv", 30}}, false),
+      Of<PolaroidTransfer>("lup3::PolaroidTransfer", {{"slider1val", 20}, {"slider6val", 60}, {"slider2adv", 40}}, false),
   };
   return filters;
 }
