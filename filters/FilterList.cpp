@@ -7,6 +7,7 @@
 #include "ipmModule.h"
 
 #include "BWConversion.h"
+#include "BiColorUserDefined.h"
 #include "BrillianceWarmth.h"
 #include "BurntSienna.h"
 #include "ClassicalSoftFocus.h"
@@ -21,8 +22,10 @@
 #include "Fog.h"
 #include "Foliage.h"
 #include "Glamour.h"
+#include "GraduatedFog.h"
 #include "Grain.h"
 #include "GraduatedNeutralDensity.h"
+#include "GraduatedUserDefined.h"
 #include "Highkey.h"
 #include "IndianSummer.h"
 #include "InfraredFilm.h"
@@ -50,6 +53,7 @@
 
 const std::vector<ipmBuiltInFilter>& ipmBuiltInFilters() {
   static const std::vector<ipmBuiltInFilter> list = {
+      {"lup3::BiColorUserDefined", "@tavLU.filtername.BiColorUserDefined", &BiColorUserDefined::Create},
       {"lup3::BrillianceWarmth", "@tavLU.filtername.BrillianceWarmth", &BrillianceWarmth::Create},  // 3
       {"lup3::BurntSienna", "@tavLU.filtername.BurntSienna", &BurntSienna::Create},  // 4
       {"lup3::BWConversion", "@tavLU.filtername.BWConversion", &BWConversion::Create},  // 5
@@ -68,7 +72,9 @@ const std::vector<ipmBuiltInFilter>& ipmBuiltInFilters() {
       {"lup3::Fog", "@tavLU.filtername.Fog", &Fog::Create},  // 20
       {"lup3::Foliage", "@tavLU.filtername.Foliage", &Foliage::Create},                                // 21
       {"lup3::GlamourGlow", "@tavLU.filtername.GlamourGlow", &Glamour::Create},  // 22
+      {"lup3::GraduatedFog", "@tavLU.filtername.GraduatedFog", &GraduatedFog::Create},
       {"lup3::GraduatedNeutralDensity", "@tavLU.filtername.GraduatedNeutralDensity", &GraduatedNeutralDensity::Create},
+      {"lup3::GraduatedUserDefined", "@tavLU.filtername.GraduatedUserDefined", &GraduatedUserDefined::Create},
       {"lup3::HighKey", "@tavLU.filtername.HighKey", &Highkey::Create},  // 28
       {"lup3::IndianSummer", "@tavLU.filtername.IndianSummer", &IndianSummer::Create},  // 29
       {"lup3::InfraredFilm", "@tavLU.filtername.InfraredFilm", &InfraredFilm::Create},  // 30

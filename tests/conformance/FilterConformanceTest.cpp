@@ -56,7 +56,10 @@
 #include "Solarization.h"
 #include "Sunshine.h"
 #include "Vignette.h"
+#include "BiColorUserDefined.h"
+#include "GraduatedFog.h"
 #include "GraduatedNeutralDensity.h"
+#include "GraduatedUserDefined.h"
 #include "VignetteBlur.h"
 #include "WhiteNeutralizer.h"
 
@@ -106,10 +109,13 @@ const std::vector<FilterCase>& Filters() {
       Of<Ink>("lup3::Ink", {{"LUPTab", 1}}),
       Of<DarkenLightenCenter>("lup3::DarkenLightenCenter", {{"slider3val", 80}, {"slider1val", 20}, {"popup", 1}}),
       Of<GraduatedNeutralDensity>("lup3::GraduatedNeutralDensity", {{"slider1val", 75}, {"slider3val", 40}, {"slider1adv", 30}}),
+      Of<GraduatedUserDefined>("lup3::GraduatedUserDefined", {{"slider1val", 120}, {"slider2val", 70}, {"slider1adv", 40}}),
+      Of<BiColorUserDefined>("lup3::BiColorUserDefined", {{"slider1val", 250}, {"slider4val", 90}, {"slider2adv", 50}}),
       // The other positional filters blur a scratch image through the host, whose blur reads each
       // input row from one tile and refuses a rectangle reaching outside the image.
       OfHostBlurred<InfraredThermalCamera>("lup3::InfraredThermalCamera", {{"slider1val", 90}, {"slider3val", 40}}),
       OfHostBlurred<Reflector>("lup3::ReflectorEffects", {{"slider1val", 80}, {"slider2val", 30}, {"popup", 1}}),
+      OfHostBlurred<GraduatedFog>("lup3::GraduatedFog", {{"slider1val", 100}, {"popup", 1}, {"slider2adv", 60}}),
       OfHostBlurred<Vignette>("lup3::Vignette", {{"slider1val", 150}, {"slider3val", 40}, {"popup", 2}}),
       OfHostBlurred<VignetteBlur>("lup3::VignetteBlur", {{"slider1val", 70}, {"slider3val", 30}, {"blurpopup", 1}}),
       Of<IndianSummer>("lup3::IndianSummer", {{"slider1val", 90}, {"popup", 1}}),
