@@ -188,37 +188,45 @@ int32_t Grain::Loop(IPM_CALL_FILTER* call) {
   // its edge for the rest.
   tavRect inside = InsideImage(rect, src->width, src->height);
 
-  Scratch fine(m_host, src, fields), coarse(m_host, src, fields), base(m_host, src, fields),
-      fineBlur(m_host, src, fields), coarseBlur(m_host, src, fields);
+  // Pass 1 writes every pixel of the fields, and the blurs and the copy every pixel pass 2 reads
+  // (a failed one clears its image): none needs clearing first.
+  Scratch fine(m_host, src, fields, false), coarse(m_host, src, fields, false), base(m_host, src, fields, false),
+      fineBlur(m_host, src, fields, false), coarseBlur(m_host, src, fields, false);
   if (!fine || !coarse || !base || !fineBlur || !coarseBlur) return kStatusNoScratch;
   const HostCancel cancel{m_host.host};
   const int32_t* table = noiseTable.get();
 
+  bool complete = false;
   {  // pass 1: the two noise fields over the grown rectangle
     Writer<Level, Sample> toFine, toCoarse;
-    if (toFine.Open(fine.get(), fields) && toCoarse.Open(coarse.get(), fields)) {
-      Rows(fields.y, fields.h, cancel, [&](int32_t y) {
-        toFine.Start(fields.x, y);
-        toCoarse.Start(fields.x, y);
-        uint32_t b = RowPosition(table, y) + 8u * uint32_t(fields.x);
-        int32_t f[3], c[3];
-        for (int32_t i = 0; i < fields.w; ++i, b += 8u) {
-          NoisePixel(table, b, scale, sat2, size.amplitude, f, c);
-          toFine.Put(f[0], f[1], f[2]);
-          toCoarse.Put(c[0], c[1], c[2]);
-        }
-      });
-    }
+    const bool open = toFine.Open(fine.get(), fields) && toCoarse.Open(coarse.get(), fields);
+    complete = open && Rows(fields.y, fields.h, cancel, [&](int32_t y) {
+      toFine.Start(fields.x, y);
+      toCoarse.Start(fields.x, y);
+      uint32_t b = RowPosition(table, y) + 8u * uint32_t(fields.x);
+      int32_t f[3], c[3];
+      for (int32_t i = 0; i < fields.w; ++i, b += 8u) {
+        NoisePixel(table, b, scale, sat2, size.amplitude, f, c);
+        toFine.Put(f[0], f[1], f[2]);
+        toCoarse.Put(c[0], c[1], c[2]);
+      }
+    });
+  }
+  // A pass that stops early leaves its images cleared instead of part-written (once its writers
+  // have flushed).
+  if (!complete) {
+    ClearUnless(1, fine.get());
+    ClearUnless(1, coarse.get());
   }
 
   if (inside.w > 0 && inside.h > 0) {
-    m_host.imageRealBlur(fine.get(), fineBlur.get(), fineSigma, &inside);
-    m_host.imageRealBlur(coarse.get(), coarseBlur.get(), coarseSigma, &inside);
+    ClearUnless(m_host.imageRealBlur(fine.get(), fineBlur.get(), fineSigma, &inside), fineBlur.get());
+    ClearUnless(m_host.imageRealBlur(coarse.get(), coarseBlur.get(), coarseSigma, &inside), coarseBlur.get());
     const double s = (size.fineSigma + size.coarseSigma) * 0.5 * (midtoneGrain + shadowGrain) / 120.0;
     if (s > 0)
-      m_host.imageRealBlur(src, base.get(), s * scale, &inside);
+      ClearUnless(m_host.imageRealBlur(src, base.get(), s * scale, &inside), base.get());
     else
-      m_host.imageCopy(src, base.get(), &inside, 7);
+      ClearUnless(m_host.imageCopy(src, base.get(), &inside, 7), base.get());
   }
 
   {  // pass 2: the output

@@ -178,37 +178,45 @@ int32_t PolaroidTransfer::Loop(IPM_CALL_FILTER* call) {
   const tavRect E = GrowClipped(rect, MaskReach(border, scale), W, H);
   tavRect inside = InsideImage(rect, W, H);
 
-  Scratch noise(m_host, src, E), mask(m_host, src, E), soft(m_host, src, inside), noiseBlur(m_host, src, inside),
-      maskBlur(m_host, src, inside);
+  // Pass 1 writes every pixel of noise and mask, and the blurs every pixel pass 2 reads (a pass
+  // stopped early or a failed blur clears its image): none needs clearing first.
+  Scratch noise(m_host, src, E, false), mask(m_host, src, E, false), soft(m_host, src, inside, false),
+      noiseBlur(m_host, src, inside, false), maskBlur(m_host, src, inside, false);
   if (!noise || !mask || !soft || !noiseBlur || !maskBlur) return kStatusNoScratch;
   const HostCancel cancel{m_host.host};
   const int32_t* table = noiseTable.get();
 
+  bool complete = false;
   {  // pass 1: noise and mask over E
     RowReader<Level, Sample> in(src, E);
     Writer<Level, Sample> toNoise, toMask;
-    if (in.Ok() && toNoise.Open(noise.get(), E) && toMask.Open(mask.get(), E)) {
-      Rows(E.y, E.h, cancel, [&](int32_t y) {
-        in.Start(E.x, y);
-        toNoise.Start(E.x, y);
-        toMask.Start(E.x, y);
-        int32_t v[3], m[3];
-        for (int32_t x = E.x; x < E.x + E.w; ++x) {
-          in.Read(v);
-          const int32_t n = NoiseAt(table, x, y, scale);
-          toNoise.Put(n, n, n);
-          MaskAt(s, x, y, W, H, v[0], v[1], scale, m);
-          toMask.Put(m[0], m[1], m[2]);
-          in.Advance();
-        }
-      });
-    }
+    const bool open = in.Ok() && toNoise.Open(noise.get(), E) && toMask.Open(mask.get(), E);
+    complete = open && Rows(E.y, E.h, cancel, [&](int32_t y) {
+      in.Start(E.x, y);
+      toNoise.Start(E.x, y);
+      toMask.Start(E.x, y);
+      int32_t v[3], m[3];
+      for (int32_t x = E.x; x < E.x + E.w; ++x) {
+        in.Read(v);
+        const int32_t n = NoiseAt(table, x, y, scale);
+        toNoise.Put(n, n, n);
+        MaskAt(s, x, y, W, H, v[0], v[1], scale, m);
+        toMask.Put(m[0], m[1], m[2]);
+        in.Advance();
+      }
+    });
+  }
+  // A pass that stops early leaves its images cleared instead of part-written (once its writers
+  // have flushed).
+  if (!complete) {
+    ClearUnless(1, noise.get());
+    ClearUnless(1, mask.get());
   }
 
   if (inside.w > 0 && inside.h > 0) {
-    m_host.imageRealBlur(noise.get(), noiseBlur.get(), scale, &inside);
-    m_host.imageRealBlur(mask.get(), maskBlur.get(), MaskSigma(border, scale), &inside);
-    m_host.imageRealBlur(src, soft.get(), kSoftSigma * scale, &inside);
+    ClearUnless(m_host.imageRealBlur(noise.get(), noiseBlur.get(), scale, &inside), noiseBlur.get());
+    ClearUnless(m_host.imageRealBlur(mask.get(), maskBlur.get(), MaskSigma(border, scale), &inside), maskBlur.get());
+    ClearUnless(m_host.imageRealBlur(src, soft.get(), kSoftSigma * scale, &inside), soft.get());
   }
 
   {  // pass 2: the output

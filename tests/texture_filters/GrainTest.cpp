@@ -192,6 +192,23 @@ TEST(GrainLoops, ACancelFromTheStartLeavesTheOutputAndReleasesEverything) {
   EXPECT_EQ(before, out.Bytes());
 }
 
+// A cancel that ends pass 1 after a few rows and then lets go: the blurs and pass 2 still run, on
+// cleared fields, so the output is the same on every run.
+TEST(GrainLoops, ACancelInTheFirstPassEndsOnlyThatPass) {
+  std::vector<uint32_t> first;
+  for (int run = 0; run < 2; ++run) {
+    Instance f(&Grain::Create, {{"slider2val", 80}});
+    f.host.cancelAfterRows = 3;
+    TestImage in(30, 20, 2), out(30, 20, 2, 1, 1, 0, 0, 0xAB);
+    in.Fill(30000, 30000, 30000);
+    EXPECT_EQ(0, f.Run(in.get(), out.get(), {0, 0, 30, 20}));
+    const std::vector<uint32_t> pixels = out.Pixels({0, 0, 30, 20});
+    if (run == 0) first = pixels;
+    EXPECT_EQ(first, pixels);
+    EXPECT_NE(0xABABu, out.Get(0, 29, 19));  // the last row was written
+  }
+}
+
 TEST(GrainLoops, TilesJoinWithoutSeams) {
   Instance f(&Grain::Create, {{"slider4val", 40}, {"popup", 4}});
   for (int32_t bytes : {1, 2}) {
