@@ -45,6 +45,7 @@
 #include "Reflector.h"
 #include "RemoveColorCast.h"
 #include "SaturationStylizer.h"
+#include "SelectiveContrast.h"
 #include "SkylightFilter.h"
 #include "Solarization.h"
 #include "Sunshine.h"
@@ -95,6 +96,7 @@ const std::vector<ipmBuiltInFilter>& ipmBuiltInFilters() {
       {"lup3::ReflectorEffects", "@tavLU.filtername.ReflectorEffects", &Reflector::Create},
       {"lup3::RemoveColorCast", "@tavLU.filtername.RemoveColorCast", &RemoveColorCast::Create},        // 44
       {"lup3::SaturationStylizer", "@tavLU.filtername.SaturationStylizer", &SaturationStylizer::Create},  // 45
+      {"lup3::TonalContrast", "@tavLU.filtername.TonalContrast", &SelectiveContrast::Create},
       {"lup3::SkylightFilter", "@tavLU.filtername.SkylightFilter", &SkylightFilter::Create},           // 47
       {"lup3::Solarization", "@tavLU.filtername.Solarization", &Solarization::Create},                 // 48
       {"lup3::Sunshine", "@tavLU.filtername.sunshine", &Sunshine::Create},                             // 49

@@ -9,9 +9,10 @@ target_compile_options(tav_kernelframe PRIVATE -O3)
 
 add_library(tav_filters_texture STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Grain.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PolaroidTransfer.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/PolaroidTransfer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SelectiveContrast.cpp)
 target_include_directories(tav_filters_texture PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(tav_filters_texture PUBLIC tav_kernelframe)
+target_link_libraries(tav_filters_texture PUBLIC tav_kernelframe tav_floatrowtable)
 target_compile_options(tav_filters_texture PRIVATE -O3)
 
 # The module's registration list names these classes.

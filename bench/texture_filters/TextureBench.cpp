@@ -11,6 +11,7 @@
 #include "ConformanceHost.h"
 #include "Grain.h"
 #include "PolaroidTransfer.h"
+#include "SelectiveContrast.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ void Render(benchmark::State& state) {
 }
 
 BENCHMARK_TEMPLATE(Render, Grain)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(Render, SelectiveContrast)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_TEMPLATE(Render, PolaroidTransfer)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
