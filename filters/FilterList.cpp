@@ -17,6 +17,7 @@
 #include "ContrastColorRange.h"
 #include "ContrastOnly.h"
 #include "DarkenLightenCenter.h"
+#include "DetailStylizer.h"
 #include "Duplex.h"
 #include "DynamicSkinSoftener.h"
 #include "FilmTypes.h"
@@ -66,6 +67,7 @@ const std::vector<ipmBuiltInFilter>& ipmBuiltInFilters() {
       {"lup3::CrossBalanceFT", "@tavLU.filtername.CrossBalance", &FilmType_CrossBal::Create},
       {"lup3::CrossProcessingFT", "@tavLU.filtername.CrossProcessing", &FilmType_CrossProc::Create},
       {"lup3::DarkenLightenCenter", "@tavLU.filtername.DarkenLightenCenter", &DarkenLightenCenter::Create},
+      {"lup3::DetailStylizer", "@tavLU.filtername.DetailStylizer", &DetailStylizer::Create},  // 12
       {"lup3::Duplex", "@tavLU.filtername.Duplex", &Duplex::Create},  // 13
       {"lup3::DynamicSkinSoftener", "@tavLU.filtername.DynamicSkinSoftener", &DynamicSkinSoftener::Create},  // 14
       {"lup3::FilmEffectsFT", "@tavLU.filtername.FilmEffects", &FilmType::Create},

@@ -27,6 +27,7 @@
 #include "ContrastColorRange.h"
 #include "ContrastOnly.h"
 #include "DarkenLightenCenter.h"
+#include "DetailStylizer.h"
 #include "Duplex.h"
 #include "DynamicSkinSoftener.h"
 #include "FilmTypes.h"
@@ -147,6 +148,8 @@ const std::vector<FilterCase>& Filters() {
       Of<Highkey>("lup3::HighKey", {{"slider1val", 100}, {"slider2val", 100}, {"slider2adv", 0}}, false),
       // Infrared Film blurs only for its glow method (2); the others read the input alone.
       Of<InfraredFilm>("lup3::InfraredFilm", {{"popup", 2}, {"slider3val", 90}, {"slider1adv", 30}}, false),
+      // Dozeza Doduvoza blurs its input through the host's linear blur.
+      Of<DetailStylizer>("lup3::DetailStylizer", {{"LUPTab", 3}, {"popupWL", 3}, {"slider1valWL", 80}}, false),
       // Sunshine blurs its own prefiltered copy, so its input may come in a grid of tiles.
       Of<Sunshine>("lup3::Sunshine", {{"popupA", 1}, {"popupB", 0}, {"slider3val", 7}, {"slider7val", 100}}),
   };

@@ -151,6 +151,8 @@ inline const std::vector<Play>& Plays() {
       {"lup3::ClassicalSoftFocus", "popup", 6, true},
       {"lup3::Midnight", "colorstylecombobox", 1}, {"lup3::LowKey", "slider1val", 100},
       {"lup3::InfraredFilm", "popup", 8},          {"lup3::HighKey", "slider1val", 100},
+      // Pop Art and Stairs step at fixed levels: a sample the host rounds across a step jumps it.
+      {"lup3::DetailStylizer", "LUPTab", 1, false, 48},
   };
   return plays;
 }
