@@ -53,6 +53,27 @@ struct IndianSummerPixel {
       default: break;
     }
   }
+
+#if defined(__SSE2__)
+  // The same on four pixels of 0..2047 (the frame's input); the method is the same for every
+  // lane. The largest product, (2047 + 105) x 2047, stays below 2^24.
+  void Step4(__m128i& r, __m128i& g, __m128i& b) const {
+    using namespace tav::point::lanes;
+    const __m128i t = Sub(Add(g, Set((3 * s - 90) / 2)), Quotient(Add(Add(r, g), b), 3));
+    const __m128i w = Times(Max(t, _mm_setzero_si128()), Sub(g, b));
+    const __m128i hundredths = Quotient(w, 100);
+    __m128i k = Quotient(_mm_mul_ps(Float(hundredths), _mm_set1_ps(float(s))), _mm_set1_ps(120.0f));
+    k = Min(k, Set(6 * s));
+    const __m128i half = QuotientPow2<1>(k);
+    switch (m) {
+      case 0: r = Add(r, k); g = Sub(g, half); break;
+      case 1: r = Add(r, k); g = Sub(g, k); b = Sub(b, half); break;
+      case 2: r = Add(r, k); break;
+      case 3: r = Add(r, QuotientPow2<1>(Add(_mm_add_epi32(k, k), k))); break;
+      default: break;
+    }
+  }
+#endif
 };
 
 // ---- Contrast Only -------------------------------------------------------------------------------
@@ -69,6 +90,20 @@ struct ContrastOnlyPixel {
     g = Y + ((g - L) * f) / 100;
     b = Y + ((b - L) * f) / 100;
   }
+
+#if defined(__SSE2__)
+  // The same on four pixels of 0..2047 (the frame's input); each product is at most 2047 x 200.
+  void Step4(__m128i& r, __m128i& g, __m128i& b) const {
+    using namespace tav::point::lanes;
+    const __m128i L = _mm_srai_epi32(Add(Add(r, _mm_add_epi32(g, g)), b), 2);
+    const __m128i Y = Look(tone, L);
+    const __m128 ff = _mm_set1_ps(float(f)), hundred = _mm_set1_ps(100.0f);
+    const auto channel = [&](__m128i c) { return Add(Y, Quotient(_mm_mul_ps(Float(Sub(c, L)), ff), hundred)); };
+    r = channel(r);
+    g = channel(g);
+    b = channel(b);
+  }
+#endif
 };
 
 // Slope in percent from the remapped contrast c (0..100): three straight pieces that meet at
@@ -263,6 +298,24 @@ struct BWConversionPixel {
     v = v < 0 ? 0 : v > 2047 ? 2047 : v;
     r = g = b = tone[v];
   }
+
+#if defined(__SSE2__)
+  // The same on four pixels; with a protection curve of 0..2047 each product stays below
+  // 2047 x 360 and 3 x 2047 x 200.
+  void Step4(__m128i& r, __m128i& g, __m128i& b) const {
+    using namespace tav::point::lanes;
+    const __m128i R = Look(protect, r), G = Look(protect, g), B = Look(protect, b);
+    const __m128i L = _mm_srai_epi32(Add(Add(_mm_add_epi32(R, R), G), B), 2);
+    const __m128 d = _mm_set1_ps(360.0f);
+    const auto weighted = [&](__m128i c, int32_t weight) {
+      return Quotient(_mm_mul_ps(Float(c), _mm_set1_ps(float(weight))), d);
+    };
+    const __m128i m = Add(Sub(Add(weighted(R, w.r), weighted(G, w.g)), L), weighted(B, w.b));
+    __m128i v = Add(L, Quotient(_mm_mul_ps(Float(m), _mm_set1_ps(float(k))), _mm_set1_ps(100.0f)));
+    v = Min(Max(v, _mm_setzero_si128()), Set(2047));
+    r = g = b = Look(tone, v);
+  }
+#endif
 };
 
 // The tone curve of a style: 0 (contrast c 0..100, brightness -100..100), 1 (brightness, method

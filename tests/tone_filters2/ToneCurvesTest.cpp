@@ -280,6 +280,35 @@ TEST(ToneColorPixels, ColorStylizerFourLaneStepMatchesTheScalarStep) {
     EXPECT_EQ(0, LaneMismatches(pixel, LaneInputs{i == 1 ? 1 : 6, 20000, uint32_t(i), {}})) << "case " << i;
   }
 }
+TEST(ToneColorPixels, IndianSummerFourLaneStepMatchesTheScalarStep) {
+  for (int32_t method = -1; method <= 4; ++method) {
+    for (const int32_t s : {0, 1, 29, 30, 31, 50, 99, 100}) {
+      EXPECT_EQ(0, LaneMismatches(IndianSummerPixel{s, method},
+                                  LaneInputs{s == 100 && method >= 0 && method <= 3 ? 1 : 5, 20000, uint32_t(s), {}}))
+          << "method " << method << " enhance " << s;
+    }
+  }
+}
+
+TEST(ToneColorPixels, ContrastOnlyFourLaneStepMatchesTheScalarStep) {
+  std::mt19937 rng(71);
+  for (int32_t f = 0; f <= 200; f += 8) {
+    const RandomCurve tone(rng);
+    EXPECT_EQ(0, LaneMismatches(ContrastOnlyPixel{tone.zero(), f}, LaneInputs{f == 200 ? 1 : 6, 20000, uint32_t(f), {}}))
+        << "f " << f;
+  }
+}
+
+TEST(ToneColorPixels, BWConversionFourLaneStepMatchesTheScalarStep) {
+  std::mt19937 rng(73);
+  for (int i = 0; i < 30; ++i) {
+    const RandomCurve protect(rng), tone(rng);
+    const int32_t hue = i == 0 ? 50 : int32_t(rng() % 361), k = i == 0 ? 200 : int32_t(rng() % 201);
+    const BWConversionPixel pixel{protect.zero(), tone.zero(), BWWeightsOfHue(hue), k};
+    EXPECT_EQ(0, LaneMismatches(pixel, LaneInputs{i == 0 ? 1 : 6, 20000, uint32_t(i), {}}))
+        << "hue " << hue << " strength " << k;
+  }
+}
 #endif
 
 }  // namespace
