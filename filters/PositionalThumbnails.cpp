@@ -26,6 +26,36 @@ double Scene(int x, int y, int h) { return 0.35 + 0.3 * ((x / 2) % 2) + 0.15 * (
 
 void Grey(double v, int rgb[3]) { rgb[0] = rgb[1] = rgb[2] = int(std::lround(255 * Clamp01(v))); }
 
+// A small landscape: sky over a field with a row of dark trees, channel k (red, green, blue).
+double Landscape(int x, int y, int h, int k) {
+  static const double sky[3] = {0.50, 0.64, 0.82}, field[3] = {0.36, 0.48, 0.22}, tree[3] = {0.10, 0.20, 0.08};
+  const double v = double(y) / (h - 1);
+  if (v > 0.45 && v < 0.75 && (x / 3) % 3 == 0) return tree[k];
+  return v < 0.55 ? sky[k] + 0.12 * (0.55 - v) : field[k] - 0.1 * (v - 0.55);
+}
+
+// The fog over a landscape as Graduated Fog lays it at its defaults: the blurred picture lifted
+// by the method's base (each 11-bit level is half the blurred value plus the base, with the noise
+// of the full render) or the flat tone, covering the top by 80 % and fading out below the middle.
+void GraduatedFogPixel(int method, int x, int y, int w, int h, int rgb[3]) {
+  const int reach = method == 2 ? 2 : 4;  // the third method blurs half as far
+  const double base = method == 0 ? 1523 : method == 1 ? 1000 : 1300;
+  const double t = 1.0 - double(y) / (h - 1);
+  const double ramp = Clamp01((t - 0.35) / 0.35);
+  const double alpha = 0.8 * ramp * ramp * (3 - 2 * ramp);
+  for (int k = 0; k < 3; ++k) {
+    double sum = 0;
+    int n = 0;
+    for (int dy = -reach; dy <= reach; ++dy)
+      for (int dx = -reach; dx <= reach; ++dx) {
+        sum += Landscape(std::clamp(x + dx, 0, w - 1), std::clamp(y + dy, 0, h - 1), h, k);
+        ++n;
+      }
+    const double tone = method == 3 ? 2000.0 / 2047 : std::min(1.0, (sum / n * 1024 + base - 3) / 2047);
+    rgb[k] = int(std::lround(255 * Clamp01(alpha * tone + (1 - alpha) * Landscape(x, y, h, k))));
+  }
+}
+
 }  // namespace
 
 bool PositionalThumbnailPixel(const std::string& picture, int id, int x, int y, int w, int h, int rgb[3]) {
@@ -63,6 +93,10 @@ bool PositionalThumbnailPixel(const std::string& picture, int id, int x, int y, 
       default: around = blurred;
     }
     Grey(sharp * (1 - t) + around * t, rgb);
+    return true;
+  }
+  if (picture == "graduatedfog") {
+    GraduatedFogPixel(id - 1800, x, y, w, h, rgb);
     return true;
   }
   if (picture == "thermal") {

@@ -9,7 +9,10 @@
 
 #include "BuiltInLocalization.h"
 #include "PanelXml.h"
+#include "BiColorUserDefined.h"
+#include "GraduatedFog.h"
 #include "GraduatedNeutralDensity.h"
+#include "GraduatedUserDefined.h"
 #include "InfraredThermalCamera.h"
 #include "PositionalHarness.h"
 #include "Reflector.h"
@@ -66,6 +69,45 @@ const std::vector<Kind>& Kinds() {
        {{"slider1val", 0, 360}, {"slider2val", 0, 100}, {"slider3val", -100, 100}, {"slider4val", -100, 100},
         {"slider5val", 0, 100}, {"slider1adv", 0, 100}, {"slider2adv", 0, 100}, {"slider1adv_2", 0, 100},
         {"slider2adv_2", 0, 100}}},
+      {"lup3::GraduatedFog",
+       &GraduatedFog::Create,
+       {"slider1val", "slider2val", "slider3val", "slider4val", "popup", "slider1adv", "slider2adv", "slider1adv_2",
+        "slider2adv_2", "popupa1", "popupa2", "popupa3", "popupa4"},
+       {{"slider1val", 180}, {"slider2val", 50}, {"slider3val", 25}, {"slider4val", 80}, {"popup", 0},
+        {"slider1adv", 0}, {"slider2adv", 0}, {"slider1adv_2", 0}, {"slider2adv_2", 0}},
+       {{"popupa1", 1800}, {"popupa2", 1801}, {"popupa3", 1802}, {"popupa4", 1803}},
+       false,
+       true,
+       true,
+       false,
+       {{"slider1val", 0, 360}, {"slider2val", 0, 100}, {"slider3val", 0, 100}, {"slider4val", 0, 100},
+        {"slider1adv", 0, 100}, {"slider2adv", 0, 100}, {"slider1adv_2", 0, 100}, {"slider2adv_2", 0, 100}}},
+      {"lup3::GraduatedUserDefined",
+       &GraduatedUserDefined::Create,
+       {"slider1val", "slider2val", "slider3val", "slider4val", "advancedColor1", "slider1adv", "slider2adv",
+        "slider1adv_2", "slider2adv_2"},
+       {{"slider1val", 180}, {"slider2val", 40}, {"slider3val", 33}, {"slider4val", 75}, {"slider1adv", 0},
+        {"slider2adv", 0}, {"slider1adv_2", 0}, {"slider2adv_2", 0}},
+       {},
+       false,
+       false,
+       true,
+       false,
+       {{"slider1val", 0, 360}, {"slider2val", 0, 100}, {"slider3val", 0, 100}, {"slider4val", 0, 100},
+        {"slider1adv", 0, 100}, {"slider2adv", 0, 100}, {"slider1adv_2", 0, 100}, {"slider2adv_2", 0, 100}}},
+      {"lup3::BiColorUserDefined",
+       &BiColorUserDefined::Create,
+       {"slider1val", "slider2val", "slider3val", "slider4val", "advancedColor1", "advancedColor2", "slider1adv",
+        "slider2adv", "slider1adv_2", "slider2adv_2"},
+       {{"slider1val", 180}, {"slider2val", 45}, {"slider3val", 50}, {"slider4val", 50}, {"slider1adv", 0},
+        {"slider2adv", 0}, {"slider1adv_2", 0}, {"slider2adv_2", 0}},
+       {},
+       false,
+       false,
+       true,
+       false,
+       {{"slider1val", 0, 360}, {"slider2val", 0, 100}, {"slider3val", 0, 100}, {"slider4val", 0, 100},
+        {"slider1adv", 0, 100}, {"slider2adv", 0, 100}, {"slider1adv_2", 0, 100}, {"slider2adv_2", 0, 100}}},
       {"lup3::InfraredThermalCamera",
        &InfraredThermalCamera::Create,
        {"positionPicker", "slider1val", "slider2val", "slider3val", "popup", "popupa1", "popupa2"},
