@@ -7,6 +7,7 @@
 #include "ipmModule.h"
 
 #include "BWConversion.h"
+#include "BiColorFilter.h"
 #include "BiColorUserDefined.h"
 #include "BrillianceWarmth.h"
 #include "BurntSienna.h"
@@ -23,6 +24,7 @@
 #include "Fog.h"
 #include "Foliage.h"
 #include "Glamour.h"
+#include "Graduated.h"
 #include "GraduatedFog.h"
 #include "GraduatedNeutralDensity.h"
 #include "GraduatedUserDefined.h"
@@ -52,6 +54,7 @@
 
 const std::vector<ipmBuiltInFilter>& ipmBuiltInFilters() {
   static const std::vector<ipmBuiltInFilter> list = {
+      {"lup3::BiColorFilters", "@tavLU.filtername.BiColorFilters", &BiColorFilter::Create},
       {"lup3::BiColorUserDefined", "@tavLU.filtername.BiColorUserDefined", &BiColorUserDefined::Create},
       {"lup3::BrillianceWarmth", "@tavLU.filtername.BrillianceWarmth", &BrillianceWarmth::Create},  // 3
       {"lup3::BurntSienna", "@tavLU.filtername.BurntSienna", &BurntSienna::Create},  // 4
@@ -71,6 +74,7 @@ const std::vector<ipmBuiltInFilter>& ipmBuiltInFilters() {
       {"lup3::Fog", "@tavLU.filtername.Fog", &Fog::Create},  // 20
       {"lup3::Foliage", "@tavLU.filtername.Foliage", &Foliage::Create},                                // 21
       {"lup3::GlamourGlow", "@tavLU.filtername.GlamourGlow", &Glamour::Create},  // 22
+      {"lup3::GraduatedFilters", "@tavLU.filtername.GraduatedFilters", &Graduated::Create},
       {"lup3::GraduatedFog", "@tavLU.filtername.GraduatedFog", &GraduatedFog::Create},
       {"lup3::GraduatedNeutralDensity", "@tavLU.filtername.GraduatedNeutralDensity", &GraduatedNeutralDensity::Create},
       {"lup3::GraduatedUserDefined", "@tavLU.filtername.GraduatedUserDefined", &GraduatedUserDefined::Create},

@@ -55,7 +55,9 @@
 #include "Solarization.h"
 #include "Sunshine.h"
 #include "Vignette.h"
+#include "BiColorFilter.h"
 #include "BiColorUserDefined.h"
+#include "Graduated.h"
 #include "GraduatedFog.h"
 #include "GraduatedNeutralDensity.h"
 #include "GraduatedUserDefined.h"
@@ -108,6 +110,8 @@ const std::vector<FilterCase>& Filters() {
       Of<Ink>("lup3::Ink", {{"LUPTab", 1}}),
       Of<DarkenLightenCenter>("lup3::DarkenLightenCenter", {{"slider3val", 80}, {"slider1val", 20}, {"popup", 1}}),
       Of<GraduatedNeutralDensity>("lup3::GraduatedNeutralDensity", {{"slider1val", 75}, {"slider3val", 40}, {"slider1adv", 30}}),
+      Of<Graduated>("lup3::GraduatedFilters", {{"slider1val", 140}, {"popup", 17}, {"slider2adv", 30}}),
+      Of<BiColorFilter>("lup3::BiColorFilters", {{"slider2val", 70}, {"popup", 7}, {"slider1adv", 60}}),
       Of<GraduatedUserDefined>("lup3::GraduatedUserDefined", {{"slider1val", 120}, {"slider2val", 70}, {"slider1adv", 40}}),
       Of<BiColorUserDefined>("lup3::BiColorUserDefined", {{"slider1val", 250}, {"slider4val", 90}, {"slider2adv", 50}}),
       // The other positional filters blur a scratch image through the host, whose blur reads each
