@@ -2,6 +2,7 @@
 # the action suites, tested headless against the stand-in automation host.
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS base)
 add_library(daub_host_actions STATIC ${CMAKE_CURRENT_LIST_DIR}/HostActions.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/LayerSequences.cpp
             ${CMAKE_CURRENT_LIST_DIR}/FilterRunProtocol.cpp)
 target_include_directories(daub_host_actions PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_include_directories(daub_host_actions SYSTEM PUBLIC ${wxWidgets_INCLUDE_DIRS})
