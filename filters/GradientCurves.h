@@ -26,6 +26,17 @@ void BuildWeightCurve(ToneCurve& curve, int offset);
 // 509, 510..1019, 1020..1529 and from 1530 on (over -1000..3047), joined by three smoothings.
 void BuildBandCurves(ToneCurve* const curves[3], const int32_t plateaus[4][3]);
 
+// The preset that a popup value selects, 0..4 x groups - 1, when each of the groups' four presets
+// is selected by its group's start plus its place; -1 for any other value (a heading, or past the
+// last).
+inline int SelectedPreset(int32_t popup, const int32_t* groupStart, int groups) {
+  for (int g = 0; g < groups; ++g) {
+    const int64_t k = int64_t(popup) - groupStart[g];
+    if (k >= 0 && k < 4) return g * 4 + int(k);
+  }
+  return -1;
+}
+
 // ---- Graduated ------------------------------------------------------------------------------------
 
 // Six numbers per preset: the slopes of the first and second curves (tone presets) or the middle

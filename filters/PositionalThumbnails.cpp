@@ -3,7 +3,11 @@
 // type does to the surround, and the palette items their colours.
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <string>
+
+#include "GradientCurves.h"
 
 namespace {
 
@@ -56,6 +60,92 @@ void GraduatedFogPixel(int method, int x, int y, int w, int h, int rgb[3]) {
   }
 }
 
+
+// The curves of a graduated or bi-colour preset at the filter's defaults, built once per picture.
+struct PresetCurves {
+  bool tone = false;
+  ToneCurve first[3], second[3];  // tone presets
+  ToneCurve bands[3];             // offset presets and bi-colour presets
+  ToneCurve weight, output;
+};
+
+const PresetCurves& GraduatedCurves(int preset) {
+  static std::map<int, std::unique_ptr<PresetCurves>> cache;
+  std::unique_ptr<PresetCurves>& c = cache[preset];
+  if (!c) {
+    c = std::make_unique<PresetCurves>();
+    const int32_t* n = tav::position::kGraduatedNumbers[preset];
+    c->tone = preset < 12;
+    if (c->tone) {
+      for (int k = 0; k < 3; ++k) {
+        tav::position::BuildDarkeningCurve(c->first[k], n[k]);
+        tav::position::BuildDarkeningCurve(c->second[k], n[3 + k]);
+      }
+    } else {
+      int32_t plateaus[4][3] = {};
+      for (int k = 0; k < 3; ++k) {
+        plateaus[2][k] = 30 * n[k];
+        plateaus[3][k] = 30 * n[3 + k];
+      }
+      ToneCurve* const bands[3] = {&c->bands[0], &c->bands[1], &c->bands[2]};
+      tav::position::BuildBandCurves(bands, plateaus);
+      tav::position::BuildWeightCurve(c->weight, 66);
+    }
+  }
+  return *c;
+}
+
+const PresetCurves& BiColorCurves(int preset) {
+  static std::map<int, std::unique_ptr<PresetCurves>> cache;
+  std::unique_ptr<PresetCurves>& c = cache[preset];
+  if (!c) {
+    c = std::make_unique<PresetCurves>();
+    const bool coolWarm = preset / 4 == 1;
+    int32_t plateaus[4][3];
+    tav::position::BiColorPlateaus(tav::position::kBiColorLevels[preset], coolWarm ? 60 : 100, coolWarm ? 30 : 50,
+                                   plateaus);
+    ToneCurve* const bands[3] = {&c->bands[0], &c->bands[1], &c->bands[2]};
+    tav::position::BuildBandCurves(bands, plateaus);
+    tav::position::BuildWeightCurve(c->weight, 0);
+    tav::position::BuildOutputCurve(c->output);
+  }
+  return *c;
+}
+
+// A graduated preset over the landscape with the filter's own arithmetic at opacity 75: full
+// weight over the top, fading out below the middle (the weight stands for the gradient's).
+void GraduatedPresetPixel(int preset, int x, int y, int h, int rgb[3]) {
+  const PresetCurves& c = GraduatedCurves(preset);
+  const double ramp = Clamp01((1.0 - double(y) / (h - 1) - 0.3) / 0.4);
+  const int32_t w = int32_t(2047 * ramp * ramp * (3 - 2 * ramp));
+  int32_t v[3];
+  for (int k = 0; k < 3; ++k) v[k] = int32_t(2040 * Landscape(x, y, h, k));
+  const int32_t bw = c.tone ? 0 : c.weight[(v[0] + v[1] + v[2]) / 3];
+  for (int k = 0; k < 3; ++k) {
+    int32_t out;
+    if (c.tone) {
+      const int32_t l = (75 * w) >> 6, m = 2048 - l;
+      const int32_t i = (m * v[k] + l * c.first[k][v[k]]) / 2048;
+      out = (m * v[k] + l * c.second[k][i]) / 2048;
+    } else {
+      out = v[k] + ((c.bands[k][w] * bw) / 200 * 75) / 80;
+    }
+    rgb[k] = std::clamp(out, 0, 2047) >> 3;
+  }
+}
+
+// A bi-colour preset over the landscape with the filter's own arithmetic at opacity 50: the
+// gradient index runs from the lower levels at the bottom to the upper ones at the top.
+void BiColorPresetPixel(int preset, int x, int y, int h, int rgb[3]) {
+  const PresetCurves& c = BiColorCurves(preset);
+  const int32_t index = int32_t(2047 * (1.0 - double(y) / (h - 1)));
+  int32_t v[3];
+  for (int k = 0; k < 3; ++k) v[k] = int32_t(2040 * Landscape(x, y, h, k));
+  const int32_t strength = 50 * c.weight[(v[0] + v[1] + v[2]) / 3];
+  for (int k = 0; k < 3; ++k)
+    rgb[k] = c.output[std::clamp(v[k] + (c.bands[k][index] * strength) / 16000, -1000, 3000)] >> 3;
+}
+
 }  // namespace
 
 bool PositionalThumbnailPixel(const std::string& picture, int id, int x, int y, int w, int h, int rgb[3]) {
@@ -93,6 +183,14 @@ bool PositionalThumbnailPixel(const std::string& picture, int id, int x, int y, 
       default: around = blurred;
     }
     Grey(sharp * (1 - t) + around * t, rgb);
+    return true;
+  }
+  if (picture == "graduated") {
+    GraduatedPresetPixel(id - 2010, x, y, h, rgb);
+    return true;
+  }
+  if (picture == "bicolor") {
+    BiColorPresetPixel(id - 1000, x, y, h, rgb);
     return true;
   }
   if (picture == "graduatedfog") {

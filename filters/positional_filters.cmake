@@ -2,9 +2,11 @@
 # centre point, and the filters built on it.
 add_library(tav_filters_positional STATIC
   ${CMAKE_CURRENT_LIST_DIR}/framework/PositionalFrame.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BiColorFilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BiColorUserDefined.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DarkenLightenCenter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GradientCurves.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Graduated.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GraduatedFog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GraduatedNeutralDensity.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GraduatedUserDefined.cpp

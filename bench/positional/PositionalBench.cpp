@@ -13,7 +13,9 @@
 #include <string>
 
 #include "../BenchImage.h"
+#include "BiColorFilter.h"
 #include "BiColorUserDefined.h"
+#include "Graduated.h"
 #include "GraduatedFog.h"
 #include "GraduatedNeutralDensity.h"
 #include "GraduatedUserDefined.h"
@@ -111,6 +113,9 @@ void VignetteBlurFade16(benchmark::State& s) { Render<VignetteBlur>(s, 2, {{"blu
 void GraduatedNeutralDensity8(benchmark::State& s) { Render<GraduatedNeutralDensity>(s, 1); }
 void GraduatedNeutralDensity16(benchmark::State& s) { Render<GraduatedNeutralDensity>(s, 2); }
 void GraduatedFog8(benchmark::State& s) { Render<GraduatedFog>(s, 1); }
+void GraduatedTone8(benchmark::State& s) { Render<Graduated>(s, 1); }
+void GraduatedOffset8(benchmark::State& s) { Render<Graduated>(s, 1, {{"popup", 16}}); }
+void BiColor8(benchmark::State& s) { Render<BiColorFilter>(s, 1); }
 void GraduatedUserDefined8(benchmark::State& s) { Render<GraduatedUserDefined>(s, 1); }
 void BiColorUserDefined8(benchmark::State& s) { Render<BiColorUserDefined>(s, 1); }
 
@@ -127,5 +132,8 @@ BENCHMARK(GraduatedNeutralDensity8)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(GraduatedNeutralDensity16)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);
 BENCHMARK(GraduatedFog8)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);
+BENCHMARK(GraduatedTone8)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);
+BENCHMARK(GraduatedOffset8)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BiColor8)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);
 BENCHMARK(GraduatedUserDefined8)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BiColorUserDefined8)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);

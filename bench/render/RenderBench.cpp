@@ -19,7 +19,20 @@
 #include "BlurLevels.h"
 #include "ControlPointMask.h"
 #include "DynamicParametersCommon.h"
+#include "BWConversion.h"
+#include "BrillianceWarmth.h"
+#include "BurntSienna.h"
+#include "ColorStylizer.h"
+#include "Colorize.h"
+#include "ContrastColorRange.h"
+#include "ContrastOnly.h"
 #include "Foliage.h"
+#include "IndianSummer.h"
+#include "Ink.h"
+#include "PaperToner.h"
+#include "PhotoStylizer.h"
+#include "ProContrast.h"
+#include "SaturationStylizer.h"
 #include "IPMFilterObject.h"
 #include "Polarization.h"
 #include "RemoveColorCast.h"
@@ -185,6 +198,19 @@ POINT_FILTER(Solarization)
 POINT_FILTER(SkylightFilter)
 POINT_FILTER(RemoveColorCast)
 POINT_FILTER(Polarization)
+POINT_FILTER(SaturationStylizer)
+POINT_FILTER(ProContrast)
+POINT_FILTER(PhotoStylizer)
+POINT_FILTER(PaperToner)
+POINT_FILTER(Ink)
+POINT_FILTER(IndianSummer)
+POINT_FILTER(ContrastOnly)
+POINT_FILTER(ContrastColorRange)
+POINT_FILTER(ColorStylizer)
+POINT_FILTER(Colorize)
+POINT_FILTER(BWConversion)
+POINT_FILTER(BurntSienna)
+POINT_FILTER(BrillianceWarmth)
 BENCHMARK(Growth16)->ArgNames({"all_threads", "MP"})->ArgsProduct({{0, 1}, {6, 12, 24, 48}})->Iterations(2)->UseRealTime();
 
 // ---- mask and blend, real blur, region copy over whole images ----------------------------------------

@@ -36,6 +36,7 @@
 #include "Fog.h"
 #include "Foliage.h"
 #include "Glamour.h"
+#include "Grain.h"
 #include "Highkey.h"
 #include "IndianSummer.h"
 #include "InfraredFilm.h"
@@ -49,15 +50,19 @@
 #include "Pastel.h"
 #include "PhotoStylizer.h"
 #include "Polarization.h"
+#include "PolaroidTransfer.h"
 #include "ProContrast.h"
 #include "Reflector.h"
 #include "RemoveColorCast.h"
 #include "SaturationStylizer.h"
+#include "SelectiveContrast.h"
 #include "SkylightFilter.h"
 #include "Solarization.h"
 #include "Sunshine.h"
 #include "Vignette.h"
+#include "BiColorFilter.h"
 #include "BiColorUserDefined.h"
+#include "Graduated.h"
 #include "GraduatedFog.h"
 #include "GraduatedNeutralDensity.h"
 #include "GraduatedUserDefined.h"
@@ -110,6 +115,8 @@ const std::vector<FilterCase>& Filters() {
       Of<Ink>("lup3::Ink", {{"LUPTab", 1}}),
       Of<DarkenLightenCenter>("lup3::DarkenLightenCenter", {{"slider3val", 80}, {"slider1val", 20}, {"popup", 1}}),
       Of<GraduatedNeutralDensity>("lup3::GraduatedNeutralDensity", {{"slider1val", 75}, {"slider3val", 40}, {"slider1adv", 30}}),
+      Of<Graduated>("lup3::GraduatedFilters", {{"slider1val", 140}, {"popup", 17}, {"slider2adv", 30}}),
+      Of<BiColorFilter>("lup3::BiColorFilters", {{"slider2val", 70}, {"popup", 7}, {"slider1adv", 60}}),
       Of<GraduatedUserDefined>("lup3::GraduatedUserDefined", {{"slider1val", 120}, {"slider2val", 70}, {"slider1adv", 40}}),
       Of<BiColorUserDefined>("lup3::BiColorUserDefined", {{"slider1val", 250}, {"slider4val", 90}, {"slider2adv", 50}}),
       // The other positional filters blur a scratch image through the host, whose blur reads each
@@ -154,6 +161,10 @@ const std::vector<FilterCase>& Filters() {
       Of<EnVogue>("lup3::BleachBypass", {{"slider2val", 0}, {"slider4val", 100}, {"slider1adv", 60}, {"slider2adv", 30}}),
       // Sunshine blurs its own prefiltered copy, so its input may come in a grid of tiles.
       Of<Sunshine>("lup3::Sunshine", {{"popupA", 1}, {"popupB", 0}, {"slider3val", 7}, {"slider7val", 100}}),
+      // The texture filters blur their input through the host's real blur.
+      Of<Grain>("lup3::FilmGrain", {{"slider4val", 60}, {"popup", 3}, {"slider1adv", 30}}, false),
+      Of<SelectiveContrast>("lup3::TonalContrast", {{"slider1val", -40}, {"slider3val", 90}, {"popup", 0}, {"slider2adv", 60}}, false),
+      Of<PolaroidTransfer>("lup3::PolaroidTransfer", {{"slider1val", 20}, {"slider6val", 60}, {"slider2adv", 40}}, false),
   };
   return filters;
 }

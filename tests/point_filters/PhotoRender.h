@@ -135,6 +135,8 @@ inline const std::vector<Play>& Plays() {
       {"lup3::VignetteBlur", "blurpopup", 1, true},
       {"lup3::GraduatedNeutralDensity", "slider3val", 60, true},
       {"lup3::GraduatedFog", "popup", 2, true},
+      {"lup3::GraduatedFilters", "popup", 8, true},
+      {"lup3::BiColorFilters", "popup", 12, true, 4},
       {"lup3::GraduatedUserDefined", "slider2val", 70, true},
       {"lup3::BiColorUserDefined", "slider4val", 90, true, 4},
       {"lup3::IndianSummer", "slider1val", 100},   {"lup3::ContrastOnly", "slider1val", -60},

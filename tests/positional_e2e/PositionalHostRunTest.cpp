@@ -103,6 +103,8 @@ struct Kind {
 const Kind kKinds[] = {{"lup3::DarkenLightenCenter", true, 2},
                        {"lup3::GraduatedNeutralDensity", false, 2},
                        {"lup3::GraduatedFog", false, 2, "popup", {1, 3}},
+                       {"lup3::GraduatedFilters", false, 2, "popup", {7, 17}},
+                       {"lup3::BiColorFilters", false, 4, "popup", {8, 23}},
                        {"lup3::GraduatedUserDefined", false, 2, "slider2val", {70, 15}},
                        {"lup3::BiColorUserDefined", false, 2, "slider1val", {90, 300}},
                        {"lup3::InfraredThermalCamera", true, 6},

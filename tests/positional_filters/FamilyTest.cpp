@@ -9,7 +9,9 @@
 
 #include "BuiltInLocalization.h"
 #include "PanelXml.h"
+#include "BiColorFilter.h"
 #include "BiColorUserDefined.h"
+#include "Graduated.h"
 #include "GraduatedFog.h"
 #include "GraduatedNeutralDensity.h"
 #include "GraduatedUserDefined.h"
@@ -102,6 +104,32 @@ const std::vector<Kind>& Kinds() {
        {{"slider1val", 180}, {"slider2val", 45}, {"slider3val", 50}, {"slider4val", 50}, {"slider1adv", 0},
         {"slider2adv", 0}, {"slider1adv_2", 0}, {"slider2adv_2", 0}},
        {},
+       false,
+       false,
+       true,
+       false,
+       {{"slider1val", 0, 360}, {"slider2val", 0, 100}, {"slider3val", 0, 100}, {"slider4val", 0, 100},
+        {"slider1adv", 0, 100}, {"slider2adv", 0, 100}, {"slider1adv_2", 0, 100}, {"slider2adv_2", 0, 100}}},
+      {"lup3::GraduatedFilters",
+       &Graduated::Create,
+       {"slider1val", "slider2val", "slider3val", "slider4val", "popup", "slider1adv", "slider2adv", "slider1adv_2",
+        "slider2adv_2", "popupa01", "popupa02", "popupa03", "popupa04", "popupa05", "popupa06", "popupa07", "popupa08", "popupa09", "popupa10", "popupa11", "popupa12", "popupa13", "popupa14", "popupa15", "popupa16", "advancedColor1"},
+       {{"slider1val", 180}, {"slider2val", 40}, {"slider3val", 33}, {"slider4val", 75}, {"popup", 1},
+        {"slider1adv", 0}, {"slider2adv", 0}, {"slider1adv_2", 0}, {"slider2adv_2", 0}},
+       {{"popupa01", 2010}, {"popupa02", 2011}, {"popupa03", 2012}, {"popupa04", 2013}, {"popupa05", 2014}, {"popupa06", 2015}, {"popupa07", 2016}, {"popupa08", 2017}, {"popupa09", 2018}, {"popupa10", 2019}, {"popupa11", 2020}, {"popupa12", 2021}, {"popupa13", 2022}, {"popupa14", 2023}, {"popupa15", 2024}, {"popupa16", 2025}},
+       false,
+       false,
+       true,
+       false,
+       {{"slider1val", 0, 360}, {"slider2val", 0, 100}, {"slider3val", 0, 100}, {"slider4val", 0, 100},
+        {"slider1adv", 0, 100}, {"slider2adv", 0, 100}, {"slider1adv_2", 0, 100}, {"slider2adv_2", 0, 100}}},
+      {"lup3::BiColorFilters",
+       &BiColorFilter::Create,
+       {"slider1val", "slider2val", "slider3val", "slider4val", "popup", "advancedColor1", "advancedColor2",
+        "slider1adv", "slider2adv", "slider1adv_2", "slider2adv_2", "popupa01", "popupa02", "popupa03", "popupa04", "popupa05", "popupa06", "popupa07", "popupa08", "popupa09", "popupa10", "popupa11", "popupa12", "popupa13", "popupa14", "popupa15", "popupa16", "popupa17", "popupa18", "popupa19", "popupa20"},
+       {{"slider1val", 180}, {"slider2val", 45}, {"slider3val", 50}, {"slider4val", 50}, {"popup", 1},
+        {"slider1adv", 0}, {"slider2adv", 0}, {"slider1adv_2", 0}, {"slider2adv_2", 0}},
+       {{"popupa01", 1000}, {"popupa02", 1001}, {"popupa03", 1002}, {"popupa04", 1003}, {"popupa05", 1004}, {"popupa06", 1005}, {"popupa07", 1006}, {"popupa08", 1007}, {"popupa09", 1008}, {"popupa10", 1009}, {"popupa11", 1010}, {"popupa12", 1011}, {"popupa13", 1012}, {"popupa14", 1013}, {"popupa15", 1014}, {"popupa16", 1015}, {"popupa17", 1016}, {"popupa18", 1017}, {"popupa19", 1018}, {"popupa20", 1019}},
        false,
        false,
        true,

@@ -2,6 +2,7 @@
 // sliders must give; the protection of level triples; the axis steps of the bi-colour filters.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 #include "GradientCurves.h"
@@ -128,6 +129,99 @@ TEST(GradientCurves, HalfScaleAxisSteps) {
   }
   const GradientAxis tiny(2, 2, 180, 500.0);
   EXPECT_EQ(tiny.d, 1);  // no distance to scale by: every pixel sits on the axis
+}
+
+// Every tone preset's six darkening curves (red, green, blue first, then second) at the inputs
+// 200, 1024 and 2047, at the default protection.
+TEST(GradientCurves, GraduatedTonePresetCurves) {
+  const int32_t table[12][6][3] = {
+      {{84, 504, 1162}, {84, 623, 1584}, {84, 750, 2047}, {84, 395, 787}, {84, 504, 1162}, {84, 623, 1584}},
+      {{84, 623, 1584}, {84, 623, 1584}, {84, 686, 1810}, {84, 448, 969}, {84, 504, 1162}, {84, 750, 2047}},
+      {{84, 623, 1584}, {84, 712, 1903}, {84, 750, 2047}, {84, 673, 1764}, {84, 730, 1975}, {84, 750, 2047}},
+      {{84, 623, 1584}, {84, 750, 2047}, {84, 750, 2047}, {84, 563, 1368}, {84, 563, 1368}, {84, 686, 1810}},
+      {{44, 750, 2047}, {77, 750, 2047}, {84, 563, 1368}, {84, 395, 787}, {84, 421, 876}, {84, 368, 700}},
+      {{84, 623, 1584}, {84, 718, 1928}, {84, 563, 1368}, {84, 504, 1162}, {84, 476, 1064}, {84, 504, 1162}},
+      {{84, 750, 2047}, {84, 750, 2047}, {84, 504, 1162}, {84, 623, 1584}, {84, 534, 1264}, {84, 448, 969}},
+      {{84, 563, 1368}, {84, 593, 1474}, {84, 421, 876}, {84, 686, 1810}, {84, 593, 1474}, {84, 563, 1368}},
+      {{84, 750, 2047}, {84, 750, 2047}, {84, 623, 1584}, {84, 623, 1584}, {84, 534, 1264}, {84, 448, 969}},
+      {{84, 686, 1810}, {84, 654, 1696}, {84, 623, 1584}, {84, 750, 2047}, {84, 593, 1474}, {84, 448, 969}},
+      {{84, 718, 1928}, {84, 686, 1810}, {84, 623, 1584}, {84, 730, 1975}, {84, 704, 1881}, {84, 673, 1764}},
+      {{84, 750, 2047}, {84, 623, 1584}, {84, 504, 1162}, {84, 623, 1584}, {84, 504, 1162}, {84, 395, 787}},
+  };
+  const int inputs[3] = {200, 1024, 2047};
+  for (int p = 0; p < 12; ++p) {
+    for (int k = 0; k < 6; ++k) {
+      ToneCurve c;
+      BuildDarkeningCurve(c, kGraduatedNumbers[p][k]);
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(c[inputs[i]], table[p][k][i]) << "preset " << p << " curve " << k << " at " << inputs[i];
+    }
+  }
+}
+
+// Every offset preset's curves at the top index: 30 x the upper levels, negatives lifted by 3.
+TEST(GradientCurves, GraduatedOffsetPresetCurves) {
+  const int32_t top[4][3] = {{300, -147, -1047}, {450, -297, -1197}, {150, -357, -897}, {0, -897, -1347}};
+  for (int p = 12; p < 16; ++p) {
+    const int32_t* n = kGraduatedNumbers[p];
+    const int32_t plateaus[4][3] = {{0, 0, 0}, {0, 0, 0}, {30 * n[0], 30 * n[1], 30 * n[2]}, {30 * n[3], 30 * n[4], 30 * n[5]}};
+    ToneCurve r, g, b;
+    ToneCurve* const curves[3] = {&r, &g, &b};
+    BuildBandCurves(curves, plateaus);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ((*curves[k])[2047], top[p - 12][k]) << "preset " << p << " channel " << k;
+  }
+}
+
+// Every bi-colour preset's curves at index 0 (the lower levels times 100, or 60 for "Cool / Warm")
+// and at the top index (the upper levels), negatives lifted by 3 in the smoothing.
+TEST(GradientCurves, BiColorPresetCurves) {
+  const int32_t table[20][2][3] = {
+      {{1500, 1200, -497}, {-1997, -2297, -2497}},  {{1200, 1000, -497}, {-1097, -1497, -2997}},
+      {{1500, 1000, -497}, {-797, -1497, -2997}},   {{2500, 1500, -1497}, {-997, -2497, -3997}},
+      {{1500, 900, -1497}, {-2397, -1497, -597}},   {{1500, 300, -1497}, {-2097, -1797, -597}},
+      {{1200, 1200, -1197}, {-1797, -1197, -597}},  {{1200, 0, -1497}, {-1797, -1497, -1197}},
+      {{1500, 1200, -497}, {-1997, -1697, -2497}},  {{1700, 1100, -897}, {-2997, -1897, -2497}},
+      {{1700, 1200, -497}, {-3997, -2197, -3497}},  {{2500, 1500, -1497}, {-1997, -2497, -2997}},
+      {{800, 1200, -497}, {-1997, -1697, -2497}},   {{1000, 1100, -897}, {-2997, -1897, -2497}},
+      {{1000, 1200, 200}, {-1997, -997, -1197}},    {{1500, 1000, -997}, {-997, -1497, -1997}},
+      {{800, -97, -297}, {-697, -1597, -297}},      {{800, -97, -297}, {-297, -1597, -897}},
+      {{800, -97, 200}, {-297, -1597, -397}},       {{1000, -297, -1197}, {1000, -997, -497}},
+  };
+  for (int p = 0; p < kBiColorPresets; ++p) {
+    const bool coolWarm = p / 4 == 1;
+    int32_t plateaus[4][3];
+    BiColorPlateaus(kBiColorLevels[p], coolWarm ? 60 : 100, coolWarm ? 30 : 50, plateaus);
+    ToneCurve r, g, b;
+    ToneCurve* const curves[3] = {&r, &g, &b};
+    BuildBandCurves(curves, plateaus);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ((*curves[k])[0], table[p][0][k]) << "preset " << p << " channel " << k;
+      EXPECT_EQ((*curves[k])[2047], table[p][1][k]) << "preset " << p << " channel " << k;
+    }
+  }
+}
+
+// Bi-Color's gradient at its defaults (pivot 2047 - 20 x 45, slope 20000 / 55): the top row's
+// positions 1270..1275 weigh 1593..1612.
+TEST(GradientCurves, BiColorGradientAtItsDefaults) {
+  ToneCurve c;
+  BuildGradientCurve(c, 2047 - 20 * 45, 20000 / (50 + 5));
+  EXPECT_EQ(c[1270], 1593);
+  EXPECT_EQ(c[1275], 1612);
+}
+
+// Popup values by host numbering: built-in headings select nothing, another host counts presets.
+TEST(GradientCurves, SelectedPresetByNumbering) {
+  const int32_t builtIn[5] = {1, 6, 11, 16, 21}, other[5] = {0, 4, 8, 12, 16};
+  struct Case {
+    const int32_t* starts;
+    int groups;
+    int32_t popup;
+    int preset;
+  };
+  const Case cases[] = {{builtIn, 5, 0, -1}, {builtIn, 5, 1, 0},   {builtIn, 5, 5, -1},  {builtIn, 5, 24, 19},
+                        {builtIn, 5, 25, -1}, {builtIn, 4, 19, 15}, {builtIn, 4, 20, -1}, {other, 5, 0, 0},
+                        {other, 5, 19, 19},  {other, 4, 16, -1},   {other, 5, -1, -1},   {other, 5, INT32_MIN, -1}};
+  for (const Case& c : cases) EXPECT_EQ(SelectedPreset(c.popup, c.starts, c.groups), c.preset) << c.popup;
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ struct FlatCase {
 // The pixel of a side x side image filled with c.in8 (at 16 bits with in8 x 256, the same working
 // value) must come out as c.out8; at 16 bits as the same working value, so the high bytes are
 // c.out8 and the low five bits clear.
-inline void ExpectFlatPixel(ipmFilterFactory factory, const FlatCase& c, int32_t side) {
+inline void ExpectFlatPixel(ipmFilterFactory factory, const FlatCase& c, int32_t side,
+                            const char* hostId = kTavBuiltInHostId) {
   SCOPED_TRACE(c.what);
   for (int32_t bytes : {1, 2}) {
     SCOPED_TRACE(bytes == 1 ? "8-bit" : "16-bit");
@@ -31,7 +32,7 @@ inline void ExpectFlatPixel(ipmFilterFactory factory, const FlatCase& c, int32_t
     src.Fill(c.in8[0] * scale, c.in8[1] * scale, c.in8[2] * scale);
     for (int32_t level : {0, int32_t(kTavLevelPortable), int32_t(kTavLevelSSE), int32_t(kTavLevelSSE2)}) {
       SCOPED_TRACE(testing::Message() << "level " << level);
-      Made f(factory);
+      Made f(factory, hostId);
       f.host.copyingBlur = true;
       for (const auto& [name, value] : c.ints) f.host.ints[name] = value;
       for (const auto& [name, value] : c.colours) f.host.colours[name] = value;

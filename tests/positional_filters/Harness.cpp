@@ -1,7 +1,9 @@
 // Loop access by class for filters made through a factory.
 #include "PositionalHarness.h"
 
+#include "BiColorFilter.h"
 #include "BiColorUserDefined.h"
+#include "Graduated.h"
 #include "GraduatedFog.h"
 #include "GraduatedNeutralDensity.h"
 #include "GraduatedUserDefined.h"
@@ -18,6 +20,8 @@ int RunLoopOf(ipmFilter* f, int32_t level, IPM_CALL_FILTER* call) {
   if (auto* p = dynamic_cast<GraduatedFog*>(f)) return RunLoop(p, level, call);
   if (auto* p = dynamic_cast<GraduatedUserDefined*>(f)) return RunLoop(p, level, call);
   if (auto* p = dynamic_cast<BiColorUserDefined*>(f)) return RunLoop(p, level, call);
+  if (auto* p = dynamic_cast<Graduated*>(f)) return RunLoop(p, level, call);
+  if (auto* p = dynamic_cast<BiColorFilter*>(f)) return RunLoop(p, level, call);
   if (auto* p = dynamic_cast<InfraredThermalCamera*>(f)) return RunLoop(p, level, call);
   if (auto* p = dynamic_cast<Reflector*>(f)) return RunLoop(p, level, call);
   if (auto* p = dynamic_cast<Vignette*>(f)) return RunLoop(p, level, call);
