@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../BenchHost.h"
 #include "BlurLevels.h"
 #include "ControlPointMask.h"
 #include "DynamicParametersCommon.h"
@@ -105,45 +106,7 @@ struct ThreadScope {
 
 // ---- point filters through the filter object ----------------------------------------------------
 
-// Int parameters only; the other slots the filters reach answer 16 or do nothing.
-struct BenchHost {
-  BenchHost() {
-    params.version = 1;
-    params.getIntParameter = [](_tavHost* h, const char* n, int* v) {
-      auto& m = static_cast<BenchHost*>(h->context)->ints;
-      auto it = m.find(n);
-      if (it == m.end()) return 16;
-      *v = it->second;
-      return 0;
-    };
-    params.setIntParameter = [](_tavHost* h, const char* n, int v) {
-      static_cast<BenchHost*>(h->context)->ints[n] = v;
-      return 0;
-    };
-    params.setBitmapHandleParameter = [](_tavHost*, const char*, const _tavBitmapHandle*) { return 0; };
-    params.setStringParameter = [](_tavHost*, const char*, const char*) { return 0; };
-    params.getColorParameter = [](_tavHost* h, const char* n, tavColor* v) {
-      auto& m = static_cast<BenchHost*>(h->context)->colours;
-      auto it = m.find(n);
-      if (it == m.end()) return 16;
-      *v = it->second;
-      return 0;
-    };
-    params.setColorParameter = [](_tavHost* h, const char* n, const tavColor* v) {
-      static_cast<BenchHost*>(h->context)->colours[n] = *v;
-      return 0;
-    };
-    params.setHistogramParameter = [](_tavHost*, const char*, _tavHistogram*) { return 0; };
-    images.imageGetHistogram = [](_tavImage*) -> _tavHistogram* { return nullptr; };
-    record = _tavHost{1, this, "TAV.BENCH", nullptr, [](_tavHost*) { return false; }, &params, nullptr, nullptr,
-                      &images, nullptr};
-  }
-  std::map<std::string, int> ints;
-  std::map<std::string, tavColor> colours;
-  tavParameterSuite params{};
-  tavImageSuite images{};
-  _tavHost record{};
-};
+using tavbench::BenchHost;
 
 // The plug-in's side of a final render of w x h: tile after tile of the plan, the host's input
 // and output blocks in planar buffers of their own, as the host hands them over.
