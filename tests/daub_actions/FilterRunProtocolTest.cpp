@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "FilterRunProtocol.h"
-#include "standin/automation/automation_host.h"
+#include "HostSuites.h"
 
 namespace {
 
@@ -16,14 +16,7 @@ using pl::FourCC;
 
 class ProtocolTest : public ::testing::Test {
  protected:
-  ProtocolTest() : host(&recorder) {
-    const void* p = nullptr;
-    host.Basic()->AcquireSuite(kActionDescriptorSuiteName, 2, &p);
-    suites.descriptor = static_cast<const ActionDescriptorSuite*>(p);
-    host.Basic()->AcquireSuite(kActionReferenceSuiteName, 2, &p);
-    suites.reference = static_cast<const ActionReferenceSuite*>(p);
-    host.Basic()->AcquireSuite(kActionControlSuiteName, 2, &p);
-    suites.control = static_cast<const ActionControlSuite*>(p);
+  ProtocolTest() : host(&recorder), suites(daubtest::AcquireSuites(host)) {
     EXPECT_EQ(0, suites.descriptor->Make(&d));
   }
   ~ProtocolTest() override { suites.descriptor->Free(d); }

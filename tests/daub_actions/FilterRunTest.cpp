@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "FilterRun.h"
-#include "standin/automation/automation_host.h"
+#include "HostSuites.h"
 
 namespace {
 
@@ -21,14 +21,7 @@ constexpr uint32_t kFilterEvent = 0x70000001;
 
 class FilterRunTest : public ::testing::Test, public FilterRunView {
  protected:
-  FilterRunTest() : host(&recorder), ctx{state, {}, this, 1, nullptr} {
-    const void* p = nullptr;
-    host.Basic()->AcquireSuite(kActionDescriptorSuiteName, 2, &p);
-    ctx.suites.descriptor = static_cast<const ActionDescriptorSuite*>(p);
-    host.Basic()->AcquireSuite(kActionReferenceSuiteName, 2, &p);
-    ctx.suites.reference = static_cast<const ActionReferenceSuite*>(p);
-    host.Basic()->AcquireSuite(kActionControlSuiteName, 2, &p);
-    ctx.suites.control = static_cast<const ActionControlSuite*>(p);
+  FilterRunTest() : host(&recorder), ctx{state, daubtest::AcquireSuites(host), this, 1, nullptr} {
     host.OpenDocument(standin::Image::Make(4, 2, 8, kPlColourRGB, false), "photo");
     auto section = std::make_unique<SectionRecord>();
     section->caption = "Toning";

@@ -6,8 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "HostActions.h"
-#include "standin/automation/automation_host.h"
+#include "HostSuites.h"
 
 namespace {
 
@@ -16,15 +15,7 @@ using standin::AutomationHost;
 
 class HostActionsTest : public ::testing::Test {
  protected:
-  HostActionsTest() : host(&recorder) {
-    const void* p = nullptr;
-    EXPECT_EQ(0, host.Basic()->AcquireSuite(kActionDescriptorSuiteName, 2, &p));
-    suites.descriptor = static_cast<const ActionDescriptorSuite*>(p);
-    EXPECT_EQ(0, host.Basic()->AcquireSuite(kActionReferenceSuiteName, 2, &p));
-    suites.reference = static_cast<const ActionReferenceSuite*>(p);
-    EXPECT_EQ(0, host.Basic()->AcquireSuite(kActionControlSuiteName, 2, &p));
-    suites.control = static_cast<const ActionControlSuite*>(p);
-  }
+  HostActionsTest() : host(&recorder), suites(daubtest::AcquireSuites(host)) {}
   void Open(const std::string& name) {
     standin::Image image = standin::Image::Make(4, 2, 8, kPlColourRGB, false);
     host.OpenDocument(image, name);

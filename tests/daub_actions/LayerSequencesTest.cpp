@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "HostSuites.h"
 #include "LayerSequences.h"
-#include "standin/automation/automation_host.h"
 
 namespace {
 
@@ -15,14 +15,7 @@ using standin::AutomationHost;
 
 class SequencesTest : public ::testing::Test {
  protected:
-  SequencesTest() : host(&recorder) {
-    const void* p = nullptr;
-    host.Basic()->AcquireSuite(kActionDescriptorSuiteName, 2, &p);
-    suites.descriptor = static_cast<const ActionDescriptorSuite*>(p);
-    host.Basic()->AcquireSuite(kActionReferenceSuiteName, 2, &p);
-    suites.reference = static_cast<const ActionReferenceSuite*>(p);
-    host.Basic()->AcquireSuite(kActionControlSuiteName, 2, &p);
-    suites.control = static_cast<const ActionControlSuite*>(p);
+  SequencesTest() : host(&recorder), suites(daubtest::AcquireSuites(host)) {
     host.OpenDocument(standin::Image::Make(4, 2, 8, kPlColourRGB, false), "photo");
   }
   // Layer names bottom-up, "*" after the target, "[mask]" after a masked layer.
