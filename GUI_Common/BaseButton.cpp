@@ -1,4 +1,5 @@
 #include "BaseButton.h"
+#include "KitEvents.h"
 
 #include <wx/button.h>
 #include <wx/dcclient.h>
@@ -23,7 +24,7 @@ int ButtonStateCode(bool enabled, bool hover, bool pressed, bool toggled, bool h
 wxBEGIN_EVENT_TABLE(BaseButton, wxControl)
   EVT_PAINT(BaseButton::OnPaint)
   EVT_ERASE_BACKGROUND(BaseButton::OnEraseBackground)
-  EVT_MOUSE_EVENTS(BaseButton::OnMouse)
+  EVT_KIT_MOUSE_GROUP(BaseButton::OnMouse)
   EVT_MOUSE_CAPTURE_LOST(BaseButton::OnMouseCaptureLost)
   EVT_CHILD_FOCUS(BaseButton::OnChildFocus)
 wxEND_EVENT_TABLE()

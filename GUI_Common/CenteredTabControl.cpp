@@ -1,4 +1,5 @@
 #include "CenteredTabControl.h"
+#include "KitEvents.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/sizer.h>
@@ -22,7 +23,7 @@ constexpr int kMargins = 46;
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(CenteredTabControl, wxControl)
-  EVT_MOUSE_EVENTS(CenteredTabControl::OnMouse)
+  EVT_KIT_MOUSE_GROUP(CenteredTabControl::OnMouse)
   EVT_MOUSE_CAPTURE_LOST(CenteredTabControl::OnMouseCaptureLost)
   EVT_PAINT(CenteredTabControl::OnPaint)
   EVT_ERASE_BACKGROUND(CenteredTabControl::OnEraseBackground)

@@ -1,4 +1,5 @@
 #include "CheckBox.h"
+#include "KitEvents.h"
 
 #include <algorithm>
 
@@ -11,7 +12,7 @@
 #include "KitArtData.h"
 
 wxBEGIN_EVENT_TABLE(CheckBox, wxControl)
-  EVT_MOUSE_EVENTS(CheckBox::OnMouse)
+  EVT_KIT_MOUSE_GROUP(CheckBox::OnMouse)
   EVT_MOUSE_CAPTURE_LOST(CheckBox::OnMouseCaptureLost)
   EVT_PAINT(CheckBox::OnPaint)
   EVT_ERASE_BACKGROUND(CheckBox::OnEraseBackground)

@@ -21,8 +21,8 @@ wxBEGIN_EVENT_TABLE(ComboBox, wxOwnerDrawnComboBox)
 wxEND_EVENT_TABLE()
 
 wxBEGIN_EVENT_TABLE(ComboBoxPopup, wxVListBoxComboPopup)
-  EVT_MOTION(ComboBoxPopup::OnMouseMove)
-  EVT_LEAVE_WINDOW(ComboBoxPopup::OnMouseLeave)
+  EVT_MOTION(ComboBoxPopup::OnMotion)
+  EVT_LEAVE_WINDOW(ComboBoxPopup::OnLeaveWindow)
   EVT_LEFT_UP(ComboBoxPopup::OnLeftUp)
   EVT_KEY_DOWN(ComboBoxPopup::OnKeyDown)
 wxEND_EVENT_TABLE()
@@ -363,17 +363,17 @@ void ComboBox::PaintTo(wxDC& dc) {
   GetPopup()->PaintComboControl(dc, wxRect(0, 0, s.x, s.y));
 }
 
-void ComboBox::OnPaint(wxPaintEvent&) {
+void ComboBox::PaintControl(wxPaintEvent&) {
   wxPaintDC dc(this);
   PaintTo(dc);
 }
 
-void ComboBox::OnMouseEnter(wxMouseEvent&) {
+void ComboBox::OnEnterWindow(wxMouseEvent&) {
   hover = true;
   Refresh(true, nullptr);
 }
 
-void ComboBox::OnMouseLeave(wxMouseEvent&) {
+void ComboBox::OnLeaveWindow(wxMouseEvent&) {
   hover = false;
   Refresh(true, nullptr);
 }
@@ -459,7 +459,7 @@ void ComboBoxPopup::Pick() {
   if (listener) listener->SetSelection(a);
 }
 
-void ComboBoxPopup::OnMouseMove(wxMouseEvent& event) {
+void ComboBoxPopup::OnMotion(wxMouseEvent& event) {
   const int count = int(GetCount());
   const int clientHeight = GetClientSize().y;
   int y = event.GetPosition().y;
@@ -483,7 +483,7 @@ void ComboBoxPopup::OnMouseMove(wxMouseEvent& event) {
   }
 }
 
-void ComboBoxPopup::OnMouseLeave(wxMouseEvent&) {
+void ComboBoxPopup::OnLeaveWindow(wxMouseEvent&) {
   toolTipRow = -1;
   SetToolTip(wxString());
 }

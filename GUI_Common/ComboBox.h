@@ -86,9 +86,10 @@ class ComboBox : public wxOwnerDrawnComboBox, public NotebookControlInterface, p
   wxSize DoGetBestSize() const override;
   void DoSetPopupControl(wxComboPopup* popup) override;
 
-  virtual void OnMouseEnter(wxMouseEvent& event);
-  virtual void OnMouseLeave(wxMouseEvent& event);
-  virtual void OnPaint(wxPaintEvent& event);
+  // The table's handlers are overridable: a subclass's override is the one that runs.
+  virtual void PaintControl(wxPaintEvent& event);
+  virtual void OnEnterWindow(wxMouseEvent& event);
+  virtual void OnLeaveWindow(wxMouseEvent& event);
   virtual void OnChildFocus(wxChildFocusEvent& event);
 
   // The face text: the window name with a fixed caption, else the item's text.
@@ -112,9 +113,9 @@ class ComboBox : public wxOwnerDrawnComboBox, public NotebookControlInterface, p
   void SetUpLook(int look);
   void FixHeight();
   // Event-table entries call these, which call the virtual handlers.
-  void HandleEnter(wxMouseEvent& e) { OnMouseEnter(e); }
-  void HandleLeave(wxMouseEvent& e) { OnMouseLeave(e); }
-  void HandlePaint(wxPaintEvent& e) { OnPaint(e); }
+  void HandlePaint(wxPaintEvent& e) { PaintControl(e); }
+  void HandleEnter(wxMouseEvent& e) { OnEnterWindow(e); }
+  void HandleLeave(wxMouseEvent& e) { OnLeaveWindow(e); }
   void HandleChildFocus(wxChildFocusEvent& e) { OnChildFocus(e); }
 
   wxDECLARE_DYNAMIC_CLASS(ComboBox);
@@ -156,8 +157,8 @@ class ComboBoxPopup : public wxVListBoxComboPopup {
   NotebookInterface* listener = nullptr;
 
   // Event handlers (public so tests and subclasses can drive them).
-  void OnMouseMove(wxMouseEvent& event);
-  void OnMouseLeave(wxMouseEvent& event);
+  void OnMotion(wxMouseEvent& event);
+  void OnLeaveWindow(wxMouseEvent& event);
   void OnLeftUp(wxMouseEvent& event);
   void OnKeyDown(wxKeyEvent& event);
 

@@ -1,4 +1,5 @@
 #include "EditText.h"
+#include "KitEvents.h"
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
@@ -8,7 +9,7 @@
 wxBEGIN_EVENT_TABLE(EditText, wxEvtHandler)
   EVT_KEY_DOWN(EditText::OnKey)
   EVT_CHAR(EditText::OnKey)
-  EVT_MOUSE_EVENTS(EditText::OnMouse)
+  EVT_KIT_MOUSE_GROUP(EditText::OnMouse)
   EVT_MOUSE_CAPTURE_LOST(EditText::OnMouseCaptureLost)
   EVT_TIMER(EditText::kDragTimerId, EditText::OnTimer)
 wxEND_EVENT_TABLE()

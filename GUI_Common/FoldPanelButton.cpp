@@ -1,4 +1,5 @@
 #include "FoldPanelButton.h"
+#include "KitEvents.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/region.h>
@@ -13,8 +14,8 @@ wxIMPLEMENT_DYNAMIC_CLASS(FoldPanelButton, wxControl);
 wxBEGIN_EVENT_TABLE(FoldPanelButton, wxControl)
   EVT_PAINT(FoldPanelButton::OnPaint)
   EVT_ERASE_BACKGROUND(FoldPanelButton::OnEraseBackground)
-  EVT_MOUSE_EVENTS(FoldPanelButton::OnMouse)
-  EVT_MOUSE_CAPTURE_LOST(FoldPanelButton::OnCaptureLost)
+  EVT_KIT_MOUSE_GROUP(FoldPanelButton::OnMouse)
+  EVT_MOUSE_CAPTURE_LOST(FoldPanelButton::OnMouseCaptureLost)
 wxEND_EVENT_TABLE()
 
 FoldPanelButton::FoldPanelButton(wxWindow* parent, wxWindowID id, const wxString& label_, wxWindow* area_,

@@ -54,7 +54,7 @@ class FoldPanelButton : public wxControl, public KitPaintable {
   void OnPaint(wxPaintEvent& event);
   void OnEraseBackground(wxEraseEvent&) {}
   void OnMouse(wxMouseEvent& event);
-  void OnCaptureLost(wxMouseCaptureLostEvent&) { captured = false; }
+  void OnMouseCaptureLost(wxMouseCaptureLostEvent&) { captured = false; }
 
   TextBitmap* labelRenderer = nullptr;
   wxBitmap labelBitmap;

@@ -1,4 +1,5 @@
 #include "HistogramDisplay.h"
+#include "KitEvents.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,7 +16,7 @@
 wxBEGIN_EVENT_TABLE(HistogramDisplay, wxControl)
   EVT_PAINT(HistogramDisplay::OnPaint)
   EVT_ERASE_BACKGROUND(HistogramDisplay::OnEraseBackground)
-  EVT_MOUSE_EVENTS(HistogramDisplay::OnMouse)
+  EVT_KIT_MOUSE_GROUP(HistogramDisplay::OnMouse)
 wxEND_EVENT_TABLE()
 
 namespace {

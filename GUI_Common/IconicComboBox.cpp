@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <wx/dcclient.h>
+
 #include "CrispDrawing.h"
 #include "KitArt.h"
 #include "KitArtData.h"
@@ -91,6 +93,13 @@ void IconicComboBox::DeleteItem(unsigned int index) {
     if (h != int(index)) moved.insert(h > int(index) ? h - 1 : h);
   headerRows = moved;
   ComboBox::DeleteItem(index);
+}
+
+void IconicComboBox::PaintControl(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  dc.SetFont(GetFont());
+  EnsurePopupControl();
+  PaintTo(dc);
 }
 
 void IconicComboBox::DoSetPopupControl(wxComboPopup* popup) {
@@ -367,6 +376,15 @@ void IconicComboBox::OnDrawItem(wxDC& dc, const wxRect& rect, int item, int flag
 }
 
 // ---- popup ----
+
+wxBEGIN_EVENT_TABLE(IconicComboBoxPopup, ComboBoxPopup)
+  EVT_LEFT_UP(IconicComboBoxPopup::OnLeftUp)
+  EVT_KEY_DOWN(IconicComboBoxPopup::OnKeyDown)
+wxEND_EVENT_TABLE()
+
+void IconicComboBoxPopup::OnLeftUp(wxMouseEvent& event) { ComboBoxPopup::OnLeftUp(event); }
+
+void IconicComboBoxPopup::OnKeyDown(wxKeyEvent& event) { ComboBoxPopup::OnKeyDown(event); }
 
 void IconicComboBoxPopup::PaintComboControl(wxDC& dc, const wxRect& rect) {
   int flags = wxODCB_PAINTING_CONTROL;

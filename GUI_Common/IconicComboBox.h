@@ -56,6 +56,9 @@ class IconicComboBox : public ComboBox, public DynamicControlInterface {
  protected:
   wxSize DoGetBestSize() const override;
   void DoSetPopupControl(wxComboPopup* popup) override;
+  // The closed face in the control's font, with the popup made first so the face can be drawn
+  // before the list was ever opened.
+  void PaintControl(wxPaintEvent& event) override;
 
  private:
   void Init();
@@ -88,4 +91,12 @@ class IconicComboBoxPopup : public ComboBoxPopup {
   void PaintComboControl(wxDC& dc, const wxRect& rect) override;
   void NotifySelection(int item) override;
   void Pick() override;
+
+  // Own rows ahead of the base list's table (which keeps pointer motion and leaving): a release
+  // picks through the overridden Pick, keys follow the base list's rules.
+  void OnLeftUp(wxMouseEvent& event);
+  void OnKeyDown(wxKeyEvent& event);
+
+ private:
+  wxDECLARE_EVENT_TABLE();
 };

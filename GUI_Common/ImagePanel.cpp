@@ -1,4 +1,5 @@
 #include "ImagePanel.h"
+#include "KitEvents.h"
 
 #include <wx/dcclient.h>
 
@@ -7,7 +8,7 @@
 wxBEGIN_EVENT_TABLE(ImagePanel, wxPanel)
   EVT_PAINT(ImagePanel::OnPaint)
   EVT_ERASE_BACKGROUND(ImagePanel::OnEraseBackground)
-  EVT_MOUSE_EVENTS(ImagePanel::OnMouse)
+  EVT_KIT_MOUSE_GROUP(ImagePanel::OnMouse)
   EVT_MOUSE_CAPTURE_LOST(ImagePanel::OnMouseCaptureLost)
 wxEND_EVENT_TABLE()
 

@@ -1,4 +1,5 @@
 #include "ListBox.h"
+#include "KitEvents.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,7 +11,7 @@
 #include "Localizer/Localizer.h"
 
 wxBEGIN_EVENT_TABLE(ListBox, wxControl)
-  EVT_MOUSE_EVENTS(ListBox::OnMouse)
+  EVT_KIT_MOUSE_GROUP(ListBox::OnMouse)
   EVT_PAINT(ListBox::OnPaint)
   EVT_ERASE_BACKGROUND(ListBox::OnEraseBackground)
   EVT_CHILD_FOCUS(ListBox::OnChildFocus)

@@ -1,4 +1,5 @@
 #include "RadioButtonBar.h"
+#include "KitEvents.h"
 
 #include <algorithm>
 
@@ -37,7 +38,7 @@ int RadioBarGeometry::HitTest(const wxPoint& p) const {
 wxBEGIN_EVENT_TABLE(RadioButtonBar, wxControl)
   EVT_PAINT(RadioButtonBar::OnPaint)
   EVT_ERASE_BACKGROUND(RadioButtonBar::OnEraseBackground)
-  EVT_MOUSE_EVENTS(RadioButtonBar::OnMouse)
+  EVT_KIT_MOUSE_GROUP(RadioButtonBar::OnMouse)
   EVT_MOUSE_CAPTURE_LOST(RadioButtonBar::OnMouseCaptureLost)
   EVT_CHILD_FOCUS(RadioButtonBar::OnChildFocus)
 wxEND_EVENT_TABLE()

@@ -1,4 +1,5 @@
 #include "RoundEdgeControl.h"
+#include "KitEvents.h"
 
 #include <wx/dcbuffer.h>
 
@@ -30,7 +31,7 @@ wxBitmap FromMask(const char* const* image, const char* const* mask) {
 // ---- RoundEdgeControl ----
 
 wxBEGIN_EVENT_TABLE(RoundEdgeControl, wxControl)
-  EVT_MOUSE_EVENTS(RoundEdgeControl::OnMouse)
+  EVT_KIT_MOUSE_GROUP(RoundEdgeControl::OnMouse)
   EVT_MOUSE_CAPTURE_LOST(RoundEdgeControl::OnMouseCaptureLost)
   EVT_PAINT(RoundEdgeControl::OnPaint)
   EVT_ERASE_BACKGROUND(RoundEdgeControl::OnEraseBackground)
@@ -233,7 +234,7 @@ void RoundEdgeControl::OnPaint(wxPaintEvent&) {
 // ---- HorizontalRoundEdgeControl ----
 
 wxBEGIN_EVENT_TABLE(HorizontalRoundEdgeControl, wxControl)
-  EVT_MOUSE_EVENTS(HorizontalRoundEdgeControl::OnMouse)
+  EVT_KIT_MOUSE_GROUP(HorizontalRoundEdgeControl::OnMouse)
   EVT_MOUSE_CAPTURE_LOST(HorizontalRoundEdgeControl::OnMouseCaptureLost)
   EVT_PAINT(HorizontalRoundEdgeControl::OnPaint)
   EVT_ERASE_BACKGROUND(HorizontalRoundEdgeControl::OnEraseBackground)

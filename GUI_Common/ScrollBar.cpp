@@ -1,4 +1,5 @@
 #include "ScrollBar.h"
+#include "KitEvents.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +13,7 @@
 wxBEGIN_EVENT_TABLE(ScrollBar, wxControl)
   EVT_PAINT(ScrollBar::OnPaint)
   EVT_ERASE_BACKGROUND(ScrollBar::OnEraseBackground)
-  EVT_MOUSE_EVENTS(ScrollBar::OnMouse)
+  EVT_KIT_MOUSE_GROUP(ScrollBar::OnMouse)
   EVT_MOUSE_CAPTURE_LOST(ScrollBar::OnMouseCaptureLost)
   EVT_TIMER(ScrollBar::kRepeatTimerId, ScrollBar::OnTimer)
 wxEND_EVENT_TABLE()

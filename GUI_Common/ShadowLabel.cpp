@@ -1,4 +1,5 @@
 #include "ShadowLabel.h"
+#include "KitEvents.h"
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -7,7 +8,7 @@
 
 wxBEGIN_EVENT_TABLE(ShadowLabel, wxPanel)
   EVT_PAINT(ShadowLabel::OnPaint)
-  EVT_MOUSE_EVENTS(ShadowLabel::OnMouse)
+  EVT_KIT_MOUSE_GROUP(ShadowLabel::OnMouse)
   EVT_MOUSE_CAPTURE_LOST(ShadowLabel::OnMouseCaptureLost)
 wxEND_EVENT_TABLE()
 

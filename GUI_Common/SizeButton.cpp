@@ -1,4 +1,5 @@
 #include "SizeButton.h"
+#include "KitEvents.h"
 
 #include <wx/dcclient.h>
 
@@ -6,7 +7,7 @@
 #include "KitArtData.h"
 
 wxBEGIN_EVENT_TABLE(SizeButton, wxControl)
-  EVT_MOUSE_EVENTS(SizeButton::OnMouse)
+  EVT_KIT_MOUSE_GROUP(SizeButton::OnMouse)
   EVT_MOUSE_CAPTURE_LOST(SizeButton::OnMouseCaptureLost)
   EVT_PAINT(SizeButton::OnPaint)
 wxEND_EVENT_TABLE()

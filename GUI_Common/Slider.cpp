@@ -1,4 +1,5 @@
 #include "Slider.h"
+#include "KitEvents.h"
 
 #include <wx/accel.h>
 #include <wx/dcclient.h>
@@ -34,13 +35,13 @@ const char* const* OptionPicture(bool selected, bool active) {
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(Slider, wxControl)
-  EVT_MOUSE_EVENTS(Slider::OnMouse)
+  EVT_KIT_MOUSE_GROUP(Slider::OnMouse)
   EVT_MOUSE_CAPTURE_LOST(Slider::OnMouseCaptureLost)
   EVT_PAINT(Slider::OnPaint)
-  EVT_MENU_RANGE(slider_math::kUp, slider_math::kReset, Slider::OnCommand)
+  EVT_MENU_RANGE(slider_math::kUp, slider_math::kReset, Slider::OnStepCommand)
   EVT_CHILD_FOCUS(Slider::OnChildFocus)
   EVT_KILL_FOCUS(Slider::OnKillFocus)
-  EVT_TEXT(Slider::kValueBoxId, Slider::OnValueTextChanged)
+  EVT_TEXT(Slider::kValueBoxId, Slider::OnValueText)
 wxEND_EVENT_TABLE()
 
 Slider::Slider() { Init(); }
@@ -300,7 +301,7 @@ void Slider::SetEditing(bool editing) {
   InstallAccelerators();
 }
 
-void Slider::OnCommand(wxCommandEvent& event) {
+void Slider::OnStepCommand(wxCommandEvent& event) {
   const int id = event.GetId();
   if (id == slider_math::kTabNext || id == slider_math::kTabPrevious) {
     SendNavigation(id == slider_math::kTabNext);
@@ -312,7 +313,7 @@ void Slider::OnCommand(wxCommandEvent& event) {
     SetValue(slider_math::Clamp(target, minimum_, maximum_), true, true);
 }
 
-void Slider::OnValueTextChanged(wxCommandEvent&) {
+void Slider::OnValueText(wxCommandEvent&) {
   int v = 0;
   if (!slider_math::TypedValue(valueBox_->GetValue(), scale_, minimum_, maximum_, &v)) return;
   value_ = v;

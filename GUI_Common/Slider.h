@@ -116,10 +116,10 @@ class Slider : public wxControl, public DynamicControlInterface, public KitPaint
   void OnMouse(wxMouseEvent& event);
   void OnMouseCaptureLost(wxMouseCaptureLostEvent& event);
   void OnPaint(wxPaintEvent& event);
-  void OnCommand(wxCommandEvent& event);
+  void OnStepCommand(wxCommandEvent& event);
   void OnChildFocus(wxChildFocusEvent& event);
   void OnKillFocus(wxFocusEvent& event);
-  void OnValueTextChanged(wxCommandEvent& event);
+  void OnValueText(wxCommandEvent& event);
 
   void DrawThumb(wxDC& dc);
   void DrawLabel(wxDC& dc);

@@ -1,4 +1,5 @@
 #include "SplineControl.h"
+#include "KitEvents.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +13,7 @@
 #include "KitFont.h"
 
 wxBEGIN_EVENT_TABLE(SplineControl, wxControl)
-  EVT_MOUSE_EVENTS(SplineControl::OnMouse)
+  EVT_KIT_MOUSE_GROUP(SplineControl::OnMouse)
   EVT_MOUSE_CAPTURE_LOST(SplineControl::OnMouseCaptureLost)
   EVT_PAINT(SplineControl::OnPaint)
   EVT_ERASE_BACKGROUND(SplineControl::OnEraseBackground)

@@ -1,4 +1,5 @@
 #include "Twirler.h"
+#include "KitEvents.h"
 
 #include <wx/bookctrl.h>
 #include <wx/notebook.h>
@@ -126,7 +127,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(Twirler, wxPanel);
 
 wxBEGIN_EVENT_TABLE(Twirler, wxPanel)
   EVT_BUTTON(Twirler::kHeaderId, Twirler::OnHeaderClicked)
-  EVT_MOUSE_EVENTS(Twirler::OnMouse)
+  EVT_KIT_MOUSE_GROUP(Twirler::OnMouse)
 wxEND_EVENT_TABLE()
 
 Twirler::Twirler(wxWindow* parent, wxWindowID id, int left, int right) { Create(parent, id, left, right); }

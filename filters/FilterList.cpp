@@ -7,6 +7,8 @@
 #include "ipmModule.h"
 
 #include "BWConversion.h"
+#include "BiColorFilter.h"
+#include "BiColorUserDefined.h"
 #include "BrillianceWarmth.h"
 #include "BurntSienna.h"
 #include "ClassicalSoftFocus.h"
@@ -15,13 +17,17 @@
 #include "ContrastColorRange.h"
 #include "ContrastOnly.h"
 #include "DarkenLightenCenter.h"
+#include "DetailStylizer.h"
 #include "Duplex.h"
 #include "DynamicSkinSoftener.h"
 #include "FilmTypes.h"
 #include "Fog.h"
 #include "Foliage.h"
 #include "Glamour.h"
+#include "Graduated.h"
+#include "GraduatedFog.h"
 #include "GraduatedNeutralDensity.h"
+#include "GraduatedUserDefined.h"
 #include "Highkey.h"
 #include "IndianSummer.h"
 #include "InfraredFilm.h"
@@ -48,6 +54,8 @@
 
 const std::vector<ipmBuiltInFilter>& ipmBuiltInFilters() {
   static const std::vector<ipmBuiltInFilter> list = {
+      {"lup3::BiColorFilters", "@tavLU.filtername.BiColorFilters", &BiColorFilter::Create},
+      {"lup3::BiColorUserDefined", "@tavLU.filtername.BiColorUserDefined", &BiColorUserDefined::Create},
       {"lup3::BrillianceWarmth", "@tavLU.filtername.BrillianceWarmth", &BrillianceWarmth::Create},  // 3
       {"lup3::BurntSienna", "@tavLU.filtername.BurntSienna", &BurntSienna::Create},  // 4
       {"lup3::BWConversion", "@tavLU.filtername.BWConversion", &BWConversion::Create},  // 5
@@ -59,13 +67,17 @@ const std::vector<ipmBuiltInFilter>& ipmBuiltInFilters() {
       {"lup3::CrossBalanceFT", "@tavLU.filtername.CrossBalance", &FilmType_CrossBal::Create},
       {"lup3::CrossProcessingFT", "@tavLU.filtername.CrossProcessing", &FilmType_CrossProc::Create},
       {"lup3::DarkenLightenCenter", "@tavLU.filtername.DarkenLightenCenter", &DarkenLightenCenter::Create},
+      {"lup3::DetailStylizer", "@tavLU.filtername.DetailStylizer", &DetailStylizer::Create},  // 12
       {"lup3::Duplex", "@tavLU.filtername.Duplex", &Duplex::Create},  // 13
       {"lup3::DynamicSkinSoftener", "@tavLU.filtername.DynamicSkinSoftener", &DynamicSkinSoftener::Create},  // 14
       {"lup3::FilmEffectsFT", "@tavLU.filtername.FilmEffects", &FilmType::Create},
       {"lup3::Fog", "@tavLU.filtername.Fog", &Fog::Create},  // 20
       {"lup3::Foliage", "@tavLU.filtername.Foliage", &Foliage::Create},                                // 21
       {"lup3::GlamourGlow", "@tavLU.filtername.GlamourGlow", &Glamour::Create},  // 22
+      {"lup3::GraduatedFilters", "@tavLU.filtername.GraduatedFilters", &Graduated::Create},
+      {"lup3::GraduatedFog", "@tavLU.filtername.GraduatedFog", &GraduatedFog::Create},
       {"lup3::GraduatedNeutralDensity", "@tavLU.filtername.GraduatedNeutralDensity", &GraduatedNeutralDensity::Create},
+      {"lup3::GraduatedUserDefined", "@tavLU.filtername.GraduatedUserDefined", &GraduatedUserDefined::Create},
       {"lup3::HighKey", "@tavLU.filtername.HighKey", &Highkey::Create},  // 28
       {"lup3::IndianSummer", "@tavLU.filtername.IndianSummer", &IndianSummer::Create},  // 29
       {"lup3::InfraredFilm", "@tavLU.filtername.InfraredFilm", &InfraredFilm::Create},  // 30

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "PixelLanes.h"
 #include "PixelMath.h"
 
 namespace tav::point {
@@ -49,6 +50,31 @@ struct WhiteNeutralizerPixel {
     g = (cG * (100 - q) + m * q) / 100;
     b = (cB * (100 - q) + m * q) / 100;
   }
+
+#if defined(__SSE2__)
+  // The same on four pixels. The curves hold 0..2047 (clamped, then smoothed), so every sum,
+  // product and dividend below stays far under 2^24: at most 40 x 3 x 4600 and 2047 x 100 + 2047 x 100.
+  void Step4(__m128i& r, __m128i& g, __m128i& b) const {
+    using namespace lanes;
+    const __m128i pR = Look(protect, r), pG = Look(protect, g), pB = Look(protect, b);
+    const __m128i cR = Look(curveR, pR), cG = Look(curveG, pG), cB = Look(curveB, pB);
+    const auto twice = [](__m128i v) { return _mm_add_epi32(v, v); };
+    const __m128i u = Abs(twice(Sub(QuotientPow2<3>(Sub(pR, pG)), Set(dRG))));
+    const __m128i v = Abs(Sub(Quotient(Add(Add(pR, pG), pB), 224), Set(cmean)));
+    const __m128i w = Abs(twice(Sub(QuotientPow2<3>(Sub(pR, pB)), Set(dRB))));
+    const __m128i sum = Add(Add(u, v), w);
+    const __m128i d = Quotient(Add(_mm_slli_epi32(sum, 5), _mm_slli_epi32(sum, 3)), div);  // 40 x sum
+    __m128i q = Sub(Set(120), d);
+    q = Max(q, _mm_setzero_si128());
+    q = Min(q, Set(qmax));
+    const __m128 qf = Float(q), keep = Float(Sub(Set(100), q));
+    const __m128 mq = _mm_mul_ps(Float(Quotient(Add(Add(cR, cG), cB), 3)), qf);
+    const __m128 hundred = _mm_set1_ps(100.0f);
+    r = Quotient(_mm_add_ps(_mm_mul_ps(Float(cR), keep), mq), hundred);
+    g = Quotient(_mm_add_ps(_mm_mul_ps(Float(cG), keep), mq), hundred);
+    b = Quotient(_mm_add_ps(_mm_mul_ps(Float(cB), keep), mq), hundred);
+  }
+#endif
 };
 
 // Derived by PreFilter from the parameters.

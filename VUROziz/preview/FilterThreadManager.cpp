@@ -53,12 +53,16 @@ void FilterThreadManager::Dequeue(PreviewBuffer* buffer) {
   buffer->SetQueueOffset(0);
   m_queuedCost -= buffer->GetQueuedCost();
   if (m_queuedCost < 0) m_queuedCost = 0;
+  // Taken off once: a later dequeue of the same buffer (a release after its start) must not take
+  // its cost off the other buffers' total again.
+  buffer->SetQueuedCost(0);
   m_queue.DeleteObject(buffer);
 }
 
 void FilterThreadManager::SetRunning(PreviewBuffer* buffer) {
   m_running = buffer;
   m_runningSource = SourceOf(buffer);
+  m_runningFailed = false;
 }
 
 void FilterThreadManager::PostCompletion(PreviewBuffer* buffer) { Post(m_handler, m_completionId, buffer); }
@@ -66,6 +70,7 @@ void FilterThreadManager::PostCompletion(PreviewBuffer* buffer) { Post(m_handler
 void FilterThreadManager::StartNextJob() {
   if (m_paused || m_running) return;
   if (m_wholeImage && !m_wholeImage->IsUpToDate()) {
+    SetRunning(m_wholeImage);
     ++m_wholeImageRefreshes;
     m_wholeImage->Preprocess();
     RunSynchronously(m_wholeImage);
@@ -115,9 +120,11 @@ void FilterThreadManager::StartThread(PreviewBuffer* buffer) {
     started = thread->Run() == wxTHREAD_NO_ERROR;
   }
   if (!started) {
-    // A worker that cannot start still reports the job finished (not filled), so nobody waits
-    // for ever.
+    // A worker that cannot start still reports the job finished, as failed: nothing is published
+    // and the buffer stays outdated, so its next enqueue fills it. Nobody waits for ever.
     delete thread;
+    m_runningFailed = true;
+    buffer->Update(false);
     PostCompletion(buffer);
   }
 }
@@ -136,34 +143,59 @@ bool FilterThreadManager::ReleaseBuffer(PreviewBuffer* buffer) {
   return true;
 }
 
+void FilterThreadManager::DeleteAfterJob(wxObject* object) {
+  if (!object) return;
+  if (!m_running) {
+    delete object;  // no job can be using it
+    return;
+  }
+  m_deferredObjects.push_back(object);
+}
+
+void FilterThreadManager::DeleteDeferred() {
+  // The job before what it read: a filtered buffer lets go of its source when it is deleted.
+  delete m_deferredBuffer;
+  delete m_deferredSource;
+  for (wxObject* object : m_deferredObjects) delete object;
+  m_deferredBuffer = m_deferredSource = nullptr;
+  m_deferredObjects.clear();
+}
+
 void FilterThreadManager::OnJobFinished(PreviewBuffer* buffer, bool goOn) {
   if (!goOn) m_paused = true;
   if (buffer) {
     buffer->SetBusy(false);
-    if (m_deferredBuffer) {
-      delete m_deferredBuffer;
-      delete m_deferredSource;
-      delete m_deferredObject;
-      m_deferredBuffer = m_deferredSource = nullptr;
-      m_deferredObject = nullptr;
-    } else {
-      if (buffer->IsValid()) {
-        if (wxDynamicCast(buffer, PreviewBufferFiltered)) buffer->CommitConversion();
-        buffer->UpdateDisplayCopy();
-        buffer->NotifyLinks(0);
-      }
-      // A source released alone during the job would otherwise never be deleted.
-      if (m_deferredSource) {
-        delete m_deferredSource;
-        delete m_deferredObject;
-        m_deferredSource = nullptr;
-        m_deferredObject = nullptr;
-      }
+    // A deferred job buffer is deleted unpublished. A source or object released alone during the
+    // job is deleted too, or it would never be.
+    const bool publish = !m_deferredBuffer && !m_runningFailed;
+    if (publish && buffer->IsValid()) {
+      if (wxDynamicCast(buffer, PreviewBufferFiltered)) buffer->CommitConversion();
+      buffer->UpdateDisplayCopy();
+      buffer->NotifyLinks(0);
     }
+    DeleteDeferred();
     m_running = nullptr;
     m_runningSource = nullptr;
+    m_runningFailed = false;
   }
   StartNextJob();
+}
+
+std::atomic<int> PreviewBufferFilterThread::s_live{0};
+
+PreviewBufferFilterThread::PreviewBufferFilterThread(int completionId, PreviewBuffer* buffer, wxEvtHandler* handler)
+    : wxThread(wxTHREAD_DETACHED), m_completionId(completionId), m_buffer(buffer), m_handler(handler) {
+  ++s_live;
+}
+
+PreviewBufferFilterThread::~PreviewBufferFilterThread() { --s_live; }
+
+bool PreviewBufferFilterThread::WaitUntilNoneLive(int timeoutMs) {
+  for (int waited = 0; s_live.load() != 0; ++waited) {
+    if (waited >= timeoutMs) return false;
+    wxMilliSleep(1);
+  }
+  return true;
 }
 
 wxThread::ExitCode PreviewBufferFilterThread::Entry() {

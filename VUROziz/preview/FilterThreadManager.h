@@ -6,6 +6,9 @@
 #ifndef TAV_FILTER_THREAD_MANAGER_H
 #define TAV_FILTER_THREAD_MANAGER_H
 
+#include <atomic>
+#include <vector>
+
 #include <wx/event.h>
 #include <wx/thread.h>
 
@@ -26,8 +29,9 @@ class FilterThreadManager {
   void StartNextJob();
   // True: delete the buffer now; false: the manager deletes it when the running job completes.
   bool ReleaseBuffer(PreviewBuffer* buffer);
-  // Deleted with the deferred buffers after the running job; a second call replaces the first.
-  void DeleteAfterJob(wxObject* object) { m_deferredObject = object; }
+  // Deleted when the running job completes (at once when none runs): the job may still use it.
+  // Every object handed over is deleted, a second one too.
+  void DeleteAfterJob(wxObject* object);
   void OnJobFinished(PreviewBuffer* buffer, bool goOn);
 
   PreviewBuffer* GetRunningJob() const { return m_running; }
@@ -41,13 +45,16 @@ class FilterThreadManager {
   void StartThread(PreviewBuffer* buffer);
   void SetRunning(PreviewBuffer* buffer);
   void PostCompletion(PreviewBuffer* buffer);
+  void DeleteDeferred();
 
   BufferList m_queue;
   PreviewBuffer* m_running = nullptr;
   PreviewBuffer* m_runningSource = nullptr;
   PreviewBuffer* m_deferredBuffer = nullptr;
   PreviewBuffer* m_deferredSource = nullptr;
-  wxObject* m_deferredObject = nullptr;
+  std::vector<wxObject*> m_deferredObjects;
+  // The running job's worker could not be started: its completion publishes nothing.
+  bool m_runningFailed = false;
   int m_completionId;
   wxEvtHandler* m_handler;  // not owned
   PreviewBuffer* m_wholeImage;
@@ -59,8 +66,14 @@ class FilterThreadManager {
 // The worker of one tile job: fills the buffer, then posts the completion event.
 class PreviewBufferFilterThread : public wxThread {
  public:
-  PreviewBufferFilterThread(int completionId, PreviewBuffer* buffer, wxEvtHandler* handler)
-      : wxThread(wxTHREAD_DETACHED), m_completionId(completionId), m_buffer(buffer), m_handler(handler) {}
+  PreviewBufferFilterThread(int completionId, PreviewBuffer* buffer, wxEvtHandler* handler);
+  ~PreviewBufferFilterThread() override;
+
+  // Workers whose objects still exist. A detached worker posts its completion and then still
+  // unwinds inside the toolkit; whoever cleans the toolkit up waits for this to reach 0 first.
+  static int GetLiveCount() { return s_live.load(); }
+  // Waits up to timeoutMs for every worker object to be gone; false when one remains.
+  static bool WaitUntilNoneLive(int timeoutMs);
 
  protected:
   ExitCode Entry() override;
@@ -70,6 +83,7 @@ class PreviewBufferFilterThread : public wxThread {
   int m_completionId;
   PreviewBuffer* m_buffer;
   wxEvtHandler* m_handler;
+  static std::atomic<int> s_live;
 };
 
 #endif  // TAV_FILTER_THREAD_MANAGER_H

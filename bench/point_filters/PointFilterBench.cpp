@@ -12,6 +12,7 @@
 
 #include "../BenchImage.h"
 #include "Foliage.h"
+#include "PointFrame.h"
 #include "Polarization.h"
 #include "Solarization.h"
 
@@ -98,6 +99,38 @@ void Memcpy(benchmark::State& state) {
   SetRates(state);
 }
 
+// The frame alone: a step that changes nothing, in its scalar and its four-lane form, so the
+// frame's own cost per pixel shows next to memcpy and the filters.
+struct KeepPixel {
+  void operator()(int32_t&, int32_t&, int32_t&) const {}
+};
+struct KeepPixel4 : KeepPixel {
+#if defined(__SSE2__)
+  void Step4(__m128i&, __m128i&, __m128i&) const {}
+#endif
+};
+
+template <class Pixel>
+void Frame(benchmark::State& state) {
+  const int32_t bytes = static_cast<int32_t>(state.range(0));
+  tavbench::BenchImage src(kWidth, kHeight, bytes), dst(kWidth, kHeight, bytes);
+  const Pixel pixel{};
+  const auto never = [] { return false; };
+  for (auto _ : state) {
+    for (int32_t y = 0; y < kHeight; y += kTile) {
+      for (int32_t x = 0; x < kWidth; x += kTile) {
+        const tavRect rect{x, y, std::min(kTile, kWidth - x), std::min(kTile, kHeight - y)};
+        benchmark::DoNotOptimize(bytes == 1 ? tav::point::RunRows<kTavLevelSSE2, uint8_t>(src.image, dst.image, rect,
+                                                                                            never, pixel)
+                                            : tav::point::RunRows<kTavLevelSSE2, uint16_t>(src.image, dst.image,
+                                                                                             rect, never, pixel));
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+  SetRates(state);
+}
+
 void Foliage8(benchmark::State& s) { Render<Foliage>(s, 1); }
 void Foliage16(benchmark::State& s) { Render<Foliage>(s, 2); }
 void Polarization8(benchmark::State& s) { Render<Polarization>(s, 1); }
@@ -108,6 +141,8 @@ void Solarization16(benchmark::State& s) { Render<Solarization>(s, 2); }
 }  // namespace
 
 BENCHMARK(Memcpy)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(Frame, KeepPixel)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(Frame, KeepPixel4)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Foliage8)->Arg(kTavLevelPortable)->Arg(kTavLevelSSE)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Foliage16)->Arg(kTavLevelPortable)->Arg(kTavLevelSSE)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Polarization8)->Arg(kTavLevelPortable)->Arg(kTavLevelSSE)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);

@@ -173,12 +173,17 @@ struct HasStep4<Pixel, std::void_t<decltype(std::declval<const Pixel&>().Step4(s
                                                                                 std::declval<__m128i&>()))>>
     : std::true_type {};
 
-// Out8 and Out16 on four lanes, before the pack: v limited to 0..2047.
-inline __m128i LimitWorking(__m128i v) {
-  v = _mm_andnot_si128(_mm_srai_epi32(v, 31), v);  // below 0: 0
-  const __m128i top = _mm_set1_epi32(2047);
-  const __m128i over = _mm_cmpgt_epi32(v, top);
-  return _mm_or_si128(_mm_andnot_si128(over, v), _mm_and_si128(over, top));
+// Out8 on eight lanes: v >> 3 keeps its sign, so the saturating packs give 0 below 0 and 255 from
+// 2048 up (huge values saturate to 32767 first, which still packs to 255), else v >> 3.
+inline __m128i Out8x8(__m128i lo, __m128i hi) {
+  return _mm_packs_epi32(_mm_srai_epi32(lo, 3), _mm_srai_epi32(hi, 3));
+}
+
+// Out16 on eight lanes: the signed pack saturates in order, so limiting its 16-bit lanes to
+// 0..2047 gives v limited to 0..2047; << 5 then fits the lane (at most 65504).
+inline __m128i Out16x8(__m128i lo, __m128i hi) {
+  const __m128i v = _mm_packs_epi32(lo, hi);
+  return _mm_slli_epi16(_mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), _mm_set1_epi16(2047)), 5);
 }
 
 // Span with the step's four-lane form: 16 (8-bit) or 8 (16-bit) pixels per round, the rest as usual.
@@ -193,23 +198,20 @@ inline void SpanStep4(const uint8_t* s0, const uint8_t* s1, const uint8_t* s2, u
   if constexpr (kBytes == 1) {
     for (; i + 16 <= k; i += 16) {
       const __m128i a = load(s0 + i), b = load(s1 + i), c = load(s2 + i);
-      const __m128i a16[2] = {_mm_unpacklo_epi8(a, zero), _mm_unpackhi_epi8(a, zero)};
-      const __m128i b16[2] = {_mm_unpacklo_epi8(b, zero), _mm_unpackhi_epi8(b, zero)};
-      const __m128i c16[2] = {_mm_unpacklo_epi8(c, zero), _mm_unpackhi_epi8(c, zero)};
+      // s << 3 fits 16 bits: shift once per eight samples, then widen.
+      const __m128i a16[2] = {_mm_slli_epi16(_mm_unpacklo_epi8(a, zero), 3), _mm_slli_epi16(_mm_unpackhi_epi8(a, zero), 3)};
+      const __m128i b16[2] = {_mm_slli_epi16(_mm_unpacklo_epi8(b, zero), 3), _mm_slli_epi16(_mm_unpackhi_epi8(b, zero), 3)};
+      const __m128i c16[2] = {_mm_slli_epi16(_mm_unpacklo_epi8(c, zero), 3), _mm_slli_epi16(_mm_unpackhi_epi8(c, zero), 3)};
       __m128i out[3][2];
       for (int h = 0; h < 2; ++h) {
-        __m128i r[2] = {_mm_slli_epi32(_mm_unpacklo_epi16(a16[h], zero), 3),
-                        _mm_slli_epi32(_mm_unpackhi_epi16(a16[h], zero), 3)};
-        __m128i g[2] = {_mm_slli_epi32(_mm_unpacklo_epi16(b16[h], zero), 3),
-                        _mm_slli_epi32(_mm_unpackhi_epi16(b16[h], zero), 3)};
-        __m128i bl[2] = {_mm_slli_epi32(_mm_unpacklo_epi16(c16[h], zero), 3),
-                         _mm_slli_epi32(_mm_unpackhi_epi16(c16[h], zero), 3)};
+        __m128i r[2] = {_mm_unpacklo_epi16(a16[h], zero), _mm_unpackhi_epi16(a16[h], zero)};
+        __m128i g[2] = {_mm_unpacklo_epi16(b16[h], zero), _mm_unpackhi_epi16(b16[h], zero)};
+        __m128i bl[2] = {_mm_unpacklo_epi16(c16[h], zero), _mm_unpackhi_epi16(c16[h], zero)};
         pixel.Step4(r[0], g[0], bl[0]);
         pixel.Step4(r[1], g[1], bl[1]);
-        // 0..2047 >> 3 is 0..255: the signed packs keep every value.
-        out[0][h] = _mm_packs_epi32(_mm_srli_epi32(LimitWorking(r[0]), 3), _mm_srli_epi32(LimitWorking(r[1]), 3));
-        out[1][h] = _mm_packs_epi32(_mm_srli_epi32(LimitWorking(g[0]), 3), _mm_srli_epi32(LimitWorking(g[1]), 3));
-        out[2][h] = _mm_packs_epi32(_mm_srli_epi32(LimitWorking(bl[0]), 3), _mm_srli_epi32(LimitWorking(bl[1]), 3));
+        out[0][h] = Out8x8(r[0], r[1]);
+        out[1][h] = Out8x8(g[0], g[1]);
+        out[2][h] = Out8x8(bl[0], bl[1]);
       }
       store(o0 + i, _mm_packus_epi16(out[0][0], out[0][1]));
       store(o1 + i, _mm_packus_epi16(out[1][0], out[1][1]));
@@ -217,17 +219,16 @@ inline void SpanStep4(const uint8_t* s0, const uint8_t* s1, const uint8_t* s2, u
     }
   } else {
     for (; i + 8 <= k; i += 8) {
-      const __m128i a = load(s0 + 2 * i), b = load(s1 + 2 * i), c = load(s2 + 2 * i);
-      __m128i r[2] = {_mm_srli_epi32(_mm_unpacklo_epi16(a, zero), 5), _mm_srli_epi32(_mm_unpackhi_epi16(a, zero), 5)};
-      __m128i g[2] = {_mm_srli_epi32(_mm_unpacklo_epi16(b, zero), 5), _mm_srli_epi32(_mm_unpackhi_epi16(b, zero), 5)};
-      __m128i bl[2] = {_mm_srli_epi32(_mm_unpacklo_epi16(c, zero), 5),
-                       _mm_srli_epi32(_mm_unpackhi_epi16(c, zero), 5)};
+      const __m128i a = _mm_srli_epi16(load(s0 + 2 * i), 5), b = _mm_srli_epi16(load(s1 + 2 * i), 5),
+                    c = _mm_srli_epi16(load(s2 + 2 * i), 5);
+      __m128i r[2] = {_mm_unpacklo_epi16(a, zero), _mm_unpackhi_epi16(a, zero)};
+      __m128i g[2] = {_mm_unpacklo_epi16(b, zero), _mm_unpackhi_epi16(b, zero)};
+      __m128i bl[2] = {_mm_unpacklo_epi16(c, zero), _mm_unpackhi_epi16(c, zero)};
       pixel.Step4(r[0], g[0], bl[0]);
       pixel.Step4(r[1], g[1], bl[1]);
-      // 0..2047 fits the signed pack; << 5 then fits the 16-bit lane (at most 65504).
-      store(o0 + 2 * i, _mm_slli_epi16(_mm_packs_epi32(LimitWorking(r[0]), LimitWorking(r[1])), 5));
-      store(o1 + 2 * i, _mm_slli_epi16(_mm_packs_epi32(LimitWorking(g[0]), LimitWorking(g[1])), 5));
-      store(o2 + 2 * i, _mm_slli_epi16(_mm_packs_epi32(LimitWorking(bl[0]), LimitWorking(bl[1])), 5));
+      store(o0 + 2 * i, Out16x8(r[0], r[1]));
+      store(o1 + 2 * i, Out16x8(g[0], g[1]));
+      store(o2 + 2 * i, Out16x8(bl[0], bl[1]));
     }
   }
   Span<IO>(s0 + i * kBytes, s1 + i * kBytes, s2 + i * kBytes, o0 + i * kBytes, o1 + i * kBytes, o2 + i * kBytes,
@@ -262,6 +263,7 @@ void RunBand(_tavImage* in, _tavImage* out, const tavRect& rect, int32_t y0, int
       const int32_t n = plain + 1 < left ? plain + 1 : left;
       const uint8_t* p = reader.Sample();
       const ptrdiff_t planes = reader.PlaneDistance();
+      reader.PrefetchNextRow(n);
       // The stretch in pieces that end where the run is full: each piece is a plain loop over
       // three plane rows, with the pixel step inlined, which the compiler can vectorise.
       for (int32_t done = 0; done < n;) {

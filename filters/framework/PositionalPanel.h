@@ -10,17 +10,26 @@
 
 namespace tav::position {
 
-// A label and a combo box of image items, all named item, in one row of two columns.
+// A label and a combo box of image items, all named item, in one row of two columns; items with
+// a group name are listed under that group's heading.
 inline std::string ImageComboRowXml(const char* labelName, const char* labelKey, const char* item,
-                                    const std::vector<std::string>& images, const std::vector<std::string>& texts) {
+                                    const std::vector<std::string>& images, const std::vector<std::string>& texts,
+                                    const std::vector<std::string>& groups = {}) {
   std::string x = "<row><col><control>" + tav::point::LabelXml(labelName, labelKey) +
                   "</control></col><col><control><combobox title=\"Select Value\">";
   for (size_t i = 0; i < images.size(); ++i) {
     x += "<imageitem name=\"" + std::string(item) + "\" image=\"" + images[i] + "\"";
     if (i < texts.size()) x += " text=\"" + texts[i] + "\"";
+    if (i < groups.size()) x += " groupname=\"" + groups[i] + "\"";
     x += "/>";
   }
   return x + "</combobox></control></col></row>";
+}
+
+// A slider marked disabled in the description (the panel builder shows it all the same).
+inline std::string DisabledSliderXml(const tav::point::SliderItem& item) {
+  std::string s = tav::point::SliderXml(item);
+  return s.insert(std::string("<slider").size(), " enabled=\"false\"");
 }
 
 // A slider whose shaft shows a gradient from black to white.

@@ -18,7 +18,8 @@ namespace {
 std::string Slider(const char* name, const char* text, const char* image, int def, bool small) {
   std::string s = "<slider unit=\"%\"";
   if (small) s += " thumbheight=\"5\"";
-  s += "><textitem name=\"" + std::string(name) + "\" text=\"" + text + "\" image=\"" + image + "\"";
+  s += "><textitem name=\"" + std::string(name) + "\" text=\"" + text + "\"";
+  if (*image != '\0') s += " image=\"" + std::string(image) + "\"";
   if (small) s += " style=\"left\"";
   s += "/><minvalue>0</minvalue><maxvalue>100</maxvalue><default>" + std::to_string(def) + "</default></slider>";
   return s;
@@ -26,7 +27,7 @@ std::string Slider(const char* name, const char* text, const char* image, int de
 
 }  // namespace
 
-std::string ProtectionPanelXml(int shadowsDefault, int highlightsDefault) {
+std::string ProtectionPanelXml(int shadowsDefault, int highlightsDefault, bool twinImages) {
   std::string x;
   x += "<row><tab name=\"LUPTab\">";
   x += "<twirlercontrol name=\"LUPTabControl\" title=\"@tavLU.AdvancedTab.ShadowsHilights.Label\">";
@@ -38,11 +39,12 @@ std::string ProtectionPanelXml(int shadowsDefault, int highlightsDefault) {
   x += "<row factor=\"40\"><control><histogram name=\"AdvancedHistogram\" view=\"luAdvanced\" "
        "backgroundColor=\"FFFFFF\"/></control></row>";
   x += "<row factor=\"10\"><control>" +
-       Slider(kProtectShadowsTwin, "@tavLU.AdvancedTab.SliderProtectShadows", "shadows_small", shadowsDefault, false) +
+       Slider(kProtectShadowsTwin, "@tavLU.AdvancedTab.SliderProtectShadows", twinImages ? "shadows_small" : "",
+              shadowsDefault, false) +
        "</control></row>";
   x += "<row factor=\"10\"><control>" +
-       Slider(kProtectHighlightsTwin, "@tavLU.AdvancedTab.SliderProtectHighlights", "hilights_small",
-              highlightsDefault, false) +
+       Slider(kProtectHighlightsTwin, "@tavLU.AdvancedTab.SliderProtectHighlights",
+              twinImages ? "hilights_small" : "", highlightsDefault, false) +
        "</control></row>";
   x += "</tabpage>";
   // Folded page: the two small sliders side by side.

@@ -49,8 +49,9 @@ inline void BuildProtectionCurve(ToneCurve& curve, int shadows, int highlights, 
 
 // The protection panel, the last row of a panel: a "LUPTab" tab folded by a twirler, with the
 // histogram and the two large sliders on the advanced page and the two small ones on the folded
-// page; the defaults are the class's (twins alike).
-std::string ProtectionPanelXml(int shadowsDefault, int highlightsDefault);
+// page; the defaults are the class's (twins alike). Without twinImages the large sliders carry no
+// icon.
+std::string ProtectionPanelXml(int shadowsDefault, int highlightsDefault, bool twinImages = true);
 
 // ---- panel pieces --------------------------------------------------------------------------------
 

@@ -27,6 +27,7 @@
 #include "ContrastColorRange.h"
 #include "ContrastOnly.h"
 #include "DarkenLightenCenter.h"
+#include "DetailStylizer.h"
 #include "Duplex.h"
 #include "DynamicSkinSoftener.h"
 #include "FilmTypes.h"
@@ -54,7 +55,12 @@
 #include "Solarization.h"
 #include "Sunshine.h"
 #include "Vignette.h"
+#include "BiColorFilter.h"
+#include "BiColorUserDefined.h"
+#include "Graduated.h"
+#include "GraduatedFog.h"
 #include "GraduatedNeutralDensity.h"
+#include "GraduatedUserDefined.h"
 #include "VignetteBlur.h"
 #include "WhiteNeutralizer.h"
 
@@ -104,10 +110,15 @@ const std::vector<FilterCase>& Filters() {
       Of<Ink>("lup3::Ink", {{"LUPTab", 1}}),
       Of<DarkenLightenCenter>("lup3::DarkenLightenCenter", {{"slider3val", 80}, {"slider1val", 20}, {"popup", 1}}),
       Of<GraduatedNeutralDensity>("lup3::GraduatedNeutralDensity", {{"slider1val", 75}, {"slider3val", 40}, {"slider1adv", 30}}),
+      Of<Graduated>("lup3::GraduatedFilters", {{"slider1val", 140}, {"popup", 17}, {"slider2adv", 30}}),
+      Of<BiColorFilter>("lup3::BiColorFilters", {{"slider2val", 70}, {"popup", 7}, {"slider1adv", 60}}),
+      Of<GraduatedUserDefined>("lup3::GraduatedUserDefined", {{"slider1val", 120}, {"slider2val", 70}, {"slider1adv", 40}}),
+      Of<BiColorUserDefined>("lup3::BiColorUserDefined", {{"slider1val", 250}, {"slider4val", 90}, {"slider2adv", 50}}),
       // The other positional filters blur a scratch image through the host, whose blur reads each
       // input row from one tile and refuses a rectangle reaching outside the image.
       OfHostBlurred<InfraredThermalCamera>("lup3::InfraredThermalCamera", {{"slider1val", 90}, {"slider3val", 40}}),
       OfHostBlurred<Reflector>("lup3::ReflectorEffects", {{"slider1val", 80}, {"slider2val", 30}, {"popup", 1}}),
+      OfHostBlurred<GraduatedFog>("lup3::GraduatedFog", {{"slider1val", 100}, {"popup", 1}, {"slider2adv", 60}}),
       OfHostBlurred<Vignette>("lup3::Vignette", {{"slider1val", 150}, {"slider3val", 40}, {"popup", 2}}),
       OfHostBlurred<VignetteBlur>("lup3::VignetteBlur", {{"slider1val", 70}, {"slider3val", 30}, {"blurpopup", 1}}),
       Of<IndianSummer>("lup3::IndianSummer", {{"slider1val", 90}, {"popup", 1}}),
@@ -137,6 +148,8 @@ const std::vector<FilterCase>& Filters() {
       Of<Highkey>("lup3::HighKey", {{"slider1val", 100}, {"slider2val", 100}, {"slider2adv", 0}}, false),
       // Infrared Film blurs only for its glow method (2); the others read the input alone.
       Of<InfraredFilm>("lup3::InfraredFilm", {{"popup", 2}, {"slider3val", 90}, {"slider1adv", 30}}, false),
+      // Dozeza Doduvoza blurs its input through the host's linear blur.
+      Of<DetailStylizer>("lup3::DetailStylizer", {{"LUPTab", 3}, {"popupWL", 3}, {"slider1valWL", 80}}, false),
       // Sunshine blurs its own prefiltered copy, so its input may come in a grid of tiles.
       Of<Sunshine>("lup3::Sunshine", {{"popupA", 1}, {"popupB", 0}, {"slider3val", 7}, {"slider7val", 100}}),
   };

@@ -17,6 +17,12 @@ struct LoopMemberAccess {
   template <class F>
   struct NamedRows<F, std::void_t<decltype(std::declval<F&>().FilterRows8(nullptr))>> : std::true_type {};
 
+  // Classes whose members carry the RGB names.
+  template <class F, class = void>
+  struct NamedRGB : std::false_type {};
+  template <class F>
+  struct NamedRGB<F, std::void_t<decltype(std::declval<F&>().FilterRGB8(nullptr))>> : std::true_type {};
+
   // The positional filters keep one member template, Loop<Level, Sample>.
   template <class F, class = void>
   struct TemplateLoop : std::false_type {};
@@ -36,6 +42,12 @@ struct LoopMemberAccess {
         default:
           return wide ? f->template Loop<kTavLevelPortable, uint16_t>(call)
                       : f->template Loop<kTavLevelPortable, uint8_t>(call);
+      }
+    } else if constexpr (NamedRGB<F>::value) {
+      switch (level) {
+        case kTavLevelSSE2: return wide ? f->FilterRGB16SSE2(call) : f->FilterRGB8SSE2(call);
+        case kTavLevelSSE: return wide ? f->FilterRGB16SSE(call) : f->FilterRGB8SSE(call);
+        default: return wide ? f->FilterRGB16(call) : f->FilterRGB8(call);
       }
     } else if constexpr (NamedRows<F>::value) {
       switch (level) {

@@ -14,6 +14,9 @@
 
 #include "FoliagePixels.h"
 #include "PolarizationPixels.h"
+#include "SkylightFilterPixels.h"
+#include "StepLanes.h"
+#include "WhiteNeutralizerPixels.h"
 
 namespace {
 
@@ -250,49 +253,17 @@ TEST(FoliagePixels, ReciprocalProductsTruncateLikeTheQuotients) {
 // Foliage's four-lane step against its scalar step: every 8-bit pixel at the strongest setting,
 // a lattice of pixels at other settings and random 16-bit pixels, for each method.
 TEST(FoliagePixels, FourLaneStepMatchesTheScalarStep) {
-  int64_t wrong = 0;
-  const auto check = [&](const auto& pixel, int32_t step, const std::vector<std::array<int32_t, 3>>& extra) {
-    alignas(16) int32_t lanes[3][4];
-    int32_t in[4][3];
-    int n = 0;
-    const auto flush = [&] {
-      __m128i r = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes[0]));
-      __m128i g = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes[1]));
-      __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes[2]));
-      pixel.Step4(r, g, b);
-      _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), r);
-      _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), g);
-      _mm_store_si128(reinterpret_cast<__m128i*>(lanes[2]), b);
-      for (int l = 0; l < n; ++l) {
-        pixel(in[l][0], in[l][1], in[l][2]);
-        wrong += in[l][0] != lanes[0][l] || in[l][1] != lanes[1][l] || in[l][2] != lanes[2][l];
-      }
-      n = 0;
-    };
-    const auto add = [&](int32_t r, int32_t g, int32_t b) {
-      lanes[0][n] = in[n][0] = r;
-      lanes[1][n] = in[n][1] = g;
-      lanes[2][n] = in[n][2] = b;
-      if (++n == 4) flush();
-    };
-    for (int32_t r = 0; r < 2048; r += step)
-      for (int32_t g = 0; g < 2048; g += step)
-        for (int32_t b = 0; b < 2048; b += step) add(r, g, b);
-    for (const auto& p : extra) add(p[0], p[1], p[2]);
-    while (n != 0) add(2047, 0, 2047);
-  };
-  std::mt19937 rng(17);
-  std::vector<std::array<int32_t, 3>> wide;
-  for (int i = 0; i < 200000; ++i) wide.push_back({int32_t(rng() % 2048), int32_t(rng() % 2048), int32_t(rng() % 2048)});
-  check(tav::point::FoliageMethodPixel<0>{100}, 8, wide);
-  check(tav::point::FoliageMethodPixel<1>{100}, 8, wide);
-  check(tav::point::FoliageMethodPixel<2>{100}, 8, wide);
+  const LaneInputs strongest{1, 200000, 17, {}};
+  EXPECT_EQ(0, LaneMismatches(tav::point::FoliageMethodPixel<0>{100}, strongest));
+  EXPECT_EQ(0, LaneMismatches(tav::point::FoliageMethodPixel<1>{100}, strongest));
+  EXPECT_EQ(0, LaneMismatches(tav::point::FoliageMethodPixel<2>{100}, strongest));
   for (const int32_t s : {0, 29, 30, 31, 57}) {
-    check(tav::point::FoliageMethodPixel<0>{s}, 24, {});
-    check(tav::point::FoliageMethodPixel<1>{s}, 24, {});
-    check(tav::point::FoliageMethodPixel<2>{s}, 24, {});
+    SCOPED_TRACE(testing::Message() << "enhance " << s);
+    const LaneInputs lattice{3, 0, 1, {}};
+    EXPECT_EQ(0, LaneMismatches(tav::point::FoliageMethodPixel<0>{s}, lattice));
+    EXPECT_EQ(0, LaneMismatches(tav::point::FoliageMethodPixel<1>{s}, lattice));
+    EXPECT_EQ(0, LaneMismatches(tav::point::FoliageMethodPixel<2>{s}, lattice));
   }
-  EXPECT_EQ(0, wrong);
 }
 #endif
 
@@ -306,52 +277,43 @@ TEST(PolarizationPixels, FourLaneStepMatchesTheScalarStep) {
   for (int32_t& v : curve) v = int32_t(rng() % 2048);  // any values: a misplaced index shows
   const int32_t* output = curve.data() + 1000;
   int64_t wrong = 0;
-  const auto check = [&](const tav::point::PolarizationPixel& pixel, const int32_t (&in)[3][4]) {
-    __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in[0]));
-    __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in[1]));
-    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in[2]));
-    pixel.Step4(r, g, b);
-    alignas(16) int32_t lanes[3][4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), r);
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), g);
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[2]), b);
-    for (int l = 0; l < 4; ++l) {
-      int32_t v[3] = {in[0][l], in[1][l], in[2][l]};
-      pixel(v[0], v[1], v[2]);
-      wrong += v[0] != lanes[0][l] || v[1] != lanes[1][l] || v[2] != lanes[2][l];
-    }
-  };
-  const auto sample = [&] {
-    switch (rng() % 4) {
-      case 0: return int32_t(rng() % 2048);
-      case 1: return int32_t(rng() % 2) * 2047;
-      case 2: return int32_t(rng() % 16);
-      default: return int32_t(2047 - rng() % 16);
-    }
-  };
-  for (int i = 0; i < 300000; ++i) {
+  for (uint32_t i = 0; i < 300000; ++i) {
     tav::point::PolarizationPixel pixel{output, int32_t(rng() % 201), int32_t(rng() % 181), int32_t(rng() % 101),
                                         int32_t(rng() % 101)};
     if (i % 5 == 0) pixel.strength = i % 2 ? 200 : 0;
     if (i % 7 == 0) pixel.rotation = i % 3 == 0 ? 0 : i % 3 == 1 ? 180 : 90;
-    int32_t in[3][4];
-    for (auto& plane : in)
-      for (int32_t& v : plane) v = sample();
-    check(pixel, in);
+    wrong += LaneMismatches(pixel, LaneInputs{0, 4, i, {}});
   }
-  const tav::point::PolarizationPixel strongest{output, 200, 0, 0, 0};
-  int32_t in[3][4];
-  for (int32_t r = 0; r < 256; ++r)
-    for (int32_t g = 0; g < 256; ++g)
-      for (int32_t b = 0; b < 256; b += 4) {
-        for (int l = 0; l < 4; ++l) {
-          in[0][l] = r << 3;
-          in[1][l] = g << 3;
-          in[2][l] = (b + l) << 3;
-        }
-        check(strongest, in);
-      }
   EXPECT_EQ(0, wrong);
+  EXPECT_EQ(0, LaneMismatches(tav::point::PolarizationPixel{output, 200, 0, 0, 0}, LaneInputs{}));
+}
+
+// White Neutralizer's four-lane step against its scalar step, with random curves of 0..2047,
+// casts and strengths: every 8-bit pixel once, a lattice and random 16-bit pixels for the rest.
+TEST(WhiteNeutralizerPixels, FourLaneStepMatchesTheScalarStep) {
+  std::mt19937 rng(41);
+  for (int i = 0; i < 40; ++i) {
+    const RandomCurve p(rng), cr(rng), cg(rng), cb(rng);
+    const int32_t cast[3] = {int32_t(rng() % 256), int32_t(rng() % 256), int32_t(rng() % 256)};
+    const int32_t neutralize = i < 3 ? 50 * i : int32_t(rng() % 101);
+    SCOPED_TRACE(testing::Message() << "cast " << cast[0] << "," << cast[1] << "," << cast[2] << " neutralize "
+                                    << neutralize);
+    const tav::point::WhiteNeutralizerPixel pixel(p.zero(), cr.zero(), cg.zero(), cb.zero(), cast[0], cast[1], cast[2],
+                                                  neutralize);
+    EXPECT_EQ(0, LaneMismatches(pixel, LaneInputs{i == 0 ? 1 : 5, 20000, uint32_t(i), {}}));
+  }
+}
+
+// Skylight Filter's four-lane step against its scalar step over every strength, with random
+// curves of 0..2047.
+TEST(SkylightFilterPixels, FourLaneStepMatchesTheScalarStep) {
+  std::mt19937 rng(43);
+  for (int32_t strength = 0; strength <= 100; ++strength) {
+    SCOPED_TRACE(testing::Message() << "strength " << strength);
+    const RandomCurve split(rng), warmth(rng);
+    const tav::point::SkylightPixel pixel(split.zero(), warmth.zero(), strength);
+    EXPECT_EQ(0, LaneMismatches(pixel, LaneInputs{strength == 100 ? 1 : 9, 20000, uint32_t(strength), {}}));
+  }
 }
 #endif
 

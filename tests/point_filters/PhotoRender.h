@@ -134,6 +134,11 @@ inline const std::vector<Play>& Plays() {
       {"lup3::Vignette", "popup", 2},
       {"lup3::VignetteBlur", "blurpopup", 1, true},
       {"lup3::GraduatedNeutralDensity", "slider3val", 60, true},
+      {"lup3::GraduatedFog", "popup", 2, true},
+      {"lup3::GraduatedFilters", "popup", 8, true},
+      {"lup3::BiColorFilters", "popup", 12, true, 4},
+      {"lup3::GraduatedUserDefined", "slider2val", 70, true},
+      {"lup3::BiColorUserDefined", "slider4val", 90, true, 4},
       {"lup3::IndianSummer", "slider1val", 100},   {"lup3::ContrastOnly", "slider1val", -60},
       {"lup3::ContrastColorRange", "slider1val", 200}, {"lup3::ColorStylizer", "slider1val", 90},
       {"lup3::BrillianceWarmth", "slider1val", 100, false, 2, false},
@@ -146,6 +151,8 @@ inline const std::vector<Play>& Plays() {
       {"lup3::ClassicalSoftFocus", "popup", 6, true},
       {"lup3::Midnight", "colorstylecombobox", 1}, {"lup3::LowKey", "slider1val", 100},
       {"lup3::InfraredFilm", "popup", 8},          {"lup3::HighKey", "slider1val", 100},
+      // Pop Art and Stairs step at fixed levels: a sample the host rounds across a step jumps it.
+      {"lup3::DetailStylizer", "LUPTab", 1, false, 48},
   };
   return plays;
 }

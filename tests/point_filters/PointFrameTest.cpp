@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <atomic>
 #include <string>
 #include <thread>
@@ -117,19 +119,50 @@ TEST(PointFrame, FourLaneStepsReadAndWriteLikeTheScalarStep) {
   static_assert(detail::HasStep4<SpreadLanes>::value, "the four-lane form is seen");
   static_assert(!detail::HasStep4<Spread>::value, "a scalar step has none");
 #endif
-  for (const int32_t bytes : {1, 2}) {
-    for (const int32_t width : {1, 7, 8, 15, 16, 17, 100, 131, 300}) {
-      SCOPED_TRACE(std::to_string(bytes) + "-byte samples, width " + std::to_string(width));
-      TestImage in(width, 3, bytes), scalar(width, 3, bytes), lanes(width, 3, bytes);
-      in.FillRandom(uint32_t(width * 31 + bytes));
-      const tavRect rect{0, 0, width, 3};
-      for (int32_t level : kLevels) {
-        ASSERT_EQ(0, RunLevel(level, in.get(), scalar.get(), rect, kNever, Spread{}));
-        ASSERT_EQ(0, RunLevel(level, in.get(), lanes.get(), rect, kNever, SpreadLanes{}));
-        EXPECT_EQ(scalar.Pixels(rect), lanes.Pixels(rect)) << "level " << level;
+  // Far outside 0..2047 both ways, up to the ends of int32: the packs must saturate, not wrap.
+  struct Far {
+    void operator()(int32_t& r, int32_t& g, int32_t& b) const {
+      r = r * 1000000 - 1000000000;
+      g = g == 0 ? INT32_MIN : g == 2047 ? INT32_MAX : g - 1024;
+      b = -b * 65536;
+    }
+  };
+  struct FarLanes : Far {
+#if defined(__SSE2__)
+    void Step4(__m128i& r, __m128i& g, __m128i& b) const {
+      alignas(16) int32_t v[3][4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(v[0]), r);
+      _mm_store_si128(reinterpret_cast<__m128i*>(v[1]), g);
+      _mm_store_si128(reinterpret_cast<__m128i*>(v[2]), b);
+      for (int l = 0; l < 4; ++l) Far::operator()(v[0][l], v[1][l], v[2][l]);
+      r = _mm_load_si128(reinterpret_cast<const __m128i*>(v[0]));
+      g = _mm_load_si128(reinterpret_cast<const __m128i*>(v[1]));
+      b = _mm_load_si128(reinterpret_cast<const __m128i*>(v[2]));
+    }
+#endif
+  };
+  const auto compare = [](const auto& scalarStep, const auto& laneStep, const char* name) {
+    for (const int32_t bytes : {1, 2}) {
+      for (const int32_t width : {1, 7, 8, 15, 16, 17, 100, 131, 300}) {
+        SCOPED_TRACE(std::string(name) + ", " + std::to_string(bytes) + "-byte samples, width " +
+                     std::to_string(width));
+        TestImage in(width, 3, bytes), scalar(width, 3, bytes), lanes(width, 3, bytes);
+        in.FillRandom(uint32_t(width * 31 + bytes));
+        if (width > 2) {  // the ends of the range, where Far jumps to the ends of int32
+          in.SetPixel(0, 0, 0, 0, 0);
+          in.SetPixel(1, 0, bytes == 1 ? 255 : 65535, bytes == 1 ? 255 : 65535, bytes == 1 ? 255 : 65535);
+        }
+        const tavRect rect{0, 0, width, 3};
+        for (int32_t level : kLevels) {
+          ASSERT_EQ(0, RunLevel(level, in.get(), scalar.get(), rect, kNever, scalarStep));
+          ASSERT_EQ(0, RunLevel(level, in.get(), lanes.get(), rect, kNever, laneStep));
+          EXPECT_EQ(scalar.Pixels(rect), lanes.Pixels(rect)) << "level " << level;
+        }
       }
     }
-  }
+  };
+  compare(Spread{}, SpreadLanes{}, "spread");
+  compare(Far{}, FarLanes{}, "far");
 }
 
 // Every pixel of the rectangle reads the nearest input pixel: rows and columns clamped on their

@@ -95,10 +95,18 @@ struct Kind {
   // Largest 16-bit difference (high bytes) from the host's rounding of its 0..32768 samples: one
   // 11-bit step of a level moves the thermal camera's sine curves by up to about 3.2 / 256.
   int tolerance16;
+  // Two presets (or, for a filter without them, two settings) run besides the defaults.
+  const char* preset = nullptr;
+  int presets[2] = {0, 0};
 };
 
 const Kind kKinds[] = {{"lup3::DarkenLightenCenter", true, 2},
                        {"lup3::GraduatedNeutralDensity", false, 2},
+                       {"lup3::GraduatedFog", false, 2, "popup", {1, 3}},
+                       {"lup3::GraduatedFilters", false, 2, "popup", {7, 17}},
+                       {"lup3::BiColorFilters", false, 4, "popup", {8, 23}},
+                       {"lup3::GraduatedUserDefined", false, 2, "slider2val", {70, 15}},
+                       {"lup3::BiColorUserDefined", false, 2, "slider1val", {90, 300}},
                        {"lup3::InfraredThermalCamera", true, 6},
                        {"lup3::ReflectorEffects", false, 2},
                        {"lup3::Vignette", true, 2},
@@ -112,12 +120,13 @@ constexpr int32_t kPickX = 250, kPickY = 160;
 // The filter's own render of a part of the photo (its corner at the image origin, as the host
 // hands a selection to a filter) through a host record without a filter record behind it.
 std::unique_ptr<Planes> OwnRender(const Kind& k, const standin::Image& photo, int32_t bytes, tavRect part,
-                                  const tavPoint* picked) {
+                                  const tavPoint* picked, const char* name = nullptr, int value = 0) {
   DynamicParametersHostIPM store;
   VUROziz host(nullptr, k.id, &store);
   _ipmEntryInstance* entry = ipmCreateFilter(host.GetHostRecord(), k.id);
   EXPECT_NE(nullptr, entry);
   if (picked) store.SetPoint(wxString(k.id) + ".positionPicker", wxPoint(picked->x, picked->y), false);
+  if (name) store.SetInt(wxString(k.id) + "." + name, value, false);
   std::unique_ptr<Planes> whole = Photo(photo, bytes);
   auto src = std::make_unique<Planes>(part.w, part.h, bytes);
   for (int p = 0; p < 3; ++p)
@@ -208,7 +217,42 @@ TEST_P(HostRun, SelectionKeepsOutsideAndPickedCentre) {
   }
 }
 
+class HostPresets : public testing::TestWithParam<Kind> {};
+
+std::vector<Kind> WithPresets() {
+  std::vector<Kind> kinds;
+  for (const Kind& k : kKinds)
+    if (k.preset != nullptr) kinds.push_back(k);
+  return kinds;
+}
+
+TEST_P(HostPresets, PresetsAreTheFiltersOwnRender) {
+  const Kind& k = GetParam();
+  const standin::Image photo = standin::ReadImageFile(Coffee()).layer;
+  const std::string stem = std::string(k.id).substr(6);
+  for (int value : k.presets) {
+    for (int32_t bytes : {1, 2}) {
+      const std::string depth = bytes == 1 ? "8" : "16";
+      SCOPED_TRACE(depth + "-bit, " + k.preset + " " + std::to_string(value));
+      const std::string out = WorkDir() + "/" + stem + "-" + depth + "-" + k.preset + std::to_string(value) + ".png";
+      ASSERT_EQ(0, RunHost({"run", bytes == 1 ? Coffee() : Coffee16(), out, "--plugins", Env("TAV_PLUGINS_DIR"),
+                            "--filter", k.id, "--set", std::string(k.preset) + "=" + std::to_string(value)},
+                           out + ".log"))
+          << ReadText(out + ".log");
+      const standin::Image got = standin::ReadImageFile(out).layer;
+      std::unique_ptr<Planes> own =
+          OwnRender(k, photo, bytes, {0, 0, photo.width, photo.height}, nullptr, k.preset, value);
+      EXPECT_LE(MaxDifference(got, *own, {0, 0, photo.width, photo.height}), bytes == 1 ? 0 : k.tolerance16);
+      // The setting took effect: the default render differs.
+      std::unique_ptr<Planes> plain = OwnRender(k, photo, bytes, {0, 0, photo.width, photo.height}, nullptr);
+      EXPECT_GT(MaxDifference(got, *plain, {0, 0, photo.width, photo.height}), 0);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(PositionalFilters, HostRun, testing::ValuesIn(kKinds),
+                         [](const testing::TestParamInfo<Kind>& info) { return std::string(info.param.id).substr(6); });
+INSTANTIATE_TEST_SUITE_P(PositionalFilters, HostPresets, testing::ValuesIn(WithPresets()),
                          [](const testing::TestParamInfo<Kind>& info) { return std::string(info.param.id).substr(6); });
 
 }  // namespace

@@ -27,7 +27,7 @@ using Rgb = std::array<uint32_t, 3>;
 
 class FakeHost {
  public:
-  FakeHost() {
+  explicit FakeHost(const char* hostId = kTavBuiltInHostId) {
     m_params.version = 1;
     m_params.getIntParameter = &GetInt;
     m_params.setIntParameter = &SetInt;
@@ -43,7 +43,7 @@ class FakeHost {
     m_images.imageLinearBlur = &Blur;
     m_images.imageRelease = &Release;
     m_images.imageGetHistogram = &tavImageGetHistogram;
-    m_record = _tavHost{1, this, kTavBuiltInHostId, nullptr, &Cancel, &m_params, nullptr, nullptr, &m_images, nullptr};
+    m_record = _tavHost{1, this, hostId, nullptr, &Cancel, &m_params, nullptr, nullptr, &m_images, nullptr};
     Current() = this;
   }
   ~FakeHost() { Current() = nullptr; }
@@ -170,7 +170,10 @@ int RunLoopOf(ipmFilter* f, int32_t level, IPM_CALL_FILTER* call);
 struct Made {
   FakeHost host;
   std::unique_ptr<ipmFilter> filter;
-  explicit Made(ipmFilterFactory factory) : filter(factory(host.get())) { filter->GetDefaultParameters(); }
+  explicit Made(ipmFilterFactory factory, const char* hostId = kTavBuiltInHostId)
+      : host(hostId), filter(factory(host.get())) {
+    filter->GetDefaultParameters();
+  }
   int Pre(int skip = 0) {
     IPM_CALL_PREFILTER call{};
     call.scale = 1.0;

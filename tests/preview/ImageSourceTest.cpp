@@ -311,7 +311,7 @@ TEST(FilterThreadManager, QueueOnceAndRunTheHostSourceFirst) {
     PreviewBuffer* finished = owner.finished;
     // The detached worker posts from its exit handler and then still unwinds inside the toolkit;
     // the toolkit's clean-up at the end of the tests must not meet it there.
-    wxMilliSleep(100);
+    EXPECT_TRUE(PreviewBufferFilterThread::WaitUntilNoneLive(5000));
     ASSERT_EQ(tile.get(), finished);
     EXPECT_TRUE(tile->IsValid());
     EXPECT_FALSE(tile->IsReady());  // busy until the owner hands the completion back

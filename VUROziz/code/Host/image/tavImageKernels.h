@@ -76,6 +76,24 @@ class tavSourceReader {
     }
   }
 
+  // The same n samples from Sample() onwards one row further down the tile, asked into the cache
+  // ahead of use (a row of a tile is too short a stream for the hardware to find on its own);
+  // nothing past the tile's last row. n <= Contiguous() + 1.
+  void PrefetchNextRow(int32_t n) const {
+#if defined(__SSE2__)
+    if (!m_prefetchBytes || m_step == 0 || m_tile == nullptr || m_tileRow + 1 >= m_tile->rect.h) return;
+    const uint8_t* next = m_p + m_tile->rowStride;
+    const ptrdiff_t bytes = static_cast<ptrdiff_t>(n) * m_sampleBytes;
+    for (int k = 0; k < m_prefetchPlanes; ++k) {
+      const uint8_t* plane = next + static_cast<ptrdiff_t>(k) * m_planeDistance;
+      for (ptrdiff_t b = 0; b < bytes; b += 64) _mm_prefetch(reinterpret_cast<const char*>(plane + b), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(plane + bytes - 1), _MM_HINT_T0);
+    }
+#else
+    (void)n;
+#endif
+  }
+
   // Prefetch of one plane or all three, as the caller reads.
   void SetPrefetchPlanes(int planes) { m_prefetchPlanes = planes; }
 

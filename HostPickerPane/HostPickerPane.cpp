@@ -1,0 +1,292 @@
+#include "HostPickerPane.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <wx/dc.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/settings.h>
+
+#include "pl/bundle.h"
+#include "pl/clock.h"
+
+// ---- TAVTableView ----
+
+wxBEGIN_EVENT_TABLE(TAVTableView, wxVListBox)
+  EVT_KEY_DOWN(TAVTableView::OnKeyDown)
+  EVT_LEFT_DOWN(TAVTableView::OnLeftDown)
+  EVT_MOTION(TAVTableView::OnMotion)
+wxEND_EVENT_TABLE()
+
+TAVTableView::TAVTableView(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
+    : wxVListBox(parent, id, pos, size, wxBORDER_NONE) {
+  SetBackgroundColour(*wxWHITE);
+}
+
+void TAVTableView::initArray(const std::vector<DataObject>* rows) {
+  nsMutaryDataObj = rows;
+  deselectAllRows();
+  SetItemCount(static_cast<size_t>(RowCount()));
+  Refresh();
+}
+
+wxString TAVTableView::getHostName(int row) const {
+  if (row < 0 || row >= RowCount()) return wxString();
+  return (*nsMutaryDataObj)[static_cast<size_t>(row)].nsStrHostname;
+}
+
+void TAVTableView::deselectAllRows() {
+  if (GetItemCount() > 0) SetSelection(wxNOT_FOUND);
+}
+
+void TAVTableView::setRemoveButtonStatus(int row) {
+  deselectAllRows();
+  const bool custom = getHostName(row).Contains("Custom");
+  if (Remove_Custom_Path) Remove_Custom_Path->Enable(custom);
+  if (custom) SetSelection(row);
+}
+
+int TAVTableView::CentredTextTop(int cellTop, int cellHeight, int textHeight) {
+  return static_cast<int>(std::floor(cellTop - 0.5 + (cellHeight - textHeight) / 2.0));
+}
+
+void TAVTableView::OnKeyDown(wxKeyEvent& event) {
+  const int key = event.GetKeyCode();
+  if (key != WXK_DOWN && key != WXK_UP) {
+    event.Skip();
+    return;
+  }
+  if (RowCount() == 0) return;
+  const int target = moveSelectedRowTo(GetSelection() + (key == WXK_DOWN ? 1 : -1));
+  SetSelection(target);
+  setRemoveButtonStatus(target);
+}
+
+void TAVTableView::OnLeftDown(wxMouseEvent& event) {
+  const int row = VirtualHitTest(event.GetPosition().y);
+  setRemoveButtonStatus(row);  // a click on no row deselects and disables Remove
+  event.Skip();
+}
+
+void TAVTableView::OnMotion(wxMouseEvent& event) {
+  const int row = VirtualHitTest(event.GetPosition().y);
+  if (row != toolTipRow) {
+    toolTipRow = row;
+    if (toolTips && row >= 0 && row < static_cast<int>(toolTips->size())) {
+      SetToolTip((*toolTips)[static_cast<size_t>(row)]);
+    } else {
+      UnsetToolTip();
+    }
+  }
+  event.Skip();
+}
+
+wxCoord TAVTableView::OnMeasureItem(size_t) const { return kRowHeight; }
+
+void TAVTableView::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
+  if (!nsMutaryDataObj || n >= nsMutaryDataObj->size()) return;
+  const DataObject& row = (*nsMutaryDataObj)[n];
+  if (row.nsImageIcon.IsOk()) {
+    const int x = rect.x + (kIconColumnWidth - row.nsImageIcon.GetWidth()) / 2;
+    const int y = rect.y + (rect.height - row.nsImageIcon.GetHeight()) / 2;
+    dc.DrawBitmap(row.nsImageIcon, x, y, true);
+  }
+  dc.SetFont(GetFont());
+  dc.SetTextForeground(IsSelected(n) ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
+                                     : wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOXTEXT));
+  const wxSize text = dc.GetTextExtent(row.nsStrHostname);
+  dc.DrawText(row.nsStrHostname, rect.x + kIconColumnWidth + 4, CentredTextTop(rect.y, rect.height, text.y));
+}
+
+// ---- HostPickerPane ----
+
+HostPickerPane::HostPickerPane(const pl::PaneHost* host, std::string resourcesDir,
+                               std::unique_ptr<hostpicker::Environment> env)
+    : resourcesDir_(std::move(resourcesDir)), env_(std::move(env)) {
+  if (host) {
+    host_ = *host;
+    if (host->hostsFolder) hostsFolder_ = host->hostsFolder;
+  }
+  if (hostsFolder_.empty()) hostsFolder_ = "/tmp";
+  if (!env_) env_ = std::make_unique<hostpicker::SystemEnvironment>();
+  std::ifstream in(resourcesDir_ + "/Localizable.strings", std::ios::binary);
+  if (in) {
+    std::ostringstream text;
+    text << in.rdbuf();
+    strings_ = pl::ParseLocalizableStrings(text.str());
+  }
+}
+
+HostPickerPane::~HostPickerPane() = default;
+
+std::string HostPickerPane::HostsFilePath() const { return hostsFolder_ + "/" + hostpicker::kHostsFileName; }
+
+const char* HostPickerPane::Title() const {
+  const auto it = strings_.find("MHPtitle");
+  return it != strings_.end() ? it->second.c_str() : "";
+}
+
+wxString HostPickerPane::Text(const char* key) const {
+  const auto it = strings_.find(key);
+  return it != strings_.end() ? wxString::FromUTF8(it->second) : wxString();
+}
+
+void HostPickerPane::CreateContent(wxWindow* page) {
+  page_ = page;
+  Info_Text = new wxStaticText(page, wxID_ANY, "");
+  Error_Text = new wxStaticText(page, wxID_ANY, "");
+  AutoSupport_Text = new wxStaticText(page, wxID_ANY, "");
+  Duplicate_Host = new wxStaticText(page, wxID_ANY, "");
+  Button_OK = new wxButton(page, wxID_ANY, "");
+  Add_Custom_Path = new wxButton(page, wxID_ANY, "");
+  Remove_Custom_Path = new wxButton(page, wxID_ANY, "");
+  idScrollView = new wxPanel(page, wxID_ANY, wxDefaultPosition, wxSize(400, 230), wxBORDER_SIMPLE);
+  idTableView = new TAVTableView(idScrollView, wxID_ANY, wxPoint(0, 0), idScrollView->GetClientSize());
+  idTableView->SetRemoveButton(Remove_Custom_Path);
+  idTableView->SetToolTips(&pathArray);
+  Add_Custom_Path->SetSize(wxSize(130, -1));
+  Remove_Custom_Path->SetSize(wxSize(130, -1));
+  PlaceAt(Add_Custom_Path, 10, 8, false);
+  PlaceAt(Remove_Custom_Path, 150, 8, false);
+  PlaceAt(AutoSupport_Text, 10, 270, true);
+  for (wxWindow* w : std::initializer_list<wxWindow*>{Info_Text, Error_Text, AutoSupport_Text, Duplicate_Host, Button_OK,
+                                                      Add_Custom_Path, Remove_Custom_Path, idScrollView}) {
+    w->Hide();
+  }
+}
+
+void HostPickerPane::PlaceAt(wxWindow* control, int x, int y, bool fit) {
+  if (fit) control->SetSize(control->GetBestSize());
+  const wxSize size = control->GetSize();
+  control->Move(x, kPageHeight - y - size.y);
+}
+
+void HostPickerPane::DelayTick() {
+  if (host_.delayTicks) {
+    host_.delayTicks(host_.context, 1);
+  } else {
+    pl::DelayTicks(1);
+  }
+}
+
+void HostPickerPane::DidEnterPane(pl::PaneDirection direction) {
+  if (direction != pl::PaneDirection::Forward) return;
+  initVars();
+  checkForHosts();
+}
+
+bool HostPickerPane::ShouldExitPane(pl::PaneDirection) {
+  std::string why;
+  if (hostpicker::WriteBack(HostsFilePath(), pluginsArray, &why) != hostpicker::WriteStatus::Written) {
+    wxLogWarning("The host list was not written back: %s", wxString::FromUTF8(why));
+  }
+  return true;
+}
+
+void HostPickerPane::initVars() {
+  // Wait for the installer's scripts to finish the file.
+  hostsPlist = pl::Plist::Dict();
+  for (sec = 0; sec < hostpicker::kWaitTicks; ++sec) {
+    DelayTick();
+    pl::Plist read;
+    if (hostpicker::ReadHostsFile(HostsFilePath(), &read) == hostpicker::ReadStatus::Ok) {
+      hostsPlist = std::move(read);
+    } else {
+      hostsPlist = pl::Plist::Dict();
+    }
+    if (hostpicker::NumberValue(hostsPlist, "found") > 0) break;
+  }
+
+  if (page_) {
+    Info_Text->SetLabel(Text("MHPtext1"));
+    Error_Text->SetLabel(Text("MHPtext3"));
+    AutoSupport_Text->SetLabel(Text("MHPtext2"));
+    Add_Custom_Path->SetLabel(Text("MHPtext4"));
+    Remove_Custom_Path->SetLabel(Text("MHPtext7"));
+    Duplicate_Host->SetLabel(Text("MHPtext5"));
+    Button_OK->SetLabel(Text("MHPtext6"));
+
+    Info_Text->Show();
+    idScrollView->Show();
+    for (wxWindow* w : std::initializer_list<wxWindow*>{Error_Text, AutoSupport_Text, Remove_Custom_Path, Add_Custom_Path,
+                                                        Duplicate_Host, Button_OK}) {
+      w->Hide();
+    }
+    PlaceAt(idScrollView, 10, 40, false);
+    PlaceAt(Error_Text, 10, 285, true);
+    PlaceAt(Info_Text, 10, 305, true);
+    PlaceAt(Duplicate_Host, 10, 250, true);
+    Button_OK->SetSize(Button_OK->GetBestSize());
+    PlaceAt(Button_OK, 180, 100, false);
+  }
+  _numberOfHosts = hostpicker::HostCount(hostsPlist);
+}
+
+wxBitmap HostPickerPane::LoadIcon(const std::string& path) const {
+  wxImage image;
+  {
+    wxLogNull quiet;  // a broken icon file leaves the row without a picture
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    if (!image.LoadFile(wxString::FromUTF8(path), wxBITMAP_TYPE_ANY)) return wxBitmap();
+  }
+  if (image.GetWidth() != 32 || image.GetHeight() != 32) image.Rescale(32, 32, wxIMAGE_QUALITY_HIGH);
+  return wxBitmap(image);
+}
+
+void HostPickerPane::checkForHosts() {
+  pluginsArray.clear();
+  pluginsArrayDisplay.clear();
+  nsMutaryDataObj.clear();
+  pathArray.clear();
+  if (_numberOfHosts <= 0) {
+    _numberOfHostsDisplay = 0;
+    if (page_) {
+      Info_Text->Hide();
+      Add_Custom_Path->Hide();
+      Remove_Custom_Path->Hide();
+      idScrollView->Hide();
+      Error_Text->Show();
+      idTableView->initArray(&nsMutaryDataObj);
+    }
+    return;
+  }
+  pluginsArray = hostpicker::CollectHosts(hostsPlist, *env_, resourcesDir_ + "/defaulticon.png");
+  for (const hostpicker::Host& h : pluginsArray) {
+    if (h.shown) pluginsArrayDisplay.push_back(h);
+  }
+  _numberOfHostsDisplay = static_cast<int>(pluginsArrayDisplay.size());
+  for (const hostpicker::Host& h : pluginsArrayDisplay) {
+    pathArray.push_back(wxString::FromUTF8(h.folder));
+    nsMutaryDataObj.push_back({page_ ? LoadIcon(h.icon) : wxBitmap(), wxString::FromUTF8(h.name)});
+  }
+  if (idTableView) idTableView->initArray(&nsMutaryDataObj);
+}
+
+bool HostPickerPane::objectValue(const wxString& column, int row, wxBitmap* icon, wxString* name) const {
+  if (row < 0 || row >= numberOfRowsInTableView()) return false;
+  const DataObject& d = nsMutaryDataObj[static_cast<size_t>(row)];
+  if (column == "Col_ID1") {
+    if (icon) *icon = d.nsImageIcon;
+    return true;
+  }
+  if (column == "Col_ID2") {
+    if (name) *name = d.nsStrHostname;
+    return true;
+  }
+  return false;
+}
+
+void HostPickerPane::setObjectValue(const wxString& column, int row, const wxBitmap& icon, const wxString& name) {
+  if (row < 0 || row >= numberOfRowsInTableView()) return;
+  DataObject& d = nsMutaryDataObj[static_cast<size_t>(row)];
+  if (column == "Col_ID1") d.nsImageIcon = icon;
+  if (column == "Col_ID2") d.nsStrHostname = name;
+  if (idTableView) idTableView->RefreshRow(static_cast<size_t>(row));
+}
+
+wxString HostPickerPane::toolTipForRow(int row) const {
+  if (row < 0 || row >= static_cast<int>(pathArray.size())) return wxString();
+  return pathArray[static_cast<size_t>(row)];
+}

@@ -1,0 +1,139 @@
+// Bi-Color User Defined: the two picked colours, measured from mid grey, give the levels of four
+// bands along the gradient (lower, lower at half strength, a middle colour from both, upper);
+// brightness and opacity weight them and the output curve soft-clips every result.
+#include "BiColorUserDefined.h"
+
+#include <algorithm>
+#include <string>
+
+#include "GradientCurves.h"
+#include "GradientTint.h"
+#include "PointFilter.h"
+
+using namespace tav::point;
+using namespace tav::position;
+
+namespace {
+
+constexpr tavColor kDefaultUpper{0.10588235294117647, 0.06666666666666667, 0.45098039215686275};
+constexpr tavColor kDefaultLower{0.5098039215686274, 0.3333333333333333, 0.03137254901960784};
+
+std::string ColourRowXml(const char* label, const char* key, const char* name) {
+  return "<row><col><control>" + LabelXml(label, key) + "</control></col><col><control><colorpicker name=\"" + name +
+         "\" eyedropper=\"true\"/></control></col></row>";
+}
+
+const std::string& Description() {
+  static const std::string xml = DescriptionXml(
+      "Bi-Color User Defined",
+      RowXml(SliderXml({"slider4val", "@tavLU.BiColorUserDefined.slider4", 0, 100, 50, "%"})) +
+          RowXml(SliderXml({"slider3val", "@tavLU.BiColorUserDefined.slider3", 0, 100, 50, "%", 30, 70})) +
+          RowXml(SliderXml({"slider2val", "@tavLU.BiColorUserDefined.slider2", 0, 100, 45, "%", 10, 60})) +
+          RowXml(SliderXml({"slider1val", "@tavLU.BiColorUserDefined.slider1", 0, 360, 180, "\u00b0", 80, 260})) +
+          ColourRowXml("Obere Farbe", "@tavLU.BiColorUserDefined.slider6", "advancedColor1") +
+          ColourRowXml("Untere Farbe", "@tavLU.BiColorUserDefined.slider5", "advancedColor2") +
+          RowXml(LabelXml("leer", "")) + ProtectionPanelXml(0, 0, false));
+  return xml;
+}
+
+// Reads a slider kept in lo..hi; a failed read leaves the field as it was.
+int Read(tavHostInterface& host, const char* name, int32_t& field, int32_t lo, int32_t hi) {
+  int v = field;
+  const int status = host.getIntParameter(name, &v);
+  if (status == 0) field = std::clamp<int32_t>(v, lo, hi);
+  return status;
+}
+
+void ReadColour(tavHostInterface& host, const char* name, tavColor& field) {
+  tavColor colour = field;
+  if (host.getColorParameter(name, &colour) == 0) field = colour;
+}
+
+}  // namespace
+
+BiColorUserDefined::BiColorUserDefined(_tavHost* host)
+    : ipmLUFilter(host, 1), advancedColor1(kDefaultUpper), advancedColor2(kDefaultLower) {
+  BuildCurves();  // a Filter before any PreFilter renders the defaults
+}
+
+BiColorUserDefined::~BiColorUserDefined() = default;
+
+ipmFilter* BiColorUserDefined::Create(_tavHost* host) { return new BiColorUserDefined(host); }
+
+int BiColorUserDefined::GetUIDescriptionXML(const char** text) {
+  *text = Description().c_str();
+  return 0;
+}
+
+// The twins are written too, so that a reset never leaves the large sliders showing values the
+// small ones no longer hold.
+int BiColorUserDefined::GetDefaultParameters() {
+  m_host.setIntParameter("slider1val", 180);
+  m_host.setIntParameter("slider2val", 45);
+  m_host.setIntParameter("slider3val", 50);
+  m_host.setIntParameter("slider4val", 50);
+  advancedColor1 = kDefaultUpper;
+  m_host.setColorParameter("advancedColor1", &advancedColor1);
+  advancedColor2 = kDefaultLower;
+  m_host.setColorParameter("advancedColor2", &advancedColor2);
+  m_host.setIntParameter(kProtectShadows, 0);
+  m_host.setIntParameter(kProtectHighlights, 0);
+  m_host.setIntParameter(kProtectShadowsTwin, 0);
+  return m_host.setIntParameter(kProtectHighlightsTwin, 0);
+}
+
+int BiColorUserDefined::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) {
+  return UpdateProtectedParameter(*this, call);
+}
+
+int BiColorUserDefined::PreFilter(IPM_CALL_PREFILTER* call) {
+  if (call->skip != 0) return 0;
+  Read(m_host, "slider1val", slider1val, 0, 360);
+  Read(m_host, "slider2val", slider2val, 0, 100);
+  Read(m_host, "slider3val", slider3val, 0, 100);
+  Read(m_host, "slider4val", slider4val, 0, 100);
+  ReadColour(m_host, "advancedColor1", advancedColor1);
+  ReadColour(m_host, "advancedColor2", advancedColor2);
+  Read(m_host, kProtectShadows, slider1adv, 0, 100);
+  const int status = Read(m_host, kProtectHighlights, slider2adv, 0, 100);
+  if (status != 0) return status;
+  BuildCurves();
+  return 0;
+}
+
+void BiColorUserDefined::BuildCurves() {
+  BuildOutputCurve(outputCurve);
+  const double upper[3] = {UnitChannel(advancedColor1.red), UnitChannel(advancedColor1.green),
+                           UnitChannel(advancedColor1.blue)};
+  const double lower[3] = {UnitChannel(advancedColor2.red), UnitChannel(advancedColor2.green),
+                           UnitChannel(advancedColor2.blue)};
+  int32_t levels[3][3];  // upper, middle, lower
+  for (int c = 0; c < 3; ++c) {
+    levels[0][c] = TruncSat(upper[c] * 255.0 - 128.0) / 4;
+    levels[1][c] = TruncSat((upper[c] * 255.0 + lower[c] * 255.0) / 3.0 - 85.0) / 4;
+    levels[2][c] = TruncSat(lower[c] * 255.0 - 128.0) / 4;
+  }
+  ProtectTriples(levels, slider1adv, slider2adv);
+  int32_t plateaus[4][3];
+  BiColorPlateaus(levels, 100, 50, plateaus);
+  BuildGradientCurve(gradientCurve, 2048 - 20 * slider2val, 20000 / (slider3val + 5));
+  BuildWeightCurve(weightCurve, 0);
+  ToneCurve* const curves[3] = {&redCurve, &greenCurve, &blueCurve};
+  BuildBandCurves(curves, plateaus);
+}
+
+int BiColorUserDefined::Filter(IPM_CALL_FILTER* call) { return DispatchLoops(*this, call); }
+
+template <int32_t Level, typename Sample>
+int32_t BiColorUserDefined::Loop(IPM_CALL_FILTER* call) {
+  _tavImage* in = call->src;
+  SoftClipTintPixel pixel{GradientWalk{GradientAxis(in->width, in->height, slider1val, 500.0), Dither(call->rect), 2047},
+                          gradientCurve,
+                          weightCurve,
+                          {&redCurve, &greenCurve, &blueCurve},
+                          outputCurve,
+                          slider4val};
+  return RunPlacedRows<Level, Sample, 0>(in, nullptr, call->dst, call->rect, HostCancel{m_host.host}, pixel);
+}
+
+TAV_POSITIONAL_LOOPS(BiColorUserDefined);

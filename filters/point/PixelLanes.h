@@ -1,0 +1,59 @@
+// Four-lane helpers for the SSE2 forms (Step4) of the point filters' pixel steps: the same
+// int32 arithmetic as PixelMath.h on four pixels at once, with the same truncations.
+//
+// SSE2 has no 32-bit multiply or divide. Products and quotients of integers therefore go through
+// single precision, where they are exact as long as every operand, product and sum stays below
+// 2^24 in magnitude: a product is then the exact integer, and the correctly rounded quotient of
+// two such integers never reaches the next integer, so truncating it gives the integer quotient.
+// A step using them states why its values stay in that range; its test compares it with the
+// scalar step.
+#ifndef TAV_POINT_PIXEL_LANES_H
+#define TAV_POINT_PIXEL_LANES_H
+
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+
+namespace tav::point::lanes {
+
+inline __m128i Set(int32_t v) { return _mm_set1_epi32(v); }
+inline __m128 Float(__m128i v) { return _mm_cvtepi32_ps(v); }
+inline __m128i Add(__m128i a, __m128i b) { return _mm_add_epi32(a, b); }
+inline __m128i Sub(__m128i a, __m128i b) { return _mm_sub_epi32(a, b); }
+
+// mask ? yes : no, lane by lane.
+inline __m128i Select(__m128i mask, __m128i yes, __m128i no) {
+  return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+inline __m128i Abs(__m128i v) {
+  const __m128i sign = _mm_srai_epi32(v, 31);
+  return _mm_sub_epi32(_mm_xor_si128(v, sign), sign);
+}
+inline __m128i Max(__m128i a, __m128i b) { return Select(_mm_cmpgt_epi32(a, b), a, b); }
+inline __m128i Min(__m128i a, __m128i b) { return Select(_mm_cmplt_epi32(a, b), a, b); }
+
+// a * b, exact below 2^24 (see above).
+inline __m128i Times(__m128i a, __m128i b) { return _mm_cvttps_epi32(_mm_mul_ps(Float(a), Float(b))); }
+// a / d truncated toward zero, d != 0; exact below 2^24 (see above).
+inline __m128i Quotient(__m128 a, __m128 d) { return _mm_cvttps_epi32(_mm_div_ps(a, d)); }
+inline __m128i Quotient(__m128i a, __m128i d) { return Quotient(Float(a), Float(d)); }
+inline __m128i Quotient(__m128i a, int32_t d) { return Quotient(Float(a), _mm_set1_ps(float(d))); }
+// a / 2^n truncated toward zero, as the integer division does for negative a.
+template <int N>
+inline __m128i QuotientPow2(__m128i a) {
+  const __m128i bias = _mm_srli_epi32(_mm_srai_epi32(a, 31), 32 - N);  // 2^n - 1 below 0, else 0
+  return _mm_srai_epi32(_mm_add_epi32(a, bias), N);
+}
+
+// table[v] for each lane; the caller keeps the lanes inside the table, as the scalar step does.
+inline __m128i Look(const int32_t* table, __m128i v) {
+  alignas(16) int32_t at[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(at), v);
+  return _mm_setr_epi32(table[at[0]], table[at[1]], table[at[2]], table[at[3]]);
+}
+
+}  // namespace tav::point::lanes
+
+#endif  // __SSE2__
+#endif  // TAV_POINT_PIXEL_LANES_H

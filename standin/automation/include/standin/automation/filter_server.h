@@ -1,0 +1,32 @@
+// The filter plug-in out of process. A palette keeps its toolkit running from start-up to
+// shut-down, and the filter plug-in starts and cleans up the same shared toolkit around its own
+// calls; in one process the filter's clean-up would tear the palette's toolkit down. So while an
+// automation plug-in is loaded, plays of the filter's event go to a child process
+// (`tavhost filter-server --fd N --plugin BUNDLE`) that loads the filter plug-in and runs it.
+//
+// Protocol over a socket pair, every number a little-endian 32-bit value:
+//   request:  'PLfq', dialog option, descriptor flag and bytes ("PLds" form), image
+//   reply:    'PLfr', status, result-descriptor flag and bytes, image
+//   image:    width, height, bits, colour kind, alpha flag, then every plane's rows
+// Every length and size is checked before anything is allocated.
+#ifndef STANDIN_AUTOMATION_FILTER_SERVER_H
+#define STANDIN_AUTOMATION_FILTER_SERVER_H
+
+#include <string>
+
+#include "standin/automation/automation_host.h"
+
+namespace standin {
+
+// Starts the child (`executable filter-server --fd N --plugin bundle`) and answers a runner that
+// sends it each play. The child ends when the runner and its copies are gone. Throws DataError
+// when the child cannot be started.
+FilterRunner OutOfProcessFilter(const std::string& executable, const std::string& bundle);
+
+// The child's side: loads the bundle's filter plug-in and serves requests from `fd` until it is
+// closed. Answers 0 at a clean end, non-zero for a broken connection or an unloadable plug-in.
+int ServeFilterRequests(int fd, const std::string& bundle, std::string* error);
+
+}  // namespace standin
+
+#endif  // STANDIN_AUTOMATION_FILTER_SERVER_H

@@ -1,0 +1,254 @@
+// tavinstaller: the installer runner. It loads a pane bundle, shows the pane's page (420 x 330)
+// with Back and Continue, and calls the pane when the page is entered and left.
+//
+//   tavinstaller [--pane DIR] [--hosts-dir DIR] [--instant-ticks] [--record FILE]
+//                [--enter forward|backward] [--exit forward|backward] [--screenshot FILE]
+//
+// With --exit the run is scripted: the page is entered, written to the screenshot file when one
+// is asked for, left in the given direction, and the runner ends. Without it a person uses the
+// page; Continue and Back leave it.
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/timer.h>
+
+#include "pl/installer.h"
+#include "pl/plist.h"
+
+namespace {
+
+struct Options {
+  std::string pane = TAVINSTALLER_DEFAULT_PANE;
+  std::string hostsDir = "/tmp";
+  bool instantTicks = false;
+  std::string record;
+  std::string enter = "forward";
+  std::string exit;
+  std::string screenshot;
+};
+
+int Usage(const char* why) {
+  std::fprintf(stderr,
+               "tavinstaller: %s\nusage: tavinstaller [--pane DIR] [--hosts-dir DIR] [--instant-ticks] "
+               "[--record FILE] [--enter forward|backward] [--exit forward|backward] [--screenshot FILE]\n",
+               why);
+  return 2;
+}
+
+bool Direction(const std::string& text, pl::PaneDirection* out) {
+  if (text == "forward") *out = pl::PaneDirection::Forward;
+  else if (text == "backward") *out = pl::PaneDirection::Backward;
+  else return false;
+  return true;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "(no file)\n";
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void NoDelay(void*, uint32_t) {}
+
+class Runner : public wxFrame {
+ public:
+  Runner(const Options& options, pl::InstallerPane* pane)
+      : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(pane->Title()), wxDefaultPosition, wxDefaultSize,
+                wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX)),
+        options_(options), pane_(pane) {
+    auto* root = new wxPanel(this);
+    page_ = new wxPanel(root, wxID_ANY, wxDefaultPosition, wxSize(420, 330));
+    page_->SetMinSize(wxSize(420, 330));
+    auto* back = new wxButton(root, wxID_BACKWARD, "Go Back");
+    auto* next = new wxButton(root, wxID_FORWARD, "Continue");
+    next->SetDefault();
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->AddStretchSpacer();
+    buttons->Add(back, 0, wxRIGHT, 8);
+    buttons->Add(next);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(page_, 0, wxALL, 10);
+    column->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    root->SetSizer(column);
+    column->SetSizeHints(this);
+    pane_->CreateContent(page_);
+    back->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Leave(pl::PaneDirection::Backward); });
+    next->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Leave(pl::PaneDirection::Forward); });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
+      WriteRecord();
+      e.Skip();
+    });
+  }
+
+  void Enter(pl::PaneDirection direction) {
+    Log(std::string("enter ") + (direction == pl::PaneDirection::Forward ? "forward" : "backward"));
+    before_ = FileText(HostsFile());
+    pane_->DidEnterPane(direction);
+  }
+
+  void Leave(pl::PaneDirection direction) {
+    const bool ok = pane_->ShouldExitPane(direction);
+    Log(std::string("exit ") + (direction == pl::PaneDirection::Forward ? "forward" : "backward") +
+        (ok ? " -> yes" : " -> no"));
+    if (ok) Close();
+  }
+
+  bool Screenshot(const std::string& file) {
+    Update();
+    const wxSize size = page_->GetClientSize();
+    wxBitmap picture(size.x, size.y, 24);
+    {
+      wxMemoryDC memory(picture);
+      wxScreenDC screen;
+      const wxPoint at = page_->ClientToScreen(wxPoint(0, 0));
+      if (!memory.Blit(0, 0, size.x, size.y, &screen, at.x, at.y)) return false;
+    }
+    return picture.ConvertToImage().SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
+  }
+
+ private:
+  std::string HostsFile() const { return options_.hostsDir + "/TAV_LUP3_Hosts.plist"; }
+  void Log(const std::string& line) { log_ += line + "\n"; }
+  void WriteRecord() {
+    if (options_.record.empty() || recorded_) return;
+    recorded_ = true;
+    std::ofstream out(options_.record, std::ios::binary);
+    out << log_ << "--- hosts file before\n" << before_ << "--- hosts file after\n" << FileText(HostsFile());
+  }
+
+  Options options_;
+  pl::InstallerPane* pane_;
+  wxPanel* page_ = nullptr;
+  std::string log_, before_;
+  bool recorded_ = false;
+};
+
+class InstallerApp : public wxApp {
+ public:
+  bool OnInit() override {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+      const std::string a = argv[i].ToStdString();
+      auto value = [&](std::string* out) {
+        if (i + 1 >= argc) return false;
+        *out = argv[++i].ToStdString();
+        return true;
+      };
+      bool ok = true;
+      if (a == "--pane") ok = value(&o.pane);
+      else if (a == "--hosts-dir") ok = value(&o.hostsDir);
+      else if (a == "--record") ok = value(&o.record);
+      else if (a == "--enter") ok = value(&o.enter);
+      else if (a == "--exit") ok = value(&o.exit);
+      else if (a == "--screenshot") ok = value(&o.screenshot);
+      else if (a == "--instant-ticks") o.instantTicks = true;
+      else {
+        std::exit(Usage(("unknown option " + a).c_str()));
+      }
+      if (!ok) {
+        std::exit(Usage(("missing value for " + a).c_str()));
+      }
+    }
+    pl::PaneDirection enter = pl::PaneDirection::Forward, leave = pl::PaneDirection::Forward;
+    if (!Direction(o.enter, &enter) || (!o.exit.empty() && !Direction(o.exit, &leave))) {
+      std::exit(Usage("a direction is forward or backward"));
+    }
+    if (!Load(o)) std::exit(1);
+    wxImage::AddHandler(new wxPNGHandler);
+    auto* frame = new Runner(o, pane_.get());
+    frame->Show();
+    if (o.exit.empty()) {
+      frame->Enter(enter);
+      return true;
+    }
+    // Scripted: let the page show, then enter, picture and leave it.
+    auto* timer = new wxTimer(frame);
+    frame->Bind(wxEVT_TIMER, [this, frame, enter, leave, o](wxTimerEvent&) {
+      frame->Enter(enter);
+      frame->Update();
+      if (!o.screenshot.empty()) {
+        wxYield();
+        if (!frame->Screenshot(o.screenshot)) {
+          std::fprintf(stderr, "tavinstaller: the screenshot was not written\n");
+          code_ = 1;
+        }
+      }
+      frame->Leave(leave);
+    });
+    timer->StartOnce(200);
+    return true;
+  }
+
+  int OnExit() override {
+    pane_.reset();
+    return wxApp::OnExit();
+  }
+  int OnRun() override {
+    const int rc = wxApp::OnRun();
+    return code_ != 0 ? code_ : rc;
+  }
+  int code_ = 0;
+
+ private:
+  bool Load(const Options& o) {
+    pl::Plist info;
+    std::string error;
+    if (!pl::Plist::ReadFile(o.pane + "/Info.plist", &info, &error)) {
+      std::fprintf(stderr, "tavinstaller: %s\n", error.c_str());
+      code_ = 1;
+      return false;
+    }
+    const std::string exe = info.GetString("BundleExecutable");
+    if (exe.empty() || exe.find('/') != std::string::npos) {
+      std::fprintf(stderr, "tavinstaller: %s names no executable\n", o.pane.c_str());
+      code_ = 1;
+      return false;
+    }
+    void* lib = dlopen((o.pane + "/" + exe).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+      std::fprintf(stderr, "tavinstaller: %s\n", dlerror());
+      code_ = 1;
+      return false;
+    }
+    auto create = reinterpret_cast<pl::CreateInstallerPaneFn>(dlsym(lib, pl::kCreateInstallerPaneSymbol));
+    if (!create) {
+      std::fprintf(stderr, "tavinstaller: %s has no %s\n", o.pane.c_str(), pl::kCreateInstallerPaneSymbol);
+      code_ = 1;
+      return false;
+    }
+    hostsDir_ = o.hostsDir;
+    host_ = {pl::kPaneHostVersion, hostsDir_.c_str(), o.instantTicks ? NoDelay : nullptr, nullptr};
+    pane_.reset(create(&host_));
+    if (!pane_) {
+      std::fprintf(stderr, "tavinstaller: the pane could not be made\n");
+      code_ = 1;
+      return false;
+    }
+    return true;
+  }
+
+  std::string hostsDir_;
+  pl::PaneHost host_{};
+  std::unique_ptr<pl::InstallerPane> pane_;
+};
+
+}  // namespace
+
+wxIMPLEMENT_APP(InstallerApp);

@@ -1,0 +1,211 @@
+// The host picker page under a display: what it shows and where, the table's keys and mouse, and
+// the write-back when the page is left.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+#include <wx/panel.h>
+
+#include "HostPickerPane.h"
+
+namespace {
+
+void Pump() {
+  for (int i = 0; i < 20; ++i) {
+    wxTheApp->ProcessPendingEvents();
+    while (wxTheApp->Pending()) wxTheApp->Dispatch();
+    if (!wxTheApp->ProcessIdle()) break;
+  }
+}
+
+// The machine of these tests: nothing is installed.
+class NoMachine : public hostpicker::Environment {
+ public:
+  std::vector<std::string> ListFolder(const std::string&) override { return {}; }
+  std::string FindApplication(const std::string&) override { return ""; }
+  bool IsFile(const std::string&) override { return false; }
+  pl::Plist ApplicationInfo(const std::string&) override { return pl::Plist::Dict(); }
+  std::string PreferencesFolder() override { return "/nowhere"; }
+  std::string SupportFolder() override { return "/nowhere"; }
+};
+
+class PaneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/hostpicker-pane-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    host = {pl::kPaneHostVersion, dir.c_str(), &PaneTest::Tick, this};
+    pane = std::make_unique<HostPickerPane>(&host, HOSTPICKER_RESOURCES, std::make_unique<NoMachine>());
+    frame = new wxFrame(nullptr, wxID_ANY, "host picker", wxPoint(700, 40), wxSize(440, 360));
+    page = new wxPanel(frame, wxID_ANY, wxPoint(0, 0), wxSize(HostPickerPane::kPageWidth, HostPickerPane::kPageHeight));
+    pane->CreateContent(page);
+    frame->Show();
+    Pump();
+  }
+  void TearDown() override {
+    frame->Destroy();
+    Pump();
+    pane.reset();
+    std::system(("rm -rf '" + dir + "'").c_str());
+  }
+  static void Tick(void* self, uint32_t n) { static_cast<PaneTest*>(self)->ticks += static_cast<int>(n); }
+  void WriteHosts(const std::string& entries) {
+    std::ofstream(dir + "/TAV_LUP3_Hosts.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" << entries << "</dict></plist>\n";
+  }
+  void Key(int code) {
+    wxKeyEvent e(wxEVT_KEY_DOWN);
+    e.m_keyCode = code;
+    e.SetEventObject(pane->idTableView);
+    pane->idTableView->GetEventHandler()->ProcessEvent(e);
+  }
+  void ClickAt(int y) {
+    wxMouseEvent e(wxEVT_LEFT_DOWN);
+    e.SetPosition(wxPoint(60, y));
+    e.SetEventObject(pane->idTableView);
+    pane->idTableView->GetEventHandler()->ProcessEvent(e);
+  }
+  std::string dir;
+  pl::PaneHost host{};
+  int ticks = 0;
+  std::unique_ptr<HostPickerPane> pane;
+  wxFrame* frame = nullptr;
+  wxPanel* page = nullptr;
+};
+
+const char* kThreeHosts =
+    "<key>found</key><string>1</string><key>Count</key><string>4</string>"
+    "<key>1</key><string>Photoshop CS5</string><key>2</key><string>/a/Plug-ins</string>"
+    "<key>3</key><string>Photoshop CS4</string><key>4</key><string>no entry</string>"
+    "<key>5</key><string>Custom 1</string><key>6</key><string>/c/Plug-ins</string>"
+    "<key>7</key><string>Some Editor</string><key>8</key><string>/e/Plug-ins</string>";
+
+TEST_F(PaneTest, ListsTheInstalledHostsWithTextsAndPositions) {
+  WriteHosts(kThreeHosts);
+  pane->DidEnterPane(pl::PaneDirection::Forward);
+  Pump();
+  EXPECT_EQ(ticks, 1) << "the file was finished at the first look";
+  ASSERT_EQ(pane->numberOfRowsInTableView(), 3);
+  wxString name;
+  wxBitmap icon;
+  const char* names[] = {"Photoshop CS5", "Custom 1", "Some Editor"};
+  for (int row = 0; row < 3; ++row) {
+    ASSERT_TRUE(pane->objectValue("Col_ID2", row, nullptr, &name));
+    EXPECT_EQ(name, names[row]);
+    ASSERT_TRUE(pane->objectValue("Col_ID1", row, &icon, nullptr));
+    EXPECT_TRUE(icon.IsOk()) << "the default icon";
+  }
+  EXPECT_FALSE(pane->objectValue("Col_ID3", 0, &icon, &name));
+  EXPECT_EQ(pane->toolTipForRow(1), "/c/Plug-ins");
+
+  EXPECT_TRUE(pane->Info_Text->IsShown());
+  EXPECT_TRUE(pane->idScrollView->IsShown());
+  for (wxWindow* hidden : {static_cast<wxWindow*>(pane->Error_Text), static_cast<wxWindow*>(pane->AutoSupport_Text),
+                           static_cast<wxWindow*>(pane->Duplicate_Host), static_cast<wxWindow*>(pane->Button_OK),
+                           static_cast<wxWindow*>(pane->Add_Custom_Path),
+                           static_cast<wxWindow*>(pane->Remove_Custom_Path)}) {
+    EXPECT_FALSE(hidden->IsShown());
+  }
+  EXPECT_EQ(pane->Info_Text->GetLabel(), "The filters will be installed for these applications:");
+  EXPECT_EQ(pane->Error_Text->GetLabel(), "No supported host application was found on this computer.");
+  EXPECT_EQ(pane->Button_OK->GetLabel(), "OK");
+  // Origins given from the page's bottom-left corner: top = 330 - y - height.
+  const auto top = [](wxWindow* w, int y) { return HostPickerPane::kPageHeight - y - w->GetSize().y; };
+  EXPECT_EQ(pane->idScrollView->GetPosition(), wxPoint(10, top(pane->idScrollView, 40)));
+  EXPECT_EQ(pane->Info_Text->GetPosition(), wxPoint(10, top(pane->Info_Text, 305)));
+  EXPECT_EQ(pane->Error_Text->GetPosition(), wxPoint(10, top(pane->Error_Text, 285)));
+  EXPECT_EQ(pane->Duplicate_Host->GetPosition(), wxPoint(10, top(pane->Duplicate_Host, 250)));
+  EXPECT_EQ(pane->Button_OK->GetPosition(), wxPoint(180, top(pane->Button_OK, 100)));
+  EXPECT_EQ(pane->Info_Text->GetSize(), pane->Info_Text->GetBestSize()) << "sized to fit";
+}
+
+TEST_F(PaneTest, ArrowsClampAndOnlyCustomRowsStaySelected) {
+  WriteHosts(kThreeHosts);
+  pane->DidEnterPane(pl::PaneDirection::Forward);
+  TAVTableView* table = pane->idTableView;
+  const struct {
+    int key;
+    int selected;  // after the key; -1 for none
+    bool removeEnabled;
+  } steps[] = {
+      {WXK_DOWN, -1, false},  // row 0, "Photoshop CS5": deselected again
+      {WXK_DOWN, -1, false},  // from no selection, row 0 again
+      {WXK_UP, -1, false},    // above the first row: the first row
+  };
+  for (const auto& s : steps) {
+    Key(s.key);
+    EXPECT_EQ(table->GetSelection(), s.selected);
+    EXPECT_EQ(pane->Remove_Custom_Path->IsEnabled(), s.removeEnabled);
+  }
+  table->SetSelection(0);
+  Key(WXK_DOWN);  // row 1, "Custom 1"
+  EXPECT_EQ(table->GetSelection(), 1);
+  EXPECT_TRUE(pane->Remove_Custom_Path->IsEnabled());
+  Key(WXK_DOWN);  // row 2, the last
+  EXPECT_EQ(table->GetSelection(), wxNOT_FOUND);
+  EXPECT_FALSE(pane->Remove_Custom_Path->IsEnabled());
+  table->SetSelection(2);
+  Key(WXK_DOWN);  // below the last row: the last row again
+  EXPECT_EQ(table->GetSelection(), wxNOT_FOUND);
+
+  // The mouse: a Custom row enables Remove, a click below the rows deselects and disables it.
+  ClickAt(TAVTableView::kRowHeight + 5);
+  EXPECT_EQ(table->GetSelection(), 1);
+  EXPECT_TRUE(pane->Remove_Custom_Path->IsEnabled());
+  ClickAt(TAVTableView::kRowHeight * 3 + 20);
+  EXPECT_EQ(table->GetSelection(), wxNOT_FOUND);
+  EXPECT_FALSE(pane->Remove_Custom_Path->IsEnabled());
+}
+
+TEST_F(PaneTest, NoHostsShowsTheErrorText) {
+  for (const char* file : {"<key>found</key><integer>1</integer><key>Count</key><integer>0</integer>", ""}) {
+    SCOPED_TRACE(file);
+    ticks = 0;
+    if (*file) {
+      WriteHosts(file);
+    } else {
+      unlink((dir + "/TAV_LUP3_Hosts.plist").c_str());
+    }
+    pane->DidEnterPane(pl::PaneDirection::Forward);
+    EXPECT_EQ(ticks, *file ? 1 : 900) << "a file that never comes is waited for 15 seconds";
+    EXPECT_EQ(pane->numberOfRowsInTableView(), 0);
+    EXPECT_TRUE(pane->Error_Text->IsShown());
+    EXPECT_FALSE(pane->Info_Text->IsShown());
+    EXPECT_FALSE(pane->idScrollView->IsShown());
+  }
+}
+
+TEST_F(PaneTest, LeavingWritesTheListBackAndABackwardEntryKeepsTheTable) {
+  WriteHosts(kThreeHosts);
+  pane->DidEnterPane(pl::PaneDirection::Forward);
+  WriteHosts("<key>found</key><integer>1</integer><key>Count</key><integer>0</integer><key>extra</key><string>x</string>");
+  pane->DidEnterPane(pl::PaneDirection::Backward);
+  EXPECT_EQ(pane->numberOfRowsInTableView(), 3);
+  ASSERT_TRUE(pane->ShouldExitPane(pl::PaneDirection::Backward));
+  pl::Plist out;
+  ASSERT_TRUE(pl::Plist::ReadFile(dir + "/TAV_LUP3_Hosts.plist", &out));
+  EXPECT_EQ(out.GetString("Count"), "3");
+  EXPECT_EQ(out.GetString("3"), "Custom 1");
+  EXPECT_EQ(out.GetString("6"), "/e/Plug-ins");
+  EXPECT_EQ(out.GetString("extra"), "x");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  wxApp::SetInstance(new wxApp);
+  if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 2;
+  wxInitAllImageHandlers();
+  const int rc = RUN_ALL_TESTS();
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+  return rc;
+}

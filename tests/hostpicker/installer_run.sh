@@ -1,0 +1,46 @@
+#!/bin/sh
+# The installer runner end to end: a hosts file in a temporary folder, the page entered and left
+# forward, the record and the rewritten file checked, and a picture of the page kept.
+# usage: installer_run.sh TAVINSTALLER PANE_BUNDLE SCREENSHOT_DIR
+set -eu
+runner=$1 pane=$2 shots=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/hosts" "$shots"
+cat > "$work/hosts/TAV_LUP3_Hosts.plist" <<'PLIST'
+<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0">
+<dict>
+<key>found</key><string>1</string>
+<key>Count</key><integer>3</integer>
+<key>1</key><string>Photoshop CS5</string>
+<key>2</key><string>/opt/hosts/Plug-ins</string>
+<key>3</key><string>Photoshop CS4</string>
+<key>4</key><string>no entry</string>
+<key>5</key><string>Some Editor*</string>
+<key>6</key><string>/opt/editor/Plug-ins</string>
+<key>z4_h_support</key><string>pal</string>
+</dict>
+</plist>
+PLIST
+run() {
+  if command -v xvfb-run >/dev/null && [ -z "${DISPLAY:-}" ]; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+  else
+    "$@"
+  fi
+}
+PL_APPLICATION_DIRS= run "$runner" --pane "$pane" --hosts-dir "$work/hosts" --instant-ticks \
+  --enter forward --exit forward --screenshot "$shots/host_picker.png" --record "$work/record.txt"
+grep -qx 'enter forward' "$work/record.txt"
+grep -qx 'exit forward -> yes' "$work/record.txt"
+out="$work/hosts/TAV_LUP3_Hosts.plist"
+# Two installed hosts written back (the marked one too), the "no entry" host left out.
+tr -d '\n\t' < "$out" | grep -q '<key>3</key><string>Some Editor\*</string>'
+tr -d '\n\t' < "$out" | grep -q '<key>Count</key><string>2</string>'
+tr -d '\n\t' < "$out" | grep -q '<key>z4_h_support</key><string>pal</string>'
+if tr -d '\n\t' < "$out" | grep -q 'no entry'; then echo "a no-entry host was written back"; exit 1; fi
+[ -s "$shots/host_picker.png" ]
+# A pane that cannot be loaded is an error, not a silent run.
+if run "$runner" --pane "$work/none.plugin" --exit forward 2>/dev/null; then echo "a missing pane was accepted"; exit 1; fi
+echo "installer run ok"
