@@ -162,6 +162,7 @@ bool Navigator::AcceptsFocusFromKeyboard() const { return m_inner && m_inner->Ac
 
 void Navigator::DoSetSize(int x, int y, int width, int height, int sizeFlags) {
   wxPanel::DoSetSize(x, y, width, height, sizeFlags);
+  if (!m_inner) return;
   // The sizer places the inner Preview; a fitted navigator follows its new size.
   Layout();
   if (m_loupe) return;

@@ -14,6 +14,7 @@
 #include "HostBitmaps.h"
 #include "Navigator.h"
 #include "PreviewBufferPS.h"
+#include "PreviewCursors.h"
 #include "PreviewImageSource.h"
 
 wxBEGIN_EVENT_TABLE(Preview, wxControl)
@@ -326,6 +327,21 @@ void Preview::DoSetSize(int x, int y, int width, int height, int sizeFlags) {
   ScrollTo(cx, cy, kCentred);
   RebuildTiles(m_geometry.GetScaleDenom() != oldDenom);
   Refresh(false);
+}
+
+void Preview::SetCursorKind(int kind) {
+  if (kind == m_cursorKind) return;
+  m_cursorKind = kind;
+  if (kind < 0 || kind > 8) return;
+  wxCursor cursor;
+  if (kind == 0)
+    cursor = wxCursor(wxCURSOR_ARROW);
+  else if (kind <= 6)
+    cursor = wxCursor(PreviewCursorPicture(kind));
+  else
+    cursor = m_customCursors[kind - 7];
+  SetCursor(cursor);
+  RefreshRect(wxRect(0, 0, 16, 16), false);
 }
 
 void Preview::ShowWorkingIndicator(bool show) {
@@ -676,8 +692,7 @@ void Preview::DrawTiles(wxDC& dc, bool filtered) {
   for (PreviewTile* t : m_tiles) {
     if (!Meets(t->GetRect(), visible)) continue;
     wxBitmap* b = filtered ? t->GetFilteredDisplayBitmap() : t->GetUnfilteredDisplayBitmap();
-    // A display bitmap exists from the first update on, but holds pixels only after a step.
-    if (!b || !b->IsOk() || (filtered ? !t->GetFilteredBitmap() : !t->GetUnfilteredBitmap())) continue;
+    if (!b || !b->IsOk()) continue;
     dc.DrawBitmap(*b, m_geometry.TilePosition(t->GetRect()), true);
   }
   m_tileMutex.Unlock();
@@ -698,7 +713,7 @@ void Preview::DrawSplitTiles(wxDC& dc) {
                          int(double(t->GetRect().height) * f / denom * num + 0.5));
       if (region.Contains(shown) == wxOutRegion) continue;
       wxBitmap* b = side == 0 ? t->GetFilteredDisplayBitmap() : t->GetUnfilteredDisplayBitmap();
-      if (!b || !b->IsOk() || (side == 0 ? !t->GetFilteredBitmap() : !t->GetUnfilteredBitmap())) continue;
+      if (!b || !b->IsOk()) continue;
       dc.DrawBitmap(*b, at, true);
     }
   }

@@ -16,6 +16,7 @@
 #include <wx/bitmap.h>
 #include <wx/brush.h>
 #include <wx/control.h>
+#include <wx/cursor.h>
 #include <wx/image.h>
 #include <wx/region.h>
 #include <wx/thread.h>
@@ -99,6 +100,14 @@ class Preview : public wxControl, public PreviewUpdateListener, public PreviewTi
   void UpdateEffectiveTool(int64_t) { m_effectiveTool = m_tool; }
   bool IsCustomToolActive() const { return m_tool == 4 || m_tool == 5; }
   bool IsZoomToolActive() const { return m_tool == 3; }
+
+  // Cursor kinds: 0 the standard arrow, 1-6 the Preview's pictures (PreviewCursors.h), 7 and
+  // 8 the custom tool's two cursors.
+  void SetCursorKind(int kind);
+  int GetCursorKind() const { return m_cursorKind; }
+  void SetCustomCursor(int which, const wxCursor& cursor) {
+    if (which == 0 || which == 1) m_customCursors[which] = cursor;
+  }
 
   // ---- working indicator ----
   void ShowWorkingIndicator(bool show);
@@ -211,6 +220,8 @@ class Preview : public wxControl, public PreviewUpdateListener, public PreviewTi
   double m_workingProgress = -1;
   BitmapHelperPS* m_bridge = nullptr;
   OverlayPainter m_overlayPainter;
+  int m_cursorKind = -1;
+  wxCursor m_customCursors[2];
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -170,7 +170,7 @@ bool PreviewTile::UpdateUnfiltered() {
     }
   }
   if (!changed) return false;
-  StartPass(false, &m_unfilteredBitmap, &m_unfilteredDisplay);
+  StartPass(false, &m_unfilteredBitmap);
   return true;
 }
 
@@ -229,17 +229,17 @@ bool PreviewTile::UpdateFiltered(bool force) {
     }
   }
   if (!changed) return false;
-  StartPass(true, &m_filteredBitmap, &m_filteredDisplay);
+  StartPass(true, &m_filteredBitmap);
   return true;
 }
 
-void PreviewTile::StartPass(bool filtered, wxBitmap** bitmap, wxBitmap** display) {
+void PreviewTile::StartPass(bool filtered, wxBitmap** bitmap) {
+  // The display bitmap is made by the first step, from converted pixels: one made here would
+  // show undefined pixels until then.
   if (!*bitmap) {
     *bitmap = new wxBitmap(m_screenWidth, m_screenHeight, 32);
     (*bitmap)->UseAlpha();
     ClearBitmap(**bitmap);
-    if (!*display)
-      *display = new wxBitmap(int(m_screenWidth * m_displayFactor + 0.5), int(m_screenHeight * m_displayFactor + 0.5));
   }
   if (filtered)
     m_filteredStop = m_filteredStep;

@@ -90,7 +90,7 @@ class PreviewTile : public PreviewBufferLink {
   void Render(PreviewBuffer* buffer, wxImage* image);
   void RenderMask(PreviewBuffer* buffer, wxImage* image);
   wxImage* NewImage();
-  void StartPass(bool filtered, wxBitmap** bitmap, wxBitmap** display);
+  void StartPass(bool filtered, wxBitmap** bitmap);
   void PostStep();
   void ConvertBlock(wxImage* image, wxBitmap* bitmap, wxBitmap** display, const wxRect& block);
   void ForgetWholeBuffers();

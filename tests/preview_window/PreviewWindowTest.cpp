@@ -15,6 +15,7 @@
 #include "IconicButton.h"
 #include "Navigator.h"
 #include "Preview.h"
+#include "PreviewCursors.h"
 #include "PreviewImageSource.h"
 #include "PreviewWindowSupport.h"
 
@@ -246,6 +247,56 @@ TEST_F(PreviewWindow, SideBySideShowsTheOriginalAndTheFilteredResult) {
   });
 }
 
+TEST_F(PreviewWindow, CursorPicturesAndKinds) {
+  const wxPoint hot[6] = {{5, 6}, {3, 2}, {7, 7}, {7, 7}, {5, 5}, {5, 5}};
+  wxImage sheet(6 * 20 * 4, 20 * 4);
+  sheet.SetRGB(wxRect(sheet.GetSize()), 129, 129, 129);
+  for (int kind = 1; kind <= 6; ++kind) {
+    const wxImage img = PreviewCursorPicture(kind);
+    ASSERT_TRUE(img.IsOk());
+    EXPECT_EQ(wxSize(16, 16), img.GetSize());
+    EXPECT_EQ(hot[kind - 1].x, img.GetOptionInt(wxIMAGE_OPTION_CUR_HOTSPOT_X)) << kind;
+    EXPECT_EQ(hot[kind - 1].y, img.GetOptionInt(wxIMAGE_OPTION_CUR_HOTSPOT_Y)) << kind;
+    // The hot spot of every picture lies on a drawn pixel.
+    EXPECT_FALSE(img.IsTransparent(hot[kind - 1].x, hot[kind - 1].y)) << kind;
+    wxImage big = img.Scale(64, 64);
+    big.Replace(255, 0, 255, 129, 129, 129);
+    sheet.Paste(big, (kind - 1) * 80 + 8, 8);
+  }
+  EXPECT_FALSE(PreviewCursorPicture(7).IsOk());
+  Screenshot(sheet, "cursors");
+  HostRun run;
+  run.Run(&doc, [&](FilterRecord* record) {
+    Preview* p = Make(record, {200, 200}, 1, 1, 0, false, 0);
+    EXPECT_EQ(-1, p->GetCursorKind());
+    p->SetCursorKind(1);
+    EXPECT_EQ(1, p->GetCursorKind());
+    EXPECT_TRUE(p->GetCursor().IsOk());
+    p->SetCursorKind(0);
+    EXPECT_EQ(0, p->GetCursorKind());
+  });
+}
+
+TEST_F(PreviewWindow, TheSeparateViewTogglesItsArrangementAndStaysSeparate) {
+  HostRun run;
+  run.Run(&doc, [&](FilterRecord* record) {
+    Preview* p = Make(record, {800, 600}, 0, 0, 4, true, 1);
+    // Wider than high: one above the other first.
+    EXPECT_EQ(3, p->GetArrangement());
+    EXPECT_TRUE(p->IsOneAboveOther());
+    const wxImage above = Shot(p);
+    p->ToggleSeparateArrangement();
+    Settle(p);
+    EXPECT_EQ(4, p->GetViewLayout());
+    EXPECT_EQ(2, p->GetArrangement());
+    EXPECT_TRUE(p->IsSideBySide());
+    EXPECT_EQ(p->GetImageArea().y, p->GetSecondImageArea().y);
+    EXPECT_EQ(p->GetImageArea().GetRight() + 1 + 25, p->GetSecondImageArea().x);
+    Screenshot(above, "separate-above");
+    Screenshot(Shot(p), "separate-side-by-side");
+  });
+}
+
 // The dialog's arrangement: the main Preview and a Navigator beside it.
 class NavigatorWindow : public PreviewWindow {
  protected:
@@ -315,6 +366,10 @@ TEST_F(NavigatorWindow, TheFrameFollowsTheMainPreview) {
     nav->SetMainPreview(nullptr);
     EXPECT_FALSE(nav->HasFrame());
     main->DetachNavigator();
+    // A navigator of the default size keeps no minimum size of its own.
+    Navigator plain(frame, wxID_ANY, 1003, wxDefaultPosition, wxDefaultSize, record, nullptr, nullptr, nullptr,
+                    nullptr, "Other.View", nullptr, nullptr, nullptr, false);
+    EXPECT_EQ(wxDefaultSize, plain.GetMinSize());
   });
 }
 
