@@ -26,6 +26,7 @@
 #include "Glamour.h"
 #include "Graduated.h"
 #include "GraduatedFog.h"
+#include "Grain.h"
 #include "GraduatedNeutralDensity.h"
 #include "GraduatedUserDefined.h"
 #include "Highkey.h"
@@ -41,10 +42,12 @@
 #include "Pastel.h"
 #include "PhotoStylizer.h"
 #include "Polarization.h"
+#include "PolaroidTransfer.h"
 #include "ProContrast.h"
 #include "Reflector.h"
 #include "RemoveColorCast.h"
 #include "SaturationStylizer.h"
+#include "SelectiveContrast.h"
 #include "SkylightFilter.h"
 #include "Solarization.h"
 #include "Sunshine.h"
@@ -71,6 +74,7 @@ const std::vector<ipmBuiltInFilter>& ipmBuiltInFilters() {
       {"lup3::Duplex", "@tavLU.filtername.Duplex", &Duplex::Create},  // 13
       {"lup3::DynamicSkinSoftener", "@tavLU.filtername.DynamicSkinSoftener", &DynamicSkinSoftener::Create},  // 14
       {"lup3::FilmEffectsFT", "@tavLU.filtername.FilmEffects", &FilmType::Create},
+      {"lup3::FilmGrain", "@tavLU.filtername.FilmGrain", &Grain::Create},
       {"lup3::Fog", "@tavLU.filtername.Fog", &Fog::Create},  // 20
       {"lup3::Foliage", "@tavLU.filtername.Foliage", &Foliage::Create},                                // 21
       {"lup3::GlamourGlow", "@tavLU.filtername.GlamourGlow", &Glamour::Create},  // 22
@@ -91,10 +95,12 @@ const std::vector<ipmBuiltInFilter>& ipmBuiltInFilters() {
       {"lup3::Pastel", "@tavLU.filtername.Pastel", &Pastel::Create},                                   // 38
       {"lup3::PhotoStylizer", "@tavLU.filtername.PhotoStylizer", &PhotoStylizer::Create},              // 39
       {"lup3::Polarization", "@tavLU.filtername.Polarization", &Polarization::Create},                 // 40
+      {"lup3::PolaroidTransfer", "@tavLU.filtername.PolaroidTransfer", &PolaroidTransfer::Create},
       {"lup3::ProContrast", "@tavLU.filtername.ProContrast", &ProContrast::Create},                    // 42
       {"lup3::ReflectorEffects", "@tavLU.filtername.ReflectorEffects", &Reflector::Create},
       {"lup3::RemoveColorCast", "@tavLU.filtername.RemoveColorCast", &RemoveColorCast::Create},        // 44
       {"lup3::SaturationStylizer", "@tavLU.filtername.SaturationStylizer", &SaturationStylizer::Create},  // 45
+      {"lup3::TonalContrast", "@tavLU.filtername.TonalContrast", &SelectiveContrast::Create},
       {"lup3::SkylightFilter", "@tavLU.filtername.SkylightFilter", &SkylightFilter::Create},           // 47
       {"lup3::Solarization", "@tavLU.filtername.Solarization", &Solarization::Create},                 // 48
       {"lup3::Sunshine", "@tavLU.filtername.sunshine", &Sunshine::Create},                             // 49

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "PixelLanes.h"
 #include "ToneCurve.h"
 
 namespace tav::ink {
@@ -81,6 +82,39 @@ struct Pixel {
     g = contrast[green];
     b = contrast[blue];
   }
+
+#if defined(__SSE2__)
+  // The same on four pixels; the set is the same for every lane. With a protection curve of
+  // 0..2047 every product stays below 2^24 (at most 8 x 315 x 2047).
+  void Step4(__m128i& r, __m128i& g, __m128i& b) const {
+    using namespace tav::point::lanes;
+    const __m128 forty = _mm_set1_ps(40.0f), hundred = _mm_set1_ps(100.0f);
+    const auto recolour = [&](__m128i v, int c) {
+      const int32_t d = set.dark[c], l = set.light[c];
+      const __m128 vf = Float(v);
+      const __m128i T = Add(Quotient(_mm_mul_ps(_mm_set1_ps(float(8 * (l - d))), vf), _mm_set1_ps(2048.0f)), Set(8 * d));
+      const __m128 sum = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(float(S)), Float(T)), _mm_mul_ps(_mm_set1_ps(float(40 - S)), vf));
+      return Quotient(sum, forty);
+    };
+    const __m128i R = recolour(Look(protect, r), 0), G = recolour(Look(protect, g), 1), B = recolour(Look(protect, b), 2);
+    // w x X / 100 + (100 - w) x Y / 100, each quotient truncated on its own.
+    const auto mix = [&](int32_t w, __m128i X, __m128i Y) {
+      return Add(Quotient(_mm_mul_ps(_mm_set1_ps(float(w)), Float(X)), hundred),
+                 Quotient(_mm_mul_ps(_mm_set1_ps(float(100 - w)), Float(Y)), hundred));
+    };
+    __m128i red = R, green = G, blue = B;
+    const int32_t* w = set.w;
+    if (w[0] > 0) green = mix(w[0], R, G);
+    if (w[1] > 0) blue = mix(w[1], G, B);
+    if (w[2] > 0) red = mix(w[2], B, R);
+    if (w[3] > 0) red = mix(w[3], G, R);
+    if (w[4] > 0) green = mix(w[4], B, G);
+    if (w[5] > 0) blue = mix(w[5], R, B);
+    r = Look(contrast, red);
+    g = Look(contrast, green);
+    b = Look(contrast, blue);
+  }
+#endif
 };
 
 }  // namespace tav::ink

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "PixelLanes.h"
 #include "PixelMath.h"
 
 namespace tav::point {
@@ -56,6 +57,56 @@ struct SolarizationPixel {
     g = o1;
     b = o2;
   }
+
+#if defined(__SSE2__)
+  // The same on four pixels of 0..2047 (the frame's input); the method is the same for every
+  // lane. Each product is at most 2047 x 100, far below 2^24.
+  void Step4(__m128i& r, __m128i& g, __m128i& b) const {
+    using namespace lanes;
+    if (method <= 0) return;
+    const bool blackAndWhite = method > 6;
+    const int32_t m = blackAndWhite ? (method < 8 ? 0 : method - 8) : method - 1;
+    const int32_t k = m % 3;
+    const __m128 s2 = _mm_set1_ps(float(saturation));
+    const int32_t* S = solarize;
+    const int32_t* T = contrast;
+    const __m128i y = _mm_srai_epi32(Add(Add(_mm_add_epi32(r, r), g), b), 2);
+    const __m128i eighty = Set(80);
+    const auto limit = [](__m128i v) { return Min(Max(v, _mm_setzero_si128()), Set(2047)); };
+    const auto scaled = [&](__m128i c, __m128i from, float d) {  // ((c - from) x s2) / d
+      return Quotient(_mm_mul_ps(Float(Sub(c, from)), s2), _mm_set1_ps(d));
+    };
+    __m128i o0, o1, o2;
+    if (blackAndWhite) {
+      const __m128i base = k == 1 ? r : k == 2 ? g : y;
+      o0 = o1 = o2 = Look(T, Look(S, Sub(base, eighty)));
+    } else if (k == 0) {
+      const __m128i a = Look(S, Sub(y, eighty));
+      o0 = Look(T, Add(a, scaled(r, y, 80.0f)));
+      o1 = Look(T, Add(a, scaled(g, y, 80.0f)));
+      o2 = Look(T, Add(a, scaled(b, y, 80.0f)));
+    } else if (k == 1) {
+      const __m128i from = Sub(r, eighty);
+      o0 = Look(T, Look(S, limit(Add(from, scaled(r, r, 140.0f)))));
+      o1 = Look(T, Look(S, limit(Add(from, scaled(g, r, 140.0f)))));
+      o2 = Look(T, Look(S, limit(Add(from, scaled(b, r, 140.0f)))));
+    } else {
+      const __m128i from = Sub(g, eighty);
+      o0 = Look(T, Look(S, limit(Sub(from, scaled(r, g, 140.0f)))));
+      o1 = Look(T, Look(S, limit(Sub(from, scaled(g, g, 140.0f)))));
+      o2 = Look(T, Look(S, limit(Sub(from, scaled(b, g, 140.0f)))));
+    }
+    if (m > 2) {
+      const __m128i full = Set(2048);
+      o0 = Sub(full, o0);
+      o1 = Sub(full, o1);
+      o2 = Sub(full, o2);
+    }
+    r = o0;
+    g = o1;
+    b = o2;
+  }
+#endif
 };
 
 }  // namespace tav::point

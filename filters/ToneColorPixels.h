@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "PixelLanes.h"
 #include "ToneCurve.h"
 #include "tavImage.h"
 
@@ -52,6 +53,27 @@ struct IndianSummerPixel {
       default: break;
     }
   }
+
+#if defined(__SSE2__)
+  // The same on four pixels of 0..2047 (the frame's input); the method is the same for every
+  // lane. The largest product, (2047 + 105) x 2047, stays below 2^24.
+  void Step4(__m128i& r, __m128i& g, __m128i& b) const {
+    using namespace tav::point::lanes;
+    const __m128i t = Sub(Add(g, Set((3 * s - 90) / 2)), Quotient(Add(Add(r, g), b), 3));
+    const __m128i w = Times(Max(t, _mm_setzero_si128()), Sub(g, b));
+    const __m128i hundredths = Quotient(w, 100);
+    __m128i k = Quotient(_mm_mul_ps(Float(hundredths), _mm_set1_ps(float(s))), _mm_set1_ps(120.0f));
+    k = Min(k, Set(6 * s));
+    const __m128i half = QuotientPow2<1>(k);
+    switch (m) {
+      case 0: r = Add(r, k); g = Sub(g, half); break;
+      case 1: r = Add(r, k); g = Sub(g, k); b = Sub(b, half); break;
+      case 2: r = Add(r, k); break;
+      case 3: r = Add(r, QuotientPow2<1>(Add(_mm_add_epi32(k, k), k))); break;
+      default: break;
+    }
+  }
+#endif
 };
 
 // ---- Contrast Only -------------------------------------------------------------------------------
@@ -68,6 +90,20 @@ struct ContrastOnlyPixel {
     g = Y + ((g - L) * f) / 100;
     b = Y + ((b - L) * f) / 100;
   }
+
+#if defined(__SSE2__)
+  // The same on four pixels of 0..2047 (the frame's input); each product is at most 2047 x 200.
+  void Step4(__m128i& r, __m128i& g, __m128i& b) const {
+    using namespace tav::point::lanes;
+    const __m128i L = _mm_srai_epi32(Add(Add(r, _mm_add_epi32(g, g)), b), 2);
+    const __m128i Y = Look(tone, L);
+    const __m128 ff = _mm_set1_ps(float(f)), hundred = _mm_set1_ps(100.0f);
+    const auto channel = [&](__m128i c) { return Add(Y, Quotient(_mm_mul_ps(Float(Sub(c, L)), ff), hundred)); };
+    r = channel(r);
+    g = channel(g);
+    b = channel(b);
+  }
+#endif
 };
 
 // Slope in percent from the remapped contrast c (0..100): three straight pieces that meet at
@@ -156,6 +192,23 @@ struct ColorStylizerPixel {
     g = contrast[U + off.g + (G - U) * saturation / 120];
     b = contrast[U + off.b + (B - U) * saturation / 120];
   }
+
+#if defined(__SSE2__)
+  // The same on four pixels; with curves of 0..2047 every product stays below 2048 x 100.
+  void Step4(__m128i& r, __m128i& g, __m128i& b) const {
+    using namespace tav::point::lanes;
+    const __m128i R = Look(protect, r), G = Look(protect, g), B = Look(protect, b);
+    const __m128i U = Quotient(Add(Add(R, G), B), 3);
+    const __m128 sat = _mm_set1_ps(float(saturation)), d = _mm_set1_ps(120.0f);
+    const auto channel = [&](__m128i P, int32_t offset) {
+      const __m128i pull = Quotient(_mm_mul_ps(Float(Sub(P, U)), sat), d);
+      return Look(contrast, Add(Add(U, Set(offset)), pull));
+    };
+    r = channel(R, off.r);
+    g = channel(G, off.g);
+    b = channel(B, off.b);
+  }
+#endif
 };
 
 // The contrast curve: slope 2 c + 100 percent about 1200, smoothed by 3 min(c, 130 - c) + 10.
@@ -245,6 +298,24 @@ struct BWConversionPixel {
     v = v < 0 ? 0 : v > 2047 ? 2047 : v;
     r = g = b = tone[v];
   }
+
+#if defined(__SSE2__)
+  // The same on four pixels; with a protection curve of 0..2047 each product stays below
+  // 2047 x 360 and 3 x 2047 x 200.
+  void Step4(__m128i& r, __m128i& g, __m128i& b) const {
+    using namespace tav::point::lanes;
+    const __m128i R = Look(protect, r), G = Look(protect, g), B = Look(protect, b);
+    const __m128i L = _mm_srai_epi32(Add(Add(_mm_add_epi32(R, R), G), B), 2);
+    const __m128 d = _mm_set1_ps(360.0f);
+    const auto weighted = [&](__m128i c, int32_t weight) {
+      return Quotient(_mm_mul_ps(Float(c), _mm_set1_ps(float(weight))), d);
+    };
+    const __m128i m = Add(Sub(Add(weighted(R, w.r), weighted(G, w.g)), L), weighted(B, w.b));
+    __m128i v = Add(L, Quotient(_mm_mul_ps(Float(m), _mm_set1_ps(float(k))), _mm_set1_ps(100.0f)));
+    v = Min(Max(v, _mm_setzero_si128()), Set(2047));
+    r = g = b = Look(tone, v);
+  }
+#endif
 };
 
 // The tone curve of a style: 0 (contrast c 0..100, brightness -100..100), 1 (brightness, method
@@ -274,6 +345,27 @@ struct BurntSiennaPixel {
     g = (M + 3 * dG + 5 * sG) / 6;
     b = (M + 3 * dB + 5 * sB) / 11;
   }
+
+#if defined(__SSE2__)
+  // The same on four pixels; with curves of 0..2047 every sum and product stays far below 2^24.
+  void Step4(__m128i& r, __m128i& g, __m128i& b) const {
+    using namespace tav::point::lanes;
+    const __m128i R = Look(protect, r), G = Look(protect, g), B = Look(protect, b);
+    const __m128i M = Quotient(Add(Add(R, G), B), 3);
+    const __m128 fifteen = _mm_set1_ps(15.0f), hundred = _mm_set1_ps(100.0f);
+    const auto channel = [&](__m128i P, int k, float d) {
+      const __m128i dP = Sub(P, M);
+      const __m128i at = Add(M, Quotient(_mm_mul_ps(Float(dP), fifteen), hundred));
+      const __m128i sP = Look(contrast[k], Look(midtone[k], at));
+      const __m128i threeD = Add(_mm_add_epi32(dP, dP), dP);
+      const __m128i fiveS = Add(_mm_slli_epi32(sP, 2), sP);
+      return Quotient(Float(Add(Add(M, threeD), fiveS)), _mm_set1_ps(d));
+    };
+    r = channel(R, 0, 6.0f);
+    g = channel(G, 1, 6.0f);
+    b = channel(B, 2, 11.0f);
+  }
+#endif
 };
 
 // The midtone curves (red +225, green +75 then -225 as two terms, blue the identity) and the
@@ -298,6 +390,20 @@ struct BrillianceWarmthPixel {
     g = green[L + (k * (G1 - L)) / 50];
     b = blue[L + (k * (B1 - L)) / 50];
   }
+
+#if defined(__SSE2__)
+  // The same on four pixels; with curves of 0..2047 every product stays below 2048 x 100.
+  void Step4(__m128i& r, __m128i& g, __m128i& b) const {
+    using namespace tav::point::lanes;
+    const __m128i R1 = Look(red, r), G1 = Look(green, g), B1 = Look(blue, b);
+    const __m128i L = _mm_srai_epi32(Add(Add(R1, _mm_add_epi32(G1, G1)), B1), 2);
+    const __m128 kf = _mm_set1_ps(float(k)), fifty = _mm_set1_ps(50.0f);
+    const auto at = [&](__m128i C) { return Add(L, Quotient(_mm_mul_ps(kf, Float(Sub(C, L))), fifty)); };
+    r = Look(red, at(R1));
+    g = Look(green, at(G1));
+    b = Look(blue, at(B1));
+  }
+#endif
 };
 
 // The slopes in percent of the three warmth curves; dead bands about 50.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "../BenchHost.h"
 #include "../BenchImage.h"
 #include "Foliage.h"
 #include "PointFrame.h"
@@ -35,31 +36,7 @@ constexpr int32_t kWidth = 6000;
 constexpr int32_t kHeight = 4000;
 constexpr int32_t kTile = 1024;
 
-// Int parameters only; the other slots the filters reach answer 16 or do nothing.
-struct BenchHost {
-  BenchHost() {
-    params.version = 1;
-    params.getIntParameter = [](_tavHost* h, const char* n, int* v) {
-      auto& m = static_cast<BenchHost*>(h->context)->ints;
-      auto it = m.find(n);
-      if (it == m.end()) return 16;
-      *v = it->second;
-      return 0;
-    };
-    params.setIntParameter = [](_tavHost* h, const char* n, int v) {
-      static_cast<BenchHost*>(h->context)->ints[n] = v;
-      return 0;
-    };
-    params.setBitmapHandleParameter = [](_tavHost*, const char*, const _tavBitmapHandle*) { return 0; };
-    params.setStringParameter = [](_tavHost*, const char*, const char*) { return 0; };
-    record = _tavHost{1, this, "TAV.BENCH", nullptr, [](_tavHost*) { return false; }, &params, nullptr, nullptr,
-                      &images, nullptr};
-  }
-  std::map<std::string, int> ints;
-  tavParameterSuite params{};
-  tavImageSuite images{};
-  _tavHost record{};
-};
+using tavbench::BenchHost;
 
 void SetRates(benchmark::State& state) {
   state.counters["MP/s"] =

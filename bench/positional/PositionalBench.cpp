@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "../BenchHost.h"
 #include "../BenchImage.h"
 #include "BiColorFilter.h"
 #include "BiColorUserDefined.h"
@@ -28,44 +29,7 @@ constexpr int32_t kWidth = 6000;
 constexpr int32_t kHeight = 4000;
 constexpr int32_t kTile = 1024;
 
-struct BenchHost {
-  BenchHost() {
-    params.version = 1;
-    params.getIntParameter = [](_tavHost* h, const char* n, int* v) {
-      auto& m = static_cast<BenchHost*>(h->context)->ints;
-      auto it = m.find(n);
-      if (it == m.end()) return 16;
-      *v = it->second;
-      return 0;
-    };
-    params.setIntParameter = [](_tavHost* h, const char* n, int v) {
-      static_cast<BenchHost*>(h->context)->ints[n] = v;
-      return 0;
-    };
-    params.getPointParameter = [](_tavHost*, const char*, tavPoint* p) {
-      *p = tavPoint{-1, -1};
-      return 0;
-    };
-    params.setPointParameter = [](_tavHost*, const char*, const tavPoint*) { return 0; };
-    params.getColorParameter = [](_tavHost*, const char*, tavColor*) { return 16; };  // the defaults stay
-    params.setColorParameter = [](_tavHost*, const char*, const tavColor*) { return 0; };
-    params.setBitmapHandleParameter = [](_tavHost*, const char*, const _tavBitmapHandle*) { return 0; };
-    params.setStringParameter = [](_tavHost*, const char*, const char*) { return 0; };
-    params.getImageInfoData = [](_tavHost*, tavImageInfo*) { return 0; };
-    images.version = 1;
-    images.imageCreate4Image = [](_tavImage* like, tavRect* rect) { return tavImageCreate4Image(like, rect); };
-    images.imageLinearBlur = [](_tavImage* src, _tavImage* dst, tavRect* rect, double radius) {
-      return tavImageLinearBlur(src, dst, rect, radius);
-    };
-    images.imageRelease = [](_tavImage* image) { tavImageRelease(image); };
-    record = _tavHost{1, this, "TAV.BENCH", nullptr, [](_tavHost*) { return false; }, &params, nullptr, nullptr,
-                      &images, nullptr};
-  }
-  std::map<std::string, int> ints;
-  tavParameterSuite params{};
-  tavImageSuite images{};
-  _tavHost record{};
-};
+using tavbench::BenchHost;
 
 template <class Filter>
 void Render(benchmark::State& state, int32_t bytes, const std::map<std::string, int>& settings = {}) {

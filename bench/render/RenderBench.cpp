@@ -16,10 +16,24 @@
 #include <string>
 #include <vector>
 
+#include "../BenchHost.h"
 #include "BlurLevels.h"
 #include "ControlPointMask.h"
 #include "DynamicParametersCommon.h"
+#include "BWConversion.h"
+#include "BrillianceWarmth.h"
+#include "BurntSienna.h"
+#include "ColorStylizer.h"
+#include "Colorize.h"
+#include "ContrastColorRange.h"
+#include "ContrastOnly.h"
 #include "Foliage.h"
+#include "IndianSummer.h"
+#include "Ink.h"
+#include "PaperToner.h"
+#include "PhotoStylizer.h"
+#include "ProContrast.h"
+#include "SaturationStylizer.h"
 #include "IPMFilterObject.h"
 #include "Polarization.h"
 #include "RemoveColorCast.h"
@@ -92,45 +106,7 @@ struct ThreadScope {
 
 // ---- point filters through the filter object ----------------------------------------------------
 
-// Int parameters only; the other slots the filters reach answer 16 or do nothing.
-struct BenchHost {
-  BenchHost() {
-    params.version = 1;
-    params.getIntParameter = [](_tavHost* h, const char* n, int* v) {
-      auto& m = static_cast<BenchHost*>(h->context)->ints;
-      auto it = m.find(n);
-      if (it == m.end()) return 16;
-      *v = it->second;
-      return 0;
-    };
-    params.setIntParameter = [](_tavHost* h, const char* n, int v) {
-      static_cast<BenchHost*>(h->context)->ints[n] = v;
-      return 0;
-    };
-    params.setBitmapHandleParameter = [](_tavHost*, const char*, const _tavBitmapHandle*) { return 0; };
-    params.setStringParameter = [](_tavHost*, const char*, const char*) { return 0; };
-    params.getColorParameter = [](_tavHost* h, const char* n, tavColor* v) {
-      auto& m = static_cast<BenchHost*>(h->context)->colours;
-      auto it = m.find(n);
-      if (it == m.end()) return 16;
-      *v = it->second;
-      return 0;
-    };
-    params.setColorParameter = [](_tavHost* h, const char* n, const tavColor* v) {
-      static_cast<BenchHost*>(h->context)->colours[n] = *v;
-      return 0;
-    };
-    params.setHistogramParameter = [](_tavHost*, const char*, _tavHistogram*) { return 0; };
-    images.imageGetHistogram = [](_tavImage*) -> _tavHistogram* { return nullptr; };
-    record = _tavHost{1, this, "TAV.BENCH", nullptr, [](_tavHost*) { return false; }, &params, nullptr, nullptr,
-                      &images, nullptr};
-  }
-  std::map<std::string, int> ints;
-  std::map<std::string, tavColor> colours;
-  tavParameterSuite params{};
-  tavImageSuite images{};
-  _tavHost record{};
-};
+using tavbench::BenchHost;
 
 // The plug-in's side of a final render of w x h: tile after tile of the plan, the host's input
 // and output blocks in planar buffers of their own, as the host hands them over.
@@ -185,6 +161,19 @@ POINT_FILTER(Solarization)
 POINT_FILTER(SkylightFilter)
 POINT_FILTER(RemoveColorCast)
 POINT_FILTER(Polarization)
+POINT_FILTER(SaturationStylizer)
+POINT_FILTER(ProContrast)
+POINT_FILTER(PhotoStylizer)
+POINT_FILTER(PaperToner)
+POINT_FILTER(Ink)
+POINT_FILTER(IndianSummer)
+POINT_FILTER(ContrastOnly)
+POINT_FILTER(ContrastColorRange)
+POINT_FILTER(ColorStylizer)
+POINT_FILTER(Colorize)
+POINT_FILTER(BWConversion)
+POINT_FILTER(BurntSienna)
+POINT_FILTER(BrillianceWarmth)
 BENCHMARK(Growth16)->ArgNames({"all_threads", "MP"})->ArgsProduct({{0, 1}, {6, 12, 24, 48}})->Iterations(2)->UseRealTime();
 
 // ---- mask and blend, real blur, region copy over whole images ----------------------------------------

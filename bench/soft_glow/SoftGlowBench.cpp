@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "../BenchHost.h"
 #include "Glamour.h"
 #include "OldPhoto.h"
 #include "tavBlur.h"
@@ -34,37 +35,7 @@ constexpr int32_t kWidth = 6000;
 constexpr int32_t kHeight = 4000;
 constexpr int32_t kTile = 1024;
 
-// Int parameters and the image slots the soft-glow frame calls.
-struct BenchHost {
-  BenchHost() {
-    params.version = 1;
-    params.getIntParameter = [](_tavHost* h, const char* n, int* v) {
-      auto& m = static_cast<BenchHost*>(h->context)->ints;
-      auto it = m.find(n);
-      if (it == m.end()) return 16;
-      *v = it->second;
-      return 0;
-    };
-    params.setIntParameter = [](_tavHost* h, const char* n, int v) {
-      static_cast<BenchHost*>(h->context)->ints[n] = v;
-      return 0;
-    };
-    params.setBitmapHandleParameter = [](_tavHost*, const char*, const _tavBitmapHandle*) { return 0; };
-    params.setStringParameter = [](_tavHost*, const char*, const char*) { return 0; };
-    images.version = 1;
-    images.imageCreate4Image = [](_tavImage* like, tavRect* rect) { return tavImageCreate4Image(like, rect); };
-    images.imageLinearBlur = [](_tavImage* s, _tavImage* d, tavRect* r, double radius) {
-      return tavImageLinearBlur(s, d, r, radius);
-    };
-    images.imageRelease = [](_tavImage* image) { tavImageRelease(image); };
-    record = _tavHost{1, this, "TAV.BENCH", nullptr, [](_tavHost*) { return false; }, &params, nullptr, nullptr,
-                      &images, nullptr};
-  }
-  std::map<std::string, int> ints;
-  tavParameterSuite params{};
-  tavImageSuite images{};
-  _tavHost record{};
-};
+using tavbench::BenchHost;
 
 struct FreeDeleter {
   void operator()(uint8_t* p) const { std::free(p); }

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "BenchHost.h"
 #include "BenchImage.h"
 #include "DetailStylizer.h"
 #include "LoopMembers.h"
@@ -19,40 +20,7 @@ constexpr int32_t kWidth = 6000;
 constexpr int32_t kHeight = 4000;
 constexpr int32_t kTile = 1024;
 
-// Int parameters and the image slots the kernels call.
-struct BenchHost {
-  BenchHost() {
-    params.version = 1;
-    params.getIntParameter = [](_tavHost* h, const char* n, int* v) {
-      auto& m = static_cast<BenchHost*>(h->context)->ints;
-      auto it = m.find(n);
-      if (it == m.end()) return 16;
-      *v = it->second;
-      return 0;
-    };
-    params.setIntParameter = [](_tavHost* h, const char* n, int v) {
-      static_cast<BenchHost*>(h->context)->ints[n] = v;
-      return 0;
-    };
-    params.setBitmapHandleParameter = [](_tavHost*, const char*, const _tavBitmapHandle*) { return 0; };
-    params.setStringParameter = [](_tavHost*, const char*, const char*) { return 0; };
-    images.version = 1;
-    images.imageCreate4Image = [](_tavImage* like, tavRect* rect) { return tavImageCreate4Image(like, rect); };
-    images.imageLinearBlur = [](_tavImage* s, _tavImage* d, tavRect* r, double radius) {
-      return tavImageLinearBlur(s, d, r, radius);
-    };
-    images.imageRealBlur = [](_tavImage* s, _tavImage* d, tavRect* r, double sigma) {
-      return tavImageRealBlur(s, d, r, sigma);
-    };
-    images.imageRelease = [](_tavImage* image) { tavImageRelease(image); };
-    record = _tavHost{1, this, "TAV.BENCH", nullptr, [](_tavHost*) { return false; }, &params, nullptr, nullptr,
-                      &images, nullptr};
-  }
-  std::map<std::string, int> ints;
-  tavParameterSuite params{};
-  tavImageSuite images{};
-  _tavHost record{};
-};
+using tavbench::BenchHost;
 
 template <class F>
 void FilterRender(benchmark::State& state, int32_t bytes, std::map<std::string, int> settings) {

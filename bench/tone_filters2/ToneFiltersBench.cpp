@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "../BenchHost.h"
 #include "../BenchImage.h"
 #include "BWConversion.h"
 #include "BrillianceWarmth.h"
@@ -51,47 +52,7 @@ constexpr int32_t kWidth = 6000;
 constexpr int32_t kHeight = 4000;
 constexpr int32_t kTile = 1024;
 
-// Int and colour parameters; the other slots the filters reach answer 16 or do nothing.
-struct BenchHost {
-  BenchHost() {
-    params.version = 1;
-    params.getIntParameter = [](_tavHost* h, const char* n, int* v) {
-      auto& m = static_cast<BenchHost*>(h->context)->ints;
-      auto it = m.find(n);
-      if (it == m.end()) return 16;
-      *v = it->second;
-      return 0;
-    };
-    params.setIntParameter = [](_tavHost* h, const char* n, int v) {
-      static_cast<BenchHost*>(h->context)->ints[n] = v;
-      return 0;
-    };
-    params.getColorParameter = [](_tavHost* h, const char*, tavColor* c) {
-      *c = static_cast<BenchHost*>(h->context)->color;
-      return 0;
-    };
-    params.setColorParameter = [](_tavHost* h, const char*, const tavColor* c) {
-      static_cast<BenchHost*>(h->context)->color = *c;
-      return 0;
-    };
-    params.setBitmapHandleParameter = [](_tavHost*, const char*, const _tavBitmapHandle*) { return 0; };
-    params.setStringParameter = [](_tavHost*, const char*, const char*) { return 0; };
-    // Scratch images and the linear blur over the real kernels, as the built-in host has them.
-    images.version = 1;
-    images.imageCreate4Image = [](_tavImage* like, tavRect* rect) { return tavImageCreate4Image(like, rect); };
-    images.imageRelease = [](_tavImage* image) { tavImageRelease(image); };
-    images.imageLinearBlur = [](_tavImage* src, _tavImage* dst, tavRect* rect, double radius) {
-      return tavImageLinearBlur(src, dst, rect, radius);
-    };
-    record = _tavHost{1, this, "TAV.BENCH", nullptr, [](_tavHost*) { return false; }, &params, nullptr, nullptr,
-                      &images, nullptr};
-  }
-  std::map<std::string, int> ints;
-  tavColor color{};
-  tavParameterSuite params{};
-  tavImageSuite images{};
-  _tavHost record{};
-};
+using tavbench::BenchHost;
 
 template <class F>
 void Render(benchmark::State& state, int32_t bytes) {

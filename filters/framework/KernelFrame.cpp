@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 #include "BlurPipelines.h"
@@ -13,6 +14,15 @@ namespace tav::kernel {
 
 tavRect InsideImage(const tavRect& rect, int32_t width, int32_t height) {
   return GrowClipped(rect, 0, width, height);
+}
+
+int32_t ClearUnless(int32_t status, _tavImage* image) {
+  if (status == 0 || image == nullptr) return status;
+  for (int32_t t = 0; t < image->tileCount; ++t) {
+    const int64_t bytes = image->planeDistance[t] * int64_t(image->channels > 0 ? image->channels : 0);
+    if (image->data[t] != nullptr && bytes > 0) std::memset(image->data[t], 0, size_t(bytes));
+  }
+  return status;
 }
 
 int32_t RealBlurReach(double sigma) {

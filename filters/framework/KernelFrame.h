@@ -177,6 +177,10 @@ bool Rows(int32_t y0, int32_t h, const Cancel& cancel, Row&& row) {
   return true;
 }
 
+// Sets every sample of a scratch image to 0: for a scratch image made without clearing whose blur
+// or copy failed, so that nothing unwritten is ever read. Returns status unchanged.
+int32_t ClearUnless(int32_t status, _tavImage* image);
+
 // The part of rect inside a width x height image (w or h 0 when none is): what a blur or copy
 // over rect may be given, since the readers repeat the image's edge pixels for the rest.
 tavRect InsideImage(const tavRect& rect, int32_t width, int32_t height);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "Display.h"
+#include "PaletteCommand.h"
 #include "pl/dialog_script.h"
 #include "standin/colour.h"
 #include "standin/descriptor.h"
@@ -60,6 +61,12 @@ const char kUsage[] =
     "  play IN OUT --descriptor FILE [--show-dialog] [--state FILE]\n"
     "  dump-state FILE\n"
     "  dump-descriptor FILE\n"
+    "  palette IN [--show] [--fake-filter DRES[,DRES]...] [--events SCRIPT] [--host-limits full|limited|version:N|fail]\n"
+    "          [--filter-event CODE] [--notify-nested]\n"
+    "          loads DaubKit/DaubPalette.plugin: Startup, 'Ntfy' (and \"Do It\" with --show), the script's events,\n"
+    "          Shutdown. Script lines: play CODE [DESCRIPTOR-FILE|-] [OPTION], notify CODE, open IMAGE,\n"
+    "          doit PLAYINFO, wait MS; # starts a comment. The filter's event runs the filter plug-in in a\n"
+    "          child process unless --fake-filter answers it\n"
     "common options: --plugins DIR | --plugin BUNDLE, --record FILE, --exif FILE, --save-descriptor FILE,\n"
     "  --max-megapixels N (largest image read, default 300), --smallest-png (slow, smallest PNG files),\n"
     "  --timings (where a run's time went, on stderr)\n"
@@ -125,6 +132,10 @@ struct Options {
   std::vector<FilterHost::Pick> picks;
   std::string screenshot;
   std::vector<std::string> answers;
+  // palette
+  bool show = false, notifyNested = false;
+  std::string fakeFilter, events, hostLimits, filterEvent;
+  int fd = -1;
 };
 
 long ParseInteger(const std::string& option, const std::string& text, long lo, long hi) {
@@ -265,6 +276,20 @@ Options ParseOptions(int argc, char** argv) {
       o.smallestPng = true;
     } else if (a == "--no-scripting") {
       o.knobs.scripting = false;
+    } else if (a == "--show") {
+      o.show = true;
+    } else if (a == "--notify-nested") {
+      o.notifyNested = true;
+    } else if (a == "--fake-filter") {
+      o.fakeFilter = value(i);
+    } else if (a == "--events") {
+      o.events = value(i);
+    } else if (a == "--host-limits") {
+      o.hostLimits = value(i);
+    } else if (a == "--filter-event") {
+      o.filterEvent = value(i);
+    } else if (a == "--fd") {
+      o.fd = int(ParseInteger(a, value(i), 0, 1 << 20));
     } else {
       throw UsageError("unknown option " + a);
     }
@@ -649,6 +674,25 @@ int main(int argc, char** argv) {
     const Options o = ParseOptions(argc, argv);
     if (o.command == "dump-state") return DumpState(o);
     if (o.command == "dump-descriptor") return DumpDescriptorCommand(o);
+    if (o.command == "palette") {
+      NeedPositional(o, 1, "IN");
+      tavhost::PaletteOptions p;
+      p.executable = "/proc/self/exe";
+      p.plugins = o.plugins;
+      p.image = o.positional[0];
+      p.show = o.show;
+      p.fakeFilter = o.fakeFilter;
+      p.events = o.events;
+      p.hostLimits = o.hostLimits;
+      p.filterEvent = o.filterEvent;
+      p.notifyNested = o.notifyNested;
+      p.record = o.record;
+      return tavhost::PaletteCommand(p);
+    }
+    if (o.command == "filter-server") {
+      if (o.fd < 0 || o.plugin.empty()) throw UsageError("filter-server needs --fd N and --plugin BUNDLE");
+      return tavhost::FilterServerCommand(o.fd, o.plugin);
+    }
     if (o.command == "about" || o.command == "run" || o.command == "repeat" || o.command == "play")
       return RunPlugin(o);
     if (o.command == "-h" || o.command == "--help" || o.command == "help") {
@@ -657,6 +701,9 @@ int main(int argc, char** argv) {
     }
     throw UsageError("unknown command \"" + o.command + "\"");
   } catch (const UsageError& e) {
+    std::cerr << "tavhost: " << Printable(e.what()) << "\n" << kUsage;
+    return kExitUsage;
+  } catch (const tavhost::PaletteUsageError& e) {
     std::cerr << "tavhost: " << Printable(e.what()) << "\n" << kUsage;
     return kExitUsage;
   } catch (const DataError& e) {

@@ -34,6 +34,7 @@
 #include "Fog.h"
 #include "Foliage.h"
 #include "Glamour.h"
+#include "Grain.h"
 #include "Highkey.h"
 #include "IndianSummer.h"
 #include "InfraredFilm.h"
@@ -47,10 +48,12 @@
 #include "Pastel.h"
 #include "PhotoStylizer.h"
 #include "Polarization.h"
+#include "PolaroidTransfer.h"
 #include "ProContrast.h"
 #include "Reflector.h"
 #include "RemoveColorCast.h"
 #include "SaturationStylizer.h"
+#include "SelectiveContrast.h"
 #include "SkylightFilter.h"
 #include "Solarization.h"
 #include "Sunshine.h"
@@ -152,6 +155,10 @@ const std::vector<FilterCase>& Filters() {
       Of<DetailStylizer>("lup3::DetailStylizer", {{"LUPTab", 3}, {"popupWL", 3}, {"slider1valWL", 80}}, false),
       // Sunshine blurs its own prefiltered copy, so its input may come in a grid of tiles.
       Of<Sunshine>("lup3::Sunshine", {{"popupA", 1}, {"popupB", 0}, {"slider3val", 7}, {"slider7val", 100}}),
+      // The texture filters blur their input through the host's real blur.
+      Of<Grain>("lup3::FilmGrain", {{"slider4val", 60}, {"popup", 3}, {"slider1adv", 30}}, false),
+      Of<SelectiveContrast>("lup3::TonalContrast", {{"slider1val", -40}, {"slider3val", 90}, {"popup", 0}, {"slider2adv", 60}}, false),
+      Of<PolaroidTransfer>("lup3::PolaroidTransfer", {{"slider1val", 20}, {"slider6val", 60}, {"slider2adv", 40}}, false),
   };
   return filters;
 }

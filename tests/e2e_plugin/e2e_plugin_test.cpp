@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -90,6 +91,19 @@ TEST_F(PluginEndToEnd, AboutRunsThroughTheProductBundle) {
   const Result r = Host({"about", "--plugin", product, "--record", P("about.txt")});
   EXPECT_EQ(0, r.code) << r.err;
   EXPECT_NE(std::string::npos, ReadText(P("about.txt")).find("result 0 0"));
+}
+
+// The about window shows, is pictured, and its Close button (also its default answer) ends it.
+TEST_F(PluginEndToEnd, AboutWindowIsPicturedAndClosedByItsButton) {
+  for (const char* answer : {"button:TxtBtn", "default"}) {
+    const Result r = Host({"about", "--plugin", product, "--screenshot", P("about.png"), "--answer", answer});
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("did not end the dialog")) << answer << ": " << r.err;
+    const standin::Image picture = standin::ReadImageFile(P("about.png")).layer;
+    EXPECT_EQ(449, picture.width) << answer;
+    EXPECT_EQ(164, picture.planes[0].At(0, 0)) << "the window's frame";
+    std::remove(P("about.png").c_str());
+  }
 }
 
 TEST_F(PluginEndToEnd, ProductBundleRunsNothingItDoesNotHave) {

@@ -13,6 +13,7 @@
 
 #include "EntryTestSupport.h"
 #include "PluginEntry.h"
+#include "SplashScreen.h"
 #include "StartSelector.h"
 #include "TestFilterObject.h"
 #include "VUROzizApp.h"
@@ -407,7 +408,7 @@ TEST_F(EntryTest, AboutShowsTheVersionAndLeavesTheRunUntouched) {
   EXPECT_EQ(0, out.status);
   ASSERT_EQ(1u, seen.abouts.size());
   const AboutWindowInfo& info = seen.abouts[0];
-  EXPECT_EQ("3.110 - 8263", info.MainText());
+  EXPECT_EQ("3.110 - 8263", SplashVersionLine(info.versionText, info.productCode, info.moduleCode));
   EXPECT_EQ("8263", info.moduleCode);
   EXPECT_EQ("Lumen Utility Pro 3.0 Vavirozu", info.productName);
   EXPECT_EQ("@VUROziz.", info.localizationPrefix);

@@ -15,6 +15,7 @@
 #include "FoliagePixels.h"
 #include "PolarizationPixels.h"
 #include "SkylightFilterPixels.h"
+#include "SolarizationPixels.h"
 #include "StepLanes.h"
 #include "WhiteNeutralizerPixels.h"
 
@@ -301,6 +302,22 @@ TEST(WhiteNeutralizerPixels, FourLaneStepMatchesTheScalarStep) {
     const tav::point::WhiteNeutralizerPixel pixel(p.zero(), cr.zero(), cg.zero(), cb.zero(), cast[0], cast[1], cast[2],
                                                   neutralize);
     EXPECT_EQ(0, LaneMismatches(pixel, LaneInputs{i == 0 ? 1 : 5, 20000, uint32_t(i), {}}));
+  }
+}
+
+// Solarization's four-lane step against its scalar step for every method index (headings and
+// stray values included) and saturations across the range, with random curves of 0..2047; every
+// 8-bit pixel for the three colour shapes at full saturation.
+TEST(SolarizationPixels, FourLaneStepMatchesTheScalarStep) {
+  std::mt19937 rng(47);
+  for (int32_t method = -1; method <= 14; ++method) {
+    for (const int32_t saturation : {0, 1, 37, 99, 100}) {
+      SCOPED_TRACE(testing::Message() << "method " << method << " saturation " << saturation);
+      const RandomCurve S(rng), T(rng);
+      const tav::point::SolarizationPixel pixel{S.zero(), T.zero(), saturation, method};
+      EXPECT_EQ(0, LaneMismatches(pixel, LaneInputs{saturation == 100 && method >= 1 && method <= 3 ? 1 : 7, 10000,
+                                                      uint32_t(method + 100 * saturation), {}}));
+    }
   }
 }
 

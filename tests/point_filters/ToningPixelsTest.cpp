@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "InkPixels.h"
@@ -15,6 +16,7 @@
 #include "PointTestImages.h"
 #include "ProContrastPixels.h"
 #include "SaturationStylizerPixels.h"
+#include "StepLanes.h"
 
 namespace {
 
@@ -709,5 +711,24 @@ TEST(PhotoStylizerLooks, EachToningVariantSpreadsTheColoursByItsPercentage) {
     EXPECT_EQ((Rgb{r, g, b}), s.out) << (s.style == kCoolSilver ? "Cool Silver " : "Russet ") << s.variant + 1;
   }
 }
+
+#if defined(__SSE2__)
+// Ink's four-lane step against its scalar step for every colour set, strengths across the range
+// and random protection curves of 0..2047; every 8-bit pixel at full strength.
+TEST(InkPixels, FourLaneStepMatchesTheScalarStep) {
+  std::mt19937 rng(67);
+  ToneCurve contrast;
+  tav::ink::BuildContrastCurve(contrast);
+  for (int32_t set = 0; set < tav::ink::kInkSetCount; ++set) {
+    for (const int32_t strength : {0, 1, 40, 77, 100}) {
+      const pointtest::RandomCurve protect(rng);
+      const tav::ink::Pixel pixel(protect.zero(), contrast.zero, strength, set);
+      EXPECT_EQ(0, pointtest::LaneMismatches(
+                       pixel, pointtest::LaneInputs{strength == 100 && set % 4 == 0 ? 1 : 7, 10000, uint32_t(set), {}}))
+          << "set " << set << " strength " << strength;
+    }
+  }
+}
+#endif
 
 }  // namespace

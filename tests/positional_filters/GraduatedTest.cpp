@@ -71,6 +71,28 @@ TEST(Graduated, PopupValuesOutsideThePresets) {
   }
 }
 
+// Opacity 0 leaves every pixel as it was, for tone and offset presets alike (16-bit samples keep
+// their upper 11 bits).
+TEST(Graduated, OpacityZeroIsTheIdentity) {
+  for (int32_t bytes : {1, 2}) {
+    for (int popup : {1, 9, 18}) {
+      SCOPED_TRACE(testing::Message() << bytes << " bytes, popup " << popup);
+      Made f(&Graduated::Create);
+      f.host.ints["slider4val"] = 0;
+      f.host.ints["slider2val"] = 100;
+      f.host.ints["popup"] = popup;
+      ASSERT_EQ(0, f.Pre());
+      TestImage in(67, 45, bytes), out(67, 45, bytes);
+      in.FillRandom(6);
+      ASSERT_EQ(0, f.Run(in.get(), out.get(), {0, 0, 67, 45}));
+      std::vector<uint32_t> expected = in.Pixels({0, 0, 67, 45});
+      if (bytes == 2)
+        for (uint32_t& v : expected) v &= ~31u;
+      EXPECT_EQ(out.Pixels({0, 0, 67, 45}), expected);
+    }
+  }
+}
+
 TEST(Graduated, StoredDefaultsEndWithTheColour) {
   Made f(&Graduated::Create);
   EXPECT_EQ(f.host.colours["advancedColor1"], (std::array<int, 3>{220, 130, 50}));

@@ -273,7 +273,7 @@ TEST_F(AutomationHostTest, NotifiersHearDriverPlaysButNotTheirOwnNestedPlays) {
   EXPECT_EQ((std::vector<std::string>{"Ntfy", "GsnB"}), seen.events);
   const std::vector<std::string> plays = recorder.Lines("play");
   ASSERT_EQ(2u, plays.size());
-  EXPECT_EQ("depth 1 'Fltr' {'dRes' intg 4} option 2 -> 0", plays[1]);
+  EXPECT_EQ("depth 1 'Fltr' {'dRes' intg 4} option 2 -> 0 result {'dRes' intg 5104}", plays[1]);
 
   host.Knobs().notifyNestedPlays = true;
   seen.events.clear();

@@ -5,8 +5,10 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "PointFilter.h"
+#include "StepLanes.h"
 #include "ToneColorPixels.h"
 
 namespace {
@@ -222,5 +224,91 @@ TEST(ToneCurves, PowersBeyondThirtyTwoBitsSaturate) {
   EXPECT_EQ(SaturateToInt32(2147483646.9), 2147483646);
   EXPECT_EQ(SaturateToInt32(-7.9), -7);
 }
+
+#if defined(__SSE2__)
+using pointtest::LaneInputs;
+using pointtest::LaneMismatches;
+using pointtest::RandomCurve;
+
+// The four-lane steps against their scalar steps: random curves of 0..2047 and the filters' own
+// curves, every 8-bit pixel once per filter, a lattice and random 16-bit pixels otherwise.
+TEST(ToneColorPixels, BurntSiennaFourLaneStepMatchesTheScalarStep) {
+  std::mt19937 rng(53);
+  for (int i = 0; i < 12; ++i) {
+    const RandomCurve protect(rng), m0(rng), m1(rng), m2(rng), c0(rng), c1(rng), c2(rng);
+    const BurntSiennaPixel pixel{protect.zero(), {m0.zero(), m1.zero(), m2.zero()}, {c0.zero(), c1.zero(), c2.zero()}};
+    EXPECT_EQ(0, LaneMismatches(pixel, LaneInputs{i == 0 ? 1 : 6, 20000, uint32_t(i), {}})) << "random curves " << i;
+  }
+  for (const auto& [brightness, contrast] : {std::pair{0, 0}, {50, 50}, {100, 100}, {17, 83}}) {
+    ToneCurve protect, m[3], c[3];
+    ToneCurve* midtone[3] = {&m[0], &m[1], &m[2]};
+    ToneCurve* contrastCurves[3] = {&c[0], &c[1], &c[2]};
+    BuildBurntSiennaCurves(midtone, contrastCurves, brightness, contrast);
+    protect.Reset();
+    const BurntSiennaPixel pixel{protect.zero, {m[0].zero, m[1].zero, m[2].zero}, {c[0].zero, c[1].zero, c[2].zero}};
+    EXPECT_EQ(0, LaneMismatches(pixel, LaneInputs{3, 20000, uint32_t(brightness), {}}))
+        << "brightness " << brightness << " contrast " << contrast;
+  }
+}
+
+TEST(ToneColorPixels, BrillianceWarmthFourLaneStepMatchesTheScalarStep) {
+  std::mt19937 rng(59);
+  for (int32_t k = 0; k <= 100; k += 5) {
+    const RandomCurve red(rng), green(rng), blue(rng);
+    EXPECT_EQ(0, LaneMismatches(BrillianceWarmthPixel{red.zero(), green.zero(), blue.zero(), k},
+                                LaneInputs{k == 100 ? 1 : 6, 20000, uint32_t(k), {}}))
+        << "brilliance " << k;
+  }
+  for (const int32_t warmth : {0, 37, 50, 100}) {
+    ToneCurve red, green, blue;
+    BuildWarmthCurves(red, green, blue, warmth);
+    EXPECT_EQ(0, LaneMismatches(BrillianceWarmthPixel{red.zero, green.zero, blue.zero, 100 - warmth},
+                                LaneInputs{3, 20000, uint32_t(warmth), {}}))
+        << "warmth " << warmth;
+  }
+}
+
+TEST(ToneColorPixels, ColorStylizerFourLaneStepMatchesTheScalarStep) {
+  std::mt19937 rng(61);
+  for (int i = 0; i < 24; ++i) {
+    const RandomCurve protect(rng);
+    ToneCurve contrast;
+    BuildColorStylizerContrastCurve(contrast, int32_t(rng() % 101));
+    const tavColor colour{(rng() % 256) / 255.0, (rng() % 256) / 255.0, (rng() % 256) / 255.0};
+    const int32_t saturation = i < 2 ? 100 * i : int32_t(rng() % 101);
+    const ColorStylizerPixel pixel{protect.zero(), contrast.zero, OffsetsOfColor(colour), saturation};
+    EXPECT_EQ(0, LaneMismatches(pixel, LaneInputs{i == 1 ? 1 : 6, 20000, uint32_t(i), {}})) << "case " << i;
+  }
+}
+TEST(ToneColorPixels, IndianSummerFourLaneStepMatchesTheScalarStep) {
+  for (int32_t method = -1; method <= 4; ++method) {
+    for (const int32_t s : {0, 1, 29, 30, 31, 50, 99, 100}) {
+      EXPECT_EQ(0, LaneMismatches(IndianSummerPixel{s, method},
+                                  LaneInputs{s == 100 && method >= 0 && method <= 3 ? 1 : 5, 20000, uint32_t(s), {}}))
+          << "method " << method << " enhance " << s;
+    }
+  }
+}
+
+TEST(ToneColorPixels, ContrastOnlyFourLaneStepMatchesTheScalarStep) {
+  std::mt19937 rng(71);
+  for (int32_t f = 0; f <= 200; f += 8) {
+    const RandomCurve tone(rng);
+    EXPECT_EQ(0, LaneMismatches(ContrastOnlyPixel{tone.zero(), f}, LaneInputs{f == 200 ? 1 : 6, 20000, uint32_t(f), {}}))
+        << "f " << f;
+  }
+}
+
+TEST(ToneColorPixels, BWConversionFourLaneStepMatchesTheScalarStep) {
+  std::mt19937 rng(73);
+  for (int i = 0; i < 30; ++i) {
+    const RandomCurve protect(rng), tone(rng);
+    const int32_t hue = i == 0 ? 50 : int32_t(rng() % 361), k = i == 0 ? 200 : int32_t(rng() % 201);
+    const BWConversionPixel pixel{protect.zero(), tone.zero(), BWWeightsOfHue(hue), k};
+    EXPECT_EQ(0, LaneMismatches(pixel, LaneInputs{i == 0 ? 1 : 6, 20000, uint32_t(i), {}}))
+        << "hue " << hue << " strength " << k;
+  }
+}
+#endif
 
 }  // namespace

@@ -515,6 +515,11 @@ int16_t AutomationHost::ControlGet(PlActionDescriptor* result, PlActionReference
   if (!ref) return kAutoErrBadObject;
   Descriptor out;
   const int16_t status = Get(*ref, &out);
+  if (m_recorder) {
+    Descriptor shown;
+    shown.Put(FourCC("null"), *ref);
+    m_recorder->Log("get", Format("%s -> %d", OneLineDump(&shown).c_str(), int(status)));
+  }
   if (status == 0) *result = NewDescriptor(std::move(out));
   return status;
 }
@@ -581,8 +586,10 @@ int16_t AutomationHost::Play(uint32_t event, const Descriptor* descriptor, int32
   }
   --m_playDepth;
   if (m_recorder) {
-    m_recorder->Log("play", Format("depth %d '%s' %s option %d -> %d", depth, FourCCText(event).c_str(),
-                                   OneLineDump(descriptor).c_str(), int(option), int(status)));
+    std::string line = Format("depth %d '%s' %s option %d -> %d", depth, FourCCText(event).c_str(),
+                              OneLineDump(descriptor).c_str(), int(option), int(status));
+    if (*out) line += " result " + OneLineDump(&**out);
+    m_recorder->Log("play", line);
     if (status == 0 && Current()) m_recorder->Log("doc", Describe(*Current()));
   }
   if (depth == 0 || m_knobs.notifyNestedPlays) Deliver(event, descriptor ? &copy : nullptr, option);

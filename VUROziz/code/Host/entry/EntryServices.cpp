@@ -1,6 +1,7 @@
 #include "EntryServices.h"
 
 #include "MessageDialog.h"
+#include "SplashScreen.h"
 
 
 namespace {
@@ -53,5 +54,12 @@ int ShowMessageDialogWindow(wxWindow* parent, const wxString& title, const wxStr
 void SetAboutWindow(AboutWindowFn fn) { AboutFn() = std::move(fn); }
 
 void ShowAboutWindow(const AboutWindowInfo& info) {
-  if (AboutFn()) AboutFn()(info);
+  if (AboutFn()) {
+    AboutFn()(info);
+    return;
+  }
+  // A modal dialog on the stack: its destructor destroys and deletes the window.
+  SplashScreen about(nullptr, &info.bitmaps[0], &info.bitmaps[2], &info.bitmaps[1], 9, info.versionText,
+                     info.productCode, info.moduleCode, info.localizationPrefix);
+  about.ShowModal();
 }

@@ -113,17 +113,17 @@ int ShowMessageDialogWindow(wxWindow* parent, const wxString& title, const wxStr
 
 // Everything the about window shows.
 struct AboutWindowInfo {
-  wxBitmap bitmaps[3];
+  wxBitmap bitmaps[3];  // left logo, right logo, centre picture
   wxString versionText;
   wxString pluginFolder;
   wxString localizationPrefix;
   wxString productCode;  // the product's constant
   wxString moduleCode;   // the registry's answer
   wxString productName;
-  // The main text: version, " - ", product code.
-  wxString MainText() const { return versionText + wxS(" - ") + productCode; }
 };
-// Default until the about window installs itself: nothing is shown.
+// Default: the about window (SplashScreen) with bitmaps[0] as its left logo, bitmaps[1] as its
+// right logo and bitmaps[2] as its centre picture, shown modally; tests may put their own in its
+// place.
 using AboutWindowFn = std::function<void(const AboutWindowInfo& info)>;
 void SetAboutWindow(AboutWindowFn fn);
 void ShowAboutWindow(const AboutWindowInfo& info);

@@ -11,6 +11,6 @@ add_library(tav_entry STATIC
   ${CMAKE_CURRENT_LIST_DIR}/HostBitmaps.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VUROzizApp.cpp)
 target_include_directories(tav_entry PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(tav_entry PUBLIC gui_embed gui_dialogs vuroziz_geometry tav_params_host languagesdk tav_builtin_loc
+target_link_libraries(tav_entry PUBLIC gui_embed gui_dialogs tav_dialog vuroziz_geometry tav_params_host languagesdk tav_builtin_loc
                       tav_filterhost tav_filterobject tav_preview tav_pixelcolor tav_filters plrt ${wxWidgets_LIBRARIES})
 set_target_properties(tav_entry PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)

@@ -9,9 +9,10 @@
 //   message   "SP Interface/Startup -> 0"
 //   suite     "acquire <name> v2 -> 0", "release <name> v2 -> 0" (" unacquired" when nothing was held)
 //   notifier  "add 'All ' -> 0", "remove 'All ' -> 0"
-//   play      "depth 0 'Dplc' {<descriptor>} option 0 -> 0"
+//   play      "depth 0 'Dplc' {<descriptor>} option 0 -> 0" (then " result {<descriptor>}" when there is one)
 //   notify    "'Ntfy' {<descriptor>} option 0"
 //   strid     "\"filterFX\" -> 0x70000000"
+//   get       "{'null' refr [enum 'capp' 'Ordn' 'Trgt']} -> 0"
 //   doc       a snapshot of the current document after each play that succeeded
 #ifndef STANDIN_AUTOMATION_AUTOMATION_HOST_H
 #define STANDIN_AUTOMATION_AUTOMATION_HOST_H

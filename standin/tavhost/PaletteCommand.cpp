@@ -1,0 +1,220 @@
+// `tavhost palette`: the stand-in editor with an automation plug-in loaded. It opens the image as
+// a document, loads the palette, sends it "Startup", notifies "Ntfy" (and sends "Do It" with
+// --show), plays the user's events from a script, and sends "Shutdown" at the end. Plays of the
+// filter plug-in's event go to a child process (`tavhost filter-server`), or to a fake filter.
+#include "PaletteCommand.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "Display.h"
+#include "pl/runloop.h"
+#include "standin/automation/automation_host.h"
+#include "standin/automation/filter_server.h"
+#include "standin/engine/loader.h"
+#include "standin/error.h"
+#include "standin/image_io.h"
+
+namespace tavhost {
+namespace {
+
+using namespace standin;
+
+// 'Dlt ' (quoted, blanks kept) or a bare four-character code.
+uint32_t ParseCode(const std::string& text) {
+  std::string code = text;
+  if (code.size() == 6 && code.front() == '\'' && code.back() == '\'') code = code.substr(1, 4);
+  if (code.size() != 4) throw DataError("\"" + text + "\" is not a four-character code");
+  return PL_FOURCC(code[0], code[1], code[2], code[3]);
+}
+
+HostLimits ParseLimits(const std::string& text) {
+  HostLimits l;
+  if (text == "full") {
+    l.kind = HostLimits::kLimitedKey;
+    l.limited = false;
+  } else if (text == "limited") {
+    l.kind = HostLimits::kLimitedKey;
+    l.limited = true;
+  } else if (text == "fail") {
+    l.kind = HostLimits::kFail;
+  } else if (text.compare(0, 8, "version:") == 0 && text.size() > 8 && text.size() < 14 &&
+             text.find_first_not_of("0123456789", 8) == std::string::npos) {
+    l.kind = HostLimits::kVersion;
+    l.major = std::stoi(text.substr(8));
+  } else {
+    throw PaletteUsageError("--host-limits takes full, limited, version:N or fail");
+  }
+  return l;
+}
+
+std::vector<int32_t> ParseReplies(const std::string& text) {
+  std::vector<int32_t> out;
+  std::stringstream s(text);
+  std::string part;
+  while (std::getline(s, part, ',')) {
+    if (part.empty() || part.size() > 10 || part.find_first_not_of("-0123456789") != std::string::npos)
+      throw PaletteUsageError("--fake-filter takes dRes replies such as 5104 or 5102,5104");
+    out.push_back(int32_t(std::stol(part)));
+  }
+  if (out.empty()) throw PaletteUsageError("--fake-filter takes dRes replies such as 5104 or 5102,5104");
+  return out;
+}
+
+// Lets the toolkit that the palette runs handle what is pending: the host's run loop passes.
+void Pump(AutomationHost& host, double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  do {
+    AutomationHost::PluginCall call(&host);
+    pl::RunLoop::Current().RunOnce(pl::RunLoopMode::Default, 0.01);
+  } while (std::chrono::steady_clock::now() < until);
+}
+
+std::string Words(const std::string& line, std::vector<std::string>* words) {
+  std::string rest = line;
+  words->clear();
+  size_t i = 0;
+  while (i < rest.size()) {
+    while (i < rest.size() && rest[i] == ' ') ++i;
+    if (i >= rest.size()) break;
+    size_t end;
+    if (rest[i] == '\'') {
+      end = rest.find('\'', i + 1);
+      if (end == std::string::npos) throw DataError("unclosed quote in \"" + line + "\"");
+      ++end;
+    } else {
+      end = rest.find(' ', i);
+      if (end == std::string::npos) end = rest.size();
+    }
+    words->push_back(rest.substr(i, end - i));
+    i = end;
+  }
+  return rest;
+}
+
+void RunScript(AutomationHost& host, const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw DataError("cannot read the events script " + path);
+  std::string line;
+  int number = 0;
+  std::vector<std::string> w;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    Words(line, &w);
+    if (w.empty() || w[0][0] == '#') continue;
+    const std::string where = path + ":" + std::to_string(number) + ": ";
+    try {
+      if (w[0] == "play" && (w.size() == 2 || w.size() == 3 || w.size() == 4)) {
+        std::optional<Descriptor> d;
+        if (w.size() >= 3 && w[2] != "-") {
+          std::ifstream f(w[2]);
+          if (!f) throw DataError("cannot read " + w[2]);
+          std::stringstream text;
+          text << f.rdbuf();
+          d = ParseDescriptorDump(text.str());
+        }
+        const int32_t option = w.size() == 4 ? int32_t(std::stol(w[3])) : 0;
+        const int16_t status = host.Play(ParseCode(w[1]), d ? &*d : nullptr, option);
+        std::cout << "play " << w[1] << " -> " << status << "\n";
+      } else if (w[0] == "notify" && w.size() == 2) {
+        host.Notify(ParseCode(w[1]));
+      } else if (w[0] == "open" && w.size() == 2) {
+        host.UserOpens(ReadImageFile(w[1], ReadOptions()).layer, w[1]);
+      } else if (w[0] == "doit" && w.size() == 2) {
+        host.DoIt(int32_t(std::stol(w[1])));
+      } else if (w[0] == "wait" && w.size() == 2) {
+        Pump(host, std::stod(w[1]) / 1000.0);
+      } else {
+        throw DataError("unknown event line \"" + line + "\"");
+      }
+    } catch (const std::invalid_argument&) {
+      throw DataError(where + "bad number in \"" + line + "\"");
+    } catch (const std::out_of_range&) {
+      throw DataError(where + "number out of range in \"" + line + "\"");
+    } catch (const DataError& e) {
+      throw DataError(where + e.what());
+    }
+  }
+}
+
+}  // namespace
+
+int PaletteCommand(const PaletteOptions& o) {
+  Document doc = ReadImageFile(o.image, ReadOptions());
+  LoadedPlugin palette;
+  std::string error;
+  const std::string bundle = o.plugins + "/DaubKit/DaubPalette.plugin";
+  if (!LoadFilterPlugin(bundle, &palette, &error)) throw DataError(error);
+  if (palette.info.kind != "automation") throw DataError(bundle + " is not an automation plug-in");
+  PrivateDisplay display;
+  if (!display.Ensure(&error)) throw DataError(error);
+
+  Recorder recorder;
+  AutomationKnobs knobs;
+  knobs.hostLimits = o.hostLimits.empty() ? HostLimits() : ParseLimits(o.hostLimits);
+  knobs.notifyNestedPlays = o.notifyNested;
+  AutomationHost host(&recorder, knobs);
+  host.OpenDocument(doc.layer, o.image);
+
+  // The filter plug-in's event: its bundle names it, else its string identifier is "lup3zurovivu".
+  const std::string filterBundle = o.plugins + "/lup3zurovivu.plugin";
+  BundleInfo filterInfo;
+  std::string eventId = "lup3zurovivu";
+  uint32_t event = 0;
+  if (ReadBundleInfo(filterBundle, &filterInfo, &error)) {
+    auto id = filterInfo.keys.find("EventID");
+    auto sid = filterInfo.keys.find("EventStringID");
+    if (id != filterInfo.keys.end() && id->second.size() == 4) event = ParseCode(id->second);
+    else if (sid != filterInfo.keys.end() && !sid->second.empty()) eventId = sid->second;
+  }
+  if (!o.filterEvent.empty()) event = ParseCode(o.filterEvent);
+  if (!event) event = host.StringID(eventId);
+  if (!o.fakeFilter.empty()) host.SetFilter(event, FakeFilter(ParseReplies(o.fakeFilter)));
+  else host.SetFilter(event, OutOfProcessFilter(o.executable, filterBundle));
+
+  host.SetPlugin(reinterpret_cast<PlAutomationEntry>(reinterpret_cast<void*>(palette.entry)));
+  const int32_t started = host.Startup();
+  int32_t stopped = 0;
+  if (started == 0) {
+    host.Notify(PL_FOURCC('N', 't', 'f', 'y'));
+    if (o.show) host.DoIt(1);
+    Pump(host, 0.05);
+    try {
+      if (!o.events.empty()) RunScript(host, o.events);
+    } catch (...) {
+      host.Shutdown();
+      throw;
+    }
+    Pump(host, 0.05);
+  }
+  stopped = host.Shutdown();
+  if (!o.record.empty()) {
+    std::ofstream out(o.record);
+    out << recorder.Text();
+    if (!out) throw DataError("cannot write " + o.record);
+  }
+  if (started != 0) {
+    std::cerr << "tavhost: the palette answered " << started << " to Startup\n";
+    return started == -128 ? 2 : 3;
+  }
+  if (stopped != 0) {
+    std::cerr << "tavhost: the palette answered " << stopped << " to Shutdown\n";
+    return 3;
+  }
+  std::cout << "palette: started and shut down\n";
+  return 0;
+}
+
+int FilterServerCommand(int fd, const std::string& bundle) {
+  std::string error;
+  const int status = ServeFilterRequests(fd, bundle, &error);
+  if (status != 0) std::cerr << "tavhost filter-server: " << error << "\n";
+  return status == 0 ? 0 : 4;
+}
+
+}  // namespace tavhost

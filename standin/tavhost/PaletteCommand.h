@@ -1,0 +1,33 @@
+// `tavhost palette` and `tavhost filter-server`.
+#ifndef TAVHOST_PALETTE_COMMAND_H
+#define TAVHOST_PALETTE_COMMAND_H
+
+#include <stdexcept>
+#include <string>
+
+namespace tavhost {
+
+// A bad value of a palette option.
+struct PaletteUsageError : std::runtime_error {
+  explicit PaletteUsageError(const std::string& m) : std::runtime_error(m) {}
+};
+
+struct PaletteOptions {
+  std::string executable;   // this program, started again as the filter server
+  std::string plugins;      // the plug-ins' tree
+  std::string image;
+  bool show = false;        // send "Do It" with play option 1 after "Ntfy"
+  std::string fakeFilter;   // dRes replies of a fake filter; empty: the real one out of process
+  std::string events;       // the events script
+  std::string hostLimits;   // full | limited | version:N | fail
+  bool notifyNested = false;
+  std::string filterEvent;  // the filter's event code; empty: as its bundle names it
+  std::string record;
+};
+
+int PaletteCommand(const PaletteOptions& options);
+int FilterServerCommand(int fd, const std::string& bundle);
+
+}  // namespace tavhost
+
+#endif
