@@ -20,7 +20,9 @@
 #include "DetailStylizer.h"
 #include "Duplex.h"
 #include "DynamicSkinSoftener.h"
+#include "EnVogue.h"
 #include "FilmTypes.h"
+#include "Flux.h"
 #include "Fog.h"
 #include "Foliage.h"
 #include "Glamour.h"
@@ -73,8 +75,10 @@ const std::vector<ipmBuiltInFilter>& ipmBuiltInFilters() {
       {"lup3::DetailStylizer", "@tavLU.filtername.DetailStylizer", &DetailStylizer::Create},  // 12
       {"lup3::Duplex", "@tavLU.filtername.Duplex", &Duplex::Create},  // 13
       {"lup3::DynamicSkinSoftener", "@tavLU.filtername.DynamicSkinSoftener", &DynamicSkinSoftener::Create},  // 14
+      {"lup3::BleachBypass", "@tavLU.filtername.BleachBypass", &EnVogue::Create},  // 15
       {"lup3::FilmEffectsFT", "@tavLU.filtername.FilmEffects", &FilmType::Create},
       {"lup3::FilmGrain", "@tavLU.filtername.FilmGrain", &Grain::Create},
+      {"lup3::Flux", "@tavLU.filtername.Flux", &Flux::Create},  // 19
       {"lup3::Fog", "@tavLU.filtername.Fog", &Fog::Create},  // 20
       {"lup3::Foliage", "@tavLU.filtername.Foliage", &Foliage::Create},                                // 21
       {"lup3::GlamourGlow", "@tavLU.filtername.GlamourGlow", &Glamour::Create},  // 22

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "PixelLanes.h"
 #include "ToneCurve.h"
 
 namespace tav::papertoner {
@@ -106,6 +107,17 @@ struct Pixel {
     g = green[m];
     b = blue[m];
   }
+
+#if defined(__SSE2__)
+  // The same on four pixels of 0..2047 (the frame's input).
+  void Step4(__m128i& r, __m128i& g, __m128i& b) const {
+    using namespace tav::point::lanes;
+    const __m128i m = Quotient(Add(Add(r, g), b), 3);
+    r = Look(red, m);
+    g = Look(green, m);
+    b = Look(blue, m);
+  }
+#endif
 };
 
 }  // namespace tav::papertoner

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "PixelLanes.h"
 #include "ToneCurve.h"
 #include "tavImage.h"
 
@@ -91,6 +92,19 @@ struct Pixel {
     g = green[lum + ((g - lum) * k) / 100];
     b = blue[lum + ((b - lum) * k) / 100];
   }
+
+#if defined(__SSE2__)
+  // The same on four pixels of 0..2047 (the frame's input); each product is at most 2047 x 100.
+  void Step4(__m128i& r, __m128i& g, __m128i& b) const {
+    using namespace tav::point::lanes;
+    const __m128i lum = Quotient(Add(Add(r, g), b), 3);
+    const __m128 kf = _mm_set1_ps(float(k)), hundred = _mm_set1_ps(100.0f);
+    const auto at = [&](__m128i c) { return Add(lum, Quotient(_mm_mul_ps(Float(Sub(c, lum)), kf), hundred)); };
+    r = Look(red, at(r));
+    g = Look(green, at(g));
+    b = Look(blue, at(b));
+  }
+#endif
 };
 
 }  // namespace tav::procontrast

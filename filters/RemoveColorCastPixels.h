@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "PixelLanes.h"
 #include "PixelMath.h"
 
 namespace tav::point {
@@ -22,6 +23,15 @@ struct RemoveColorCastPixel {
     g = green[g];
     b = blue[b];
   }
+
+#if defined(__SSE2__)
+  // The same on four pixels: the lanes looked up one by one.
+  void Step4(__m128i& r, __m128i& g, __m128i& b) const {
+    r = lanes::Look(red, r);
+    g = lanes::Look(green, g);
+    b = lanes::Look(blue, b);
+  }
+#endif
 };
 
 // Derived by PreFilter from the parameters.

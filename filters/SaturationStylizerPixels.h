@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "PixelLanes.h"
+
 namespace tav::saturation {
 
 // The pages of the style tab ("LUPTab").
@@ -41,6 +43,28 @@ struct RemoveBrightness {
     }
     // clang-format on
   }
+
+#if defined(__SSE2__)
+  // The same on four pixels of 0..2047 (the frame's input), reading the already written
+  // channels where the scalar form does; each product is at most 4094 x 200.
+  void Step4(__m128i& r, __m128i& g, __m128i& b) const {
+    using namespace tav::point::lanes;
+    const __m128 sf = _mm_set1_ps(float(s)), hundred = _mm_set1_ps(100.0f);
+    const auto F = [&](__m128i x) { return Add(Quotient(_mm_mul_ps(Float(x), sf), hundred), Set(k)); };
+    const __m128i R = r, G = g, B = b;
+    const __m128i L = _mm_srai_epi32(Add(Add(R, _mm_add_epi32(G, G)), B), 2);
+    // clang-format off
+    switch (style) {
+      case 0: r = F(Sub(R, L)); g = F(Sub(G, L)); b = F(Sub(B, L)); break;
+      case 1: r = F(Sub(R, L)); g = F(Sub(B, L)); b = F(Sub(g, L)); break;
+      case 2: r = F(Sub(R, L)); g = F(Sub(G, L)); b = F(Sub(L, B)); break;
+      case 3: r = F(Sub(G, L)); g = F(Sub(r, L)); b = F(Sub(L, B)); break;
+      case 4: r = F(Sub(B, L)); g = F(Sub(L, r)); b = F(Sub(g, L)); break;
+      default: r = F(Sub(L, R)); g = F(Sub(B, L)); b = F(Sub(g, L)); break;
+    }
+    // clang-format on
+  }
+#endif
 };
 
 // Saturation to Brightness: nudge 0..100 (50 none), saturation 0..100, brightness 0..100.
@@ -65,6 +89,22 @@ struct SaturationToBrightness {
     g = Y + dG * saturation / 25;
     b = Y + dB * saturation / 25;
   }
+
+#if defined(__SSE2__)
+  // The same on four pixels of 0..2047 (the frame's input); each product stays below 7000 x 100.
+  void Step4(__m128i& r, __m128i& g, __m128i& b) const {
+    using namespace tav::point::lanes;
+    const __m128i R = Add(r, Set(oR)), G = Add(g, Set(oG)), B = Add(b, Set(oB));
+    const __m128i L = _mm_srai_epi32(Add(Add(_mm_add_epi32(R, R), G), B), 2);
+    const __m128i dR = Sub(R, L), dG = Sub(G, L), dB = Sub(B, L);
+    const __m128i spread = Add(Add(Abs(dR), Abs(dG)), Abs(dB));
+    const __m128i Y = Quotient(_mm_mul_ps(Float(spread), _mm_set1_ps(float(brightness))), _mm_set1_ps(20.0f));
+    const __m128 sat = _mm_set1_ps(float(saturation)), d = _mm_set1_ps(25.0f);
+    r = Add(Y, Quotient(_mm_mul_ps(Float(dR), sat), d));
+    g = Add(Y, Quotient(_mm_mul_ps(Float(dG), sat), d));
+    b = Add(Y, Quotient(_mm_mul_ps(Float(dB), sat), d));
+  }
+#endif
 };
 
 }  // namespace tav::saturation

@@ -262,6 +262,40 @@ struct ColorizePixel {
     g = Channel(1, G, y);
     b = Channel(2, B, y);
   }
+
+#if defined(__SSE2__)
+  // Channel on four lanes; the method is the same for every lane. With a protection curve of
+  // 0..2047 every product stays below 2^24 (at most 2047 x 255 and 2 x 2400 x 100).
+  __m128i Channel4(int i, __m128i p, __m128i y) const {
+    using namespace tav::point::lanes;
+    const auto times = [](__m128i v, int32_t f) { return _mm_mul_ps(Float(v), _mm_set1_ps(float(f))); };
+    const __m128 hundred = _mm_set1_ps(100.0f), d255 = _mm_set1_ps(255.0f);
+    switch (method) {
+      case 0:
+      case 1: {
+        const __m128i tinted = Quotient(times(method == 0 ? p : y, c[i]), d255);
+        return Quotient(_mm_add_ps(times(tinted, s), times(p, 100 - s)), hundred);
+      }
+      case 2: return Add(p, Set(d[i]));
+      case 3: {
+        const __m128i mixed = Quotient(_mm_add_ps(times(p, 120 - s), _mm_set1_ps(float(8 * s * c[i]))), _mm_set1_ps(120.0f));
+        return Add(Quotient(times(Sub(mixed, Set(1024)), 100 + s), hundred), Set(1024));
+      }
+      case 4: return Look(curve[i], y);
+      case 5: return Look(curve[i], QuotientPow2<1>(Add(y, p)));
+      default: return p;
+    }
+  }
+
+  void Step4(__m128i& r, __m128i& g, __m128i& b) const {
+    using namespace tav::point::lanes;
+    const __m128i R = Look(protect, r), G = Look(protect, g), B = Look(protect, b);
+    const __m128i y = Quotient(Add(Add(R, G), B), 3);
+    r = Channel4(0, R, y);
+    g = Channel4(1, G, y);
+    b = Channel4(2, B, y);
+  }
+#endif
 };
 
 // A colour curve of methods 4 and 5 for the colour byte k at strength s: a parabola of

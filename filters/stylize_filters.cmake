@@ -4,11 +4,16 @@ target_include_directories(tav_floatrowtable PUBLIC ${CMAKE_CURRENT_LIST_DIR}/fr
 target_compile_options(tav_floatrowtable PRIVATE -O3)
 
 add_library(tav_filters_stylize STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/DetailStylizer.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/DetailStylizer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Flux.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EnVogue.cpp)
 target_include_directories(tav_filters_stylize PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/framework)
-target_link_libraries(tav_filters_stylize PUBLIC tav_filters_softglow tav_filters_positional tav_filters_point
+target_link_libraries(tav_filters_stylize PUBLIC tav_kernelframe tav_filters_softglow tav_filters_positional tav_filters_point
                       tav_pointframe tav_floatrowtable tav_filterframework)
 target_compile_options(tav_filters_stylize PRIVATE -O3)
 
 # The module's registration list names these classes.
 target_link_libraries(tav_filters PUBLIC tav_filters_stylize)
+
+# The list thumbnails of these filters are drawn by the bitmap generator with their own arithmetic.
+target_sources(tav_bitmap_generator PRIVATE ${CMAKE_CURRENT_LIST_DIR}/StylizeThumbnails.cpp)

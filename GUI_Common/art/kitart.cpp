@@ -1184,6 +1184,90 @@ int main(int argc, char** argv) {
     kit.Picture("nbAreaBottom", bottom);
   }
 
+  // ---- preview control panel ----
+  // Tool buttons (arrow 10 x 10, loupe 10 x 12, hand 10 x 14, background 14 x 14), view-bar
+  // segments 27 x 18 and filter-browser toggle segments 18 x 11; each normal and selected.
+  {
+    const Rgb toolInk{178, 178, 178}, toolInkSel{255, 255, 255};
+    const char* arrowRows[] = {"#.........", "##........", "###.......", "####......", "#####.....",
+                               "######....", "###.......", "#.##......", "...##.....", "...##....."};
+    const char* loupeRows[] = {"..####....", ".#....#...", "#......#..", "#......#..", "#......#..", "#......#..",
+                               ".#....#...", "..#####...", "......##..", ".......##.", "........##", ".........#"};
+    const char* handRows[] = {"....#.....", "..#.#.#...", "..#.#.#...", "..#.#.#.#.", "..#.#.#.#.",
+                              "..#######.", "#.#######.", "##.######.", ".#.######.", "..#######.",
+                              "..######..", "...#####..", "...#####..", "...#####.."};
+    // Background: a ring whose left half is filled (light against dark), 14 x 14.
+    auto background = [](Rgb ink) {
+      Img m(14, 14);
+      for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < 14; ++x) {
+          const double dx = x - 6.5, dy = y - 6.5, d = std::sqrt(dx * dx + dy * dy);
+          if ((d <= 6.6 && d >= 5.4) || (d < 5.4 && x < 7)) m.Set(x, y, ink);
+        }
+      return m;
+    };
+    kit.Picture("ppToolArrow", Solid(Glyph(10, 10, arrowRows, toolInk)));
+    kit.Picture("ppToolArrowSel", Solid(Glyph(10, 10, arrowRows, toolInkSel)));
+    kit.Picture("ppToolLoupe", Solid(Glyph(10, 12, loupeRows, toolInk)));
+    kit.Picture("ppToolLoupeSel", Solid(Glyph(10, 12, loupeRows, toolInkSel)));
+    kit.Picture("ppToolHand", Solid(Glyph(10, 14, handRows, toolInk)));
+    kit.Picture("ppToolHandSel", Solid(Glyph(10, 14, handRows, toolInkSel)));
+    kit.Picture("ppToolBackground", background(toolInk));
+    kit.Picture("ppToolBackgroundSel", background(toolInkSel));
+
+    // View-bar segments: line art of one or two frames; the divider red in the selected look.
+    const Rgb line{146, 146, 146}, lineSel{255, 255, 255}, divider{224, 104, 104};
+    auto frame = [](Img& m, int x0, int y0, int w, int h, Rgb ink) {
+      for (int x = x0; x < x0 + w; ++x) {
+        m.Set(x, y0, ink);
+        m.Set(x, y0 + h - 1, ink);
+      }
+      for (int y = y0; y < y0 + h; ++y) {
+        m.Set(x0, y, ink);
+        m.Set(x0 + w - 1, y, ink);
+      }
+    };
+    auto view = [&](int kind, bool selected) {  // 0 single, 1 split vertical, 2 side by side, 3 split horizontal
+      Img m(27, 18);
+      const Rgb ink = selected ? lineSel : line, cut = selected ? divider : line;
+      if (kind == 2) {
+        frame(m, 4, 4, 9, 10, ink);
+        frame(m, 14, 4, 9, 10, ink);
+      } else {
+        frame(m, 5, 3, 17, 12, ink);
+        if (kind == 1)
+          for (int y = 2; y < 16; ++y) m.Set(13, y, cut);
+        if (kind == 3)
+          for (int x = 4; x < 23; ++x) m.Set(x, 9, cut);
+      }
+      return m;
+    };
+    const char* viewNames[] = {"ppViewNormal", "ppViewSplitVert", "ppViewSideBySide", "ppViewSplitHoriz"};
+    for (int k = 0; k < 4; ++k) {
+      kit.Picture(viewNames[k], view(k, false));
+      kit.Picture(std::string(viewNames[k]) + "Sel", view(k, true));
+    }
+
+    // Filter-browser toggle: the image alone, or the image with the list at its left.
+    auto toggle = [&](int kind, Rgb ink) {
+      Img m(18, 11);
+      frame(m, 2, 1, 14, 9, ink);
+      if (kind == 1) {
+        for (int y = 1; y < 10; ++y) m.Set(7, y, ink);
+        for (int y = 3; y < 9; y += 2)
+          for (int x = 4; x < 6; ++x) m.Set(x, y, ink);
+      }
+      return m;
+    };
+    kit.Picture("ppToggleImage", toggle(0, line));
+    kit.Picture("ppToggleImageSel", toggle(0, lineSel));
+    kit.Picture("ppToggleList", toggle(1, line));
+    kit.Picture("ppToggleListSel", toggle(1, lineSel));
+    // The second set: segment 1 as a two-tone picture (grey glyph over blue), lit when selected.
+    kit.Picture("ppToggleListTwoTone", TwoTone(toggle(1, {150, 150, 150})));
+    kit.Picture("ppToggleListTwoToneSel", TwoTone(toggle(1, {240, 240, 240})));
+  }
+
   // ---- gallery icons ----
   Out gal;
   gal.ns = "galleryart";

@@ -6,6 +6,7 @@
 #include <wx/config.h>
 #include <wx/tooltip.h>
 #include <wx/utils.h>
+#include <wx/window.h>
 
 #include "Localizer/Localizer.h"
 #include "MessageDialog.h"
@@ -92,6 +93,13 @@ void OpenHelp(const wxString& pluginFolder) {
   }
   wxBusyCursor busy;
   wxLaunchDefaultBrowser(url, wxBROWSER_NEW_WINDOW);
+}
+
+void ActAsOkButton(wxWindow* dialog) {
+  if (!dialog) return;
+  wxCommandEvent click(wxEVT_COMMAND_BUTTON_CLICKED, kOK);
+  click.SetEventObject(dialog);
+  dialog->GetEventHandler()->ProcessEvent(click);
 }
 
 }  // namespace dialogmsg

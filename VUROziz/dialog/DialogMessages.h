@@ -50,4 +50,7 @@ wxString HelpPageUrl(const wxString& pluginFolder);
 // Opens the help page in the browser; a browser that cannot start is not reported.
 void OpenHelp(const wxString& pluginFolder);
 
+// Return and keypad Enter: the dialog's own handler gets the click of its OK button (id 5100).
+void ActAsOkButton(wxWindow* dialog);
+
 }  // namespace dialogmsg

@@ -8,6 +8,7 @@
 #include <wx/wfstream.h>
 
 #include "DialogMessages.h"
+#include "FoldPanel.h"
 #include "DynamicParametersHostIPM.h"
 #include "IPMFilterRegistry.h"
 #include "Localizer/Localizer.h"
@@ -35,6 +36,26 @@ wxString ShortName(const wxString& classId) {
 }
 
 wxString DefaultDataFolder() { return wxString::FromUTF8(pl::UserDataDir()) + "/Tav Software/LUP3"; }
+
+int FilterPanelMinWidth(const wxString& language) {
+  return language == "ja" || language == "fr" || language == "it" ? 275 : 225;
+}
+
+QuickSaveSlotPanel* CreateSlotRow(wxWindow* dialog, wxConfigBase* preferences) {
+  return new QuickSaveSlotPanel(dialog, wxNewId(), ReadSlotCount(preferences), true, wxDefaultPosition,
+                                wxDefaultSize, 0, "QuickSaveSlotPanel", true,
+                                Localizer::Translate("@VUROziz.Toolbar.QuickSaveSlotsCtrl.DefaultText.Label"),
+                                Localizer::Translate("@VUROziz.Toolbar.QuickSaveSlotsCtrl.availableText.Label"),
+                                Localizer::Translate("@VUROziz.Toolbar.QuickSaveSlotsCtrl.setButton.Label"));
+}
+
+void AddSlotSection(FoldPanel* column, QuickSaveSlotPanel* row, wxConfigBase* preferences) {
+  if (!column || !row) return;
+  column->AddSection(Localizer::Translate("@VUROziz.Toolbar.QuickSaveSlotsCtrl.Title.Label"), row, true, 7);
+  long show = 0;
+  if (preferences) preferences->Read("ShowQSS", &show, 0L);
+  column->ExpandSection(row, show != 0);
+}
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <wx/string.h>
 
 class DynamicParametersHostIPM;
+class FoldPanel;
 class IPMFilterRegistry;
 class QuickSaveSlotPanel;
 class wxCommandEvent;
@@ -30,6 +31,16 @@ int ReadSlotCount(wxConfigBase* preferences);
 wxString ShortName(const wxString& classId);
 // The user's slot folder: the XDG data folder + "/Tav Software/LUP3".
 wxString DefaultDataFolder();
+
+// The control column's parts around the slots (the dialog builds the column):
+// the filter panel's minimum width, 275 for the languages "ja", "fr" and "it", else 225;
+int FilterPanelMinWidth(const wxString& language);
+// the slot row: a new window id, the slot count of the preferences, numbers and the default row
+// shown, and the translated texts;
+QuickSaveSlotPanel* CreateSlotRow(wxWindow* dialog, wxConfigBase* preferences);
+// the row as the column's section titled "QUICK SAVE SLOTS", folded by a click on its header,
+// 7 pixels around it, open when the preference "ShowQSS" is not 0.
+void AddSlotSection(FoldPanel* column, QuickSaveSlotPanel* row, wxConfigBase* preferences);
 
 // The configuration object over the filter's slot file, made and seeded as above; none when the
 // folder cannot be made, the id's short name cannot name a file inside it, or what lies there is

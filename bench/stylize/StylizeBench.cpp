@@ -1,4 +1,4 @@
-// The final render of the stylize filters over a 6000 x 4000 RGB image, 8 and 16 bits, at every
+// The final render of the stylize filters (Dozeza Doduvoza, Flux, Du Vovad) over a 6000 x 4000 RGB image, 8 and 16 bits, at every
 // level, in megapixels per second: PreFilter once, then Filter over tiles of 1024 x 1024 (rows
 // outer, columns inner) as the host renders; the input is the whole image, so every tile's blur
 // finds its margin; each call makes, blurs and releases its scratch images through the host record.
@@ -11,6 +11,8 @@
 #include "BenchHost.h"
 #include "BenchImage.h"
 #include "DetailStylizer.h"
+#include "EnVogue.h"
+#include "Flux.h"
 #include "LoopMembers.h"
 #include "tavBlur.h"
 
@@ -53,6 +55,14 @@ void PopArt16(benchmark::State& s) { FilterRender<DetailStylizer>(s, 2, {}); }
 void WeirdLines8(benchmark::State& s) { FilterRender<DetailStylizer>(s, 1, {{"LUPTab", 3}, {"popupWL", 3}}); }
 void WeirdLines16(benchmark::State& s) { FilterRender<DetailStylizer>(s, 2, {{"LUPTab", 3}, {"popupWL", 3}}); }
 
+// Flux: its default method (the displaced blur) and a channel spread (three displaced reads).
+void Flux8(benchmark::State& s) { FilterRender<Flux>(s, 1, {}); }
+void Flux16(benchmark::State& s) { FilterRender<Flux>(s, 2, {}); }
+void FluxSpread8(benchmark::State& s) { FilterRender<Flux>(s, 1, {{"popup", 4}}); }
+// Du Vovad at its defaults.
+void BleachBypass8(benchmark::State& s) { FilterRender<EnVogue>(s, 1, {}); }
+void BleachBypass16(benchmark::State& s) { FilterRender<EnVogue>(s, 2, {}); }
+
 }  // namespace
 
 #define TAV_LEVELS ->Arg(kTavLevelPortable)->Arg(kTavLevelSSE)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond)
@@ -60,3 +70,8 @@ BENCHMARK(PopArt8) TAV_LEVELS;
 BENCHMARK(PopArt16) TAV_LEVELS;
 BENCHMARK(WeirdLines8) TAV_LEVELS;
 BENCHMARK(WeirdLines16) TAV_LEVELS;
+BENCHMARK(Flux8) TAV_LEVELS;
+BENCHMARK(Flux16) TAV_LEVELS;
+BENCHMARK(FluxSpread8) TAV_LEVELS;
+BENCHMARK(BleachBypass8) TAV_LEVELS;
+BENCHMARK(BleachBypass16) TAV_LEVELS;

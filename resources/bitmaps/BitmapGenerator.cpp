@@ -18,6 +18,7 @@ bool ToneColorThumbnailPixel(const std::string& picture, int id, int x, int y, i
 bool PositionalThumbnailPixel(const std::string& picture, int id, int x, int y, int width, int height, int rgb[3]);
 bool SoftGlowThumbnailPixel(const std::string& picture, int id, int x, int y, int width, int height, int rgb[3]);
 bool FilmThumbnailPixel(const std::string& picture, int id, int x, int y, int width, int height, int rgb[3]);
+bool StylizeThumbnailPixel(const std::string& picture, int id, int x, int y, int width, int height, int rgb[3]);
 
 namespace {
 
@@ -87,6 +88,9 @@ Rgb Pixel(const Entry& e, int x, int y) {
     return {rendered[0], rendered[1], rendered[2]};
   }
   if (FilmThumbnailPixel(e.picture, e.id, x, y, e.width, e.height, rendered)) {
+    return {rendered[0], rendered[1], rendered[2]};
+  }
+  if (StylizeThumbnailPixel(e.picture, e.id, x, y, e.width, e.height, rendered)) {
     return {rendered[0], rendered[1], rendered[2]};
   }
   // "thumb": a strip from dark to the id's hue to light, with a soft top-down shade.

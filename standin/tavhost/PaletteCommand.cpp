@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "Display.h"
+#include "pl/dialog_script.h"
 #include "pl/runloop.h"
 #include "standin/automation/automation_host.h"
 #include "standin/automation/filter_server.h"
@@ -175,7 +176,17 @@ int PaletteCommand(const PaletteOptions& o) {
   if (!o.filterEvent.empty()) event = ParseCode(o.filterEvent);
   if (!event) event = host.StringID(eventId);
   if (!o.fakeFilter.empty()) host.SetFilter(event, FakeFilter(ParseReplies(o.fakeFilter)));
-  else host.SetFilter(event, OutOfProcessFilter(o.executable, filterBundle));
+  else {
+    // The filter's dialog: answered as told; on a display nobody can see, with its default button.
+    std::vector<std::string> answers = o.answers;
+    if (answers.empty() && display.Started()) answers.push_back("default");
+    std::vector<std::string> arguments;
+    for (const std::string& a : answers) {
+      arguments.push_back("--answer");
+      arguments.push_back(a);
+    }
+    host.SetFilter(event, OutOfProcessFilter(o.executable, filterBundle, arguments));
+  }
 
   host.SetPlugin(reinterpret_cast<PlAutomationEntry>(reinterpret_cast<void*>(palette.entry)));
   const int32_t started = host.Startup();
@@ -210,7 +221,9 @@ int PaletteCommand(const PaletteOptions& o) {
   return 0;
 }
 
-int FilterServerCommand(int fd, const std::string& bundle) {
+int FilterServerCommand(int fd, const std::string& bundle, const std::vector<std::string>& answers) {
+  pl::test::DialogScript::Reset();
+  if (!answers.empty()) pl::test::DialogScript::SetAnswers(answers);
   std::string error;
   const int status = ServeFilterRequests(fd, bundle, &error);
   if (status != 0) std::cerr << "tavhost filter-server: " << error << "\n";

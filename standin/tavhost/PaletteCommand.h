@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tavhost {
 
@@ -23,10 +24,11 @@ struct PaletteOptions {
   bool notifyNested = false;
   std::string filterEvent;  // the filter's event code; empty: as its bundle names it
   std::string record;
+  std::vector<std::string> answers;  // how the filter's dialogs are answered (tavhost's --answer)
 };
 
 int PaletteCommand(const PaletteOptions& options);
-int FilterServerCommand(int fd, const std::string& bundle);
+int FilterServerCommand(int fd, const std::string& bundle, const std::vector<std::string>& answers);
 
 }  // namespace tavhost
 

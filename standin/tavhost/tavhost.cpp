@@ -687,11 +687,12 @@ int main(int argc, char** argv) {
       p.filterEvent = o.filterEvent;
       p.notifyNested = o.notifyNested;
       p.record = o.record;
+      p.answers = o.answers;
       return tavhost::PaletteCommand(p);
     }
     if (o.command == "filter-server") {
       if (o.fd < 0 || o.plugin.empty()) throw UsageError("filter-server needs --fd N and --plugin BUNDLE");
-      return tavhost::FilterServerCommand(o.fd, o.plugin);
+      return tavhost::FilterServerCommand(o.fd, o.plugin, o.answers);
     }
     if (o.command == "about" || o.command == "run" || o.command == "repeat" || o.command == "play")
       return RunPlugin(o);

@@ -28,6 +28,8 @@
 #include "ContrastOnly.h"
 #include "DarkenLightenCenter.h"
 #include "DetailStylizer.h"
+#include "EnVogue.h"
+#include "Flux.h"
 #include "Duplex.h"
 #include "DynamicSkinSoftener.h"
 #include "FilmTypes.h"
@@ -153,6 +155,10 @@ const std::vector<FilterCase>& Filters() {
       Of<InfraredFilm>("lup3::InfraredFilm", {{"popup", 2}, {"slider3val", 90}, {"slider1adv", 30}}, false),
       // Dozeza Doduvoza blurs its input through the host's linear blur.
       Of<DetailStylizer>("lup3::DetailStylizer", {{"LUPTab", 3}, {"popupWL", 3}, {"slider1valWL", 80}}, false),
+      // Flux blurs its input through the host's Gaussian blur; Du Vovad blurs a scratch image of
+      // its own, whose dither follows each call's rectangle.
+      Of<Flux>("lup3::Flux", {{"popup", 4}, {"slider1val", 80}, {"slider2val", 100}}, false),
+      Of<EnVogue>("lup3::BleachBypass", {{"slider2val", 0}, {"slider4val", 100}, {"slider1adv", 60}, {"slider2adv", 30}}),
       // Sunshine blurs its own prefiltered copy, so its input may come in a grid of tiles.
       Of<Sunshine>("lup3::Sunshine", {{"popupA", 1}, {"popupB", 0}, {"slider3val", 7}, {"slider7val", 100}}),
       // The texture filters blur their input through the host's real blur.

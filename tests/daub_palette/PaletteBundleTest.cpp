@@ -147,4 +147,20 @@ TEST(FilterServer, TheFilterRunsInAChildAndAnswersPixelsAndItsDescriptor) {
   }
 }
 
+// A play that shows the filter's dialog: the child answers it as the host was told.
+TEST(FilterServer, TheFiltersDialogIsAnsweredAsTheHostWasTold) {
+  const std::string tavhost = std::string(std::getenv("TAV_BINARY_DIR")) + "/standin/tavhost/tavhost";
+  standin::FilterRunner runner =
+      standin::OutOfProcessFilter(tavhost, PluginsDir() + "/lup3zurovivu.plugin", {"--answer", "default"});
+  standin::Image pixels = standin::Image::Make(64, 48, 8, kPlColourRGB, true);
+  for (standin::Plane& p : pixels.planes) p.bytes().assign(p.bytes().size(), 200);
+  standin::Descriptor played;
+  played.Put(FourCC("P001"), standin::Text{"str:SelectedFilter=lup3::Vignette"});
+  std::optional<standin::Descriptor> result;
+  ASSERT_EQ(0, runner(&played, kPlDialogDisplay, &pixels, &result));
+  ASSERT_TRUE(result);
+  EXPECT_EQ("str:SelectedFilter=lup3::Vignette", result->GetText(FourCC("p000")).value_or(""));
+  EXPECT_NE(200, pixels.planes[0].At(0, 0));
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <wx/fileconf.h>
+#include <wx/frame.h>
 #include <wx/sstream.h>
 
 #include "DialogMessages.h"
@@ -117,6 +118,17 @@ TEST(Help, UrlPointsAtTheHelpFolderWithSpacesEscaped) {
   SetBrowserFunction(nullptr);
   ASSERT_EQ(1u, opened.size());
   EXPECT_EQ("file:///x%20y/Help/index.html", opened[0]);
+}
+
+TEST(EnterKey, ActsAsTheOkButtonOfTheDialog) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "dialog");
+  std::vector<int> clicks;
+  frame->Bind(wxEVT_COMMAND_BUTTON_CLICKED, [&](wxCommandEvent& e) { clicks.push_back(e.GetId()); });
+  ActAsOkButton(frame);
+  ActAsOkButton(nullptr);
+  ASSERT_EQ(1u, clicks.size());
+  EXPECT_EQ(5100, clicks[0]);
+  frame->Destroy();
 }
 
 }  // namespace

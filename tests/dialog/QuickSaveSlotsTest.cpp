@@ -18,6 +18,7 @@
 
 #include "DialogMessages.h"
 #include "DynamicParametersHostIPM.h"
+#include "FoldPanel.h"
 #include "IPMFilterRegistry.h"
 #include "KitTestSupport.h"
 #include "PhotoRender.h"
@@ -122,6 +123,35 @@ TEST(SlotNaming, ShortNameAndSlotCount) {
   EXPECT_EQ(100, quicksave::ReadSlotCount(&prefs));
   prefs.Write("QuickSaveSlotCount", -2L);
   EXPECT_EQ(1, quicksave::ReadSlotCount(&prefs));
+}
+
+TEST_F(Slots, ControlColumnGetsTheRowWithItsCountTextsAndSectionState) {
+  EXPECT_EQ(275, quicksave::FilterPanelMinWidth("ja"));
+  EXPECT_EQ(275, quicksave::FilterPanelMinWidth("fr"));
+  EXPECT_EQ(275, quicksave::FilterPanelMinWidth("it"));
+  EXPECT_EQ(225, quicksave::FilterPanelMinWidth("en"));
+  EXPECT_EQ(225, quicksave::FilterPanelMinWidth("de"));
+
+  wxStringInputStream empty{wxString()};
+  wxFileConfig prefs(empty);
+  prefs.Write("QuickSaveSlotCount", 250L);
+  auto* column = new FoldPanel(panel(), 0, false);
+  QuickSaveSlotPanel* row = quicksave::CreateSlotRow(panel(), &prefs);
+  EXPECT_EQ(100, row->GetSlotCount());
+  EXPECT_EQ("QuickSaveSlotPanel", row->GetName());
+  EXPECT_NE(slotPanel->GetId(), row->GetId());
+  EXPECT_FALSE(row->IsValidName("Default", 1));
+  EXPECT_FALSE(row->IsValidName("Available", 1));
+  quicksave::AddSlotSection(column, row, &prefs);
+  EXPECT_FALSE(column->IsSectionExpanded(row)) << "ShowQSS missing: closed";
+
+  prefs.Write("ShowQSS", 1L);
+  prefs.DeleteEntry("QuickSaveSlotCount");
+  QuickSaveSlotPanel* second = quicksave::CreateSlotRow(panel(), &prefs);
+  EXPECT_EQ(4, second->GetSlotCount());
+  EXPECT_EQ(wxSize(200, 75), second->GetBestSize());
+  quicksave::AddSlotSection(column, second, &prefs);
+  EXPECT_TRUE(column->IsSectionExpanded(second));
 }
 
 TEST_F(Slots, FileLivesInTheDataFolderAndIsSeededOnceFromTheConfigFolder) {

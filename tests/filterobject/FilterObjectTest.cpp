@@ -3,7 +3,9 @@
 // the cached and generic buffer paths and the faults they must not have.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -11,6 +13,7 @@
 
 #include "DynamicParametersCommon.h"
 #include "FakePreview.h"
+#include "HostRange16.h"
 #include "FilterObject.h"
 #include "IPMFilterBuffer.h"
 #include "IPMFilterObject.h"
@@ -726,6 +729,34 @@ TEST(IPMFilterBuffer, NoMaskDrawnOutsideTheBufferOrWithoutOne) {
   alien.Render(none, &r, 1, 1, 15);
   EXPECT_EQ(250, none.GetRed(0, 0));  // drawn as the buffer: mode 15 is the composite
   EXPECT_EQ(20, none.GetGreen(0, 0));
+}
+
+// The host's 16-bit range (0..32768) and the filters' (0..65535): every value both ways, in rows
+// whose lengths put values both in the eight-sample groups and in the rest, converted in place
+// and into another row, against the truncated products v x 65535 / 32768 (at most 65535) and
+// v x 32768 / 65535.
+TEST(HostRange16, RowsConvertEveryValueLikeTheTruncatedProducts) {
+  std::vector<uint16_t> all(65536);
+  for (uint32_t v = 0; v < 65536; ++v) all[v] = uint16_t(v);
+  for (const int32_t length : {65536, 65533, 7}) {
+    SCOPED_TRACE(length);
+    for (int32_t start = 0; start < 65536; start += length) {
+      const int32_t n = std::min<int32_t>(length, 65536 - start);
+      std::vector<uint16_t> filter(all.begin() + start, all.begin() + start + n), host(n);
+      tav::hostrange::ToFilterRow(filter.data(), filter.data(), n);
+      tav::hostrange::ToHostRow(all.data() + start, host.data(), n);
+      for (int32_t i = 0; i < n; ++i) {
+        const double v = start + i;
+        const uint16_t wantFilter = uint16_t(std::min(65535.0, std::trunc(v * 65535.0 / 32768.0)));
+        const uint16_t wantHost = uint16_t(std::trunc(v * 32768.0 / 65535.0));
+        if (filter[i] != wantFilter || host[i] != wantHost) {
+          ADD_FAILURE() << "value " << v << ": " << filter[i] << " for " << wantFilter << ", " << host[i] << " for "
+                        << wantHost;
+          return;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "FoliagePixels.h"
 #include "PolarizationPixels.h"
+#include "RemoveColorCastPixels.h"
 #include "SkylightFilterPixels.h"
 #include "SolarizationPixels.h"
 #include "StepLanes.h"
@@ -319,6 +320,14 @@ TEST(SolarizationPixels, FourLaneStepMatchesTheScalarStep) {
                                                       uint32_t(method + 100 * saturation), {}}));
     }
   }
+}
+
+// Remove Color Cast's four-lane step against its scalar step, with random curves of 0..2047.
+TEST(RemoveColorCastPixels, FourLaneStepMatchesTheScalarStep) {
+  std::mt19937 rng(89);
+  const RandomCurve red(rng), green(rng), blue(rng);
+  EXPECT_EQ(0, LaneMismatches(tav::point::RemoveColorCastPixel{red.zero(), green.zero(), blue.zero()},
+                              LaneInputs{1, 20000, 89, {}}));
 }
 
 // Skylight Filter's four-lane step against its scalar step over every strength, with random

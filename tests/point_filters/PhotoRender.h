@@ -153,6 +153,9 @@ inline const std::vector<Play>& Plays() {
       {"lup3::InfraredFilm", "popup", 8},          {"lup3::HighKey", "slider1val", 100},
       // Pop Art and Stairs step at fixed levels: a sample the host rounds across a step jumps it.
       {"lup3::DetailStylizer", "LUPTab", 1, false, 48},
+      // A map value the host rounds across a shift step moves the sample a pixel.
+      {"lup3::Flux", "popup", 2, false, 48},
+      {"lup3::BleachBypass", "slider4val", 100, true},
   };
   return plays;
 }

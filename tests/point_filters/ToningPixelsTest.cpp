@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "InkPixels.h"
@@ -728,6 +729,41 @@ TEST(InkPixels, FourLaneStepMatchesTheScalarStep) {
           << "set " << set << " strength " << strength;
     }
   }
+}
+// Saturation Stylizer's two four-lane steps and Pro Contrast's against their scalar steps.
+TEST(SaturationStylizerPixels, FourLaneStepsMatchTheScalarSteps) {
+  for (int32_t style = -1; style <= 6; ++style) {
+    for (const auto& [brightness, saturation] : {std::pair{0, 0}, {50, 100}, {100, 200}, {13, 171}}) {
+      const tav::saturation::RemoveBrightness pixel(brightness, saturation, style);
+      EXPECT_EQ(0, pointtest::LaneMismatches(
+                       pixel, pointtest::LaneInputs{saturation == 200 && style == 1 ? 1 : 6, 10000, uint32_t(style + 1), {}}))
+          << "style " << style << " brightness " << brightness << " saturation " << saturation;
+    }
+  }
+  for (const int32_t nudge : {0, 33, 50, 100}) {
+    for (const auto& [saturation, brightness] : {std::pair{0, 0}, {100, 100}, {57, 21}}) {
+      const tav::saturation::SaturationToBrightness pixel(nudge, saturation, brightness);
+      EXPECT_EQ(0, pointtest::LaneMismatches(
+                       pixel, pointtest::LaneInputs{nudge == 0 && saturation == 100 ? 1 : 6, 10000, uint32_t(nudge), {}}))
+          << "nudge " << nudge << " saturation " << saturation << " brightness " << brightness;
+    }
+  }
+}
+
+TEST(ProContrastPixels, FourLaneStepMatchesTheScalarStep) {
+  std::mt19937 rng(79);
+  for (int32_t correct = 0; correct <= 100; correct += 4) {
+    const pointtest::RandomCurve red(rng), green(rng), blue(rng);
+    const tav::procontrast::Pixel pixel(correct, red.zero(), green.zero(), blue.zero());
+    EXPECT_EQ(0, pointtest::LaneMismatches(pixel, pointtest::LaneInputs{correct == 100 ? 1 : 6, 20000, uint32_t(correct), {}}))
+        << "correct contrast " << correct;
+  }
+}
+TEST(PaperTonerPixels, FourLaneStepMatchesTheScalarStep) {
+  std::mt19937 rng(83);
+  const pointtest::RandomCurve red(rng), green(rng), blue(rng);
+  EXPECT_EQ(0, pointtest::LaneMismatches(tav::papertoner::Pixel{red.zero(), green.zero(), blue.zero()},
+                                         pointtest::LaneInputs{1, 20000, 83, {}}));
 }
 #endif
 

@@ -1,8 +1,8 @@
 // A host record for driving the soft-glow filters: int, string, bitmap-handle and histogram
 // parameters by name (16 for a missing name), the integer writes in order, a cancel query that
 // answers true from a chosen question on, and an image suite whose scratch images are counted
-// and whose linear blur is the real one, a copy (clamped to the source, any rectangle) or a
-// failure. The image slots take no host record: the latest GlowHost serves them.
+// and whose linear and Gaussian blurs are the real ones, a copy (clamped to the source, any
+// rectangle) or a failure. The image slots take no host record: the latest GlowHost serves them.
 #pragma once
 
 #include <array>
@@ -37,6 +37,7 @@ class GlowHost {
     m_images.imageGetHistogram = &tavImageGetHistogram;
     m_images.imageCreate4Image = &Create;
     m_images.imageLinearBlur = &LinearBlur;
+    m_images.imageRealBlur = &RealBlur;
     m_images.imageRelease = &Release;
     m_record.version = 1;
     m_record.context = this;
@@ -67,7 +68,7 @@ class GlowHost {
   bool failCreate = false;
   int failCreateAfter = -1;  // scratch images made before the host fails to make more (-1: never)
   std::vector<tavRect> createdRects;  // the rectangle of every scratch image, in order
-  std::vector<double> radii;  // every blur's radius, in order
+  std::vector<double> radii;  // every blur's radius (or sigma), in order
   // With a copying blur: blur k copies blurFrom[k] (the images of the calls' blurs in order;
   // the input itself once the list is used up).
   std::vector<_tavImage*> blurFrom;
@@ -130,6 +131,12 @@ class GlowHost {
   static void Release(_tavImage* image) {
     if (image != nullptr) ++Current()->released;
     tavImageRelease(image);
+  }
+  static int RealBlur(_tavImage* src, _tavImage* dst, tavRect* rect, double sigma) {
+    GlowHost* self = Current();
+    if (self->blur != Blur::Real) return LinearBlur(src, dst, rect, sigma);
+    self->radii.push_back(sigma);
+    return tavImageRealBlur(src, dst, rect, sigma);
   }
   static int LinearBlur(_tavImage* src, _tavImage* dst, tavRect* rect, double radius) {
     GlowHost* self = Current();

@@ -42,15 +42,20 @@ class OneTileImage {
 };
 
 // Renders the rectangles of a 240 x 180 preview image at every factor; render(call) runs the
-// filter's Filter (or a member). Returns the number of calls that did not return 0.
+// filter's Filter (or a member). With oneRectPerFactor the three rectangles take turns from factor
+// to factor (for kernels whose calls are costly). Returns the number of calls that did not return 0.
 template <typename Render>
-int SweepPreviewScales(ipmLUFilter& filter, int32_t bytes, const Render& render, int lastFactor = 400) {
+int SweepPreviewScales(ipmLUFilter& filter, int32_t bytes, const Render& render, bool oneRectPerFactor = false) {
+  constexpr int lastFactor = 400;
   constexpr int32_t kW = 240, kH = 180;
-  const tavRect rects[] = {{100, 70, 40, 30}, {0, 0, 64, 48}, {200, 150, 40, 30}};
+  // Small tiles keep the sweep quick: at the smallest scales a grid kernel counts one cell per pixel.
+  const tavRect rects[] = {{100, 70, 20, 14}, {0, 0, 24, 18}, {220, 166, 20, 14}};
   int failures = 0;
   for (int f = 1; f <= lastFactor; ++f) {
     const double scale = 1.0 / f;
-    for (const tavRect& rect : rects) {
+    for (int k = 0; k < 3; ++k) {
+      if (oneRectPerFactor && k != f % 3) continue;
+      const tavRect& rect = rects[k];
       IPM_CALL_GETFILTERBOUNDS bounds{kW, kH, rect, rect, scale};
       filter.GetFilterBounds(&bounds);
       OneTileImage in(kW, kH, bounds.needed, bytes, uint32_t(f * 31 + rect.x));

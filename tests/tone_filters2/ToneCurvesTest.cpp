@@ -309,6 +309,19 @@ TEST(ToneColorPixels, BWConversionFourLaneStepMatchesTheScalarStep) {
         << "hue " << hue << " strength " << k;
   }
 }
+TEST(ToneColorPixels, ColorizeFourLaneStepMatchesTheScalarStep) {
+  std::mt19937 rng(97);
+  for (int32_t method = -1; method <= 6; ++method) {
+    for (const int32_t strength : {0, 1, 50, 99, 100}) {
+      const RandomCurve protect(rng), red(rng), green(rng), blue(rng);
+      const tavColor colour{(rng() % 256) / 255.0, (rng() % 256) / 255.0, (rng() % 256) / 255.0};
+      const ColorizePixel pixel(protect.zero(), red.zero(), green.zero(), blue.zero(), method, strength, colour);
+      EXPECT_EQ(0, LaneMismatches(pixel, LaneInputs{strength == 100 && method >= 0 && method <= 5 ? 2 : 7, 10000,
+                                                    uint32_t(method + 10 * strength), {}}))
+          << "method " << method << " strength " << strength;
+    }
+  }
+}
 #endif
 
 }  // namespace

@@ -146,8 +146,10 @@ int16_t AutomationHost::Execute(uint32_t event, Descriptor* d, int32_t option, s
   if (!doc) return kAutoErrNoSuchObject;
 
   // One snapshot per played event; a failed event leaves the document and its history as they were.
+  // The snapshot leaves the history out, so each one holds one state of the document.
+  std::vector<AutoDocument> kept = std::move(doc->undo);
   AutoDocument before = *doc;
-  before.undo.clear();
+  doc->undo = std::move(kept);
   auto fail = [&](int16_t status) {
     std::vector<AutoDocument> history = std::move(doc->undo);
     *doc = std::move(before);

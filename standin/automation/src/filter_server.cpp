@@ -111,7 +111,8 @@ struct Child {
 
 }  // namespace
 
-FilterRunner OutOfProcessFilter(const std::string& executable, const std::string& bundle) {
+FilterRunner OutOfProcessFilter(const std::string& executable, const std::string& bundle,
+                                const std::vector<std::string>& arguments) {
   int fds[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
     throw DataError(std::string("no socket pair for the filter server: ") + std::strerror(errno));
@@ -125,8 +126,11 @@ FilterRunner OutOfProcessFilter(const std::string& executable, const std::string
     ::close(fds[0]);
     const int fd = ::dup(fds[1]);  // without close-on-exec
     const std::string fdText = std::to_string(fd);
-    ::execl(executable.c_str(), executable.c_str(), "filter-server", "--fd", fdText.c_str(), "--plugin", bundle.c_str(),
-            static_cast<char*>(nullptr));
+    std::vector<const char*> argv = {executable.c_str(), "filter-server", "--fd", fdText.c_str(), "--plugin",
+                                     bundle.c_str()};
+    for (const std::string& a : arguments) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    ::execv(executable.c_str(), const_cast<char* const*>(argv.data()));
     ::_exit(127);
   }
   ::close(fds[1]);

@@ -7,6 +7,7 @@
 
 #include "DynamicParametersCommon.h"
 #include "DynamicParametersHostIPM.h"
+#include "HostRange16.h"
 #include "IPMFilterBuffer.h"
 #include "PreviewBuffer.h"
 #include "PixelColor.h"
@@ -19,17 +20,8 @@ constexpr int32_t kPlanar = 5;          // one plane per channel
 constexpr int32_t kNoEntry = -30100;    // the object was made without a filter
 constexpr int32_t kNoMemory = -108;
 
-// Host 16-bit samples run 0..32768, the filters' 0..65535: v x 65535 / 32768 (at most 65535) and
-// v x 32768 / 65535, truncated. The integer forms give the truncated double products of those
-// factors exactly for every 16-bit value, and vectorise.
-inline uint16_t ToFilter(uint16_t v) {
-  const uint32_t d = ((uint32_t(v) << 16) - v) >> 15;
-  return uint16_t(d > 65535u ? 65535u : d);
-}
-inline uint16_t ToHost(uint16_t v) {
-  const uint32_t x = uint32_t(v) << 15;
-  return uint16_t((x + (x >> 16) + 1) >> 16);
-}
+using tav::hostrange::ToFilter;
+using tav::hostrange::ToHost;
 
 enum class Convert { kNone, kToFilter, kToHost };
 
@@ -68,9 +60,9 @@ void ConvertRow(const uint8_t* s, uint8_t* d, int32_t w, Convert convert) {
     const uint16_t* in = reinterpret_cast<const uint16_t*>(s);
     uint16_t* out = reinterpret_cast<uint16_t*>(d);
     if (convert == Convert::kToFilter) {
-      for (int32_t x = 0; x < w; ++x) out[x] = ToFilter(in[x]);
+      tav::hostrange::ToFilterRow(in, out, w);
     } else {
-      for (int32_t x = 0; x < w; ++x) out[x] = ToHost(in[x]);
+      tav::hostrange::ToHostRow(in, out, w);
     }
     return;
   }

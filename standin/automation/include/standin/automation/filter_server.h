@@ -13,15 +13,17 @@
 #define STANDIN_AUTOMATION_FILTER_SERVER_H
 
 #include <string>
+#include <vector>
 
 #include "standin/automation/automation_host.h"
 
 namespace standin {
 
-// Starts the child (`executable filter-server --fd N --plugin bundle`) and answers a runner that
-// sends it each play. The child ends when the runner and its copies are gone. Throws DataError
-// when the child cannot be started.
-FilterRunner OutOfProcessFilter(const std::string& executable, const std::string& bundle);
+// Starts the child (`executable filter-server --fd N --plugin bundle [arguments...]`) and answers a
+// runner that sends it each play. The child ends when the runner and its copies are gone. Throws
+// DataError when the child cannot be started.
+FilterRunner OutOfProcessFilter(const std::string& executable, const std::string& bundle,
+                                const std::vector<std::string>& arguments = {});
 
 // The child's side: loads the bundle's filter plug-in and serves requests from `fd` until it is
 // closed. Answers 0 at a clean end, non-zero for a broken connection or an unloadable plug-in.

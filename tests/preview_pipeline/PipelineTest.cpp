@@ -1,0 +1,125 @@
+// The live preview's pipeline over a photograph in the stand-in host: the whole-image source, the
+// job manager and the fitted view's tile buffers, while this thread keeps changing parameters
+// and the worker fills tiles. Every tile ends showing the last parameters. Run it under
+// ThreadSanitizer as well (a build with -fsanitize=thread).
+#include <gtest/gtest.h>
+
+#include <wx/init.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "PreviewRig.h"
+#include "standin/engine/host.h"
+#include "standin/handles.h"
+#include "standin/image_io.h"
+
+namespace {
+
+using namespace standin;
+
+class ToolkitEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { wxInitialize(); }
+  void TearDown() override {
+    PreviewBufferFilterThread::WaitUntilNoneLive(10000);
+    wxUninitialize();
+  }
+};
+const ::testing::Environment* const kToolkit = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
+
+std::function<void(FilterRecord*)> g_body;
+
+int Entry(int16_t selector, FilterRecord* record, intptr_t*, int16_t* result) {
+  *result = 0;
+  if (selector == kFilterSelectorStart && g_body) {
+    g_body(record);
+    EmptyHostRects(record);
+  }
+  return 0;
+}
+
+void RunInStart(Document* doc, const std::function<void(FilterRecord*)>& body) {
+  HandleSystem handles;
+  Recorder recorder;
+  FilterHost host(&handles, &recorder);
+  host.SetDocument(doc);
+  g_body = body;
+  RunRequest request;
+  request.sequence = Sequence::kRepeat;
+  host.Run(Entry, request);
+  g_body = nullptr;
+}
+
+// The buffer's own pixels equal those of a buffer filled afresh now, on this thread.
+::testing::AssertionResult ShowsCurrentParameters(IPMFilterObject* object, PreviewBufferFiltered* shown) {
+  const wxRect r = shown->GetRect(), f = shown->GetFilterRect();
+  const tavRect rect{r.x, r.y, r.width, r.height}, source{f.x, f.y, f.width, f.height};
+  std::unique_ptr<PreviewBufferFiltered> fresh(object->CreatePreviewBuffer(
+      &rect, shown->GetScale(), shown->GetImageMode(false), &source, shown->GetSourceBuffer(),
+      shown->GetFilterData(), nullptr));
+  fresh->StartUpdate();
+  if (!fresh->Recompute()) return ::testing::AssertionFailure() << "the fresh fill failed";
+  void *a = nullptr, *b = nullptr;
+  int ca = 0, ra = 0, pa = 0, cb = 0, rb = 0, pb = 0;
+  if (!shown->GetRectData(r, shown->GetScale(), &a, &ca, &ra, &pa, false) ||
+      !fresh->GetRectData(r, shown->GetScale(), &b, &cb, &rb, &pb, false))
+    return ::testing::AssertionFailure() << "no pixels";
+  const wxRect s = shown->GetScaledRect();
+  const int channels = shown->GetChannels(false), bytes = shown->GetBytesPerChannel(false);
+  for (int k = 0; k < channels; ++k)
+    for (int y = 0; y < s.height; ++y)
+      for (int x = 0; x < s.width; ++x)
+        if (std::memcmp(static_cast<uint8_t*>(a) + int64_t(k) * pa + int64_t(y) * ra + int64_t(x) * ca,
+                        static_cast<uint8_t*>(b) + int64_t(k) * pb + int64_t(y) * rb + int64_t(x) * cb, bytes))
+          return ::testing::AssertionFailure() << "differs at (" << x << ", " << y << ") plane " << k << " of "
+                                               << r.x << "," << r.y;
+  return ::testing::AssertionSuccess();
+}
+
+struct Changing {
+  const char* id;
+  const char* parameter;
+  int low, high;
+};
+
+TEST(PreviewPipeline, ParametersChangeWhileTheWorkerFillsTilesAndTheLastChangeIsShown) {
+  Document doc = ReadImageFile(std::string(std::getenv("TAV_SOURCE_DIR")) + "/resources/samples/coffee.png");
+  const Changing cases[] = {
+      {"lup3::Foliage", "slider1val", 0, 100},      // a point filter
+      {"lup3::GlamourGlow", "slider1val", 0, 100},  // a blur on the image services
+  };
+  for (const Changing& c : cases) {
+    SCOPED_TRACE(c.id);
+    RunInStart(&doc, [&](FilterRecord* record) {
+      previewrig::Rig rig(record, c.id, wxSize(400, 300));  // a fitted view of several tiles
+      ASSERT_TRUE(rig.Ok());
+      ASSERT_GT(rig.Tiles().size(), 1u);
+      rig.EnqueueTiles();
+      ASSERT_TRUE(rig.RunUntilIdle());
+      for (auto& tile : rig.Tiles()) ASSERT_EQ(1, tile->link.changes);
+
+      // A slider dragged: changes arrive while jobs run; between them only what is ready is handled.
+      const int rounds = 24;
+      for (int i = 0; i < rounds; ++i) {
+        rig.SetInt(c.parameter, c.low + (i * 37) % (c.high - c.low + 1));
+        while (rig.HandleOne(i % 3 == 0 ? 5 : 0)) {
+        }
+      }
+      ASSERT_TRUE(rig.RunUntilIdle());
+      EXPECT_TRUE(rig.Source()->GetFilteredBuffer()->IsUpToDate());
+      EXPECT_TRUE(ShowsCurrentParameters(rig.Object(), rig.Source()->GetFilteredBuffer()));
+      for (auto& tile : rig.Tiles()) {
+        EXPECT_TRUE(tile->filtered->IsUpToDate());
+        EXPECT_TRUE(tile->filtered->IsReady());
+        EXPECT_GE(tile->link.changes, 2);
+        EXPECT_TRUE(ShowsCurrentParameters(rig.Object(), tile->filtered));
+      }
+    });
+  }
+}
+
+}  // namespace
