@@ -72,6 +72,11 @@ wxSize ClampPaletteSize(int width, int height, int minWidth, const wxSize& sizer
   return wxSize(width, height);
 }
 
+PaletteWindow* CreateDaubTool(const BasicSuite* basic, const PaletteHostCallbacks* callbacks,
+                              const std::vector<SectionRecord*>& sections, const std::vector<int32_t>& filterCounts) {
+  return new DaubTool(nullptr, basic, callbacks, sections, filterCounts);
+}
+
 DaubTool::DaubTool(wxWindow* parent, const BasicSuite* basic, const PaletteHostCallbacks* callbacks,
                    const std::vector<SectionRecord*>& sectionList, const std::vector<int32_t>& filterCounts) {
   int x = 0, y = 0, width = 0, height = 0;
@@ -574,11 +579,16 @@ void DaubTool::OnDiscard(wxCommandEvent&) {
 
 void DaubTool::OnCloseWindow(wxCommandEvent& event) {
   if (state == kStatePainting) {
-    MessageDialogDP box(this, Tr("@DaubKit.WarningsErrors.ErrorCloseHandling"), 0);
-    box.ShowModal();
+    ShowWarning("@DaubKit.WarningsErrors.ErrorCloseHandling");
     return;
   }
   event.Skip();
+}
+
+void DaubTool::ShowWarning(const wxString& text) {
+  const wxString shown = text.StartsWith("@") ? Localizer::TranslateString(text) : text;
+  MessageDialogDP box(this, shown, 0);
+  box.ShowModal();
 }
 
 void DaubTool::OnHelp(wxCommandEvent&) {}

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FilterRun.h"
+#include "HostEvents.h"
 #include "PaletteDialogBase.h"
 #include "PaletteHostState.h"
 
@@ -22,16 +23,6 @@ class wxStaticText;
 namespace daub {
 
 class DPFilterButton;
-
-// The host-side work behind the window's commands (filled by the palette glue, faked in tests).
-struct PaletteHostCallbacks {
-  // Runs a configured filter; 0 when the run went through. Sets *paintEntered when the image was
-  // left in paint mode.
-  std::function<int(int32_t section, int32_t filter, bool separateOnOtherReply, bool* paintEntered)> runFilter;
-  std::function<void(bool paintIn, bool fill)> setMaskPaintMode;
-  std::function<void(bool fromButton, bool separateLayer)> applyEffect;
-  std::function<void(bool fromButton)> discardEffect;
-};
 
 // What a filter button's command id designates: the section, the filter in it, the button's
 // position in the window's button list and its favourite slot (-1 for the filter's own button).
@@ -51,6 +42,10 @@ enum PaletteState : int32_t { kStateNone = -1, kStateIdle = 0, kStateFilterRunni
 // window's minimum and the sizer's minimum width, the height to the sizer's minimum height + 20.
 wxSize ClampPaletteSize(int width, int height, int minWidth, const wxSize& sizerMinimum);
 
+// The notifier's factory form: the palette window, hidden, with no parent.
+PaletteWindow* CreateDaubTool(const BasicSuite* basic, const PaletteHostCallbacks* callbacks,
+                              const std::vector<SectionRecord*>& sections, const std::vector<int32_t>& filterCounts);
+
 // Command ids of the window's own controls.
 enum {
   kIdPaint = 1000,
@@ -62,7 +57,7 @@ enum {
   kIdSettings = 1006,
 };
 
-class DaubTool : public DialogBase, public PaletteWindow, public FilterRunView {
+class DaubTool : public DialogBase, public PaletteWindow {
  public:
   DaubTool(wxWindow* parent, const BasicSuite* basicSuite, const PaletteHostCallbacks* callbacks,
            const std::vector<SectionRecord*>& sections, const std::vector<int32_t>& filterCounts);
@@ -76,8 +71,9 @@ class DaubTool : public DialogBase, public PaletteWindow, public FilterRunView {
   void RebuildSectionButtons(int32_t section) override;
   void ShowAndSelectFilterButton(int32_t section, int32_t filter, int32_t position) override;
 
-  bool IsPainting() const { return state == kStatePainting; }
-  void SetState(int32_t newState);
+  bool IsPainting() const override { return state == kStatePainting; }
+  void SetState(int32_t newState) override;
+  void ShowWarning(const wxString& text) override;
   void SelectFilterButton(int32_t position);
   void UpdateHint();
   void PaintBackground(wxDC& dc, const wxRect& inner) override;

@@ -516,6 +516,19 @@ std::unique_ptr<daub::SectionRecord> MakeSection(const char* caption, const char
   return s;
 }
 
+// What the fake host sequences were asked to do (the callback table holds plain functions).
+struct FakeHost {
+  std::vector<std::pair<int, int>> runs;
+  std::vector<std::pair<bool, bool>> modes;
+  int applies = 0, discards = 0;
+  bool runPaints = true;
+  int runResult = 0;
+};
+FakeHost& Fakes() {
+  static FakeHost fakes;
+  return fakes;
+}
+
 class PaletteWindowTest : public PaletteUi {
  protected:
   void SetUp() override {
@@ -527,14 +540,25 @@ class PaletteWindowTest : public PaletteUi {
     setenv("XDG_CONFIG_DIRS", (root / "system").c_str(), 1);
     prefs = new wxFileConfig(wxEmptyString, wxEmptyString, wxEmptyString, wxEmptyString, 0);
     delete wxConfigBase::Set(prefs);
-    callbacks.runFilter = [this](int32_t s, int32_t f, bool, bool* paint) {
-      runs.push_back({s, f});
-      *paint = runPaints;
-      return runResult;
+    Fakes() = {};
+    callbacks = daub::PaletteHostCallbacks{};
+    callbacks.runFilter = [](int32_t s, int32_t f, bool, bool* paint) {
+      Fakes().runs.push_back({s, f});
+      *paint = Fakes().runPaints;
+      return Fakes().runResult;
     };
-    callbacks.setMaskPaintMode = [this](bool in, bool fill) { modes.push_back({in, fill}); };
-    callbacks.applyEffect = [this](bool, bool) { ++applies; };
-    callbacks.discardEffect = [this](bool) { ++discards; };
+    callbacks.setMaskPaintMode = [](bool in, bool fill) {
+      Fakes().modes.push_back({in, fill});
+      return 0;
+    };
+    callbacks.applyEffect = [](bool, bool) {
+      ++Fakes().applies;
+      return 0;
+    };
+    callbacks.discardEffect = [](bool) {
+      ++Fakes().discards;
+      return 0;
+    };
   }
   void TearDown() override {
     if (window) window->DestroyNow();
@@ -563,11 +587,6 @@ class PaletteWindowTest : public PaletteUi {
   std::vector<std::unique_ptr<daub::SectionRecord>> owned;
   daub::PaletteHostCallbacks callbacks;
   daub::DaubTool* window = nullptr;
-  std::vector<std::pair<int, int>> runs;
-  std::vector<std::pair<bool, bool>> modes;
-  int applies = 0, discards = 0;
-  bool runPaints = true;
-  int runResult = 0;
 };
 
 }  // namespace
@@ -643,8 +662,8 @@ TEST_F(PaletteWindowTest, RunningAFilterFromItsButtonAndPainting) {
   auto* strip = dynamic_cast<daub::NotebookPanelDP*>(owned[1]->tabStrip);
   EXPECT_EQ(0, strip->GetSelection());
   Press(Button(3 + 17));
-  ASSERT_EQ(1u, runs.size());
-  EXPECT_EQ(std::make_pair(1, 17), runs[0]);
+  ASSERT_EQ(1u, Fakes().runs.size());
+  EXPECT_EQ(std::make_pair(1, 17), Fakes().runs[0]);
   EXPECT_EQ(daub::kStatePainting, window->GetState());
   EXPECT_EQ(1, strip->GetSelection());
   EXPECT_TRUE(Button(20)->IsToggled());
@@ -655,11 +674,11 @@ TEST_F(PaletteWindowTest, RunningAFilterFromItsButtonAndPainting) {
   EXPECT_EQ(Localizer::Translate("@DaubKit.Hints.Brush"), window->GetHintText());
   Shot(window, "palette_painting");
   Press(window->GetToolButton(daub::kIdErase));
-  ASSERT_EQ(1u, modes.size());
-  EXPECT_EQ(std::make_pair(false, false), modes[0]);
+  ASSERT_EQ(1u, Fakes().modes.size());
+  EXPECT_EQ(std::make_pair(false, false), Fakes().modes[0]);
   EXPECT_EQ(daub::kStatePainting, window->GetState());
   Press(window->GetToolButton(daub::kIdApply));
-  EXPECT_EQ(1, applies);
+  EXPECT_EQ(1, Fakes().applies);
   EXPECT_EQ(daub::kStateIdle, window->GetState());
   EXPECT_FALSE(Button(20)->IsToggled());
   EXPECT_TRUE(Button(0)->IsEnabled());
@@ -671,7 +690,7 @@ TEST_F(PaletteWindowTest, StatesAsATable) {
   owned.push_back(MakeSection("Tone", "com.test.tone", {{"Tone", 4}}, "T"));
   Build();
   // A run that leaves no paint mode returns to idle; tool buttons stay as they were (from 1).
-  runPaints = false;
+  Fakes().runPaints = false;
   Press(Button(1));
   EXPECT_EQ(daub::kStateIdle, window->GetState());
   window->SelectFilterButton(1);
