@@ -23,6 +23,10 @@ class ListBox : public wxControl, public DynamicControlInterface, public KitPain
   int Append(const wxString& text);
   void Clear();
   int GetCount() const { return int(items.size()); }
+  // The row's text, "" for an index without a row.
+  wxString GetString(int index) const {
+    return index >= 0 && index < GetCount() ? items[size_t(index)].text : wxString();
+  }
   bool IsSelected(int index) const;
   int GetSelections(wxArrayInt& out) const;
   void SetSelection(int index);

@@ -37,6 +37,10 @@ class ControlPoint {
 
   // The overlay sets this from the built-in "size" slider's maximum.
   void SetMaxSize(double maxSize) { maxSize_ = maxSize; }
+  // The radius and its largest value unrounded: a dragged size moves in fractions of a pixel.
+  double GetSizeValue() const { return size_; }
+  void SetSizeValue(double s) { size_ = s; }
+  double GetMaxSizeValue() const { return maxSize_; }
 
   uint64_t GetValueCount() const { return values_.size(); }
   // Out-of-range indices read 0 and write nothing.
@@ -60,6 +64,8 @@ class ControlPoint {
   void SetColorExt(const ExtColor& c);
   // An RGB colour: the extended colour becomes model 0 with the same channels.
   void SetColour(const wxColour& c);
+  // A moved point no longer knows the colour under it; its holder samples it again.
+  void ForgetColour() { hasColour_ = false; }
 
  private:
   wxPoint position_{0, 0};

@@ -7,6 +7,7 @@
 
 #include "IconicButton.h"
 #include "Localizer/Localizer.h"
+#include "PreviewChildNavigatorRect.h"
 
 Navigator::Navigator(wxWindow* parent, wxWindowID id, wxWindowID innerId, const wxPoint& pos, const wxSize& size,
                      FilterRecord* record, ColourConverter* converter, FilterObjectPreview* filterObject,
@@ -14,12 +15,13 @@ Navigator::Navigator(wxWindow* parent, wxWindowID id, wxWindowID innerId, const 
                      wxEvtHandler* clickHandler, wxObjectEventFunction clickFunction, NavigatorControlKeyMap* keys,
                      bool showFiltered)
     : wxPanel(parent, id, pos, size, wxBORDER_NONE, keyPrefix), m_showFiltered(showFiltered) {
-  // 2. The inner Preview: plain, fitted, no table, no captions.
-  m_inner = new Preview(this, innerId, 0, 0, 0, record, converter, filterObject, source, manager, nullptr, 0,
+  // 1. The own overlay list, for the frame object.
+  m_list = new PreviewChildObjectList(0, wxString());
+  m_list->AddListener(this);
+  // 2. The inner Preview: plain, fitted, no table, no captions; it paints the own list.
+  m_inner = new Preview(this, innerId, 0, 0, 0, record, converter, filterObject, source, manager, &m_list, 1,
                         wxDefaultPosition, wxDefaultSize, false, 1, false, -1, nullptr, wxString(), wxString());
   m_inner->SetTool(0);
-  m_inner->SetOverlayPainter(
-      [this](wxDC& dc, const PreviewViewInfo& view, bool first) { DrawFrame(dc, view, first); });
   // 3. The loupe point: the image rectangle's centre.
   const wxRect image = m_inner->GetImageRect();
   m_loupePoint = wxPoint(image.x + image.width / 2, image.y + image.height / 2);
@@ -47,7 +49,13 @@ Navigator::Navigator(wxWindow* parent, wxWindowID id, wxWindowID innerId, const 
 
 Navigator::~Navigator() {
   m_main = nullptr;
-  if (m_inner) m_inner->SetOverlayPainter(nullptr);
+  // The inner Preview listens to the list: it goes first.
+  delete m_inner;
+  m_inner = nullptr;
+  m_list->RemoveListener(this);
+  m_frame = nullptr;
+  delete m_list;
+  m_list = nullptr;
 }
 
 void Navigator::SetLoupeFollowsMouse(bool follow) {
@@ -95,16 +103,20 @@ void Navigator::SetLoupeMode(bool loupe, bool force) {
 }
 
 void Navigator::MakeFrame() {
-  m_hasFrame = true;
-  m_frameRect = m_main->GetVisibleRect();
-  m_inner->RefreshImageArea();
+  DeleteFrame();
+  const wxRect visible = m_main->GetVisibleRect();
+  m_frame = new PreviewChildNavigatorRect(m_list, visible, GetFont(), visible, m_inner->GetVisibleRect(),
+                                          m_frameColour);
 }
 
 void Navigator::DeleteFrame() {
-  if (!m_hasFrame) return;
-  m_hasFrame = false;
-  m_inner->RefreshImageArea();
+  if (!m_frame) return;
+  PreviewChildNavigatorRect* frame = m_frame;
+  m_frame = nullptr;
+  delete frame;  // leaves the list, which tells the inner Preview
 }
+
+wxRect Navigator::GetFrameRect() const { return m_frame ? m_frame->GetRect() : wxRect(); }
 
 void Navigator::SetMainPreview(Preview* main) {
   DeleteFrame();
@@ -113,23 +125,23 @@ void Navigator::SetMainPreview(Preview* main) {
 }
 
 void Navigator::OnMainPreviewScrolled(Preview* preview, const wxRect& visible) {
-  if (!preview || preview != m_main || m_loupe || !m_hasFrame) return;
+  if (!preview || preview != m_main || m_loupe || !m_frame) return;
   m_syncing = true;
-  if (visible != m_frameRect) {
-    m_frameRect = visible;
-    m_inner->RefreshImageArea();
-  }
+  m_frame->SetFrameRect(visible);
   m_syncing = false;
 }
 
 void Navigator::OnFrameMoved(const wxRect& rect) {
-  if (m_syncing || !m_main || !m_hasFrame) return;
-  m_frameRect = rect;
+  if (m_syncing || !m_main || !m_frame) return;
+  m_frame->SetPosition(rect.GetPosition());
   m_main->CentreOnRect(rect);
 }
 
-void Navigator::Update(PreviewChildObjectList*, PreviewChildEvent*, PreviewChildObject*, wxRect) {
-  // The frame object's update events arrive through OnFrameMoved.
+void Navigator::Update(PreviewChildObjectList*, PreviewChildEvent* event, PreviewChildObject* object, wxRect) {
+  if (!event || event->GetCode() != kChildChanged || m_syncing || !m_frame || object != m_frame || !m_main) return;
+  // The user moved the frame on the inner Preview: the main Preview follows; its scroll echoes
+  // back through OnMainPreviewScrolled and is ignored there.
+  m_main->CentreOnRect(m_frame->GetRect());
 }
 
 void Navigator::TrackMainPreviewPoint(Preview* preview, const wxPoint& point) {
@@ -167,30 +179,13 @@ void Navigator::DoSetSize(int x, int y, int width, int height, int sizeFlags) {
   Layout();
   if (m_loupe) return;
   m_inner->SetScaleAndUpdate(0, 0, 1.0);
+  if (m_frame) m_frame->SetNavigatorImageRect(m_inner->GetVisibleRect());
 }
 
 wxRect Navigator::FrameAreaRect() const {
-  const PreviewGeometry& g = m_inner->GetGeometry();
-  const int num = g.GetScaleNum(), denom = g.GetScaleDenom();
-  const wxRect v = g.GetVisibleRect();
-  const wxPoint o = g.GetDisplayOffset();
-  // Corners of the frame rectangle in area pixels, the far edge rounded outwards.
-  const int left = PreviewGrid::FloorDiv((m_frameRect.x - v.x) * num, denom) - o.x;
-  const int top = PreviewGrid::FloorDiv((m_frameRect.y - v.y) * num, denom) - o.y;
-  const int right = PreviewGrid::FloorDiv((m_frameRect.GetRight() + 1 - v.x) * num + denom - 1, denom) - o.x;
-  const int bottom = PreviewGrid::FloorDiv((m_frameRect.GetBottom() + 1 - v.y) * num + denom - 1, denom) - o.y;
-  return wxRect(left, top, std::max(1, right - left), std::max(1, bottom - top));
-}
-
-void Navigator::DrawFrame(wxDC& dc, const PreviewViewInfo&, bool first) {
-  if (!m_hasFrame || m_loupe || !first) return;
-  // The frame stays inside the area even where the main Preview shows the whole image.
-  const wxRect area = m_inner->GetImageArea();
-  wxRect r = FrameAreaRect().Intersect(wxRect(0, 0, area.width, area.height));
-  if (r.IsEmpty()) return;
-  dc.SetBrush(*wxTRANSPARENT_BRUSH);
-  dc.SetPen(wxPen(m_frameColour, 1));
-  dc.DrawRectangle(r);
+  if (!m_frame) return wxRect();
+  // Inclusive view pixels of the frame line, as the frame object draws them.
+  return PreviewChildNavigatorRect::ViewRect(m_frame->GetRect(), m_inner->GetViewInfo());
 }
 
 void BuildLoupeLockPictures(wxBitmap pictures[4]) {

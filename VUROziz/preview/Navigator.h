@@ -11,6 +11,7 @@
 #include "Preview.h"
 
 class IconicButton;
+class PreviewChildNavigatorRect;
 
 // Control id -> control key of the dialog's commands.
 WX_DECLARE_HASH_MAP(int, wxString, wxIntegerHash, wxIntegerEqual, NavigatorControlKeyMap);
@@ -51,9 +52,12 @@ class Navigator : public wxPanel, public PreviewUpdateListener {
   Preview* GetMainPreview() const { return m_main; }
   IconicButton* GetLockButton() const { return m_lock; }
   wxPoint GetLoupePoint() const { return m_loupePoint; }
-  bool HasFrame() const { return m_hasFrame; }
+  bool HasFrame() const { return m_frame != nullptr; }
+  // The frame object over the inner Preview (null in loupe mode or without a main Preview).
+  PreviewChildNavigatorRect* GetFrame() const { return m_frame; }
+  PreviewChildObjectList* GetOwnList() const { return m_list; }
   // The main Preview's visible rectangle as the frame shows it (image coordinates).
-  wxRect GetFrameRect() const { return m_frameRect; }
+  wxRect GetFrameRect() const;
   wxColour GetFrameColour() const { return m_frameColour; }
   // The frame's rectangle in the inner Preview's image area.
   wxRect FrameAreaRect() const;
@@ -64,12 +68,11 @@ class Navigator : public wxPanel, public PreviewUpdateListener {
  private:
   void MakeFrame();
   void DeleteFrame();
-  void DrawFrame(wxDC& dc, const PreviewViewInfo& view, bool first);
 
+  PreviewChildObjectList* m_list = nullptr;
   Preview* m_inner = nullptr;
   Preview* m_main = nullptr;
-  bool m_hasFrame = false;
-  wxRect m_frameRect;
+  PreviewChildNavigatorRect* m_frame = nullptr;
   wxColour m_frameColour;
   bool m_syncing = false;
   IconicButton* m_lock = nullptr;

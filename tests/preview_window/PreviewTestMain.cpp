@@ -7,6 +7,11 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include <string>
+
+#include "BuiltInLocalization.h"
+#include "Localizer/Localizer.h"
+
 namespace {
 
 void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
@@ -26,12 +31,16 @@ int main(int argc, char** argv) {
   wxTheApp->CallOnInit();
   delete wxLog::SetActiveTarget(new wxLogStderr());
   wxSetAssertHandler(FailOnAssert);
+  // The controls' texts (the loupe's tooltips, the working indicator's label).
+  Localizer::Create("en", "us", true);
+  Localizer::LoadText(std::string(tav::BuiltInLocalizationText("CommonCtrl")), "@CommonCtrl");
   int result;
   {
     wxEventLoop loop;
     wxEventLoopActivator active(&loop);
     result = RUN_ALL_TESTS();
   }
+  Localizer::Destroy();
   wxTheApp->OnExit();
   delete wxLog::SetActiveTarget(nullptr);
   wxEntryCleanup();

@@ -123,7 +123,10 @@ TEST_F(PreviewWindow, ZoomKeepsTheViewCentreAndScrollingKeepsTheSubPixelOffset) 
     Settle(p);
     shot = Shot(p);
     EXPECT_EQ(600, p->GetVisibleRect().GetRight() + 1);
-    EXPECT_EQ(DocAt(doc, 599, 50), AreaPixel(p, shot, p->GetImageArea().width - 1, 0));
+    // Below the zoom label in the top-right corner.
+    const int row = 18;
+    const int imageRow = p->GetVisibleRect().y + (row + p->GetGeometry().GetDisplayOffset().y) / 3;
+    EXPECT_EQ(DocAt(doc, 599, imageRow), AreaPixel(p, shot, p->GetImageArea().width - 1, row));
     Screenshot(shot, "zoom-3-1-right-edge");
   });
 }
@@ -231,14 +234,17 @@ TEST_F(PreviewWindow, SideBySideShowsTheOriginalAndTheFilteredResult) {
       EXPECT_EQ((Rgb{255 - d.r, 255 - d.g, 255 - d.b}), At(shot, b.x + q.x, b.y + q.y));
     }
     Screenshot(shot, "side-by-side-inverted");
-    // Split view: the filtered result on the left half, the original on the right.
+    // Split view with the divider running down the middle: the original on the left half, the
+    // filtered result on the right.
     p->SetViewLayout(7);
     ASSERT_TRUE(PumpUntil(filteredReady, 20000));
     const wxImage split = Shot(p);
     const wxRect s = p->GetImageArea();
-    const Rgb left = DocAt(doc, 10, 10), right = DocAt(doc, 590, 10);
-    EXPECT_EQ((Rgb{255 - left.r, 255 - left.g, 255 - left.b}), At(split, s.x + 10, s.y + 10));
-    EXPECT_EQ(right, At(split, s.x + 590, s.y + 10));
+    const Rgb left = DocAt(doc, 10, 10);
+    EXPECT_EQ(left, At(split, s.x + 10, s.y + 10));
+    // Below the zoom label.
+    const Rgb rightLow = DocAt(doc, 590, 30);
+    EXPECT_EQ((Rgb{255 - rightLow.r, 255 - rightLow.g, 255 - rightLow.b}), At(split, s.x + 590, s.y + 30));
     Screenshot(split, "split-inverted");
     p->Destroy();
     Pump();
@@ -405,11 +411,12 @@ TEST_F(NavigatorWindow, TheLoupeShowsThePixelsUnderThePointer) {
     inner->GetViewCentre(&cx, &cy);
     EXPECT_NEAR(p.x + 0.5, cx, 1.0);
     EXPECT_NEAR(p.y + 0.5, cy, 1.0);
-    // At 1:1 the loupe shows the host pixels: its right half is the original.
+    // At 1:1 the loupe shows the host pixels: left of its divider the original (right of it the
+    // filtered image, which this navigator has no filter for).
     const wxImage shot = inner->RenderToBitmap().ConvertToImage();
     const wxRect la = inner->GetImageArea();
     const wxRect lv = inner->GetVisibleRect();
-    for (int dx : {la.width / 2 + 2, la.width - 1})
+    for (int dx : {0, la.width / 2 - 2})
       EXPECT_EQ(DocAt(doc, lv.x + dx, lv.y + 5), At(shot, la.x + dx, la.y + 5)) << dx;
     Screenshot(FrameShot(), "loupe-following");
 

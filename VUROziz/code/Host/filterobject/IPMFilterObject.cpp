@@ -558,6 +558,9 @@ bool IPMFilterObject::SyncPrivateParameters() {
 
 int32_t IPMFilterObject::ReadControlPoints(const ControlPointSet& old, ControlPointSet* out, bool* changed) const {
   const wxString base = m_filterId + ".";
+  // The whole set in one read: the dialog renumbers points under the same lock.
+  std::unique_lock<std::recursive_mutex> whole;
+  if (m_parameters != nullptr) whole = std::unique_lock<std::recursive_mutex>(m_parameters->GetMutex());
   bool differs = false;
   long value = 0;
   float s = 1.0f;
