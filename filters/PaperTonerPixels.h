@@ -109,10 +109,10 @@ struct Pixel {
   }
 
 #if defined(__SSE2__)
-  // The same on four pixels of 0..2047 (the frame's input).
+  // The same on four pixels of 0..2047 (the frame's input); the sum stays below 2^13.
   void Step4(__m128i& r, __m128i& g, __m128i& b) const {
     using namespace tav::point::lanes;
-    const __m128i m = Quotient(Add(Add(r, g), b), 3);
+    const __m128i m = QuotientBy(Add(Add(r, g), b), Divisor(3));
     r = Look(red, m);
     g = Look(green, m);
     b = Look(blue, m);

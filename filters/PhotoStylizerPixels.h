@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "PixelLanes.h"
 #include "ToneCurve.h"
 
 namespace tav::photostyle {
@@ -128,6 +129,74 @@ struct Varitone {
     g = (g2 - Y2) * K / 50 + Y2;
     b = (b2 - Y2) * K / 50 + Y2;
   }
+
+#if defined(__SSE2__)
+  // The same on four pixels. With curves of 0..2047 and the strength in 0..100 (K at most 146)
+  // every product and dividend stays below 2^19, where the lane quotients are exact.
+  void Step4(__m128i& r, __m128i& g, __m128i& b) const {
+    using namespace tav::point::lanes;
+    const __m128i r0 = Look(B, r), g0 = Look(B, g), b0 = Look(B, b);
+    const __m128i Y = _mm_srai_epi32(Add(Add(r0, _mm_add_epi32(g0, g0)), b0), 2);
+    const __m128 sixty = _mm_set1_ps(60.0f);
+    const Divisor hundred(100), three(3), five(5), ten(10), fifty(50);
+    const auto desaturate = [&](__m128i c) { return Add(QuotientBy(_mm_mul_ps(Float(Sub(c, Y)), sixty), hundred), Y); };
+    const __m128i r1 = desaturate(r0), g1 = desaturate(g0), b1 = desaturate(b0);
+    const auto eighth = [](__m128i v) { return QuotientPow2<3>(v); };
+    const auto third = [&](__m128i v) { return QuotientBy(v, three); };
+    const auto tone = [&](__m128i v) { return Look(T, v); };
+    __m128i r2, g2, b2;
+    switch (variant) {
+      case 0:
+        r2 = tone(r1);
+        g2 = tone(g1);
+        b2 = tone(Add(third(Sub(b1, r2)), g2));
+        r2 = Sub(Add(r2, eighth(g2)), eighth(b2));
+        break;
+      case 1:
+        r2 = tone(Sub(Add(Sub(_mm_add_epi32(r1, r1), Y), eighth(b1)), eighth(g1)));
+        g2 = tone(Add(Sub(g1, eighth(b1)), eighth(r2)));
+        b2 = tone(b1);
+        break;
+      case 2:
+        g2 = tone(third(Add(b1, _mm_add_epi32(g1, g1))));
+        b2 = tone(b1);
+        r2 = Sub(Add(QuotientPow2<2>(g2), tone(r1)), third(g2));
+        break;
+      case 3:
+        r2 = tone(r1);
+        g2 = tone(g1);
+        b2 = tone(third(Add(g2, _mm_add_epi32(b1, b1))));
+        break;
+      case 4:
+        r2 = tone(r1);
+        b2 = tone(Sub(Add(eighth(b1), b1), QuotientBy(r2, five)));
+        g2 = Sub(Add(eighth(r2), tone(g1)), eighth(b2));
+        break;
+      case 5:
+        r2 = tone(r1);
+        g2 = tone(Add(third(Sub(g1, r2)), g1));
+        b2 = tone(b1);
+        r2 = Add(Sub(r2, eighth(b2)), eighth(g2));
+        break;
+      case 6:
+        r2 = tone(Add(third(Sub(g1, b1)), r1));
+        b2 = tone(QuotientBy(_mm_slli_epi32(b1, 3), ten));
+        g2 = Add(Sub(eighth(r2), eighth(b2)), tone(QuotientBy(Times(g1, Set(9)), ten)));
+        break;
+      default:
+        r2 = r1;
+        g2 = g1;
+        b2 = b1;
+        break;
+    }
+    const __m128i Y2 = _mm_srai_epi32(Add(Add(r2, _mm_add_epi32(g2, g2)), b2), 2);
+    const __m128 k = _mm_set1_ps(float(K));
+    const auto spread = [&](__m128i c) { return Add(QuotientBy(_mm_mul_ps(Float(Sub(c, Y2)), k), fifty), Y2); };
+    r = spread(r2);
+    g = spread(g2);
+    b = spread(b2);
+  }
+#endif
 };
 
 struct CoolIce {
@@ -145,6 +214,25 @@ struct CoolIce {
     g = (3 * dg + M + 5 * C[5][C[2][dg * 15 / 100 + M]]) / 6;
     b = (3 * db + M + 5 * C[6][C[3][db * 15 / 100 + M]]) / 6;
   }
+
+#if defined(__SSE2__)
+  // The same on four pixels: with curves of 0..2047 every dividend stays below 2^15.
+  void Step4(__m128i& r, __m128i& g, __m128i& b) const {
+    using namespace tav::point::lanes;
+    const Divisor three(3), six(6), hundred(100);
+    const __m128i r0 = Look(C[0], r), g0 = Look(C[0], g), b0 = Look(C[0], b);
+    const __m128i M = QuotientBy(Add(Add(r0, g0), b0), three);
+    const __m128 fifteen = _mm_set1_ps(15.0f);
+    const auto channel = [&](__m128i c0, const int32_t* inner, const int32_t* outer) {
+      const __m128i d = Sub(c0, M);
+      const __m128i t = Look(outer, Look(inner, Add(QuotientBy(_mm_mul_ps(Float(d), fifteen), hundred), M)));
+      return QuotientBy(Add(Add(Add(_mm_add_epi32(d, d), d), M), Add(_mm_slli_epi32(t, 2), t)), six);
+    };
+    r = channel(r0, C[1], C[4]);
+    g = channel(g0, C[2], C[5]);
+    b = channel(b0, C[3], C[6]);
+  }
+#endif
 };
 
 // Cool Silver, Copper and Russet. S is the strength, W the colour spread in percent; Copper
@@ -173,6 +261,27 @@ struct Toning {
     g = Finish(C[5], gs, L, g);
     b = Finish(C[6], bs, L, b);
   }
+
+#if defined(__SSE2__)
+  // The same on four pixels: with curves of 0..2047, the spread W at most 130 and the strength
+  // in 0..100 every product and dividend stays below 2^19.
+  __m128i Finish4(const int32_t* F, __m128i styled, __m128i L, __m128i input) const {
+    using namespace tav::point::lanes;
+    const Divisor hundred(100);
+    const __m128i v = Look(F, Add(QuotientBy(_mm_mul_ps(Float(Sub(styled, L)), _mm_set1_ps(float(W))), hundred), L));
+    const __m128i m = QuotientBy(Add(Times(v, Set(S)), Times(input, Set(100 - S))), hundred);
+    return finishTwice ? Look(F, m) : m;
+  }
+
+  void Step4(__m128i& r, __m128i& g, __m128i& b) const {
+    using namespace tav::point::lanes;
+    const __m128i rs = Look(C[1], Look(C[0], r)), gs = Look(C[2], Look(C[0], g)), bs = Look(C[3], Look(C[0], b));
+    const __m128i L = _mm_srai_epi32(Add(Add(rs, _mm_add_epi32(gs, gs)), bs), 2);
+    r = Finish4(C[4], rs, L, r);
+    g = Finish4(C[5], gs, L, g);
+    b = Finish4(C[6], bs, L, b);
+  }
+#endif
 };
 
 // Copper's spread from its warmth (20..60 for 0..100).

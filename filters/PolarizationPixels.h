@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "PixelLanes.h"
 #include "PixelMath.h"
 
 namespace tav::point {
@@ -55,7 +56,9 @@ struct PolarizationPixel {
   // product, sum and dividend below is an integer of magnitude under 2^24 (the largest, the
   // final sums, stay under 8.4 million), which single precision holds exactly, and a correctly
   // rounded quotient of such integers truncates to the integer quotient. Divisions by 2 are
-  // shifts that truncate toward zero.
+  // shifts that truncate toward zero. The constant divisions before the final sums multiply by
+  // reciprocals: their dividends stay below 2^20 (lum and lum2 lie in 0..2047, k in -2047..1023,
+  // each p in -1024..4607, so q in -1024..4607 and q x strength under 10^6).
   void Step4(__m128i& r, __m128i& g, __m128i& b) const {
     const auto f = [](__m128i v) { return _mm_cvtepi32_ps(v); };
     const auto quotient = [](__m128 a, __m128 d) { return _mm_cvttps_epi32(_mm_div_ps(a, d)); };
@@ -63,18 +66,21 @@ struct PolarizationPixel {
     const auto select = [](__m128i mask, __m128i yes, __m128i no) {
       return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
     };
-    const __m128 three = _mm_set1_ps(3.0f), hundred = _mm_set1_ps(100.0f), six = _mm_set1_ps(6.0f);
+    using lanes::Divisor;
+    using lanes::QuotientBy;
+    const Divisor three(3), six(6), ninety(90), percent(100), share(1100);
+    const __m128 hundred = _mm_set1_ps(100.0f);
     const __m128i one = _mm_set1_epi32(1);
-    const __m128i lum = quotient(f(_mm_add_epi32(_mm_add_epi32(r, g), b)), three);
+    const __m128i lum = QuotientBy(_mm_add_epi32(_mm_add_epi32(r, g), b), three);
     const int32_t a = Abs(rotation - 90);
     const __m128 dn = _mm_add_ps(_mm_mul_ps(f(lum), _mm_set1_ps(float(a))), _mm_mul_ps(_mm_set1_ps(float(90 - a)), f(r)));
-    const __m128i d = quotient(dn, _mm_set1_ps(90.0f));
+    const __m128i d = QuotientBy(dn, ninety);
     const __m128i up = _mm_cmplt_epi32(lum, d);
     // (d + lum) / 2 - lum on the lightening side (d + lum >= 0), d - lum on the other.
     const __m128i spanUp = _mm_sub_epi32(_mm_srai_epi32(_mm_add_epi32(d, lum), 1), lum);
     const __m128i spanDown = _mm_sub_epi32(d, lum);
     const __m128i weight = select(up, _mm_set1_epi32(100 - protectHighlights), _mm_set1_epi32(100 - protectShadows));
-    const __m128i k = quotient(_mm_mul_ps(f(weight), f(select(up, spanUp, spanDown))), hundred);
+    const __m128i k = QuotientBy(_mm_mul_ps(f(weight), f(select(up, spanUp, spanDown))), percent);
     const __m128 lum2 = f(_mm_add_epi32(_mm_add_epi32(lum, k), one));
     const __m128 lum1 = f(_mm_add_epi32(lum, one));
     const auto part = [&](__m128i c) {
@@ -82,15 +88,15 @@ struct PolarizationPixel {
       return half(_mm_add_epi32(_mm_add_epi32(c, k), scaled));
     };
     const __m128i pR = part(r), pG = part(g), pB = part(b);
-    const __m128i q = quotient(f(_mm_add_epi32(_mm_add_epi32(pR, pG), pB)), three);
-    __m128i w = quotient(_mm_mul_ps(f(q), _mm_set1_ps(float(strength))), _mm_set1_ps(1100.0f));
+    const __m128i q = QuotientBy(_mm_add_epi32(_mm_add_epi32(pR, pG), pB), three);
+    __m128i w = QuotientBy(_mm_mul_ps(f(q), _mm_set1_ps(float(strength))), share);
     const __m128i low = _mm_cmplt_epi32(w, one);
     w = select(low, one, w);
     const __m128i s = select(low, _mm_set1_epi32(99), _mm_sub_epi32(_mm_set1_epi32(100), w));
     const __m128 sf = f(s), wf = f(w);
     alignas(16) int32_t at[3][4];
     const auto place = [&](__m128i c, __m128i p, int32_t* out) {
-      const __m128i y = _mm_add_epi32(p, quotient(f(_mm_sub_epi32(p, q)), six));
+      const __m128i y = _mm_add_epi32(p, QuotientBy(_mm_sub_epi32(p, q), six));
       __m128i v = quotient(_mm_add_ps(_mm_mul_ps(sf, f(c)), _mm_mul_ps(wf, f(y))), hundred);
       const __m128i lo = _mm_set1_epi32(-1000), hi = _mm_set1_epi32(3000);
       v = select(_mm_cmplt_epi32(v, lo), lo, v);

@@ -94,12 +94,14 @@ struct Pixel {
   }
 
 #if defined(__SSE2__)
-  // The same on four pixels of 0..2047 (the frame's input); each product is at most 2047 x 100.
+  // The same on four pixels of 0..2047 (the frame's input); each product is at most 2047 x 100,
+  // below 2^22, where the quotients by reciprocals are exact.
   void Step4(__m128i& r, __m128i& g, __m128i& b) const {
     using namespace tav::point::lanes;
-    const __m128i lum = Quotient(Add(Add(r, g), b), 3);
-    const __m128 kf = _mm_set1_ps(float(k)), hundred = _mm_set1_ps(100.0f);
-    const auto at = [&](__m128i c) { return Add(lum, Quotient(_mm_mul_ps(Float(Sub(c, lum)), kf), hundred)); };
+    const __m128i lum = QuotientBy(Add(Add(r, g), b), Divisor(3));
+    const __m128 kf = _mm_set1_ps(float(k));
+    const Divisor hundred(100);
+    const auto at = [&](__m128i c) { return Add(lum, QuotientBy(_mm_mul_ps(Float(Sub(c, lum)), kf), hundred)); };
     r = Look(red, at(r));
     g = Look(green, at(g));
     b = Look(blue, at(b));

@@ -46,11 +46,12 @@ struct RemoveBrightness {
 
 #if defined(__SSE2__)
   // The same on four pixels of 0..2047 (the frame's input), reading the already written
-  // channels where the scalar form does; each product is at most 4094 x 200.
+  // channels where the scalar form does; each product is at most 4094 x 200, below 2^22.
   void Step4(__m128i& r, __m128i& g, __m128i& b) const {
     using namespace tav::point::lanes;
-    const __m128 sf = _mm_set1_ps(float(s)), hundred = _mm_set1_ps(100.0f);
-    const auto F = [&](__m128i x) { return Add(Quotient(_mm_mul_ps(Float(x), sf), hundred), Set(k)); };
+    const __m128 sf = _mm_set1_ps(float(s));
+    const Divisor hundred(100);
+    const auto F = [&](__m128i x) { return Add(QuotientBy(_mm_mul_ps(Float(x), sf), hundred), Set(k)); };
     const __m128i R = r, G = g, B = b;
     const __m128i L = _mm_srai_epi32(Add(Add(R, _mm_add_epi32(G, G)), B), 2);
     // clang-format off
@@ -91,18 +92,20 @@ struct SaturationToBrightness {
   }
 
 #if defined(__SSE2__)
-  // The same on four pixels of 0..2047 (the frame's input); each product stays below 7000 x 100.
+  // The same on four pixels of 0..2047 (the frame's input); each product stays below 7000 x 100,
+  // below 2^22.
   void Step4(__m128i& r, __m128i& g, __m128i& b) const {
     using namespace tav::point::lanes;
     const __m128i R = Add(r, Set(oR)), G = Add(g, Set(oG)), B = Add(b, Set(oB));
     const __m128i L = _mm_srai_epi32(Add(Add(_mm_add_epi32(R, R), G), B), 2);
     const __m128i dR = Sub(R, L), dG = Sub(G, L), dB = Sub(B, L);
     const __m128i spread = Add(Add(Abs(dR), Abs(dG)), Abs(dB));
-    const __m128i Y = Quotient(_mm_mul_ps(Float(spread), _mm_set1_ps(float(brightness))), _mm_set1_ps(20.0f));
-    const __m128 sat = _mm_set1_ps(float(saturation)), d = _mm_set1_ps(25.0f);
-    r = Add(Y, Quotient(_mm_mul_ps(Float(dR), sat), d));
-    g = Add(Y, Quotient(_mm_mul_ps(Float(dG), sat), d));
-    b = Add(Y, Quotient(_mm_mul_ps(Float(dB), sat), d));
+    const __m128i Y = QuotientBy(_mm_mul_ps(Float(spread), _mm_set1_ps(float(brightness))), Divisor(20));
+    const __m128 sat = _mm_set1_ps(float(saturation));
+    const Divisor d(25);
+    r = Add(Y, QuotientBy(_mm_mul_ps(Float(dR), sat), d));
+    g = Add(Y, QuotientBy(_mm_mul_ps(Float(dG), sat), d));
+    b = Add(Y, QuotientBy(_mm_mul_ps(Float(dB), sat), d));
   }
 #endif
 };

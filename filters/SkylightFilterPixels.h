@@ -36,17 +36,18 @@ struct SkylightPixel {
 
 #if defined(__SSE2__)
   // The same on four pixels of 0..2047 (the frame's input). The curves hold 0..2047, so every
-  // product and sum stays below 2^24: at most 2047 x 150 and 128 x 2047 + 128 x 2047.
+  // product and sum stays below 2^24: at most 2047 x 150 and 128 x 2047 + 128 x 2047. The
+  // dividends of the quotients stay below 2^22, where the reciprocal multiplies are exact.
   void Step4(__m128i& r, __m128i& g, __m128i& b) const {
     using namespace lanes;
-    const __m128i m = Quotient(Add(Add(r, g), b), 3);
+    const Divisor three(3), thirteen(13), eighty(80);
+    const __m128i m = QuotientBy(Add(Add(r, g), b), three);
     const __m128i d = Look(warmth, m);
-    const __m128 eighty = _mm_set1_ps(80.0f), thirteen = _mm_set1_ps(13.0f);
-    const __m128i d13 = Quotient(Float(d), thirteen);
+    const __m128i d13 = QuotientBy(d, thirteen);
     const auto spread = [&](__m128i c, float f) {
-      return Add(m, Quotient(_mm_mul_ps(Float(Sub(c, m)), _mm_set1_ps(f)), eighty));
+      return Add(m, QuotientBy(_mm_mul_ps(Float(Sub(c, m)), _mm_set1_ps(f)), eighty));
     };
-    const __m128i iR = Add(spread(r, 125.0f), Quotient(Float(_mm_slli_epi32(d, 2)), thirteen));
+    const __m128i iR = Add(spread(r, 125.0f), QuotientBy(_mm_slli_epi32(d, 2), thirteen));
     const __m128i iG = Add(spread(g, 120.0f), d13);
     const __m128i iB = Sub(spread(b, 150.0f), d13);
     const __m128 wf = _mm_set1_ps(float(weight)), rest = _mm_set1_ps(float(128 - weight));

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "PixelLanes.h"
 #include "PointFrame.h"
 #include "SoftGlowFrame.h"
 #include "ToneCurve.h"
@@ -398,6 +399,82 @@ struct InfraredPixel {
     gr = contrast[Clamp(out[1])];
     b = contrast[Clamp(out[2])];
   }
+
+#if defined(__SSE2__)
+  // The point frame's form on four pixels. With curves of 0..2047 and the sliders in 0..100 every
+  // product and dividend stays below 2^22 (the largest, the highlight terms 8000 x s3 and the
+  // colour mixes of values up to about 2 x 10^5, below 2^21), where the lane quotients are exact.
+  static __m128i Clamp4(__m128i v) {
+    using namespace tav::point::lanes;
+    return Min(Max(v, Set(-1000)), Set(3500));
+  }
+  static __m128i Highlight4(__m128i sum) {
+    using namespace tav::point::lanes;
+    const __m128i d = Sub(Set(7644), sum);
+    return Select(_mm_cmpgt_epi32(d, Set(1)), d, Set(2));
+  }
+  __m128i Method1x4(__m128i m, __m128i r, __m128i gr, __m128i b, __m128i d) const {
+    using namespace tav::point::lanes;
+    const __m128 cf = _mm_set1_ps(float(c));
+    const __m128i toward = QuotientBy(_mm_mul_ps(Float(Sub(gr, r)), cf), Divisor(80));
+    const __m128i away = QuotientBy(_mm_mul_ps(Float(Sub(b, m)), cf), Divisor(40));
+    return Add(Sub(Add(Add(m, Set(30 * s2 - 1500)), toward), away), Quotient(Set(4000 * s3), d));
+  }
+
+  void Step4(__m128i& r, __m128i& gr, __m128i& b) const {
+    using namespace tav::point::lanes;
+    const __m128 gf = _mm_set1_ps(float(g));
+    const Divisor three(3), ten(10), twenty(20), twoHundred(200);
+    const auto scaled = [&](__m128i x) { return QuotientBy(_mm_mul_ps(Float(x), gf), twoHundred); };
+    if (method <= 4) {
+      const __m128i vR = scaled(r), vG = scaled(gr), vB = scaled(b);
+      const __m128i sum = Add(Add(vR, vG), vB);
+      const __m128i m = QuotientBy(sum, three);
+      const __m128i d = Highlight4(sum);
+      const __m128 cf = _mm_set1_ps(float(c));
+      __m128i N;
+      switch (method - 1) {
+        case 0:
+        case 1: N = Method1x4(m, vR, vG, vB, d); break;
+        case 2:
+          N = Add(Sub(Set(30 * s2), QuotientBy(_mm_mul_ps(Float(Sub(vB, vG)), cf), twenty)),
+                  Sub(Quotient(Set(8000 * s3), d), Set(476)));
+          break;
+        case 3:
+          N = Add(Sub(Set(30 * s2), QuotientBy(_mm_mul_ps(Float(Sub(vB, m)), cf), twenty)),
+                  Sub(Quotient(Set(8000 * s3), d), Set(476)));
+          break;
+        default: N = m; break;
+      }
+      r = gr = b = Look(contrast, Look(protect, Clamp4(N)));
+      return;
+    }
+    const __m128i uR = scaled(Look(protect, r)), uG = scaled(Look(protect, gr)), uB = scaled(Look(protect, b));
+    const __m128i sum = Add(Add(uR, uG), uB);
+    const __m128i m = QuotientBy(sum, three);
+    const __m128i L = Method1x4(m, uR, uG, uB, Highlight4(sum));
+    const __m128i R1 = Add(L, Sub(uR, m)), G1 = Add(L, Sub(uG, m)), B1 = Add(L, Sub(uB, m));
+    const auto mix = [&](__m128i six, __m128i four) {
+      return QuotientBy(Add(Times(six, Set(6)), Times(four, Set(4))), ten);
+    };
+    __m128i out[3] = {R1, G1, B1};
+    switch (method - 6) {
+      case 0: out[0] = B1, out[1] = QuotientBy(_mm_slli_epi32(Max(G1, B1), 1), three), out[2] = QuotientPow2<1>(B1); break;
+      case 1: out[0] = mix(R1, G1), out[1] = mix(B1, R1), out[2] = mix(G1, B1); break;
+      case 2: out[0] = Add(R1, Sub(L, m)), out[1] = L, out[2] = Sub(Add(L, m), G1); break;
+      case 3: out[0] = Max(G1, B1), out[1] = B1, out[2] = QuotientPow2<1>(B1); break;
+      case 4: {
+        const __m128i P = mix(G1, R1), Q = mix(B1, G1);
+        out[0] = P, out[1] = Min(P, Q), out[2] = Q;
+        break;
+      }
+      default: break;
+    }
+    r = Look(contrast, Clamp4(out[0]));
+    gr = Look(contrast, Clamp4(out[1]));
+    b = Look(contrast, Clamp4(out[2]));
+  }
+#endif
 
   // The soft-glow frame's form: black-and-white method 2 with the blur in s.
   void Row(int32_t) {}

@@ -60,7 +60,7 @@ struct SolarizationPixel {
 
 #if defined(__SSE2__)
   // The same on four pixels of 0..2047 (the frame's input); the method is the same for every
-  // lane. Each product is at most 2047 x 100, far below 2^24.
+  // lane. Each product is at most 2047 x 100, below 2^22, where the reciprocal quotients are exact.
   void Step4(__m128i& r, __m128i& g, __m128i& b) const {
     using namespace lanes;
     if (method <= 0) return;
@@ -73,8 +73,9 @@ struct SolarizationPixel {
     const __m128i y = _mm_srai_epi32(Add(Add(_mm_add_epi32(r, r), g), b), 2);
     const __m128i eighty = Set(80);
     const auto limit = [](__m128i v) { return Min(Max(v, _mm_setzero_si128()), Set(2047)); };
-    const auto scaled = [&](__m128i c, __m128i from, float d) {  // ((c - from) x s2) / d
-      return Quotient(_mm_mul_ps(Float(Sub(c, from)), s2), _mm_set1_ps(d));
+    const Divisor eightyths(80), by140(140);
+    const auto scaled = [&](__m128i c, __m128i from, const Divisor& d) {  // ((c - from) x s2) / d
+      return QuotientBy(_mm_mul_ps(Float(Sub(c, from)), s2), d);
     };
     __m128i o0, o1, o2;
     if (blackAndWhite) {
@@ -82,19 +83,19 @@ struct SolarizationPixel {
       o0 = o1 = o2 = Look(T, Look(S, Sub(base, eighty)));
     } else if (k == 0) {
       const __m128i a = Look(S, Sub(y, eighty));
-      o0 = Look(T, Add(a, scaled(r, y, 80.0f)));
-      o1 = Look(T, Add(a, scaled(g, y, 80.0f)));
-      o2 = Look(T, Add(a, scaled(b, y, 80.0f)));
+      o0 = Look(T, Add(a, scaled(r, y, eightyths)));
+      o1 = Look(T, Add(a, scaled(g, y, eightyths)));
+      o2 = Look(T, Add(a, scaled(b, y, eightyths)));
     } else if (k == 1) {
       const __m128i from = Sub(r, eighty);
-      o0 = Look(T, Look(S, limit(Add(from, scaled(r, r, 140.0f)))));
-      o1 = Look(T, Look(S, limit(Add(from, scaled(g, r, 140.0f)))));
-      o2 = Look(T, Look(S, limit(Add(from, scaled(b, r, 140.0f)))));
+      o0 = Look(T, Look(S, limit(Add(from, scaled(r, r, by140)))));
+      o1 = Look(T, Look(S, limit(Add(from, scaled(g, r, by140)))));
+      o2 = Look(T, Look(S, limit(Add(from, scaled(b, r, by140)))));
     } else {
       const __m128i from = Sub(g, eighty);
-      o0 = Look(T, Look(S, limit(Sub(from, scaled(r, g, 140.0f)))));
-      o1 = Look(T, Look(S, limit(Sub(from, scaled(g, g, 140.0f)))));
-      o2 = Look(T, Look(S, limit(Sub(from, scaled(b, g, 140.0f)))));
+      o0 = Look(T, Look(S, limit(Sub(from, scaled(r, g, by140)))));
+      o1 = Look(T, Look(S, limit(Sub(from, scaled(g, g, by140)))));
+      o2 = Look(T, Look(S, limit(Sub(from, scaled(b, g, by140)))));
     }
     if (m > 2) {
       const __m128i full = Set(2048);

@@ -53,14 +53,16 @@ struct WhiteNeutralizerPixel {
 
 #if defined(__SSE2__)
   // The same on four pixels. The curves hold 0..2047 (clamped, then smoothed), so every sum,
-  // product and dividend below stays far under 2^24: at most 40 x 3 x 4600 and 2047 x 100 + 2047 x 100.
+  // product and dividend below stays far under 2^24: at most 40 x 3 x 4600 and 2047 x 100 + 2047 x 100,
+  // below 2^22, where the quotients by constant reciprocals are exact.
   void Step4(__m128i& r, __m128i& g, __m128i& b) const {
     using namespace lanes;
     const __m128i pR = Look(protect, r), pG = Look(protect, g), pB = Look(protect, b);
     const __m128i cR = Look(curveR, pR), cG = Look(curveG, pG), cB = Look(curveB, pB);
     const auto twice = [](__m128i v) { return _mm_add_epi32(v, v); };
     const __m128i u = Abs(twice(Sub(QuotientPow2<3>(Sub(pR, pG)), Set(dRG))));
-    const __m128i v = Abs(Sub(Quotient(Add(Add(pR, pG), pB), 224), Set(cmean)));
+    const Divisor three(3), hundred(100);
+    const __m128i v = Abs(Sub(QuotientBy(Add(Add(pR, pG), pB), Divisor(224)), Set(cmean)));
     const __m128i w = Abs(twice(Sub(QuotientPow2<3>(Sub(pR, pB)), Set(dRB))));
     const __m128i sum = Add(Add(u, v), w);
     const __m128i d = Quotient(Add(_mm_slli_epi32(sum, 5), _mm_slli_epi32(sum, 3)), div);  // 40 x sum
@@ -68,11 +70,10 @@ struct WhiteNeutralizerPixel {
     q = Max(q, _mm_setzero_si128());
     q = Min(q, Set(qmax));
     const __m128 qf = Float(q), keep = Float(Sub(Set(100), q));
-    const __m128 mq = _mm_mul_ps(Float(Quotient(Add(Add(cR, cG), cB), 3)), qf);
-    const __m128 hundred = _mm_set1_ps(100.0f);
-    r = Quotient(_mm_add_ps(_mm_mul_ps(Float(cR), keep), mq), hundred);
-    g = Quotient(_mm_add_ps(_mm_mul_ps(Float(cG), keep), mq), hundred);
-    b = Quotient(_mm_add_ps(_mm_mul_ps(Float(cB), keep), mq), hundred);
+    const __m128 mq = _mm_mul_ps(Float(QuotientBy(Add(Add(cR, cG), cB), three)), qf);
+    r = QuotientBy(_mm_add_ps(_mm_mul_ps(Float(cR), keep), mq), hundred);
+    g = QuotientBy(_mm_add_ps(_mm_mul_ps(Float(cG), keep), mq), hundred);
+    b = QuotientBy(_mm_add_ps(_mm_mul_ps(Float(cB), keep), mq), hundred);
   }
 #endif
 };

@@ -39,6 +39,23 @@ inline __m128i Times(__m128i a, __m128i b) { return _mm_cvttps_epi32(_mm_mul_ps(
 inline __m128i Quotient(__m128 a, __m128 d) { return _mm_cvttps_epi32(_mm_div_ps(a, d)); }
 inline __m128i Quotient(__m128i a, __m128i d) { return Quotient(Float(a), Float(d)); }
 inline __m128i Quotient(__m128i a, int32_t d) { return Quotient(Float(a), _mm_set1_ps(float(d))); }
+
+// A constant divisor d >= 1 as its single-precision reciprocal, for quotients by multiplying.
+struct Divisor {
+  explicit Divisor(int32_t d) : reciprocal(_mm_set1_ps(1.0f / float(d))) {}
+  __m128 reciprocal;
+};
+// a / d truncated toward zero as trunc((a +- 1/2) x fl(1/d)), the half taking a's sign; a holds
+// integers with |a| < 2^22. (|a| + 1/2) / d lies at least 1/(2d) from every integer and has the
+// same integer part as |a| / d; the two roundings (of 1/d and of the product) move it by less
+// than (|a| + 1/2) x 2^-23 / d < 1/(2d), so the truncation is the integer quotient. A step using
+// it states why its dividends stay in that range.
+inline __m128i QuotientBy(__m128 a, const Divisor& d) {
+  const __m128 half = _mm_or_ps(_mm_and_ps(a, _mm_set1_ps(-0.0f)), _mm_set1_ps(0.5f));
+  return _mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(a, half), d.reciprocal));
+}
+inline __m128i QuotientBy(__m128i a, const Divisor& d) { return QuotientBy(Float(a), d); }
+
 // a / 2^n truncated toward zero, as the integer division does for negative a.
 template <int N>
 inline __m128i QuotientPow2(__m128i a) {

@@ -270,6 +270,25 @@ TEST(FoliagePixels, FourLaneStepMatchesTheScalarStep) {
 #endif
 
 #if defined(__SSE2__)
+// The four-lane quotient by a reciprocal multiply against the integer division, for every dividend
+// of magnitude below 2^22 and every constant divisor the four-lane steps use (and a few more).
+TEST(PixelLanes, QuotientByAReciprocalIsTheIntegerQuotientBelow2To22) {
+  using namespace tav::point::lanes;
+  constexpr int32_t kLimit = (1 << 22) - 1;
+  for (const int32_t d : {1, 3, 5, 6, 7, 10, 13, 20, 25, 40, 50, 80, 90, 100, 140, 200, 224, 255, 1100, 2047}) {
+    const Divisor divisor(d);
+    int64_t wrong = 0;
+    alignas(16) int32_t q[4];
+    for (int32_t a = -kLimit; a <= kLimit - 3; a += 4) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(q), QuotientBy(_mm_setr_epi32(a, a + 1, a + 2, a + 3), divisor));
+      for (int l = 0; l < 4; ++l) wrong += q[l] != (a + l) / d;
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(q), QuotientBy(_mm_setr_epi32(kLimit, -kLimit, kLimit - 1, 0), divisor));
+    wrong += q[0] != kLimit / d || q[1] != -kLimit / d || q[2] != (kLimit - 1) / d || q[3] != 0;
+    EXPECT_EQ(0, wrong) << "divisor " << d;
+  }
+}
+
 // Polarization's four-lane step against its scalar step: random pixels (extremes and dark and
 // light ends favoured) under random settings across the sliders' ranges, and every 8-bit pixel
 // at the strongest setting.

@@ -759,6 +759,59 @@ TEST(ProContrastPixels, FourLaneStepMatchesTheScalarStep) {
         << "correct contrast " << correct;
   }
 }
+// Photo Stylizer's three four-lane steps against their scalar steps: every style and variant
+// (unlisted ones too) with the curves PreFilter builds at two protections, then random curves
+// with the ends of the strength and spread ranges.
+TEST(PhotoStylizerPixels, FourLaneStepsMatchTheScalarSteps) {
+  using namespace tav::photostyle;
+  struct Look {
+    int32_t style, value, variant;
+  };
+  std::vector<Look> looks;
+  for (int32_t v = -1; v <= 7; ++v) looks.push_back({kVaritone, v == 3 ? 100 : 37, v});
+  for (int32_t v = -1; v <= 4; ++v) looks.push_back({kCoolIce, v == 0 ? 100 : 50, v});
+  for (int32_t v = -1; v <= 5; ++v) looks.push_back({kCoolSilver, v == 1 ? 0 : 100, v});
+  for (const int32_t warmth : {0, 55, 100}) looks.push_back({kCopper, warmth == 0 ? 100 : 61, warmth});
+  for (int32_t v = -1; v <= 4; ++v) looks.push_back({kRusset, 80, v});
+  for (const Look& l : looks) {
+    for (const auto& [sh, hl] : {std::pair{0, 0}, {70, 35}}) {
+      const PhotoStyle look(l.style, l.value, l.variant, sh, hl);
+      // Every 8-bit pixel once per style, a lattice otherwise.
+      const bool every = sh == 0 && (l.variant == 0 || (l.style == kCopper && l.variant == 55));
+      int64_t wrong = -1;
+      look.Apply(
+          [&](const auto& pixel, Rgb) {
+            wrong = pointtest::LaneMismatches(pixel, pointtest::LaneInputs{every ? 1 : 5, 10000, uint32_t(l.variant + 2), {}});
+            return Rgb{};
+          },
+          Rgb{});
+      EXPECT_EQ(0, wrong) << "style " << l.style << " variant " << l.variant << " protections " << sh << "," << hl;
+    }
+  }
+  std::mt19937 rng(89);
+  for (int32_t variant = -1; variant <= 7; ++variant) {
+    const pointtest::RandomCurve base(rng), tone(rng);
+    for (const int32_t strength : {0, 100}) {
+      EXPECT_EQ(0, pointtest::LaneMismatches(Varitone(base.zero(), tone.zero(), strength, variant),
+                                             pointtest::LaneInputs{6, 20000, uint32_t(variant + 2), {}}))
+          << "Varitone variant " << variant << " strength " << strength;
+    }
+  }
+  for (int round = 0; round < 6; ++round) {
+    std::vector<pointtest::RandomCurve> curves;
+    for (int i = 0; i < kStyleCurves; ++i) curves.emplace_back(rng);
+    const int32_t* z[kStyleCurves];
+    for (int i = 0; i < kStyleCurves; ++i) z[i] = curves[size_t(i)].zero();
+    EXPECT_EQ(0, pointtest::LaneMismatches(CoolIce(z), pointtest::LaneInputs{6, 20000, uint32_t(round), {}}))
+        << "Cool Ice round " << round;
+    const int32_t strength = round % 3 == 0 ? 0 : round % 3 == 1 ? 100 : 43;
+    const int32_t spread = round < 2 ? 130 : round < 4 ? 0 : 25;
+    EXPECT_EQ(0, pointtest::LaneMismatches(Toning(z, strength, spread, round % 2 == 0),
+                                           pointtest::LaneInputs{6, 20000, uint32_t(round), {}}))
+        << "toning round " << round;
+  }
+}
+
 TEST(PaperTonerPixels, FourLaneStepMatchesTheScalarStep) {
   std::mt19937 rng(83);
   const pointtest::RandomCurve red(rng), green(rng), blue(rng);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "PanelXml.h"
 #include "PointTestImages.h"
 #include "SoftGlowHarness.h"
+#include "StepLanes.h"
 #include "Sunshine.h"
 #include "ipmModule.h"
 
@@ -190,6 +192,31 @@ TEST(SoftGlowKeys, InfraredFilmExamples) {
       {{{"popup", 8}, {"slider1adv", 30}, {"slider2adv", 30}}, 1, {100, 150, 50}, {255, 234, 31}},
   });
 }
+
+#if defined(__SSE2__)
+// Infrared Film's four-lane point step against its scalar step: every method value (title rows
+// and values past the lists too) with the curves PreFilter builds, at the ends of the sliders,
+// and with random curves.
+TEST(SoftGlowKeys, InfraredFilmFourLaneStepMatchesTheScalarStep) {
+  using tav::glow::InfraredPixel;
+  std::mt19937 rng(97);
+  for (int32_t method = -1; method <= 12; ++method) {
+    for (const auto& [contrast, brightness, lighten] : {std::array{0, 0, 0}, {100, 100, 100}, {37, 61, 100}}) {
+      ToneCurve protect, contrastCurve;
+      tav::glow::BuildInfraredCurves(protect, contrastCurve, method, contrast % 50, brightness % 40);
+      const InfraredPixel pixel{protect.zero, contrastCurve.zero, method, contrast + 10, brightness + 200, brightness,
+                                lighten};
+      const bool every = contrast == 100 && (method == 1 || method == 7);
+      EXPECT_EQ(0, pointtest::LaneMismatches(pixel, pointtest::LaneInputs{every ? 1 : 5, 10000, uint32_t(method + 2), {}}))
+          << "method " << method << " contrast " << contrast << " brightness " << brightness << " lighten " << lighten;
+    }
+    const pointtest::RandomCurve protect(rng), contrastCurve(rng);
+    const InfraredPixel pixel{protect.zero(), contrastCurve.zero(), method, 110, 300, 100, 100};
+    EXPECT_EQ(0, pointtest::LaneMismatches(pixel, pointtest::LaneInputs{7, 20000, uint32_t(method + 2), {}}))
+        << "method " << method << " with random curves";
+  }
+}
+#endif
 
 // Only the glow method asks the host for a scratch image and a blur.
 TEST(SoftGlowKeys, InfraredFilmBlursOnlyForItsGlowMethod) {
