@@ -12,17 +12,6 @@
 
 namespace daub {
 
-// What a run tells the palette window.
-class FilterRunView {
- public:
-  virtual ~FilterRunView() = default;
-  // The filter whose working layers exist, and the position of its own button.
-  virtual void RecordRun(int32_t section, int32_t filter, int32_t position) = 0;
-  virtual void RebuildSectionButtons(int32_t section) = 0;
-  // Shows the window and puts it into its painting state for that filter's button.
-  virtual void ShowAndSelectFilterButton(int32_t section, int32_t filter, int32_t position) = 0;
-};
-
 struct FilterRunContext {
   PaletteHostState& state;
   ActionSuites suites;

@@ -49,15 +49,32 @@ struct SectionRecord {
   wxBoxSizer* favoritesBox = nullptr;
 };
 
-// What the entry needs of the palette window; the window itself implements it.
-class PaletteWindow {
+// What a filter run tells the palette window.
+class FilterRunView {
  public:
-  virtual ~PaletteWindow() = default;
+  virtual ~FilterRunView() = default;
+  // The filter whose working layers exist, and the position of its own button.
+  virtual void RecordRun(int32_t section, int32_t filter, int32_t position) = 0;
+  virtual void RebuildSectionButtons(int32_t section) = 0;
+  // Shows the window and puts it into its painting state for that filter's button.
+  virtual void ShowAndSelectFilterButton(int32_t section, int32_t filter, int32_t position) = 0;
+};
+
+// What the entry, the notifier and a filter run need of the palette window; the window itself
+// implements it.
+class PaletteWindow : public FilterRunView {
+ public:
   // Shows the window (the menu command, and the first "Ntfy" when "PSLaunch" is not 0).
   virtual void ShowPalette() = 0;
   // Destroys and deletes the window at once: the toolkit stops right after shut-down, so no
   // deferred deletion may remain.
   virtual void DestroyNow() = 0;
+  // Whether the user is painting an effect in or out (state 2).
+  virtual bool IsPainting() const = 0;
+  // 0 idle, 1 filter running, 2 painting; any other value changes nothing.
+  virtual void SetState(int32_t state) = 0;
+  // A modal warning over the palette; a text beginning with "@" is translated first.
+  virtual void ShowWarning(const wxString& text) = 0;
 };
 
 struct PaletteHostState {

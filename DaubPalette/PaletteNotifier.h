@@ -10,8 +10,8 @@ namespace daub {
 // Called by the host after each event it plays. Never lets an exception reach the host.
 void HostEventNotifier(uint32_t event, PlActionDescriptor descriptor, int32_t dialogOption, void* data);
 
-// The notifier's work is installed by the palette window's module (it creates the window on the
-// host's first "Ntfy"); until then events pass without reaction.
+// The notifier's work (HandleHostEvent) is installed by start-up just before the registration;
+// until then events pass without reaction.
 using NotifierBody = void (*)(uint32_t event, PlActionDescriptor descriptor, int32_t dialogOption);
 void SetNotifierBody(NotifierBody body);
 

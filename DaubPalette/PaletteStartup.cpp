@@ -11,6 +11,7 @@
 #include <wx/wfstream.h>
 
 #include "BuiltInLocalization.h"
+#include "HostEvents.h"
 #include "Localizer/Localizer.h"
 #include "PaletteHostState.h"
 #include "PaletteNotifier.h"
@@ -201,6 +202,7 @@ int32_t PaletteStartup() {
   ReadSectionConfigs(ParentFolder(folder), folder, language, s, &messages);
   for (const std::string& m : messages) PaletteMessage(m);
 
+  SetNotifierBody(HandleHostEvent);
   const int32_t status = Widen(s.controlSuite->AddNotify(s.pluginRef, FourCC("All "), HostEventNotifier, nullptr));
   if (status == 0) s.started = true;
   return status;

@@ -13,6 +13,7 @@
 
 #include "Display.h"
 #include "pl/dialog_script.h"
+#include "pl/plugin_commands.h"
 #include "pl/runloop.h"
 #include "standin/automation/automation_host.h"
 #include "standin/automation/filter_server.h"
@@ -97,6 +98,14 @@ std::string Words(const std::string& line, std::vector<std::string>* words) {
   return rest;
 }
 
+Descriptor ReadDescriptorFile(const std::string& path) {
+  std::ifstream f(path);
+  if (!f) throw DataError("cannot read " + path);
+  std::stringstream text;
+  text << f.rdbuf();
+  return ParseDescriptorDump(text.str());
+}
+
 void RunScript(AutomationHost& host, const std::string& path) {
   std::ifstream in(path);
   if (!in) throw DataError("cannot read the events script " + path);
@@ -112,18 +121,36 @@ void RunScript(AutomationHost& host, const std::string& path) {
     try {
       if (w[0] == "play" && (w.size() == 2 || w.size() == 3 || w.size() == 4)) {
         std::optional<Descriptor> d;
-        if (w.size() >= 3 && w[2] != "-") {
-          std::ifstream f(w[2]);
-          if (!f) throw DataError("cannot read " + w[2]);
-          std::stringstream text;
-          text << f.rdbuf();
-          d = ParseDescriptorDump(text.str());
-        }
+        if (w.size() >= 3 && w[2] != "-") d = ReadDescriptorFile(w[2]);
         const int32_t option = w.size() == 4 ? int32_t(std::stol(w[3])) : 0;
         const int16_t status = host.Play(ParseCode(w[1]), d ? &*d : nullptr, option);
         std::cout << "play " << w[1] << " -> " << status << "\n";
-      } else if (w[0] == "notify" && w.size() == 2) {
-        host.Notify(ParseCode(w[1]));
+      } else if (w[0] == "notify" && (w.size() == 2 || w.size() == 3)) {
+        // An event the host did not play itself, such as a filter run from the host's own menu
+        // whose dialog ended without changing the document.
+        std::optional<Descriptor> d;
+        if (w.size() == 3) d = ReadDescriptorFile(w[2]);
+        host.Notify(ParseCode(w[1]), d ? &*d : nullptr);
+      } else if (w[0] == "palette" && w.size() >= 2) {
+        std::string command;
+        for (size_t k = 1; k < w.size(); ++k) command += (k > 1 ? " " : "") + w[k];
+        std::string answer;
+        bool sent;
+        {
+          AutomationHost::PluginCall call(&host);  // as a click in the palette's window would be
+          sent = pl::test::PluginCommands::Send(command, &answer);
+        }
+        if (!sent) throw DataError("the palette takes no commands (start it with --headless)");
+        std::cout << "palette " << command << " -> " << answer << "\n";
+        if (answer.compare(0, 6, "error:") == 0) throw DataError("palette " + command + ": " + answer);
+      } else if (w[0] == "paint" && w.size() == 5) {
+        if (!host.UserPaints(int32_t(std::stol(w[1])), int32_t(std::stol(w[2])), int32_t(std::stol(w[3])),
+                             int32_t(std::stol(w[4]))))
+          throw DataError("nothing to paint on with a brush or an eraser");
+      } else if (w[0] == "save" && w.size() == 2) {
+        const Image seen = host.Composite();
+        if (seen.width == 0) throw DataError("no document to save");
+        WriteImageFile(w[1], seen);
       } else if (w[0] == "open" && w.size() == 2) {
         host.UserOpens(ReadImageFile(w[1], ReadOptions()).layer, w[1]);
       } else if (w[0] == "doit" && w.size() == 2) {
@@ -188,6 +215,7 @@ int PaletteCommand(const PaletteOptions& o) {
     host.SetFilter(event, OutOfProcessFilter(o.executable, filterBundle, arguments));
   }
 
+  pl::test::PluginCommands::SetHeadless(o.headless);
   host.SetPlugin(reinterpret_cast<PlAutomationEntry>(reinterpret_cast<void*>(palette.entry)));
   const int32_t started = host.Startup();
   int32_t stopped = 0;

@@ -22,6 +22,7 @@ struct PaletteOptions {
   std::string events;       // the events script
   std::string hostLimits;   // full | limited | version:N | fail
   bool notifyNested = false;
+  bool headless = false;    // the palette without its window, driven by "palette ..." lines
   std::string filterEvent;  // the filter's event code; empty: as its bundle names it
   std::string record;
   std::vector<std::string> answers;  // how the filter's dialogs are answered (tavhost's --answer)

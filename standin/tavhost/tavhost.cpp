@@ -62,11 +62,14 @@ const char kUsage[] =
     "  dump-state FILE\n"
     "  dump-descriptor FILE\n"
     "  palette IN [--show] [--fake-filter DRES[,DRES]...] [--events SCRIPT] [--host-limits full|limited|version:N|fail]\n"
-    "          [--filter-event CODE] [--notify-nested]\n"
+    "          [--filter-event CODE] [--notify-nested] [--headless]\n"
     "          loads DaubKit/DaubPalette.plugin: Startup, 'Ntfy' (and \"Do It\" with --show), the script's events,\n"
-    "          Shutdown. Script lines: play CODE [DESCRIPTOR-FILE|-] [OPTION], notify CODE, open IMAGE,\n"
+    "          Shutdown. Script lines: play CODE [DESCRIPTOR-FILE|-] [OPTION], notify CODE [DESCRIPTOR-FILE], open IMAGE,\n"
     "          doit PLAYINFO, wait MS; # starts a comment. The filter's event runs the filter plug-in in a\n"
-    "          child process unless --fake-filter answers it\n"
+    "          child process unless --fake-filter answers it. --headless makes the palette without its\n"
+    "          window; script lines then give its commands: palette run SECTION FILTER, palette tool\n"
+    "          paint|erase|fill|clear, palette apply [layer], palette discard, palette state. The user's\n"
+    "          strokes: paint X Y WIDTH HEIGHT (current tool); save FILE writes the document as seen\n"
     "common options: --plugins DIR | --plugin BUNDLE, --record FILE, --exif FILE, --save-descriptor FILE,\n"
     "  --max-megapixels N (largest image read, default 300), --smallest-png (slow, smallest PNG files),\n"
     "  --timings (where a run's time went, on stderr)\n"
@@ -133,7 +136,7 @@ struct Options {
   std::string screenshot;
   std::vector<std::string> answers;
   // palette
-  bool show = false, notifyNested = false;
+  bool show = false, notifyNested = false, headless = false;
   std::string fakeFilter, events, hostLimits, filterEvent;
   int fd = -1;
 };
@@ -280,6 +283,8 @@ Options ParseOptions(int argc, char** argv) {
       o.show = true;
     } else if (a == "--notify-nested") {
       o.notifyNested = true;
+    } else if (a == "--headless") {
+      o.headless = true;
     } else if (a == "--fake-filter") {
       o.fakeFilter = value(i);
     } else if (a == "--events") {
@@ -686,6 +691,7 @@ int main(int argc, char** argv) {
       p.hostLimits = o.hostLimits;
       p.filterEvent = o.filterEvent;
       p.notifyNested = o.notifyNested;
+      p.headless = o.headless;
       p.record = o.record;
       p.answers = o.answers;
       return tavhost::PaletteCommand(p);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "standin/automation/automation_host.h"
 #include "standin/automation/filter_server.h"
 #include "standin/engine/loader.h"
+#include "standin/image_io.h"
 
 namespace {
 
@@ -116,6 +118,80 @@ TEST_F(PaletteBundleTest, TavhostPaletteStartsAndShutsThePaletteDownWithAFakeFil
       << text;
   EXPECT_NE(std::string::npos, text.find("notify 'GsnB' null option 0\n")) << text;
   EXPECT_NE(std::string::npos, text.find("message SP Interface/Shutdown -> 0\n")) << text;
+}
+
+// The built plug-ins' tree with a section file of its own beside the palette's folder: the
+// palette offers Foliage, run by the event 'lup3'. The palette's folder is a copy (the palette
+// finds its sections from where its bundle really lies), the rest links.
+std::string PluginsWithFoliageSection(const std::string& dir) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(dir) / "plugins";
+  fs::create_directories(root);
+  for (const auto& e : fs::directory_iterator(PluginsDir())) {
+    if (e.path().filename() == "DaubKit") fs::copy(e.path(), root / "DaubKit", fs::copy_options::recursive);
+    else fs::create_symlink(e.path(), root / e.path().filename());
+  }
+  std::ofstream(root / "foliage.config")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><localization><language>en</language><twirler>"
+         "<caption>Nature</caption><tab><tabcaption>Nature</tabcaption><filter><id>lup3zurovivu</id>"
+         "<psid>1819635763</psid><name>Foliage</name><param name=\"SelectedFilter\"><string>lup3::Foliage</string>"
+         "</param></filter></tab></twirler></localization><arch><m64>yes</m64></arch></root>\n";
+  return root.string();
+}
+
+// Samples of `a` and `b` that differ inside (or outside) the rectangle.
+size_t Differences(const standin::Image& a, const standin::Image& b, int x0, int y0, int x1, int y1, bool inside) {
+  size_t n = 0;
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      if ((x >= x0 && x < x1 && y >= y0 && y < y1) != inside) continue;
+      for (int p = 0; p < 3; ++p) n += a.planes[size_t(p)].At(x, y) != b.planes[size_t(p)].At(x, y);
+    }
+  }
+  return n;
+}
+
+// Foliage run through the palette out of process on the sample photo: from a button of the
+// palette, applied whole; and from the host's own menu ended with Brush, painted in on part of
+// the image and applied. The result is the filter's own inside what was painted and the original
+// photo outside.
+TEST_F(PaletteBundleTest, TavhostPaletteRunsFoliageAndKeepsItWherePaintedIn) {
+  const std::string tavhost = std::string(std::getenv("TAV_BINARY_DIR")) + "/standin/tavhost/tavhost";
+  const std::string photo = std::string(std::getenv("TAV_SOURCE_DIR")) + "/resources/samples/astronaut.png";
+  const std::string plugins = PluginsWithFoliageSection(dir);
+  ASSERT_EQ(0, RunCommand(tavhost + " run " + photo + " " + dir + "/reference.png --filter lup3::Foliage --plugins " +
+                          PluginsDir() + " > " + dir + "/run.txt 2>&1"))
+      << ReadFile(dir + "/run.txt");
+  const standin::Image original = standin::ReadImageFile(photo).layer;
+  const standin::Image reference = standin::ReadImageFile(dir + "/reference.png").layer;
+  const int x0 = 96, y0 = 160, x1 = 352, y1 = 384;
+  ASSERT_GT(Differences(original, reference, x0, y0, x1, y1, true), 1000u);  // Foliage shows there
+  ASSERT_GT(Differences(original, reference, x0, y0, x1, y1, false), 1000u);
+
+  std::ofstream(dir + "/brush.txt") << "'dRes' intg 5102\n'P001' TEXT \"str:SelectedFilter=lup3::Foliage\"\n";
+  std::ofstream(dir + "/events.txt") << "palette run 0 0\nsave " << dir << "/whole.png\nopen " << photo << "\n"
+                                     << "notify lup3 " << dir << "/brush.txt\npalette state\n"
+                                     << "paint " << x0 << " " << y0 << " " << x1 - x0 << " " << y1 - y0 << "\n"
+                                     << "palette apply\nsave " << dir << "/painted.png\n";
+  const std::string record = dir + "/record.txt";
+  ASSERT_EQ(0, RunCommand(tavhost + " palette " + photo + " --headless --events " + dir + "/events.txt --plugins " +
+                          plugins + " --filter-event lup3 --record " + record + " > " + dir + "/out.txt 2>&1"))
+      << ReadFile(dir + "/out.txt");
+  const std::string out = ReadFile(dir + "/out.txt");
+  EXPECT_NE(std::string::npos, out.find("palette run 0 0 -> status 0 state 0\n")) << out;
+  EXPECT_NE(std::string::npos, out.find("palette state -> state 2 section 0 filter 0\n")) << out;
+  EXPECT_NE(std::string::npos, out.find("palette apply -> status 0\n")) << out;
+
+  const standin::Image whole = standin::ReadImageFile(dir + "/whole.png").layer;
+  EXPECT_EQ(0u, Differences(whole, reference, 0, 0, 0, 0, false));
+  const standin::Image painted = standin::ReadImageFile(dir + "/painted.png").layer;
+  EXPECT_EQ(0u, Differences(painted, reference, x0, y0, x1, y1, true));
+  EXPECT_EQ(0u, Differences(painted, original, x0, y0, x1, y1, false));
+
+  // The palette's own plays were nested and none came back to it.
+  const std::string text = ReadFile(record);
+  EXPECT_EQ(std::string::npos, text.find("notify 'lup3' {'dRes' intg 1")) << text;
+  EXPECT_NE(std::string::npos, text.find("play depth 1 'lup3' {'dRes' intg 1; 'P001'")) << text;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "PaletteHostState.h"
 #include "PaletteStartup.h"
 #include "PaletteTexts.h"
+#include "HostEvents.h"
 #include "standin/automation/automation_host.h"
 
 namespace daub {
@@ -30,6 +31,12 @@ class FakeWindow : public PaletteWindow {
  public:
   void ShowPalette() override { ++shown; }
   void DestroyNow() override { ++destroyed; }
+  bool IsPainting() const override { return false; }
+  void SetState(int32_t) override {}
+  void ShowWarning(const wxString&) override {}
+  void RecordRun(int32_t, int32_t, int32_t) override {}
+  void RebuildSectionButtons(int32_t) override {}
+  void ShowAndSelectFilterButton(int32_t, int32_t, int32_t) override {}
   int shown = 0, destroyed = 0;
 };
 
@@ -273,6 +280,45 @@ TEST_F(PaletteStartupTest, ShutdownAnswersTheRemoveNotifierStatus) {
   host.ControlSuite()->RemoveNotify(HostState().pluginRef, FourCC("All "));
   EXPECT_EQ(standin::kAutoErrNoSuchObject, host.Shutdown());
   EXPECT_FALSE(HostState().started);
+}
+
+PaletteWindow* g_wiredWindow = nullptr;
+PaletteWindow* WiredWindow(const BasicSuite*, const PaletteHostCallbacks*, const std::vector<SectionRecord*>&,
+                           const std::vector<int32_t>&) {
+  return g_wiredWindow;
+}
+
+// Start-up registers the notifier with its work installed: the host's "Ntfy" makes the window,
+// a configured filter the user ran reaches the run protocol, and shut-down destroys the window.
+TEST_F(PaletteStartupTest, TheRegisteredNotifierMakesTheWindowAndTakesOverConfiguredFilters) {
+  Write("plugins/lup3/LUP3Vavirozu.config",
+        "<root><localization><language>en</language><twirler><caption>Lumen</caption><tab><tabcaption>T</tabcaption>"
+        "<filter><id>lup3zurovivu</id><name>Vignette</name><param name=\"SelectedFilter\"><string>lup3::Vignette"
+        "</string></param></filter></tab></twirler></localization><arch><m64>yes</m64></arch></root>");
+  FakeWindow window;
+  g_wiredWindow = &window;
+  SetPaletteWindowFactory(WiredWindow);
+  host.OpenDocument(standin::Image::Make(4, 2, 8, kPlColourRGB, false), "photo");
+  const uint32_t event = host.StringID("lup3zurovivu");
+  host.SetFilter(event, standin::FakeFilter({5104}));
+  ASSERT_EQ(0, host.Startup());
+  host.Notify(FourCC("Ntfy"));
+  EXPECT_EQ(&window, HostState().palette);
+  EXPECT_EQ(1, window.shown);
+
+  standin::Descriptor played;
+  played.Put(FourCC("P001"), standin::Text{"str:SelectedFilter=lup3::Vignette"});
+  recorder.Clear();
+  host.Play(event, &played, kPlDialogDisplay);
+  const std::vector<std::string> plays = recorder.Lines("play");
+  ASSERT_EQ(2u, plays.size());
+  EXPECT_EQ(0u, plays[1].find("depth 1 'p?\?\?' {'dRes' intg 4; 'P001'")) << plays[1];
+
+  EXPECT_EQ(0, host.Shutdown());
+  EXPECT_EQ(1, window.destroyed);
+  EXPECT_EQ(nullptr, HostState().palette);
+  SetPaletteWindowFactory(nullptr);
+  g_wiredWindow = nullptr;
 }
 
 TEST_F(PaletteStartupTest, AnExceptionInAMessageAnswersParm) {

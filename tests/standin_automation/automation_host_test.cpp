@@ -286,6 +286,24 @@ TEST_F(AutomationHostTest, NotifiersHearDriverPlaysButNotTheirOwnNestedPlays) {
   g_seen = nullptr;
 }
 
+// A filter's play is notified with what the filter answered, as a recorded action holds it.
+TEST_F(AutomationHostTest, AFiltersPlayIsNotifiedWithItsResult) {
+  Seen seen{{}, ds, cs};
+  g_seen = &seen;
+  host.SetFilter(FourCC("Fltr"), FakeFilter({5102}));
+  int ref = 0;
+  ASSERT_EQ(0, cs->AddNotify(&ref, FourCC("All "), RecordingNotifier, nullptr));
+  Descriptor played;
+  played.Put(FourCC("P001"), Text{"str:SelectedFilter=lup3::Vignette"});
+  host.Play(FourCC("Fltr"), &played, 1);
+  EXPECT_EQ((std::vector<std::string>{"'Fltr' {'dRes' intg 5102; 'P001' TEXT \"str:SelectedFilter=lup3::Vignette\"} "
+                                      "option 1"}),
+            recorder.Lines("notify"));
+  ASSERT_EQ(0, cs->RemoveNotify(&ref, FourCC("All ")));
+  EXPECT_EQ(0, host.LiveDescriptors());
+  g_seen = nullptr;
+}
+
 TEST_F(AutomationHostTest, FakeFilterEchoesTheTextsAndAnswersItsReplies) {
   host.SetFilter(FourCC("Fltr"), FakeFilter({5102, 5104}));
   Descriptor played;

@@ -592,7 +592,11 @@ int16_t AutomationHost::Play(uint32_t event, const Descriptor* descriptor, int32
     m_recorder->Log("play", line);
     if (status == 0 && Current()) m_recorder->Log("doc", Describe(*Current()));
   }
-  if (depth == 0 || m_knobs.notifyNestedPlays) Deliver(event, descriptor ? &copy : nullptr, option);
+  // Only what the user, an action or a script played: never a plug-in's own nested plays.
+  if (depth == 0 || m_knobs.notifyNestedPlays) {
+    if (*out) Deliver(event, &**out, option);
+    else Deliver(event, descriptor ? &copy : nullptr, option);
+  }
   return status;
 }
 

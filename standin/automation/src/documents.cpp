@@ -126,6 +126,44 @@ std::string AutomationHost::Describe(const AutoDocument& doc) {
   return s;
 }
 
+bool AutomationHost::UserPaints(int32_t x, int32_t y, int32_t width, int32_t height) {
+  AutoDocument* doc = Current();
+  if (!doc || doc->target < 0 || (doc->tool != FourCC("PbTl") && doc->tool != FourCC("ErTl"))) return false;
+  const int64_t x0 = std::max<int64_t>(0, x), y0 = std::max<int64_t>(0, y);
+  const int64_t x1 = std::min<int64_t>(doc->width, int64_t(x) + std::max<int32_t>(0, width));
+  const int64_t y1 = std::min<int64_t>(doc->height, int64_t(y) + std::max<int32_t>(0, height));
+  std::vector<AutoDocument> history = std::move(doc->undo);
+  AutoDocument before = *doc;
+  history.push_back(std::move(before));
+  doc->undo = std::move(history);
+  AutoLayer& layer = doc->layers[size_t(doc->target)];
+  const auto level = [](double v) { return uint16_t(std::clamp(v, 0.0, 255.0) + 0.5); };
+  for (int64_t row = y0; row < y1; ++row) {
+    for (int64_t col = x0; col < x1; ++col) {
+      const auto cx = int32_t(col), cy = int32_t(row);
+      if (doc->tool == FourCC("ErTl")) {
+        layer.pixels.alpha->Set(cx, cy, 0);
+      } else if (doc->maskSelected && layer.mask) {
+        layer.mask->Set(cx, cy, level(doc->foreground.r));
+      } else {
+        layer.pixels.planes[0].Set(cx, cy, level(doc->foreground.r));
+        layer.pixels.planes[1].Set(cx, cy, level(doc->foreground.g));
+        layer.pixels.planes[2].Set(cx, cy, level(doc->foreground.b));
+        layer.pixels.alpha->Set(cx, cy, 255);
+      }
+    }
+  }
+  return true;
+}
+
+Image AutomationHost::Composite() {
+  AutoDocument* doc = Current();
+  if (!doc) return Image();
+  Image out = Blank(doc->width, doc->height);
+  for (const AutoLayer& layer : doc->layers) Over(&out, layer);
+  return out;
+}
+
 int16_t AutomationHost::Execute(uint32_t event, Descriptor* d, int32_t option, std::optional<Descriptor>* result) {
   AutoDocument* doc = Current();
   if (event == FourCC("undo")) {

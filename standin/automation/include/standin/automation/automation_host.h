@@ -5,6 +5,16 @@
 // The suites' C procs carry no context, so one AutomationHost is active per process (the last one
 // constructed, or the one made active). Everything runs on the host's main thread.
 //
+// Notifications. After each event played at depth 0 (by the user, an action or a script), every
+// registered notifier is called with the event, a descriptor of its own that it may change during
+// the call, and the dialog option. An event that answered a result descriptor (a filter's) is
+// notified with that result, as a recorded action would hold it. Events that a plug-in plays from
+// inside one of its own calls (a message, a notifier, a toolkit pass) are not notified: a palette
+// that undoes every foreign event while the user paints would otherwise undo its own steps, and
+// its own play of a filter would come back to it as the user's run of that filter. The knob
+// `notifyNestedPlays` notifies those too. A document the user opens is the current one before
+// "Opn " is notified, so a notifier that closes the current document closes the one just opened.
+//
 // What the recorder holds, one line per entry ("<area> <details>"):
 //   message   "SP Interface/Startup -> 0"
 //   suite     "acquire <name> v2 -> 0", "release <name> v2 -> 0" (" unacquired" when nothing was held)
@@ -118,6 +128,16 @@ class AutomationHost {
   // "Background, Layer 1*, Layer 1 copy[mask]" bottom-up: '*' the target, "[mask]" a layer mask,
   // then " | channel mask|composite tool 'PbTl' fg 0,0,0 bg 255,255,255".
   static std::string Describe(const AutoDocument& doc);
+
+  // A stroke of the user's current tool over a rectangle of the current document, clipped to it.
+  // A stroke is no action event: it is kept in the undo history but notified to nobody. The
+  // paintbrush paints the foreground colour into the target's mask when the mask channel is
+  // selected (the red component as the grey level), else into the target's pixels; the eraser
+  // makes the target's pixels transparent. False without a document, a target layer or a tool.
+  bool UserPaints(int32_t x, int32_t y, int32_t width, int32_t height);
+  // The current document as seen: every layer over the ones below, through its alpha and mask.
+  // An empty image without a document.
+  Image Composite();
 
   // ---- the filter plug-in's event ----
   void SetFilter(uint32_t eventId, FilterRunner runner);
