@@ -119,6 +119,16 @@ typedef struct ActionControlSuite {
   int16_t (*RemoveNotify)(void* pluginRef, uint32_t eventClass);
 } ActionControlSuite;
 
+// The filter dialog's smart-object check reads the target layer through this smaller suite.
+#define kBasicActionControlSuiteName "3eb7c480-8797-11d1-8da7-00c04fd5f7ee"
+#define kBasicActionControlSuiteVersion 1
+
+typedef struct BasicActionControlSuite {
+  // *result is a new descriptor (freed by the caller) or null.
+  int16_t (*Get)(PlActionDescriptor* result, PlActionReference reference);
+  int16_t (*StringIDToTypeID)(const char* stringId, uint32_t* typeId);
+} BasicActionControlSuite;
+
 // The handle suite is only acquired by the palette; it makes no call through it.
 typedef struct PlHandleSuite {
   int32_t reserved;

@@ -1,0 +1,53 @@
+// What the main dialog keeps between its uses, as plain functions that need no window: the
+// favourites file (shared with the palette, which reads the same file), the category tabs' digits
+// and the end code of OK.
+#pragma once
+
+#include <wx/arrstr.h>
+#include <wx/dynarray.h>
+#include <wx/string.h>
+
+namespace vuroziz {
+
+// The favourites file: "<bundle identifier>.favs" in the user's preferences folder.
+wxString FavouritesFilePath();
+
+// The ids of a "FavoriteFilters" value: each id is followed by ","; a last id without the comma
+// counts too, and an empty piece between two commas is kept as an empty entry ("A,,B," gives
+// "A", "", "B").
+wxArrayString ParseFavourites(const wxString& text);
+// The value written back: every id that is not empty, each followed by ",".
+wxString FormatFavourites(const wxArrayString& ids);
+
+// The favourites of the file at path; empty when it is missing, is not a regular file, is larger
+// than any favourites file can be, or holds no readable "FavoriteFilters" entry.
+wxArrayString ReadFavouritesFile(const wxString& path);
+// Writes the file whole (through a temporary file renamed over it), holding only the favourites;
+// false when it could not be written (the old file is then left as it was).
+bool WriteFavouritesFile(const wxString& path, const wxArrayString& ids);
+
+// "CategoryTabs" as category numbers: one per character, a character that is not a digit is 0.
+wxArrayInt CategoryDigits(const wxString& text);
+// The filter browser's list for a tab of the category strip: tab 0 all filters (0), tabs 1 to 4
+// the category of the digit (digit + 1), tab 6 the favourites (8), anything else 0. A tab without
+// its digit shows all filters.
+int BrowserListForTab(int tab, const wxArrayInt& digits);
+// The settings dialog's order: the digits in their order, then every category 0 to 6 they miss.
+wxArrayInt SettingsOrder(const wxArrayInt& digits);
+// The title key of category number n (0 to 6), empty for any other number.
+wxString CategoryTitleKey(int n);
+
+// OK's end code: 5100 when the brush is disabled or the target layer is a smart object, else 5103
+// when the "Layer" preference is not 0, else 5100.
+int OkEndCode(bool brushDisabled, bool smartObject, long layerPreference);
+
+// The colour model of a host image mode: 1 CMYK (4, 13), 2 grey (1, 10), 3 Lab (9, 12), else 0 RGB.
+int ColourModelOfMode(int mode);
+
+// The twin of an add-control-point button name: without its trailing "Small", or with it added.
+wxString TwinButtonName(const wxString& name);
+
+// A control name "filterId.path" split at its first "."; false when it holds no "::" or no ".".
+bool SplitControlName(const wxString& name, wxString* filterId, wxString* path);
+
+}  // namespace vuroziz

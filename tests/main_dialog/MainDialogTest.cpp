@@ -1,0 +1,370 @@
+// The main dialog over a photograph in the stand-in host, with the module's filters: its end
+// codes, the end held while a preview job runs, its minimum size, its destruction with a job
+// running, filter selection and the preview hand-over, the filter browser and name panel, and the
+// histogram views refreshed after a job.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include <wx/app.h>
+#include <wx/config.h>
+#include <wx/image.h>
+#include <wx/timer.h>
+#include <wx/utils.h>
+
+#include "DialogButtonPanel.h"
+#include "DialogMessages.h"
+#include "DynamicParametersHostIPM.h"
+#include "FilterBrowser.h"
+#include "FilterGeometry.h"
+#include "FilterPanel.h"
+#include "FilterThreadManager.h"
+#include "HistogramDisplay.h"
+#include "IPMFilterRegistry.h"
+#include "IconicButton.h"
+#include "Preview.h"
+#include "PreviewImageSource.h"
+#include "RoundEdgeControl.h"
+#include "ShadowLabel.h"
+#include "TabItem.h"
+#include "VUROzizDialog.h"
+#include "standin/engine/host.h"
+#include "standin/handles.h"
+
+namespace {
+
+using namespace standin;
+
+std::function<void(FilterRecord*)> g_body;
+
+int Entry(int16_t selector, FilterRecord* record, intptr_t*, int16_t* result) {
+  *result = 0;
+  if (selector == kFilterSelectorStart && g_body) {
+    g_body(record);
+    EmptyHostRects(record);
+  }
+  return 0;
+}
+
+Document Sample() {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
+  const char* dir = std::getenv("TAV_SOURCE_DIR");
+  wxImage img;
+  const std::string path = std::string(dir ? dir : ".") + "/resources/samples/chelsea.png";
+  if (!img.LoadFile(path, wxBITMAP_TYPE_PNG)) {
+    ADD_FAILURE() << "cannot read " << path;
+    img = wxImage(64, 48, true);
+  }
+  Document doc;
+  doc.layer = Image::Make(img.GetWidth(), img.GetHeight(), 8, kPlColourRGB, false);
+  for (int32_t y = 0; y < img.GetHeight(); ++y)
+    for (int32_t x = 0; x < img.GetWidth(); ++x) {
+      doc.layer.planes[0].Set(x, y, img.GetRed(x, y));
+      doc.layer.planes[1].Set(x, y, img.GetGreen(x, y));
+      doc.layer.planes[2].Set(x, y, img.GetBlue(x, y));
+    }
+  return doc;
+}
+
+bool PumpUntil(const std::function<bool()>& done, int milliseconds = 10000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->Yield(true);
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    wxMilliSleep(2);
+  }
+}
+
+// Inside a Start call of the stand-in host: the store, the module's registry and the record.
+class MainDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (wxConfigBase* c = wxConfigBase::Get(false)) c->DeleteAll();
+    VUROzizDialog::SetSmartObjectTarget(false);
+    dialogmsg::SetBoxFunction([this](wxWindow*, const wxString&, const wxString& message, int) {
+      boxes.push_back(message);
+      return int(dialogmsg::kOK);
+    });
+  }
+  void TearDown() override { dialogmsg::SetBoxFunction(nullptr); }
+
+  void InStart(const std::function<void(FilterRecord*, DynamicParametersHostIPM&, IPMFilterRegistry&)>& body) {
+    Document doc = Sample();
+    HandleSystem handles;
+    Recorder recorder;
+    FilterHost host(&handles, &recorder);
+    host.SetDocument(&doc);
+    g_body = [&](FilterRecord* record) {
+      DynamicParametersHostIPM store;
+      const tavSize size = GetHostImageSize(record);
+      const tavRect rect = GetHostFilterRect(record);
+      IPMFilterRegistry registry(record, &store, &size, &rect, record->imageMode);
+      ASSERT_EQ(0, registry.Load("", true));
+      body(record, store, registry);
+      PreviewBufferFilterThread::WaitUntilNoneLive(10000);
+    };
+    RunRequest request;
+    request.sequence = Sequence::kRepeat;
+    host.Run(Entry, request);
+    g_body = nullptr;
+  }
+
+  // Shows the dialog modally; once its preview jobs are done, runs act inside its loop and answers
+  // the end code. A dialog still open 10 s after act is cancelled (-1), so that no test hangs.
+  // A timer polls, so that the dialog's queued events (the jobs' completions) are handled between
+  // its ticks, never inside one.
+  static int RunModal(VUROzizDialog& dialog, const std::function<void()>& act) {
+    const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point acted;
+    bool done = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      if (!dialog.IsModal()) return;
+      const auto now = std::chrono::steady_clock::now();
+      if (!done) {
+        if (dialog.GetThreadManager()->IsBusy() && now - start < std::chrono::seconds(10)) return;
+        done = true;
+        acted = now;
+        act();
+      } else if (now - acted > std::chrono::seconds(10)) {
+        dialog.EndModal(-1);
+      }
+    });
+    timer.Start(20);
+    const int code = dialog.ShowModal();
+    timer.Stop();
+    return code;
+  }
+
+  static void Click(VUROzizDialog& dialog, int id) {
+    wxCommandEvent e(wxEVT_COMMAND_BUTTON_CLICKED, id);
+    dialog.GetEventHandler()->ProcessEvent(e);
+  }
+
+  std::vector<wxString> boxes;
+};
+
+TEST_F(MainDialog, ButtonsEndWithTheirCodes) {
+  struct Case {
+    const char* what;
+    int button;
+    long layer;
+    bool disableBrush;
+    int code;
+  } cases[] = {{"OK, new layer on", 5100, 1, false, 5103}, {"OK, new layer off", 5100, 0, false, 5100},
+               {"OK, brush disabled", 5100, 1, true, 5100}, {"Cancel", 5101, 1, false, 5101},
+               {"Brush", 5102, 1, false, 5102}};
+  for (const Case& c : cases) {
+    InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+      wxConfigBase::Get()->Write("Layer", c.layer);
+      store.SetBool("disable_brush", c.disableBrush, false);
+      VUROzizDialog dialog(nullptr, &store, record, &registry);
+      EXPECT_EQ(!c.disableBrush, wxWindow::FindWindowById(5102, &dialog) != nullptr) << c.what;
+      const int code = RunModal(dialog, [&] { Click(dialog, c.button); });
+      EXPECT_EQ(c.code, code) << c.what;
+    });
+  }
+}
+
+TEST_F(MainDialog, AnEndIsHeldUntilTheRunningJobFinishesAndASecondEndIsIgnored) {
+  InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+    VUROzizDialog dialog(nullptr, &store, record, &registry);
+    bool wasBusy = false, stillOpen = false;
+    int pending = 0;
+    const int code = RunModal(dialog, [&] {
+      // A parameter change queues the visible tiles: a worker runs one, and its completion waits
+      // in the event queue until this handler returns.
+      dialog.UpdatePreview(true);
+      wasBusy = dialog.GetThreadManager()->IsBusy();
+      Click(dialog, 5101);
+      Click(dialog, 5100);
+      Click(dialog, 5102);
+      stillOpen = dialog.IsModal();
+      pending = dialog.GetPendingEndCode();
+    });
+    ASSERT_TRUE(wasBusy);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(5101, pending);
+    EXPECT_EQ(5101, code);
+    // The job was not counted as a success: the manager starts nothing more.
+    EXPECT_TRUE(dialog.GetThreadManager()->IsPaused());
+  });
+}
+
+TEST_F(MainDialog, IsNeverSmallerThanItsMinimumAndSurvivesDestructionWithAJobRunning) {
+  InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+    auto* dialog = new VUROzizDialog(nullptr, &store, record, &registry);
+    dialog->Show();
+    const wxSize minimum = dialog->GetSizer()->GetMinSize() + (dialog->GetSize() - dialog->GetClientSize());
+    EXPECT_GE(minimum.x, 640);
+    EXPECT_GE(minimum.y, 480);
+    dialog->SetSize(10, 10, 100, 100);
+    EXPECT_EQ(minimum, dialog->GetSize());
+    dialog->SetSize(10, 10, 2000, -1, wxSIZE_USE_EXISTING);
+    EXPECT_EQ(minimum.y, dialog->GetSize().y);
+    EXPECT_EQ(2000, dialog->GetSize().x);
+    dialog->SetSize(900, 700);
+    PumpUntil([&] { return !dialog->GetThreadManager()->IsBusy(); });
+    dialog->UpdatePreview(true);
+    ASSERT_TRUE(dialog->GetThreadManager()->IsBusy());
+    delete dialog;  // waits for the worker before the buffers go
+    EXPECT_TRUE(PreviewBufferFilterThread::WaitUntilNoneLive(5000));
+    PumpUntil([] { return false; }, 100);
+  });
+}
+
+TEST_F(MainDialog, SelectingAThenBThenABuildsTwoPanelsAndHandsThePipelineOver) {
+  InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+    store.SetString("SelectedFilter", "lup3::NoSuchFilter", false);
+    VUROzizDialog dialog(nullptr, &store, record, &registry);
+    wxArrayString ordered;
+    registry.GetFilterNames(ordered, true);
+    // An unknown stored selection gives the first filter, written back.
+    EXPECT_EQ(ordered[0], dialog.GetSelectedFilter());
+    wxString stored;
+    ASSERT_TRUE(store.GetString("SelectedFilter", &stored));
+    EXPECT_EQ(ordered[0], stored);
+    VUROzizFilterDialog* panels = dialog.GetFilterPanel();
+    const int before = panels->GetBuildCount();
+
+    const wxString a = "lup3::Foliage", b = "lup3::Vignette";
+    dialog.SelectFilter(a, false);
+    wxWindow* panelA = panels->GetCurrentPanel();
+    dialog.SelectFilter(b, false);
+    EXPECT_NE(panelA, panels->GetCurrentPanel());
+    EXPECT_FALSE(panelA->IsShown());
+    dialog.SelectFilter(a, false);
+    EXPECT_EQ(before + 2, panels->GetBuildCount());
+    EXPECT_EQ(panelA, panels->GetCurrentPanel());
+    EXPECT_TRUE(panelA->IsShown());
+    ASSERT_TRUE(store.GetString("SelectedFilter", &stored));
+    EXPECT_EQ(a, stored);
+    EXPECT_EQ(a, dialog.GetBrowser()->GetSelectedFilter());
+    EXPECT_EQ(registry.GetDisplayName(a), dialog.GetNamePanel()->GetTitleLabel()->GetLabel());
+    // A double click (integer 1) hides the browser and the tabs.
+    wxCommandEvent chosen(wxEVT_COMMAND_BUTTON_CLICKED, VUROzizDialog::kBrowserId);
+    chosen.SetString(b);
+    chosen.SetInt(1);
+    dialog.GetEventHandler()->ProcessEvent(chosen);
+    EXPECT_EQ(b, dialog.GetSelectedFilter());
+    EXPECT_FALSE(dialog.GetBrowserPanel()->IsShown());
+    EXPECT_FALSE(dialog.GetCategoryTabs()->IsShown());
+    wxCommandEvent alt2(wxEVT_COMMAND_MENU_SELECTED, 1016);
+    dialog.GetEventHandler()->ProcessEvent(alt2);
+    EXPECT_TRUE(dialog.GetBrowserPanel()->IsShown());
+  });
+}
+
+TEST_F(MainDialog, APanelThatCannotBeBuiltLeavesTheDialogUsableWithAMessage) {
+  InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+    VUROzizDialog dialog(nullptr, &store, record, &registry);
+    VUROzizFilterDialog* panels = dialog.GetFilterPanel();
+    panels->ShowFilter("lup3::NotRegistered");  // no description at all
+    wxWindow* failed = panels->GetCurrentPanel();
+    ASSERT_NE(nullptr, failed);
+    EXPECT_TRUE(failed->IsShown());
+    bool hasText = false;
+    for (wxWindow* w : failed->GetChildren()) hasText = hasText || !w->GetLabel().empty();
+    EXPECT_TRUE(hasText);
+    dialog.SelectFilter("lup3::Foliage", false);
+    EXPECT_NE(failed, panels->GetCurrentPanel());
+    EXPECT_FALSE(failed->IsShown());
+    EXPECT_EQ("lup3::Foliage", dialog.GetSelectedFilter());
+  });
+}
+
+TEST_F(MainDialog, TheHistogramShowsTheFiltersNewHistogramAfterAJob) {
+  InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+    VUROzizDialog dialog(nullptr, &store, record, &registry);
+    dialog.SetSize(1100, 800);
+    dialog.Show();
+    dialog.SelectFilter("lup3::ProContrast", false);
+    HistogramDisplay* view = nullptr;
+    std::function<void(wxWindow*)> find = [&](wxWindow* w) {
+      for (wxWindow* c : w->GetChildren()) {
+        if (!view) view = dynamic_cast<HistogramDisplay*>(c);
+        find(c);
+      }
+    };
+    find(dialog.GetFilterPanel()->GetCurrentPanel());
+    ASSERT_NE(nullptr, view);
+    const ParamObject* histogram = store.GetParam("lup3::ProContrast.AdvancedHistogram");
+    ASSERT_NE(nullptr, histogram);
+    // The filter published its histogram when the pipeline was made; the store told nobody.
+    EXPECT_EQ(0u, view->GetTotal());
+    PumpUntil([&] { return !dialog.GetThreadManager()->IsBusy(); });
+    dialog.UpdatePreview(true);
+    EXPECT_TRUE(PumpUntil([&] { return view->GetTotal() > 0; }));
+    dialog.Hide();
+  });
+}
+
+TEST_F(MainDialog, TheBrowserListsCategoriesAndKeepsFavourites) {
+  InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+    wxConfigBase::Get()->Write("CategoryTabs", "6543210");
+    VUROzizDialog dialog(nullptr, &store, record, &registry);
+    RoundEdgeControl* tabs = dialog.GetCategoryTabs();
+    ASSERT_EQ(7u, tabs->GetCount());
+    EXPECT_EQ("Artistic", tabs->GetTab(1)->GetLabel());
+    EXPECT_EQ("Portrait", tabs->GetTab(4)->GetLabel());
+    VUROzizFilterbrowser* browser = dialog.GetBrowser();
+    tabs->SelectAndNotify(1);
+    EXPECT_EQ(7, browser->GetCategory());
+    const wxArrayString artistic = browser->GetCategoryIds();
+    EXPECT_EQ(16u, artistic.GetCount());
+    // The selection moved to the first filter of the list, which the name panel steps through.
+    EXPECT_EQ(artistic[0], dialog.GetSelectedFilter());
+    EXPECT_EQ(artistic.Last(), dialog.GetNamePanel()->GetPrevButton()->GetCommandString());
+    EXPECT_EQ(artistic[1], dialog.GetNamePanel()->GetNextButton()->GetCommandString());
+    wxCommandEvent prev(wxEVT_COMMAND_BUTTON_CLICKED, VUROzizFilterNamePanel::kPrevId);
+    prev.SetString(artistic.Last());
+    dialog.GetNamePanel()->GetEventHandler()->ProcessEvent(prev);
+    EXPECT_EQ(artistic.Last(), dialog.GetSelectedFilter());
+
+    // Favourites: the favourites tab with none keeps the selection; with one selects it.
+    tabs->SelectAndNotify(6);
+    EXPECT_EQ(8, browser->GetCategory());
+    EXPECT_EQ(artistic.Last(), dialog.GetSelectedFilter());
+    browser->ToggleFavorite("lup3::Fog");
+    ASSERT_EQ(1u, dialog.GetFavourites().GetCount());
+    tabs->SelectAndNotify(0);
+    tabs->SelectAndNotify(6);
+    EXPECT_EQ("lup3::Fog", dialog.GetSelectedFilter());
+    for (int i = 0; i < 15; ++i) dialog.Favourites().Add(wxString::Format("lup3::Other%d", i));
+    browser->ToggleFavorite("lup3::Vignette");
+    EXPECT_EQ(16u, dialog.GetFavourites().GetCount());
+    EXPECT_EQ(1u, boxes.size());  // the seventeenth is refused with a warning
+  });
+}
+
+TEST_F(MainDialog, CancelKeepsOnlyTheGeometryAndOkWritesFavouritesAndSections) {
+  InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+    wxConfigBase* prefs = wxConfigBase::Get();
+    {
+      VUROzizDialog dialog(nullptr, &store, record, &registry);
+      dialog.GetBrowser()->ToggleFavorite("lup3::Fog");
+      const int code = RunModal(dialog, [&] { Click(dialog, 5101); });
+      EXPECT_EQ(5101, code);
+    }
+    EXPECT_FALSE(prefs->HasEntry("ShowQSS"));
+    EXPECT_FALSE(prefs->HasEntry("ShowLoupe"));
+    {
+      VUROzizDialog dialog(nullptr, &store, record, &registry);
+      EXPECT_EQ(0u, dialog.GetFavourites().GetCount());  // the favourite added before Cancel is lost
+      dialog.GetBrowser()->ToggleFavorite("lup3::Fog");
+      const int code = RunModal(dialog, [&] { Click(dialog, 5100); });
+      EXPECT_EQ(5103, code);
+    }
+    EXPECT_TRUE(prefs->HasEntry("ShowQSS"));
+    EXPECT_TRUE(prefs->HasEntry("ShowLoupe"));
+    VUROzizDialog dialog(nullptr, &store, record, &registry);
+    ASSERT_EQ(1u, dialog.GetFavourites().GetCount());
+    EXPECT_EQ("lup3::Fog", dialog.GetFavourites()[0]);
+  });
+}
+
+}  // namespace
