@@ -196,11 +196,9 @@ bool AllowedWhilePainting(uint32_t event) {
 
 FilterRunContext PaletteRunContext() {
   PaletteHostState& st = HostState();
-  FilterRunContext ctx{st, SuitesOf(st)};
-  ctx.view = st.palette;
-  ctx.stampVisible = int32_t(ReadPreference("StampVisible", 0));
-  ctx.report = [](const std::string& m) { PaletteMessage(m); };
-  return ctx;
+  return FilterRunContext{st, SuitesOf(st), st.palette,
+                          int32_t(ReadPreference("StampVisible", 0)),
+                          [](const std::string& m) { PaletteMessage(m); }};
 }
 
 void HandleHostEvent(uint32_t event, PlActionDescriptor descriptor, int32_t) {
