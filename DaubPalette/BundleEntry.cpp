@@ -1,4 +1,6 @@
 // The bundle's one exported symbol: the automation entry, under the name "main".
+#include "DaubTool.h"
+#include "HostEvents.h"
 #include "PaletteEntry.h"
 #include "pl/entry.h"
 
@@ -7,3 +9,10 @@ PL_DECLARE_MAIN_ENTRY(int32_t, DaubPaletteEntry, const char* caller, const char*
 int32_t DaubPaletteEntry(const char* caller, const char* selector, void* message) {
   return daub::PaletteMain(caller, selector, message);
 }
+
+namespace {
+
+// The notifier makes the palette window through this factory on the host's first "Ntfy".
+const bool kWindowFactoryInstalled = (daub::SetPaletteWindowFactory(daub::CreateDaubTool), true);
+
+}  // namespace

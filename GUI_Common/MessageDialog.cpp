@@ -19,6 +19,8 @@ enum { kCmdEscape = 0, kCmdReturn = 1, kCmdEnter = 2 };
 
 }  // namespace
 
+TAV_MESSAGE_DIALOG_BEGIN
+
 wxBEGIN_EVENT_TABLE(MessageDialog, DialogBase)
   EVT_BUTTON(wxID_YESTOALL, MessageDialog::OnButton)
   EVT_BUTTON(wxID_YES, MessageDialog::OnButton)
@@ -32,7 +34,11 @@ wxEND_EVENT_TABLE()
 
 MessageDialog::MessageDialog(wxWindow* parent, const wxString& title, const wxString& message, int style_)
     : style(style_) {
+#ifdef TAV_MESSAGE_DIALOG_PALETTE_FRAME
+  DialogBase::Create(parent, wxID_ANY, wxNullBitmap, title, FrameStyleTextTitle, wxDefaultPosition, wxDefaultSize, 0);
+#else
   DialogBase::Create(parent, wxID_ANY, wxNullBitmap, title, true, wxDefaultPosition, wxDefaultSize);
+#endif
   SetBackgroundColour(wxColour(233, 233, 233));
   CreateTwoToneAlphaBitmap(icon, kitart::messageAttention, 1.0);
 
@@ -79,12 +85,16 @@ MessageDialog::MessageDialog(wxWindow* parent, const wxString& title, const wxSt
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(content, 1, wxEXPAND);
   top->Add(buttons, 0, wxEXPAND);
+#ifdef TAV_MESSAGE_DIALOG_PALETTE_FRAME
+  SetFrameSizer(top);
+#else
   SetSizer(top);
+#endif
   Layout();
   // Wrap at the width the first layout gave the message, then fit around the result.
   const int wrapWidth = content->GetSize().x - 34 - (style == 6 ? 0 : iconW + 17);
   if (wrapWidth > 0) messageText->Wrap(wrapWidth);
-  top->Fit(this);
+  GetSizer()->Fit(this);
   Centre(wxBOTH);
   if (textField) textField->SetFocus();
 
@@ -158,3 +168,5 @@ void MessageDialog::OnTextNavigation(wxNavigationKeyEvent& event) {
   // Tab and the rest: the toolkit's own navigation.
   event.Skip();
 }
+
+TAV_MESSAGE_DIALOG_END

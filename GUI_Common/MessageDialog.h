@@ -6,13 +6,26 @@
 
 #include <wx/bitmap.h>
 
-#include "DialogBase.h"
-
 #include "KitPaintable.h"
+
+// The frame the box sits on. The filter plug-in uses the kit's dialog base; the palette deliverable
+// compiles this box once more (TAV_MESSAGE_DIALOG_PALETTE_FRAME) on the palette's own frame with a
+// drawn text title, in the palette's namespace, so the two builds never share a symbol.
+#ifdef TAV_MESSAGE_DIALOG_PALETTE_FRAME
+#include "PaletteDialogBase.h"
+#define TAV_MESSAGE_DIALOG_BEGIN namespace daub {
+#define TAV_MESSAGE_DIALOG_END }
+#else
+#include "DialogBase.h"
+#define TAV_MESSAGE_DIALOG_BEGIN
+#define TAV_MESSAGE_DIALOG_END
+#endif
 
 class DialogButtonPanel;
 class TextCtrl;
 class wxStaticText;
+
+TAV_MESSAGE_DIALOG_BEGIN
 
 class MessageDialog : public DialogBase, public KitPaintable {
  public:
@@ -48,3 +61,5 @@ class MessageDialog : public DialogBase, public KitPaintable {
 
   wxDECLARE_EVENT_TABLE();
 };
+
+TAV_MESSAGE_DIALOG_END

@@ -877,6 +877,249 @@ Img MirroredMark(const std::vector<std::vector<std::pair<int, int>>>& rows) {
   return GreyAlpha(5, int(rows.size()), px);
 }
 
+
+// ---- the palette deliverable's frame pieces, title buttons, title icon and button skins ----
+
+// A top-left outline mask: inside pixels (black) counted from the right edge, row by row; white
+// outside. The top-right mask is its mirror image.
+Img OutlineMask(const std::vector<int>& inside, bool right) {
+  const int n = int(inside.size());
+  Img m(n, n);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const int fromRight = right ? x : n - 1 - x;
+      m.Set(x, y, fromRight < inside[size_t(y)] ? Rgb{0, 0, 0} : Rgb{255, 255, 255});
+    }
+  return m;
+}
+
+// A one-pixel column from row colours.
+Img Column(const std::vector<Rgb>& rows) {
+  Img m(1, int(rows.size()));
+  for (int y = 0; y < m.h; ++y) m.Set(0, y, rows[size_t(y)]);
+  return m;
+}
+
+Img PixelRow(const std::vector<Rgb>& cols) {
+  Img m(int(cols.size()), 1);
+  for (int x = 0; x < m.w; ++x) m.Set(x, 0, cols[size_t(x)]);
+  return m;
+}
+
+// A title-bar corner: the title rows' colours, cut to the outline mask (transparent outside or,
+// when opaque, in the outside colour) with a rim colour on the first inside pixel of each row.
+Img TitleCorner(int w, const std::vector<Rgb>& rows, const std::vector<int>& inside, bool right, bool opaque,
+                Rgb outside, Rgb rim) {
+  const int h = int(rows.size()), n = int(inside.size());
+  Img m(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int fromEdge = right ? w - 1 - x : x;  // distance from the window's outer edge
+      m.Set(x, y, rows[size_t(y)]);
+      if (y >= n || fromEdge >= n) continue;
+      const int firstInside = n - inside[size_t(y)];  // columns from the outer edge that lie outside
+      if (fromEdge < firstInside) {
+        if (opaque)
+          m.Set(x, y, outside);
+        else
+          m.Set(x, y, outside, 0);
+      } else if (fromEdge == firstInside || (y > 0 && fromEdge < n - inside[size_t(y - 1)])) {
+        m.Set(x, y, rim);
+      }
+    }
+  return m;
+}
+
+// A bottom corner: a diagonal line with the inner colour on its inner side, transparent outside.
+Img BottomCorner(int size, bool right, Rgb line, Rgb inner, Rgb fill) {
+  Img m(size, size);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const int fromEdge = right ? size - 1 - x : x;
+      const int k = fromEdge - (size - 1 - y);  // 0 on the diagonal from the bottom-outer corner
+      if (k < 0)
+        m.Set(x, y, {0, 0, 0}, 0);
+      else if (k == 0)
+        m.Set(x, y, line);
+      else if (k == 1)
+        m.Set(x, y, inner);
+      else
+        m.Set(x, y, fill);
+    }
+  return m;
+}
+
+void PaletteArt(Out& o) {
+  // Styles 2 and 3: the tool look, 16 pixels of title.
+  const std::vector<Rgb> toolTitle{{237, 235, 233}, {235, 233, 232}, {233, 231, 229}, {230, 228, 227},
+                                   {228, 226, 224}, {225, 223, 221}, {221, 220, 218}, {218, 216, 215},
+                                   {215, 213, 212}, {213, 211, 210}, {212, 210, 209}, {212, 210, 209},
+                                   {212, 210, 209}, {212, 210, 209}, {212, 210, 209}, {212, 210, 209}};
+  const Rgb toolBorder{212, 212, 212}, toolRim{160, 158, 156};
+  const std::vector<int> smallMask{2, 4, 5, 5, 6, 6};
+  o.Picture("toolTitleLeft", TitleCorner(7, toolTitle, smallMask, false, false, {0, 0, 0}, toolRim));
+  o.Picture("toolTitleRight", TitleCorner(6, toolTitle, smallMask, true, false, {0, 0, 0}, toolRim));
+  {
+    Img c(2, 2);
+    c.Fill(0, 0, 2, 2, toolBorder);
+    o.Picture("toolBottomLeft", c);
+    o.Picture("toolBottomRight", c);
+  }
+  o.Picture("toolTitleStrip", Column(toolTitle));
+  o.Picture("toolBottomStrip", Column({toolBorder, toolBorder}));
+  o.Picture("toolLeftStrip", PixelRow({toolBorder, toolBorder}));
+  o.Picture("toolRightStrip", PixelRow({toolBorder, toolBorder}));
+  o.Picture("toolCollapsedStrip",
+            Column({{211, 210, 208}, {211, 210, 206}, {210, 210, 208}, {128, 128, 128}, {229, 229, 229}, {212, 212, 212}}));
+  o.Picture("toolShapeLeft", OutlineMask(smallMask, false));
+  o.Picture("toolShapeRight", OutlineMask(smallMask, true));
+
+  // Style 1: the text-title look, 26 pixels of title.
+  const int greys[] = {234, 255, 246, 247, 246, 246, 246, 245, 244, 243, 241, 239, 239,
+                       238, 236, 234, 232, 231, 229, 228, 227, 226, 225, 226, 225, 225};
+  std::vector<Rgb> textTitle;
+  for (int g : greys) textTitle.push_back({g, g, g});
+  const std::vector<int> largeMask{0, 2, 4, 6, 7, 8, 8, 9, 9, 10, 10};
+  const Rgb nearBlack{40, 40, 40}, white{255, 255, 255};
+  o.Picture("textTitleLeft", TitleCorner(12, textTitle, largeMask, false, true, white, nearBlack));
+  o.Picture("textTitleRight", TitleCorner(12, textTitle, largeMask, true, true, white, nearBlack));
+  o.Picture("textTitleStrip", Column(textTitle));
+  o.Picture("textBottomStrip", Column({{219, 219, 219}, {236, 236, 236}, {191, 193, 192}}));
+  o.Picture("textLeftStrip", PixelRow({{189, 189, 189}, {223, 223, 223}, {223, 223, 223}}));
+  o.Picture("textRightStrip", PixelRow({{223, 223, 223}, {223, 223, 223}, {189, 189, 189}}));
+  o.Picture("textShapeLeft", OutlineMask(largeMask, false));
+  o.Picture("textShapeRight", OutlineMask(largeMask, true));
+
+  // Style 0: the icon-title look (no palette window uses it), 30 pixels of title.
+  std::vector<Rgb> iconTitle;
+  for (int y = 0; y < 30; ++y) iconTitle.push_back(y == 0 ? Rgb{189, 189, 189} : Mix({230, 230, 230}, {221, 221, 221}, y / 29.0));
+  const Rgb outer{189, 189, 189}, innerLine{223, 223, 223}, body{226, 226, 226};
+  o.Picture("iconTitleLeft", TitleCorner(13, iconTitle, largeMask, false, false, {0, 0, 0}, outer));
+  o.Picture("iconTitleRight", TitleCorner(12, iconTitle, largeMask, true, false, {0, 0, 0}, outer));
+  o.Picture("iconTitleStrip", Column(iconTitle));
+  o.Picture("iconBottomStrip", Column({body, innerLine, outer}));
+  o.Picture("iconLeftStrip", PixelRow({outer, innerLine, body}));
+  o.Picture("iconRightStrip", PixelRow({body, innerLine, outer}));
+  o.Picture("frameBottomLeft", BottomCorner(3, false, outer, innerLine, body));
+  o.Picture("frameBottomRight", BottomCorner(3, true, outer, innerLine, body));
+
+  // Title buttons: 15 x 15 two-tone glyphs, normal, pressed and hover.
+  const char* cross[] = {"...............", "...............", "...............", "...............", "....#.....#....",
+                         ".....#...#.....", "......#.#......", ".......#.......", "......#.#......", ".....#...#.....",
+                         "....#.....#....", "...............", "...............", "...............", "..............."};
+  const char* bar[] = {"...............", "...............", "...............", "...............", "...............",
+                       "...............", "...............", "...............", "...............", "...............",
+                       "....#######....", "....#######....", "...............", "...............", "..............."};
+  const char* box[] = {"...............", "...............", "...............", "...............", "....#######....",
+                       "....#######....", "....#.....#....", "....#.....#....", "....#.....#....", "....#.....#....",
+                       "....#######....", "...............", "...............", "...............", "..............."};
+  const struct {
+    const char* name;
+    const char** rows;
+  } glyphs[] = {{"Close", cross}, {"Collapse", bar}, {"Expand", box}};
+  for (const auto& g : glyphs) {
+    o.Picture(std::string("title") + g.name, TwoTone(Glyph(15, 15, g.rows, {110, 108, 106})));
+    o.Picture(std::string("title") + g.name + "Pressed", TwoTone(Glyph(15, 15, g.rows, {0, 0, 0})));
+    o.Picture(std::string("title") + g.name + "Hover", TwoTone(Glyph(15, 15, g.rows, {40, 40, 40})));
+  }
+
+  // The palette's title icon, 30 x 16: three brush strokes in warm colours over transparency.
+  {
+    Img icon(30, 16);
+    const Rgb strokes[] = {{196, 98, 45}, {222, 170, 60}, {92, 132, 176}};
+    for (int s = 0; s < 3; ++s)
+      for (int x = 0; x < 8; ++x) {
+        const int cx = 4 + s * 8 + x / 2, cy = 12 - x;
+        icon.Set(cx, cy, strokes[s]);
+        icon.Set(cx + 1, cy, Mix(strokes[s], {255, 255, 255}, 0.3));
+        icon.Set(cx, cy + 1, Mix(strokes[s], {0, 0, 0}, 0.25));
+      }
+    o.Picture("paletteTitleIcon", icon);
+  }
+
+  // Filter button skin: 18 rows; per look edge E, face F and shadow S.
+  struct Look3 {
+    Rgb e, f, s;
+  };
+  const Look3 filterLooks[5] = {{{255, 255, 255}, {237, 237, 235}, {190, 190, 189}},
+                                {{255, 255, 255}, {253, 253, 253}, {248, 248, 247}},
+                                {{228, 228, 225}, {228, 228, 225}, {228, 228, 225}},
+                                {{252, 252, 252}, {252, 252, 252}, {252, 252, 252}},
+                                {{246, 246, 245}, {237, 237, 235}, {214, 214, 212}}};
+  std::vector<std::string> fl, fm, fr;
+  for (int i = 0; i < 5; ++i) {
+    const Look3& k = filterLooks[i];
+    Img l(3, 18), m(1, 18), r(3, 18);
+    for (int y = 0; y < 18; ++y) {
+      const bool top = y == 0, bottom = y == 17;
+      l.Set(0, y, top ? k.e : bottom ? k.s : k.e);
+      l.Set(1, y, top ? k.e : bottom ? k.s : k.f);
+      l.Set(2, y, top ? k.e : bottom ? k.s : k.f);
+      m.Set(0, y, top ? k.e : bottom ? k.s : k.f);
+      r.Set(0, y, top ? k.e : bottom ? k.s : k.f);
+      r.Set(1, y, top ? k.e : bottom ? k.s : k.f);
+      r.Set(2, y, top ? k.e : bottom ? k.f : k.s);
+    }
+    const std::string n = std::to_string(i);
+    o.Picture("filterButtonLeft" + n, l);
+    o.Picture("filterButtonMiddle" + n, m);
+    o.Picture("filterButtonRight" + n, r);
+  }
+  for (int code = 0; code < 10; ++code) {
+    const std::string n = std::to_string(code % 5);
+    fl.push_back("filterButtonLeft" + n);
+    fm.push_back("filterButtonMiddle" + n);
+    fr.push_back("filterButtonRight" + n);
+  }
+  o.Table("filterButtonLefts", fl);
+  o.Table("filterButtonMiddles", fm);
+  o.Table("filterButtonRights", fr);
+
+  // Control button skin: 13 rows, raised, hover and sunken.
+  const Rgb W{255, 255, 255}, D{190, 190, 189}, raisedFace{237, 237, 235}, hoverFace{254, 254, 254},
+      sunkenFace{233, 233, 230};
+  struct CtrlLook {
+    const char* name;
+    Rgb top, face, rightTop, rightEdge;
+  } ctrl[3] = {{"Raised", W, raisedFace, raisedFace, D},
+               {"Hover", W, hoverFace, raisedFace, D},
+               {"Sunken", D, sunkenFace, {237, 237, 235}, W}};
+  for (const CtrlLook& k : ctrl) {
+    Img l(3, 13), m(1, 13), r(3, 13);
+    for (int y = 0; y < 13; ++y) {
+      if (y == 0) {
+        l.Fill(0, 0, 3, 1, k.top);
+        m.Set(0, 0, k.top);
+        r.Set(0, 0, k.top);
+        r.Set(1, 0, k.top);
+        r.Set(2, 0, k.rightTop);
+      } else {
+        l.Set(0, y, k.top);
+        l.Set(1, y, k.face);
+        l.Set(2, y, k.face);
+        m.Set(0, y, k.face);
+        r.Set(0, y, k.face);
+        r.Set(1, y, k.face);
+        r.Set(2, y, k.rightEdge);
+      }
+    }
+    o.Picture(std::string("ctrlButtonLeft") + k.name, l);
+    o.Picture(std::string("ctrlButtonMiddle") + k.name, m);
+    o.Picture(std::string("ctrlButtonRight") + k.name, r);
+  }
+  std::vector<std::string> cl, cm, cr;
+  for (int code = 0; code < 10; ++code) {
+    const int c = code % 5;
+    const char* n = (c == 1) ? "Hover" : (c == 2 || c == 3) ? "Sunken" : "Raised";
+    cl.push_back(std::string("ctrlButtonLeft") + n);
+    cm.push_back(std::string("ctrlButtonMiddle") + n);
+    cr.push_back(std::string("ctrlButtonRight") + n);
+  }
+  o.Table("ctrlButtonLefts", cl);
+  o.Table("ctrlButtonMiddles", cm);
+  o.Table("ctrlButtonRights", cr);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: kitart <out-dir>\n");
@@ -1365,7 +1608,11 @@ int main(int argc, char** argv) {
   gal.Picture("titleMinimiseHover", TwoTone(Glyph(15, 15, minimise, {30, 30, 30})));
   gal.Picture("titleMinimisePressed", TwoTone(Glyph(15, 15, minimise, {0, 0, 0})));
 
-  if (!kit.Write(dir, "KitArtData") || !gal.Write(dir, "GalleryArtData")) {
+  Out pal;
+  pal.ns = "paletteart";
+  PaletteArt(pal);
+
+  if (!kit.Write(dir, "KitArtData") || !gal.Write(dir, "GalleryArtData") || !pal.Write(dir, "PaletteArtData")) {
     std::fprintf(stderr, "kitart: cannot write into %s\n", dir.c_str());
     return 1;
   }

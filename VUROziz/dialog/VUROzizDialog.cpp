@@ -9,6 +9,7 @@
 #include <wx/utils.h>
 
 #include "ColourConverter.h"
+#include "ControlPointArea.h"
 #include "ControlPointType.h"
 #include "DialogButtonPanel.h"
 #include "DialogMessages.h"
@@ -167,6 +168,9 @@ VUROzizDialog::VUROzizDialog(wxWindow* parent, DynamicParametersHostIPM* store_,
   // 10, 11, 12.
   xmlBuilder = new VUROzizXMLBuilder(GetEventHandler(), wxCommandEventHandler(VUROzizDialog::OnCommand), &controlNames,
                                      store, overlayLists);
+  // Panels of filters without their own point description get the control-point area.
+  xmlBuilder->SetControlPointAreaFactory(VUROzizFilterControlPointArea::Factory());
+  controlPoints = std::make_unique<ControlPointParams>(ControlPointContext());
   colourModel = vuroziz::ColourModelOfMode(record ? record->imageMode : 0);
   threadManager = new FilterThreadManager(kJobFinishedId, GetEventHandler(), imageSource->GetFilteredBuffer());
   imageSource->SetThreadManager(threadManager);
@@ -243,6 +247,7 @@ VUROzizDialog::~VUROzizDialog() {
   navigator = nullptr;
   delete zoomLevels;
   zoomLevels = nullptr;
+  controlPoints.reset();
   delete valueListener;
   delete selectListener;
   for (size_t i = 0; i < overlayListCount; ++i) delete overlayLists[i];
@@ -508,9 +513,6 @@ PreviewChildObjectList* VUROzizDialog::SelectedList() const {
   return index >= 0 && size_t(index) < overlayListCount ? overlayLists[index] : nullptr;
 }
 
-void VUROzizDialog::RestoreControlPoints(const wxString&) {
-  // Control points as parameters come with their own part of the dialog; nothing is stored here.
-}
 
 void VUROzizDialog::ReleasePlacementButton() {
   if (activePlacementButton.empty() || !store) return;

@@ -4,7 +4,8 @@
 // the real blur at sigma 2 and 10, and the same-depth region copy.
 //
 // Each figure carries "memcpy=": memcpy's time over its own, so 0.25 is a quarter of memcpy's speed.
-// Run side by side with nothing else busy; the thread count is TAV_THREADS or the machine's cores.
+// Run side by side with nothing else busy (each figure carries the load it ran under); the thread
+// count is TAV_THREADS or the machine's cores.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -82,10 +83,14 @@ double MemcpySeconds(int32_t bytes, int64_t pixels = int64_t(kWidth) * kHeight) 
   return best;
 }
 
-// Runs body once per iteration and reports memcpy's time over the iteration's.
+// Runs body once untimed, so that kept buffers and the thread pool are in place as they are for
+// every tile after a render's first, then once per iteration, and reports memcpy's time over the
+// iteration's. "load" is the machine's one-minute load average at the end: other work on the
+// machine slows every figure, memcpy's too, unevenly.
 template <class Body>
 void Measure(benchmark::State& state, int32_t bytes, int64_t pixels, const Body& body) {
   const double reference = MemcpySeconds(bytes, pixels);
+  body();
   double total = 0.0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
@@ -97,6 +102,8 @@ void Measure(benchmark::State& state, int32_t bytes, int64_t pixels, const Body&
   state.counters["ms"] = each * 1e3;
   state.counters["memcpy_ms"] = reference * 1e3;
   state.counters["ns/px"] = each * 1e9 / double(pixels);
+  double load[1] = {0.0};
+  if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
 }
 
 struct ThreadScope {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/filename.h>
@@ -192,6 +193,46 @@ TEST_F(PaletteBundleTest, TavhostPaletteRunsFoliageAndKeepsItWherePaintedIn) {
   const std::string text = ReadFile(record);
   EXPECT_EQ(std::string::npos, text.find("notify 'lup3' {'dRes' intg 1")) << text;
   EXPECT_NE(std::string::npos, text.find("play depth 1 'lup3' {'dRes' intg 1; 'P001'")) << text;
+}
+
+// On a limited host the effect lies under a copy of the photo; erasing that copy on part of the
+// image and applying keeps Foliage there and the photo elsewhere, all copies merged away.
+TEST_F(PaletteBundleTest, TavhostPaletteOnALimitedHostKeepsFoliageWhereErased) {
+  const std::string tavhost = std::string(std::getenv("TAV_BINARY_DIR")) + "/standin/tavhost/tavhost";
+  const std::string photo = std::string(std::getenv("TAV_SOURCE_DIR")) + "/resources/samples/astronaut.png";
+  const std::string plugins = PluginsWithFoliageSection(dir);
+  ASSERT_EQ(0, RunCommand(tavhost + " run " + photo + " " + dir + "/reference.png --filter lup3::Foliage --plugins " +
+                          PluginsDir() + " > " + dir + "/run.txt 2>&1"))
+      << ReadFile(dir + "/run.txt");
+  const int x0 = 40, y0 = 20, x1 = 300, y1 = 200;
+  std::ofstream(dir + "/brush.txt") << "'dRes' intg 5102\n'P001' TEXT \"str:SelectedFilter=lup3::Foliage\"\n";
+  std::ofstream(dir + "/events.txt") << "notify lup3 " << dir << "/brush.txt\npalette state\n"
+                                     << "paint " << x0 << " " << y0 << " " << x1 - x0 << " " << y1 - y0 << "\n"
+                                     << "palette apply\nsave " << dir << "/erased.png\n";
+  const std::string record = dir + "/record.txt";
+  ASSERT_EQ(0, RunCommand(tavhost + " palette " + photo + " --headless --host-limits limited --events " + dir +
+                          "/events.txt --plugins " + plugins + " --filter-event lup3 --record " + record + " > " +
+                          dir + "/out.txt 2>&1"))
+      << ReadFile(dir + "/out.txt");
+  const std::string out = ReadFile(dir + "/out.txt");
+  EXPECT_NE(std::string::npos, out.find("palette state -> state 2 section 0 filter 0\n")) << out;
+  EXPECT_NE(std::string::npos, out.find("palette apply -> status 0\n")) << out;
+
+  const standin::Image original = standin::ReadImageFile(photo).layer;
+  const standin::Image reference = standin::ReadImageFile(dir + "/reference.png").layer;
+  const standin::Image erased = standin::ReadImageFile(dir + "/erased.png").layer;
+  ASSERT_GT(Differences(original, reference, x0, y0, x1, y1, true), 1000u);
+  EXPECT_EQ(0u, Differences(erased, reference, x0, y0, x1, y1, true));
+  EXPECT_EQ(0u, Differences(erased, original, x0, y0, x1, y1, false));
+  const std::vector<std::string> docs = [&] {
+    std::vector<std::string> lines;
+    std::istringstream in(ReadFile(record));
+    for (std::string line; std::getline(in, line);)
+      if (line.compare(0, 4, "doc ") == 0) lines.push_back(line.substr(4, line.find(" | ") - 4));
+    return lines;
+  }();
+  ASSERT_FALSE(docs.empty());
+  EXPECT_EQ("Background*", docs.back());
 }
 
 }  // namespace

@@ -87,6 +87,15 @@ TEST(PluginBundle, ExportsTheEntryAndNothingElse) {
   EXPECT_EQ(std::set<std::string>{"main"}, t.defined);
 }
 
+// The palette carries its own dialog base under the kit's class name: nothing of it may be
+// visible to the filter plug-in loaded into the same host.
+TEST(PluginBundle, PaletteExportsItsEntryAndNothingElse) {
+  const std::string palette = Env("TAV_PLUGINS_DIR") + "/DaubKit/DaubPalette.plugin/DaubPalette.so";
+  const DynamicTable t = ReadDynamicTable(ReadAll(palette));
+  ASSERT_TRUE(t.ok) << palette;
+  EXPECT_EQ(std::set<std::string>{"main"}, t.defined);
+}
+
 TEST(PluginBundle, FindsThePlatformRuntimeRelativeToItself) {
   const DynamicTable t = ReadDynamicTable(ReadAll(BundleLibrary()));
   ASSERT_TRUE(t.ok);

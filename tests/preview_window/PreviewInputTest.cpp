@@ -308,6 +308,12 @@ TEST_F(PreviewInput, TheDividerSplitsTheViewAndIsDrawnToTheWindowBorder) {
     EXPECT_EQ((Rgb{255, 0, 0}), At(shot, a.x + a.width / 2, 2));
     EXPECT_EQ((Rgb{255, 0, 0}), At(shot, a.x + a.width / 2, 497));
     Screenshot(shot, "split-vertical");
+    // The split view in the light and the dark appearance.
+    for (const int k : {0, 2}) {
+      p->SetAppearance(k, false);
+      Screenshot(Shot(p), k == 0 ? "split-vertical-light" : "split-vertical-dark");
+    }
+    p->SetAppearance(1, false);
     // Dragging the line 100 pixels left with the hand tool moves the boundary with it.
     const wxPoint on(a.x + a.width / 2, a.y + 100);
     Send(p, wxEVT_MOTION, on);
@@ -725,6 +731,62 @@ TEST_F(PreviewInput, TheThreeAppearancesWithCaptionsAndTheSeparateView) {
                                  wxPoint(0, 0), wxSize(300, 300), true, 1, false, 1, &kDialogTable, "", "info");
     EXPECT_FALSE(untitled->GetCaptionImage().IsOk());
     untitled->Destroy();
+    p->Destroy();
+    Pump();
+  });
+}
+
+TEST_F(PreviewInput, TheCaptionShadowIsComposedFromTheTextCoverage) {
+  // Coverage E of a pixel and G of the one above: alpha = E + G - E G / 255 and the premultiplied
+  // colour (E text + (255 - E) G shadow / 255) / 255, stored straight.
+  wxImage coverage(3, 2);
+  const int e[2][3] = {{255, 128, 0}, {0, 64, 128}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) coverage.SetRGB(x, y, e[y][x], e[y][x], e[y][x]);
+  const wxImage out = ComposeCaptionShadow(coverage, wxColour(42, 42, 42), wxColour(208, 208, 208));
+  ASSERT_TRUE(out.HasAlpha());
+  // Row 0 (no row above): the text alone.
+  EXPECT_EQ(255, out.GetAlpha(0, 0));
+  EXPECT_EQ(42, out.GetRed(0, 0));
+  EXPECT_EQ(128, out.GetAlpha(1, 0));
+  EXPECT_EQ(0, out.GetAlpha(2, 0));
+  // Row 1 under full coverage: the shadow, opaque.
+  EXPECT_EQ(255, out.GetAlpha(0, 1));
+  EXPECT_EQ(208, out.GetRed(0, 1));
+  // E 64 under 128: alpha 64 + 128 - 32 = 160; premultiplied (64 * 42 + (191 * 128 * 208) / 255) / 255
+  // = (2688 + 19941) / 255 = 88, straight 88 * 255 / 160 = 140.
+  EXPECT_EQ(160, out.GetAlpha(1, 1));
+  EXPECT_EQ(140, out.GetRed(1, 1));
+  // E 128 under 0: the text at half coverage, 42 straight.
+  EXPECT_EQ(128, out.GetAlpha(2, 1));
+  EXPECT_EQ(42, out.GetRed(2, 1));
+}
+
+TEST_F(PreviewInput, LayoutEightDrawsTheDividerHandleOnTheTopBorder) {
+  HostRun run;
+  run.Run(&doc, [&](FilterRecord* record) {
+    Preview* p = Make(record, {700, 500}, 1, 1, 8, true, 0);
+    ASSERT_TRUE(p->IsSeparatorShown());
+    wxPoint h;
+    p->GetSeparator()->GetHandlePosition(&h);
+    const wxRect a = p->GetImageArea();
+    EXPECT_EQ(wxPoint(a.x + a.width / 2, 0), h);  // where the line comes in at the window's top
+    wxImage shot = Shot(p);
+    // The handle picture's dark outline at the window's top edge, right of the line.
+    EXPECT_EQ((Rgb{40, 40, 40}), At(shot, h.x + 16, 5));
+    Screenshot(shot, "split-layout-8-handle");
+    // The pointer over the handle highlights it.
+    Send(p, wxEVT_MOTION, h + wxPoint(8, 4));
+    EXPECT_EQ(p->GetSeparator(), p->GetHotObject());
+    EXPECT_TRUE(p->GetSeparator()->IsHandleHighlighted());
+    shot = Shot(p);
+    EXPECT_EQ((Rgb{255, 168, 29}), At(shot, h.x + 3, 2));
+    // A press on the handle turns the line a quarter turn through the image's centre.
+    Drag(p, h + wxPoint(8, 4), h + wxPoint(8, 4));
+    wxPoint start, end;
+    p->GetSeparator()->GetLineEnds(&start, &end);
+    EXPECT_EQ(start.y, end.y);
+    EXPECT_EQ(a.y + a.height / 2, start.y);
     p->Destroy();
     Pump();
   });

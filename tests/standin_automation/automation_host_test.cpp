@@ -337,3 +337,60 @@ TEST_F(AutomationHostTest, ClosingAndOpeningDocumentsMovesTheCurrentOne) {
 
 }  // namespace
 }  // namespace standin
+
+namespace standin {
+namespace {
+
+// The user's strokes: the brush paints the foreground into the selected mask or into the layer,
+// the eraser clears, every stroke is clipped to the document and can be undone; the composite is
+// what the user sees.
+TEST(AutomationHostStrokes, BrushAndEraserPaintTheTargetWithinTheDocument) {
+  Recorder recorder;
+  AutomationHost host(&recorder);
+  Image image = Image::Make(4, 2, 8, kPlColourRGB, false);
+  for (Plane& plane : image.planes) plane.bytes().assign(plane.bytes().size(), 100);
+  host.OpenDocument(image, "photo");
+  AutoDocument& doc = *host.Current();
+  EXPECT_FALSE(host.UserPaints(0, 0, 4, 2));  // no tool yet
+
+  doc.tool = FourCC("PbTl");
+  doc.foreground = {200, 10, 20};
+  doc.layers.push_back(doc.layers[0]);
+  doc.layers[1].name = "top";
+  doc.layers[1].pixels.planes[0].bytes().assign(8, 250);
+  doc.layers[1].mask = Plane(4, 2, 8, 0);
+  doc.target = 1;
+  doc.maskSelected = true;
+  EXPECT_TRUE(host.UserPaints(3, 1, 100, 100));  // only (3, 1) lies inside
+  EXPECT_EQ(200, doc.layers[1].mask->At(3, 1));
+  EXPECT_EQ(0, doc.layers[1].mask->At(2, 1));
+  EXPECT_EQ(250, doc.layers[1].pixels.planes[0].At(3, 1));  // the pixels stay
+
+  doc.maskSelected = false;
+  EXPECT_TRUE(host.UserPaints(-5, -5, 6, 6));  // only (0, 0)
+  EXPECT_EQ((std::vector<uint16_t>{200, 10, 20}),
+            (std::vector<uint16_t>{doc.layers[1].pixels.planes[0].At(0, 0), doc.layers[1].pixels.planes[1].At(0, 0),
+                                   doc.layers[1].pixels.planes[2].At(0, 0)}));
+  EXPECT_EQ(250, doc.layers[1].pixels.planes[0].At(1, 0));
+
+  doc.tool = FourCC("ErTl");
+  EXPECT_TRUE(host.UserPaints(0, 0, 1, 2));
+  EXPECT_EQ(0, doc.layers[1].pixels.alpha->At(0, 1));
+  EXPECT_EQ(255, doc.layers[1].pixels.alpha->At(1, 1));
+  EXPECT_TRUE(host.UserPaints(2147483000, 0, 2147483000, 2));  // far outside: nothing, no overflow
+
+  // Seen: the top layer shows through its mask only at (3, 1), at 200 of 255:
+  // (250 * 200 + 100 * 255 * 55 / 255) / 255 = 217.
+  const Image seen = host.Composite();
+  EXPECT_EQ(100, seen.planes[0].At(0, 0));
+  EXPECT_EQ(217, seen.planes[0].At(3, 1));
+  EXPECT_EQ(255, seen.alpha->At(3, 1));
+
+  ASSERT_EQ(3u, doc.undo.size());
+  EXPECT_EQ(0, host.Play(FourCC("undo"), nullptr, 0));
+  EXPECT_EQ(255, host.Current()->layers[1].pixels.alpha->At(0, 1));  // the erasing undone
+  EXPECT_TRUE(recorder.Lines("notify").empty());
+}
+
+}  // namespace
+}  // namespace standin

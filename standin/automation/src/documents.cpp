@@ -132,6 +132,7 @@ bool AutomationHost::UserPaints(int32_t x, int32_t y, int32_t width, int32_t hei
   const int64_t x0 = std::max<int64_t>(0, x), y0 = std::max<int64_t>(0, y);
   const int64_t x1 = std::min<int64_t>(doc->width, int64_t(x) + std::max<int32_t>(0, width));
   const int64_t y1 = std::min<int64_t>(doc->height, int64_t(y) + std::max<int32_t>(0, height));
+  if (x0 >= x1 || y0 >= y1) return true;  // a stroke beside the document leaves nothing to undo
   std::vector<AutoDocument> history = std::move(doc->undo);
   AutoDocument before = *doc;
   history.push_back(std::move(before));

@@ -1,0 +1,160 @@
+// The palette window: a floating tool-framed dialog whose scrolling body holds one foldable section
+// of filter buttons per configured section and a Tools section with the hint and the Paint, Erase,
+// Fill, Clear, Discard and Apply buttons; a bottom bar carries the settings button and a size grip.
+// It can collapse to its title bar. Everything runs on the host's main thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "FilterRun.h"
+#include "HostEvents.h"
+#include "PaletteDialogBase.h"
+#include "PaletteHostState.h"
+
+class FoldPanel;
+class TextualButton;
+class wxBoxSizer;
+class wxPanel;
+class wxStaticText;
+
+namespace daub {
+
+class DPFilterButton;
+
+// What a filter button's command id designates: the section, the filter in it, the button's
+// position in the window's button list and its favourite slot (-1 for the filter's own button).
+struct ButtonRef {
+  int32_t section = 0;
+  int32_t filter = 0;
+  int32_t position = 0;
+  int32_t favorite = -1;
+  bool operator==(const ButtonRef& o) const {
+    return section == o.section && filter == o.filter && position == o.position && favorite == o.favorite;
+  }
+};
+
+enum PaletteState : int32_t { kStateNone = -1, kStateIdle = 0, kStateFilterRunning = 1, kStatePainting = 2 };
+
+// The window's size limits: with width -1 nothing changes; otherwise the width is raised to the
+// window's minimum and the sizer's minimum width, the height to the sizer's minimum height + 20.
+wxSize ClampPaletteSize(int width, int height, int minWidth, const wxSize& sizerMinimum);
+
+// The notifier's factory form: the palette window, hidden, with no parent.
+PaletteWindow* CreateDaubTool(const BasicSuite* basic, const PaletteHostCallbacks* callbacks,
+                              const std::vector<SectionRecord*>& sections, const std::vector<int32_t>& filterCounts);
+
+// Command ids of the window's own controls.
+enum {
+  kIdPaint = 1000,
+  kIdErase = 1001,
+  kIdFill = 1002,
+  kIdClear = 1003,
+  kIdDiscard = 1004,
+  kIdApply = 1005,
+  kIdSettings = 1006,
+};
+
+class DaubTool : public DialogBase, public PaletteWindow {
+ public:
+  DaubTool(wxWindow* parent, const BasicSuite* basicSuite, const PaletteHostCallbacks* callbacks,
+           const std::vector<SectionRecord*>& sections, const std::vector<int32_t>& filterCounts);
+  ~DaubTool() override;
+
+  // PaletteWindow
+  void ShowPalette() override;
+  void DestroyNow() override;
+  // FilterRunView
+  void RecordRun(int32_t section, int32_t filter, int32_t position) override;
+  void RebuildSectionButtons(int32_t section) override;
+  void ShowAndSelectFilterButton(int32_t section, int32_t filter, int32_t position) override;
+
+  bool IsPainting() const override { return state == kStatePainting; }
+  void SetState(int32_t newState) override;
+  void ShowWarning(const wxString& text) override;
+  void SelectFilterButton(int32_t position);
+  void UpdateHint();
+  void PaintBackground(wxDC& dc, const wxRect& inner) override;
+
+  // The favourites list of a section, each entry "str:SelectedFilter=" + the stored id.
+  std::vector<wxString> LoadFavorites(int32_t section) const;
+
+  // For tests and the glue.
+  int32_t GetState() const { return state; }
+  const std::vector<DPFilterButton*>& GetFilterButtons() const { return filterButtons; }
+  const ButtonRef* FindRef(int id) const;
+  FoldPanel* GetFoldPanel() const { return foldPanel; }
+  wxPanel* GetToolsPanel() const { return toolsPanel; }
+  wxStaticText* GetHintLabel() const { return hintLabel; }
+  const wxString& GetHintText() const { return hintText; }
+  TextualButton* GetToolButton(int id) const;
+  int GetButtonBarHeight() const { return buttonBarHeight; }
+  int GetMinWidth() const { return minWidth; }
+  wxBoxSizer* GetBodySizer() const { return bodySizer; }
+  bool GetApplyAsLayer() const { return applyAsLayer; }
+  void GetSelection(int32_t* section, int32_t* filter, int32_t* position, int32_t* favorite) const;
+
+ protected:
+  void DoSetSize(int x, int y, int width, int height, int sizeFlags) override;
+
+ private:
+  wxWindow* BuildSectionPages(wxWindow* parent, int32_t s, const std::vector<wxString>& tabCaptions,
+                              int32_t filterCount);
+  wxPanel* BuildToolsSection(wxWindow* parent);
+  DPFilterButton* MakeFilterButton(wxWindow* page, int id, const wxString& name);
+  wxSize ClientArea() const;
+  int32_t FirstPosition(int32_t section) const;
+  bool IsCurrentButton(int32_t position) const;
+  void ApplyTabRule();
+  void SetSelectionFields(const ButtonRef& ref);
+  void SetHint(const wxString& text);
+
+  void OnCollapse(wxCommandEvent& event);
+  void OnExpand(wxCommandEvent& event);
+  void OnAbout(wxCommandEvent& event);
+  void OnFilterButton(wxCommandEvent& event);
+  void OnToolPaint(wxCommandEvent& event);
+  void OnToolErase(wxCommandEvent& event);
+  void OnToolFill(wxCommandEvent& event);
+  void OnToolClear(wxCommandEvent& event);
+  void OnDiscard(wxCommandEvent& event);
+  void OnApply(wxCommandEvent& event);
+  void OnCloseWindow(wxCommandEvent& event);
+  void OnHelp(wxCommandEvent& event);
+  void OnSettings(wxCommandEvent& event);
+  void ToolCommand(bool paintIn, bool fill, const char* hintKey);
+
+  int32_t currentSection = 0;
+  int32_t currentFilter = 0;
+  int32_t currentPosition = 0;
+  int32_t currentFavorite = -1;
+  const PaletteHostCallbacks* hostCallbacks = nullptr;
+  std::vector<SectionRecord*> sections;
+  std::vector<int32_t> sectionFilterCounts;
+  FoldPanel* foldPanel = nullptr;
+  wxPanel* toolsPanel = nullptr;
+  std::map<int, ButtonRef> buttonRefs;
+  std::vector<DPFilterButton*> filterButtons;  // not owned: the pages own their buttons
+  wxStaticText* hintLabel = nullptr;
+  TextualButton* paintButton = nullptr;
+  TextualButton* eraseButton = nullptr;
+  TextualButton* fillButton = nullptr;
+  TextualButton* clearButton = nullptr;
+  TextualButton* discardButton = nullptr;
+  TextualButton* applyButton = nullptr;
+  int32_t state = kStateNone;
+  const BasicSuite* basicSuite = nullptr;
+  int buttonBarHeight = 0;
+  wxSize savedClientSize{0, 0};
+  int minWidth = 0;
+  wxBoxSizer* bodySizer = nullptr;
+  wxBoxSizer* bottomBar = nullptr;
+  bool applyAsLayer = true;
+  wxString hintText;
+
+  wxDECLARE_EVENT_TABLE();
+};
+
+}  // namespace daub

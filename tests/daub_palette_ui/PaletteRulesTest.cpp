@@ -1,0 +1,216 @@
+// The palette windows' rules that need no display: where the palette reopens, the drag's top-edge
+// correction, what a resize repaints, the window's size limits, the tab strip's layout, the page
+// grids, the filter button's label fitting and the favourites file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include <wx/fileconf.h>
+#include <wx/sstream.h>
+
+#include "DaubTool.h"
+#include "Favorites.h"
+#include "FilterBtnPanel.h"
+#include "NotebookDP.h"
+#include "PaletteButtons.h"
+#include "PaletteDialogBase.h"
+
+namespace fs = std::filesystem;
+using dialoggeom::Rect;
+
+namespace {
+
+// One 1280 x 800 display without a menu bar.
+dialoggeom::Displays Display(long long w = 1280, long long h = 800) {
+  dialoggeom::Displays d;
+  d.width = w;
+  d.height = h;
+  d.client = {0, 0, w, h};
+  d.all = {{0, 0, w, h}};
+  return d;
+}
+
+std::unique_ptr<wxFileConfig> Config(const char* text) {
+  wxStringInputStream in(wxString::FromUTF8(text));
+  return std::make_unique<wxFileConfig>(in);
+}
+
+Rect Restore(const char* stored, const dialoggeom::Displays& d) {
+  auto config = Config(stored);
+  return daub::RestoreRect(daub::ReadStoredGeometry(config.get(), ""), d, wxSize(150, 50), 200, 350);
+}
+
+}  // namespace
+
+TEST(PaletteGeometry, FirstOpeningIsTheDefaultSizeCentred) {
+  EXPECT_EQ((Rect{540, 225, 200, 350}), Restore("", Display()));
+}
+
+TEST(PaletteGeometry, RescalesToASmallerDisplayThenHoldsTheMinimum) {
+  // 2/3 of (100, 100, 200, 400) is (66, 66, 133, 266); the width is then raised to 150.
+  const char* saved = "DialogX=100\nDialogY=100\nDialogWidth=200\nDialogHeight=400\nDisplayWidth=1920\n"
+                      "DisplayHeight=1200\n";
+  EXPECT_EQ((Rect{66, 66, 150, 266}), Restore(saved, Display(1280, 800)));
+  // Only one dimension changed: no rescaling.
+  const char* wide = "DialogX=100\nDialogY=100\nDialogWidth=200\nDialogHeight=400\nDisplayWidth=1920\n"
+                     "DisplayHeight=1200\n";
+  EXPECT_EQ((Rect{100, 100, 200, 400}), Restore(wide, Display(2560, 1200)));
+}
+
+TEST(PaletteGeometry, ACollapsedWindowComesBackAtItsExpandedSize) {
+  const char* collapsed = "DialogX=10\nDialogY=40\nDialogWidth=220\nDialogHeight=22\nDialogState=1\n"
+                          "DialogOWidth=240\nDialogOHeight=500\n";
+  EXPECT_EQ((Rect{10, 40, 240, 500}), Restore(collapsed, Display()));
+  // Collapsed, but the expanded size is missing: the default placement.
+  const char* broken = "DialogX=10\nDialogY=40\nDialogWidth=220\nDialogHeight=22\nDialogState=1\n";
+  EXPECT_EQ((Rect{540, 225, 200, 350}), Restore(broken, Display()));
+  // "DialogState" false keeps the stored size.
+  const char* expanded = "DialogX=10\nDialogY=40\nDialogWidth=220\nDialogHeight=300\nDialogState=0\n"
+                         "DialogOWidth=240\nDialogOHeight=500\n";
+  EXPECT_EQ((Rect{10, 40, 220, 300}), Restore(expanded, Display()));
+}
+
+// Stored geometry is a file the user can edit: nothing stored may divide by zero or put the
+// window where no display shows it.
+TEST(PaletteGeometry, DamagedStoredValuesStillGiveAVisibleWindow) {
+  const struct {
+    const char* stored;
+    Rect expected;
+  } cases[] = {
+      // A stored display size of 0: no rescaling.
+      {"DialogX=100\nDialogY=100\nDialogWidth=200\nDialogHeight=400\nDisplayWidth=0\nDisplayHeight=0\n",
+       {100, 100, 200, 400}},
+      {"DialogX=100\nDialogY=100\nDialogWidth=200\nDialogHeight=400\nDisplayWidth=-5\nDisplayHeight=1200\n",
+       {100, 100, 200, 400}},
+      // Zero and negative sizes are raised to the minimum.
+      {"DialogX=100\nDialogY=100\nDialogWidth=0\nDialogHeight=0\n", {100, 100, 150, 50}},
+      {"DialogX=100\nDialogY=100\nDialogWidth=-400\nDialogHeight=-9\n", {100, 100, 150, 50}},
+      // Absurd sizes are cut to the display, absurd positions pulled onto it.
+      {"DialogX=100\nDialogY=100\nDialogWidth=2000000000\nDialogHeight=2000000000\n", {0, 0, 1280, 800}},
+      {"DialogX=-2000000000\nDialogY=2000000000\nDialogWidth=200\nDialogHeight=300\n", {0, 500, 200, 300}},
+      // A display size of 1 makes a huge factor; the result still lands on the display.
+      {"DialogX=5\nDialogY=5\nDialogWidth=200\nDialogHeight=300\nDisplayWidth=1\nDisplayHeight=1\n",
+       {0, 0, 1280, 800}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    const Rect r = Restore(c.stored, Display());
+    EXPECT_EQ(c.expected, r);
+    EXPECT_EQ(0, dialoggeom::OffScreenBounds(r, Display().all).width);
+  }
+}
+
+TEST(PaletteGeometry, DragTopEdgeCorrection) {
+  const wxRect noMenuBar(0, 0, 1280, 800), menuBar(0, 22, 1280, 778);
+  const struct {
+    wxRect client;
+    int y, expected;
+  } cases[] = {
+      {noMenuBar, 5, 22},   {noMenuBar, 21, 22}, {noMenuBar, -5, 22}, {noMenuBar, 22, 22},
+      {noMenuBar, 300, 300}, {menuBar, 5, 22},   {menuBar, 0, 22},    {menuBar, 9, 22},
+      {menuBar, 10, 10},    {menuBar, -5, -5},   {menuBar, 400, 400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "client top " << c.client.y << ", window top " << c.y);
+    EXPECT_EQ(wxPoint(37, c.expected), daub::CorrectTopEdge(wxPoint(37, c.y), c.client));
+  }
+}
+
+TEST(PaletteDialogBase, ResizeRepaintsOnlyTheUncoveredBorders) {
+  const daub::BorderMetrics tool{6, 16, 2, 2};  // the tool style's title end, right border and bottom
+  using V = std::vector<wxRect>;
+  EXPECT_EQ((V{{248, 0, 2, 400}, {0, 398, 250, 2}}), daub::ResizeRefreshRects({300, 400}, {250, 400}, tool));
+  EXPECT_EQ((V{{294, 0, 56, 16}, {298, 16, 52, 384}, {0, 398, 350, 2}}),
+            daub::ResizeRefreshRects({300, 400}, {350, 400}, tool));
+  EXPECT_EQ((V{{0, 398, 300, 52}}), daub::ResizeRefreshRects({300, 400}, {300, 450}, tool));
+}
+
+TEST(PaletteWindow, SizeLimits) {
+  EXPECT_EQ(wxSize(180, 320), daub::ClampPaletteSize(100, 30, 180, wxSize(170, 300)));
+  EXPECT_EQ(wxSize(-1, 30), daub::ClampPaletteSize(-1, 30, 180, wxSize(170, 300)));
+  EXPECT_EQ(wxSize(400, 600), daub::ClampPaletteSize(400, 600, 180, wxSize(170, 300)));
+  EXPECT_EQ(wxSize(190, 320), daub::ClampPaletteSize(100, 30, 180, wxSize(190, 300)));
+}
+
+TEST(PaletteTabStrip, TabsArePackedAgainstTheRightEdge) {
+  using V = std::vector<wxRect>;
+  // The second tab selected: it reaches the top; the last tab ends at width - 2.
+  EXPECT_EQ((V{{112, 2, 38, 18}, {150, 0, 48, 20}}), daub::LayoutTabRects(200, {30, 40}, 1, 20));
+  EXPECT_EQ((V{{112, 0, 38, 20}, {150, 2, 48, 18}}), daub::LayoutTabRects(200, {30, 40}, 0, 20));
+  // Too narrow: the first tabs run off the left edge.
+  EXPECT_EQ((V{{-28, 2, 38, 18}, {10, 2, 48, 18}}), daub::LayoutTabRects(60, {30, 40}, -1, 20));
+}
+
+TEST(FilterButtonPanel, GridOrderIsColumnMajor) {
+  using V = std::vector<int>;
+  EXPECT_EQ((V{0, 3, 1, 4, 2, -1}), daub::ColumnMajorCells(5, 2));
+  EXPECT_EQ((V{0, 1, 2}), daub::ColumnMajorCells(3, 1));
+  EXPECT_EQ((V{0, 2, 1, 3}), daub::ColumnMajorCells(4, 2));
+  EXPECT_EQ((V{}), daub::ColumnMajorCells(0, 2));
+  EXPECT_EQ(1, daub::PageColumns(1, 3));
+  EXPECT_EQ(2, daub::PageColumns(1, 4));
+  EXPECT_EQ(2, daub::PageColumns(3, 1));
+}
+
+TEST(FilterButtonPanel, ResizeRepaintsTheMovedEdgeOnly) {
+  using V = std::vector<wxRect>;
+  EXPECT_EQ((V{{99, 0, 1, 50}}), daub::FilterBtnPanel::EdgeRefreshRects({100, 50}, {120, 50}));
+  EXPECT_EQ((V{{79, 0, 1, 50}}), daub::FilterBtnPanel::EdgeRefreshRects({100, 50}, {80, 50}));
+  EXPECT_EQ((V{{0, 49, 100, 1}}), daub::FilterBtnPanel::EdgeRefreshRects({100, 50}, {100, 60}));
+  EXPECT_EQ((V{}), daub::FilterBtnPanel::EdgeRefreshRects({100, 50}, {100, 50}));
+}
+
+TEST(PaletteFilterButton, LabelFitting) {
+  // Six pixels a character, so "..." is 18 wide.
+  auto measure = [](const wxString& t) { return int(t.length()) * 6; };
+  EXPECT_EQ("Vignette", daub::FitFilterLabel("Vignette", 60, measure));   // 60 - 12 = 48 = the label
+  EXPECT_EQ("Vign...", daub::FitFilterLabel("Vignette", 59, measure));    // limit 29: 4 characters
+  EXPECT_EQ("...", daub::FitFilterLabel("Vignette", 20, measure));        // nothing fits beside "..."
+  EXPECT_EQ("...", daub::FitFilterLabel("V", 12, measure));
+  EXPECT_EQ("", daub::FitFilterLabel("", 12, measure));
+  EXPECT_EQ("...", daub::FitFilterLabel("", 0, measure));  // an empty name on a button too narrow for anything
+}
+
+TEST(Favorites, ValueSplitting) {
+  using V = std::vector<wxString>;
+  EXPECT_EQ((V{"lup3::Vignette", "lup3::Foliage"}), daub::SplitFavoriteFilters("lup3::Vignette,lup3::Foliage,"));
+  EXPECT_EQ((V{"lup3::Vignette", "lup3::Foliage"}), daub::SplitFavoriteFilters("lup3::Vignette,lup3::Foliage"));
+  EXPECT_EQ((V{"a", "", "b"}), daub::SplitFavoriteFilters("a,,b,"));
+  EXPECT_EQ((V{}), daub::SplitFavoriteFilters(""));
+  EXPECT_EQ("a,b,", daub::JoinFavoriteFilters({"a", "b"}));
+  EXPECT_EQ("", daub::JoinFavoriteFilters({}));
+}
+
+TEST(Favorites, FileNamesCannotLeaveTheirFolder) {
+  EXPECT_EQ("com.tavsoftware.lup3.favs", daub::FavoritesFileName("com.tavsoftware.lup3"));
+  EXPECT_EQ(".favs", daub::FavoritesFileName(""));
+  for (const char* bad : {"../x", "a/b", "..", "a\\b", "/etc/passwd", "x/../../y"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ("", daub::FavoritesFileName(bad));
+  }
+}
+
+TEST(Favorites, UserCopyOverTheSystemCopy) {
+  const fs::path root = fs::temp_directory_path() / ("daub_favs_" + std::to_string(getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "system");
+  fs::create_directories(root / "user");
+  const std::string sys = (root / "system").string(), user = (root / "user").string();
+  std::ofstream(root / "system" / "com.p.favs") << "FavoriteFilters=lup3::A,lup3::B,\n";
+  EXPECT_EQ("lup3::A,lup3::B,", daub::ReadFavoriteFilters("com.p", sys, user));
+  std::ofstream(root / "user" / "com.p.favs") << "Other=1\nFavoriteFilters=lup3::C,\n";
+  EXPECT_EQ("lup3::C,", daub::ReadFavoriteFilters("com.p", sys, user));
+  // Writing goes to the user's copy and keeps its other keys.
+  ASSERT_TRUE(daub::WriteFavoriteFilters("com.p", "lup3::D,lup3::E,", user));
+  EXPECT_EQ("lup3::D,lup3::E,", daub::ReadFavoriteFilters("com.p", sys, user));
+  std::ifstream written(root / "user" / "com.p.favs");
+  const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+  EXPECT_NE(std::string::npos, text.find("Other=1"));
+  // A product id that would leave the folder reads nothing and writes nothing.
+  EXPECT_EQ("", daub::ReadFavoriteFilters("../system/com.p", sys, user));
+  EXPECT_FALSE(daub::WriteFavoriteFilters("../system/com.p", "x,", user));
+  fs::remove_all(root);
+}

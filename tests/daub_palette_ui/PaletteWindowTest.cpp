@@ -1,0 +1,789 @@
+// The palette's windows under a display: its dialog frame (collapse, sizes, saved geometry, the
+// outline), the warning box and the kit's message box on the palette's frame, the filter and
+// control buttons measured with their real fonts, the tab strip, the page panel, and the palette
+// window built from fixture sections, written to PNGs to be looked at.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <wx/dcmemory.h>
+#include <wx/fileconf.h>
+#include <wx/sizer.h>
+#include <wx/sstream.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
+
+#include "../gui_kit/KitTestSupport.h"
+#include "BaseButton.h"
+#include "DaubTool.h"
+#include "FilterBtnPanel.h"
+#include "FoldPanel.h"
+#include "Localizer/Localizer.h"
+#include "MessageDialog.h"
+#include "MessageDialogDP.h"
+#include "NotebookDP.h"
+#include "PaletteButtons.h"
+#include "PaletteDialogBase.h"
+#include "PaletteTexts.h"
+#include "TextualButton.h"
+#include "TitleBarButton.h"
+#include "pl/test_hooks.h"
+
+namespace fs = std::filesystem;
+using kittest::At;
+using kittest::Pump;
+using kittest::Rgb;
+
+namespace {
+
+std::string ShotDir() {
+  const char* bin = std::getenv("TAV_BINARY_DIR");
+  const std::string dir = std::string(bin ? bin : ".") + "/palette-screenshots";
+  fs::create_directories(dir);
+  return dir;
+}
+
+// Paints a window and its shown children, each clipped to its parent's area: the palette's frame
+// through its own painting, kit controls through theirs, static texts as their label.
+void PaintTree(wxDC& dc, wxWindow* w, const wxPoint& at, const wxRect& clip) {
+  if (!w->IsShown()) return;
+  const wxRect area = wxRect(at, w->GetSize()).Intersect(clip);
+  if (area.IsEmpty()) return;
+  dc.DestroyClippingRegion();
+  dc.SetDeviceOrigin(at.x, at.y);
+  dc.SetClippingRegion(wxRect(area.GetPosition() - at, area.GetSize()));
+  if (auto* frame = dynamic_cast<daub::DialogBase*>(w)) {
+    frame->PaintFrame(dc);
+  } else if (auto* p = dynamic_cast<KitPaintable*>(w)) {
+    // Into a picture of its own: some controls set their own origin while painting.
+    const wxSize s = w->GetSize();
+    if (s.x > 0 && s.y > 0) {
+      wxBitmap own(s.x, s.y, 24);
+      {
+        wxMemoryDC odc(own);
+        odc.SetBackground(wxBrush(BaseButton::GetParentBackgroundColour(w)));
+        odc.Clear();
+        p->PaintTo(odc);
+      }
+      dc.DrawBitmap(own, 0, 0, false);
+    }
+  } else if (auto* t = dynamic_cast<wxStaticText*>(w)) {
+    dc.SetFont(t->GetFont());
+    dc.SetTextForeground(t->GetForegroundColour());
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    dc.DrawText(t->GetLabel(), 0, 0);
+  } else if (w->UseBgCol()) {
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(w->GetBackgroundColour()));
+    dc.DrawRectangle(0, 0, w->GetSize().x, w->GetSize().y);
+  }
+  const wxPoint origin = at + w->GetClientAreaOrigin();
+  for (wxWindow* c : w->GetChildren())
+    if (!c->IsTopLevel()) PaintTree(dc, c, origin + c->GetPosition(), area);
+}
+
+// Writes a window (shown or not) to a PNG of the screenshot folder, painted into a picture: grabs
+// of the shared display show whatever lies on top there.
+void Shot(wxDialog* d, const std::string& name) {
+  d->Layout();
+  Pump();
+  const wxSize size = d->GetSize();
+  wxBitmap picture(size.x, size.y, 24);
+  {
+    wxMemoryDC dc(picture);
+    dc.SetBackground(*wxBLACK_BRUSH);
+    dc.Clear();
+    PaintTree(dc, d, wxPoint(0, 0), wxRect(size));
+  }
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  EXPECT_TRUE(picture.ConvertToImage().SaveFile(ShotDir() + "/" + name + ".png", wxBITMAP_TYPE_PNG)) << name;
+}
+
+// A click on a button as the button reports it (the button may sit on a page not shown).
+void Press(wxWindow* b) {
+  wxCommandEvent click(wxEVT_COMMAND_BUTTON_CLICKED, b->GetId());
+  click.SetEventObject(b);
+  b->GetEventHandler()->ProcessEvent(click);
+}
+
+// Presses OK (any window named by id) of a modal dialog once it runs; ends it after 3 s otherwise.
+int RunModal(wxDialog* d, int id) {
+  wxTimer timer;
+  int ticks = 0;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!d->IsModal()) return;
+    if (++ticks == 4) {
+      if (wxWindow* b = d->FindWindow(id)) Press(b);
+    } else if (ticks > 60) {
+      d->EndModal(-1);
+    }
+  });
+  timer.Start(50);
+  const int result = d->ShowModal();
+  timer.Stop();
+  return result;
+}
+
+// A plain tool-framed window with a content panel.
+class FramedWindow : public daub::DialogBase {
+ public:
+  explicit FramedWindow(int style, wxSize size = wxSize(300, 200))
+      : daub::DialogBase(nullptr, wxID_ANY, daub::PaletteTitleIcon(), "Framed", style, wxPoint(100, 100), size, 0) {
+    auto* content = new wxBoxSizer(wxVERTICAL);
+    content->Add(new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(50, 40)), 1, wxEXPAND);
+    SetFrameSizer(content);
+  }
+  int painted = 0;
+  wxRect lastInner;
+  void PaintBackground(wxDC&, const wxRect& inner) override {
+    ++painted;
+    lastInner = inner;
+  }
+};
+
+class PaletteUi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Localizer::CreateWithTag("en", "us", "us", true);
+    Localizer::LoadText(daub::BuiltInDaubKitTable(), "@DaubKit");
+    Localizer::LoadText(std::string("<localization><key name=\"DialogButtons\"><key name=\"OK\"><key name=\"Label\">"
+                                    "<language regioncode=\"en:us\">OK</language></key></key></key></localization>"),
+                        "@CommonCtrl");
+  }
+  void TearDown() override {
+    Localizer::Destroy();
+    Pump();
+  }
+};
+
+}  // namespace
+
+// ---- the dialog frame ----
+
+TEST_F(PaletteUi, ToolFrameCollapsesToItsTitleBarAndExpandsOnTheNextResize) {
+  auto* w = new FramedWindow(daub::FrameStyleToolButtons);
+  w->Show();
+  Pump();
+  EXPECT_EQ(wxSize(300, 200), w->GetSize());
+  int top = 0, bottom = 0, left = 0, right = 0;
+  w->GetFrameBorders(&top, &bottom, &left, &right);
+  EXPECT_EQ(16, top);
+  EXPECT_EQ(2, bottom);
+  EXPECT_EQ(2, left);
+  EXPECT_EQ(2, right);
+  ASSERT_NE(nullptr, w->GetCloseButton());
+  EXPECT_EQ(wxID_CANCEL, w->GetCloseButton()->GetId());
+  EXPECT_EQ(wxID_ICONIZE_FRAME, w->GetCollapseButton()->GetId());
+  EXPECT_FALSE(w->GetExpandButton()->IsShown());
+  // The buttons sit at the right end of the title bar, 1 pixel below its top, 3 from the edge.
+  EXPECT_EQ(wxPoint(300 - 3 - 15, 1), w->GetCloseButton()->GetPosition());
+
+  w->Collapse(250);
+  EXPECT_TRUE(w->IsIconized());
+  EXPECT_EQ(wxSize(250, 22), w->GetSize());
+  EXPECT_EQ(wxSize(300, 200), w->GetExpandedSize());
+  // Saved while collapsed: the state and the expanded size.
+  wxFileConfig config(wxEmptyString, wxEmptyString, wxEmptyString, wxEmptyString, 0);
+  w->SaveGeometry(&config, "P");
+  bool state = false;
+  long ow = 0, oh = 0, h = 0;
+  EXPECT_TRUE(config.Read("PDialogState", &state) && state);
+  EXPECT_TRUE(config.Read("PDialogOWidth", &ow));
+  EXPECT_TRUE(config.Read("PDialogOHeight", &oh));
+  EXPECT_TRUE(config.Read("PDialogHeight", &h));
+  EXPECT_EQ(300, ow);
+  EXPECT_EQ(200, oh);
+  EXPECT_EQ(22, h);
+
+  // A move keeps the size (-1 is "unchanged") and, like every size setting, ends the collapsed state.
+  w->SetSize(120, 130, -1, -1, 0);
+  EXPECT_FALSE(w->IsIconized());
+  EXPECT_EQ(wxSize(250, 22), w->GetSize());
+  EXPECT_EQ(wxRect(120, 130, 250, 22), w->GetStoredRect());
+  w->SetSize(-1, -1, 280, 240, 0);
+  EXPECT_EQ(wxSize(280, 240), w->GetSize());
+  w->SaveGeometry(&config, "P");
+  EXPECT_TRUE(config.Read("PDialogState", &state));
+  EXPECT_FALSE(state);
+  w->Destroy();
+  Pump();
+}
+
+TEST_F(PaletteUi, ExpandedSaveDoesNotCreateTheStateKey) {
+  auto* w = new FramedWindow(daub::FrameStyleToolButtons);
+  wxFileConfig config(wxEmptyString, wxEmptyString, wxEmptyString, wxEmptyString, 0);
+  w->SaveGeometry(&config, "");
+  EXPECT_FALSE(config.HasEntry("DialogState"));
+  EXPECT_TRUE(config.HasEntry("DialogX"));
+  EXPECT_TRUE(config.HasEntry("DisplayWidth"));
+  w->Destroy();
+  Pump();
+}
+
+TEST_F(PaletteUi, OnlyTheToolButtonsStyleCollapses) {
+  auto* w = new FramedWindow(daub::FrameStyleTool);
+  EXPECT_EQ(nullptr, w->GetCloseButton());
+  w->Collapse(200);
+  EXPECT_FALSE(w->IsIconized());
+  EXPECT_EQ(wxSize(300, 200), w->GetSize());
+  w->Destroy();
+  Pump();
+}
+
+TEST_F(PaletteUi, FramePaintsTheInnerAreaOnlyWhileExpanded) {
+  auto* w = new FramedWindow(daub::FrameStyleToolButtons);
+  wxBitmap canvas(300, 200, 24);
+  {
+    wxMemoryDC dc(canvas);
+    w->PaintFrame(dc);
+  }
+  EXPECT_EQ(1, w->painted);
+  EXPECT_EQ(wxRect(2, 16, 296, 182), w->lastInner);
+  const wxImage img = canvas.ConvertToImage();
+  EXPECT_EQ((Rgb{237, 235, 233}), At(img, 150, 0));   // the first title row
+  EXPECT_EQ((Rgb{212, 210, 209}), At(img, 150, 15));  // the last title row
+  EXPECT_EQ((Rgb{212, 212, 212}), At(img, 0, 100));   // the left border
+  EXPECT_EQ((Rgb{212, 212, 212}), At(img, 299, 100)); // the right border
+  EXPECT_EQ((Rgb{212, 212, 212}), At(img, 150, 199)); // the bottom border
+  w->Collapse(300);
+  {
+    wxMemoryDC dc(canvas);
+    w->PaintFrame(dc);
+  }
+  EXPECT_EQ(1, w->painted);
+  w->Destroy();
+  Pump();
+}
+
+TEST_F(PaletteUi, OutlineHasCurvedTopCornersAndTrimmedBottomCorners) {
+  const wxRegion tool = daub::FrameOutline(daub::FrameStyleToolButtons, 100, 50);
+  // The 6 x 6 mask: 2, 4, 5, 5, 6, 6 inside pixels from its right edge.
+  EXPECT_FALSE(tool.Contains(3, 0) == wxInRegion);
+  EXPECT_TRUE(tool.Contains(4, 0) == wxInRegion);
+  EXPECT_FALSE(tool.Contains(1, 1) == wxInRegion);
+  EXPECT_TRUE(tool.Contains(2, 1) == wxInRegion);
+  EXPECT_TRUE(tool.Contains(0, 4) == wxInRegion);
+  EXPECT_FALSE(tool.Contains(96, 0) == wxInRegion);  // the mirror image on the right
+  EXPECT_TRUE(tool.Contains(95, 0) == wxInRegion);
+  EXPECT_FALSE(tool.Contains(0, 49) == wxInRegion);
+  EXPECT_FALSE(tool.Contains(99, 49) == wxInRegion);
+  EXPECT_TRUE(tool.Contains(1, 49) == wxInRegion);
+  const wxRegion text = daub::FrameOutline(daub::FrameStyleTextTitle, 100, 50);
+  EXPECT_FALSE(text.Contains(0, 49) == wxInRegion);
+  EXPECT_FALSE(text.Contains(1, 49) == wxInRegion);
+  EXPECT_TRUE(text.Contains(1, 48) == wxInRegion);
+  // The 11 x 11 mask: no inside pixel in its first row, 2 in its second.
+  EXPECT_FALSE(text.Contains(10, 0) == wxInRegion);
+  EXPECT_TRUE(text.Contains(11, 0) == wxInRegion);
+  EXPECT_TRUE(text.Contains(9, 1) == wxInRegion);
+  EXPECT_FALSE(text.Contains(8, 1) == wxInRegion);
+}
+
+// ---- message boxes ----
+
+TEST_F(PaletteUi, WarningBoxEndsWithOk) {
+  auto* box = new daub::MessageDialogDP(nullptr, "A short warning.", 12345);
+  EXPECT_EQ(daub::FrameStyleTool, box->GetFrameStyle());
+  wxWindow* ok = box->FindWindow(wxID_OK);
+  ASSERT_NE(nullptr, ok);
+  EXPECT_EQ("TxtBtn", ok->GetName());
+  EXPECT_EQ(wxID_OK, RunModal(box, wxID_OK));
+  box->Destroy();
+  Pump();
+}
+
+TEST_F(PaletteUi, WarningBoxWrapsALongMessageAndFitsAnEmptyOne) {
+  auto* empty = new daub::MessageDialogDP(nullptr, "", 0);
+  // The text row is as high as the icon.
+  const int emptyHeight = empty->GetSize().y;
+  auto* longer = new daub::MessageDialogDP(
+      nullptr,
+      "This warning is much longer than the width the first layout gives its text, so it is broken into "
+      "several lines at its spaces, and the box grows to hold all of them.",
+      0);
+  EXPECT_GT(longer->GetMessageText()->GetLabel().Freq('\n'), 0);
+  EXPECT_GT(longer->GetSize().y, emptyHeight);
+  longer->Show();
+  Shot(longer, "warning_box");
+  empty->Destroy();
+  longer->Destroy();
+  Pump();
+}
+
+TEST_F(PaletteUi, KitMessageBoxSitsOnThePaletteFrameWithADrawnTitle) {
+  auto* box = new daub::MessageDialog(nullptr, "Warning", "Add this filter to the favourites?", 0);
+  EXPECT_NE(nullptr, dynamic_cast<daub::DialogBase*>(box));
+  EXPECT_EQ(daub::FrameStyleTextTitle, box->GetFrameStyle());
+  box->Show();
+  Shot(box, "kit_message_box");
+  box->Hide();
+  EXPECT_EQ(wxID_OK, RunModal(box, wxID_OK));
+  box->Destroy();
+  Pump();
+}
+
+// ---- buttons, tab strip, page panel ----
+
+class PaletteControls : public kittest::KitTest {
+ protected:
+  void SetUp() override {
+    kittest::KitTest::SetUp();
+    panel()->SetBackgroundColour(wxColour(226, 226, 225));
+  }
+};
+
+TEST_F(PaletteControls, FilterButtonFitsItsLabelWithItsOwnFont) {
+  auto* b = new daub::DPFilterButton(panel(), wxID_ANY, "Graduated Neutral Density", wxDefaultPosition,
+                                     wxDefaultSize, 0);
+  wxFont font = b->GetFont();
+  font.SetPixelSize(wxSize(0, 13));
+  b->SetFont(font);
+  int labelWidth = 0, h = 0, dots = 0;
+  b->GetTextExtent("Graduated Neutral Density", &labelWidth, &h);
+  b->GetTextExtent("...", &dots, &h);
+  b->SetSize(labelWidth + 12, 18);
+  EXPECT_EQ("Graduated Neutral Density", b->GetDisplayText());
+  b->SetSize(labelWidth + 11, 18);
+  const wxString shortened = b->GetDisplayText();
+  EXPECT_TRUE(shortened.EndsWith("..."));
+  int shownWidth = 0;
+  b->GetTextExtent(shortened.Left(shortened.length() - 3), &shownWidth, &h);
+  EXPECT_LE(shownWidth, labelWidth + 11 - 12 - dots);
+  // A move passes -1 for the size: the label stays fitted to the width the button has.
+  b->SetSize(5, 5, -1, -1, 0);
+  EXPECT_EQ(shortened, b->GetDisplayText());
+  b->SetSize(14, 18);
+  EXPECT_EQ("...", b->GetDisplayText());
+  // A very short name still asks for 70 pixels; every filter button is 18 high.
+  auto* s = new daub::DPFilterButton(panel(), wxID_ANY, "B", wxDefaultPosition, wxDefaultSize, 0);
+  EXPECT_EQ(wxSize(70, 18), s->GetBestSize());
+}
+
+TEST_F(PaletteControls, FilterButtonLooks) {
+  auto* b = new daub::DPFilterButton(panel(), wxID_ANY, "Foliage", wxDefaultPosition, wxSize(100, 18), 0);
+  Show();
+  wxImage idle = kittest::Paint(b);
+  EXPECT_EQ((Rgb{255, 255, 255}), At(idle, 50, 0));
+  EXPECT_EQ((Rgb{237, 237, 235}), At(idle, 50, 9));
+  EXPECT_EQ((Rgb{190, 190, 189}), At(idle, 50, 17));
+  b->Enable(false);
+  wxImage disabled = kittest::Paint(b);
+  EXPECT_EQ((Rgb{246, 246, 245}), At(disabled, 50, 0));
+  EXPECT_EQ((Rgb{214, 214, 212}), At(disabled, 50, 17));
+  b->Enable(true);
+  b->SetHighlighted(true);
+  EXPECT_EQ(0, memcmp(idle.GetData(), kittest::Paint(b).GetData(), size_t(100) * 18 * 3));
+}
+
+TEST_F(PaletteControls, FilterButtonSendsClickAndRightClick) {
+  auto* b = new daub::DPFilterButton(panel(), 4321, "Foliage", wxDefaultPosition, wxSize(100, 18), 0);
+  Show();
+  kittest::Recorder rec(panel(), {wxEVT_COMMAND_BUTTON_CLICKED, wxEVT_COMMAND_BUTTON_RIGHT_CLICKED});
+  kittest::Click(b, wxPoint(10, 9));
+  kittest::Mouse(b, wxEVT_RIGHT_DOWN, wxPoint(10, 9));
+  kittest::Mouse(b, wxEVT_RIGHT_UP, wxPoint(10, 9));
+  ASSERT_EQ(2u, rec.events.size());
+  EXPECT_EQ(wxEVT_COMMAND_BUTTON_CLICKED, rec.events[0].type);
+  EXPECT_EQ(wxEVT_COMMAND_BUTTON_RIGHT_CLICKED, rec.events[1].type);
+  EXPECT_EQ(4321, rec.events[1].id);
+}
+
+// The control button with its measured best size in reach (the toolkit's own best size is held
+// to the fixed maximum).
+struct CtrlProbe : daub::DPCtrlButton {
+  using daub::DPCtrlButton::DPCtrlButton;
+  using daub::DPCtrlButton::DoGetBestSize;
+};
+
+TEST_F(PaletteControls, ControlButtonKeepsTheSizeMeasuredWithItsFirstFont) {
+  const char* const icon[] = {"8 9 2 1", "  c #000000", ". c #0000ff", "........", "........", " .    ..",
+                              "........", " .  ....", "........", " .    . ", "........", "........"};
+  auto* b = new CtrlProbe(panel(), 1006, "Settings", icon, wxDefaultPosition, wxDefaultSize, 0);
+  int w = 0, h = 0;
+  b->GetTextExtent("Settings", &w, &h);
+  const wxSize fixed(w + 15 + 8, 13);
+  EXPECT_EQ(fixed, b->GetSize());
+  EXPECT_EQ(fixed, b->GetMinSize());
+  EXPECT_EQ(fixed, b->GetMaxSize());
+  wxFont bigger = b->GetFont();
+  bigger.SetPixelSize(wxSize(0, 20));
+  b->SetFont(bigger);
+  int w2 = 0;
+  b->GetTextExtent("Settings", &w2, &h);
+  ASSERT_NE(w, w2);
+  EXPECT_EQ(wxSize(w2 + 23, 13), b->DoGetBestSize());
+  EXPECT_EQ(fixed, b->GetMinSize());
+  EXPECT_EQ(fixed, b->GetMaxSize());
+  Show();
+  const wxImage img = kittest::Paint(b);
+  // The icon at (5, 2): its black pixels opaque, its blue ones showing the raised face.
+  EXPECT_EQ((Rgb{237, 237, 235}), At(img, 5, 2));
+  EXPECT_EQ((Rgb{0, 0, 0}), At(img, 5, 4));
+  EXPECT_EQ((Rgb{237, 237, 235}), At(img, 6, 4));
+  EXPECT_EQ((Rgb{0, 0, 0}), At(img, 7, 4));
+}
+
+TEST_F(PaletteControls, TabStripSelectsOnPressAndReleaseOverOneTab) {
+  auto* notebook = new daub::NotebookPanelDP(panel(), 77);
+  for (const char* label : {"One", "Two", "Favourites"}) {
+    notebook->AddPage(new wxPanel(notebook, wxID_ANY, wxDefaultPosition, wxSize(100, 50)), label, true);
+  }
+  notebook->SetSize(300, 100);
+  Show();
+  daub::NotebookControlDP* strip = notebook->GetStrip();
+  EXPECT_EQ(2, notebook->GetSelection());
+  EXPECT_EQ(2, strip->GetSelectedTab());
+  EXPECT_EQ(20, strip->GetBestSize().y);
+  const wxRect last = strip->GetTabRect(2);
+  EXPECT_EQ(strip->GetClientSize().x - 2, last.GetRight() + 1);
+  kittest::Recorder rec(panel(), {wxEVT_COMMAND_CHOICE_SELECTED});
+  const wxRect first = strip->GetTabRect(0);
+  const wxPoint inFirst(first.x + 3, 10), inSecond(strip->GetTabRect(1).x + 3, 10);
+  // Released over another tab: nothing.
+  kittest::Mouse(strip, wxEVT_MOTION, inFirst);
+  kittest::Mouse(strip, wxEVT_LEFT_DOWN, inFirst);
+  kittest::Mouse(strip, wxEVT_MOTION, inSecond);
+  kittest::Mouse(strip, wxEVT_LEFT_UP, inSecond);
+  EXPECT_EQ(2, notebook->GetSelection());
+  EXPECT_TRUE(rec.events.empty());
+  // Pressed and released over the first tab: selected, the page shown, one choice event.
+  kittest::Mouse(strip, wxEVT_MOTION, inFirst);
+  kittest::Mouse(strip, wxEVT_LEFT_DOWN, inFirst);
+  kittest::Mouse(strip, wxEVT_LEFT_UP, inFirst);
+  EXPECT_EQ(0, notebook->GetSelection());
+  EXPECT_EQ(0, strip->GetSelectedTab());
+  ASSERT_EQ(1u, rec.events.size());
+  EXPECT_EQ(77, rec.events[0].id);
+  EXPECT_EQ(0, rec.events[0].integer);
+  // The selected tab reaches the top edge; the others start 2 pixels lower.
+  EXPECT_EQ(0, strip->GetTabRect(0).y);
+  EXPECT_EQ(2, strip->GetTabRect(2).y);
+  // Out of range and the selected index change nothing.
+  strip->SelectTab(-1);
+  strip->SelectTab(3);
+  strip->SelectTab(0);
+  EXPECT_EQ(1u, rec.events.size());
+}
+
+TEST_F(PaletteControls, TabStripAsksForNoHeightBeforeItsFirstTab) {
+  auto* strip = new daub::NotebookControlDP(panel(), wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
+  EXPECT_EQ(0, strip->GetBestSize().y);
+  strip->AddTab("One");
+  EXPECT_EQ(20, strip->GetBestSize().y);
+}
+
+TEST_F(PaletteControls, PagePanelPaintsASunkenFrame) {
+  auto* page = new daub::FilterBtnPanel(panel(), wxID_ANY);
+  page->SetSize(10, 5);
+  Show();
+  const wxImage img = kittest::Paint(page, wxColour(9, 9, 9));
+  const Rgb edge{190, 190, 189}, white{255, 255, 255}, corner{226, 226, 225}, inside{9, 9, 9};
+  for (int x = 0; x <= 8; ++x) EXPECT_EQ(edge, At(img, x, 0)) << x;
+  for (int y = 1; y <= 3; ++y) EXPECT_EQ(edge, At(img, 0, y)) << y;
+  for (int y = 1; y <= 4; ++y) EXPECT_EQ(white, At(img, 9, y)) << y;
+  for (int x = 1; x <= 8; ++x) EXPECT_EQ(white, At(img, x, 4)) << x;
+  EXPECT_EQ(corner, At(img, 9, 0));
+  EXPECT_EQ(corner, At(img, 0, 4));
+  EXPECT_EQ(inside, At(img, 4, 2));
+}
+
+// ---- the palette window ----
+
+namespace {
+
+std::unique_ptr<daub::SectionRecord> MakeSection(const char* caption, const char* product,
+                                                 const std::vector<std::pair<const char*, int>>& tabs,
+                                                 const char* prefix) {
+  auto s = std::make_unique<daub::SectionRecord>();
+  s->caption = caption;
+  s->productId = product;
+  int n = 0;
+  for (const auto& t : tabs) {
+    s->tabCaptions.push_back(t.first);
+    s->tabFilterCounts.push_back(t.second);
+    for (int i = 0; i < t.second; ++i, ++n) {
+      auto f = std::make_unique<daub::FilterEntry>();
+      f->name = std::string(prefix) + " " + std::to_string(n);
+      f->stringId = "lup3zurovivu";
+      f->params = {wxString("str:SelectedFilter=lup3::") + prefix + std::to_string(n), "int:dummy=1"};
+      s->filters.push_back(std::move(f));
+    }
+  }
+  return s;
+}
+
+// What the fake host sequences were asked to do (the callback table holds plain functions).
+struct FakeHost {
+  std::vector<std::pair<int, int>> runs;
+  std::vector<std::pair<bool, bool>> modes;
+  int applies = 0, discards = 0;
+  bool runPaints = true;
+  int runResult = 0;
+};
+FakeHost& Fakes() {
+  static FakeHost fakes;
+  return fakes;
+}
+
+class PaletteWindowTest : public PaletteUi {
+ protected:
+  void SetUp() override {
+    PaletteUi::SetUp();
+    root = fs::temp_directory_path() / ("daub_palette_ui_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "config");
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", (root / "system").c_str(), 1);
+    prefs = new wxFileConfig(wxEmptyString, wxEmptyString, wxEmptyString, wxEmptyString, 0);
+    delete wxConfigBase::Set(prefs);
+    Fakes() = {};
+    callbacks = daub::PaletteHostCallbacks{};
+    callbacks.runFilter = [](int32_t s, int32_t f, bool, bool* paint) {
+      Fakes().runs.push_back({s, f});
+      *paint = Fakes().runPaints;
+      return Fakes().runResult;
+    };
+    callbacks.setMaskPaintMode = [](bool in, bool fill) {
+      Fakes().modes.push_back({in, fill});
+      return 0;
+    };
+    callbacks.applyEffect = [](bool, bool) {
+      ++Fakes().applies;
+      return 0;
+    };
+    callbacks.discardEffect = [](bool) {
+      ++Fakes().discards;
+      return 0;
+    };
+  }
+  void TearDown() override {
+    if (window) window->DestroyNow();
+    window = nullptr;
+    delete wxConfigBase::Set(nullptr);
+    Pump();
+    fs::remove_all(root);
+    PaletteUi::TearDown();
+  }
+  void Favourites(const char* product, const char* value) {
+    std::ofstream(root / "config" / (std::string(product) + ".favs")) << "FavoriteFilters=" << value << "\n";
+  }
+  void Build() {
+    std::vector<daub::SectionRecord*> list;
+    std::vector<int32_t> counts;
+    for (auto& s : owned) {
+      list.push_back(s.get());
+      counts.push_back(int32_t(s->filters.size()));
+    }
+    window = new daub::DaubTool(nullptr, nullptr, &callbacks, list, counts);
+  }
+  daub::DPFilterButton* Button(int p) { return window->GetFilterButtons()[size_t(p)]; }
+
+  fs::path root;
+  wxFileConfig* prefs = nullptr;
+  std::vector<std::unique_ptr<daub::SectionRecord>> owned;
+  daub::PaletteHostCallbacks callbacks;
+  daub::DaubTool* window = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PaletteWindowTest, EmptySectionListShowsOnlyTheTools) {
+  pl::test::Calls::Clear();
+  Build();
+  EXPECT_FALSE(window->IsShown());
+  EXPECT_TRUE(window->GetFilterButtons().empty());
+  EXPECT_EQ(daub::kStateIdle, window->GetState());
+  EXPECT_EQ("Select a filter from above", window->GetHintText());
+  for (int id = daub::kIdPaint; id <= daub::kIdApply; ++id) EXPECT_FALSE(window->GetToolButton(id)->IsEnabled());
+  EXPECT_FALSE(window->GetFoldPanel()->IsSectionExpanded(window->GetToolsPanel()));
+  EXPECT_TRUE(window->GetToolButton(daub::kIdApply)->IsHighlighted());
+  EXPECT_EQ(1u, pl::test::Calls::Count("SetFloatingLevel 5"));
+  EXPECT_TRUE(window->HasFlag(wxSTAY_ON_TOP));
+  // First opening: the default 200 x 350, widened to the window's minimum when that is larger.
+  EXPECT_EQ(std::max(200, window->GetMinWidth()), window->GetSize().x);
+  EXPECT_GE(window->GetSize().y, 350);
+}
+
+TEST_F(PaletteWindowTest, SectionsPagesPositionsAndRefs) {
+  owned.push_back(MakeSection("Tone", "com.test.tone", {{"Tone", 3}}, "T"));
+  owned.push_back(MakeSection("Effects", "com.test.fx", {{"A", 16}, {"B", 4}, {"Favourites", 0}}, "E"));
+  owned.push_back(MakeSection("Two tabs", "com.test.two", {{"A", 16}, {"B", 4}}, "W"));
+  Favourites("com.test.fx", "lup3::E17,lup3::E2,lup3::Unknown,");
+  Build();
+  // 3 + 20 own + 2 favourites + 20 own buttons.
+  ASSERT_EQ(45u, window->GetFilterButtons().size());
+  const daub::SectionRecord& tone = *owned[0];
+  const daub::SectionRecord& fx = *owned[1];
+  const daub::SectionRecord& two = *owned[2];
+  EXPECT_EQ(nullptr, tone.tabStrip);
+  EXPECT_FALSE(tone.hasFavoritesPage);
+  EXPECT_TRUE(fx.hasFavoritesPage);
+  EXPECT_EQ(2, fx.favoriteCount);
+  EXPECT_FALSE(two.hasFavoritesPage);
+  EXPECT_EQ(0, two.favoriteCount);
+  // A single tab of 3 filters: one column.
+  auto* tonePage = Button(0)->GetParent();
+  auto* toneGrid = dynamic_cast<wxGridSizer*>(tonePage->GetSizer()->GetItem(size_t(0))->GetSizer());
+  ASSERT_NE(nullptr, toneGrid);
+  EXPECT_EQ(1, toneGrid->GetCols());
+  // The favourite buttons share the own buttons' ids; the ref designates the favourite button.
+  const int id17 = Button(3 + 17)->GetId();
+  EXPECT_EQ(id17, Button(23)->GetId());
+  EXPECT_EQ("E 17", Button(23)->GetFullLabel());
+  EXPECT_EQ((daub::ButtonRef{1, 17, 23, 0}), *window->FindRef(id17));
+  EXPECT_EQ((daub::ButtonRef{1, 2, 24, 1}), *window->FindRef(Button(5)->GetId()));
+  EXPECT_EQ((daub::ButtonRef{1, 3, 6, -1}), *window->FindRef(Button(6)->GetId()));
+  // The third section starts behind the second's favourites.
+  EXPECT_EQ((daub::ButtonRef{2, 0, 25, -1}), *window->FindRef(Button(25)->GetId()));
+  // With favourites the section opens on its favourites tab; without, on its first.
+  EXPECT_EQ(2, dynamic_cast<daub::NotebookPanelDP*>(fx.tabStrip)->GetSelection());
+  EXPECT_EQ(0, dynamic_cast<daub::NotebookPanelDP*>(two.tabStrip)->GetSelection());
+  // Every filter button has a 13-pixel font.
+  for (daub::DPFilterButton* b : window->GetFilterButtons()) EXPECT_EQ(13, b->GetFont().GetPixelSize().y);
+  // The favourites page: 2 columns, column-major.
+  ASSERT_NE(nullptr, fx.favoritesGrid);
+  EXPECT_EQ(2, fx.favoritesGrid->GetCols());
+  EXPECT_EQ(Button(23), fx.favoritesGrid->GetItem(size_t(0))->GetWindow());
+  window->Show();
+  Shot(window, "palette_sections");
+}
+
+TEST_F(PaletteWindowTest, RunningAFilterFromItsButtonAndPainting) {
+  owned.push_back(MakeSection("Tone", "com.test.tone", {{"Tone", 3}}, "T"));
+  owned.push_back(MakeSection("Effects", "com.test.fx", {{"A", 16}, {"B", 4}, {"Favourites", 0}}, "E"));
+  Build();
+  window->Show();
+  Pump();
+  // Filter 17 of a section with a favourites page while tab 0 shows: the strip turns to tab 1.
+  auto* strip = dynamic_cast<daub::NotebookPanelDP*>(owned[1]->tabStrip);
+  EXPECT_EQ(0, strip->GetSelection());
+  Press(Button(3 + 17));
+  ASSERT_EQ(1u, Fakes().runs.size());
+  EXPECT_EQ(std::make_pair(1, 17), Fakes().runs[0]);
+  EXPECT_EQ(daub::kStatePainting, window->GetState());
+  EXPECT_EQ(1, strip->GetSelection());
+  EXPECT_TRUE(Button(20)->IsToggled());
+  EXPECT_TRUE(Button(20)->IsEnabled());
+  EXPECT_FALSE(Button(0)->IsEnabled());
+  for (int id = daub::kIdPaint; id <= daub::kIdApply; ++id) EXPECT_TRUE(window->GetToolButton(id)->IsEnabled());
+  EXPECT_TRUE(window->GetFoldPanel()->IsSectionExpanded(window->GetToolsPanel()));
+  EXPECT_EQ(Localizer::Translate("@DaubKit.Hints.Brush"), window->GetHintText());
+  Shot(window, "palette_painting");
+  Press(window->GetToolButton(daub::kIdErase));
+  ASSERT_EQ(1u, Fakes().modes.size());
+  EXPECT_EQ(std::make_pair(false, false), Fakes().modes[0]);
+  EXPECT_EQ(daub::kStatePainting, window->GetState());
+  Press(window->GetToolButton(daub::kIdApply));
+  EXPECT_EQ(1, Fakes().applies);
+  EXPECT_EQ(daub::kStateIdle, window->GetState());
+  EXPECT_FALSE(Button(20)->IsToggled());
+  EXPECT_TRUE(Button(0)->IsEnabled());
+  EXPECT_EQ(Localizer::Translate("@DaubKit.Hints.Apply"), window->GetHintText());
+  Shot(window, "palette_idle_after_apply");
+}
+
+TEST_F(PaletteWindowTest, StatesAsATable) {
+  owned.push_back(MakeSection("Tone", "com.test.tone", {{"Tone", 4}}, "T"));
+  Build();
+  // A run that leaves no paint mode returns to idle; tool buttons stay as they were (from 1).
+  Fakes().runPaints = false;
+  Press(Button(1));
+  EXPECT_EQ(daub::kStateIdle, window->GetState());
+  window->SelectFilterButton(1);
+  EXPECT_EQ(daub::kStatePainting, window->GetState());
+  window->SetState(3);
+  window->SetState(-1);
+  EXPECT_EQ(daub::kStatePainting, window->GetState());
+  window->SetState(daub::kStateFilterRunning);
+  EXPECT_EQ("T 1 selected", window->GetHintText());
+  EXPECT_TRUE(window->GetToolButton(daub::kIdPaint)->IsEnabled());
+  window->SetState(daub::kStateIdle);  // from 1: the tool buttons are left as they were
+  EXPECT_TRUE(window->GetToolButton(daub::kIdPaint)->IsEnabled());
+  window->SetState(daub::kStatePainting);
+  window->SetState(daub::kStateIdle);  // from 2: disabled
+  EXPECT_FALSE(window->GetToolButton(daub::kIdPaint)->IsEnabled());
+}
+
+TEST_F(PaletteWindowTest, SizeGripLimitsCollapseAndExpand) {
+  owned.push_back(MakeSection("Tone", "com.test.tone", {{"Tone", 4}}, "T"));
+  Build();
+  window->Show();
+  Pump();
+  const wxSize minimum = window->GetSizer()->GetMinSize();
+  window->SetSize(-1, -1, 10, 10, 0);
+  EXPECT_EQ(std::max(window->GetMinWidth(), minimum.x), window->GetSize().x);
+  EXPECT_EQ(minimum.y + 20, window->GetSize().y);
+  window->SetSize(-1, -1, 300, 500, 0);
+  ASSERT_EQ(wxSize(300, 500), window->GetSize());
+  Shot(window, "palette_full");
+  wxCommandEvent collapse(wxEVT_COMMAND_BUTTON_CLICKED, wxID_ICONIZE_FRAME);
+  window->GetEventHandler()->ProcessEvent(collapse);
+  Pump();
+  EXPECT_TRUE(window->IsIconized());
+  EXPECT_EQ(wxSize(300, 22), window->GetSize());
+  EXPECT_FALSE(window->FindWindowByName("sizebtn", window)->IsShown());
+  EXPECT_TRUE(window->GetExpandButton()->IsShown());
+  EXPECT_FALSE(window->GetCollapseButton()->IsShown());
+  // The expand and close buttons stay at the right end of the title bar.
+  EXPECT_EQ(wxRect(300 - 3 - 15 - 15, 1, 15, 15), window->GetExpandButton()->GetRect());
+  EXPECT_EQ(wxRect(300 - 3 - 15, 1, 15, 15), window->GetCloseButton()->GetRect());
+  Shot(window, "palette_collapsed");
+  wxCommandEvent expand(wxEVT_COMMAND_BUTTON_CLICKED, wxID_RESTORE_FRAME);
+  window->GetEventHandler()->ProcessEvent(expand);
+  Pump();
+  EXPECT_FALSE(window->IsIconized());
+  EXPECT_EQ(wxSize(300, 500), window->GetSize());
+  EXPECT_TRUE(window->FindWindowByName("sizebtn", window)->IsShown());
+  EXPECT_TRUE(window->GetCollapseButton()->IsShown());
+  Shot(window, "palette_expanded_again");
+}
+
+TEST_F(PaletteWindowTest, GeometryCarriesOverToTheNextWindow) {
+  owned.push_back(MakeSection("Tone", "com.test.tone", {{"Tone", 4}}, "T"));
+  Build();
+  window->SetSize(111, 122, 260, 420, 0);
+  window->DestroyNow();
+  window = nullptr;
+  long x = 0, w = 0;
+  EXPECT_TRUE(prefs->Read("DialogX", &x));
+  EXPECT_TRUE(prefs->Read("DialogWidth", &w));
+  EXPECT_EQ(111, x);
+  EXPECT_EQ(260, w);
+  Build();
+  EXPECT_EQ(wxPoint(111, 122), window->GetPosition());
+  EXPECT_EQ(wxSize(260, 420), window->GetSize());
+}
+
+TEST_F(PaletteWindowTest, ClosingWhilePaintingWarnsAndStays) {
+  owned.push_back(MakeSection("Tone", "com.test.tone", {{"Tone", 4}}, "T"));
+  Build();
+  window->Show();
+  Pump();
+  wxCommandEvent close(wxEVT_COMMAND_BUTTON_CLICKED, wxID_CANCEL);
+  window->GetEventHandler()->ProcessEvent(close);
+  Pump();
+  EXPECT_FALSE(window->IsShown());
+  window->Show();
+  window->SelectFilterButton(0);
+  // The warning box is answered by its OK button.
+  wxTimer timer;
+  bool answered = false;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* box = dynamic_cast<daub::MessageDialogDP*>(w))
+        if (box->IsModal()) {
+          Press(box->FindWindow(wxID_OK));
+          answered = true;
+        }
+  });
+  timer.Start(100);
+  window->GetEventHandler()->ProcessEvent(close);
+  timer.Stop();
+  EXPECT_TRUE(answered);
+  EXPECT_TRUE(window->IsShown());
+  EXPECT_EQ(daub::kStatePainting, window->GetState());
+}
