@@ -205,6 +205,33 @@ TEST_F(MainDialog, ASmartObjectTargetHidesTheBrushAndWarnsUntilToldNotTo) {
   });
 }
 
+TEST_F(MainDialog, KeysPickToolsStartPlacementAndEscapeEndsTheToolBeforeTheDialog) {
+  InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+    VUROzizDialog dialog(nullptr, &store, record, &registry);
+    auto menu = [&](int id) {
+      wxCommandEvent e(wxEVT_COMMAND_MENU_SELECTED, id);
+      dialog.GetEventHandler()->ProcessEvent(e);
+    };
+    bool toolEnded = false, openAfterFirst = false;
+    const int code = RunModal(dialog, [&] {
+      menu(1011);  // 'h': the hand
+      EXPECT_EQ(2, dialog.GetControlPanel()->GetTool());
+      menu(1010);  // 'a' without Command: the arrow
+      EXPECT_EQ(0, dialog.GetControlPanel()->GetTool());
+      menu(1021);  // Command+Shift+A: placing a control point
+      EXPECT_EQ(dialog.GetSelectedFilter() + ".BtnAddSelectionCP100", dialog.GetActivePlacementButton());
+      EXPECT_TRUE(dialog.GetPreview()->IsCustomToolActive());
+      menu(5110);  // Escape ends the tool only
+      toolEnded = !dialog.GetPreview()->IsCustomToolActive();
+      openAfterFirst = dialog.IsModal() && dialog.GetPendingEndCode() == 0;
+      menu(5110);  // a second Escape cancels
+    });
+    EXPECT_TRUE(toolEnded);
+    EXPECT_TRUE(openAfterFirst);
+    EXPECT_EQ(5101, code);
+  });
+}
+
 TEST_F(MainDialog, AnEndIsHeldUntilTheRunningJobFinishesAndASecondEndIsIgnored) {
   InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
     VUROzizDialog dialog(nullptr, &store, record, &registry);
