@@ -31,6 +31,7 @@
 #include "QuickSaveSlotPanel.h"
 #include "QuickSaveSlots.h"
 #include "RoundEdgeControl.h"
+#include "ScriptedDialogs.h"
 #include "SettingsDialog.h"
 #include "Separator.h"
 #include "VUROzizApp.h"
@@ -426,6 +427,11 @@ void VUROzizDialog::DoSetSize(int x, int y, int width, int height, int sizeFlags
     minimum = s->GetMinSize() + (GetSize() - GetClientSize());
   else
     minimum = GetMinSize();
+  // The toolkit moves and centres a window with -1 for "as it is": the size it has stays (a
+  // window without a size yet gets the minimum).
+  const wxSize current = GetSize();
+  if (width == -1) width = current.x;
+  if (height == -1) height = current.y;
   width = std::max(width, minimum.x);
   height = std::max(height, minimum.y);
   DialogBase::DoSetSize(x, y, width, height, sizeFlags);
@@ -654,7 +660,13 @@ int RunVUROzizDialog(wxWindow* parent, DynamicParametersHostIPM* store, FilterRe
   int code = VUROzizDialog::kCancel;
   {
     VUROzizDialog dialog(parent, store, record, registry);
+    // A scripted run pictures and answers the dialog once its preview is complete.
+    SetScriptedDialogBusyCheck([&dialog](const wxDialog* shown) {
+      const FilterThreadManager* m = dialog.GetThreadManager();
+      return shown == &dialog && m && (m->IsBusy() || m->GetQueueLength() > 0);
+    });
     code = dialog.ShowModal();
+    SetScriptedDialogBusyCheck(nullptr);
   }
   // Detached workers unwind inside the toolkit after their last event: wait for them before the
   // caller may clean the toolkit up.
