@@ -1,6 +1,7 @@
 #include "ScriptedDialogs.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,14 @@ int KeyCode(const std::string& name) {
   return 0;
 }
 
+std::function<bool(const wxDialog*)>& BusyCheck() {
+  static std::function<bool(const wxDialog*)> check;
+  return check;
+}
+
+// Ticks a busy dialog may hold its picture and answer back (20 s).
+constexpr int kBusyTicks = 400;
+
 class DialogRunner : public wxTimer {
  public:
   DialogRunner(wxDialog* d, std::string shotFile, const std::string& answer) : dialog(d), shot(std::move(shotFile)) {
@@ -51,6 +60,7 @@ class DialogRunner : public wxTimer {
       return;
     }
     if (!dialog->IsShownOnScreen()) return;
+    if (BusyCheck() && BusyCheck()(dialog.get()) && busyTicks++ < kBusyTicks) return;
     ++ticks;
     if (ticks < kSettleTicks) return;
     if (!shot.empty()) {
@@ -80,10 +90,92 @@ class DialogRunner : public wxTimer {
 
  private:
 
+  // The first window of that name under root that is shown on screen (hidden panels may hold
+  // windows of the same name).
+  static wxWindow* FindShown(wxWindow* root, const wxString& name) {
+    for (wxWindow* child : root->GetChildren()) {
+      if (child->GetName() == name && child->IsShownOnScreen()) return child;
+      if (wxWindow* found = FindShown(child, name)) return found;
+    }
+    return nullptr;
+  }
+
+  // A window's client point of a step: the window of that name inside the dialog and the
+  // point "XxY" after the '@'. False when the step does not name a window and a point.
+  bool PointOf(const std::string& text, wxWindow** window, wxPoint* at) {
+    const size_t atSign = text.rfind('@');
+    if (atSign == std::string::npos) return false;
+    *window = FindShown(dialog, wxString::FromUTF8(text.substr(0, atSign)));
+    if (!*window) return false;
+    // Each coordinate is pixels, or with '%' a share of the window's client width or height.
+    const wxSize client = (*window)->GetClientSize();
+    const char* p = text.c_str() + atSign + 1;
+    int v[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+      char* end = nullptr;
+      const long n = std::strtol(p, &end, 10);
+      if (end == p) return false;
+      v[k] = int(n);
+      if (*end == '%') {
+        v[k] = int(n * (k == 0 ? client.x : client.y) / 100);
+        ++end;
+      }
+      if (k == 0 && *end++ != 'x') return false;
+      p = end;
+    }
+    *at = (*window)->ClientToScreen(wxPoint(v[0], v[1]));
+    return true;
+  }
+
+  void MoveTo(const wxPoint& screen) {
+    for (int i = 0; i < 100 && wxGetMousePosition() != screen; ++i) {
+      sim.MouseMove(screen);
+      wxYield();
+    }
+  }
+
+  // "click:NAME@XxY" and "drag:NAME@XxY-XxY": the pointer as a person moves it, through the
+  // display, on a point of the named window.
+  bool ActPointer(const std::string& step) {
+    const bool click = step.rfind("click:", 0) == 0, drag = step.rfind("drag:", 0) == 0;
+    if (!click && !drag) return false;
+    const std::string rest = step.substr(click ? 6 : 5);
+    wxWindow* window = nullptr;
+    wxPoint from, to;
+    const size_t dash = rest.rfind('-');
+    bool ok = false;
+    if (click) {
+      ok = PointOf(rest, &window, &from);
+    } else if (dash != std::string::npos && PointOf(rest.substr(0, dash), &window, &from)) {
+      const size_t atSign = rest.rfind('@', dash);
+      ok = PointOf(rest.substr(0, atSign + 1) + rest.substr(dash + 1), &window, &to);
+    }
+    if (!ok) {
+      std::fprintf(stderr, "the dialog has no window and point for \"%s\"\n", step.c_str());
+      return true;
+    }
+    dialog->Raise();
+    MoveTo(from);
+    sim.MouseDown();
+    wxYield();
+    if (drag) {
+      // In small steps, so that the control follows the pointer as it would a hand.
+      const wxPoint start = from;
+      for (int k = 1; k <= 10; ++k) {
+        MoveTo(start + wxPoint((to.x - start.x) * k / 10, (to.y - start.y) * k / 10));
+        wxMilliSleep(10);
+      }
+    }
+    sim.MouseUp();
+    wxYield();
+    return true;
+  }
+
   // One step of an answer. A button gets a left press and release at its centre, sent to the
   // control as the pointer would (no shared pointer, so parallel runs on one display cannot
   // disturb it); a key goes through the display like a person's, to the dialog under the pointer.
   void Act(const std::string& step) {
+    if (ActPointer(step)) return;
     wxWindow* target = nullptr;
     int key = 0;
     if (step == "default") {
@@ -130,6 +222,7 @@ class DialogRunner : public wxTimer {
   wxUIActionSimulator sim;
   int ticks = 0;
   int waited = 0;
+  int busyTicks = 0;
 };
 
 }  // namespace
@@ -147,6 +240,8 @@ bool WriteWindowPicture(wxDialog* dialog, const char* file) {
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   return picture.ConvertToImage().SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
 }
+
+void SetScriptedDialogBusyCheck(std::function<bool(const wxDialog*)> busy) { BusyCheck() = std::move(busy); }
 
 void AttachDialogScript(wxDialog* dialog) {
   if (!dialog || !wxTheApp) return;

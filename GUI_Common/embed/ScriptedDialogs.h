@@ -5,6 +5,8 @@
 // dialog open is tried again; after the last try the dialog is cancelled, so a run never hangs.
 #pragma once
 
+#include <functional>
+
 class wxDialog;
 
 // Attaches the script's picture and answer to a dialog that enters its modal loop; nothing when the
@@ -13,3 +15,7 @@ void AttachDialogScript(wxDialog* dialog);
 
 // Writes a shown window's client area, as it is on the screen, to a PNG. False when it cannot.
 bool WriteWindowPicture(wxDialog* dialog, const char* file);
+
+// A dialog that fills itself in after it is shown (the filter dialog's preview) holds its picture
+// and its answer back while `busy` answers true for it, for at most 20 s. Null: no dialog waits.
+void SetScriptedDialogBusyCheck(std::function<bool(const wxDialog*)> busy);

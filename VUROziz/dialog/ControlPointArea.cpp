@@ -241,7 +241,8 @@ void VUROzizFilterControlPointArea::Update(PreviewChildObjectList*, PreviewChild
 void VUROzizFilterControlPointArea::RebuildList() {
   PreviewChildObjectList* list = List();
   if (!list) return;
-  list->Lock();
+  // A lock this thread already holds is refused, not taken twice; it is then not released here.
+  const bool locked = list->Lock();
   const size_t n = list->GetCount();
   pointList->Clear();
   if (n < 1) {
@@ -263,7 +264,7 @@ void VUROzizFilterControlPointArea::RebuildList() {
     pointList->Enable(true);
   }
   baseEffectSlider->Enable(true);
-  list->Unlock();
+  if (locked) list->Unlock();
   clearButton->Enable(n > 0);
   UpdateDeleteButton();
   Layout();
@@ -273,7 +274,7 @@ void VUROzizFilterControlPointArea::RebuildList() {
 void VUROzizFilterControlPointArea::ShowOverlaySelection() {
   PreviewChildObjectList* list = List();
   if (!list) return;
-  list->Lock();
+  const bool locked = list->Lock();
   int i = 0;
   for (PreviewChildObject* object : *list) {
     if (i >= pointList->GetCount()) break;
@@ -283,7 +284,7 @@ void VUROzizFilterControlPointArea::ShowOverlaySelection() {
       pointList->Deselect(i);
     ++i;
   }
-  list->Unlock();
+  if (locked) list->Unlock();
   UpdateDeleteButton();
   Layout();
   Refresh();
@@ -292,7 +293,7 @@ void VUROzizFilterControlPointArea::ShowOverlaySelection() {
 void VUROzizFilterControlPointArea::OnListSelection(wxCommandEvent&) {
   PreviewChildObjectList* list = List();
   if (!list) return;
-  list->Lock();
+  const bool locked = list->Lock();
   for (PreviewChildObject* object : std::vector<PreviewChildObject*>(list->begin(), list->end())) {
     auto* point = wxDynamicCast(object, PreviewChildGenericControlPoint);
     if (!point) continue;
@@ -300,7 +301,7 @@ void VUROzizFilterControlPointArea::OnListSelection(wxCommandEvent&) {
     object->SetSelected(pointList->IsSelected(point->GetIndex()));
   }
   changingObject = nullptr;
-  list->Unlock();
+  if (locked) list->Unlock();
   UpdateDeleteButton();
 }
 

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "ControlPointOverlay.h"
+#include "DynamicControlInterface.h"
 #include "DynamicParametersHostIPM.h"
 #include "IPMFilterRegistry.h"
 
@@ -67,6 +68,24 @@ ControlPointType* ControlPointParams::GetControlPointType(const wxString& filter
 }
 
 void ControlPointParams::Register(const wxString& name) { c.store->Bind(name, nullptr, false); }
+
+void ControlPointParams::SetIntAndTell(const wxString& name, int value) {
+  // The store would tell its control while holding its lock; the control tells the dialog, which
+  // calls the filter under the filter's own lock, while a preview job holds that lock and waits for
+  // the store. So the value is stored first and the control told after the store is released.
+  DynamicControlInterface* control = nullptr;
+  int64_t told = 0;
+  {
+    std::lock_guard<std::recursive_mutex> hold(c.store->GetMutex());
+    c.store->SetInt(name, value, false);
+    const ParamObject* p = c.store->GetParam(name);
+    if (p && p->IsRegistered() && p->GetListener()) {
+      control = p->GetListener();
+      told = c.store->GetIntValue(name);
+    }
+  }
+  if (control) control->SetValue(name, kParamInt, &told);
+}
 
 void ControlPointParams::Tell(const wxString& filterId, const wxString& path, const void* oldValue,
                               const void* newValue) {
@@ -172,7 +191,7 @@ void ControlPointParams::AddSelectionControlPoint(const wxString& filterId, cons
   if (n == 0) {
     Register(CountName(filterId));
     const long base = store.GetIntValue(BaseEffectName(filterId));
-    if (base == 0 || base == 100) store.SetInt(BaseEffectName(filterId), 100 - opacity, true);
+    if (base == 0 || base == 100) SetIntAndTell(BaseEffectName(filterId), 100 - opacity);
   }
   NewControlPoint(filterId, n, position);
   if (c.controlColumnChanged) c.controlColumnChanged(true);
@@ -353,7 +372,7 @@ bool ControlPointParams::DeleteControlPoints(const wxString& filterId, bool all)
   }
   whole.unlock();
   if (c.updatePreview) c.updatePreview(true);
-  if (keep == 0 && c.store->GetIntValue(BaseEffectName(filterId)) == 0) c.store->SetInt(BaseEffectName(filterId), 100, true);
+  if (keep == 0 && c.store->GetIntValue(BaseEffectName(filterId)) == 0) SetIntAndTell(BaseEffectName(filterId), 100);
   if (c.controlColumnChanged) c.controlColumnChanged(false);
   pointPositions.clear();
   return true;

@@ -107,6 +107,8 @@ class ControlPointParams {
 
  private:
   void Register(const wxString& name);
+  // Stores an Int and tells its bound control, outside the store's lock.
+  void SetIntAndTell(const wxString& name, int value);
   void Tell(const wxString& filterId, const wxString& path, const void* oldValue, const void* newValue);
 
   Context c;

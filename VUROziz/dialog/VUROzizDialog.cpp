@@ -9,6 +9,7 @@
 #include <wx/utils.h>
 
 #include "ColourConverter.h"
+#include "ControlPointArea.h"
 #include "ControlPointType.h"
 #include "DialogButtonPanel.h"
 #include "DialogMessages.h"
@@ -30,6 +31,7 @@
 #include "QuickSaveSlotPanel.h"
 #include "QuickSaveSlots.h"
 #include "RoundEdgeControl.h"
+#include "ScriptedDialogs.h"
 #include "SettingsDialog.h"
 #include "Separator.h"
 #include "VUROzizApp.h"
@@ -166,6 +168,9 @@ VUROzizDialog::VUROzizDialog(wxWindow* parent, DynamicParametersHostIPM* store_,
   // 10, 11, 12.
   xmlBuilder = new VUROzizXMLBuilder(GetEventHandler(), wxCommandEventHandler(VUROzizDialog::OnCommand), &controlNames,
                                      store, overlayLists);
+  // Panels of filters without their own point description get the control-point area.
+  xmlBuilder->SetControlPointAreaFactory(VUROzizFilterControlPointArea::Factory());
+  controlPoints = std::make_unique<ControlPointParams>(ControlPointContext());
   colourModel = vuroziz::ColourModelOfMode(record ? record->imageMode : 0);
   threadManager = new FilterThreadManager(kJobFinishedId, GetEventHandler(), imageSource->GetFilteredBuffer());
   imageSource->SetThreadManager(threadManager);
@@ -242,6 +247,7 @@ VUROzizDialog::~VUROzizDialog() {
   navigator = nullptr;
   delete zoomLevels;
   zoomLevels = nullptr;
+  controlPoints.reset();
   delete valueListener;
   delete selectListener;
   for (size_t i = 0; i < overlayListCount; ++i) delete overlayLists[i];
@@ -421,6 +427,11 @@ void VUROzizDialog::DoSetSize(int x, int y, int width, int height, int sizeFlags
     minimum = s->GetMinSize() + (GetSize() - GetClientSize());
   else
     minimum = GetMinSize();
+  // The toolkit moves and centres a window with -1 for "as it is": the size it has stays (a
+  // window without a size yet gets the minimum).
+  const wxSize current = GetSize();
+  if (width == -1) width = current.x;
+  if (height == -1) height = current.y;
   width = std::max(width, minimum.x);
   height = std::max(height, minimum.y);
   DialogBase::DoSetSize(x, y, width, height, sizeFlags);
@@ -502,9 +513,6 @@ PreviewChildObjectList* VUROzizDialog::SelectedList() const {
   return index >= 0 && size_t(index) < overlayListCount ? overlayLists[index] : nullptr;
 }
 
-void VUROzizDialog::RestoreControlPoints(const wxString&) {
-  // Control points as parameters come with their own part of the dialog; nothing is stored here.
-}
 
 void VUROzizDialog::ReleasePlacementButton() {
   if (activePlacementButton.empty() || !store) return;
@@ -652,7 +660,13 @@ int RunVUROzizDialog(wxWindow* parent, DynamicParametersHostIPM* store, FilterRe
   int code = VUROzizDialog::kCancel;
   {
     VUROzizDialog dialog(parent, store, record, registry);
+    // A scripted run pictures and answers the dialog once its preview is complete.
+    SetScriptedDialogBusyCheck([&dialog](const wxDialog* shown) {
+      const FilterThreadManager* m = dialog.GetThreadManager();
+      return shown == &dialog && m && (m->IsBusy() || m->GetQueueLength() > 0);
+    });
     code = dialog.ShowModal();
+    SetScriptedDialogBusyCheck(nullptr);
   }
   // Detached workers unwind inside the toolkit after their last event: wait for them before the
   // caller may clean the toolkit up.

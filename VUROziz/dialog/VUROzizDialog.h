@@ -17,6 +17,7 @@
 #include "PreviewGeometry.h"
 #include "PreviewUpdateListener.h"
 #include "XMLUIBuilder.h"
+#include "ControlPointParams.h"
 #include "pl/filter_abi.h"
 
 class ColourConverterPS;
@@ -122,6 +123,8 @@ class VUROzizDialog : public DialogBase, public PreviewUpdateListener {
   int GetColourModel() const { return colourModel; }
   const wxString& GetActivePlacementButton() const { return activePlacementButton; }
   const wxString& GetCustomToolName() const { return customToolName; }
+  // The control points' operations over this dialog's store, lists and previews.
+  ControlPointParams* GetControlPoints() const { return controlPoints.get(); }
   static bool IsSmartObjectTarget() { return smartObjectTarget; }
   static void SetSmartObjectTarget(bool value) { smartObjectTarget = value; }
 
@@ -134,6 +137,11 @@ class VUROzizDialog : public DialogBase, public PreviewUpdateListener {
   FoldPanel* CreateControlColumn(wxWindow* parent, const wxString& prefix);
   void LoadSlotNames();
   void RestoreControlPoints(const wxString& filterId);
+  ControlPointParams::Context ControlPointContext();
+  void StoreEditedControlPoints(PreviewChildObjectList* list);
+  void PlaceControlPoint(const wxString& filterId, const wxString& path, const wxPoint& at);
+  // The host's colour picker: 0 with chosen set, -128 cancelled, else the picker's failure.
+  int PickHostColour(const wxColour& old, wxColour* chosen);
   void ReleasePlacementButton();
   void StartCustomTool(const wxString& toolName, int cursorKind, bool keepPlacement, bool keepNavigatorView);
   void HandleButtonCommand(wxCommandEvent& event, const wxString& name, const wxString& filterId,
@@ -200,6 +208,7 @@ class VUROzizDialog : public DialogBase, public PreviewUpdateListener {
   VUROzizXMLBuilder* xmlBuilder = nullptr;
   std::unique_ptr<PanelTarget> panelTarget;
   std::unique_ptr<QuickSaveSlots> slots;
+  std::unique_ptr<ControlPointParams> controlPoints;
   bool yielding = false;
   // The custom tool running on the previews (eyedropper, placement, pin), empty when none: the
   // previews' tool events carry it.

@@ -9,6 +9,8 @@
 #include <wx/notebook.h>
 #include <wx/utils.h>
 
+#include "ControlPointOverlay.h"
+#include "CurveParams.h"
 #include "DialogPreferences.h"
 #include "DynamicParametersHostIPM.h"
 #include "FilterBrowser.h"
@@ -151,8 +153,11 @@ void VUROzizDialog::HandleControlEvent(wxCommandEvent& event, const wxString& na
     } else if (type == wxEVT_COMMAND_BUTTON_CLICKED) {
       HandleButtonCommand(event, name, filterId, path);
     } else if (type == wxEVT_COMMAND_ENTER) {
-      // Curve controls store their own state (their part of the dialog); the filter is told.
-      if (event.GetString().StartsWith("splinecurve")) Notify(filterId, path, nullptr, nullptr);
+      // The edited channel goes into the store, then the filter is told.
+      if (event.GetString().StartsWith("splinecurve")) {
+        curveparams::StoreSplineCurves(store, event, name);
+        Notify(filterId, path, nullptr, nullptr);
+      }
     } else if (type == wxEVT_COMMAND_LISTBOX_SELECTED) {
       if (store) store->SetInt(name + ".selectedIndex", event.GetInt(), true);
     } else if (type == wxEVT_COMMAND_NOTEBOOK_PAGE_CHANGED) {
@@ -232,7 +237,7 @@ void VUROzizDialog::HandleButtonCommand(wxCommandEvent& event, const wxString& n
     }
     StartCustomTool(UpToLastDot(name) + "." + AfterLastDot(s), kPlacementCursor, true, false);
   } else if (s == "BtnClearControlPoints" || s == "BtnDeleteControlPoint") {
-    // The points themselves belong to the control-point part of the dialog; the filter is told.
+    if (controlPoints) controlPoints->DeleteControlPoints(filterId, s == "BtnClearControlPoints");
     Notify(filterId, path, nullptr, nullptr);
   }
 }
@@ -245,7 +250,10 @@ void VUROzizDialog::HandleColourCommand(const wxString& name, const wxString& fi
   data.SetColour(old);
   data.SetCustomColour(0, old);
   wxColour chosen;
-  {
+  // The host's own picker first; the toolkit's dialog only when the host has none that works.
+  const int picked = PickHostColour(old, &chosen);
+  if (picked == -128) return;
+  if (picked != 0) {
     wxColourDialog picker(this, &data);
     if (picker.ShowModal() != wxID_OK) return;
     chosen = picker.GetColourData().GetColour();
@@ -271,8 +279,11 @@ void VUROzizDialog::HandleToolEvent(wxCommandEvent& event, const wxString& name,
   ValueBlock oldBlock, newBlock;
   bool withValues = false;
   if (over != 0 && last.StartsWith("controlpoint")) {
-    // Adding the point is the control-point part's; the tool ends on the release below.
-    if (code == 4) ReleasePlacementButton();
+    // The press adds the point (and goes on to drag it); the tool ends on the release below.
+    if (code == 4) {
+      ReleasePlacementButton();
+      if (at) PlaceControlPoint(filterId, path, *at);
+    }
   }
   if (over != 0 && last == "viewColor" && preview && at) {
     int16_t values[4] = {0, 0, 0, 0};
@@ -424,8 +435,14 @@ void VUROzizDialog::OnPreviewNotify(wxCommandEvent& event) {
       break;
     }
     case 7:
-      if (auto** slot = static_cast<PreviewChildObject**>(event.GetClientData()))
-        if (*slot) *slot = (*slot)->Clone();
+      if (auto** slot = static_cast<PreviewChildObject**>(event.GetClientData())) {
+        // A control point is copied with its parameters; other objects clone themselves.
+        auto* point = wxDynamicCast(*slot, PreviewChildGenericControlPoint);
+        if (point && controlPoints)
+          *slot = controlPoints->DuplicateControlPoint(selectedFilter, point->GetIndex(), 0);
+        else if (*slot)
+          *slot = (*slot)->Clone();
+      }
       break;
     case 8:
       if (const auto* d = static_cast<const int32_t*>(event.GetClientData()))
@@ -495,8 +512,11 @@ void VUROzizDialog::OnOverlayUpdate(wxCommandEvent& event) {
   // The object may have been removed while the record waited: it must still be in its list.
   auto* update = dynamic_cast<PreviewChildEventUpdate*>(record->event.get());
   if (record->list->GetName() == selectedFilter && update && update->GetCode() == kChildChanged &&
-      update->GetApply() && record->list->Contains(record->object))
+      update->GetApply() && record->list->Contains(record->object) &&
+      wxDynamicCast(record->object, PreviewChildGenericControlPoint)) {
+    StoreEditedControlPoints(record->list);
     UpdatePreview(false);
+  }
 }
 
 // ---- keys ----
@@ -553,10 +573,11 @@ void VUROzizDialog::OnDeleteKey(wxCommandEvent& event) {
     copy.SetEventType(wxEVT_CHAR);
     if (focus->GetEventHandler()->ProcessEvent(copy)) return;
   }
-  // Deleting the selected control points belongs to the control-point part of the dialog.
+  if (controlPoints) controlPoints->DeleteControlPoints(selectedFilter, false);
 }
 
 void VUROzizDialog::OnDuplicate(wxCommandEvent&) {
+  if (controlPoints) controlPoints->DuplicateSelectedControlPoints(selectedFilter);
   UpdatePreview(true);
   if (controlColumn) {
     controlColumn->UpdateVirtualSize();

@@ -204,9 +204,10 @@ int PaletteCommand(const PaletteOptions& o) {
   if (!event) event = host.StringID(eventId);
   if (!o.fakeFilter.empty()) host.SetFilter(event, FakeFilter(ParseReplies(o.fakeFilter)));
   else {
-    // The filter's dialog: answered as told; on a display nobody can see, with its default button.
+    // The filter's dialog: answered as told; on a display nobody can see, or in a headless run that
+    // a script drives, with its default button.
     std::vector<std::string> answers = o.answers;
-    if (answers.empty() && display.Started()) answers.push_back("default");
+    if (answers.empty() && (display.Started() || o.headless)) answers.push_back("default");
     std::vector<std::string> arguments;
     for (const std::string& a : answers) {
       arguments.push_back("--answer");

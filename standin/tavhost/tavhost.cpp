@@ -56,7 +56,7 @@ const char kUsage[] =
     "usage: tavhost COMMAND ...\n"
     "  about\n"
     "  run IN OUT --filter ID [--param TEXT]... [--set [tag:]NAME=VALUE]... [--defaults | --state FILE]\n"
-    "             [--mode rgb|grey|cmyk|lab] [--depth 8|16] [--selection MASK] [--keep-mode]\n"
+    "             [--mode rgb|grey|cmyk|lab] [--depth 8|16] [--selection MASK] [--keep-mode] [--show-dialog]\n"
     "  repeat IN OUT --state FILE\n"
     "  play IN OUT --descriptor FILE [--show-dialog] [--state FILE]\n"
     "  dump-state FILE\n"
@@ -74,12 +74,15 @@ const char kUsage[] =
     "  --max-megapixels N (largest image read, default 300), --smallest-png (slow, smallest PNG files),\n"
     "  --timings (where a run's time went, on stderr)\n"
     "dialogs: --screenshot FILE (each dialog the plug-in shows, once idle, as a PNG; FILE-2.png ... for\n"
-    "  later ones), --answer default|button:NAME|key:NAME[,...] (one per dialog, the last repeats;\n"
+    "  later ones), --answer default|button:NAME|key:NAME|click:NAME@XxY|drag:NAME@XxY-XxY[,...] (one per\n"
+    "  dialog, the last repeats;\n"
     "  without it every run but play --show-dialog answers each dialog with its default button)\n"
     "host knobs: --tile-size N, --no-alt-layouts, --no-big-doc, --host-sig CODE, --abort-after K,\n"
     "  --fail-advance-at K, --align-offset N, --row-pad N, --zero-plane-bytes, --zero-column-bytes,\n"
     "  --host-version N, --no-colour-services, --no-colour-space-suite, --colour-maths plain|standard,\n"
-    "  --pick-colour R,G,B|cancel, --no-scripting\n";
+    "  --pick-colour R,G,B|cancel, --no-scripting, --smart-object (the target layer is a smart object)\n"
+    "run and play with --show-dialog show the filter's dialog (play info 1) on the display, else on a\n"
+    "  private one; without --answer a person answers it, unless the display is private\n";
 
 // Messages can carry bytes from input files: control characters and bytes that are not UTF-8
 // are shown as \xHH so that they cannot drive the terminal or garble the line.
@@ -151,17 +154,39 @@ long ParseInteger(const std::string& option, const std::string& text, long lo, l
   return v;
 }
 
-// One dialog answer: steps "default", "button:NAME" or "key:NAME", separated by commas.
+// n points "XxY" joined by '-'; each coordinate a whole number, optionally followed by '%'.
+bool IsPoints(const std::string& text, int n) {
+  size_t i = 0;
+  auto number = [&] {
+    const size_t start = i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    if (i == start || i - start > 6) return false;
+    if (i < text.size() && text[i] == '%') ++i;
+    return true;
+  };
+  for (int k = 0; k < n; ++k) {
+    if (k > 0 && (i >= text.size() || text[i++] != '-')) return false;
+    if (!number() || i >= text.size() || text[i++] != 'x' || !number()) return false;
+  }
+  return i == text.size();
+}
+
+// One dialog answer: steps "default", "button:NAME", "key:NAME", "click:NAME@XxY" or
+// "drag:NAME@XxY-XxY", separated by commas.
 std::string CheckAnswer(const std::string& answer) {
   size_t from = 0;
   for (;;) {
     const size_t comma = answer.find(',', from);
     const std::string step = answer.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    const size_t at = step.rfind('@');
+    const std::string point = at == std::string::npos ? std::string() : step.substr(at + 1);
     const bool ok = step == "default" || (step.rfind("button:", 0) == 0 && step.size() > 7) ||
-                    (step.rfind("key:", 0) == 0 && step.size() > 4);
+                    (step.rfind("key:", 0) == 0 && step.size() > 4) ||
+                    (step.rfind("click:", 0) == 0 && at > 6 && IsPoints(point, 1)) ||
+                    (step.rfind("drag:", 0) == 0 && at > 5 && IsPoints(point, 2));
     if (!ok)
-      throw UsageError("--answer takes default, button:NAME or key:NAME (several joined by commas), not \"" + answer +
-                       "\"");
+      throw UsageError("--answer takes default, button:NAME, key:NAME, click:NAME@XxY or drag:NAME@XxY-XxY (several "
+                       "joined by commas), not \"" + answer + "\"");
     if (comma == std::string::npos) return answer;
     from = comma + 1;
   }
@@ -279,6 +304,8 @@ Options ParseOptions(int argc, char** argv) {
       o.smallestPng = true;
     } else if (a == "--no-scripting") {
       o.knobs.scripting = false;
+    } else if (a == "--smart-object") {
+      o.knobs.smartObject = true;
     } else if (a == "--show") {
       o.show = true;
     } else if (a == "--notify-nested") {
@@ -585,7 +612,8 @@ int RunPlugin(const Options& o) {
   // dialog with its default button unless told otherwise.
   pl::test::DialogScript::Reset();
   pl::test::DialogScript::SetScreenshotPath(o.screenshot);
-  const bool personMayAnswer = o.command == "play" && o.showDialog && !display.Started();
+  const bool showDialog = (o.command == "play" || o.command == "run") && o.showDialog;
+  const bool personMayAnswer = showDialog && !display.Started();
   if (!o.answers.empty())
     pl::test::DialogScript::SetAnswers(o.answers);
   else if (!personMayAnswer)
@@ -620,7 +648,7 @@ int RunPlugin(const Options& o) {
       request.sequence = Sequence::kRepeat;
     } else {
       request.sequence = Sequence::kPlay;
-      request.playInfo = (o.command == "play" && o.showDialog) ? kPlPlayDisplay : kPlPlayDontDisplay;
+      request.playInfo = showDialog ? kPlPlayDisplay : kPlPlayDontDisplay;
       request.descriptor = NewDescriptorHandle(handles, *played);
       if (!request.descriptor) throw DataError("the descriptor is too large for a handle");
     }

@@ -267,6 +267,12 @@ TEST(FilterServer, TheFilterRunsInAChildAndAnswersPixelsAndItsDescriptor) {
 // A play that shows the filter's dialog: the child answers it as the host was told.
 TEST(FilterServer, TheFiltersDialogIsAnsweredAsTheHostWasTold) {
   const std::string tavhost = std::string(std::getenv("TAV_BINARY_DIR")) + "/standin/tavhost/tavhost";
+  // The dialog's OK applies to the layer itself only when the user's "Layer" preference is 0 (a
+  // fresh user gets a new layer, which a play outside caller mode does not render).
+  char config[] = "/tmp/filter_server_config_XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(config));
+  std::ofstream(std::string(config) + "/com.tavsoftware.lup3zurovivu.prefs") << "Layer=0\n";
+  setenv("XDG_CONFIG_HOME", config, 1);
   standin::FilterRunner runner =
       standin::OutOfProcessFilter(tavhost, PluginsDir() + "/lup3zurovivu.plugin", {"--answer", "default"});
   standin::Image pixels = standin::Image::Make(64, 48, 8, kPlColourRGB, true);

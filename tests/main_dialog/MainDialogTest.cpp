@@ -92,11 +92,13 @@ class MainDialog : public ::testing::Test {
   }
   void TearDown() override { dialogmsg::SetBoxFunction(nullptr); }
 
-  void InStart(const std::function<void(FilterRecord*, DynamicParametersHostIPM&, IPMFilterRegistry&)>& body) {
+  void InStart(const std::function<void(FilterRecord*, DynamicParametersHostIPM&, IPMFilterRegistry&)>& body,
+               const HostKnobs& knobs = HostKnobs(), FilterHost** seen = nullptr) {
     Document doc = Sample();
     HandleSystem handles;
     Recorder recorder;
-    FilterHost host(&handles, &recorder);
+    FilterHost host(&handles, &recorder, knobs);
+    if (seen) *seen = &host;
     host.SetDocument(&doc);
     g_body = [&](FilterRecord* record) {
       DynamicParametersHostIPM store;
@@ -111,6 +113,11 @@ class MainDialog : public ::testing::Test {
     request.sequence = Sequence::kRepeat;
     host.Run(Entry, request);
     g_body = nullptr;
+    if (seen) {
+      EXPECT_EQ(0, host.UnreleasedActionSuites());
+      EXPECT_EQ(0, host.LiveActionObjects());
+      *seen = nullptr;
+    }
   }
 
   // Shows the dialog modally; once its preview jobs are done, runs act inside its loop and answers
@@ -170,6 +177,61 @@ TEST_F(MainDialog, ButtonsEndWithTheirCodes) {
   }
 }
 
+TEST_F(MainDialog, ASmartObjectTargetHidesTheBrushAndWarnsUntilToldNotTo) {
+  HostKnobs smart;
+  smart.smartObject = true;
+  FilterHost* host = nullptr;
+  int answer = dialogmsg::kYesNotAgain;
+  dialogmsg::SetBoxFunction([&](wxWindow*, const wxString&, const wxString& message, int style) {
+    boxes.push_back(message);
+    EXPECT_EQ(1, style);
+    return answer;
+  });
+  for (int run = 0; run < 2; ++run)
+    InStart(
+        [&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+          VUROzizDialog dialog(nullptr, &store, record, &registry);
+          EXPECT_TRUE(VUROzizDialog::IsSmartObjectTarget());
+          EXPECT_EQ(nullptr, wxWindow::FindWindowById(5102, &dialog));
+          EXPECT_EQ(5100, RunModal(dialog, [&] { Click(dialog, 5100); }));  // "Layer" is 1
+        },
+        smart, &host);
+  EXPECT_EQ(1u, boxes.size());  // the second dialog does not warn again
+  EXPECT_FALSE(wxConfigBase::Get()->ReadBool("showWarningSmartObject", true));
+  // A plain layer: the check answers no.
+  InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+    VUROzizDialog dialog(nullptr, &store, record, &registry);
+    EXPECT_FALSE(VUROzizDialog::IsSmartObjectTarget());
+  });
+}
+
+TEST_F(MainDialog, KeysPickToolsStartPlacementAndEscapeEndsTheToolBeforeTheDialog) {
+  InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+    VUROzizDialog dialog(nullptr, &store, record, &registry);
+    auto menu = [&](int id) {
+      wxCommandEvent e(wxEVT_COMMAND_MENU_SELECTED, id);
+      dialog.GetEventHandler()->ProcessEvent(e);
+    };
+    bool toolEnded = false, openAfterFirst = false;
+    const int code = RunModal(dialog, [&] {
+      menu(1011);  // 'h': the hand
+      EXPECT_EQ(2, dialog.GetControlPanel()->GetTool());
+      menu(1010);  // 'a' without Command: the arrow
+      EXPECT_EQ(0, dialog.GetControlPanel()->GetTool());
+      menu(1021);  // Command+Shift+A: placing a control point
+      EXPECT_EQ(dialog.GetSelectedFilter() + ".BtnAddSelectionCP100", dialog.GetActivePlacementButton());
+      EXPECT_TRUE(dialog.GetPreview()->IsCustomToolActive());
+      menu(5110);  // Escape ends the tool only
+      toolEnded = !dialog.GetPreview()->IsCustomToolActive();
+      openAfterFirst = dialog.IsModal() && dialog.GetPendingEndCode() == 0;
+      menu(5110);  // a second Escape cancels
+    });
+    EXPECT_TRUE(toolEnded);
+    EXPECT_TRUE(openAfterFirst);
+    EXPECT_EQ(5101, code);
+  });
+}
+
 TEST_F(MainDialog, AnEndIsHeldUntilTheRunningJobFinishesAndASecondEndIsIgnored) {
   InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
     VUROzizDialog dialog(nullptr, &store, record, &registry);
@@ -204,9 +266,13 @@ TEST_F(MainDialog, IsNeverSmallerThanItsMinimumAndSurvivesDestructionWithAJobRun
     EXPECT_GE(minimum.y, 480);
     dialog->SetSize(10, 10, 100, 100);
     EXPECT_EQ(minimum, dialog->GetSize());
-    dialog->SetSize(10, 10, 2000, -1, wxSIZE_USE_EXISTING);
+    dialog->SetSize(10, 10, 2000, -1, 0);
     EXPECT_EQ(minimum.y, dialog->GetSize().y);
     EXPECT_EQ(2000, dialog->GetSize().x);
+    // A move keeps the size.
+    dialog->SetSize(1000, 700);
+    dialog->Move(20, 20);
+    EXPECT_EQ(wxSize(1000, 700), dialog->GetSize());
     dialog->SetSize(900, 700);
     PumpUntil([&] { return !dialog->GetThreadManager()->IsBusy(); });
     dialog->UpdatePreview(true);

@@ -23,8 +23,11 @@ class PL_API DialogScript {
 
   // Answers for the dialogs, in the order they open; the last one also answers every later dialog.
   // An answer is "button:NAME" (a click on the child window of that name), "key:NAME" (Return,
-  // Enter, Escape, Tab, Space or one character) or "default" (the dialog's default button, else
-  // Escape). Empty: dialogs wait for a person.
+  // Enter, Escape, Tab, Space or one character), "default" (the dialog's default button, else
+  // Escape), "click:NAME@XxY" (a click through the display at that client point of the window of
+  // that name) or "drag:NAME@XxY-XxY" (a press there, a move to the second point, a release); a
+  // coordinate followed by "%" is a share of the window's client width or height. Several are
+  // joined by commas. Empty: dialogs wait for a person.
   static void SetAnswers(const std::vector<std::string>& answers);
   static bool HasAnswers();
   // The answer for the next dialog ("" when none).

@@ -1,5 +1,7 @@
 #include "standin/engine/host.h"
 
+#include "target_layer.h"
+
 #include "standin/engine/param_handle.h"
 
 #include "pl/colorspace_abi.h"
@@ -853,9 +855,23 @@ int16_t FilterHost::DisplayPixels(const PixelMap* source, const VRect* srcRect, 
   return 0;
 }
 
+int FilterHost::LiveActionObjects() const { return m_targetLayer ? m_targetLayer->liveObjects : 0; }
+int FilterHost::UnreleasedActionSuites() const {
+  return m_targetLayer ? m_targetLayer->acquired - m_targetLayer->released : 0;
+}
+
 int16_t FilterHost::AcquireSuite(const char* name, int32_t version, const void** suite) {
   std::lock_guard<std::recursive_mutex> lock(m_mutex);
   if (suite) *suite = nullptr;
+  if (suite && m_knobs.actionSuites) {
+    if (!m_targetLayer) m_targetLayer = std::make_unique<TargetLayerState>();
+    m_targetLayer->smartObject = m_knobs.smartObject;
+    if (const void* found = TargetLayerSuite(name, version, m_targetLayer.get())) {
+      ++m_targetLayer->acquired;
+      *suite = found;
+      return 0;
+    }
+  }
   if (!suite || !name || !m_knobs.colourSpaceSuite || std::strcmp(name, kColorSpaceSuiteName) != 0 ||
       version != kColorSpaceSuiteVersion)
     return kHostErrNoSuchSuite;
@@ -866,6 +882,10 @@ int16_t FilterHost::AcquireSuite(const char* name, int32_t version, const void**
 
 int16_t FilterHost::ReleaseSuite(const char* name, int32_t version) {
   std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  if (m_knobs.actionSuites && m_targetLayer && TargetLayerSuite(name, version, m_targetLayer.get())) {
+    ++m_targetLayer->released;
+    return 0;
+  }
   if (!name || std::strcmp(name, kColorSpaceSuiteName) != 0 || version != kColorSpaceSuiteVersion)
     return kHostErrNoSuchSuite;
   ++m_suiteReleases;

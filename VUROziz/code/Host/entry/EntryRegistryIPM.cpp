@@ -72,6 +72,7 @@ class IPMEntryRegistry : public EntryRegistry {
   }
   ControlPointTypeMap* GetControlPointTypes(const wxString& id) override { return registry_.GetControlPointTypes(id); }
   wxString GetProductCode() override { return registry_.GetProductCode(); }
+  IPMFilterRegistry* GetFilterRegistry() override { return &registry_; }
 
  private:
   EntryRegistryArgs args_;

@@ -2,6 +2,7 @@
 
 #include "MessageDialog.h"
 #include "SplashScreen.h"
+#include "VUROzizDialog.h"
 
 
 namespace {
@@ -40,7 +41,9 @@ void SetMainDialogWindow(MainDialogWindowFn fn) { MainDialogFn() = std::move(fn)
 int RunMainDialogWindow(wxWindow* parent, DynamicParametersHostIPM* store, FilterRecord* record,
                         EntryRegistry* registry) {
   if (MainDialogFn()) return MainDialogFn()(parent, store, record, registry);
-  return kRunApply;
+  IPMFilterRegistry* filters = registry ? registry->GetFilterRegistry() : nullptr;
+  if (!filters) return kRunApply;
+  return RunVUROzizDialog(parent, store, record, filters);
 }
 
 void SetMessageDialogWindow(MessageDialogWindowFn fn) { MessageFn() = std::move(fn); }

@@ -26,6 +26,7 @@
 class ColourConverter;
 class DynamicParametersHostIPM;
 class ControlPointTypeMap;
+class IPMFilterRegistry;
 class wxWindow;
 
 // Run codes: the dialog's end code, the run block's run code and the value Finish writes.
@@ -79,6 +80,9 @@ class EntryRegistry {
   // The filter's control-point types by name, which the dialog fills; null for no such filter.
   virtual ControlPointTypeMap* GetControlPointTypes(const wxString&) { return nullptr; }
   virtual wxString GetProductCode() = 0;
+  // The module's filter registry behind this one, which the main dialog works on; null for a
+  // registry without one (the dialog cannot be shown over it).
+  virtual IPMFilterRegistry* GetFilterRegistry() { return nullptr; }
 };
 
 struct EntryRegistryArgs {
@@ -97,7 +101,9 @@ std::unique_ptr<EntryRegistry> CreateFilterRegistry(const EntryRegistryArgs& arg
 std::unique_ptr<EntryRegistry> CreateEntryRegistry(const EntryRegistryArgs& args);
 
 // The main dialog over the store, the record and the registry; answers its end code.
-// Default until the dialog installs itself: 5100, as if OK were pressed at once.
+// Default: the main dialog (VUROzizDialog), shown modally; over a registry without the module's
+// filter registry (a test's own) it cannot be shown, and the answer is 5100 as if OK were pressed.
+// Tests may put their own in its place.
 using MainDialogWindowFn = std::function<int(wxWindow* parent, DynamicParametersHostIPM* store,
                                              FilterRecord* record, EntryRegistry* registry)>;
 void SetMainDialogWindow(MainDialogWindowFn fn);

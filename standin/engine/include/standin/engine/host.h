@@ -52,6 +52,8 @@ struct HostKnobs {
   bool colourSpaceSuite = true;          // false: the basic suite does not offer the colour-space suite
   bool scripting = true;                 // false: descriptorParameters is null
   int32_t maxSpace = 256 * 1024 * 1024;  // offered before Prepare
+  bool actionSuites = true;              // false: the basic suite offers no action suites
+  bool smartObject = false;              // the target layer is a smart object
 };
 
 enum class Sequence { kAbout, kInteractive, kRepeat, kPlay };
@@ -82,6 +84,8 @@ struct Commit {
 };
 
 using PluginEntry = int (*)(int16_t selector, FilterRecord* record, intptr_t* data, int16_t* result);
+
+struct TargetLayerState;
 
 class FilterHost {
  public:
@@ -137,6 +141,10 @@ class FilterHost {
   // Colour-space suite acquisitions and releases since the host was made.
   int SuiteAcquires() const { return m_suiteAcquires; }
   int SuiteReleases() const { return m_suiteReleases; }
+  // Action descriptors and references the plug-in made through the action suites and has not freed.
+  int LiveActionObjects() const;
+  // Action suites acquired and not released.
+  int UnreleasedActionSuites() const;
 
  private:
   struct Block {
@@ -178,6 +186,7 @@ class FilterHost {
   PropertyProcs m_propertyProcs{};
   BasicSuite m_basicSuite{};
   int m_suiteAcquires = 0, m_suiteReleases = 0;
+  std::unique_ptr<TargetLayerState> m_targetLayer;
 
   std::recursive_mutex m_mutex;
   Block m_in, m_out, m_mask;

@@ -1,0 +1,107 @@
+// The main dialog's control points: the context its control-point operations work in, restoring a
+// filter's stored points, writing edited points through, placing, deleting and duplicating points,
+// curve edits and the host's colour picker.
+#include "VUROzizDialog.h"
+
+#include <vector>
+
+#include <wx/config.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+
+#include "ControlPointOverlay.h"
+#include "ControlPointParams.h"
+#include "CurveParams.h"
+#include "DialogMessages.h"
+#include "DynamicParametersHostIPM.h"
+#include "FilterGeometry.h"
+#include "FoldPanel.h"
+#include "HostColourPicker.h"
+#include "IPMFilterRegistry.h"
+#include "Localizer/Localizer.h"
+#include "Preview.h"
+
+ControlPointParams::Context VUROzizDialog::ControlPointContext() {
+  ControlPointParams::Context c;
+  c.store = store;
+  c.registry = registry;
+  c.overlayLists = overlayLists;
+  c.font = GetFont();
+  c.hostFilterRect = [this] {
+    const tavRect r = GetHostFilterRect(filterRecord);
+    return wxRect(r.x, r.y, r.w, r.h);
+  };
+  c.hostImageSize = [this] {
+    const tavSize s = GetHostImageSize(filterRecord);
+    return wxSize(s.width, s.height);
+  };
+  c.previewImageRect = [this] {
+    if (preview) return preview->GetImageRect();
+    const tavRect r = GetHostFilterRect(filterRecord);
+    return wxRect(r.x, r.y, r.w, r.h);
+  };
+  c.updatePreview = [this](bool refresh) { UpdatePreview(refresh); };
+  c.sendParameterUpdate = [this](const wxString& id, const wxString& path, const void* o, const void* n) {
+    SendParameterUpdate(id, path, o, n);
+  };
+  c.askQuestion = [this](const wxString& message, const wxString& key, bool ask) {
+    return dialogmsg::AskQuestion(this, Localizer::TranslateString(message), key, ask, wxConfigBase::Get(false));
+  };
+  c.controlColumnChanged = [this](bool toEnd) {
+    if (!controlColumn) return;
+    controlColumn->UpdateVirtualSize();
+    if (toEnd) controlColumn->ScrollToEnd();
+  };
+  c.safeYield = [this] { wxSafeYield(this, true); };
+  return c;
+}
+
+void VUROzizDialog::RestoreControlPoints(const wxString& filterId) {
+  if (!controlPoints) return;
+  const long index = registry ? registry->GetFilterIndex(filterId) : -1;
+  PreviewChildObjectList* list = index >= 0 && size_t(index) < overlayListCount ? overlayLists[index] : nullptr;
+  if (!list || !list->IsEmpty()) return;
+  const ControlPointParams::LoadReport report = controlPoints->LoadControlPoints(filterId);
+  // A stored point that could not be restored is gone from the parameters; the user is told.
+  if (!report.message.empty()) wxLogWarning("%s", report.message);
+  if (report.stored > 0 && !list->IsEmpty()) list->NotifyValueChanged(*list->begin(), wxString(), 0, 0.0);
+}
+
+void VUROzizDialog::StoreEditedControlPoints(PreviewChildObjectList* list) {
+  if (!controlPoints || !list) return;
+  for (PreviewChildObject* object : std::vector<PreviewChildObject*>(list->begin(), list->end())) {
+    auto* point = wxDynamicCast(object, PreviewChildGenericControlPoint);
+    if (!point || !point->IsSelected()) continue;
+    if (!point->HasColour() && preview) {
+      // The colour under a moved point; one that cannot be sampled stays unknown.
+      int16_t values[4] = {0, 0, 0, 0};
+      if (preview->GetColourAt(point->GetPosition(), values)) {
+        ExtColor colour{};
+        for (int i = 0; i < 3; ++i) colour.preview[i] = colour.components[i] = uint16_t(values[i] & 0xFF);
+        colour.model = 0;
+        point->SetColorExt(colour);
+      }
+    }
+    controlPoints->StoreControlPoint(list->GetName(), point);
+  }
+}
+
+void VUROzizDialog::PlaceControlPoint(const wxString& filterId, const wxString& path, const wxPoint& at) {
+  if (!controlPoints) return;
+  if (activePlacementButton.EndsWith("BtnAddSelectionCP100") || activePlacementButton.EndsWith("BtnAddSelectionCP100Small"))
+    controlPoints->AddSelectionControlPoint(filterId, at, 100);
+  else if (activePlacementButton.EndsWith("BtnAddSelectionCP0") || activePlacementButton.EndsWith("BtnAddSelectionCP0Small"))
+    controlPoints->AddSelectionControlPoint(filterId, at, 0);
+  else
+    controlPoints->AddControlPoint(filterId, path, at);
+}
+
+int VUROzizDialog::PickHostColour(const wxColour& old, wxColour* chosen) {
+  int16_t components[4] = {int16_t(old.Red()), int16_t(old.Green()), int16_t(old.Blue()), 0};
+  auto* picker = new PSColourPickerDialogMac(this, filterRecord, 0, components);
+  const int result = picker->ShowModal();
+  picker->Destroy();
+  if (result == 0 && chosen)
+    *chosen = wxColour(uint8_t(components[0] & 0xFF), uint8_t(components[1] & 0xFF), uint8_t(components[2] & 0xFF));
+  return result;
+}

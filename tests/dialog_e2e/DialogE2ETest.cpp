@@ -1,0 +1,203 @@
+// The filter dialog end to end, driven like a person through tavhost: the dialog opens on the
+// sample photo, a point filter is picked in the filter browser, its slider dragged, OK pressed
+// (the pointer moves through the display). The image written equals a scripted run with the same
+// parameter values, the descriptor holds the bound parameters and its replay gives the same
+// image. Cancel leaves the image and the stored parameters as they were.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+
+#include "DynamicParametersHostIPM.h"
+#include "FilterBrowser.h"
+#include "IPMFilterRegistry.h"
+#include "Localizer/Localizer.h"
+#include "standin/image_io.h"
+
+namespace {
+
+using namespace standin;
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Result {
+  int code = -1;
+  std::string out, err;
+};
+
+class DialogEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char d[] = "/tmp/dialog_e2e_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(d));
+    dir = d;
+    // A fresh user: OK applies to the layer itself ("Layer" 0), so the image is written.
+    mkdir((dir + "/config").c_str(), 0700);
+    std::ofstream(dir + "/config/com.tavsoftware.lup3zurovivu.prefs") << "Layer=0\n";
+  }
+  void TearDown() override {
+    if (!HasFailure()) std::system(("rm -rf " + dir).c_str());
+  }
+
+  std::string P(const std::string& name) const { return dir + "/" + name; }
+
+  Result Host(const std::vector<std::string>& args) {
+    const std::string outFile = P("stdout.txt"), errFile = P("stderr.txt");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int o = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int e = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(o, STDOUT_FILENO);
+      dup2(e, STDERR_FILENO);
+      setenv("HOME", dir.c_str(), 1);
+      setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+      setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+      const std::string host = Env("TAVHOST");
+      std::vector<char*> argv{const_cast<char*>(host.c_str())};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(host.c_str(), argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Result r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadText(outFile);
+    r.err = ReadText(errFile);
+    return r;
+  }
+
+  // Where the filter's row lies in the browser of the plug-in's dialog: the same registry (the
+  // product's filter list and display names) and the same drawing, measured here.
+  wxPoint BrowserRowCentre(const std::string& filterId) {
+    const wxString folder = wxString::FromUTF8(Env("TAV_PLUGINS_DIR")) + "/lup3zurovivu.plugin";
+    Localizer::Create("en", "us", true);
+    const wxString table = folder + "/loc/tavLUVavirozu.loc";
+    if (wxFileExists(table)) Localizer::LoadFile(table, "@tavLU");
+    DynamicParametersHostIPM store;
+    const tavSize size{640, 480};
+    const tavRect rect{0, 0, 640, 480};
+    IPMFilterRegistry registry(nullptr, &store, &size, &rect, 3);
+    registry.LoadFilterList(folder + "/LUP3Vavirozu.config");
+    registry.SetLocalizationPrefix("@tavLU");
+    EXPECT_EQ(0, registry.Load("", true));
+    wxArrayString favourites;
+    wxFrame frame(nullptr, wxID_ANY, "measure");
+    auto* browser = new VUROzizFilterbrowser(&frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, &registry,
+                                             &favourites, nullptr);
+    const wxSize client(200, browser->GetBestSize().y);
+    wxBitmap canvas(client.x, client.y, 24);
+    {
+      wxMemoryDC dc(canvas);
+      browser->PaintTo(dc, client);
+    }
+    const wxArrayString ids = browser->GetCategoryIds();
+    const int row = ids.Index(wxString::FromUTF8(filterId.c_str()), true);
+    wxPoint centre(-1, -1);
+    if (row != wxNOT_FOUND) {
+      const wxRect r = browser->GetTextRects()[size_t(row)];
+      centre = wxPoint(r.x + r.width / 2, r.y + r.height / 2);
+    }
+    Localizer::Destroy();
+    return centre;
+  }
+
+  std::string dir;
+  const std::string photo = Env("TAV_SOURCE_DIR") + "/resources/samples/chelsea.png";
+};
+
+bool SameImages(const std::string& a, const std::string& b, std::string* why) {
+  const Document x = ReadImageFile(a, ReadOptions()), y = ReadImageFile(b, ReadOptions());
+  if (x.layer.width != y.layer.width || x.layer.height != y.layer.height ||
+      x.layer.planes.size() != y.layer.planes.size()) {
+    *why = "different sizes";
+    return false;
+  }
+  for (size_t p = 0; p < x.layer.planes.size(); ++p)
+    for (int32_t yy = 0; yy < x.layer.height; ++yy)
+      for (int32_t xx = 0; xx < x.layer.width; ++xx)
+        if (x.layer.planes[p].At(xx, yy) != y.layer.planes[p].At(xx, yy)) {
+          *why = "differs at " + std::to_string(xx) + "," + std::to_string(yy);
+          return false;
+        }
+  return true;
+}
+
+TEST_F(DialogEndToEnd, PickingAFilterDraggingItsSliderAndOkWritesWhatAScriptedRunWrites) {
+  const wxPoint row = BrowserRowCentre("lup3::Foliage");
+  ASSERT_GE(row.y, 0);
+  // The dialog opens on another filter; the browser's row picks Foliage, its slider is dragged
+  // from a quarter to 85 % of its width, then OK is pressed with the pointer.
+  const std::string answer = "click:filterbrowser@" + std::to_string(row.x) + "x" + std::to_string(row.y) +
+                             ",drag:slider1val@25%x50%-85%x50%,click:OK@50%x50%";
+  const Result shown = Host({"run", photo, P("dialog.png"), "--filter", "lup3::Vignette", "--show-dialog", "--answer",
+                             answer, "--save-descriptor", P("dialog.desc"), "--state", P("state")});
+  ASSERT_EQ(0, shown.code) << shown.err;
+  EXPECT_EQ(std::string::npos, shown.err.find("did not end the dialog")) << shown.err;
+
+  // The descriptor names Foliage and holds its slider, moved away from its default of 50.
+  const std::string desc = ReadText(P("dialog.desc"));
+  EXPECT_NE(std::string::npos, desc.find("SelectedFilter=lup3::Foliage")) << desc;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(desc, m, std::regex("int:lup3::Foliage\\.slider1val=(-?[0-9]+)"))) << desc;
+  const int value = std::stoi(m[1].str());
+  EXPECT_GT(value, 50);
+
+  const Result scripted = Host({"run", photo, P("scripted.png"), "--filter", "lup3::Foliage", "--set",
+                                "slider1val=" + std::to_string(value)});
+  ASSERT_EQ(0, scripted.code) << scripted.err;
+  std::string why;
+  EXPECT_TRUE(SameImages(P("dialog.png"), P("scripted.png"), &why)) << why;
+  EXPECT_FALSE(SameImages(P("dialog.png"), photo, &why));
+
+  const Result replay = Host({"play", photo, P("replay.png"), "--descriptor", P("dialog.desc")});
+  ASSERT_EQ(0, replay.code) << replay.err;
+  EXPECT_TRUE(SameImages(P("dialog.png"), P("replay.png"), &why)) << why;
+}
+
+TEST_F(DialogEndToEnd, CancelLeavesTheImageAndTheStoredParametersUntouched) {
+  const Result first = Host({"run", photo, P("first.png"), "--filter", "lup3::Foliage", "--set", "slider1val=70",
+                             "--state", P("state")});
+  ASSERT_EQ(0, first.code) << first.err;
+  const Result before = Host({"dump-state", P("state")});
+  ASSERT_EQ(0, before.code) << before.err;
+  EXPECT_NE(std::string::npos, before.out.find("lup3::Foliage.slider1val")) << before.out;
+
+  // The dialog on the stored settings: the slider is dragged, then Cancel is pressed.
+  const Result cancel = Host({"run", photo, P("cancel.png"), "--filter", "lup3::Foliage", "--show-dialog", "--state",
+                              P("state"), "--answer", "drag:slider1val@25%x50%-90%x50%,click:Cancel@50%x50%"});
+  EXPECT_EQ(2, cancel.code) << cancel.err;
+  struct stat st;
+  EXPECT_NE(0, stat(P("cancel.png").c_str(), &st));  // no image written
+  const Result after = Host({"dump-state", P("state")});
+  ASSERT_EQ(0, after.code) << after.err;
+  // The run block records the last run's code; the parameters are those stored before.
+  auto parameters = [](const std::string& dump) { return dump.substr(dump.find("parameters:")); };
+  EXPECT_EQ(parameters(before.out), parameters(after.out));
+}
+
+}  // namespace
