@@ -1,5 +1,4 @@
 // The bundle's one exported symbol: the automation entry, under the name "main".
-#include "AboutBox.h"
 #include "DaubTool.h"
 #include "HostEvents.h"
 #include "PaletteEntry.h"
@@ -15,8 +14,5 @@ namespace {
 
 // The notifier makes the palette window through this factory on the host's first "Ntfy".
 const bool kWindowFactoryInstalled = (daub::SetPaletteWindowFactory(daub::CreateDaubTool), true);
-// The host's About request shows the palette's about box, without a parent window.
-const bool kAboutBoxInstalled =
-    (daub::SetAboutBoxFunction([](const BasicSuite* basic) { daub::ShowAboutBox(nullptr, basic); }), true);
 
 }  // namespace
