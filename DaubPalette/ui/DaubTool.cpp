@@ -2,23 +2,29 @@
 
 #include <algorithm>
 
+#include <wx/app.h>
 #include <wx/config.h>
 #include <wx/dc.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/utils.h>
 
 #include "Favorites.h"
 #include "FilterBtnPanel.h"
 #include "FoldPanel.h"
 #include "Localizer/Localizer.h"
+#include "MessageDialog.h"
 #include "MessageDialogDP.h"
 #include "NotebookDP.h"
 #include "PaletteButtons.h"
+#include "PaletteSettings.h"
 #include "PaletteTexts.h"
 #include "ScrollBar.h"
 #include "SizeButton.h"
 #include "TextualButton.h"
 #include "TitleBarButton.h"
+#include "AboutBox.h"
+#include "pl/bundle.h"
 #include "pl/test_hooks.h"
 
 namespace daub {
@@ -54,6 +60,11 @@ wxFont PixelFont(const wxFont& base, int height) {
 }
 
 wxConfigBase* Preferences() { return wxConfigBase::Get(false); }
+
+// The kit's message box ends with this code for Yes with "do not show again" ticked.
+constexpr int kYesNotAgain = wxID_YESTOALL;
+// The favourites page holds at most this many filters added by the palette.
+constexpr size_t kMaxFavorites = 16;
 
 // Command ids of filter buttons and pages: counted up from above the toolkit's own ids and never
 // handed back, since a favourite button shares the id of the filter's own button.
@@ -216,6 +227,9 @@ wxWindow* DaubTool::BuildSectionPages(wxWindow* parent, int32_t s, const std::ve
     for (int32_t k = 0; k < section.tabFilterCounts[size_t(t)] && f < available; ++k, ++f) {
       const int id = NewFilterId();
       DPFilterButton* button = MakeFilterButton(pages[size_t(t)], id, wxString(section.filters[size_t(f)]->name));
+      // Right-clicks of a section without a favourites page reach no handler.
+      if (section.hasFavoritesPage)
+        Bind(wxEVT_COMMAND_BUTTON_RIGHT_CLICKED, &DaubTool::OnToggleFavorite, this, id);
       buttonRefs[id] = ButtonRef{s, f, first + f, -1};
       filterButtons.push_back(button);
       onPage[size_t(t)].push_back(button);
@@ -377,7 +391,7 @@ void DaubTool::OnExpand(wxCommandEvent&) {
   Refresh(true);
 }
 
-void DaubTool::OnAbout(wxCommandEvent&) {}
+void DaubTool::OnAbout(wxCommandEvent&) { ShowAboutBox(this, basicSuite); }
 
 // ---- states ----
 
@@ -509,7 +523,117 @@ std::vector<wxString> DaubTool::LoadFavorites(int32_t s) const {
   return list;
 }
 
-void DaubTool::RebuildSectionButtons(int32_t) {}
+void DaubTool::SaveFavorites(int32_t s, const std::vector<wxString>& list) {
+  if (s < 0 || s >= int32_t(sections.size()) || sections[size_t(s)]->productId.empty()) return;
+  std::vector<wxString> ids;
+  for (const wxString& text : list) {
+    const wxString part = text.Contains("=") ? text.AfterFirst('=') : wxString();
+    if (!part.empty()) ids.push_back(part);
+  }
+  WriteFavoriteFilters(sections[size_t(s)]->productId, JoinFavoriteFilters(ids));
+}
+
+void DaubTool::MoveRefs(int32_t from, int32_t by, int skipId) {
+  for (auto& [id, ref] : buttonRefs)
+    if (id != skipId && ref.position >= from) ref.position += by;
+}
+
+void DaubTool::RebuildSectionButtons(int32_t s) {
+  if (s < 0 || s >= int32_t(sections.size())) return;
+  SectionRecord& section = *sections[size_t(s)];
+  if (!section.hasFavoritesPage || !section.favoritesGrid || !section.favoritesPage) return;
+  const std::vector<wxString> favs = LoadFavorites(s);
+  const int32_t first = FirstPosition(s), count = sectionFilterCounts[size_t(s)], favStart = first + count;
+  int32_t old = 0;
+  for (wxSizerItem* item : section.favoritesGrid->GetChildren())
+    if (item->IsWindow()) ++old;
+  section.favoritesGrid->Clear(false);
+  old = std::min<int32_t>(old, int32_t(filterButtons.size()) - favStart);
+  for (int32_t k = 0; k < old; ++k) {
+    DPFilterButton* button = filterButtons[size_t(favStart)];
+    auto it = buttonRefs.find(button->GetId());
+    if (it != buttonRefs.end()) it->second = ButtonRef{s, it->second.filter, first + it->second.filter, -1};
+    filterButtons.erase(filterButtons.begin() + favStart);
+    // The button may be the one whose right-click is being handled: it goes once the event is over.
+    button->Hide();
+    wxTheApp->ScheduleForDestruction(button);
+  }
+  MoveRefs(favStart + old, -old, wxID_NONE);
+  std::vector<wxWindow*> made;
+  for (const wxString& entry : favs) {
+    for (int32_t g = 0; g < count; ++g) {
+      const auto& params = section.filters[size_t(g)]->params;
+      if (std::find(params.begin(), params.end(), entry) == params.end()) continue;
+      const int id = filterButtons[size_t(first + g)]->GetId();
+      const int32_t slot = int32_t(made.size());
+      auto* button = new DPFilterButton(section.favoritesPage, id, wxString(section.filters[size_t(g)]->name),
+                                        wxDefaultPosition, wxDefaultSize, 0);
+      button->SetFont(PixelFont(GetFont(), 13));
+      buttonRefs[id] = ButtonRef{s, g, favStart + slot, slot};
+      filterButtons.insert(filterButtons.begin() + favStart + slot, button);
+      MoveRefs(favStart + slot, 1, id);
+      made.push_back(button);
+    }
+  }
+  section.favoriteCount = int32_t(made.size());
+  PlaceColumnMajor(section.favoritesGrid, made, 2);
+  if (section.favoritesBox) section.favoritesBox->Layout();
+  section.favoritesPage->Layout();
+  Layout();
+}
+
+int32_t DaubTool::AskYesNo(const wxString& message, const wxString& notAgainKey, bool ask) {
+  bool askAgain = true;
+  wxConfigBase* prefs = Preferences();
+  if (!notAgainKey.empty() && prefs) prefs->Read(notAgainKey, &askAgain, true);
+  if (!ask || !askAgain) return wxID_YES;
+  MessageDialog box(this, Tr("@DaubKit.WarningsErrors.TitleWarning"), message, notAgainKey.empty() ? 4 : 5);
+  const int result = box.ShowModal();
+  if (result == kYesNotAgain) {
+    if (prefs) {
+      prefs->Write(notAgainKey, false);
+      prefs->Flush();
+    }
+    return wxID_YES;
+  }
+  return result;
+}
+
+void DaubTool::OnToggleFavorite(wxCommandEvent& event) {
+  const ButtonRef* found = FindRef(event.GetId());
+  if (!found) return;
+  const ButtonRef ref = *found;
+  if (ref.section < 0 || ref.section >= int32_t(sections.size())) return;
+  const SectionRecord& section = *sections[size_t(ref.section)];
+  if (ref.filter < 0 || ref.filter >= int32_t(section.filters.size())) return;
+  std::vector<wxString> favs = LoadFavorites(ref.section);
+  const wxString notAgain = Localizer::TranslateString("@Common.DialogButtons.NotAgain.Label");
+  const auto& params = section.filters[size_t(ref.filter)]->params;
+  if (ref.favorite != -1) {
+    if (AskYesNo(Tr("@DaubKit.WarningsErrors.WarningDelFromFav"), notAgain, true) != wxID_YES) return;
+    for (const wxString& p : params) {
+      if (!p.Contains(kSelectedFilterPrefix)) continue;
+      auto it = std::find(favs.begin(), favs.end(), p);
+      if (it != favs.end()) favs.erase(it);
+      SaveFavorites(ref.section, favs);
+      RebuildSectionButtons(ref.section);
+    }
+    return;
+  }
+  if (AskYesNo(Tr("@DaubKit.WarningsErrors.WarningAddToFav"), notAgain, true) != wxID_YES) return;
+  if (favs.size() >= kMaxFavorites) {
+    MessageDialog box(this, Tr("@DaubKit.WarningsErrors.TitleWarning"),
+                      Tr("@DaubKit.WarningsErrors.WarningTooManyFavsMAC"), 0);
+    box.ShowModal();
+    return;
+  }
+  for (const wxString& p : params) {
+    if (!p.Contains(kSelectedFilterPrefix)) continue;
+    favs.push_back(p);
+    SaveFavorites(ref.section, favs);
+    RebuildSectionButtons(ref.section);
+  }
+}
 
 // ---- the entry's and the run's view ----
 
@@ -591,8 +715,27 @@ void DaubTool::ShowWarning(const wxString& text) {
   box.ShowModal();
 }
 
-void DaubTool::OnHelp(wxCommandEvent&) {}
+wxString HelpPageAddress(const wxString& bundlePath) {
+  wxString path = bundlePath;
+  path.Replace("\\", "/");
+  const int slash = path.Find('/', true);
+  const wxString folder = slash > 0 ? path.Left(size_t(slash)) : wxString();
+  wxString url = "file://" + folder + "/Help/index.html";
+  url.Replace(" ", "%20");
+  return url;
+}
 
-void DaubTool::OnSettings(wxCommandEvent&) {}
+void DaubTool::OnHelp(wxCommandEvent&) {
+  const pl::Bundle bundle = pl::Bundle::FindLoaded(kPaletteBundleIdentifier);
+  wxLaunchDefaultBrowser(HelpPageAddress(wxString::FromUTF8(bundle.Path())), wxBROWSER_NEW_WINDOW);
+}
+
+void DaubTool::OnSettings(wxCommandEvent&) {
+  SettingsDialog dialog(nullptr);
+  if (dialog.ShowModal() != wxID_OK) return;
+  long apply = 1;
+  if (wxConfigBase* prefs = Preferences()) prefs->Read("Apply", &apply, 1L);
+  applyAsLayer = apply != 0;
+}
 
 }  // namespace daub

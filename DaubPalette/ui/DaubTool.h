@@ -46,6 +46,9 @@ wxSize ClampPaletteSize(int width, int height, int minWidth, const wxSize& sizer
 PaletteWindow* CreateDaubTool(const BasicSuite* basic, const PaletteHostCallbacks* callbacks,
                               const std::vector<SectionRecord*>& sections, const std::vector<int32_t>& filterCounts);
 
+// The help page beside the palette's bundle folder, as a file address with spaces escaped.
+wxString HelpPageAddress(const wxString& bundlePath);
+
 // Command ids of the window's own controls.
 enum {
   kIdPaint = 1000,
@@ -80,6 +83,11 @@ class DaubTool : public DialogBase, public PaletteWindow {
 
   // The favourites list of a section, each entry "str:SelectedFilter=" + the stored id.
   std::vector<wxString> LoadFavorites(int32_t section) const;
+  // Writes a list's ids to the section's favourites file (nothing without a product id).
+  void SaveFavorites(int32_t section, const std::vector<wxString>& list);
+  // A yes/no question whose "do not show again" answer is kept under notAgainKey; wxID_YES
+  // without asking when it was ticked before (or when ask is false).
+  int32_t AskYesNo(const wxString& message, const wxString& notAgainKey, bool ask);
 
   // For tests and the glue.
   int32_t GetState() const { return state; }
@@ -125,6 +133,9 @@ class DaubTool : public DialogBase, public PaletteWindow {
   void OnHelp(wxCommandEvent& event);
   void OnSettings(wxCommandEvent& event);
   void ToolCommand(bool paintIn, bool fill, const char* hintKey);
+  void OnToggleFavorite(wxCommandEvent& event);
+  // Moves every ref at or behind a position by `by`, except the one of skipId.
+  void MoveRefs(int32_t from, int32_t by, int skipId);
 
   int32_t currentSection = 0;
   int32_t currentFilter = 0;

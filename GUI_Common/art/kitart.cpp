@@ -1118,6 +1118,75 @@ void PaletteArt(Out& o) {
   o.Table("ctrlButtonLefts", cl);
   o.Table("ctrlButtonMiddles", cm);
   o.Table("ctrlButtonRights", cr);
+
+  // The about box's banner, 447 x 51 on the dialog's background: a row of soft brush strokes
+  // fading from warm to cool, and a thin rule under them.
+  {
+    const Rgb bg{237, 237, 235};
+    Img banner(447, 51);
+    banner.Fill(0, 0, 447, 51, bg);
+    const Rgb warm{196, 98, 45}, gold{222, 170, 60}, cool{92, 132, 176};
+    for (int k = 0; k < 9; ++k) {
+      const double t = k / 8.0;
+      const Rgb ink = t < 0.5 ? Mix(warm, gold, t * 2) : Mix(gold, cool, (t - 0.5) * 2);
+      for (int x = 0; x < 22; ++x) {
+        const int cx = 14 + k * 27 + x, cy = 38 - x * 26 / 22;
+        for (int d = -2; d <= 2; ++d) {
+          const double cover = 1.0 - (d < 0 ? -d : d) * 0.3;
+          banner.Set(cx + d, cy, Mix(bg, ink, cover));
+        }
+      }
+    }
+    banner.Fill(14, 44, 420, 1, {200, 200, 198});
+    o.Picture("aboutBanner", banner);
+  }
+
+  // The pop-up choice's faces, dark and light, normal and under the pointer. The left cap and
+  // middle do not change under the pointer; the arrow button does.
+  auto vertical = [](Img& m, int x0, int w, Rgb top, Rgb bottom, int y0, int y1) {
+    for (int y = y0; y <= y1; ++y) m.Fill(x0, y, w, 1, Mix(top, bottom, y1 > y0 ? double(y - y0) / (y1 - y0) : 0));
+  };
+  auto face = [&](int h, Rgb edge, Rgb top, Rgb bottom, bool darkScheme) {
+    Img left(4, h), mid(1, h);
+    left.Fill(0, 0, 1, h, edge);
+    left.Set(0, 0, edge, 0);
+    left.Set(0, h - 1, edge, 0);
+    left.Fill(1, 0, 3, 1, edge);
+    left.Fill(1, h - 1, 3, 1, edge);
+    vertical(left, 1, 3, top, bottom, 1, h - 2);
+    mid.Set(0, 0, edge);
+    mid.Set(0, h - 1, edge);
+    vertical(mid, 0, 1, top, bottom, 1, h - 2);
+    (void)darkScheme;
+    return std::make_pair(left, mid);
+  };
+  auto button = [&](int w, int h, Rgb edge, Rgb top, Rgb bottom, Rgb arrow) {
+    Img b(w, h);
+    b.Fill(0, 0, w, 1, edge);
+    b.Fill(0, h - 1, w, 1, edge);
+    b.Fill(w - 1, 0, 1, h, edge);
+    b.Set(w - 1, 0, edge, 0);
+    b.Set(w - 1, h - 1, edge, 0);
+    vertical(b, 0, w - 1, top, bottom, 1, h - 2);
+    for (int r = 0; r < 4; ++r) b.Fill(6 - (3 - r), 8 + r, 2 * (3 - r) + 1, 1, arrow);
+    return b;
+  };
+  {
+    auto dark = face(18, {0x16, 0x16, 0x16}, {0x58, 0x58, 0x58}, {0x2a, 0x2a, 0x2a}, true);
+    o.Picture("comboDarkLeft", dark.first);
+    o.Picture("comboDarkMid", dark.second);
+    o.Picture("comboDarkButton", button(14, 18, {0x16, 0x16, 0x16}, {0x91, 0x91, 0x91}, {0x76, 0x76, 0x76},
+                                        {0x31, 0x31, 0x31}));
+    o.Picture("comboDarkHoverButton", button(14, 18, {0x16, 0x16, 0x16}, {0xbf, 0xbf, 0xbf}, {0x99, 0x99, 0x99},
+                                             {0x31, 0x31, 0x31}));
+    auto light = face(19, {0xa1, 0xa1, 0xa1}, {0xfc, 0xfc, 0xfc}, {0xe8, 0xe8, 0xe8}, false);
+    o.Picture("comboLightLeft", light.first);
+    o.Picture("comboLightMid", light.second);
+    o.Picture("comboLightButton", button(13, 19, {0x9f, 0x9f, 0x9f}, {0xb9, 0xb9, 0xb9}, {0xa9, 0xa9, 0xa9},
+                                         {0xf7, 0xf7, 0xf7}));
+    o.Picture("comboLightHoverButton", button(13, 19, {0x9f, 0x9f, 0x9f}, {0x9d, 0x9d, 0x9d}, {0x90, 0x90, 0x90},
+                                              {0xff, 0xff, 0xff}));
+  }
 }
 
 int main(int argc, char** argv) {

@@ -72,19 +72,6 @@ wxString T(const char* key) { return Localizer::Translate(key); }
 
 }  // namespace
 
-// The control bar drives the main preview through this seam.
-class VUROzizDialog::PanelTarget : public PreviewPanelTarget {
- public:
-  explicit PanelTarget(Preview* p) : preview(p) {}
-  void SetViewLayout(int layout) override { preview->SetViewLayout(layout); }
-  void SetTool(int tool) override { preview->SetTool(tool); }
-  void SetAppearance(int appearance, bool force) override { preview->SetAppearance(appearance, force); }
-  void SetDisplayMode(int mode) override { preview->SetDisplayMode(mode); }
-
- private:
-  Preview* preview;
-};
-
 wxBEGIN_EVENT_TABLE(VUROzizDialog, DialogBase)
   EVT_BUTTON(VUROzizDialog::kHelpId, VUROzizDialog::OnHelp)
   EVT_BUTTON(VUROzizDialog::kSettingsId, VUROzizDialog::OnSettings)
@@ -237,10 +224,10 @@ VUROzizDialog::~VUROzizDialog() {
     threadManager->OnJobFinished(threadManager->GetRunningJob(), false);
   }
   if (auto* app = dynamic_cast<tavAppPreview*>(wxTheApp)) app->SetPreview(nullptr);
+  SetPreviewModifierKeysFunction(nullptr);
   if (preview) preview->DetachNavigator();
   // The previews, the navigator and the filter panels hold the lists, the zoom table, the source
   // and the manager: they go first.
-  panelTarget.reset();
   if (controlPanel) controlPanel->SetPreview(nullptr);
   DestroyChildren();
   preview = nullptr;
@@ -344,10 +331,13 @@ wxSizer* VUROzizDialog::BuildLayout(const wxString& prefix) {
                         colourConverter, filterObject, imageSource, threadManager, overlayLists, overlayListCount,
                         wxDefaultPosition, wxSize(400, 400), true, zoomMode, true, controlPanel->GetAppearance(),
                         zoomLevels, title, info);
-  panelTarget = std::make_unique<PanelTarget>(preview);
-  controlPanel->SetPreview(panelTarget.get());
+  controlPanel->SetPreview(preview);
   controlPanel->ApplyTool();
   if (auto* app = dynamic_cast<tavAppPreview*>(wxTheApp)) app->SetPreview(preview);
+  // The key filter's modifier flags (Alt, Shift, Command, Space) are the preview's own bits.
+  SetPreviewModifierKeysFunction([](Preview* p, long flags) {
+    if (p) p->SetModifierKeys(flags);
+  });
 
   wxImage stripe(5, 1);
   const unsigned char columns[5] = {0x1f, 0x25, 0x25, 0x29, 0x43};
@@ -491,7 +481,8 @@ void VUROzizDialog::OnJobFinished(wxCommandEvent& event) {
   if (buffer && threadManager) {
     if (imageSource && buffer == imageSource->GetFilteredBuffer()) PostprocessIfFiltered(buffer);
     threadManager->OnJobFinished(buffer, pending == 0);
-    if (!threadManager->IsBusy() && preview) preview->ShowWorkingIndicator(false);
+    // The next job may already run: the indicator stays up until the last one is done.
+    if (preview) preview->ShowWorkingIndicator(threadManager->IsBusy());
   }
   // The filter publishes its histogram through a store call that tells nobody: the histogram
   // views read it now that a job has run.
@@ -548,6 +539,7 @@ void VUROzizDialog::SelectFilter(const wxString& filterId, bool hideBrowser) {
   delete imageSource;
   imageSource = source;
   PostprocessIfFiltered(imageSource->GetFilteredBuffer());
+  ShowWorkingIfBusy();
   // 12, 13, 14.
   if (namePanel) namePanel->SetCurrentFilter(filterId);
   if (VUROzizFilterbrowser* browser = GetBrowser()) {
@@ -563,6 +555,11 @@ void VUROzizDialog::UpdatePreview(bool refresh) {
   if (imageSource) imageSource->Invalidate();
   if (navigator) navigator->InvalidateBuffers();
   if (preview) preview->InvalidateBuffers(refresh);
+  ShowWorkingIfBusy();
+}
+
+void VUROzizDialog::ShowWorkingIfBusy() {
+  if (preview && threadManager && threadManager->IsBusy()) preview->ShowWorkingIndicator(true);
 }
 
 void VUROzizDialog::PostprocessIfFiltered(PreviewBuffer* buffer) {

@@ -70,6 +70,8 @@ class VUROzizDialog : public DialogBase, public PreviewUpdateListener {
   void SelectFilter(const wxString& filterId, bool hideBrowser);
   void OnFilterChosen(wxCommandEvent& event);
   void UpdatePreview(bool refresh);
+  // Shows the preview's working indicator while a preview job runs (OnJobFinished hides it).
+  void ShowWorkingIfBusy();
   void PostprocessIfFiltered(PreviewBuffer* buffer);
   static wxString GetPluginFolder();
 
@@ -122,7 +124,6 @@ class VUROzizDialog : public DialogBase, public PreviewUpdateListener {
   const ParameterIdMap& GetControlNames() const { return controlNames; }
   int GetColourModel() const { return colourModel; }
   const wxString& GetActivePlacementButton() const { return activePlacementButton; }
-  const wxString& GetCustomToolName() const { return customToolName; }
   // The control points' operations over this dialog's store, lists and previews.
   ControlPointParams* GetControlPoints() const { return controlPoints.get(); }
   static bool IsSmartObjectTarget() { return smartObjectTarget; }
@@ -170,8 +171,6 @@ class VUROzizDialog : public DialogBase, public PreviewUpdateListener {
   void OnBrowserNotice(wxCommandEvent&) {}
   void OnClose(wxCloseEvent& event);
 
-  class PanelTarget;
-
   Preview* preview = nullptr;
   VUROzizFilterbrowserPanel* filterBrowser = nullptr;
   RoundEdgeControl* categoryTabs = nullptr;
@@ -206,13 +205,9 @@ class VUROzizDialog : public DialogBase, public PreviewUpdateListener {
   wxArrayString filterIds;
   bool imageSizeValid = false;
   VUROzizXMLBuilder* xmlBuilder = nullptr;
-  std::unique_ptr<PanelTarget> panelTarget;
   std::unique_ptr<QuickSaveSlots> slots;
   std::unique_ptr<ControlPointParams> controlPoints;
   bool yielding = false;
-  // The custom tool running on the previews (eyedropper, placement, pin), empty when none: the
-  // previews' tool events carry it.
-  wxString customToolName;
 
   static bool smartObjectTarget;
 

@@ -58,9 +58,11 @@ ValueBlock PointBlock(const wxPoint& p) {
 wxString AfterLastDot(const wxString& s) { return s.AfterLast('.'); }
 wxString UpToLastDot(const wxString& s) { return s.Contains(".") ? s.BeforeLast('.') : wxString(); }
 
-// The custom tools' 16 x 16 cursors: an eyedropper (hot spot 1, 13), cross hairs (8, 8), a
+// The custom tools' 16 x 16 cursor pictures: an eyedropper (hot spot 1, 13), cross hairs (8, 8), a
 // placement ring (10, 10) and a pin (4, 11); white with a black edge so they show on any image.
-wxCursor ToolCursor(int kind) {
+const int kToolHotSpots[4][2] = {{1, 13}, {8, 8}, {10, 10}, {4, 11}};
+
+wxImage ToolPicture(int kind) {
   static const char* const kShapes[4][16] = {
       {"..........###...", ".........#####..", "........######..", ".......######...", "......#.####....",
        ".....#...#......", "....#...#.......", "...#...#........", "..#...#.........", "..#..#..........",
@@ -78,7 +80,6 @@ wxCursor ToolCursor(int kind) {
        "....########....", "......#..#......", "......#..#......", ".....#...#......", "....#...#.......",
        "....#..#........", "...#..#.........", "...#.#..........", "...##...........", "...#............",
        "................"}};
-  static const int kHot[4][2] = {{1, 13}, {8, 8}, {10, 10}, {4, 11}};
   kind = kind < 0 || kind > 3 ? 0 : kind;
   wxImage image(16, 16);
   image.InitAlpha();
@@ -99,9 +100,14 @@ wxCursor ToolCursor(int kind) {
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x)
       if (kShapes[kind][y][x] == '#') image.SetRGB(x, y, 255, 255, 255);
-  image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X, kHot[kind][0]);
-  image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y, kHot[kind][1]);
-  return wxCursor(image);
+  return image;
+}
+
+// Puts the dialog's custom tool on a preview: its picture inside the image, the arrow elsewhere.
+void SetToolOn(Preview* preview, const wxString& toolName, int kind) {
+  kind = kind < 0 || kind > 3 ? 0 : kind;
+  preview->SetCustomTool(toolName, ToolPicture(kind), nullptr, wxPoint(kToolHotSpots[kind][0], kToolHotSpots[kind][1]),
+                         wxPoint(-1, -1));
 }
 
 enum { kEyedropperCursor = 0, kCoordinatesCursor = 1, kPlacementCursor = 2, kPinCursor = 3 };
@@ -197,19 +203,12 @@ void VUROzizDialog::Notify(const wxString& filterId, const wxString& path, const
 
 void VUROzizDialog::StartCustomTool(const wxString& toolName, int cursorKind, bool keepPlacement,
                                     bool keepNavigatorView) {
-  customToolName = toolName;
-  const wxCursor cursor = ToolCursor(cursorKind);
   if (preview) {
-    preview->SetCustomCursor(0, cursor);
-    preview->SetTool(4);
-    preview->SetCursorKind(7);
+    SetToolOn(preview, toolName, cursorKind);
     if (controlPanel) controlPanel->SetTool(-1);
     ResetToolModes(keepPlacement, false, keepNavigatorView);
   }
-  if (navigator && cursorKind != kPinCursor && navigator->GetInnerPreview()) {
-    navigator->GetInnerPreview()->SetCustomCursor(0, cursor);
-    navigator->GetInnerPreview()->SetTool(4);
-  }
+  if (navigator && navigator->GetInnerPreview()) SetToolOn(navigator->GetInnerPreview(), toolName, cursorKind);
 }
 
 void VUROzizDialog::HandleButtonCommand(wxCommandEvent& event, const wxString& name, const wxString& filterId,
@@ -307,7 +306,6 @@ void VUROzizDialog::HandleToolEvent(wxCommandEvent& event, const wxString& name,
   if (code == 6) {
     ReleasePlacementButton();
     activePlacementButton.clear();
-    customToolName.clear();
     if (controlPanel) controlPanel->ApplyTool();
     if (navigator) navigator->RestoreView();
   }
@@ -333,17 +331,14 @@ void VUROzizDialog::HandlePinCommand(wxCommandEvent& event, const wxString& pref
     } else {
       navigator->RestoreView();
       navigator->BeginPinLoupe();
-      customToolName = prefix + "." + "Pin";
-      preview->SetCustomCursor(0, ToolCursor(kPinCursor));
-      preview->SetTool(4);
-      preview->SetCursorKind(7);
+      // The pin is picked on the main preview only.
+      SetToolOn(preview, prefix + "." + "Pin", kPinCursor);
       if (controlPanel) controlPanel->SetTool(-1);
       ResetToolModes(false, true, false);
     }
     return;
   }
   if (event.GetInt() != 6) return;
-  customToolName.clear();
   if (controlPanel) controlPanel->ApplyTool();
   if (!navigator) return;
   const wxPoint* at = static_cast<const wxPoint*>(event.GetClientData());
@@ -428,10 +423,8 @@ void VUROzizDialog::OnPreviewNotify(wxCommandEvent& event) {
     case 4:
     case 5:
     case 6: {
-      // A tool event of the preview's own custom tool names the tool; one without a name belongs to
-      // the tool this dialog started.
-      const wxString name = event.GetString().empty() ? customToolName : event.GetString();
-      if (!name.empty()) HandleControlEvent(event, name);
+      // The preview names the custom tool that sent the event.
+      if (!event.GetString().empty()) HandleControlEvent(event, event.GetString());
       break;
     }
     case 7:
@@ -473,13 +466,11 @@ void VUROzizDialog::OnLoupeNotify(wxCommandEvent& event) {
   const int code = event.GetInt();
   if (code < 4 || code > 6) return;
   event.SetId(kPreviewId);
-  const wxString name = event.GetString().empty() ? customToolName : event.GetString();
-  if (!name.empty()) HandleControlEvent(event, name);
+  if (!event.GetString().empty()) HandleControlEvent(event, event.GetString());
 }
 
 void VUROzizDialog::OnControlPanelTool(wxCommandEvent& event) {
   if (event.GetInt() == -1) return;
-  customToolName.clear();
   ResetToolModes(false, false, false);
 }
 
@@ -559,7 +550,6 @@ void VUROzizDialog::OnShowFilterbrowser(wxCommandEvent& event) {
 
 void VUROzizDialog::OnEscape(wxCommandEvent& event) {
   if (preview && preview->IsCustomToolActive()) {
-    customToolName.clear();
     if (controlPanel) controlPanel->ApplyTool();
     return;
   }
@@ -587,34 +577,25 @@ void VUROzizDialog::OnDuplicate(wxCommandEvent&) {
 
 void VUROzizDialog::OnZoomIn(wxCommandEvent&) {
   if (!preview) return;
-  int num = 1, denom = 1;
-  preview->GetScale(&num, &denom);
-  if (num <= 0 || denom <= 0) num = 1, denom = std::max(1, preview->GetFitDenominator());
-  if (denom > 1)
-    preview->SetScaleAndUpdate(1, denom / 2, 1.0);
-  else if (num < 3)
-    preview->SetScaleAndUpdate(num + 1, 1, 1.0);
+  double centre[2] = {0, 0};
+  preview->GetViewCentre(&centre[0], &centre[1]);
+  preview->ZoomStep(true, centre);
 }
 
 void VUROzizDialog::OnZoomOut(wxCommandEvent&) {
   if (!preview) return;
-  int num = 1, denom = 1;
-  preview->GetScale(&num, &denom);
-  if (num <= 0 || denom <= 0) return;
-  if (num > 1)
-    preview->SetScaleAndUpdate(num - 1, 1, 1.0);
-  else if (denom < 64)
-    preview->SetScaleAndUpdate(1, denom * 2, 1.0);
+  double centre[2] = {0, 0};
+  preview->GetViewCentre(&centre[0], &centre[1]);
+  preview->ZoomStep(false, centre);
 }
 
 void VUROzizDialog::OnZoomCommand(wxCommandEvent& event) {
   if (!preview) return;
   if (event.GetId() == 1005) {
-    preview->SetZoomMode(1);
-    preview->RebuildTiles(true);
-    preview->Refresh(false);
+    preview->ZoomToFit();
   } else {
-    preview->SetZoomMode(0);
-    preview->SetScaleAndUpdate(1, 1, 1.0);
+    double centre[2] = {0, 0};
+    preview->GetViewCentre(&centre[0], &centre[1]);
+    preview->ZoomTo100(centre);
   }
 }

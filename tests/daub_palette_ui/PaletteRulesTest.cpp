@@ -11,12 +11,14 @@
 #include <wx/fileconf.h>
 #include <wx/sstream.h>
 
+#include "AboutBox.h"
 #include "DaubTool.h"
 #include "Favorites.h"
 #include "FilterBtnPanel.h"
 #include "NotebookDP.h"
 #include "PaletteButtons.h"
 #include "PaletteDialogBase.h"
+#include "PaletteSettings.h"
 
 namespace fs = std::filesystem;
 using dialoggeom::Rect;
@@ -213,4 +215,54 @@ TEST(Favorites, UserCopyOverTheSystemCopy) {
   EXPECT_EQ("", daub::ReadFavoriteFilters("../system/com.p", sys, user));
   EXPECT_FALSE(daub::WriteFavoriteFilters("../system/com.p", "x,", user));
   fs::remove_all(root);
+}
+
+TEST(PaletteSettings, ChoicesShownForStoredValues) {
+  using C = daub::PaletteSettingsChoices;
+  const struct {
+    long launch, apply, stamp;
+    C shown;
+  } cases[] = {
+      {1, 1, 0, {0, 1, 0}},   // the defaults: open by itself, a separate layer, the image composite
+      {5, 7, -2, {0, 0, 0}},  // anything but 0 opens by itself; out-of-range choices show choice 0
+      {0, 0, 1, {1, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.launch << " " << c.apply << " " << c.stamp);
+    EXPECT_EQ(c.shown, daub::ChoicesFromPreferences(c.launch, c.apply, c.stamp));
+  }
+  wxFileConfig config(wxEmptyString, wxEmptyString, wxEmptyString, wxEmptyString, 0);
+  daub::WritePreferences(&config, daub::ChoicesFromPreferences(5, 7, 0));
+  long launch = -1, apply = -1, stamp = -1;
+  config.Read("PSLaunch", &launch);
+  config.Read("Apply", &apply);
+  config.Read("StampVisible", &stamp);
+  EXPECT_EQ(1, launch);
+  EXPECT_EQ(0, apply);
+  EXPECT_EQ(0, stamp);
+}
+
+TEST(PaletteAboutBox, LinkRegions) {
+  const struct {
+    int x, y, link;
+  } cases[] = {{10, 10, 1}, {259, 69, 1}, {260, 10, -1}, {10, 70, -1}, {390, 10, 0}, {444, 69, 0}, {445, 10, -1}};
+  for (const auto& c : cases) EXPECT_EQ(c.link, daub::AboutLinkAt(wxPoint(c.x, c.y))) << c.x << "," << c.y;
+}
+
+TEST(PaletteAboutBox, LinkAddressesAndVersionText) {
+  EXPECT_EQ("https://www.tavsoftware.com/welcome/daubtool.php?lc=en_us&version=2.006&os=mac",
+            daub::AboutLinkAddress(1, "en_us", "2.006"));
+  EXPECT_EQ("https://www.tavsoftware.com/welcome/daubtool.php?get=home&lc=en_us&version=2.006&os=mac",
+            daub::AboutLinkAddress(0, "en_us", "2.006"));
+  EXPECT_EQ("https://www.tavsoftware.com/welcome/daubtool.php?lc=de&version=2.006&os=mac",
+            daub::AboutLinkAddress(1, "de", "2.006 beta"));
+  EXPECT_EQ("Version 2.006 - 8263", daub::AboutVersionText("Version %s", "2.006", "8263"));
+  EXPECT_EQ("Version 2.006", daub::AboutVersionText("Version %s", "2.006", ""));
+  EXPECT_EQ("No placeholder", daub::AboutVersionText("No placeholder", "2.006", "8263"));
+}
+
+TEST(PaletteWindow, HelpPageBesideTheBundleFolder) {
+  EXPECT_EQ("file:///A%20B/C/Help/index.html", daub::HelpPageAddress("/A B/C/DaubPalette.plugin"));
+  EXPECT_EQ("file:///A/Help/index.html", daub::HelpPageAddress("\\A\\DaubPalette.plugin"));
+  EXPECT_EQ("file:///Help/index.html", daub::HelpPageAddress("DaubPalette.plugin"));
 }

@@ -16,8 +16,10 @@
 #include <wx/sstream.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include "../gui_kit/KitTestSupport.h"
+#include "AboutBox.h"
 #include "BaseButton.h"
 #include "DaubTool.h"
 #include "FilterBtnPanel.h"
@@ -28,6 +30,8 @@
 #include "NotebookDP.h"
 #include "PaletteButtons.h"
 #include "PaletteDialogBase.h"
+#include "PaletteSettings.h"
+#include "PopupChoice.h"
 #include "PaletteTexts.h"
 #include "TextualButton.h"
 #include "TitleBarButton.h"
@@ -786,4 +790,226 @@ TEST_F(PaletteWindowTest, ClosingWhilePaintingWarnsAndStays) {
   EXPECT_TRUE(answered);
   EXPECT_TRUE(window->IsShown());
   EXPECT_EQ(daub::kStatePainting, window->GetState());
+}
+
+// ---- favourites, settings, the pop-up choice and the about box ----
+
+namespace {
+
+// Answers the next modal dialog by pressing the window of that id; false when none ran.
+struct ModalAnswer {
+  explicit ModalAnswer(int id_) : id(id_) {
+    timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+      for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<wxDialog*>(w))
+          if (d->IsModal()) {
+            if (wxWindow* b = d->FindWindow(id)) Press(b);
+            ++answered;
+          }
+    });
+    timer.Start(100);
+  }
+  ~ModalAnswer() { timer.Stop(); }
+  int id;
+  int answered = 0;
+  wxTimer timer;
+};
+
+void RightClick(wxWindow* b) {
+  wxCommandEvent click(wxEVT_COMMAND_BUTTON_RIGHT_CLICKED, b->GetId());
+  click.SetEventObject(b);
+  b->GetEventHandler()->ProcessEvent(click);
+}
+
+std::string FavsFile(const fs::path& root, const char* product) {
+  std::ifstream in(root / "config" / (std::string(product) + ".favs"));
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+TEST_F(PaletteWindowTest, FavouriteToggleAddsRemovesAndKeepsOtherPositions) {
+  owned.push_back(MakeSection("Effects", "com.test.fx", {{"A", 16}, {"B", 4}, {"Favourites", 0}}, "E"));
+  owned.push_back(MakeSection("Tone", "com.test.tone", {{"Tone", 3}}, "T"));
+  // The questions were silenced before ("do not show again" with Yes): both act as Yes.
+  prefs->Write("@Common.DialogButtons.NotAgain.Label", false);
+  Build();
+  const int toneId = Button(20)->GetId();
+  EXPECT_EQ((daub::ButtonRef{1, 0, 20, -1}), *window->FindRef(toneId));
+  RightClick(Button(5));
+  Pump();
+  ASSERT_EQ(24u, window->GetFilterButtons().size());
+  EXPECT_EQ(1, owned[0]->favoriteCount);
+  EXPECT_NE(std::string::npos, FavsFile(root, "com.test.fx").find("FavoriteFilters=lup3::E5,"));
+  EXPECT_EQ((daub::ButtonRef{0, 5, 20, 0}), *window->FindRef(Button(5)->GetId()));
+  EXPECT_EQ((daub::ButtonRef{1, 0, 21, -1}), *window->FindRef(toneId));  // moved up by one
+  RightClick(Button(17));
+  Pump();
+  EXPECT_NE(std::string::npos, FavsFile(root, "com.test.fx").find("FavoriteFilters=lup3::E5,lup3::E17,"));
+  EXPECT_EQ((daub::ButtonRef{0, 17, 21, 1}), *window->FindRef(Button(17)->GetId()));
+  EXPECT_EQ((daub::ButtonRef{1, 0, 22, -1}), *window->FindRef(toneId));
+  // Removing by a right-click on the favourite button itself: the button goes once its event is
+  // over, the own button's ref is back and the other section is back in place.
+  daub::DPFilterButton* favourite = Button(20);
+  EXPECT_EQ("E 5", favourite->GetFullLabel());
+  wxWeakRef<daub::DPFilterButton> gone(favourite);
+  RightClick(favourite);
+  Pump();
+  EXPECT_FALSE(gone);
+  ASSERT_EQ(24u, window->GetFilterButtons().size());
+  EXPECT_EQ(1, owned[0]->favoriteCount);
+  EXPECT_EQ((daub::ButtonRef{0, 5, 5, -1}), *window->FindRef(Button(5)->GetId()));
+  EXPECT_EQ((daub::ButtonRef{0, 17, 20, 0}), *window->FindRef(Button(17)->GetId()));
+  EXPECT_EQ((daub::ButtonRef{1, 0, 21, -1}), *window->FindRef(toneId));
+  EXPECT_NE(std::string::npos, FavsFile(root, "com.test.fx").find("FavoriteFilters=lup3::E17,"));
+  // A right-click in a section without a favourites page does nothing.
+  RightClick(Button(21));
+  Pump();
+  EXPECT_EQ(24u, window->GetFilterButtons().size());
+  window->Show();
+  Shot(window, "palette_favourites");
+}
+
+TEST_F(PaletteWindowTest, SeventeenthFavouriteIsRefusedWithAWarning) {
+  owned.push_back(MakeSection("Effects", "com.test.fx", {{"A", 16}, {"B", 4}, {"Favourites", 0}}, "E"));
+  Favourites("com.test.fx",
+             "lup3::E0,lup3::E1,lup3::E2,lup3::E3,lup3::E4,lup3::E5,lup3::E6,lup3::E7,lup3::E8,lup3::E9,"
+             "lup3::E10,lup3::E11,lup3::E12,lup3::E13,lup3::E14,lup3::E15,");
+  prefs->Write("@Common.DialogButtons.NotAgain.Label", false);
+  Build();
+  ASSERT_EQ(16, owned[0]->favoriteCount);
+  const std::string before = FavsFile(root, "com.test.fx");
+  {
+    ModalAnswer ok(wxID_OK);
+    RightClick(Button(18));
+    EXPECT_EQ(1, ok.answered);
+  }
+  EXPECT_EQ(before, FavsFile(root, "com.test.fx"));
+  EXPECT_EQ(16, owned[0]->favoriteCount);
+  EXPECT_EQ((daub::ButtonRef{0, 18, 18, -1}), *window->FindRef(Button(18)->GetId()));
+}
+
+TEST_F(PaletteWindowTest, FavouriteQuestionAnsweredNoChangesNothing) {
+  owned.push_back(MakeSection("Effects", "com.test.fx", {{"A", 16}, {"B", 4}, {"Favourites", 0}}, "E"));
+  Build();
+  {
+    ModalAnswer no(wxID_NO);
+    RightClick(Button(3));
+    EXPECT_EQ(1, no.answered);
+  }
+  EXPECT_EQ(0, owned[0]->favoriteCount);
+  EXPECT_EQ("", FavsFile(root, "com.test.fx"));
+  {
+    ModalAnswer yes(wxID_YES);
+    RightClick(Button(3));
+    EXPECT_EQ(1, yes.answered);
+  }
+  EXPECT_EQ(1, owned[0]->favoriteCount);
+}
+
+TEST_F(PaletteWindowTest, SettingsResetThenOkWritesTheDefaults) {
+  prefs->Write("PSLaunch", 0L);
+  prefs->Write("Apply", 0L);
+  prefs->Write("StampVisible", 1L);
+  {
+    daub::SettingsDialog dialog(nullptr);
+    EXPECT_EQ(1, dialog.GetLaunchCombo()->GetSelection());
+    EXPECT_EQ(0, dialog.GetApplyCombo()->GetSelection());
+    EXPECT_EQ(1, dialog.GetStampCombo()->GetSelection());
+    dialog.GetApplyCombo()->PickEntry(1);
+    ModalAnswer cancel(wxID_CANCEL);
+    EXPECT_EQ(wxID_CANCEL, dialog.ShowModal());
+  }
+  long apply = -1;
+  prefs->Read("Apply", &apply);
+  EXPECT_EQ(0, apply);
+  {
+    daub::SettingsDialog dialog(nullptr);
+    Press(dialog.FindWindow(1000));  // Reset
+    dialog.Show();
+    Shot(&dialog, "palette_settings");
+    dialog.Hide();
+    ModalAnswer ok(wxID_OK);
+    EXPECT_EQ(wxID_OK, dialog.ShowModal());
+  }
+  long launch = -1, stamp = -1;
+  prefs->Read("PSLaunch", &launch);
+  prefs->Read("Apply", &apply);
+  prefs->Read("StampVisible", &stamp);
+  EXPECT_EQ(1, launch);
+  EXPECT_EQ(1, apply);
+  EXPECT_EQ(0, stamp);
+}
+
+TEST_F(PaletteControls, PopupChoiceEntriesSelectionAndEvents) {
+  wxArrayString choices;
+  choices.Add("A");
+  choices.Add("");
+  choices.Add("B");
+  auto* c = new daub::TavWXCocoaComboBox();
+  ASSERT_TRUE(c->Create(panel(), 55, choices, -1, 1, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                        "tavwxcocoacombobox"));
+  kittest::Recorder rec(panel(), {wxEVT_COMMAND_COMBOBOX_SELECTED});
+  EXPECT_EQ(3u, c->GetCount());
+  EXPECT_EQ(-1, c->GetSelection());
+  c->SetSelection(2);
+  EXPECT_EQ("B", c->GetStringSelection());
+  EXPECT_TRUE(rec.events.empty());
+  wxCommandEvent command(wxEVT_COMMAND_COMBOBOX_SELECTED, 55);
+  command.SetInt(0);
+  c->Command(command);
+  EXPECT_EQ(0, c->GetSelection());
+  ASSERT_EQ(1u, rec.events.size());
+  c->PickEntry(0);  // the entry already selected still sends the event
+  ASSERT_EQ(2u, rec.events.size());
+  EXPECT_EQ(0, rec.events[1].integer);
+  EXPECT_EQ("A", rec.events[1].text);
+  c->PickEntry(1);  // a separator cannot be picked
+  EXPECT_EQ(2u, rec.events.size());
+  // The best width: the widest entry (at least 18), an "X" and twice the face height.
+  int wx = 0, wa = 0, h = 0;
+  c->GetTextExtent("X", &wx, &h);
+  c->GetTextExtent("B", &wa, &h);
+  EXPECT_EQ(wxSize(std::max(18, wa) + wx + 2 * 19, 19), c->GetBestSize());
+  auto* empty = new daub::TavWXCocoaComboBox();
+  empty->Create(panel(), wxID_ANY, wxArrayString(), 0, 0, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                "tavwxcocoacombobox");
+  EXPECT_EQ(-1, empty->GetSelection());
+  EXPECT_EQ(wxSize(72 + wx + 2 * 18, 18), empty->GetBestSize());
+}
+
+TEST_F(PaletteUi, AboutBoxEndsWithEscapeOrClose) {
+  {
+    daub::AboutBox box(nullptr, nullptr);
+    box.Show();
+    Shot(&box, "palette_about");
+    box.Hide();
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      if (!box.IsModal()) return;
+      wxKeyEvent key(wxEVT_CHAR_HOOK);
+      key.m_keyCode = WXK_ESCAPE;
+      key.SetEventObject(&box);
+      box.GetEventHandler()->ProcessEvent(key);
+    });
+    timer.Start(100);
+    EXPECT_EQ(wxID_OK, box.ShowModal());
+  }
+  {
+    daub::AboutBox box(nullptr, nullptr);
+    ModalAnswer close(wxID_CANCEL);
+    EXPECT_EQ(wxID_CANCEL, box.ShowModal());
+  }
+  static std::vector<wxString> opened;
+  daub::AboutBox::SetLinkOpener([](const wxString& a) { opened.push_back(a); });
+  {
+    daub::AboutBox box(nullptr, nullptr);
+    kittest::Mouse(&box, wxEVT_LEFT_DOWN, wxPoint(20, 20));
+    kittest::Mouse(&box, wxEVT_LEFT_DOWN, wxPoint(400, 20));
+    kittest::Mouse(&box, wxEVT_LEFT_DOWN, wxPoint(300, 20));
+  }
+  daub::AboutBox::SetLinkOpener(nullptr);
+  ASSERT_EQ(2u, opened.size());
+  EXPECT_TRUE(opened[0].EndsWith("/daubtool.php?lc=" + Localizer::GetLocaleTag() + "&version=2.006&os=mac"));
+  EXPECT_NE(wxNOT_FOUND, opened[1].Find("get=home&lc="));
 }

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/config.h>
@@ -29,6 +31,7 @@
 #include "RoundEdgeControl.h"
 #include "ShadowLabel.h"
 #include "TabItem.h"
+#include "VUROzizApp.h"
 #include "VUROzizDialog.h"
 #include "standin/engine/host.h"
 #include "standin/handles.h"
@@ -229,6 +232,60 @@ TEST_F(MainDialog, KeysPickToolsStartPlacementAndEscapeEndsTheToolBeforeTheDialo
     EXPECT_TRUE(toolEnded);
     EXPECT_TRUE(openAfterFirst);
     EXPECT_EQ(5101, code);
+  });
+}
+
+TEST_F(MainDialog, ZoomKeysStepThroughThePreviewsZoomTableAndTheControlBarFollows) {
+  InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+    VUROzizDialog dialog(nullptr, &store, record, &registry);
+    struct Step {
+      int command;
+      int mode, num, denom;  // the preview's zoom mode and scale afterwards
+    };
+    // The table is fit, 1:1, 3:1; steps stop at its ends.
+    const Step steps[] = {{1006, 0, 1, 1}, {5111, 0, 3, 1}, {5115, 0, 3, 1}, {5113, 0, 1, 1}, {5114, 1, 0, 0},
+                          {5113, 1, 0, 0}, {1006, 0, 1, 1}, {5112, 0, 3, 1}, {1005, 1, 0, 0}};
+    std::vector<std::string> wrong;
+    RunModal(dialog, [&] {
+      for (const Step& s : steps) {
+        wxCommandEvent e(wxEVT_COMMAND_MENU_SELECTED, s.command);
+        dialog.GetEventHandler()->ProcessEvent(e);
+        Preview* p = dialog.GetPreview();
+        int num = -1, denom = -1;
+        p->GetScale(&num, &denom);
+        const int mode = p->GetZoomMode();
+        const bool scaleOk = mode == 1 || (num == s.num && denom == s.denom);
+        if (mode != s.mode || !scaleOk || dialog.GetControlPanel()->GetZoom() != s.mode)
+          wrong.push_back(std::to_string(s.command) + ": mode " + std::to_string(mode) + " scale " +
+                          std::to_string(num) + "/" + std::to_string(denom));
+      }
+      Click(dialog, 5101);
+    });
+    EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+  });
+}
+
+TEST_F(MainDialog, TheWorkingIndicatorShowsWhileAJobRunsAndModifierKeysReachThePreview) {
+  InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+    VUROzizDialog dialog(nullptr, &store, record, &registry);
+    bool idleShown = true, busyShown = false, spaceHeld = false, spaceReleased = false;
+    const int code = RunModal(dialog, [&] {
+      idleShown = dialog.GetPreview()->IsWorkingIndicatorShown();
+      dialog.UpdatePreview(true);
+      busyShown = dialog.GetThreadManager()->IsBusy() && dialog.GetPreview()->IsWorkingIndicatorShown();
+      // What the application's key filter sends.
+      SendPreviewModifierKeys(dialog.GetPreview(), kModifierSpace);
+      spaceHeld = dialog.GetPreview()->IsSpaceHeld();
+      SendPreviewModifierKeys(dialog.GetPreview(), 0);
+      spaceReleased = !dialog.GetPreview()->IsSpaceHeld();
+      Click(dialog, 5101);  // held until the job is done
+    });
+    EXPECT_FALSE(idleShown);
+    EXPECT_TRUE(busyShown);
+    EXPECT_TRUE(spaceHeld);
+    EXPECT_TRUE(spaceReleased);
+    EXPECT_EQ(5101, code);
+    EXPECT_FALSE(dialog.GetPreview()->IsWorkingIndicatorShown());
   });
 }
 
