@@ -1,6 +1,6 @@
-// GoogleTest main of the main dialog's suite: a private home folder (preferences, favourites and
-// slot files go there), the toolkit with its GUI (under Xvfb in CI), the English texts, the
-// preferences the entry would open, one active event loop.
+// GoogleTest main of the main dialog's suites (the dialog, its control points): a private home
+// folder (preferences, favourites and slot files go there), the toolkit with its GUI (under Xvfb
+// in CI), the English texts, the preferences the entry would open, one active event loop.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -28,14 +28,14 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  char home[] = "/tmp/main_dialog_home_XXXXXX";
+  char home[] = "/tmp/dialog_test_home_XXXXXX";
   if (!mkdtemp(home)) return 1;
   setenv("HOME", home, 1);
   setenv("XDG_CONFIG_HOME", (std::string(home) + "/.config").c_str(), 1);
   setenv("XDG_DATA_HOME", (std::string(home) + "/.local/share").c_str(), 1);
   wxApp::SetInstance(new wxApp());
   if (!wxEntryStart(argc, argv)) {
-    fprintf(stderr, "the main dialog's tests need a display (run them under xvfb-run -a)\n");
+    fprintf(stderr, "the dialog tests need a display (run them under xvfb-run -a)\n");
     return 1;
   }
   wxTheApp->CallOnInit();
