@@ -1,5 +1,6 @@
-// GoogleTest main of the dialog's suites: starts the toolkit with its GUI (under Xvfb in CI) and
-// the English texts of the built-in tables, keeps one event loop active, runs the tests.
+// GoogleTest main of the dialog parts' suites (also the control points'): starts the toolkit
+// with its GUI (under Xvfb in CI) and the English texts of the built-in tables, keeps one event
+// loop active, runs the tests.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,7 +26,7 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   wxApp::SetInstance(new wxApp());
   if (!wxEntryStart(argc, argv)) {
-    fprintf(stderr, "the dialog's tests need a display (run them under xvfb-run -a)\n");
+    fprintf(stderr, "these tests need a display (run them under xvfb-run -a)\n");
     return 1;
   }
   wxTheApp->CallOnInit();
