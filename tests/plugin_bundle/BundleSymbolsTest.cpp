@@ -19,7 +19,6 @@
 
 #include "standin/error.h"
 #include "standin/panel_ranges.h"
-
 #include "TestProcess.h"
 
 namespace fs = std::filesystem;
