@@ -870,6 +870,30 @@ TEST_F(PaletteWindowTest, FavouriteToggleAddsRemovesAndKeepsOtherPositions) {
   Shot(window, "palette_favourites");
 }
 
+// The shared fixture that the filter dialog's test reads too: the palette finds the same
+// favourites (the user's copy over the system copy, a last entry without its comma) and makes a
+// button for each that names one of its filters.
+TEST_F(PaletteWindowTest, FavouritesOfTheProductsFileAsTheFilterDialogReadsThem) {
+  const std::string fixture = std::string(std::getenv("TAV_SOURCE_DIR")) + "/tests/daub_palette_ui/favorites_fixture";
+  setenv("XDG_CONFIG_DIRS", (fixture + "/system").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (fixture + "/user").c_str(), 1);
+  owned.push_back(MakeSection("Lumen", "com.tavsoftware.lup3zurovivu", {{"All", 3}, {"Favourites", 0}}, "X"));
+  const char* names[] = {"Fog", "Foliage", "Vignette"};
+  for (size_t i = 0; i < 3; ++i) {
+    owned[0]->filters[i]->name = names[i];
+    owned[0]->filters[i]->params = {wxString("str:SelectedFilter=lup3::") + names[i]};
+  }
+  Build();
+  EXPECT_EQ((std::vector<wxString>{"str:SelectedFilter=lup3::Foliage", "str:SelectedFilter=",
+                                   "str:SelectedFilter=lup3::Vignette"}),
+            window->LoadFavorites(0));
+  ASSERT_EQ(5u, window->GetFilterButtons().size());
+  EXPECT_EQ(2, owned[0]->favoriteCount);
+  EXPECT_EQ("Foliage", Button(3)->GetFullLabel());
+  EXPECT_EQ("Vignette", Button(4)->GetFullLabel());
+  EXPECT_EQ((daub::ButtonRef{0, 2, 4, 1}), *window->FindRef(Button(2)->GetId()));
+}
+
 TEST_F(PaletteWindowTest, SeventeenthFavouriteIsRefusedWithAWarning) {
   owned.push_back(MakeSection("Effects", "com.test.fx", {{"A", 16}, {"B", 4}, {"Favourites", 0}}, "E"));
   Favourites("com.test.fx",

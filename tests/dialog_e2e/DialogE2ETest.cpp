@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -26,27 +24,15 @@
 #include "IPMFilterRegistry.h"
 #include "Localizer/Localizer.h"
 #include "standin/image_io.h"
+#include "TestProcess.h"
 
 namespace {
 
 using namespace standin;
 
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
+using tavtest::Env;
+using tavtest::ReadText;
+using Result = tavtest::ProcessResult;
 
 class DialogEndToEnd : public ::testing::Test {
  protected:
@@ -65,30 +51,9 @@ class DialogEndToEnd : public ::testing::Test {
   std::string P(const std::string& name) const { return dir + "/" + name; }
 
   Result Host(const std::vector<std::string>& args) {
-    const std::string outFile = P("stdout.txt"), errFile = P("stderr.txt");
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int o = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int e = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(o, STDOUT_FILENO);
-      dup2(e, STDERR_FILENO);
-      setenv("HOME", dir.c_str(), 1);
-      setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
-      setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
-      const std::string host = Env("TAVHOST");
-      std::vector<char*> argv{const_cast<char*>(host.c_str())};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(host.c_str(), argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    Result r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadText(outFile);
-    r.err = ReadText(errFile);
-    return r;
+    const std::string config = dir + "/config", data = dir + "/data";
+    return tavtest::RunHost(args, P("stdout.txt"), P("stderr.txt"),
+                            {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", config.c_str()}, {"XDG_DATA_HOME", data.c_str()}});
   }
 
   // Where the filter's row lies in the browser of the plug-in's dialog: the same registry (the

@@ -16,65 +16,32 @@
 #include "standin/colour.h"
 #include "standin/image_io.h"
 #include "standin/state_file.h"
+#include "TestProcess.h"
 
 namespace {
 
 using namespace standin;
 
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
+using tavtest::Coffee;
+using tavtest::Env;
+using tavtest::ReadText;
+using Result = tavtest::ProcessResult;
 
-std::string Tavhost() { return Env("TAVHOST"); }
 std::string TestPlugin() { return Env("TAV_TEST_PLUGINS_DIR") + "/tavtestfilter.plugin"; }
 std::string NoEntryPlugin() { return Env("TAV_TEST_PLUGINS_DIR") + "/tavnoentry.plugin"; }
-std::string Coffee() { return Env("TAV_SOURCE_DIR") + "/resources/samples/coffee.png"; }
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 bool Exists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
 }
 
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
-
 // Runs tavhost with the arguments; `unsetDisplay` and `path` change its environment only.
 Result RunHost(const std::vector<std::string>& args, const std::string& dir, bool unsetDisplay = false,
                const char* path = nullptr) {
-  const std::string outFile = dir + "/stdout.txt", errFile = dir + "/stderr.txt";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int o = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(o, STDOUT_FILENO);
-    dup2(e, STDERR_FILENO);
-    if (unsetDisplay) unsetenv("DISPLAY");
-    if (path) setenv("PATH", path, 1);
-    std::vector<char*> argv;
-    const std::string host = Tavhost();
-    argv.push_back(const_cast<char*>(host.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(host.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  Result r;
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = ReadText(outFile);
-  r.err = ReadText(errFile);
-  return r;
+  std::vector<tavtest::EnvChange> env;
+  if (unsetDisplay) env.emplace_back("DISPLAY", nullptr);
+  if (path) env.emplace_back("PATH", path);
+  return tavtest::RunHost(args, dir + "/stdout.txt", dir + "/stderr.txt", env);
 }
 
 class TavhostTest : public ::testing::Test {

@@ -1,8 +1,6 @@
 // The filter plug-in's entry end to end: tavhost loads the bundles, runs About, and runs, repeats
 // and plays a filter on the sample photograph through the real entry.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,27 +11,15 @@
 #include <vector>
 
 #include "standin/image_io.h"
+#include "TestProcess.h"
 
 namespace {
 
 using namespace standin;
 
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
+using tavtest::Env;
+using tavtest::ReadText;
+using Result = tavtest::ProcessResult;
 
 class PluginEndToEnd : public ::testing::Test {
  protected:
@@ -46,30 +32,9 @@ class PluginEndToEnd : public ::testing::Test {
 
   // Runs tavhost with HOME in the test folder; `display` replaces DISPLAY when given.
   Result Host(const std::vector<std::string>& args, const char* display = nullptr) {
-    const std::string outFile = P("stdout.txt"), errFile = P("stderr.txt");
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int o = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int e = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(o, STDOUT_FILENO);
-      dup2(e, STDERR_FILENO);
-      setenv("HOME", dir.c_str(), 1);
-      unsetenv("XDG_CONFIG_HOME");
-      if (display) setenv("DISPLAY", display, 1);
-      const std::string host = Env("TAVHOST");
-      std::vector<char*> argv{const_cast<char*>(host.c_str())};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(host.c_str(), argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    Result r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadText(outFile);
-    r.err = ReadText(errFile);
-    return r;
+    std::vector<tavtest::EnvChange> env{{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", nullptr}};
+    if (display) env.emplace_back("DISPLAY", display);
+    return tavtest::RunHost(args, P("stdout.txt"), P("stderr.txt"), env);
   }
 
   std::string dir;

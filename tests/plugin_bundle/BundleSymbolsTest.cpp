@@ -19,15 +19,13 @@
 
 #include "standin/error.h"
 #include "standin/panel_ranges.h"
+#include "TestProcess.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
+using tavtest::Env;
 
 std::string BundleLibrary() { return Env("TAV_PLUGINS_DIR") + "/lup3zurovivu.plugin/lup3zurovivu.so"; }
 

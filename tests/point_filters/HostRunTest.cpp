@@ -2,9 +2,7 @@
 // photo at 8 and 16 bits, and plays it with one parameter changed by a script. The host's result
 // must be the filter's own render of the photo (exactly at 8 bits; at 16 bits within the host's
 // rounding of its 0..32768 samples), and the descriptor must report the filter applied.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <wx/filename.h>
 #include <wx/init.h>
@@ -24,6 +22,7 @@
 #include "ipmModule.h"
 #include "standin/colour.h"
 #include "standin/image_io.h"
+#include "SamplePhotos.h"
 
 namespace {
 
@@ -36,12 +35,9 @@ class ToolkitEnvironment : public ::testing::Environment {
 };
 const ::testing::Environment* const kToolkit = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
 
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
-std::string Coffee() { return Env("TAV_SOURCE_DIR") + "/resources/samples/coffee.png"; }
+using tavtest::Coffee;
+using tavtest::Env;
+using tavtest::ReadText;
 
 std::string WorkDir() {
   std::string dir = Env("TAV_BINARY_DIR") + "/point_filters_host_run";
@@ -50,30 +46,7 @@ std::string WorkDir() {
 }
 
 // Runs tavhost with the arguments (no shell), its output in log; the exit code.
-int RunHost(std::vector<std::string> args, const std::string& log) {
-  args.insert(args.begin(), Env("TAVHOST"));
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(fd, STDOUT_FILENO);
-    dup2(fd, STDERR_FILENO);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+int RunHost(const std::vector<std::string>& args, const std::string& log) { return tavtest::RunHost(args, log, log).code; }
 
 // The filter's own render of the photo through the built-in host record, with one parameter
 // changed when name is given.
@@ -108,18 +81,7 @@ int MaxDifference(const std::string& path, Planes& want) {
   return worst;
 }
 
-// The photo as a 16-bit file (each 8-bit value s as the file value s x 257), for the 16-bit runs.
-std::string Coffee16() {
-  const std::string path = WorkDir() + "/coffee16.png";
-  const standin::Image photo = standin::ReadImageFile(Coffee()).layer;
-  standin::Image wide = standin::Image::Make(photo.width, photo.height, 16, kPlColourRGB, false);
-  for (int k = 0; k < 3; ++k)
-    for (int32_t y = 0; y < photo.height; ++y)
-      for (int32_t x = 0; x < photo.width; ++x)
-        wide.planes[size_t(k)].Set(x, y, standin::FileToHost16(uint16_t(photo.planes[size_t(k)].At(x, y) * 257)));
-  standin::WriteImageFile(path, wide);
-  return path;
-}
+std::string Coffee16() { return tavtest::Coffee16(WorkDir()); }
 
 class HostRun : public testing::TestWithParam<Play> {};
 
