@@ -1,4 +1,5 @@
 // The bundle's one exported symbol: the automation entry, under the name "main".
+#include "AboutBox.h"
 #include "DaubTool.h"
 #include "HostEvents.h"
 #include "PaletteEntry.h"
@@ -14,5 +15,9 @@ namespace {
 
 // The notifier makes the palette window through this factory on the host's first "Ntfy".
 const bool kWindowFactoryInstalled = (daub::SetPaletteWindowFactory(daub::CreateDaubTool), true);
+
+// The host's About request shows the about box, without a parent.
+void ShowAboutForHost(const BasicSuite* basic) { daub::ShowAboutBox(nullptr, basic); }
+const bool kAboutBoxInstalled = (daub::SetAboutBoxFunction(ShowAboutForHost), true);
 
 }  // namespace

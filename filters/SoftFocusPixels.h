@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "PixelLanes.h"
 #include "SoftGlowFrame.h"
 #include "ToneCurve.h"
 
@@ -60,6 +61,28 @@ struct GlamourPixel {
       out[c] = x;
     }
   }
+
+#if defined(__SSE2__)
+  // Four pixels. With curves of 0..2047 and the sliders in range every factor fits 16 bits
+  // (x within -832..2879, g within +-3103) and the quotients by 2^n are shifts; the division by
+  // 33 has dividends below 2^22.
+  void Step4(int32_t, __m128i v[3], const __m128i* S) const {
+    using namespace tav::point::lanes;
+    const __m128i b[3] = {Look(base, S[0]), Look(base, S[1]), Look(base, S[2])};
+    const __m128i mb = _mm_srai_epi32(Add(Add(b[0], _mm_slli_epi32(b[1], 1)), b[2]), 2);
+    const __m128i mo = _mm_srai_epi32(Add(Add(v[0], _mm_slli_epi32(v[1], 1)), v[2]), 2);
+    const Divisor d33(33);
+    for (int c = 0; c < 3; ++c) {
+      const __m128i i = Add(mb, QuotientPow2<6>(Mul16(Sub(b[c], mb), Set(s))));
+      const __m128i g = QuotientBy(Mul16(Set(glow), Sub(Look(glowCurve[c], i), Set(1024))), d33);
+      const __m128i x = Add(mo, QuotientPow2<7>(Mul16(Sub(v[c], mo), Set(t))));
+      const __m128i up = QuotientPow2<7>(Mul16(Sub(Set(2048), x), Set(128 - protectHighlights)));
+      const __m128i down = QuotientPow2<7>(Mul16(x, Set(128 - protectShadows)));
+      const __m128i lift = Select(_mm_cmpgt_epi32(g, _mm_setzero_si128()), up, down);
+      v[c] = Look(base, Add(x, QuotientPow2<11>(Mul16(g, lift))));
+    }
+  }
+#endif
 };
 
 // Glamour's curves from the glow temperature (-100..100).
@@ -97,6 +120,24 @@ struct FogPixel {
       v[c] = (fog * k + v[c] * w) / 2048;
     }
   }
+
+#if defined(__SSE2__)
+  // Four pixels, their offsets drawn lane after lane as the scalar loop draws them. The fog value
+  // (at most 2594) and the weights (at most 2048) fit 16 bits.
+  void Step4(int32_t, __m128i v[3], const __m128i* s) {
+    using namespace tav::point::lanes;
+    alignas(16) int32_t offset[4];
+    for (int l = 0; l < 4; ++l) {
+      const int32_t g1 = random.Next(), g2 = random.Next();
+      offset[l] = g1 % 50 + g2 % 50 - 50;
+    }
+    const __m128i n = _mm_load_si128(reinterpret_cast<const __m128i*>(offset));
+    for (int c = 0; c < 3; ++c) {
+      const __m128i fog = Add(Add(Set(base), QuotientPow2<1>(Look(protect, s[c]))), n);
+      v[c] = QuotientPow2<11>(Add(Mul16(fog, Set(k)), Mul16(v[c], Set(w))));
+    }
+  }
+#endif
 };
 
 // Method 3: the flat fog value 2000, no blurred copy and no random offset.
@@ -107,6 +148,13 @@ struct FlatFogPixel {
   void operator()(int32_t, int32_t v[3], const int32_t*) const {
     for (int c = 0; c < 3; ++c) v[c] = (2000 * k + v[c] * w) / 2048;
   }
+
+#if defined(__SSE2__)
+  void Step4(int32_t, __m128i v[3], const __m128i*) const {
+    using namespace tav::point::lanes;
+    for (int c = 0; c < 3; ++c) v[c] = QuotientPow2<11>(Add(Set(2000 * k), Mul16(v[c], Set(w))));
+  }
+#endif
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -148,6 +196,41 @@ struct SkinPixel {
     for (int c = 0; c < 3; ++c)
       v[c] = B3[c] + ((v[c] - B1[c]) * f) / 100 + SoftBand(B1[c] - B2[c], k3) + SoftBand(B2[c] - B3[c], k4);
   }
+
+#if defined(__SSE2__)
+  // Four pixels. The weights and the kept detail in lanes (every factor within 16 bits, the
+  // dividends below 2^22, 40 x d below 2^24 for the division by reach + 20); the bands' arc
+  // tangents lane by lane through the same library call as the scalar step.
+  void Step4(int32_t, __m128i v[3], const __m128i* b) const {
+    using namespace tav::point::lanes;
+    const __m128i* B1 = b;
+    const __m128i* B2 = b + 3;
+    const __m128i* B3 = b + 6;
+    const int32_t sm = (sr + sg + sb) / 3;
+    const __m128i eRG = Sub(QuotientPow2<3>(Sub(B1[0], B1[1])), Set(sr - sg));
+    const __m128i eM = Sub(QuotientBy(Add(Add(B1[0], B1[1]), B1[2]), Divisor(24)), Set(sm));
+    const __m128i eRB = Sub(QuotientPow2<3>(Sub(B1[0], B1[2])), Set(sr - sb));
+    const __m128i d = Add(Add(Abs(_mm_slli_epi32(eRG, 1)), Abs(eM)), Abs(_mm_slli_epi32(eRB, 1)));
+    __m128i w = Limit(Sub(Set(120), Quotient(Float(Mul16(Set(40), d)), _mm_set1_ps(float(reach + 20)))), 0, 100);
+    if (reach >= 95) w = Set(100);
+    const Divisor hundred(100), twenty(20);
+    const __m128i f = Sub(Set(100), QuotientBy(Mul16(Set(t2), w), hundred));
+    alignas(16) int32_t k3[4], k4[4], fine[3][4], medium[3][4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(k3), Add(QuotientBy(Mul16(Set(t3), w), twenty), Set(1)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(k4), Add(QuotientBy(Mul16(Set(t4), w), twenty), Set(1)));
+    for (int c = 0; c < 3; ++c) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(fine[c]), Sub(B1[c], B2[c]));
+      _mm_store_si128(reinterpret_cast<__m128i*>(medium[c]), Sub(B2[c], B3[c]));
+      for (int l = 0; l < 4; ++l) {
+        fine[c][l] = SoftBand(fine[c][l], k3[l]);
+        medium[c][l] = SoftBand(medium[c][l], k4[l]);
+      }
+      const __m128i kept = Add(B3[c], QuotientBy(Mul16(Sub(v[c], B1[c]), f), hundred));
+      v[c] = Add(Add(kept, _mm_load_si128(reinterpret_cast<const __m128i*>(fine[c]))),
+                 _mm_load_si128(reinterpret_cast<const __m128i*>(medium[c])));
+    }
+  }
+#endif
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -179,6 +262,31 @@ struct DuplexPixel {
       v[c] = (p * y) / q;
     }
   }
+
+#if defined(__SSE2__)
+  // Four pixels. With curves of 0..2047, sliders in range and a tint of 8-bit channels (within
+  // -73..328) every factor fits 16 bits and the dividends by constants stay below 2^22; p x y may
+  // pass 2^24, so the last quotient is taken in double.
+  void Step4(int32_t, __m128i v[3], const __m128i* S) const {
+    using namespace tav::point::lanes;
+    const Divisor hundred(100);
+    __m128i x[3];
+    for (int c = 0; c < 3; ++c) {
+      const __m128i a = Look(protect, v[c]);
+      const __m128i blurred = QuotientPow2<11>(Mul16(S[c], a));
+      x[c] = Look(diffusionCurve, QuotientBy(Add(Mul16(Set(diffusion), blurred), Mul16(a, Set(100 - diffusion))), hundred));
+    }
+    const __m128i L = QuotientBy(Add(Add(_mm_slli_epi32(x[0], 1), x[1]), x[2]), Divisor(3));
+    const __m128i e = Look(contrast, L);
+    const __m128i q = Max(L, Set(3));
+    const Divisor seventy(70), d135(135);
+    for (int c = 0; c < 3; ++c) {
+      const __m128i y = Add(L, QuotientBy(Mul16(Sub(x[c], L), Set(saturation)), seventy));
+      const __m128i p = QuotientBy(Mul16(Set(tint[c]), e), d135);
+      v[c] = QuotientWide(Mul16(p, y), q);
+    }
+  }
+#endif
 };
 
 // The tint of a colour (8-bit channels) at Strength (0..100).
@@ -238,6 +346,38 @@ struct SoftFocusPixel {
     }
   }
   static int32_t OnCurve(int64_t i) { return int32_t(i < -2048 ? -2048 : i > 4094 ? 4094 : i); }
+
+#if defined(__SSE2__)
+  // Four pixels, their jitter drawn lane after lane as the scalar loop draws it. The jitter is
+  // held within +-16384: every index it moves (by at most 2047, or 8192 when halved) then falls
+  // off the same end of the curve as the 64-bit value would. o x (o + 2b) stays below 2^24 for
+  // the single-precision quotient by 6144; the other dividends below 2^22.
+  void Step4(int32_t, __m128i v[3], const __m128i* S) {
+    using namespace tav::point::lanes;
+    alignas(16) int32_t jitter[4];
+    for (int l = 0; l < 4; ++l) {
+      const int32_t g1 = random.Next(), g2 = random.Next();
+      const int64_t n = int64_t(g1 % range.r) + int64_t(g2 % range.r) - 2 * int64_t(range.h);
+      jitter[l] = int32_t(n < -16384 ? -16384 : n > 16384 ? 16384 : n);
+    }
+    const __m128i n = _mm_load_si128(reinterpret_cast<const __m128i*>(jitter));
+    const Divisor three(3), eighty(80);
+    for (int c = 0; c < 3; ++c) {
+      const __m128i o = Look(brightness, v[c]);
+      const __m128i b = S[c];
+      const __m128i spread = Add(o, _mm_slli_epi32(b, 1));
+      __m128i t;
+      if (!diffusion) {
+        const __m128i i = Add(n, QuotientPow2<1>(Add(QuotientBy(spread, three), Max(o, b))));
+        t = Look(protect, Limit(i, -2048, 4094));
+      } else {
+        const __m128i i = Add(Quotient(Float(Mul16(o, spread)), _mm_set1_ps(6144.0f)), QuotientPow2<1>(n));
+        t = QuotientPow2<1>(Add(b, Look(protect, Limit(i, -2048, 4094))));
+      }
+      v[c] = Look(soft, QuotientBy(Add(Mul16(t, Set(m)), Mul16(o, Set(w))), eighty));
+    }
+  }
+#endif
 };
 
 // Classical Soft Focus's curves from its sliders and style.

@@ -57,6 +57,37 @@ struct PastelPixel {
     const int32_t t = ((2047 - protect[blurred]) * x1) / 2048;
     return diffusion[(amount * t + x1 * (100 - amount)) / 100];
   }
+
+#if defined(__SSE2__)
+  // Four pixels. With curves of 0..2047 every factor fits 16 bits, the dividends by constants stay
+  // below 2^22 (at most 160 x 2047), and Rn below 2^24 (2113 x 4606), so the lane quotients are
+  // exact.
+  void Step4(int32_t, __m128i v[3], const __m128i* s) const {
+    using namespace tav::point::lanes;
+    const __m128i white = Set(2047);
+    const __m128i pb = Look(protect, v[2]);
+    const __m128i X[3] = {Sub(white, Look(protect, v[0])), Sub(white, Look(protect, v[1])),
+                          Sub(white, QuotientPow2<2>(Add(pb, _mm_slli_epi32(pb, 2))))};
+    __m128i X2[3];
+    for (int c = 0; c < 3; ++c) X2[c] = Diffuse4(X[c], s[c]);
+    const __m128i L = Limit(_mm_srai_epi32(Add(Add(_mm_slli_epi32(X2[0], 1), X2[1]), X2[2]), 2), -1000, 3000);
+    const __m128i M = Look(contrast, L);
+    const Divisor sixty(60), spread(155);
+    const int32_t f[3] = {fR, 140, fB};
+    const __m128 d = Float(Max(L, Set(3)));
+    for (int c = 0; c < 3; ++c) {
+      const __m128i X3 = Add(L, QuotientBy(Mul16(Sub(X2[c], L), Set(k)), sixty));
+      const __m128i n = Mul16(QuotientBy(Mul16(Set(f[c]), M), spread), X3);
+      v[c] = Sub(white, Quotient(Float(n), d));
+    }
+  }
+  __m128i Diffuse4(__m128i x1, __m128i blurred) const {
+    using namespace tav::point::lanes;
+    const __m128i t = QuotientPow2<11>(Mul16(Sub(Set(2047), Look(protect, blurred)), x1));
+    const __m128i mixed = Add(Mul16(Set(amount), t), Mul16(x1, Set(100 - amount)));
+    return Look(diffusion, QuotientBy(mixed, Divisor(100)));
+  }
+#endif
 };
 
 // Pastel's curves from its sliders (0..100): protection P, contrast K, diffusion D.
@@ -145,6 +176,50 @@ struct OldPhotoPixel {
   // Values far above white are looked up at 2000, far below black at -10.
   static int32_t Fold(int32_t o) { return o > 3000 ? 2000 : o < -1000 ? -10 : o; }
   int32_t Tone(int32_t o) const { return brightness[protect[o]]; }
+
+#if defined(__SSE2__)
+  // Four pixels, their grain drawn lane after lane as the scalar loop draws it. The noise may be
+  // far from 0 at a large grain and scale, so the saturation mix multiplies in 32 bits and
+  // divides in double; q's product by 100 (up to 4.2 x 10^8) is divided in double too. The rest
+  // stays below 2^22 (L x 2048 below 2^24 for the division by D).
+  void Step4(int32_t, __m128i v[3], const __m128i* s) {
+    using namespace tav::point::lanes;
+    alignas(16) int32_t noise[4];
+    for (int l = 0; l < 4; ++l) {
+      const int32_t u1 = random.Next(), u2 = random.Next(), u3 = random.Next();
+      noise[l] = u1 % range.m + u2 % range.m + u3 % range.m - 3 * range.h;
+    }
+    const __m128i n = _mm_load_si128(reinterpret_cast<const __m128i*>(noise));
+    const __m128i L = _mm_srai_epi32(Add(Add(v[0], _mm_slli_epi32(v[1], 1)), v[2]), 2);
+    __m128i D = _mm_srai_epi32(Add(s[1], s[2]), 1);
+    D = Select(_mm_cmpgt_epi32(D, _mm_setzero_si128()), D, Set(1));
+    const __m128i ratio = Quotient(Float(_mm_slli_epi32(L, 11)), Float(D));
+    const __m128i q = QuotientWide(Times100(ratio), Add(L, Set(4)));
+    const __m128i G = Select(_mm_cmplt_epi32(q, Set(100)), Set(100), Select(_mm_cmpgt_epi32(q, Set(gainCap)), Set(gainCap), q));
+    const __m128i k = QuotientPow2<11>(Add(Mul16(G, Sub(Set(2048), L)), Mul16(Set(100), L)));
+    const Divisor hundred(100);
+    __m128i x[3];
+    for (int c = 0; c < 3; ++c) x[c] = Add(QuotientBy(Mul16(v[c], k), hundred), n);
+    const __m128i Y = QuotientPow2<2>(Add(Add(x[0], _mm_slli_epi32(x[1], 1)), x[2]));
+    const __m128i grey = Mul32(Y, 100 - saturation);
+    const int32_t* const curves[3] = {red, green, blue};
+    for (int c = 0; c < 3; ++c) {
+      const __m128i o = QuotientWide(Add(grey, Mul32(x[c], saturation)), 100);
+      const __m128i folded = Select(_mm_cmpgt_epi32(o, Set(3000)), Set(2000),
+                                    Select(_mm_cmplt_epi32(o, Set(-1000)), Set(-10), o));
+      v[c] = Look(curves[c], Look(brightness, Look(protect, folded)));
+    }
+  }
+  // a x 100 and a x m in 32 bits, wrapping as the scalar product would (it never does here).
+  static __m128i Times100(__m128i a) { return Mul32(a, 100); }
+  static __m128i Mul32(__m128i a, int32_t m) {
+    const __m128i b = _mm_set1_epi32(m);
+    const __m128i even = _mm_mul_epu32(a, b);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), b);
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                              _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+  }
+#endif
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -186,6 +261,48 @@ struct MondayMorningPixel {
       v[k] = 8 * M;
     }
   }
+
+#if defined(__SSE2__)
+  // Four pixels, their grain drawn lane after lane as the scalar loop draws it. The protected
+  // values are at most 255 after the shift, so every product fits 16-bit factors and every
+  // dividend stays below 2^22 (at most 255 x 255 + 100 x 255 x ...: 65025 and 56100 x 160 / 120).
+  void Step4(int32_t, __m128i v[3], const __m128i* s) {
+    using namespace tav::point::lanes;
+    alignas(16) int32_t grain[4];
+    for (int l = 0; l < 4; ++l) {
+      const int32_t d1 = random.Next(), d2 = random.Next();
+      grain[l] = d1 % span + d2 % span - 2 * bias;
+    }
+    const __m128i n = _mm_load_si128(reinterpret_cast<const __m128i*>(grain));
+    Tone4(v, s);
+    for (int k = 0; k < 3; ++k) v[k] = Add(v[k], n);
+  }
+  void Tone4(__m128i v[3], const __m128i* s) const {
+    using namespace tav::point::lanes;
+    __m128i P[3];
+    for (int k = 0; k < 3; ++k)
+      P[k] = QuotientBy(Mul16(_mm_srai_epi32(Look(protect, v[k]), 3), _mm_srai_epi32(Look(protect, s[k]), 3)),
+                        Divisor(255));
+    const __m128i Z = _mm_srai_epi32(Add(Add(_mm_slli_epi32(P[0], 1), P[1]), P[2]), 2);
+    const __m128i G = Mul16(Z, Set(120 - color));
+    const __m128i lift = Set(brightness + 60);
+    const Divisor d120(120), d45(45);
+    if (colorSet == 0) {
+      for (int k = 0; k < 3; ++k) {
+        const __m128i a = QuotientBy(Add(G, Mul16(Set(color), P[k])), d120);
+        v[k] = _mm_slli_epi32(QuotientBy(Mul16(a, lift), d45), 3);
+      }
+      return;
+    }
+    static constexpr int32_t kTint[4][3] = {{0, 2500, 5100}, {2200, 4400, 600}, {2800, 3200, 1000}, {4400, 400, 2600}};
+    const int32_t* K = kTint[colorSet >= 1 && colorSet <= 3 ? colorSet - 1 : 3];
+    for (int k = 0; k < 3; ++k) {
+      const __m128i T = QuotientBy(Add(Mul16(Set(80), P[k]), Set(K[k])), Divisor(100));
+      const __m128i a = QuotientBy(Add(G, Mul16(Set(color), T)), d120);
+      v[k] = _mm_slli_epi32(Limit(QuotientBy(Mul16(a, lift), d45), 0, 255), 3);
+    }
+  }
+#endif
 };
 
 // The grain's span V and bias B for Grain (0..100) at a scale: n = (d1 mod V) + (d2 mod V) - 2B.
@@ -242,6 +359,45 @@ struct MidnightPixel {
       v[c] = contrast[p];  // 0..2047: the frame's conversion writes it unchanged
     }
   }
+
+#if defined(__SSE2__)
+  // Four pixels. The neutral mix is the same double product and sum, two lanes at a time. With
+  // curves of 0..2047 and Color 0..100, C and J stay within 16 bits and J x C and
+  // (k x color + A) x L below 2^24, so the single-precision quotients are exact.
+  void Step4(int32_t, __m128i v[3], const __m128i* s) const {
+    using namespace tav::point::lanes;
+    __m128i B[3], I[3];
+    for (int c = 0; c < 3; ++c) {
+      B[c] = Look(protect, s[c]);
+      I[c] = Add(Look(protect, v[c]), Set(50));
+    }
+    const __m128i L = _mm_srai_epi32(Add(Add(B[0], _mm_slli_epi32(B[1], 1)), B[2]), 2);
+    const __m128i M = _mm_srai_epi32(Add(Add(I[0], _mm_slli_epi32(I[1], 1)), I[2]), 2);
+    const __m128 divisor = _mm_set1_ps(float(D));
+    for (int c = 0; c < 3; ++c) {
+      __m128i C, J;
+      if (neutral) {
+        C = Mix4(Sub(B[c], L), L);
+        J = Mix4(Sub(I[c], M), M);
+      } else {
+        C = Quotient(Float(Mul16(Set(k[c] * color + A), L)), _mm_set1_ps(float(Dv)));
+        J = I[c];
+      }
+      const __m128i p = Limit(Quotient(Float(Mul16(J, C)), divisor), -1000, 3048);
+      v[c] = Look(contrast, p);
+    }
+  }
+  // MidnightMix on four lanes: the product rounded, then the sum rounded, then truncated.
+  __m128i Mix4(__m128i d, __m128i base) const {
+    const __m128d factor = _mm_set1_pd(f);
+    const auto half = [&](__m128i dd, __m128i bb) {
+      return _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(dd), factor), _mm_cvtepi32_pd(bb)));
+    };
+    const __m128i low = half(d, base);
+    const __m128i high = half(_mm_shuffle_epi32(d, _MM_SHUFFLE(1, 0, 3, 2)), _mm_shuffle_epi32(base, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm_unpacklo_epi64(low, high);
+  }
+#endif
 };
 
 // The pixel of a colour style (0..4; greater values neutral, negative ones the plain tint),
@@ -287,6 +443,43 @@ struct LowkeyPixel {
       v[c] = (o * f + (100 - o) * p[c]) / 100;
     }
   }
+
+#if defined(__SSE2__)
+  // Four pixels. The glow mix and the spread stay below 2^22; f can reach several million where
+  // L is small, so k x e and the final mix are divided in double.
+  void Step4(int32_t, __m128i v[3], const __m128i* y) const {
+    using namespace tav::point::lanes;
+    __m128i p[3], g[3];
+    const Divisor hundred(100);
+    for (int c = 0; c < 3; ++c) {
+      p[c] = Look(protect, v[c]);
+      const __m128i t = QuotientPow2<11>(Mul16(Look(protect, y[c]), p[c]));
+      g[c] = Look(gamma, QuotientBy(Add(Mul16(Set(w), t), Mul16(Set(100 - w), p[c])), hundred));
+    }
+    const __m128i L = Limit(_mm_srai_epi32(Add(Add(_mm_slli_epi32(g[0], 1), g[1]), g[2]), 2), -1000, 3000);
+    const __m128i k = QuotientBy(Mul16(Look(midtone, L), Set(140)), Divisor(155));
+    const __m128i d = Max(L, Set(3));
+    const Divisor thirty(30);
+    for (int c = 0; c < 3; ++c) {
+      const __m128i e = Add(L, QuotientBy(Mul16(Sub(g[c], L), Set(s)), thirty));
+      const __m128i f = QuotientWide(Mul16(k, e), d);
+      v[c] = KeyMix(f, p[c], o);
+    }
+  }
+  // (o x f + (100 - o) x p) / 100 for f of any size the steps give (below 2^23 in magnitude).
+  static __m128i KeyMix(__m128i f, __m128i p, int32_t o) {
+    using namespace tav::point::lanes;
+    const __m128d od = _mm_set1_pd(double(o)), rest = _mm_set1_pd(double(100 - o)), hundred = _mm_set1_pd(100.0);
+    // In double the products and their sum are exact integers (below 2^53), as in 32 bits.
+    const auto half = [&](__m128i ff, __m128i pp) {
+      const __m128d sum = _mm_add_pd(_mm_mul_pd(od, _mm_cvtepi32_pd(ff)), _mm_mul_pd(rest, _mm_cvtepi32_pd(pp)));
+      return _mm_cvttpd_epi32(_mm_div_pd(sum, hundred));
+    };
+    const __m128i low = half(f, p);
+    const __m128i high = half(_mm_shuffle_epi32(f, _MM_SHUFFLE(1, 0, 3, 2)), _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm_unpacklo_epi64(low, high);
+  }
+#endif
 };
 
 struct HighkeyPixel {
@@ -320,6 +513,31 @@ struct HighkeyPixel {
       v[c] = 2047 - (o * f + (100 - o) * back[c]) / 100;
     }
   }
+
+#if defined(__SSE2__)
+  // Four pixels, as Lowkey's: a[2] down to -511 keeps every factor within 16 bits.
+  void Step4(int32_t, __m128i v[3], const __m128i* y) const {
+    using namespace tav::point::lanes;
+    const __m128i white = Set(2047);
+    const __m128i p[3] = {Look(protect, v[0]), Look(protect, v[1]), Look(protect, v[2])};
+    const __m128i a[3] = {Sub(white, p[0]), Sub(white, p[1]),
+                          Sub(white, QuotientPow2<2>(Add(p[2], _mm_slli_epi32(p[2], 2))))};
+    __m128i g[3];
+    const Divisor hundred(100);
+    for (int c = 0; c < 3; ++c) {
+      const __m128i t = QuotientPow2<11>(Mul16(Sub(white, Look(protect, y[c])), a[c]));
+      g[c] = Look(gamma, QuotientBy(Add(Mul16(Set(w), t), Mul16(Set(100 - w), a[c])), hundred));
+    }
+    const __m128i L = Limit(_mm_srai_epi32(Add(Add(_mm_slli_epi32(g[0], 1), g[1]), g[2]), 2), -1000, 3000);
+    const __m128i k = QuotientBy(Mul16(Look(midtone, L), Set(140)), Divisor(155));
+    const __m128i d = Max(L, Set(3));
+    const __m128i e[3] = {Add(L, QuotientBy(Mul16(Sub(g[0], L), Set(s)), Divisor(22))),
+                          Add(L, QuotientBy(Mul16(Sub(g[1], L), Set(s)), Divisor(30))),
+                          Add(L, QuotientBy(Mul16(Sub(g[2], L), Set(s)), Divisor(30)))};
+    const __m128i back[3] = {a[0], a[1], Sub(white, p[2])};
+    for (int c = 0; c < 3; ++c) v[c] = Sub(white, LowkeyPixel::KeyMix(QuotientWide(Mul16(k, e[c]), d), back[c], o));
+  }
+#endif
 };
 
 // The curves of Lowkey and Highkey: the protection that maps 1024 back to 1024, the midtone
@@ -421,35 +639,43 @@ struct InfraredPixel {
     return Add(Sub(Add(Add(m, Set(30 * s2 - 1500)), toward), away), Quotient(Set(4000 * s3), d));
   }
 
+  // Grey on four pixels from their scaled values (after the glow, where there is one).
+  __m128i Grey4(__m128i vR, __m128i vG, __m128i vB) const {
+    using namespace tav::point::lanes;
+    const __m128i sum = Add(Add(vR, vG), vB);
+    const __m128i m = QuotientBy(sum, Divisor(3));
+    const __m128i d = Highlight4(sum);
+    const __m128 cf = _mm_set1_ps(float(c));
+    const Divisor twenty(20);
+    __m128i N;
+    switch (method - 1) {
+      case 0:
+      case 1: N = Method1x4(m, vR, vG, vB, d); break;
+      case 2:
+        N = Add(Sub(Set(30 * s2), QuotientBy(_mm_mul_ps(Float(Sub(vB, vG)), cf), twenty)),
+                Sub(Quotient(Set(8000 * s3), d), Set(476)));
+        break;
+      case 3:
+        N = Add(Sub(Set(30 * s2), QuotientBy(_mm_mul_ps(Float(Sub(vB, m)), cf), twenty)),
+                Sub(Quotient(Set(8000 * s3), d), Set(476)));
+        break;
+      default: N = m; break;
+    }
+    return Look(contrast, Look(protect, Clamp4(N)));
+  }
+  __m128i Scaled4(__m128i x) const {
+    using namespace tav::point::lanes;
+    return QuotientBy(_mm_mul_ps(Float(x), _mm_set1_ps(float(g))), Divisor(200));
+  }
+
   void Step4(__m128i& r, __m128i& gr, __m128i& b) const {
     using namespace tav::point::lanes;
-    const __m128 gf = _mm_set1_ps(float(g));
-    const Divisor three(3), ten(10), twenty(20), twoHundred(200);
-    const auto scaled = [&](__m128i x) { return QuotientBy(_mm_mul_ps(Float(x), gf), twoHundred); };
+    const Divisor three(3), ten(10);
     if (method <= 4) {
-      const __m128i vR = scaled(r), vG = scaled(gr), vB = scaled(b);
-      const __m128i sum = Add(Add(vR, vG), vB);
-      const __m128i m = QuotientBy(sum, three);
-      const __m128i d = Highlight4(sum);
-      const __m128 cf = _mm_set1_ps(float(c));
-      __m128i N;
-      switch (method - 1) {
-        case 0:
-        case 1: N = Method1x4(m, vR, vG, vB, d); break;
-        case 2:
-          N = Add(Sub(Set(30 * s2), QuotientBy(_mm_mul_ps(Float(Sub(vB, vG)), cf), twenty)),
-                  Sub(Quotient(Set(8000 * s3), d), Set(476)));
-          break;
-        case 3:
-          N = Add(Sub(Set(30 * s2), QuotientBy(_mm_mul_ps(Float(Sub(vB, m)), cf), twenty)),
-                  Sub(Quotient(Set(8000 * s3), d), Set(476)));
-          break;
-        default: N = m; break;
-      }
-      r = gr = b = Look(contrast, Look(protect, Clamp4(N)));
+      r = gr = b = Grey4(Scaled4(r), Scaled4(gr), Scaled4(b));
       return;
     }
-    const __m128i uR = scaled(Look(protect, r)), uG = scaled(Look(protect, gr)), uB = scaled(Look(protect, b));
+    const __m128i uR = Scaled4(Look(protect, r)), uG = Scaled4(Look(protect, gr)), uB = Scaled4(Look(protect, b));
     const __m128i sum = Add(Add(uR, uG), uB);
     const __m128i m = QuotientBy(sum, three);
     const __m128i L = Method1x4(m, uR, uG, uB, Highlight4(sum));
@@ -479,6 +705,20 @@ struct InfraredPixel {
   // The soft-glow frame's form: black-and-white method 2 with the blur in s.
   void Row(int32_t) {}
   void operator()(int32_t, int32_t v[3], const int32_t* s) const { v[0] = v[1] = v[2] = Grey(v[0], v[1], v[2], s); }
+
+#if defined(__SSE2__)
+  // The same on four pixels: the glow mix stays below 2^22 (6 x 2558).
+  void Step4(int32_t, __m128i v[3], const __m128i* s) const {
+    using namespace tav::point::lanes;
+    const Divisor five(5);
+    __m128i x[3];
+    for (int k = 0; k < 3; ++k) {
+      const __m128i half = Add(QuotientPow2<1>(Scaled4(v[k])), QuotientPow2<1>(s[k]));
+      x[k] = QuotientBy(Mul16(Set(6), half), five);
+    }
+    v[0] = v[1] = v[2] = Grey4(x[0], x[1], x[2]);
+  }
+#endif
 };
 
 // Infrared Film's protection (divisor 3 for the colour methods, 5 for black and white) and its

@@ -9,7 +9,7 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
-#include "Favorites.h"
+#include "FavoritesFile.h"
 #include "FilterBtnPanel.h"
 #include "FoldPanel.h"
 #include "Localizer/Localizer.h"
@@ -28,6 +28,8 @@
 #include "pl/test_hooks.h"
 
 namespace daub {
+
+const char kSelectedFilterPrefix[] = "str:SelectedFilter=";
 
 wxBEGIN_EVENT_TABLE(DaubTool, DialogBase)
   EVT_BUTTON(wxID_ICONIZE_FRAME, DaubTool::OnCollapse)
@@ -158,9 +160,11 @@ DaubTool::DaubTool(wxWindow* parent, const BasicSuite* basic, const PaletteHostC
   SetSize(-1, -1, std::max(minWidth, client.x), client.y, 0);
   // Floats over the host's document windows: the stay-on-top style asks the window manager for it.
   pl::test::Calls::Record("SetFloatingLevel 5");
+  RegisterScriptCommands(true);
 }
 
 DaubTool::~DaubTool() {
+  RegisterScriptCommands(false);
   if (wxConfigBase* prefs = Preferences()) {
     SaveGeometry(prefs, "");
     prefs->Flush();
@@ -518,19 +522,16 @@ void DaubTool::SelectFilterButton(int32_t position) {
 std::vector<wxString> DaubTool::LoadFavorites(int32_t s) const {
   std::vector<wxString> list;
   if (s < 0 || s >= int32_t(sections.size())) return list;
-  for (const wxString& id : SplitFavoriteFilters(ReadFavoriteFilters(sections[size_t(s)]->productId)))
+  for (const wxString& id : favorites::Read(sections[size_t(s)]->productId))
     list.push_back(wxString(kSelectedFilterPrefix) + id);
   return list;
 }
 
 void DaubTool::SaveFavorites(int32_t s, const std::vector<wxString>& list) {
   if (s < 0 || s >= int32_t(sections.size()) || sections[size_t(s)]->productId.empty()) return;
-  std::vector<wxString> ids;
-  for (const wxString& text : list) {
-    const wxString part = text.Contains("=") ? text.AfterFirst('=') : wxString();
-    if (!part.empty()) ids.push_back(part);
-  }
-  WriteFavoriteFilters(sections[size_t(s)]->productId, JoinFavoriteFilters(ids));
+  wxArrayString ids;
+  for (const wxString& text : list) ids.Add(text.Contains("=") ? text.AfterFirst('=') : wxString());
+  favorites::Write(sections[size_t(s)]->productId, ids);
 }
 
 void DaubTool::MoveRefs(int32_t from, int32_t by, int skipId) {

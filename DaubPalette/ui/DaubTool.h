@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "FilterRun.h"
@@ -23,6 +24,9 @@ class wxStaticText;
 namespace daub {
 
 class DPFilterButton;
+
+// The prefix of a filter's selection parameter text; a favourite is this prefix + the stored id.
+extern const char kSelectedFilterPrefix[];  // "str:SelectedFilter="
 
 // What a filter button's command id designates: the section, the filter in it, the button's
 // position in the window's button list and its favourite slot (-1 for the filter's own button).
@@ -89,6 +93,11 @@ class DaubTool : public DialogBase, public PaletteWindow {
   // without asking when it was ticked before (or when ask is false).
   int32_t AskYesNo(const wxString& message, const wxString& notAgainKey, bool ask);
 
+  // A line of a host's test script: "click LABEL", "right-click LABEL" (the shown button of that
+  // label), "tab CAPTION", "geometry X Y WIDTH HEIGHT", "picture FILE" (the window as its own
+  // painting draws it) or "state". The answer, or "error: ..." (WindowScript.cpp).
+  std::string ScriptCommand(const std::string& line);
+
   // For tests and the glue.
   int32_t GetState() const { return state; }
   const std::vector<DPFilterButton*>& GetFilterButtons() const { return filterButtons; }
@@ -118,6 +127,8 @@ class DaubTool : public DialogBase, public PaletteWindow {
   void ApplyTabRule();
   void SetSelectionFields(const ButtonRef& ref);
   void SetHint(const wxString& text);
+  // Takes the host's script commands while the window lives.
+  void RegisterScriptCommands(bool on);
 
   void OnCollapse(wxCommandEvent& event);
   void OnExpand(wxCommandEvent& event);

@@ -1,6 +1,6 @@
 // What the main dialog keeps between its uses, as plain functions that need no window: the
-// favourites file (shared with the palette, which reads the same file), the category tabs' digits
-// and the end code of OK.
+// favourites (in the file shared with the palette), the category tabs' digits and the end code of
+// OK.
 #pragma once
 
 #include <wx/arrstr.h>
@@ -9,22 +9,11 @@
 
 namespace vuroziz {
 
-// The favourites file: "<bundle identifier>.favs" in the user's preferences folder.
-wxString FavouritesFilePath();
-
-// The ids of a "FavoriteFilters" value: each id is followed by ","; a last id without the comma
-// counts too, and an empty piece between two commas is kept as an empty entry ("A,,B," gives
-// "A", "", "B").
-wxArrayString ParseFavourites(const wxString& text);
-// The value written back: every id that is not empty, each followed by ",".
-wxString FormatFavourites(const wxArrayString& ids);
-
-// The favourites of the file at path; empty when it is missing, is not a regular file, is larger
-// than any favourites file can be, or holds no readable "FavoriteFilters" entry.
-wxArrayString ReadFavouritesFile(const wxString& path);
-// Writes the file whole (through a temporary file renamed over it), holding only the favourites;
-// false when it could not be written (the old file is then left as it was).
-bool WriteFavouritesFile(const wxString& path, const wxArrayString& ids);
+// The favourites of the product's favourites file, which the palette shares (FavoritesFile.h):
+// read from the system copy and the user's copy over it, written to the user's copy (false when
+// it could not be written).
+wxArrayString ReadFavourites();
+bool WriteFavourites(const wxArrayString& ids);
 
 // "CategoryTabs" as category numbers: one per character, a character that is not a digit is 0.
 wxArrayInt CategoryDigits(const wxString& text);

@@ -579,7 +579,7 @@ void VUROzizDialog::ShowBrowser(bool show) {
 
 void VUROzizDialog::LoadFavourites() {
   delete favourites;
-  favourites = new wxArrayString(vuroziz::ReadFavouritesFile(vuroziz::FavouritesFilePath()));
+  favourites = new wxArrayString(vuroziz::ReadFavourites());
 }
 
 void VUROzizDialog::SavePreferences(bool geometryOnly) {
@@ -589,7 +589,7 @@ void VUROzizDialog::SavePreferences(bool geometryOnly) {
     if (prefs && controlColumn && slotPanel) prefs->Write("ShowQSS", controlColumn->IsSectionExpanded(slotPanel) ? 1 : 0);
     if (prefs && navigatorColumn && navigator) prefs->Write("ShowLoupe", navigatorColumn->IsSectionExpanded(navigator));
     if (controlPanel) controlPanel->SaveSettings();
-    if (filterBrowser && favourites) vuroziz::WriteFavouritesFile(vuroziz::FavouritesFilePath(), *favourites);
+    if (filterBrowser && favourites) vuroziz::WriteFavourites(*favourites);
   }
   if (prefs) prefs->Flush();
 }

@@ -1,7 +1,8 @@
 // Render speed next to one-core memcpy of the same 6000 x 4000 RGB image (24 MP), on one thread
 // and on all of them: the point filters' final render through the filter object without control
 // points, the 16-bit render's growth from 6 to 48 MP, the mask and blend with one control point,
-// the real blur at sigma 2 and 10, and the same-depth region copy.
+// the real blur at sigma 2 and 10, and the same-depth region copy. The soft-glow and soft-focus
+// filters render the same way, each tile with its blurred copies.
 //
 // Each figure carries "memcpy=": memcpy's time over its own, so 0.25 is a quarter of memcpy's speed.
 // Run side by side with nothing else busy (each figure carries the load it ran under); the thread
@@ -22,6 +23,18 @@
 #include "ControlPointMask.h"
 #include "DynamicParametersCommon.h"
 #include "BWConversion.h"
+#include "ClassicalSoftFocus.h"
+#include "Duplex.h"
+#include "DynamicSkinSoftener.h"
+#include "Fog.h"
+#include "Glamour.h"
+#include "Highkey.h"
+#include "InfraredFilm.h"
+#include "Lowkey.h"
+#include "Midnight.h"
+#include "MondayMorning.h"
+#include "OldPhoto.h"
+#include "Pastel.h"
 #include "BrillianceWarmth.h"
 #include "BurntSienna.h"
 #include "ColorStylizer.h"
@@ -118,11 +131,13 @@ using tavbench::BenchHost;
 // The plug-in's side of a final render of w x h: tile after tile of the plan, the host's input
 // and output blocks in planar buffers of their own, as the host hands them over.
 template <class F>
-void Render(benchmark::State& state, int32_t bytes, int32_t width, int32_t height) {
+void Render(benchmark::State& state, int32_t bytes, int32_t width, int32_t height,
+            const std::map<std::string, int>& params = {}) {
   ThreadScope threads(state.range(0));
   BenchHost host;
   F filter(&host.record);
   filter.GetDefaultParameters();
+  for (const auto& [name, value] : params) host.ints[name] = value;
   IPM_CALL_PREFILTER pre{};
   filter.PreFilter(&pre);
   DynamicParametersCommon store;
@@ -181,6 +196,31 @@ POINT_FILTER(Colorize)
 POINT_FILTER(BWConversion)
 POINT_FILTER(BurntSienna)
 POINT_FILTER(BrillianceWarmth)
+// The soft-glow and soft-focus filters at their defaults; Infrared Film with its glow method.
+template <class F>
+void Glow8(benchmark::State& s) { Render<F>(s, 1, kWidth, kHeight); }
+template <class F>
+void Glow16(benchmark::State& s) { Render<F>(s, 2, kWidth, kHeight); }
+void InfraredGlow8(benchmark::State& s) { Render<InfraredFilm>(s, 1, kWidth, kHeight, {{"popup", 2}}); }
+void InfraredGlow16(benchmark::State& s) { Render<InfraredFilm>(s, 2, kWidth, kHeight, {{"popup", 2}}); }
+
+#define GLOW_FILTER(F)                                                                                   \
+  BENCHMARK_TEMPLATE(Glow8, F)->ArgName("all_threads")->Arg(1)->Iterations(2)->UseRealTime();           \
+  BENCHMARK_TEMPLATE(Glow16, F)->ArgName("all_threads")->Arg(1)->Iterations(2)->UseRealTime();
+GLOW_FILTER(Pastel)
+GLOW_FILTER(OldPhoto)
+GLOW_FILTER(MondayMorning)
+GLOW_FILTER(Midnight)
+GLOW_FILTER(Lowkey)
+GLOW_FILTER(Highkey)
+BENCHMARK(InfraredGlow8)->ArgName("all_threads")->Arg(1)->Iterations(2)->UseRealTime();
+BENCHMARK(InfraredGlow16)->ArgName("all_threads")->Arg(1)->Iterations(2)->UseRealTime();
+GLOW_FILTER(Glamour)
+GLOW_FILTER(Fog)
+GLOW_FILTER(DynamicSkinSoftener)
+GLOW_FILTER(Duplex)
+GLOW_FILTER(ClassicalSoftFocus)
+
 BENCHMARK(Growth16)->ArgNames({"all_threads", "MP"})->ArgsProduct({{0, 1}, {6, 12, 24, 48}})->Iterations(2)->UseRealTime();
 
 // ---- mask and blend, real blur, region copy over whole images ----------------------------------------

@@ -10,6 +10,14 @@
 //     void operator()(int32_t x, int32_t v[3], const int32_t* extra);
 // where extra holds the working values of planes 0, 1, 2 of each scratch image read beside the
 // input at the same pixel (3 x N values; null when N is 0).
+//
+// At the SSE2 level a pixel object may also offer the same arithmetic on four pixels of a row,
+//     void Step4(int32_t x, __m128i v[3], const __m128i* extra);
+// where x is the first pixel's column, v[c] holds plane c of the four pixels (int32 lanes, in
+// column order) and extra[3k + c] plane c of scratch image k (null when N is 0). The frame then
+// hands it 16 (8-bit) or 8 (16-bit) pixels per round as four-pixel groups from the left, and the
+// rest of each stretch pixel by pixel, so the pixels are still visited in the scalar order: a
+// step that draws grain draws lane 0's first. Step4 must give exactly what operator() gives.
 #ifndef TAV_POSITIONAL_FRAME_H
 #define TAV_POSITIONAL_FRAME_H
 
@@ -17,6 +25,8 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 #include "PointFrame.h"
 #include "tavHostInterface.h"
@@ -119,6 +129,94 @@ tavRect GrowClipped(const tavRect& rect, int32_t margin, int32_t width, int32_t 
 // ---------------------------------------------------------------------------------------------
 // The loops
 
+namespace detail {
+
+// The working values of pixel i of a stretch: the input's three planes into v, and those of the N
+// scratch images read beside it into values.
+template <class IO, int N>
+inline void ReadPlaced(const uint8_t* p, ptrdiff_t planes, const uint8_t* const* q, const ptrdiff_t* qPlanes, int32_t i,
+                       int32_t v[3], int32_t* values) {
+  constexpr int32_t kBytes = IO::kBytes;
+  const uint8_t* at = p + static_cast<ptrdiff_t>(i) * kBytes;
+  v[0] = IO::Read(at);
+  v[1] = IO::Read(at + planes);
+  v[2] = IO::Read(at + 2 * planes);
+  for (int k = 0; k < N; ++k) {
+    const uint8_t* s = q[k] + static_cast<ptrdiff_t>(i) * kBytes;
+    values[3 * k] = IO::Read(s);
+    values[3 * k + 1] = IO::Read(s + qPlanes[k]);
+    values[3 * k + 2] = IO::Read(s + 2 * qPlanes[k]);
+  }
+}
+
+#if defined(__SSE2__)
+template <class Pixel, class = void>
+struct HasPlacedStep4 : std::false_type {};
+template <class Pixel>
+struct HasPlacedStep4<Pixel, std::void_t<decltype(std::declval<Pixel&>().Step4(
+                                 int32_t(0), std::declval<__m128i*>(), std::declval<const __m128i*>()))>>
+    : std::true_type {};
+
+// Rounds of 16 (8-bit) or 8 (16-bit) pixels through the step's four-lane form, over the k pixels
+// of a stretch from pixel `first` (input p, scratch images q) into the output at o; x is the
+// first one's column. Returns the pixels done; the caller does the rest one by one.
+template <class IO, int N, class Pixel>
+inline int32_t PlacedLanes(const uint8_t* p, ptrdiff_t planes, const uint8_t* const* q, const ptrdiff_t* qPlanes,
+                           int32_t first, uint8_t* const o[3], int32_t k, int32_t x, Pixel& pixel) {
+  constexpr int32_t kBytes = IO::kBytes;
+  constexpr int32_t kRound = kBytes == 1 ? 16 : 8;
+  const __m128i zero = _mm_setzero_si128();
+  const auto load = [](const uint8_t* a) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(a)); };
+  const auto store = [](uint8_t* a, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(a), v); };
+  // The sixteen or eight samples at a as four-lane groups of working values, in column order.
+  const auto widen = [&](const uint8_t* a, __m128i out[4]) {
+    if constexpr (kBytes == 1) {
+      const __m128i b = load(a);
+      const __m128i lo = _mm_slli_epi16(_mm_unpacklo_epi8(b, zero), 3);
+      const __m128i hi = _mm_slli_epi16(_mm_unpackhi_epi8(b, zero), 3);
+      out[0] = _mm_unpacklo_epi16(lo, zero);
+      out[1] = _mm_unpackhi_epi16(lo, zero);
+      out[2] = _mm_unpacklo_epi16(hi, zero);
+      out[3] = _mm_unpackhi_epi16(hi, zero);
+    } else {
+      const __m128i w = _mm_srli_epi16(load(a), 5);
+      out[0] = _mm_unpacklo_epi16(w, zero);
+      out[1] = _mm_unpackhi_epi16(w, zero);
+    }
+  };
+  constexpr int kGroups = kRound / 4;
+  int32_t i = 0;
+  for (; i + kRound <= k; i += kRound, x += kRound) {
+    __m128i in[3][4];
+    __m128i side[3 * N + 1][4];  // one more slot keeps the array legal for N = 0
+    const ptrdiff_t at = (static_cast<ptrdiff_t>(first) + i) * kBytes;
+    for (int c = 0; c < 3; ++c) widen(p + at + c * planes, in[c]);
+    for (int s = 0; s < N; ++s)
+      for (int c = 0; c < 3; ++c)
+        widen(q[s] + at + c * qPlanes[s], side[3 * s + c]);
+    __m128i v[3][4];
+    for (int g = 0; g < kGroups; ++g) {
+      __m128i lanes[3] = {in[0][g], in[1][g], in[2][g]};
+      __m128i extra[3 * N + 1];
+      for (int e = 0; e < 3 * N; ++e) extra[e] = side[e][g];
+      pixel.Step4(x + 4 * g, lanes, N > 0 ? extra : nullptr);
+      for (int c = 0; c < 3; ++c) v[c][g] = lanes[c];
+    }
+    for (int c = 0; c < 3; ++c) {
+      uint8_t* at = o[c] + static_cast<size_t>(i) * kBytes;
+      if constexpr (kBytes == 1)
+        store(at, _mm_packus_epi16(tav::point::detail::Out8x8(v[c][0], v[c][1]),
+                                   tav::point::detail::Out8x8(v[c][2], v[c][3])));
+      else
+        store(at, tav::point::detail::Out16x8(v[c][0], v[c][1]));
+    }
+  }
+  return i;
+}
+#endif
+
+}  // namespace detail
+
 // The row loop with the pixel's place and N scratch images read beside the input over rect.
 // Status as the point frame's; the extra images must hold rect (80 otherwise, nothing written).
 template <int32_t Level, typename Sample, int N, typename Pixel, typename Cancel>
@@ -167,14 +265,34 @@ int32_t RunPlacedRows(_tavImage* in, _tavImage* const* extra, _tavImage* out, co
         q[k] = side[k]->Sample();
         qPlanes[k] = side[k]->PlaneDistance();
       }
-      for (int32_t i = 0; i < n; ++i, p += kBytes, ++x) {
-        int32_t v[3] = {IO::Read(p), IO::Read(p + planes), IO::Read(p + 2 * planes)};
-        for (int k = 0; k < N; ++k) {
-          const uint8_t* s = q[k] + static_cast<ptrdiff_t>(i) * kBytes;
-          values[3 * k] = IO::Read(s);
-          values[3 * k + 1] = IO::Read(s + qPlanes[k]);
-          values[3 * k + 2] = IO::Read(s + 2 * qPlanes[k]);
+      int32_t i = 0;
+#if defined(__SSE2__)
+      if constexpr (Level == kTavLevelSSE2 && detail::HasPlacedStep4<Pixel>::value) {
+        // The stretch in pieces that end where the run is full, each a round of lanes and a rest.
+        while (i < n) {
+          const int32_t room = run.runLimit - run.runCount;
+          const int32_t k = n - i < room ? n - i : room;
+          const size_t at = static_cast<size_t>(run.runCount) * kBytes;
+          uint8_t* const o[3] = {run.runBuffer[0] + at, run.runBuffer[1] + at, run.runBuffer[2] + at};
+          const int32_t done = detail::PlacedLanes<IO, N>(p, planes, q, qPlanes, i, o, k, x, pixel);
+          x += done;
+          for (int32_t j = done; j < k; ++j, ++x) {
+            int32_t v[3];
+            detail::ReadPlaced<IO, N>(p, planes, q, qPlanes, i + j, v, values);
+            pixel(x, v, N > 0 ? values : nullptr);
+            IO::Write(o[0] + static_cast<size_t>(j) * kBytes, v[0]);
+            IO::Write(o[1] + static_cast<size_t>(j) * kBytes, v[1]);
+            IO::Write(o[2] + static_cast<size_t>(j) * kBytes, v[2]);
+          }
+          i += k;
+          run.runCount += k;
+          if (run.runCount == run.runLimit) L::Flush(&run);
         }
+      }
+#endif
+      for (; i < n; ++i, ++x) {
+        int32_t v[3];
+        detail::ReadPlaced<IO, N>(p, planes, q, qPlanes, i, v, values);
         pixel(x, v, N > 0 ? values : nullptr);
         const size_t at = static_cast<size_t>(run.runCount) * kBytes;
         IO::Write(run.runBuffer[0] + at, v[0]);

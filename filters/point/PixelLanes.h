@@ -56,12 +56,31 @@ inline __m128i QuotientBy(__m128 a, const Divisor& d) {
 }
 inline __m128i QuotientBy(__m128i a, const Divisor& d) { return QuotientBy(Float(a), d); }
 
+// a * b exactly, for a and b within -32768..32767: one 16-bit multiply-add per lane, the high
+// half of b's lane cleared so that only the low halves meet.
+inline __m128i Mul16(__m128i a, __m128i b) { return _mm_madd_epi16(a, _mm_and_si128(b, _mm_set1_epi32(0xFFFF))); }
+
+// a / d truncated toward zero for any int32 a and d != 0, through double precision: the correctly
+// rounded quotient lies closer to a / d than 1/|d|, because |a| < 2^53, so it never reaches the
+// next integer. Two lanes per division; for dividends beyond the single-precision forms.
+inline __m128i QuotientWide(__m128i a, __m128i d) {
+  const __m128i aHigh = _mm_shuffle_epi32(a, _MM_SHUFFLE(1, 0, 3, 2));
+  const __m128i dHigh = _mm_shuffle_epi32(d, _MM_SHUFFLE(1, 0, 3, 2));
+  const __m128i low = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(a), _mm_cvtepi32_pd(d)));
+  const __m128i high = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(aHigh), _mm_cvtepi32_pd(dHigh)));
+  return _mm_unpacklo_epi64(low, high);
+}
+inline __m128i QuotientWide(__m128i a, int32_t d) { return QuotientWide(a, _mm_set1_epi32(d)); }
+
 // a / 2^n truncated toward zero, as the integer division does for negative a.
 template <int N>
 inline __m128i QuotientPow2(__m128i a) {
   const __m128i bias = _mm_srli_epi32(_mm_srai_epi32(a, 31), 32 - N);  // 2^n - 1 below 0, else 0
   return _mm_srai_epi32(_mm_add_epi32(a, bias), N);
 }
+
+// lo <= v <= hi ? v : the nearer end, lane by lane.
+inline __m128i Limit(__m128i v, int32_t lo, int32_t hi) { return Min(Max(v, Set(lo)), Set(hi)); }
 
 // table[v] for each lane; the caller keeps the lanes inside the table, as the scalar step does.
 inline __m128i Look(const int32_t* table, __m128i v) {

@@ -155,6 +155,9 @@ void RunScript(AutomationHost& host, const std::string& path) {
         host.UserOpens(ReadImageFile(w[1], ReadOptions()).layer, w[1]);
       } else if (w[0] == "doit" && w.size() == 2) {
         host.DoIt(int32_t(std::stol(w[1])));
+      } else if (w[0] == "answer" && w.size() == 2) {
+        // How the palette's own dialogs are answered from here on (tavhost's --answer forms).
+        pl::test::DialogScript::SetAnswers({w[1]});
       } else if (w[0] == "wait" && w.size() == 2) {
         Pump(host, std::stod(w[1]) / 1000.0);
       } else {
@@ -216,6 +219,10 @@ int PaletteCommand(const PaletteOptions& o) {
     host.SetFilter(event, OutOfProcessFilter(o.executable, filterBundle, arguments));
   }
 
+  // The palette's own dialogs (questions, warnings, About): on a display nobody can see they take
+  // their default button unless the script says otherwise.
+  pl::test::DialogScript::Reset();
+  if (display.Started()) pl::test::DialogScript::SetAnswers({"default"});
   pl::test::PluginCommands::SetHeadless(o.headless);
   host.SetPlugin(reinterpret_cast<PlAutomationEntry>(reinterpret_cast<void*>(palette.entry)));
   const int32_t started = host.Startup();

@@ -234,8 +234,8 @@ TEST_F(PointsInTheDialog, TwoPointsPlacedAndEditedLikeAPersonReachTheDescriptorA
     const wxPoint a(image.x / 4, image.y / 3), b(image.x * 3 / 5, image.y / 2);
     const int code = RunModal(dialog, [&] {
       Person person;
-      // Wholly on the screen (the display has no window manager to place it; the dialog is wide).
-      dialog.SetSize(0, 0, 1600, 1100);
+      // Wholly on the screen (the display has no window manager to place it).
+      dialog.SetSize(0, 0, 1200, 960);
       dialog.Layout();
       PumpUntil([] { return false; }, 300);
       PumpUntil([&] { return !dialog.GetThreadManager()->IsBusy(); });
@@ -269,6 +269,16 @@ TEST_F(PointsInTheDialog, TwoPointsPlacedAndEditedLikeAPersonReachTheDescriptorA
                               origin + wxPoint(g.rows[0].thumbCentre + 40 * g.hx, g.rows[0].y)));
       PumpUntil([&] { return !dialog.GetThreadManager()->IsBusy(); });
       EXPECT_TRUE(Snap(&dialog, "control_points_in_dialog.png"));
+      // Ctrl+A on the keyboard selects both points.
+      for (PreviewChildObject* o : *list) o->Deselect();
+      person.MoveTo(preview, wxPoint(5, 5));
+      wxUIActionSimulator keys;
+      keys.Char('a', wxMOD_CONTROL);
+      EXPECT_TRUE(PumpUntil([&] {
+        for (PreviewChildObject* o : *list)
+          if (!o->IsSelected()) return false;
+        return true;
+      })) << "Ctrl+A";
       wxWindow* ok = wxWindow::FindWindowById(5100, &dialog);
       ASSERT_TRUE(ok);
       person.Click(ok, wxPoint(ok->GetSize().x / 2, ok->GetSize().y / 2));

@@ -13,7 +13,10 @@
 
 #include <wx/app.h>
 #include <wx/filename.h>
+#include <wx/colour.h>
+#include <wx/image.h>
 
+#include "pl/dialog_script.h"
 #include "standin/automation/automation_host.h"
 #include "standin/automation/filter_server.h"
 #include "standin/engine/loader.h"
@@ -73,7 +76,21 @@ TEST_F(PaletteBundleTest, TheBundleLivesFromStartupToShutdownAndSurvivesAFailedT
   EXPECT_EQ("Tav Software", wxTheApp->GetVendorName());
   host.Notify(FourCC("Ntfy"));
   EXPECT_EQ(0, host.DoIt(1));
+  // The host's About request shows the about box, answered here by its Close button.
+  pl::test::DialogScript::Reset();
+  pl::test::DialogScript::SetScreenshotPath(dir + "/about.png");
+  pl::test::DialogScript::SetAnswers({"button:TxtBtn"});
   EXPECT_EQ(0, host.About());
+  EXPECT_EQ((std::vector<std::string>{dir + "/about.png"}), pl::test::DialogScript::Written());
+  pl::test::DialogScript::Reset();
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  const wxImage about(wxString::FromUTF8(dir + "/about.png"), wxBITMAP_TYPE_PNG);
+  ASSERT_TRUE(about.IsOk());
+  EXPECT_EQ(447 + 2, about.GetWidth());  // the banner inside the one-pixel frame
+  EXPECT_EQ(wxColour(164, 164, 164), wxColour(about.GetRed(0, 0), about.GetGreen(0, 0), about.GetBlue(0, 0)));
+  const wxString shots = wxString::FromUTF8(std::getenv("TAV_BINARY_DIR")) + "/palette-screenshots";
+  wxFileName::Mkdir(shots, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+  about.SaveFile(shots + "/about_from_host.png", wxBITMAP_TYPE_PNG);
   EXPECT_EQ(0, host.Shutdown());
   EXPECT_EQ(nullptr, wxTheApp);
   EXPECT_EQ(0, host.NotifierCount());

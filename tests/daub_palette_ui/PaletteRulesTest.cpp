@@ -7,13 +7,15 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <wx/fileconf.h>
 #include <wx/sstream.h>
 
 #include "AboutBox.h"
 #include "DaubTool.h"
-#include "Favorites.h"
+#include "FavoritesFile.h"
 #include "FilterBtnPanel.h"
 #include "NotebookDP.h"
 #include "PaletteButtons.h"
@@ -176,45 +178,121 @@ TEST(PaletteFilterButton, LabelFitting) {
   EXPECT_EQ("...", daub::FitFilterLabel("", 0, measure));  // an empty name on a button too narrow for anything
 }
 
-TEST(Favorites, ValueSplitting) {
-  using V = std::vector<wxString>;
-  EXPECT_EQ((V{"lup3::Vignette", "lup3::Foliage"}), daub::SplitFavoriteFilters("lup3::Vignette,lup3::Foliage,"));
-  EXPECT_EQ((V{"lup3::Vignette", "lup3::Foliage"}), daub::SplitFavoriteFilters("lup3::Vignette,lup3::Foliage"));
-  EXPECT_EQ((V{"a", "", "b"}), daub::SplitFavoriteFilters("a,,b,"));
-  EXPECT_EQ((V{}), daub::SplitFavoriteFilters(""));
-  EXPECT_EQ("a,b,", daub::JoinFavoriteFilters({"a", "b"}));
-  EXPECT_EQ("", daub::JoinFavoriteFilters({}));
+// The favourites file both plug-ins share (its own library, tested here once).
+TEST(Favorites, ValueSplittingAndJoining) {
+  struct Case {
+    const char* value;
+    std::vector<std::string> ids;
+  } cases[] = {
+      {"", {}},
+      {"lup3::Vignette,lup3::Foliage,", {"lup3::Vignette", "lup3::Foliage"}},
+      {"lup3::Vignette,lup3::Foliage", {"lup3::Vignette", "lup3::Foliage"}},  // a last id without its comma
+      {"lup3::Fog", {"lup3::Fog"}},
+      {"a,,b,", {"a", "", "b"}},
+      {",", {""}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got;
+    for (const wxString& id : favorites::Parse(c.value)) got.push_back(id.utf8_string());
+    EXPECT_EQ(c.ids, got) << c.value;
+  }
+  EXPECT_EQ("a,b,", favorites::Format(favorites::Parse("a,,b,")));  // empty ids are left out
+  EXPECT_EQ("lup3::Fog,", favorites::Format(favorites::Parse("lup3::Fog")));
+  EXPECT_EQ("", favorites::Format(wxArrayString()));
 }
 
 TEST(Favorites, FileNamesCannotLeaveTheirFolder) {
-  EXPECT_EQ("com.tavsoftware.lup3.favs", daub::FavoritesFileName("com.tavsoftware.lup3"));
-  EXPECT_EQ(".favs", daub::FavoritesFileName(""));
+  EXPECT_EQ("com.tavsoftware.lup3.favs", favorites::FileName("com.tavsoftware.lup3"));
+  EXPECT_EQ(".favs", favorites::FileName(""));
   for (const char* bad : {"../x", "a/b", "..", "a\\b", "/etc/passwd", "x/../../y"}) {
     SCOPED_TRACE(bad);
-    EXPECT_EQ("", daub::FavoritesFileName(bad));
+    EXPECT_EQ("", favorites::FileName(bad));
   }
+  EXPECT_EQ("", favorites::FileName(wxString("a") + wxUniChar(0) + "b"));
 }
 
-TEST(Favorites, UserCopyOverTheSystemCopy) {
-  const fs::path root = fs::temp_directory_path() / ("daub_favs_" + std::to_string(getpid()));
-  fs::remove_all(root);
-  fs::create_directories(root / "system");
-  fs::create_directories(root / "user");
-  const std::string sys = (root / "system").string(), user = (root / "user").string();
+class FavoritesFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() / ("daub_favs_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "system");
+    fs::create_directories(root / "user");
+    folders = {(root / "system").string(), (root / "user").string()};
+  }
+  void TearDown() override { fs::remove_all(root); }
+  std::vector<std::string> Read(const char* product = "com.p") {
+    std::vector<std::string> out;
+    for (const wxString& id : favorites::Read(product, folders)) out.push_back(id.utf8_string());
+    return out;
+  }
+  std::string Text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  bool Write(std::initializer_list<const char*> ids, const char* product = "com.p") {
+    wxArrayString list;
+    for (const char* id : ids) list.Add(id);
+    return favorites::Write(product, list, folders);
+  }
+  fs::path root;
+  favorites::Folders folders;
+};
+
+TEST_F(FavoritesFile, UserCopyOverTheSystemCopyAndWritesKeepOtherKeys) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(V{}, Read());  // neither copy
   std::ofstream(root / "system" / "com.p.favs") << "FavoriteFilters=lup3::A,lup3::B,\n";
-  EXPECT_EQ("lup3::A,lup3::B,", daub::ReadFavoriteFilters("com.p", sys, user));
-  std::ofstream(root / "user" / "com.p.favs") << "Other=1\nFavoriteFilters=lup3::C,\n";
-  EXPECT_EQ("lup3::C,", daub::ReadFavoriteFilters("com.p", sys, user));
-  // Writing goes to the user's copy and keeps its other keys.
-  ASSERT_TRUE(daub::WriteFavoriteFilters("com.p", "lup3::D,lup3::E,", user));
-  EXPECT_EQ("lup3::D,lup3::E,", daub::ReadFavoriteFilters("com.p", sys, user));
-  std::ifstream written(root / "user" / "com.p.favs");
-  const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
-  EXPECT_NE(std::string::npos, text.find("Other=1"));
+  EXPECT_EQ((V{"lup3::A", "lup3::B"}), Read());
+  std::ofstream(root / "user" / "com.p.favs") << "Other=$HOME\nFavoriteFilters=lup3::C,\n[Group]\nKey=2\n";
+  EXPECT_EQ((V{"lup3::C"}), Read());
+  // Writing goes to the user's copy only, keeps its other keys as written and leaves out empty ids.
+  ASSERT_TRUE(Write({"lup3::D", "", "lup3::E"}));
+  EXPECT_EQ((V{"lup3::D", "lup3::E"}), Read());
+  const std::string text = Text(root / "user" / "com.p.favs");
+  EXPECT_NE(std::string::npos, text.find("FavoriteFilters=lup3::D,lup3::E,\n")) << text;
+  EXPECT_NE(std::string::npos, text.find("Other=$HOME\n")) << text;
+  EXPECT_NE(std::string::npos, text.find("[Group]\nKey=2\n")) << text;
+  EXPECT_EQ("FavoriteFilters=lup3::A,lup3::B,\n", Text(root / "system" / "com.p.favs"));
+  // An empty list is written as an empty value, which hides the system copy's.
+  ASSERT_TRUE(Write({}));
+  EXPECT_EQ(V{}, Read());
+  // A first write makes the user's folder.
+  fs::remove_all(root / "user");
+  ASSERT_TRUE(Write({"lup3::F"}));
+  EXPECT_EQ("FavoriteFilters=lup3::F,\n", Text(root / "user" / "com.p.favs"));
   // A product id that would leave the folder reads nothing and writes nothing.
-  EXPECT_EQ("", daub::ReadFavoriteFilters("../system/com.p", sys, user));
-  EXPECT_FALSE(daub::WriteFavoriteFilters("../system/com.p", "x,", user));
-  fs::remove_all(root);
+  EXPECT_EQ(V{}, Read("../system/com.p"));
+  EXPECT_FALSE(Write({"x"}, "../system/com.p"));
+  EXPECT_EQ("FavoriteFilters=lup3::A,lup3::B,\n", Text(root / "system" / "com.p.favs"));
+}
+
+TEST_F(FavoritesFile, DamagedOrStrangeCopiesReadAsNothingAndAreReplacedNotFollowed) {
+  using V = std::vector<std::string>;
+  const fs::path user = root / "user" / "com.p.favs";
+  static const char kDamaged[] = "FavoriteFilters=lup3::Fog,\xFF\xFE\0,";
+  std::ofstream(user, std::ios::binary) << std::string(kDamaged, sizeof kDamaged - 1);
+  EXPECT_EQ(V{}, Read());
+  std::ofstream(user, std::ios::binary) << "FavoriteFilters=" << std::string(2 << 20, 'A');
+  EXPECT_EQ(V{}, Read());
+  fs::remove(user);
+  fs::create_directory(user);
+  EXPECT_EQ(V{}, Read());
+  fs::remove(user);
+  // A link planted in the user's copy's place is not read, and is replaced by the file on writing:
+  // its target is untouched.
+  const fs::path target = root / "target";
+  std::ofstream(target) << "FavoriteFilters=X,\n";
+  fs::create_symlink(target, user);
+  EXPECT_EQ(V{}, Read());
+  ASSERT_TRUE(Write({"lup3::Fog"}));
+  EXPECT_EQ("FavoriteFilters=X,\n", Text(target));
+  EXPECT_FALSE(fs::is_symlink(user));
+  EXPECT_EQ("FavoriteFilters=lup3::Fog,\n", Text(user));
+  // A damaged user's copy is written afresh, holding only the favourites.
+  std::ofstream(user, std::ios::binary) << "Other=1\n\xFF\n";
+  ASSERT_TRUE(Write({"lup3::A"}));
+  EXPECT_EQ("FavoriteFilters=lup3::A,\n", Text(user));
 }
 
 TEST(PaletteSettings, ChoicesShownForStoredValues) {

@@ -1,12 +1,9 @@
-// The dialog's preferences as plain functions: the favourites file and its text, the category
-// tabs' digits, OK's end code.
+// The dialog's preferences as plain functions: the favourites, the category tabs' digits, OK's end
+// code.
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <cstdlib>
 #include <string>
-#include <sys/stat.h>
-
-#include <wx/filename.h>
 
 #include "DialogPreferences.h"
 
@@ -20,79 +17,20 @@ std::vector<std::string> Strings(const wxArrayString& a) {
   return out;
 }
 
-wxArrayString Ids(std::initializer_list<const char*> ids) {
-  wxArrayString out;
-  for (const char* id : ids) out.Add(id);
-  return out;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-TEST(Favourites, TextParsesEachIdFollowedByACommaAndALastIdWithout) {
-  struct Case {
-    const char* text;
-    std::vector<std::string> ids;
-  } cases[] = {
-      {"", {}},
-      {"lup3::Fog,lup3::Vignette,", {"lup3::Fog", "lup3::Vignette"}},
-      {"lup3::Fog", {"lup3::Fog"}},
-      {"A,,B,", {"A", "", "B"}},
-      {",", {""}},
-      {"A,B", {"A", "B"}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(c.ids, Strings(ParseFavourites(c.text))) << c.text;
-  EXPECT_EQ("A,B,", FormatFavourites(ParseFavourites("A,,B,")));
-  EXPECT_EQ("lup3::Fog,", FormatFavourites(ParseFavourites("lup3::Fog")));
-  EXPECT_EQ("", FormatFavourites(wxArrayString()));
-}
-
-class FavouritesFile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char dir[] = "/tmp/favs_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
-    folder = dir;
-    path = folder + "/com.tavsoftware.lup3zurovivu.favs";
-  }
-  void TearDown() override { std::system(("rm -rf " + folder).c_str()); }
-  std::string folder, path;
-};
-
-TEST_F(FavouritesFile, RoundTripsAndIsRewrittenWhole) {
-  EXPECT_TRUE(Strings(ReadFavouritesFile(path)).empty());  // missing
-  ASSERT_TRUE(WriteFavouritesFile(path, Ids({"lup3::Fog", "", "lup3::Vignette"})));
-  EXPECT_EQ("FavoriteFilters=lup3::Fog,lup3::Vignette,\n", ReadAll(path));
-  EXPECT_EQ((std::vector<std::string>{"lup3::Fog", "lup3::Vignette"}), Strings(ReadFavouritesFile(path)));
-  // Whatever else the file held is gone after the next write.
-  WriteAll(path, "Other=1\nFavoriteFilters=A,,B,\n[Group]\nKey=2\n");
-  EXPECT_EQ((std::vector<std::string>{"A", "", "B"}), Strings(ReadFavouritesFile(path)));
-  ASSERT_TRUE(WriteFavouritesFile(path, ReadFavouritesFile(path)));
-  EXPECT_EQ("FavoriteFilters=A,B,\n", ReadAll(path));
-}
-
-TEST_F(FavouritesFile, DamagedOrStrangeFilesGiveAnEmptyListAndAreReplacedNotFollowed) {
-  static const char kDamaged[] = "FavoriteFilters=lup3::Fog,\xFF\xFE\0,";
-  WriteAll(path, std::string(kDamaged, sizeof kDamaged - 1));
-  EXPECT_TRUE(Strings(ReadFavouritesFile(path)).empty());
-  WriteAll(path, "FavoriteFilters=" + std::string(2 << 20, 'A'));
-  EXPECT_TRUE(Strings(ReadFavouritesFile(path)).empty());
-  std::remove(path.c_str());
-  ASSERT_EQ(0, mkdir(path.c_str(), 0700));
-  EXPECT_TRUE(Strings(ReadFavouritesFile(path)).empty());
-  rmdir(path.c_str());
-  // A link planted in its place is replaced by the file, the link's target is untouched.
-  const std::string target = folder + "/target";
-  WriteAll(target, "FavoriteFilters=X,\n");
-  ASSERT_EQ(0, symlink(target.c_str(), path.c_str()));
-  EXPECT_TRUE(Strings(ReadFavouritesFile(path)).empty());
-  ASSERT_TRUE(WriteFavouritesFile(path, Ids({"lup3::Fog"})));
-  EXPECT_EQ("FavoriteFilters=X,\n", ReadAll(target));
-  EXPECT_EQ("FavoriteFilters=lup3::Fog,\n", ReadAll(path));
+// The shared fixture that the palette's test reads too: the dialog finds the same favourites.
+TEST(Favourites, TheDialogReadsTheProductsFileAsThePaletteDoes) {
+  const std::string fixture = std::string(std::getenv("TAV_SOURCE_DIR")) + "/tests/daub_palette_ui/favorites_fixture";
+  const char* savedHome = std::getenv("XDG_CONFIG_HOME");
+  const char* savedDirs = std::getenv("XDG_CONFIG_DIRS");
+  const std::string home = savedHome ? savedHome : "", dirs = savedDirs ? savedDirs : "";
+  setenv("XDG_CONFIG_DIRS", (fixture + "/system").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (fixture + "/user").c_str(), 1);
+  EXPECT_EQ((std::vector<std::string>{"lup3::Foliage", "", "lup3::Vignette"}), Strings(ReadFavourites()));
+  // Without the user's copy the system copy is read.
+  setenv("XDG_CONFIG_HOME", (fixture + "/none").c_str(), 1);
+  EXPECT_EQ((std::vector<std::string>{"lup3::Fog", "lup3::Vignette"}), Strings(ReadFavourites()));
+  savedHome ? setenv("XDG_CONFIG_HOME", home.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+  savedDirs ? setenv("XDG_CONFIG_DIRS", dirs.c_str(), 1) : unsetenv("XDG_CONFIG_DIRS");
 }
 
 TEST(CategoryTabs, DigitsChooseTheBrowsersListsAndTheSettingsOrder) {

@@ -275,7 +275,8 @@ TEST(FoliagePixels, FourLaneStepMatchesTheScalarStep) {
 TEST(PixelLanes, QuotientByAReciprocalIsTheIntegerQuotientBelow2To22) {
   using namespace tav::point::lanes;
   constexpr int32_t kLimit = (1 << 22) - 1;
-  for (const int32_t d : {1, 3, 5, 6, 7, 10, 13, 20, 25, 40, 50, 80, 90, 100, 140, 200, 224, 255, 1100, 2047}) {
+  for (const int32_t d : {1, 3, 5, 6, 7, 10, 13, 20, 22, 24, 25, 30, 33, 40, 45, 50, 60, 70, 80, 90, 100, 120, 135, 140,
+                          155, 200, 224, 255, 1100, 2047}) {
     const Divisor divisor(d);
     int64_t wrong = 0;
     alignas(16) int32_t q[4];
@@ -287,6 +288,56 @@ TEST(PixelLanes, QuotientByAReciprocalIsTheIntegerQuotientBelow2To22) {
     wrong += q[0] != kLimit / d || q[1] != -kLimit / d || q[2] != (kLimit - 1) / d || q[3] != 0;
     EXPECT_EQ(0, wrong) << "divisor " << d;
   }
+}
+
+// The exact 16-bit product and the double-precision quotient against plain integer arithmetic:
+// the ends of their ranges and random values across them.
+TEST(PixelLanes, SixteenBitProductsAndWideQuotientsAreExact) {
+  using namespace tav::point::lanes;
+  std::mt19937 rng(53);
+  alignas(16) int32_t out[4];
+  int64_t wrong = 0;
+  const auto check = [&](__m128i got, const int32_t want[4]) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(out), got);
+    for (int l = 0; l < 4; ++l) wrong += out[l] != want[l];
+  };
+  const int32_t ends16[] = {-32768, -32767, -1, 0, 1, 32767};
+  for (const int32_t a : ends16)
+    for (const int32_t b : ends16) {
+      const int32_t want[4] = {a * b, a * b, a * b, a * b};
+      check(Mul16(_mm_set1_epi32(a), _mm_set1_epi32(b)), want);
+    }
+  for (int i = 0; i < 1000000; ++i) {
+    int32_t a[4], b[4], want[4];
+    for (int l = 0; l < 4; ++l) {
+      a[l] = int32_t(rng() % 65536) - 32768;
+      b[l] = int32_t(rng() % 65536) - 32768;
+      want[l] = a[l] * b[l];
+    }
+    check(Mul16(_mm_setr_epi32(a[0], a[1], a[2], a[3]), _mm_setr_epi32(b[0], b[1], b[2], b[3])), want);
+  }
+  EXPECT_EQ(0, wrong) << "products";
+  wrong = 0;
+  const int32_t endsA[] = {INT32_MAX, INT32_MAX - 1, INT32_MIN + 1, -1, 0, 1, 16777217, -16777217};
+  const int32_t endsD[] = {1, -1, 2, 3, 7, 100, 46341, INT32_MAX, INT32_MIN + 1};
+  for (const int32_t a : endsA)
+    for (const int32_t d : endsD) {
+      const int32_t want[4] = {a / d, a / d, a / d, a / d};
+      check(QuotientWide(_mm_set1_epi32(a), _mm_set1_epi32(d)), want);
+    }
+  for (int i = 0; i < 1000000; ++i) {
+    int32_t a[4], d[4], want[4];
+    for (int l = 0; l < 4; ++l) {
+      a[l] = int32_t(rng());
+      if (a[l] == INT32_MIN) a[l] = 0;
+      const int32_t shift = int32_t(rng() % 31);
+      d[l] = int32_t((rng() >> 1) >> shift) * (rng() % 2 ? 1 : -1);
+      if (d[l] == 0) d[l] = 3;
+      want[l] = a[l] / d[l];
+    }
+    check(QuotientWide(_mm_setr_epi32(a[0], a[1], a[2], a[3]), _mm_setr_epi32(d[0], d[1], d[2], d[3])), want);
+  }
+  EXPECT_EQ(0, wrong) << "quotients";
 }
 
 // Polarization's four-lane step against its scalar step: random pixels (extremes and dark and

@@ -3,7 +3,9 @@
 
 #include <climits>
 #include <cmath>
+#include <string>
 
+#include "PointTestImages.h"
 #include "PositionalFrame.h"
 
 using namespace tav::position;
@@ -79,6 +81,98 @@ TEST(PositionalFrame, GuardsForDegenerateSizes) {
   EXPECT_EQ(r.y, 0);
   EXPECT_EQ(r.w, 33);
   EXPECT_EQ(r.h, 33);
+}
+
+// A step that uses everything the frame hands over: the column, a draw of the per-call dither in
+// pixel order, every scratch value, and results outside 0..2047 both ways.
+template <int N>
+struct PlacedStep {
+  Dither dither{tavRect{3, 4, 0, 0}};
+  int32_t row = 0;
+  void Row(int32_t y) { row = y; }
+  void operator()(int32_t x, int32_t v[3], const int32_t* e) {
+    const int32_t d = Dither::Bits15(dither.Step()) % 301 - 150;
+    int32_t side = 0;
+    for (int k = 0; k < 3 * N; ++k) side += (k + 1) * e[k];
+    int32_t ends = 0;
+    if constexpr (N > 0) ends = e[0] - e[3 * N - 1];
+    v[0] = 3 * v[0] - 2048 + d + ends;
+    v[1] = v[1] + 7 * x - 5 * row + side % 911;
+    v[2] = 2047 - 2 * v[2] + d * x;
+  }
+};
+
+// The same step offered four pixels at a time: each lane through the scalar step, in lane order,
+// so the result is the scalar one exactly when the frame feeds and stores the lanes as it should.
+template <int N>
+struct PlacedStepLanes : PlacedStep<N> {
+#if defined(__SSE2__)
+  void Step4(int32_t x, __m128i v[3], const __m128i* extra) {
+    alignas(16) int32_t in[3][4];
+    alignas(16) int32_t side[3 * N + 1][4];
+    for (int c = 0; c < 3; ++c) _mm_store_si128(reinterpret_cast<__m128i*>(in[c]), v[c]);
+    for (int k = 0; k < 3 * N; ++k) _mm_store_si128(reinterpret_cast<__m128i*>(side[k]), extra[k]);
+    for (int l = 0; l < 4; ++l) {
+      int32_t px[3] = {in[0][l], in[1][l], in[2][l]};
+      int32_t e[3 * N + 1];
+      for (int k = 0; k < 3 * N; ++k) e[k] = side[k][l];
+      PlacedStep<N>::operator()(x + l, px, e);
+      for (int c = 0; c < 3; ++c) in[c][l] = px[c];
+    }
+    for (int c = 0; c < 3; ++c) v[c] = _mm_load_si128(reinterpret_cast<const __m128i*>(in[c]));
+  }
+#endif
+};
+
+template <int32_t Level, typename Sample, int N, typename Pixel>
+int32_t RunPlaced(_tavImage* in, _tavImage* const* extra, _tavImage* out, const tavRect& rect, Pixel pixel) {
+  return RunPlacedRows<Level, Sample, N>(in, extra, out, rect, [] { return false; }, pixel);
+}
+
+template <int N>
+void ComparePlacedLanes() {
+#if defined(__SSE2__)
+  static_assert(detail::HasPlacedStep4<PlacedStepLanes<N>>::value, "the four-lane form is seen");
+  static_assert(!detail::HasPlacedStep4<PlacedStep<N>>::value, "a scalar step has none");
+#endif
+  for (const int32_t bytes : {1, 2}) {
+    for (const int32_t width : {1, 7, 8, 15, 16, 17, 100, 131, 300}) {
+      SCOPED_TRACE(std::to_string(N) + " scratch images, " + std::to_string(bytes) + "-byte samples, width " +
+                   std::to_string(width));
+      constexpr int32_t kRows = 4;
+      // Tiles of different cuts in the input and the scratch images break the rows into stretches
+      // at different places; the rectangle reaches one pixel beyond the input on each side.
+      pointtest::TestImage in(width, kRows, bytes, width > 20 ? 3 : 1, 2);
+      pointtest::TestImage s0(width, kRows, bytes, width > 20 ? 2 : 1, 1), s1(width, kRows, bytes, 1, 2);
+      in.FillRandom(uint32_t(width * 7 + bytes));
+      s0.FillRandom(uint32_t(width * 11 + bytes));
+      s1.FillRandom(uint32_t(width * 13 + bytes));
+      _tavImage* const extra[2] = {s0.get(), s1.get()};
+      const tavRect rect{-1, 0, width + 2, kRows};
+      pointtest::TestImage scalar(width + 2, kRows, bytes, 1, 1, -1, 0), lanes(width + 2, kRows, bytes, 1, 1, -1, 0);
+      const auto run = [&](auto level, pointtest::TestImage& out, auto pixel) {
+        constexpr int32_t L = decltype(level)::value;
+        return bytes == 1 ? RunPlaced<L, uint8_t, N>(in.get(), extra, out.get(), rect, pixel)
+                          : RunPlaced<L, uint16_t, N>(in.get(), extra, out.get(), rect, pixel);
+      };
+      const auto both = [&](auto level) {
+        ASSERT_EQ(0, run(level, scalar, PlacedStep<N>{}));
+        ASSERT_EQ(0, run(level, lanes, PlacedStepLanes<N>{}));
+        EXPECT_EQ(scalar.Pixels(rect), lanes.Pixels(rect)) << "level " << decltype(level)::value;
+      };
+      both(std::integral_constant<int32_t, kTavLevelPortable>{});
+      both(std::integral_constant<int32_t, kTavLevelSSE>{});
+      both(std::integral_constant<int32_t, kTavLevelSSE2>{});
+    }
+  }
+}
+
+// The four-lane path: the same pixels, columns, scratch values and dither draws as the scalar
+// loop, for rows of every width around a round, tiles and edges included.
+TEST(PositionalFrame, FourLaneStepsSeeAndWriteWhatTheScalarStepDoes) {
+  ComparePlacedLanes<0>();
+  ComparePlacedLanes<1>();
+  ComparePlacedLanes<2>();
 }
 
 }  // namespace

@@ -1,0 +1,135 @@
+// The palette window driven by a host's test script (pl::test::PluginCommands): a script line
+// presses one of the window's buttons as a person's pointer would, picks a tab, moves the window,
+// writes its picture or reports its state. Nothing calls it unless a test host sends commands.
+#include <sstream>
+
+#include <wx/app.h>
+#include <wx/image.h>
+
+#include "BaseButton.h"
+#include "DaubTool.h"
+#include "NotebookDP.h"
+#include "PaletteButtons.h"
+#include "WindowPicture.h"
+#include "pl/plugin_commands.h"
+
+namespace daub {
+
+namespace {
+
+// The first shown button under root with that label.
+BaseButton* FindButton(wxWindow* root, const wxString& label) {
+  for (wxWindow* child : root->GetChildren()) {
+    auto* button = dynamic_cast<BaseButton*>(child);
+    if (button && button->IsShownOnScreen() && button->GetLabel() == label) return button;
+    if (BaseButton* found = FindButton(child, label)) return found;
+  }
+  return nullptr;
+}
+
+// A press and release at the button's centre, as the pointer gives them to the control.
+void Press(BaseButton* button, bool right) {
+  const wxPoint centre(button->GetSize().x / 2, button->GetSize().y / 2);
+  const wxWeakRef<BaseButton> alive(button);
+  for (wxEventType type : {right ? wxEVT_RIGHT_DOWN : wxEVT_LEFT_DOWN, right ? wxEVT_RIGHT_UP : wxEVT_LEFT_UP}) {
+    if (!alive) return;
+    wxMouseEvent e(type);
+    e.SetPosition(centre);
+    e.SetEventObject(button);
+    e.SetId(button->GetId());
+    e.m_leftDown = type == wxEVT_LEFT_DOWN;
+    e.m_rightDown = type == wxEVT_RIGHT_DOWN;
+    button->GetEventHandler()->ProcessEvent(e);
+  }
+  // Then the pointer moves on (to the document, to paint), and the button loses its hover look.
+  if (alive) {
+    wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
+    leave.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(leave);
+  }
+}
+
+std::string Handler(const std::string& line, void* context) {
+  try {
+    return static_cast<DaubTool*>(context)->ScriptCommand(line);
+  } catch (...) {
+    return "error: the command failed";
+  }
+}
+
+}  // namespace
+
+void DaubTool::RegisterScriptCommands(bool on) {
+  if (on)
+    pl::test::PluginCommands::SetHandler(Handler, this);
+  else
+    pl::test::PluginCommands::SetHandler(nullptr, nullptr);
+}
+
+std::string DaubTool::ScriptCommand(const std::string& line) {
+  std::istringstream in(line);
+  std::string verb;
+  in >> verb;
+  std::string rest;
+  std::getline(in, rest);
+  rest.erase(0, rest.find_first_not_of(' '));
+  const wxString arg = wxString::FromUTF8(rest);
+
+  if (verb == "click" || verb == "right-click") {
+    BaseButton* button = FindButton(this, arg);
+    if (!button) return "error: no button \"" + rest + "\" is shown";
+    if (!button->IsEnabled()) return "error: the button \"" + rest + "\" is disabled";
+    Press(button, verb == "right-click");
+    // What the press started (a filter run, a question) has run; let the window settle.
+    wxTheApp->ProcessPendingEvents();
+    return "state " + std::to_string(state);
+  }
+  if (verb == "tab") {
+    for (SectionRecord* section : sections) {
+      auto* strip = dynamic_cast<NotebookPanelDP*>(section->tabStrip);
+      if (!strip) continue;
+      for (size_t t = 0; t < section->tabCaptions.size(); ++t)
+        if (section->tabCaptions[t] == arg) {
+          strip->SetSelection(int(t));
+          Layout();
+          return "tab " + rest;
+        }
+    }
+    return "error: no tab \"" + rest + "\"";
+  }
+  if (verb == "geometry") {
+    int x = 0, y = 0, w = 0, h = 0;
+    if (std::sscanf(rest.c_str(), "%d %d %d %d", &x, &y, &w, &h) != 4) return "error: geometry takes X Y WIDTH HEIGHT";
+    SetSize(x, y, w, h, wxSIZE_USE_EXISTING);
+    return "geometry done";
+  }
+  if (verb == "picture") {
+    if (rest.empty()) return "error: picture takes a file name";
+    if (!IsShownOnScreen()) return "error: the palette is not shown";
+    Layout();
+    const wxBitmap picture = PaintWindowPicture(this);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    if (!picture.IsOk() || !picture.ConvertToImage().SaveFile(arg, wxBITMAP_TYPE_PNG))
+      return "error: cannot write " + rest;
+    return "picture " + rest;
+  }
+  if (verb == "state" && rest.empty()) {
+    std::ostringstream out;
+    out << "state " << state << " section " << currentSection << " filter " << currentFilter << " favourites ";
+    bool first = true;
+    for (size_t s = 0; s < sections.size(); ++s) {
+      const int32_t from = FirstPosition(int32_t(s)) + sectionFilterCounts[s];
+      for (int32_t k = 0; k < sections[s]->favoriteCount; ++k) {
+        if (size_t(from + k) >= filterButtons.size()) break;
+        out << (first ? "" : ",") << filterButtons[size_t(from + k)]->GetFullLabel().utf8_string();
+        first = false;
+      }
+    }
+    const wxRect r = GetRect();
+    out << " geometry " << r.x << "," << r.y << "," << r.width << "," << r.height;
+    return out.str();
+  }
+  return "error: unknown command \"" + line + "\"";
+}
+
+}  // namespace daub

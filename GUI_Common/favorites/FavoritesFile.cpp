@@ -1,0 +1,126 @@
+#include "FavoritesFile.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+
+#include <wx/ffile.h>
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+#include <wx/wfstream.h>
+
+#include "pl/folders.h"
+
+namespace favorites {
+
+namespace {
+
+// A favourites file holds at most a few hundred ids; anything far larger is not one.
+constexpr off_t kMaxFileBytes = 1 << 20;
+const char kKey[] = "FavoriteFilters";
+
+bool IsValidUtf8(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const size_t len = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+    if (len == 0 || i + len > s.size()) return false;
+    for (size_t k = 1; k < len; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += len;
+  }
+  return true;
+}
+
+// The configuration held by one copy, or null when the copy is missing or is not a favourites file.
+// Values are taken as written: nothing in them is expanded.
+std::unique_ptr<wxFileConfig> Load(const wxString& path) {
+  struct stat st;
+  const wxScopedCharBuffer name = path.fn_str();
+  if (lstat(name.data(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes) return nullptr;
+  wxFFile in;
+  if (!in.Open(path, "rb")) return nullptr;
+  std::string bytes(size_t(st.st_size), '\0');
+  if (!bytes.empty() && in.Read(&bytes[0], bytes.size()) != bytes.size()) return nullptr;
+  if (bytes.find('\0') != std::string::npos || !IsValidUtf8(bytes)) return nullptr;
+  wxMemoryInputStream stream(bytes.data(), bytes.size());
+  auto config = std::make_unique<wxFileConfig>(stream, wxConvUTF8);
+  config->SetExpandEnvVars(false);
+  return config;
+}
+
+wxString Folder(const std::string& given, std::string (*platform)()) {
+  return wxString::FromUTF8(given.empty() ? platform() : given);
+}
+
+}  // namespace
+
+wxString FileName(const wxString& productId) {
+  if (productId.Contains("/") || productId.Contains("\\") || productId.Contains("..") ||
+      productId.find(wxUniChar(0)) != wxString::npos)
+    return wxString();
+  return productId + ".favs";
+}
+
+wxArrayString Parse(const wxString& value) {
+  wxArrayString ids;
+  wxString rest = value;
+  while (!rest.empty()) {
+    const int comma = rest.Find(',');
+    if (comma == wxNOT_FOUND) {
+      ids.Add(rest);  // a last id without its comma
+      break;
+    }
+    ids.Add(rest.Left(size_t(comma)));
+    rest = rest.Mid(size_t(comma) + 1);
+  }
+  return ids;
+}
+
+wxString Format(const wxArrayString& ids) {
+  wxString value;
+  for (const wxString& id : ids)
+    if (!id.empty()) value << id << ",";
+  return value;
+}
+
+wxArrayString Read(const wxString& productId, const Folders& folders) {
+  wxLogNull quiet;  // a missing or damaged copy is an empty list, without the toolkit's alerts
+  const wxString name = FileName(productId);
+  if (name.empty()) return wxArrayString();
+  wxString value;
+  for (const wxString& dir : {Folder(folders.system, pl::SystemConfigDir), Folder(folders.user, pl::UserConfigDir)}) {
+    const auto config = Load(dir + "/" + name);
+    wxString v;
+    if (config && config->Read(kKey, &v)) value = v;
+  }
+  return Parse(value);
+}
+
+bool Write(const wxString& productId, const wxArrayString& ids, const Folders& folders) {
+  wxLogNull quiet;
+  const wxString name = FileName(productId);
+  if (name.empty()) return false;
+  const wxString dir = Folder(folders.user, pl::UserConfigDir);
+  if (!wxFileName::DirExists(dir) && !wxFileName::Mkdir(dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL)) return false;
+  const wxString path = dir + "/" + name;
+  std::unique_ptr<wxFileConfig> config = Load(path);
+  if (!config) {
+    wxMemoryInputStream empty("", 0);
+    config = std::make_unique<wxFileConfig>(empty, wxConvUTF8);
+    config->SetExpandEnvVars(false);
+  }
+  config->Write(kKey, Format(ids));
+  // A temporary file beside the copy renamed over it: a link planted under the copy's name is
+  // replaced, never written through, and a failed write leaves the old copy.
+  wxTempFileOutputStream out(path);
+  if (!out.IsOk() || !config->Save(out, wxConvUTF8) || !out.Commit()) {
+    out.Discard();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace favorites

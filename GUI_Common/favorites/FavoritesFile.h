@@ -1,0 +1,40 @@
+// The favourites file that a product's filter plug-in (its filter browser) and the palette (the
+// product's favourites page) share: one toolkit configuration file per product, named after the
+// product's identifier + ".favs". The system copy is read first and the user's copy over it;
+// writes go to the user's copy. Its key "FavoriteFilters" holds full filter ids, each followed by
+// ","; a last id without its comma counts too.
+#pragma once
+
+#include <string>
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+namespace favorites {
+
+// "<product id>.favs", or empty when the id could leave its folder (a path separator, "..", or a
+// NUL character).
+wxString FileName(const wxString& productId);
+
+// The ids of a "FavoriteFilters" value, in order; an empty piece between two commas is kept as an
+// empty id ("A,,B," gives "A", "", "B").
+wxArrayString Parse(const wxString& value);
+// The value for a list: every id that is not empty, each followed by ",".
+wxString Format(const wxArrayString& ids);
+
+// Where the copies lie; an empty folder stands for the platform's system or user configuration
+// folder.
+struct Folders {
+  std::string system;
+  std::string user;
+};
+
+// The product's favourites: the user's copy when it holds the key, else the system copy's. A copy
+// that is missing, is not a regular file, is larger than any favourites file can be or is not
+// UTF-8 text counts as holding nothing.
+wxArrayString Read(const wxString& productId, const Folders& folders = Folders());
+// Writes the list into the user's copy, keeping its other keys, through a temporary file renamed
+// over it. False when nothing was written (the old copy is then as it was).
+bool Write(const wxString& productId, const wxArrayString& ids, const Folders& folders = Folders());
+
+}  // namespace favorites
