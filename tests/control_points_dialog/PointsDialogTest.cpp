@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -38,6 +39,7 @@
 #include "standin/engine/host.h"
 #include "standin/handles.h"
 #include "standin/image_io.h"
+#include "TestProcess.h"
 
 namespace {
 
@@ -45,10 +47,7 @@ using namespace standin;
 
 const wxString F = "lup3::Vignette";
 
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
+using tavtest::Env;
 
 std::string Photo() { return Env("TAV_SOURCE_DIR") + "/resources/samples/chelsea.png"; }
 
@@ -127,14 +126,9 @@ class TextWriter : public DescriptorWriter {
   }
 };
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
-
-int Tavhost(const std::vector<std::string>& args) {
-  std::string line = Quote(Env("TAVHOST"));
-  for (const std::string& a : args) line += " " + Quote(a);
-  line += " --plugins " + Quote(Env("TAV_PLUGINS_DIR")) + " >/dev/null 2>&1";
-  const int status = std::system(line.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+int Tavhost(std::vector<std::string> args) {
+  args.insert(args.end(), {"--plugins", Env("TAV_PLUGINS_DIR")});
+  return tavtest::RunHost(args, "/dev/null", "/dev/null").code;
 }
 
 bool Snap(wxWindow* w, const std::string& name) {
@@ -169,7 +163,7 @@ class PointsInTheDialog : public ::testing::Test {
   }
   void TearDown() override {
     dialogmsg::SetBoxFunction(nullptr);
-    std::system(("rm -rf " + Quote(dir)).c_str());
+    std::filesystem::remove_all(dir);
   }
   std::string P(const char* name) const { return dir + "/" + name; }
 

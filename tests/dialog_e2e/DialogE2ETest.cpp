@@ -16,14 +16,8 @@
 #include <string>
 #include <vector>
 
-#include <wx/dcmemory.h>
-#include <wx/frame.h>
-
-#include "DynamicParametersHostIPM.h"
-#include "FilterBrowser.h"
-#include "IPMFilterRegistry.h"
-#include "Localizer/Localizer.h"
 #include "standin/image_io.h"
+#include "BrowserRow.h"
 #include "TestProcess.h"
 
 namespace {
@@ -56,41 +50,6 @@ class DialogEndToEnd : public ::testing::Test {
                             {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", config.c_str()}, {"XDG_DATA_HOME", data.c_str()}});
   }
 
-  // Where the filter's row lies in the browser of the plug-in's dialog: the same registry (the
-  // product's filter list and display names) and the same drawing, measured here.
-  wxPoint BrowserRowCentre(const std::string& filterId) {
-    const wxString folder = wxString::FromUTF8(Env("TAV_PLUGINS_DIR")) + "/lup3zurovivu.plugin";
-    Localizer::Create("en", "us", true);
-    const wxString table = folder + "/loc/tavLUVavirozu.loc";
-    if (wxFileExists(table)) Localizer::LoadFile(table, "@tavLU");
-    DynamicParametersHostIPM store;
-    const tavSize size{640, 480};
-    const tavRect rect{0, 0, 640, 480};
-    IPMFilterRegistry registry(nullptr, &store, &size, &rect, 3);
-    registry.LoadFilterList(folder + "/LUP3Vavirozu.config");
-    registry.SetLocalizationPrefix("@tavLU");
-    EXPECT_EQ(0, registry.Load("", true));
-    wxArrayString favourites;
-    wxFrame frame(nullptr, wxID_ANY, "measure");
-    auto* browser = new VUROzizFilterbrowser(&frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, &registry,
-                                             &favourites, nullptr);
-    const wxSize client(200, browser->GetBestSize().y);
-    wxBitmap canvas(client.x, client.y, 24);
-    {
-      wxMemoryDC dc(canvas);
-      browser->PaintTo(dc, client);
-    }
-    const wxArrayString ids = browser->GetCategoryIds();
-    const int row = ids.Index(wxString::FromUTF8(filterId.c_str()), true);
-    wxPoint centre(-1, -1);
-    if (row != wxNOT_FOUND) {
-      const wxRect r = browser->GetTextRects()[size_t(row)];
-      centre = wxPoint(r.x + r.width / 2, r.y + r.height / 2);
-    }
-    Localizer::Destroy();
-    return centre;
-  }
-
   std::string dir;
   const std::string photo = Env("TAV_SOURCE_DIR") + "/resources/samples/chelsea.png";
 };
@@ -113,7 +72,7 @@ bool SameImages(const std::string& a, const std::string& b, std::string* why) {
 }
 
 TEST_F(DialogEndToEnd, PickingAFilterDraggingItsSliderAndOkWritesWhatAScriptedRunWrites) {
-  const wxPoint row = BrowserRowCentre("lup3::Foliage");
+  const wxPoint row = tavtest::MeasureBrowserRow("lup3::Foliage").text;
   ASSERT_GE(row.y, 0);
   // The dialog opens on another filter; the browser's row picks Foliage, its slider is dragged
   // from a quarter to 85 % of its width, then OK is pressed with the pointer.

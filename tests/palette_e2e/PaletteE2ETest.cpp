@@ -6,9 +6,7 @@
 // Pictures of the window in each state go to build/palette-screenshots/.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,31 +16,17 @@
 #include <string>
 #include <vector>
 
-#include <wx/dcmemory.h>
-#include <wx/frame.h>
-
-#include "DynamicParametersHostIPM.h"
-#include "FilterBrowser.h"
-#include "IPMFilterRegistry.h"
-#include "Localizer/Localizer.h"
 #include "standin/image_io.h"
+#include "BrowserRow.h"
+#include "TestProcess.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace standin;
 
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using tavtest::Env;
+using tavtest::ReadText;
 
 // A filter of the section file: the filter plug-in's event 'lup3' with the filter's id.
 std::string FilterXml(const std::string& name) {
@@ -85,60 +69,11 @@ class PaletteEndToEnd : public ::testing::Test {
   // tavhost with the test's home and without a display, so that it starts one of its own: nothing
   // else draws there, and its pictures show only the palette.
   int Host(const std::vector<std::string>& args, const std::string& log) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int o = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(o, STDOUT_FILENO);
-      dup2(o, STDERR_FILENO);
-      setenv("HOME", dir.c_str(), 1);
-      setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
-      setenv("XDG_CONFIG_DIRS", (dir + "/etc").c_str(), 1);
-      setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
-      unsetenv("DISPLAY");
-      const std::string host = Env("TAVHOST");
-      std::vector<char*> argv{const_cast<char*>(host.c_str())};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(host.c_str(), argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  // Where a filter's star lies in the browser of the filter's dialog (its first category, all
-  // filters): the same registry and the same drawing, measured here.
-  wxPoint BrowserStarCentre(const std::string& filterId) {
-    const wxString folder = wxString::FromUTF8(Env("TAV_PLUGINS_DIR")) + "/lup3zurovivu.plugin";
-    Localizer::Create("en", "us", true);
-    const wxString table = folder + "/loc/tavLUVavirozu.loc";
-    if (wxFileExists(table)) Localizer::LoadFile(table, "@tavLU");
-    DynamicParametersHostIPM store;
-    const tavSize size{640, 480};
-    const tavRect rect{0, 0, 640, 480};
-    IPMFilterRegistry registry(nullptr, &store, &size, &rect, 3);
-    registry.LoadFilterList(folder + "/LUP3Vavirozu.config");
-    registry.SetLocalizationPrefix("@tavLU");
-    EXPECT_EQ(0, registry.Load("", true));
-    wxArrayString favourites;
-    wxFrame frame(nullptr, wxID_ANY, "measure");
-    auto* browser = new VUROzizFilterbrowser(&frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, &registry,
-                                             &favourites, nullptr);
-    const wxSize client(200, browser->GetBestSize().y);
-    wxBitmap canvas(client.x, client.y, 24);
-    {
-      wxMemoryDC dc(canvas);
-      browser->PaintTo(dc, client);
-    }
-    const int row = browser->GetCategoryIds().Index(wxString::FromUTF8(filterId.c_str()), true);
-    wxPoint centre(-1, -1);
-    if (row != wxNOT_FOUND) {
-      const wxRect r = browser->GetStarRects()[size_t(row)];
-      centre = wxPoint(r.x + r.width / 2, r.y + r.height / 2);
-    }
-    Localizer::Destroy();
-    return centre;
+    const std::string config = dir + "/config", etc = dir + "/etc", data = dir + "/data";
+    return tavtest::RunHost(args, log, log,
+                            {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", config.c_str()}, {"XDG_CONFIG_DIRS", etc.c_str()},
+                             {"XDG_DATA_HOME", data.c_str()}, {"DISPLAY", nullptr}})
+        .code;
   }
 
   std::string dir, shots;
@@ -169,7 +104,7 @@ TEST_F(PaletteEndToEnd, TwoFiltersFromTheirButtonsPaintedAppliedAndDiscardedAndK
   ASSERT_EQ(0, Host({"run", photo, P("foliage.png"), "--filter", "lup3::Foliage", "--plugins", Env("TAV_PLUGINS_DIR")},
                     P("reference.txt")))
       << ReadText(P("reference.txt"));
-  const wxPoint star = BrowserStarCentre("lup3::Foliage");
+  const wxPoint star = tavtest::MeasureBrowserRow("lup3::Foliage").star;
   ASSERT_GE(star.y, 0);
 
   const std::string s = shots + "/e2e_";
