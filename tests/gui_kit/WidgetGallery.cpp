@@ -59,6 +59,7 @@
 #include "ToolBarButton.h"
 #include "TopPanel.h"
 #include "Twirler.h"
+#include "WindowTreePicture.h"
 
 namespace {
 
@@ -107,27 +108,6 @@ class Row {
   wxColour fg_;
   wxBoxSizer* row_;
 };
-
-// Paints a window and its shown children into dc: kit controls through their own painting,
-// static texts as text, other windows as their background colour.
-void PaintTree(wxDC& dc, wxWindow* w, const wxPoint& at) {
-  if (!w->IsShown()) return;
-  dc.SetDeviceOrigin(at.x, at.y);
-  const wxSize s = w->GetSize();
-  if (auto* p = dynamic_cast<KitPaintable*>(w)) {
-    p->PaintTo(dc);
-  } else if (auto* t = dynamic_cast<wxStaticText*>(w)) {
-    dc.SetFont(t->GetFont());
-    dc.SetTextForeground(t->GetForegroundColour());
-    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    dc.DrawText(t->GetLabel(), 0, 0);
-  } else if (w->UseBgCol()) {
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(w->GetBackgroundColour()));
-    dc.DrawRectangle(0, 0, s.x, s.y);
-  }
-  for (wxWindow* c : w->GetChildren()) PaintTree(dc, c, at + c->GetPosition());
-}
 
 // A tab strip of text buttons for showing the notebook: the chosen tab's button is toggled.
 class TabRow : public wxPanel, public NotebookControlInterface {
@@ -259,11 +239,12 @@ void Build(wxPanel* dark, wxSizer* ds, wxPanel* light, wxSizer* ls) {
   {
     Row r(dark, ds, "Twirler", kCaption);
     auto content = [](wxWindow* parent, const wxString& text) {
-      auto* p = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(170, 44));
+      auto* p = new wxPanel(parent, wxID_ANY);
       auto* s = new wxBoxSizer(wxVERTICAL);
       s->Add(new CheckBox(p, wxID_ANY, text, false), 0, wxALL, 4);
       s->Add(new CheckBox(p, wxID_ANY, "Second option", false), 0, wxALL, 4);
-      p->SetSizer(s);
+      s->SetMinSize(wxSize(170, -1));
+      p->SetSizerAndFit(s);
       return p;
     };
     Twirler* open = r.Cell(new Twirler(dark, wxID_ANY, 22, 22), "boxed, expanded");
@@ -452,11 +433,17 @@ void Build(wxPanel* dark, wxSizer* ds, wxPanel* light, wxSizer* ls) {
       r.Cell(sp, tall ? "taller content: bar" : "short content");
     }
     const wxString names[] = {"Point 1", "Point 2", "Point 3", "Point 4"};
-    auto* list = new ListBox(dark, wxID_ANY, wxDefaultPosition, wxSize(140, 80), 4, names);
+    // The list's least size is its best size (22 wide), so it is shown filling a panel, as the
+    // dialogs host it.
+    auto* holder = new wxPanel(dark, wxID_ANY, wxDefaultPosition, wxSize(140, 80));
+    holder->SetMinSize(wxSize(140, 80));
+    auto* list = new ListBox(holder, wxID_ANY, wxDefaultPosition, wxSize(140, 80), 4, names);
     list->SetSelection(1);
     list->SetSelection(2);
-    list->SetMinSize(wxSize(140, 80));
-    r.Cell(list, "two selected");
+    auto* fill = new wxBoxSizer(wxVERTICAL);
+    fill->Add(list, 1, wxEXPAND);
+    holder->SetSizer(fill);
+    r.Cell(holder, "two selected");
   }
   {
     Row r(dark, ds, "Shadow label", kCaption);
@@ -907,7 +894,7 @@ int main(int argc, char** argv) {
       wxMemoryDC dc(canvas);
       dc.SetBackground(*wxBLACK_BRUSH);
       dc.Clear();
-      PaintTree(dc, root, wxPoint(0, 0));
+      PaintWindowTree(dc, root, wxPoint(0, 0));
     }
     wxFileName::Mkdir(wxFileName(out).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     if (!canvas.ConvertToImage().SaveFile(out, wxBITMAP_TYPE_PNG)) {
@@ -935,7 +922,7 @@ int main(int argc, char** argv) {
       wxBitmap shot(bs.x, bs.y, 24);
       {
         wxMemoryDC dc(shot);
-        PaintTree(dc, &box, wxPoint(0, 0));
+        PaintWindowTree(dc, &box, wxPoint(0, 0));
       }
       const wxString name = wxFileName(out).GetPathWithSep() + wxString::Format("message_dialog_%d.png", b.style);
       if (!shot.ConvertToImage().SaveFile(name, wxBITMAP_TYPE_PNG)) rc = 1;

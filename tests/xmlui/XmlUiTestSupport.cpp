@@ -7,6 +7,7 @@
 #include <wx/stattext.h>
 
 #include "KitPaintable.h"
+#include "WindowTreePicture.h"
 
 namespace xmluitest {
 
@@ -78,29 +79,6 @@ wxWindow* FindNamed(wxWindow* root, const wxString& name) {
   return nullptr;
 }
 
-namespace {
-
-void PaintTree(wxDC& dc, wxWindow* w, const wxPoint& at) {
-  if (!w->IsShown()) return;
-  dc.SetDeviceOrigin(at.x, at.y);
-  const wxSize s = w->GetSize();
-  if (auto* p = dynamic_cast<KitPaintable*>(w)) {
-    p->PaintTo(dc);
-  } else if (auto* t = dynamic_cast<wxStaticText*>(w)) {
-    dc.SetFont(t->GetFont());
-    dc.SetTextForeground(t->GetForegroundColour());
-    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    dc.DrawText(t->GetLabel(), 0, 0);
-  } else if (w->UseBgCol()) {
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(w->GetBackgroundColour()));
-    dc.DrawRectangle(0, 0, s.x, s.y);
-  }
-  for (wxWindow* c : w->GetChildren()) PaintTree(dc, c, at + c->GetPosition());
-}
-
-}  // namespace
-
 wxImage PaintPanel(wxWindow* panel, const wxColour& background) {
   const wxSize size = panel->GetSize();
   wxBitmap canvas(std::max(1, size.x), std::max(1, size.y), 24);
@@ -108,7 +86,7 @@ wxImage PaintPanel(wxWindow* panel, const wxColour& background) {
     wxMemoryDC dc(canvas);
     dc.SetBackground(wxBrush(background));
     dc.Clear();
-    PaintTree(dc, panel, wxPoint(0, 0));
+    PaintWindowTree(dc, panel, wxPoint(0, 0));
   }
   return canvas.ConvertToImage();
 }
