@@ -7,6 +7,31 @@ function(tav_display_test)
   set_tests_properties(${ARGN} PROPERTIES RESOURCE_LOCK tav_x_display)
 endfunction()
 
+# tav_add_own_display_test(NAME name [TARGET program] [ARGS ...] [LABELS ...] [ENV K=V ...])
+# Registers a test program (with its own main) that drives the pointer or keyboard, so it needs a
+# display to itself: an X server of its own where xvfb-run exists, else the session's display.
+# TARGET defaults to NAME; LABELS to gui; the suites' usual environment comes first.
+find_program(TAV_XVFB_RUN xvfb-run)
+function(tav_add_own_display_test)
+  cmake_parse_arguments(T "" "NAME;TARGET" "ARGS;LABELS;ENV" ${ARGN})
+  if(NOT T_TARGET)
+    set(T_TARGET ${T_NAME})
+  endif()
+  if(NOT T_LABELS)
+    set(T_LABELS gui)
+  endif()
+  if(TAV_XVFB_RUN)
+    add_test(NAME ${T_NAME}
+             COMMAND ${TAV_XVFB_RUN} -a -s "-screen 0 1280x1024x24 -noreset" $<TARGET_FILE:${T_TARGET}> ${T_ARGS})
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_TARGET} ${T_ARGS})
+  endif()
+  set(env "LC_ALL=C" "TAV_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "TAV_BINARY_DIR=${PROJECT_BINARY_DIR}"
+          "TAV_PLUGINS_DIR=${TAV_PLUGINS_DIR}" ${T_ENV})
+  set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}")
+  tav_display_test(${T_NAME})
+endfunction()
+
 # tav_add_gtest(NAME name SOURCES ... [LIBS ...] [LABELS unit|gui|e2e ...] [IMPL_LEVELS] [ENV K=V ...])
 # One test binary, registered with CTest as one test. IMPL_LEVELS registers it twice more under
 # KESTREL_IMPLSEL=ANSIC and =SSE, so every implementation level runs the same suite.

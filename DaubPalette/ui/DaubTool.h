@@ -94,8 +94,8 @@ class DaubTool : public DialogBase, public PaletteWindow {
   int32_t AskYesNo(const wxString& message, const wxString& notAgainKey, bool ask);
 
   // A line of a host's test script: "click LABEL", "right-click LABEL" (the shown button of that
-  // label), "tab CAPTION", "geometry X Y WIDTH HEIGHT", "picture FILE" (the window as on the
-  // screen) or "state". The answer, or "error: ..." (WindowScript.cpp).
+  // label), "tab CAPTION", "geometry X Y WIDTH HEIGHT", "picture FILE" (the window as its own
+  // painting draws it) or "state". The answer, or "error: ..." (WindowScript.cpp).
   std::string ScriptCommand(const std::string& line);
 
   // For tests and the glue.

@@ -4,12 +4,13 @@
 #include <sstream>
 
 #include <wx/app.h>
+#include <wx/image.h>
 
 #include "BaseButton.h"
 #include "DaubTool.h"
 #include "NotebookDP.h"
 #include "PaletteButtons.h"
-#include "ScriptedDialogs.h"
+#include "WindowPicture.h"
 #include "pl/plugin_commands.h"
 
 namespace daub {
@@ -39,6 +40,12 @@ void Press(BaseButton* button, bool right) {
     e.m_leftDown = type == wxEVT_LEFT_DOWN;
     e.m_rightDown = type == wxEVT_RIGHT_DOWN;
     button->GetEventHandler()->ProcessEvent(e);
+  }
+  // Then the pointer moves on (to the document, to paint), and the button loses its hover look.
+  if (alive) {
+    wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
+    leave.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(leave);
   }
 }
 
@@ -99,8 +106,12 @@ std::string DaubTool::ScriptCommand(const std::string& line) {
   if (verb == "picture") {
     if (rest.empty()) return "error: picture takes a file name";
     if (!IsShownOnScreen()) return "error: the palette is not shown";
-    Raise();
-    return WriteWindowPicture(this, rest.c_str()) ? "picture " + rest : "error: cannot write " + rest;
+    Layout();
+    const wxBitmap picture = PaintWindowPicture(this);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    if (!picture.IsOk() || !picture.ConvertToImage().SaveFile(arg, wxBITMAP_TYPE_PNG))
+      return "error: cannot write " + rest;
+    return "picture " + rest;
   }
   if (verb == "state" && rest.empty()) {
     std::ostringstream out;

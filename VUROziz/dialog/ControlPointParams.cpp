@@ -50,6 +50,12 @@ namespace {
 
 wxPoint SizeAsPoint(const wxSize& s) { return wxPoint(s.x, s.y); }
 
+// The double nearest to v rounded to four decimals, which "%.4f" writes and reads back unchanged.
+double RoundToDescriptorPrecision(double v) {
+  if (!std::isfinite(v)) return v;
+  return std::round(v * 10000.0) / 10000.0;
+}
+
 }  // namespace
 
 ControlPointParams::ControlPointParams(const Context& context) : c(context) {}
@@ -269,9 +275,10 @@ void ControlPointParams::StoreControlPoint(const wxString& filterId, ControlPoin
   DynamicParametersHostIPM& store = *c.store;
   const bool tell = c.registry->SupportsControlPoints(filterId);
   const int32_t n = point->GetIndex();
-  // size
+  // size, to the four decimals the scripting descriptor keeps ("%.4f"): stored more finely, the
+  // render after OK would differ from a play of the recorded descriptor.
   {
-    const double now = point->GetRelativeSize();
+    const double now = RoundToDescriptorPrecision(point->GetRelativeSize());
     const double old = store.GetDoubleValue(PointName(filterId, n, "size"));
     if (now != old || std::isnan(now) || std::isnan(old)) {
       store.SetDouble(PointName(filterId, n, "size"), now, false);

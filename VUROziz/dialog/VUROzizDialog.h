@@ -21,6 +21,7 @@
 #include "pl/filter_abi.h"
 
 class ColourConverterPS;
+struct ExtColor;
 class DialogButtonPanel;
 class DynamicParametersHostIPM;
 class FilterThreadManager;
@@ -123,6 +124,10 @@ class VUROzizDialog : public DialogBase, public PreviewUpdateListener {
   wxArrayString& Favourites() { return *favourites; }
   const ParameterIdMap& GetControlNames() const { return controlNames; }
   int GetColourModel() const { return colourModel; }
+  // The colour under an image point of the main preview: the components in the image's colour
+  // model, the preview colour in RGB, the model. False, with the record zeroed, when there is no
+  // preview, the point is not in the shown image, or the colour cannot be shown in RGB.
+  bool SampleColourAt(const wxPoint& point, ExtColor* out);
   const wxString& GetActivePlacementButton() const { return activePlacementButton; }
   // The control points' operations over this dialog's store, lists and previews.
   ControlPointParams* GetControlPoints() const { return controlPoints.get(); }
@@ -140,6 +145,8 @@ class VUROzizDialog : public DialogBase, public PreviewUpdateListener {
   void RestoreControlPoints(const wxString& filterId);
   ControlPointParams::Context ControlPointContext();
   void StoreEditedControlPoints(PreviewChildObjectList* list);
+  // Preview samples (0..255 each) of the image's colour model to RGB; false when impossible.
+  bool ColourToRGB(const int16_t components[4], int16_t rgb[4]);
   void PlaceControlPoint(const wxString& filterId, const wxString& path, const wxPoint& at);
   // The host's colour picker: 0 with chosen set, -128 cancelled, else the picker's failure.
   int PickHostColour(const wxColour& old, wxColour* chosen);

@@ -17,6 +17,7 @@
 #include "FoldPanel.h"
 #include "IPMFilterObject.h"
 #include "IPMFilterRegistry.h"
+#include "ParamValueTypes.h"
 #include "Preview.h"
 #include "PreviewChildObject.h"
 #include "QuickSaveSlots.h"
@@ -284,10 +285,11 @@ void VUROzizDialog::HandleToolEvent(wxCommandEvent& event, const wxString& name,
       if (at) PlaceControlPoint(filterId, path, *at);
     }
   }
-  if (over != 0 && last == "viewColor" && preview && at) {
-    int16_t values[4] = {0, 0, 0, 0};
-    if (preview->GetColourAt(*at, values)) {
-      const wxColour c(values[0] & 0xFF, values[1] & 0xFF, values[2] & 0xFF, 255);
+  if (over != 0 && last == "viewColor" && at) {
+    // Stored in RGB whatever the image's colour model; a colour that cannot be had stores nothing.
+    ExtColor sampled{};
+    if (SampleColourAt(*at, &sampled)) {
+      const wxColour c(sampled.preview[0] & 0xFF, sampled.preview[1] & 0xFF, sampled.preview[2] & 0xFF, 255);
       if (store) store->SetColour(UpToLastDot(name), c, true);
       notify = true;
     }

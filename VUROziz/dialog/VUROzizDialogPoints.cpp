@@ -18,8 +18,11 @@
 #include "FoldPanel.h"
 #include "HostColourPicker.h"
 #include "IPMFilterRegistry.h"
+#include "ParamValueTypes.h"
 #include "Localizer/Localizer.h"
+#include "PixelColor.h"
 #include "Preview.h"
+#include "PreviewDisplay.h"
 
 ControlPointParams::Context VUROzizDialog::ControlPointContext() {
   ControlPointParams::Context c;
@@ -72,18 +75,51 @@ void VUROzizDialog::StoreEditedControlPoints(PreviewChildObjectList* list) {
   for (PreviewChildObject* object : std::vector<PreviewChildObject*>(list->begin(), list->end())) {
     auto* point = wxDynamicCast(object, PreviewChildGenericControlPoint);
     if (!point || !point->IsSelected()) continue;
-    if (!point->HasColour() && preview) {
+    if (!point->HasColour()) {
       // The colour under a moved point; one that cannot be sampled stays unknown.
-      int16_t values[4] = {0, 0, 0, 0};
-      if (preview->GetColourAt(point->GetPosition(), values)) {
-        ExtColor colour{};
-        for (int i = 0; i < 3; ++i) colour.preview[i] = colour.components[i] = uint16_t(values[i] & 0xFF);
-        colour.model = 0;
-        point->SetColorExt(colour);
-      }
+      ExtColor colour{};
+      if (SampleColourAt(point->GetPosition(), &colour)) point->SetColorExt(colour);
     }
     controlPoints->StoreControlPoint(list->GetName(), point);
   }
+}
+
+bool VUROzizDialog::SampleColourAt(const wxPoint& point, ExtColor* out) {
+  *out = ExtColor{};
+  out->model = colourModel;
+  int16_t values[4] = {0, 0, 0, 0};
+  if (!preview || !preview->GetColourAt(point, values)) return false;
+  int16_t rgb[4] = {0, 0, 0, 0};
+  if (!ColourToRGB(values, rgb)) return false;
+  for (int i = 0; i < 4; ++i) out->components[i] = uint16_t(values[i]);
+  for (int i = 0; i < 3; ++i) out->preview[i] = uint16_t(rgb[i]);
+  return true;
+}
+
+bool VUROzizDialog::ColourToRGB(const int16_t components[4], int16_t rgb[4]) {
+  for (int i = 0; i < 4; ++i) rgb[i] = components[i];
+  if (colourModel != 1 && colourModel != 2 && colourModel != 3) return true;  // RGB already
+  const int16_t space = colourModel == 1 ? kPlSpaceCMYK : colourModel == 2 ? kPlSpaceGrey : kPlSpaceLab;
+  int16_t hostAnswer = 0;
+  if (ConvertHostColor(filterRecord, space, kPlSpaceRGB, rgb, &hostAnswer) == 0 && hostAnswer == 0) return true;
+  // No colour services, or the host could not convert: what was left in rgb is not a colour.
+  // Grey and CMYK convert the way the preview shows them; Lab needs the host.
+  if (colourModel == 2) {
+    rgb[0] = rgb[1] = rgb[2] = components[0];
+    rgb[3] = 0;
+    return true;
+  }
+  if (colourModel == 1) {
+    uint8_t r = 0, g = 0, b = 0;
+    PreviewDisplay::CMYK8ToDisplay(0, components[0], components[1], components[2], components[3], 1.0, &r, &g, &b);
+    rgb[0] = r;
+    rgb[1] = g;
+    rgb[2] = b;
+    rgb[3] = 0;
+    return true;
+  }
+  for (int i = 0; i < 4; ++i) rgb[i] = 0;
+  return false;
 }
 
 void VUROzizDialog::PlaceControlPoint(const wxString& filterId, const wxString& path, const wxPoint& at) {

@@ -22,6 +22,8 @@ Navigator::Navigator(wxWindow* parent, wxWindowID id, wxWindowID innerId, const 
   m_inner = new Preview(this, innerId, 0, 0, 0, record, converter, filterObject, source, manager, &m_list, 1,
                         wxDefaultPosition, wxDefaultSize, false, 1, false, -1, nullptr, wxString(), wxString());
   m_inner->SetTool(0);
+  // Its own name: scripted answers and tests address the main preview by the name "preview".
+  m_inner->SetName("navigatorView");
   // 3. The loupe point: the image rectangle's centre.
   const wxRect image = m_inner->GetImageRect();
   m_loupePoint = wxPoint(image.x + image.width / 2, image.y + image.height / 2);

@@ -293,6 +293,11 @@ TEST_F(PointParams, AMovedPointStoresPositionOriginAndImageSizeAndTellsTheFilter
   EXPECT_EQ("ControlPoint[0].size", sent[0].path);
   EXPECT_EQ(0.3, DoubleOf(sent[0].oldValue));
   EXPECT_EQ(0.5, DoubleOf(sent[0].newValue));
+  // Stored to the four decimals the scripting descriptor keeps, so that a play of it renders what
+  // the dialog rendered.
+  point->SetSizeValue(200.0 / 3.0);
+  params->StoreControlPoint(F, point);
+  EXPECT_EQ(0.3333, store.GetDoubleValue(P(0, "size")));
 
   // A filter without control points is not told, but the store still follows.
   registry->SetSupportsControlPoints(F, false);

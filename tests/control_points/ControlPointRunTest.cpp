@@ -4,21 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "standin/image_io.h"
+#include "TestProcess.h"
 
 namespace {
 
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
+using tavtest::Env;
+using tavtest::ReadText;
 
 class ScriptedPoints : public ::testing::Test {
  protected:
@@ -26,19 +24,10 @@ class ScriptedPoints : public ::testing::Test {
     char tmpl[] = "/tmp/tav-cp-runXXXXXX";
     dir = mkdtemp(tmpl);
   }
-  void TearDown() override { std::system(("rm -rf " + Quote(dir)).c_str()); }
-  int Host(const std::vector<std::string>& args, const std::string& output = "/dev/null") {
-    std::string line = Quote(Env("TAVHOST"));
-    for (const std::string& a : args) line += " " + Quote(a);
-    line += " --plugins " + Quote(Env("TAV_PLUGINS_DIR")) + " >" + Quote(output) + " 2>" + Quote(dir + "/err.txt");
-    const int status = std::system(line.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::string Read(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  int Host(std::vector<std::string> args, const std::string& output = "/dev/null") {
+    args.insert(args.end(), {"--plugins", Env("TAV_PLUGINS_DIR")});
+    return tavtest::RunHost(args, output, dir + "/err.txt").code;
   }
   std::string P(const char* name) const { return dir + "/" + name; }
   std::string dir;
@@ -64,9 +53,9 @@ TEST_F(ScriptedPoints, SurviveInTheDescriptorAndAPlayReproducesTheImage) {
   ASSERT_EQ(0, Host({"run", photo, P("plain.png"), "--filter", F}));
   std::vector<std::string> run = {"run", photo, P("points.png"), "--filter", F, "--save-descriptor", P("points.desc")};
   for (const std::string& a : TwoPoints()) run.push_back(a);
-  ASSERT_EQ(0, Host(run)) << Read(P("err.txt"));
+  ASSERT_EQ(0, Host(run)) << ReadText(P("err.txt"));
   ASSERT_EQ(0, Host({"dump-descriptor", P("points.desc")}, P("dump.txt")));
-  const std::string dump = Read(P("dump.txt"));
+  const std::string dump = ReadText(P("dump.txt"));
   for (const char* text : {"int:lup3::Vignette.ControlPointCount=2", "pt:lup3::Vignette.ControlPoint[0].pos=(150,120)",
                            "dbl:lup3::Vignette.ControlPoint[0].size=0.3000", "int:lup3::Vignette.ControlPoint[0].opacity=0",
                            "str:lup3::Vignette.ControlPoint[1].type=selection",
@@ -74,7 +63,7 @@ TEST_F(ScriptedPoints, SurviveInTheDescriptorAndAPlayReproducesTheImage) {
                            "int:lup3::Vignette.ControlPoint[1].opacity=60"})
     EXPECT_NE(std::string::npos, dump.find(text)) << text << "\n" << dump;
 
-  ASSERT_EQ(0, Host({"play", photo, P("played.png"), "--descriptor", P("points.desc")})) << Read(P("err.txt"));
+  ASSERT_EQ(0, Host({"play", photo, P("played.png"), "--descriptor", P("points.desc")})) << ReadText(P("err.txt"));
   const standin::Document plain = standin::ReadImageFile(P("plain.png"));
   const standin::Document points = standin::ReadImageFile(P("points.png"));
   const standin::Document played = standin::ReadImageFile(P("played.png"));

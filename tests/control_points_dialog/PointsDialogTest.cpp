@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -38,6 +39,7 @@
 #include "standin/engine/host.h"
 #include "standin/handles.h"
 #include "standin/image_io.h"
+#include "TestProcess.h"
 
 namespace {
 
@@ -45,10 +47,7 @@ using namespace standin;
 
 const wxString F = "lup3::Vignette";
 
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
+using tavtest::Env;
 
 std::string Photo() { return Env("TAV_SOURCE_DIR") + "/resources/samples/chelsea.png"; }
 
@@ -127,14 +126,9 @@ class TextWriter : public DescriptorWriter {
   }
 };
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
-
-int Tavhost(const std::vector<std::string>& args) {
-  std::string line = Quote(Env("TAVHOST"));
-  for (const std::string& a : args) line += " " + Quote(a);
-  line += " --plugins " + Quote(Env("TAV_PLUGINS_DIR")) + " >/dev/null 2>&1";
-  const int status = std::system(line.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+int Tavhost(std::vector<std::string> args) {
+  args.insert(args.end(), {"--plugins", Env("TAV_PLUGINS_DIR")});
+  return tavtest::RunHost(args, "/dev/null", "/dev/null").code;
 }
 
 bool Snap(wxWindow* w, const std::string& name) {
@@ -169,7 +163,7 @@ class PointsInTheDialog : public ::testing::Test {
   }
   void TearDown() override {
     dialogmsg::SetBoxFunction(nullptr);
-    std::system(("rm -rf " + Quote(dir)).c_str());
+    std::filesystem::remove_all(dir);
   }
   std::string P(const char* name) const { return dir + "/" + name; }
 
@@ -234,8 +228,8 @@ TEST_F(PointsInTheDialog, TwoPointsPlacedAndEditedLikeAPersonReachTheDescriptorA
     const wxPoint a(image.x / 4, image.y / 3), b(image.x * 3 / 5, image.y / 2);
     const int code = RunModal(dialog, [&] {
       Person person;
-      // Wholly on the screen (the display has no window manager to place it; the dialog is wide).
-      dialog.SetSize(0, 0, 1600, 1100);
+      // Wholly on the screen (the display has no window manager to place it).
+      dialog.SetSize(0, 0, 1200, 960);
       dialog.Layout();
       PumpUntil([] { return false; }, 300);
       PumpUntil([&] { return !dialog.GetThreadManager()->IsBusy(); });
@@ -269,6 +263,16 @@ TEST_F(PointsInTheDialog, TwoPointsPlacedAndEditedLikeAPersonReachTheDescriptorA
                               origin + wxPoint(g.rows[0].thumbCentre + 40 * g.hx, g.rows[0].y)));
       PumpUntil([&] { return !dialog.GetThreadManager()->IsBusy(); });
       EXPECT_TRUE(Snap(&dialog, "control_points_in_dialog.png"));
+      // Ctrl+A on the keyboard selects both points.
+      for (PreviewChildObject* o : *list) o->Deselect();
+      person.MoveTo(preview, wxPoint(5, 5));
+      wxUIActionSimulator keys;
+      keys.Char('a', wxMOD_CONTROL);
+      EXPECT_TRUE(PumpUntil([&] {
+        for (PreviewChildObject* o : *list)
+          if (!o->IsSelected()) return false;
+        return true;
+      })) << "Ctrl+A";
       wxWindow* ok = wxWindow::FindWindowById(5100, &dialog);
       ASSERT_TRUE(ok);
       person.Click(ok, wxPoint(ok->GetSize().x / 2, ok->GetSize().y / 2));

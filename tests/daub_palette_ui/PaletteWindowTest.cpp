@@ -35,6 +35,7 @@
 #include "PaletteTexts.h"
 #include "TextualButton.h"
 #include "TitleBarButton.h"
+#include "WindowPicture.h"
 #include "pl/test_hooks.h"
 
 namespace fs = std::filesystem;
@@ -51,58 +52,12 @@ std::string ShotDir() {
   return dir;
 }
 
-// Paints a window and its shown children, each clipped to its parent's area: the palette's frame
-// through its own painting, kit controls through theirs, static texts as their label.
-void PaintTree(wxDC& dc, wxWindow* w, const wxPoint& at, const wxRect& clip) {
-  if (!w->IsShown()) return;
-  const wxRect area = wxRect(at, w->GetSize()).Intersect(clip);
-  if (area.IsEmpty()) return;
-  dc.DestroyClippingRegion();
-  dc.SetDeviceOrigin(at.x, at.y);
-  dc.SetClippingRegion(wxRect(area.GetPosition() - at, area.GetSize()));
-  if (auto* frame = dynamic_cast<daub::DialogBase*>(w)) {
-    frame->PaintFrame(dc);
-  } else if (auto* p = dynamic_cast<KitPaintable*>(w)) {
-    // Into a picture of its own: some controls set their own origin while painting.
-    const wxSize s = w->GetSize();
-    if (s.x > 0 && s.y > 0) {
-      wxBitmap own(s.x, s.y, 24);
-      {
-        wxMemoryDC odc(own);
-        odc.SetBackground(wxBrush(BaseButton::GetParentBackgroundColour(w)));
-        odc.Clear();
-        p->PaintTo(odc);
-      }
-      dc.DrawBitmap(own, 0, 0, false);
-    }
-  } else if (auto* t = dynamic_cast<wxStaticText*>(w)) {
-    dc.SetFont(t->GetFont());
-    dc.SetTextForeground(t->GetForegroundColour());
-    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    dc.DrawText(t->GetLabel(), 0, 0);
-  } else if (w->UseBgCol()) {
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(w->GetBackgroundColour()));
-    dc.DrawRectangle(0, 0, w->GetSize().x, w->GetSize().y);
-  }
-  const wxPoint origin = at + w->GetClientAreaOrigin();
-  for (wxWindow* c : w->GetChildren())
-    if (!c->IsTopLevel()) PaintTree(dc, c, origin + c->GetPosition(), area);
-}
-
 // Writes a window (shown or not) to a PNG of the screenshot folder, painted into a picture: grabs
 // of the shared display show whatever lies on top there.
 void Shot(wxDialog* d, const std::string& name) {
   d->Layout();
   Pump();
-  const wxSize size = d->GetSize();
-  wxBitmap picture(size.x, size.y, 24);
-  {
-    wxMemoryDC dc(picture);
-    dc.SetBackground(*wxBLACK_BRUSH);
-    dc.Clear();
-    PaintTree(dc, d, wxPoint(0, 0), wxRect(size));
-  }
+  const wxBitmap picture = daub::PaintWindowPicture(d);
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   EXPECT_TRUE(picture.ConvertToImage().SaveFile(ShotDir() + "/" + name + ".png", wxBITMAP_TYPE_PNG)) << name;
 }

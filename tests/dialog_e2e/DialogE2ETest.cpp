@@ -16,14 +16,8 @@
 #include <string>
 #include <vector>
 
-#include <wx/dcmemory.h>
-#include <wx/frame.h>
-
-#include "DynamicParametersHostIPM.h"
-#include "FilterBrowser.h"
-#include "IPMFilterRegistry.h"
-#include "Localizer/Localizer.h"
 #include "standin/image_io.h"
+#include "BrowserRow.h"
 #include "TestProcess.h"
 
 namespace {
@@ -56,41 +50,6 @@ class DialogEndToEnd : public ::testing::Test {
                             {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", config.c_str()}, {"XDG_DATA_HOME", data.c_str()}});
   }
 
-  // Where the filter's row lies in the browser of the plug-in's dialog: the same registry (the
-  // product's filter list and display names) and the same drawing, measured here.
-  wxPoint BrowserRowCentre(const std::string& filterId) {
-    const wxString folder = wxString::FromUTF8(Env("TAV_PLUGINS_DIR")) + "/lup3zurovivu.plugin";
-    Localizer::Create("en", "us", true);
-    const wxString table = folder + "/loc/tavLUVavirozu.loc";
-    if (wxFileExists(table)) Localizer::LoadFile(table, "@tavLU");
-    DynamicParametersHostIPM store;
-    const tavSize size{640, 480};
-    const tavRect rect{0, 0, 640, 480};
-    IPMFilterRegistry registry(nullptr, &store, &size, &rect, 3);
-    registry.LoadFilterList(folder + "/LUP3Vavirozu.config");
-    registry.SetLocalizationPrefix("@tavLU");
-    EXPECT_EQ(0, registry.Load("", true));
-    wxArrayString favourites;
-    wxFrame frame(nullptr, wxID_ANY, "measure");
-    auto* browser = new VUROzizFilterbrowser(&frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, &registry,
-                                             &favourites, nullptr);
-    const wxSize client(200, browser->GetBestSize().y);
-    wxBitmap canvas(client.x, client.y, 24);
-    {
-      wxMemoryDC dc(canvas);
-      browser->PaintTo(dc, client);
-    }
-    const wxArrayString ids = browser->GetCategoryIds();
-    const int row = ids.Index(wxString::FromUTF8(filterId.c_str()), true);
-    wxPoint centre(-1, -1);
-    if (row != wxNOT_FOUND) {
-      const wxRect r = browser->GetTextRects()[size_t(row)];
-      centre = wxPoint(r.x + r.width / 2, r.y + r.height / 2);
-    }
-    Localizer::Destroy();
-    return centre;
-  }
-
   std::string dir;
   const std::string photo = Env("TAV_SOURCE_DIR") + "/resources/samples/chelsea.png";
 };
@@ -113,7 +72,7 @@ bool SameImages(const std::string& a, const std::string& b, std::string* why) {
 }
 
 TEST_F(DialogEndToEnd, PickingAFilterDraggingItsSliderAndOkWritesWhatAScriptedRunWrites) {
-  const wxPoint row = BrowserRowCentre("lup3::Foliage");
+  const wxPoint row = tavtest::MeasureBrowserRow("lup3::Foliage").text;
   ASSERT_GE(row.y, 0);
   // The dialog opens on another filter; the browser's row picks Foliage, its slider is dragged
   // from a quarter to 85 % of its width, then OK is pressed with the pointer.
@@ -163,6 +122,78 @@ TEST_F(DialogEndToEnd, CancelLeavesTheImageAndTheStoredParametersUntouched) {
   // The run block records the last run's code; the parameters are those stored before.
   auto parameters = [](const std::string& dump) { return dump.substr(dump.find("parameters:")); };
   EXPECT_EQ(parameters(before.out), parameters(after.out));
+}
+
+// The descriptor's parameter texts, in order (the selected filter's text left out).
+std::vector<std::string> ParameterTexts(const std::string& desc) {
+  std::vector<std::string> texts;
+  const std::regex text("TEXT \"([^\"]*)\"");
+  for (std::sregex_iterator i(desc.begin(), desc.end(), text), end; i != end; ++i)
+    if ((*i)[1].str().rfind("str:SelectedFilter=", 0) != 0) texts.push_back((*i)[1].str());
+  return texts;
+}
+
+TEST_F(DialogEndToEnd, AControlPointPlacedAndMovedLikeAPersonRendersWhatAScriptedRunOfTheDescriptorRenders) {
+  // The control-point section's add button, a press on the middle of the preview places the point,
+  // a press beside the image (so that the next press is no double click), then the point's knob
+  // is dragged a sixth of the preview to the right, and OK.
+  const std::string answer =
+      "click:BtnAddSelectionCP100Small@50%x50%,click:preview@50%x50%,click:preview@3%x3%,"
+      "drag:preview@50%x50%-66%x50%,click:OK@50%x50%";
+  const Result shown = Host({"run", photo, P("dialog.png"), "--filter", "lup3::Vignette", "--show-dialog", "--answer",
+                             answer, "--save-descriptor", P("dialog.desc")});
+  ASSERT_EQ(0, shown.code) << shown.err;
+  EXPECT_EQ(std::string::npos, shown.err.find("did not end the dialog")) << shown.err;
+  EXPECT_EQ(std::string::npos, shown.err.find("has no window")) << shown.err;
+
+  // One point, placed near the image's middle (451 x 300) and moved to the right of it.
+  const std::string desc = ReadText(P("dialog.desc"));
+  EXPECT_NE(std::string::npos, desc.find("int:lup3::Vignette.ControlPointCount=1")) << desc;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(desc, m, std::regex("pt:lup3::Vignette\\.ControlPoint\\[0\\]\\.pos=\\((-?[0-9]+),(-?[0-9]+)\\)")))
+      << desc;
+  const int x = std::stoi(m[1].str()), y = std::stoi(m[2].str());
+  EXPECT_GT(x, 225 + 40) << desc;
+  EXPECT_LT(x, 451) << desc;
+  EXPECT_NEAR(150, y, 15) << desc;
+
+  // The entry's own render after OK equals the stand-in editor's scripted run with the descriptor's
+  // texts, and its play of the descriptor; the point changed the image.
+  std::vector<std::string> run = {"run", photo, P("scripted.png"), "--filter", "lup3::Vignette"};
+  for (const std::string& t : ParameterTexts(desc)) {
+    run.push_back("--param");
+    run.push_back(t);
+  }
+  const Result scripted = Host(run);
+  ASSERT_EQ(0, scripted.code) << scripted.err;
+  const Result played = Host({"play", photo, P("played.png"), "--descriptor", P("dialog.desc")});
+  ASSERT_EQ(0, played.code) << played.err;
+  const Result plain = Host({"run", photo, P("plain.png"), "--filter", "lup3::Vignette"});
+  ASSERT_EQ(0, plain.code) << plain.err;
+  std::string why;
+  EXPECT_TRUE(SameImages(P("dialog.png"), P("scripted.png"), &why)) << why;
+  EXPECT_TRUE(SameImages(P("dialog.png"), P("played.png"), &why)) << why;
+  EXPECT_FALSE(SameImages(P("dialog.png"), P("plain.png"), &why));
+}
+
+TEST_F(DialogEndToEnd, SettingsOpensThePreferencesDialogWhoseOkWritesThePreferencesAndTheDialogGoesOn) {
+  // The first answer is the filter dialog's, the second the settings dialog's; both are clicks
+  // through the display, so the settings dialog is on the screen above the filter dialog.
+  const Result shown =
+      Host({"run", photo, P("dialog.png"), "--filter", "lup3::Foliage", "--show-dialog", "--screenshot", P("shot.png"),
+            "--answer", "click:Prefs@50%x50%,click:OK@50%x50%", "--answer", "click:OK@50%x50%"});
+  ASSERT_EQ(0, shown.code) << shown.err;
+  EXPECT_EQ(std::string::npos, shown.err.find("did not end the dialog")) << shown.err;
+  struct stat st;
+  EXPECT_EQ(0, stat(P("shot.png").c_str(), &st));    // the filter dialog
+  EXPECT_EQ(0, stat(P("shot-2.png").c_str(), &st));  // the settings dialog, opened from it
+  // Its OK wrote the defaults it shows, which a fresh user's preferences did not hold.
+  const std::string prefs = ReadText(dir + "/config/com.tavsoftware.lup3zurovivu.prefs");
+  for (const char* key : {"ZoomDefault=", "PreviewModeDefault=", "AppearanceDefault="})
+    EXPECT_NE(std::string::npos, prefs.find(key)) << key << "\n" << prefs;
+  EXPECT_NE(std::string::npos, prefs.find("Layer=0")) << prefs;
+  // The filter dialog went on to its own OK: the image was written.
+  EXPECT_EQ(0, stat(P("dialog.png").c_str(), &st));
 }
 
 }  // namespace

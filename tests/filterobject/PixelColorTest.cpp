@@ -150,6 +150,13 @@ TEST(HostColour, ConvertFillsTheRecordAndCopiesTheComponentsBack) {
   EXPECT_EQ(nullptr, g_seen.reservedInfo);
   EXPECT_EQ(4, g_seen.colorComponents[3]);
   EXPECT_EQ(0, std::memcmp(colour, answer, sizeof colour));
+  // The form that hands the host's own answer over, for callers that must not show a failed colour.
+  int16_t hostAnswer = 0;
+  EXPECT_EQ(0, ConvertHostColor(&record, kPlSpaceCMYK, kPlSpaceRGB, colour, &hostAnswer));
+  EXPECT_EQ(-30000, hostAnswer);
+  g_status = 0;
+  EXPECT_EQ(0, ConvertHostColor(&record, kPlSpaceLab, kPlSpaceRGB, colour, &hostAnswer));
+  EXPECT_EQ(0, hostAnswer);
 }
 
 TEST(HostColour, SamplePassesTheHostPointVerticalFirst) {
@@ -182,6 +189,9 @@ TEST(HostColour, MissingRecordServicesOrArrayCallNothing) {
   EXPECT_EQ(-1715, ConvertHostColor(nullptr, 0, 0, colour));
   EXPECT_EQ(-1715, ConvertHostColor(&bare, 0, 0, colour));
   EXPECT_EQ(-1715, ConvertHostColor(&record, 0, 0, nullptr));
+  int16_t hostAnswer = 7;
+  EXPECT_EQ(-1715, ConvertHostColor(&bare, 0, 0, colour, &hostAnswer));
+  EXPECT_EQ(7, hostAnswer);
   EXPECT_EQ(-1715, SampleHostColor(&bare, 0, point, colour));
   EXPECT_EQ(-1715, SampleHostColor(&record, 0, point, nullptr));
   EXPECT_EQ(0, g_calls);

@@ -4,6 +4,7 @@
 // histogram views refreshed after a job.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -28,6 +29,9 @@
 #include "IconicButton.h"
 #include "Preview.h"
 #include "PreviewImageSource.h"
+#include "ControlPointOverlay.h"
+#include "ControlPointParams.h"
+#include "ParamValueTypes.h"
 #include "RoundEdgeControl.h"
 #include "ShadowLabel.h"
 #include "TabItem.h"
@@ -96,8 +100,8 @@ class MainDialog : public ::testing::Test {
   void TearDown() override { dialogmsg::SetBoxFunction(nullptr); }
 
   void InStart(const std::function<void(FilterRecord*, DynamicParametersHostIPM&, IPMFilterRegistry&)>& body,
-               const HostKnobs& knobs = HostKnobs(), FilterHost** seen = nullptr) {
-    Document doc = Sample();
+               const HostKnobs& knobs = HostKnobs(), FilterHost** seen = nullptr, const Document* document = nullptr) {
+    Document doc = document ? *document : Sample();
     HandleSystem handles;
     Recorder recorder;
     FilterHost host(&handles, &recorder, knobs);
@@ -488,6 +492,147 @@ TEST_F(MainDialog, CancelKeepsOnlyTheGeometryAndOkWritesFavouritesAndSections) {
     ASSERT_EQ(1u, dialog.GetFavourites().GetCount());
     EXPECT_EQ("lup3::Fog", dialog.GetFavourites()[0]);
   });
+}
+
+// A document of one colour, so that every point of the preview samples the same pixel.
+Document Uniform(PlColourKind colour, int bits, const std::vector<uint16_t>& samples) {
+  Document doc;
+  doc.layer = Image::Make(120, 80, bits, colour, false);
+  for (size_t p = 0; p < samples.size(); ++p)
+    for (int32_t y = 0; y < doc.layer.height; ++y)
+      for (int32_t x = 0; x < doc.layer.width; ++x) doc.layer.planes[p].Set(x, y, samples[p]);
+  return doc;
+}
+
+// A host whose colour services fail: it answers an error and leaves junk in the components.
+int16_t FailingColourServices(ColorServicesInfo* info) {
+  for (int16_t& c : info->colorComponents) c = 999;
+  return -1;
+}
+
+TEST_F(MainDialog, TheColourUnderAPointIsShownInRGBForCMYKGreyAndLabImages) {
+  struct Case {
+    const char* what;
+    PlColourKind colour;
+    int bits;
+    std::vector<uint16_t> samples;  // host values
+    int model;
+    std::array<int, 4> components;  // the preview's samples, 0..255
+    std::array<int, 3> rgb;         // through the stand-in's colour services (CMYK: C x K / 255)
+    bool withoutHost;               // CMYK and grey convert without the host; Lab cannot
+  };
+  const Case cases[] = {
+      {"CMYK 8", kPlColourCMYK, 8, {200, 100, 50, 220}, 1, {200, 100, 50, 220}, {172, 86, 43}, true},
+      {"CMYK 16", kPlColourCMYK, 16, {32768, 16384, 0, 24576}, 1, {255, 127, 0, 191}, {191, 95, 0}, true},
+      {"grey 8", kPlColourGrey, 8, {90}, 2, {90, 0, 0, 0}, {90, 90, 90}, true},
+      {"grey 16", kPlColourGrey, 16, {20000}, 2, {155, 0, 0, 0}, {155, 155, 155}, true},
+      // sRGB of L* 58.82, a* 32, b* -28 (D65): 173.9, 122.7, 191.0.
+      {"Lab 8", kPlColourLab, 8, {150, 160, 100}, 3, {150, 160, 100, 0}, {174, 123, 191}, false},
+      {"Lab 16", kPlColourLab, 16, {19276, 20561, 12851}, 3, {150, 160, 100, 0}, {174, 123, 191}, false},
+  };
+  enum Host { kServices, kNoServices, kFailing };
+  for (const Case& c : cases) {
+    const Document doc = Uniform(c.colour, c.bits, c.samples);
+    for (Host host : {kServices, kNoServices, kFailing}) {
+      const std::string what = std::string(c.what) + (host == kServices     ? ""
+                                                      : host == kNoServices ? ", no colour services"
+                                                                            : ", failing colour services");
+      HostKnobs knobs;
+      knobs.colourServices = host != kNoServices;
+      InStart(
+          [&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+            if (host == kFailing) record->colorServices = FailingColourServices;
+            const wxString f = "lup3::Vignette";
+            store.SetString("SelectedFilter", f, false);
+            VUROzizDialog dialog(nullptr, &store, record, &registry);
+            EXPECT_EQ(c.model, dialog.GetColourModel()) << what;
+            const bool converts = host == kServices || c.withoutHost;
+            const wxPoint at(60, 40);
+            ExtColor sampled{};
+            bool picked = false, pointColoured = false;
+            ExtColor pointColour{};
+            RunModal(dialog, [&] {
+              picked = dialog.SampleColourAt(at, &sampled);
+              // The colour eyedropper of a colour parameter, pressed on the image.
+              wxCommandEvent tool(wxEVT_COMMAND_BUTTON_CLICKED, 1001);
+              tool.SetString(f + ".tint.viewColor");
+              tool.SetInt(4);
+              tool.SetExtraLong(1);
+              wxPoint where = at;
+              tool.SetClientData(&where);
+              dialog.HandleControlEvent(tool, tool.GetString());
+              // A control point without a colour takes the one under it when its drag is applied.
+              dialog.GetControlPoints()->AddSelectionControlPoint(f, at, 100);
+              PreviewChildObjectList* list = dialog.GetControlPoints()->GetList(f);
+              auto* point = list && !list->IsEmpty() ? wxDynamicCast(*list->begin(), PreviewChildGenericControlPoint)
+                                                     : nullptr;
+              if (point) {
+                point->SetSelected(true);
+                point->NotifyUpdate(point->GetRect(), true, false, 0);
+                PumpUntil([] { return false; }, 100);
+                pointColoured = point->HasColour();
+                pointColour = point->GetColorExtValue();
+              }
+              Click(dialog, 5101);
+            });
+            EXPECT_EQ(converts, picked) << what;
+            EXPECT_EQ(c.model, sampled.model) << what;
+            wxColour stored;
+            const bool storedColour = store.GetColour(f + ".tint", &stored);
+            EXPECT_EQ(converts, pointColoured) << what;
+            if (converts) {
+              for (int k = 0; k < 4; ++k) EXPECT_EQ(c.components[size_t(k)], sampled.components[k]) << what << " " << k;
+              for (int k = 0; k < 3; ++k) EXPECT_EQ(c.rgb[size_t(k)], sampled.preview[k]) << what << " " << k;
+              EXPECT_TRUE(storedColour) << what;
+              EXPECT_EQ(wxColour(c.rgb[0], c.rgb[1], c.rgb[2]), stored) << what;
+              EXPECT_EQ(0, std::memcmp(&sampled, &pointColour, sizeof sampled)) << what;
+            } else {
+              // Nothing that is not a colour is shown or stored.
+              for (int k = 0; k < 4; ++k) EXPECT_EQ(0, sampled.components[k] | sampled.preview[k]) << what;
+              EXPECT_FALSE(storedColour) << what;
+            }
+          },
+          knobs, nullptr, &doc);
+    }
+  }
+}
+
+TEST_F(MainDialog, CommandASelectsEveryControlPointAndHelpOpensTheHelpPageWithTheDialogStillOpen) {
+  std::vector<wxString> opened;
+  dialogmsg::SetBrowserFunction([&](const wxString& url) { opened.push_back(url); });
+  InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+    const wxString f = "lup3::Vignette";
+    store.SetString("SelectedFilter", f, false);
+    VUROzizDialog dialog(nullptr, &store, record, &registry);
+    auto menu = [&](int id) {
+      wxCommandEvent e(wxEVT_COMMAND_MENU_SELECTED, id);
+      dialog.GetEventHandler()->ProcessEvent(e);
+    };
+    std::vector<bool> afterA, afterCommandA;
+    bool openAfterHelp = false;
+    const int code = RunModal(dialog, [&] {
+      ControlPointParams* points = dialog.GetControlPoints();
+      for (const wxPoint& at : {wxPoint(100, 80), wxPoint(200, 120), wxPoint(300, 200)})
+        points->AddSelectionControlPoint(f, at, 100);
+      PreviewChildObjectList* list = points->GetList(f);
+      for (PreviewChildObject* o : *list) o->Deselect();
+      menu(1010);  // 'a' alone picks the arrow and selects nothing
+      for (PreviewChildObject* o : *list) afterA.push_back(o->IsSelected());
+      menu(1020);  // Command+A
+      for (PreviewChildObject* o : *list) afterCommandA.push_back(o->IsSelected());
+      Click(dialog, VUROzizDialog::kHelpId);
+      openAfterHelp = dialog.IsModal() && dialog.GetPendingEndCode() == 0;
+      Click(dialog, 5101);
+    });
+    EXPECT_EQ(std::vector<bool>(3, false), afterA);
+    EXPECT_EQ(std::vector<bool>(3, true), afterCommandA);
+    EXPECT_TRUE(openAfterHelp);
+    EXPECT_EQ(5101, code);
+  });
+  dialogmsg::SetBrowserFunction(nullptr);
+  // The help page beside the plug-in's bundle, once.
+  ASSERT_EQ(1u, opened.size());
+  EXPECT_EQ("file://" + VUROzizDialog::GetPluginFolder() + "/Help/index.html", opened[0]);
 }
 
 }  // namespace

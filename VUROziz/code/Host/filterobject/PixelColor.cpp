@@ -55,8 +55,10 @@ bool SumWindow(_tavImage* image, const AxisWindow& cols, const AxisWindow& rows,
   return true;
 }
 
-int32_t CallColourServices(FilterRecord* record, ColorServicesInfo* info, int16_t components[4]) {
-  record->colorServices(info);  // the host's own status is not reported
+int32_t CallColourServices(FilterRecord* record, ColorServicesInfo* info, int16_t components[4],
+                           int16_t* hostResult = nullptr) {
+  const int16_t answer = record->colorServices(info);  // not the wrapper's result
+  if (hostResult) *hostResult = answer;
   std::memcpy(components, info->colorComponents, sizeof info->colorComponents);
   return 0;
 }
@@ -91,10 +93,15 @@ int32_t tavImageGetPixelColor(_tavImage* image, const tavPoint* point, tavColor*
 }
 
 int32_t ConvertHostColor(FilterRecord* record, int16_t sourceSpace, int16_t resultSpace, int16_t colour[4]) {
+  return ConvertHostColor(record, sourceSpace, resultSpace, colour, nullptr);
+}
+
+int32_t ConvertHostColor(FilterRecord* record, int16_t sourceSpace, int16_t resultSpace, int16_t colour[4],
+                         int16_t* hostResult) {
   if (record == nullptr || record->colorServices == nullptr || colour == nullptr) return kErrNoColourServices;
   ColorServicesInfo info = ServicesRecord(kPlColourServicesConvert, sourceSpace, resultSpace);
   std::memcpy(info.colorComponents, colour, sizeof info.colorComponents);
-  return CallColourServices(record, &info, colour);
+  return CallColourServices(record, &info, colour, hostResult);
 }
 
 int32_t SampleHostColor(FilterRecord* record, int16_t space, const int32_t point[2], int16_t out[4]) {

@@ -20,6 +20,11 @@ int32_t tavImageGetPixelColor(_tavImage* image, const tavPoint* point, tavColor*
 // (spaces: 0 RGB, 2 CMYK, 3 Lab, 4 grey). -1715 when the record, its colour services or the
 // array is missing, with nothing called; otherwise 0, with the components as the host left them.
 int32_t ConvertHostColor(FilterRecord* record, int16_t sourceSpace, int16_t resultSpace, int16_t colour[4]);
+// The same, and the host procedure's own answer in *hostResult (left alone when nothing was
+// called): the wrapper above reports 0 even when the host failed and left the components as they
+// were, which a caller that shows the colour must not take for a converted colour.
+int32_t ConvertHostColor(FilterRecord* record, int16_t sourceSpace, int16_t resultSpace, int16_t colour[4],
+                         int16_t* hostResult);
 
 // The host's colour of document point (x, y) in space, into out. Results as ConvertHostColor.
 int32_t SampleHostColor(FilterRecord* record, int16_t space, const int32_t point[2], int16_t out[4]);

@@ -1,0 +1,176 @@
+// The palette end to end through `tavhost palette`, with its real window on a display of the run's
+// own: Foliage and Vignette run from their buttons with the real filter plug-in (its dialog ends
+// with Brush), painted on part of the photo, the first applied and the second discarded; a
+// favourite added in the palette is kept by the filter dialog's browser, which adds one of its
+// own that the palette then shows; a restart finds the window's geometry and the favourites.
+// Pictures of the window in each state go to build/palette-screenshots/.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "standin/image_io.h"
+#include "BrowserRow.h"
+#include "TestProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace standin;
+
+using tavtest::Env;
+using tavtest::ReadText;
+
+// A filter of the section file: the filter plug-in's event 'lup3' with the filter's id.
+std::string FilterXml(const std::string& name) {
+  return "<filter><id>lup3zurovivu</id><psid>1819635763</psid><name>" + name +
+         "</name><param name=\"SelectedFilter\"><string>lup3::" + name + "</string></param></filter>";
+}
+
+class PaletteEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char d[] = "/tmp/palette_e2e_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(d));
+    dir = d;
+    shots = Env("TAV_BINARY_DIR") + "/palette-screenshots";
+    fs::create_directories(shots);
+    fs::create_directories(dir + "/config");
+    // The built plug-ins with a section file of the product beside the palette's folder (a copy:
+    // the palette finds its sections from where its bundle really lies). The product's id names
+    // the favourites file the filter plug-in keeps.
+    const fs::path plugins = fs::path(dir) / "plugins";
+    fs::create_directories(plugins);
+    for (const auto& e : fs::directory_iterator(Env("TAV_PLUGINS_DIR"))) {
+      if (e.path().filename() == "DaubKit") fs::copy(e.path(), plugins / "DaubKit", fs::copy_options::recursive);
+      else fs::create_symlink(e.path(), plugins / e.path().filename());
+    }
+    std::ofstream(plugins / "lumen.config")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><localization><language>en</language><twirler>"
+           "<caption>Lumen</caption><layerPrefix>LU </layerPrefix><sysidstring>com.tavsoftware.lup3zurovivu"
+           "</sysidstring><tab><tabcaption>Effects</tabcaption>"
+        << FilterXml("Foliage") << FilterXml("Vignette") << FilterXml("Fog")
+        << "</tab><tab><tabcaption>Favorites</tabcaption></tab></twirler></localization>"
+           "<arch><m64>yes</m64></arch></root>\n";
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(dir);
+  }
+
+  std::string P(const std::string& name) const { return dir + "/" + name; }
+
+  // tavhost with the test's home and without a display, so that it starts one of its own: nothing
+  // else draws there, and its pictures show only the palette.
+  int Host(const std::vector<std::string>& args, const std::string& log) {
+    const std::string config = dir + "/config", etc = dir + "/etc", data = dir + "/data";
+    return tavtest::RunHost(args, log, log,
+                            {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", config.c_str()}, {"XDG_CONFIG_DIRS", etc.c_str()},
+                             {"XDG_DATA_HOME", data.c_str()}, {"DISPLAY", nullptr}})
+        .code;
+  }
+
+  std::string dir, shots;
+  const std::string photo = Env("TAV_SOURCE_DIR") + "/resources/samples/astronaut.png";
+};
+
+// Samples of a and b that differ inside (or outside) the rectangle.
+size_t Differences(const Image& a, const Image& b, int x0, int y0, int x1, int y1, bool inside) {
+  size_t n = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      if ((x >= x0 && x < x1 && y >= y0 && y < y1) != inside) continue;
+      for (int p = 0; p < 3; ++p) n += a.planes[size_t(p)].At(x, y) != b.planes[size_t(p)].At(x, y);
+    }
+  return n;
+}
+
+std::vector<std::string> Lines(const std::string& text, const std::string& start) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.compare(0, start.size(), start) == 0) out.push_back(line);
+  return out;
+}
+
+TEST_F(PaletteEndToEnd, TwoFiltersFromTheirButtonsPaintedAppliedAndDiscardedAndKeptOverARestart) {
+  // What Foliage makes of the whole photo with its stored settings (the dialog's Brush leaves them).
+  ASSERT_EQ(0, Host({"run", photo, P("foliage.png"), "--filter", "lup3::Foliage", "--plugins", Env("TAV_PLUGINS_DIR")},
+                    P("reference.txt")))
+      << ReadText(P("reference.txt"));
+  const wxPoint star = tavtest::MeasureBrowserRow("lup3::Foliage").star;
+  ASSERT_GE(star.y, 0);
+
+  const std::string s = shots + "/e2e_";
+  const int fx0 = 96, fy0 = 160, fx1 = 352, fy1 = 384;  // Foliage painted in here
+  const int vx0 = 0, vy0 = 0, vx1 = 200, vy1 = 150;     // Vignette painted in here, then discarded
+  std::ofstream(P("first.txt"))
+      << "palette picture " << s << "idle.png\n"
+      // A favourite added by a right-click; the question is answered Yes.
+      << "answer button:Yes\npalette right-click Vignette\npalette state\n"
+      << "palette tab Favorites\npalette picture " << s << "favourites.png\npalette tab Effects\n"
+      // Foliage from its button: in its dialog the browser's star adds it to the favourites, and
+      // Brush returns to the palette, which paints.
+      << "palette click Foliage\npalette picture " << s << "painting.png\npalette state\n"
+      << "paint " << fx0 << " " << fy0 << " " << fx1 - fx0 << " " << fy1 - fy0 << "\n"
+      << "palette click Apply\npalette picture " << s << "applied.png\nsave " << P("applied.png") << "\n"
+      << "palette click Vignette\n"
+      << "paint " << vx0 << " " << vy0 << " " << vx1 - vx0 << " " << vy1 - vy0 << "\n"
+      << "save " << P("vignette-painted.png") << "\n"
+      << "palette click Discard\npalette picture " << s << "discarded.png\nsave " << P("discarded.png") << "\n"
+      << "palette geometry 300 200 260 520\npalette state\n";
+  const std::string starClick = "click:filterbrowser@" + std::to_string(star.x) + "x" + std::to_string(star.y);
+  ASSERT_EQ(0, Host({"palette", photo, "--show", "--events", P("first.txt"), "--plugins", P("plugins"),
+                     "--filter-event", "lup3", "--answer", starClick + ",button:Brush", "--answer", "button:Brush"},
+                    P("first.log")))
+      << ReadText(P("first.log"));
+  const std::string first = ReadText(P("first.log"));
+  const std::vector<std::string> states = Lines(first, "palette state -> ");
+  ASSERT_EQ(3u, states.size()) << first;
+  EXPECT_EQ(0u, states[0].find("palette state -> state 0 section 0 filter 0 favourites Vignette ")) << states[0];
+  // Painting Foliage; the file now holds the palette's favourite and then the dialog's.
+  EXPECT_EQ(0u, states[1].find("palette state -> state 2 section 0 filter 0 favourites Vignette,Foliage ")) << states[1];
+  EXPECT_EQ("palette state -> state 0 section 0 filter 1 favourites Vignette,Foliage geometry 300,200,260,520",
+            states[2]);
+  EXPECT_NE(std::string::npos, first.find("palette click Foliage -> state 2\n")) << first;
+  EXPECT_NE(std::string::npos, first.find("palette click Apply -> state 0\n")) << first;
+  EXPECT_NE(std::string::npos, first.find("palette click Vignette -> state 2\n")) << first;
+  EXPECT_NE(std::string::npos, first.find("palette click Discard -> state 0\n")) << first;
+  EXPECT_EQ("FavoriteFilters=lup3::Vignette,lup3::Foliage,\n",
+            ReadText(P("config/com.tavsoftware.lup3zurovivu.favs")));
+
+  // Applied: Foliage where it was painted, the photo elsewhere. Discarded: as before Vignette ran,
+  // although Vignette was painted in meanwhile.
+  const Image original = ReadImageFile(photo).layer;
+  const Image foliage = ReadImageFile(P("foliage.png")).layer;
+  const Image applied = ReadImageFile(P("applied.png")).layer;
+  ASSERT_GT(Differences(original, foliage, fx0, fy0, fx1, fy1, true), 1000u);
+  EXPECT_EQ(0u, Differences(applied, foliage, fx0, fy0, fx1, fy1, true));
+  EXPECT_EQ(0u, Differences(applied, original, fx0, fy0, fx1, fy1, false));
+  const Image painted = ReadImageFile(P("vignette-painted.png")).layer;
+  EXPECT_GT(Differences(painted, applied, vx0, vy0, vx1, vy1, true), 1000u);
+  EXPECT_EQ(0u, Differences(painted, applied, vx0, vy0, vx1, vy1, false));
+  const Image discarded = ReadImageFile(P("discarded.png")).layer;
+  EXPECT_EQ(0u, Differences(discarded, applied, 0, 0, 0, 0, false));
+
+  // A restart: the window where it was left, the favourites on their page.
+  std::ofstream(P("second.txt")) << "palette state\npalette tab Favorites\npalette picture " << s
+                                 << "restarted.png\n";
+  ASSERT_EQ(0, Host({"palette", photo, "--show", "--events", P("second.txt"), "--plugins", P("plugins"),
+                     "--filter-event", "lup3"},
+                    P("second.log")))
+      << ReadText(P("second.log"));
+  const std::string second = ReadText(P("second.log"));
+  EXPECT_NE(std::string::npos,
+            second.find("palette state -> state 0 section 0 filter 0 favourites Vignette,Foliage geometry "
+                        "300,200,260,520\n"))
+      << second;
+}
+
+}  // namespace
