@@ -3,6 +3,8 @@
 // use them too.
 #include "SoftFocusPixels.h"
 
+#include <vector>
+
 #include "PointFilter.h"
 
 namespace tav::glow {
@@ -20,6 +22,16 @@ void BuildGlamourCurves(ToneCurve& base, ToneCurve& red, ToneCurve& green, ToneC
   blue.Reset();
   blue.Gamma(100 + temperature / 2);
   blue.Clamp();
+}
+
+const int16_t* SoftBandTable::Get() {
+  static const std::vector<int16_t> table = [] {
+    std::vector<int16_t> t(size_t(kMaxK) * kRow);
+    for (int32_t k = 1; k <= kMaxK; ++k)
+      for (int32_t x = -kMaxBand; x <= kMaxBand; ++x) t[size_t((k - 1) * kRow + x + kMaxBand)] = int16_t(SoftBand(x, k));
+    return t;
+  }();
+  return table.data();
 }
 
 void DuplexTint(int32_t r8, int32_t g8, int32_t b8, int32_t strength, int32_t tint[3]) {

@@ -166,6 +166,20 @@ inline int32_t SoftBand(int32_t x, int32_t k) {
   return static_cast<int32_t>(double(x) - std::atan(double(x) / double(k)) * double(k));
 }
 
+// SoftBand for every pair a frame pixel and the sliders can give: band values -2047..2047 (the
+// difference of two working values) and k 1..331 ((2 x 100 / 3) x 100 / 20 + 1), each computed
+// once per process by SoftBand itself. Row k - 1 holds x = -2047..2047.
+struct SoftBandTable {
+  static constexpr int32_t kMaxBand = 2047;
+  static constexpr int32_t kMaxK = 331;
+  static constexpr int32_t kRow = 2 * kMaxBand + 1;
+  static const int16_t* Get();  // made on the first call; safe from any thread
+  static int32_t Of(const int16_t* table, int32_t x, int32_t k) {
+    if (x < -kMaxBand || x > kMaxBand || k < 1 || k > kMaxK) return SoftBand(x, k);
+    return table[(k - 1) * kRow + x + kMaxBand];
+  }
+};
+
 struct SkinPixel {
   int32_t t2, t3, t4;  // (2 x slider) / 3 of the small, medium and large detail sliders
   int32_t reach;       // "slider1val", 0..100
@@ -199,13 +213,14 @@ struct SkinPixel {
 
 #if defined(__SSE2__)
   // Four pixels. The weights and the kept detail in lanes (every factor within 16 bits, the
-  // dividends below 2^22, 40 x d below 2^24 for the division by reach + 20); the bands' arc
-  // tangents lane by lane through the same library call as the scalar step.
+  // dividends below 2^22, 40 x d below 2^24 for the division by reach + 20); the bands lane by
+  // lane from the table of SoftBand's own results.
   void Step4(int32_t, __m128i v[3], const __m128i* b) const {
     using namespace tav::point::lanes;
     const __m128i* B1 = b;
     const __m128i* B2 = b + 3;
     const __m128i* B3 = b + 6;
+    const int16_t* const bands = SoftBandTable::Get();
     const int32_t sm = (sr + sg + sb) / 3;
     const __m128i eRG = Sub(QuotientPow2<3>(Sub(B1[0], B1[1])), Set(sr - sg));
     const __m128i eM = Sub(QuotientBy(Add(Add(B1[0], B1[1]), B1[2]), Divisor(24)), Set(sm));
@@ -222,8 +237,8 @@ struct SkinPixel {
       _mm_store_si128(reinterpret_cast<__m128i*>(fine[c]), Sub(B1[c], B2[c]));
       _mm_store_si128(reinterpret_cast<__m128i*>(medium[c]), Sub(B2[c], B3[c]));
       for (int l = 0; l < 4; ++l) {
-        fine[c][l] = SoftBand(fine[c][l], k3[l]);
-        medium[c][l] = SoftBand(medium[c][l], k4[l]);
+        fine[c][l] = SoftBandTable::Of(bands, fine[c][l], k3[l]);
+        medium[c][l] = SoftBandTable::Of(bands, medium[c][l], k4[l]);
       }
       const __m128i kept = Add(B3[c], QuotientBy(Mul16(Sub(v[c], B1[c]), f), hundred));
       v[c] = Add(Add(kept, _mm_load_si128(reinterpret_cast<const __m128i*>(fine[c]))),

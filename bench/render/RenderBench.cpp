@@ -54,6 +54,8 @@
 #include "SkylightFilter.h"
 #include "Solarization.h"
 #include "WhiteNeutralizer.h"
+#include "SoftFocusPixels.h"
+#include "SoftGlowPixels.h"
 #include "tavThreads.h"
 
 namespace {
@@ -264,6 +266,126 @@ void RealBlur8(benchmark::State& state) {
   });
 }
 BENCHMARK(RealBlur8)->ArgNames({"all_threads", "sigma"})->ArgsProduct({{0, 1}, {2, 10}})->Iterations(2)->UseRealTime();
+
+// ---- the soft-glow pixel loop alone ---------------------------------------------------------------
+
+// The positional frame's loop over a whole image with N blurred copies beside it, without the
+// blurs: the scalar loop (SSE member) against the four-lane one (SSE2 member). range(0): the
+// level, range(1): bytes per sample. Sliders at middle values; the grainy looks start their
+// grain afresh for every run.
+template <int N, class Make>
+void GlowLoop(benchmark::State& state, const Make& make) {
+  ThreadScope threads(1);
+  const int32_t level = int32_t(state.range(0)), bytes = int32_t(state.range(1));
+  Image in(3, bytes, 13), out(3, bytes, 14), s0(3, bytes, 15), s1(3, bytes, 16), s2(3, bytes, 17);
+  _tavImage* const extra[3] = {s0.image, s1.image, s2.image};
+  const tavRect rect{0, 0, kWidth, kHeight};
+  const auto never = [] { return false; };
+  Measure(state, bytes, int64_t(kWidth) * kHeight, [&] {
+    auto pixel = make();
+    int32_t status;
+    if (level == kTavLevelSSE2)
+      status = bytes == 1 ? tav::position::RunPlacedRows<kTavLevelSSE2, uint8_t, N>(in.image, extra, out.image, rect, never, pixel)
+                          : tav::position::RunPlacedRows<kTavLevelSSE2, uint16_t, N>(in.image, extra, out.image, rect, never, pixel);
+    else
+      status = bytes == 1 ? tav::position::RunPlacedRows<kTavLevelSSE, uint8_t, N>(in.image, extra, out.image, rect, never, pixel)
+                          : tav::position::RunPlacedRows<kTavLevelSSE, uint16_t, N>(in.image, extra, out.image, rect, never, pixel);
+    if (status != 0) state.SkipWithError("loop failed");
+  });
+}
+
+struct GlowCurves {
+  ToneCurve a, b, c, d, e;
+};
+
+void LoopPastel(benchmark::State& s) {
+  GlowCurves k;
+  tav::glow::BuildPastelCurves(k.a, k.b, k.c, 70, 50, 25, 25);
+  GlowLoop<1>(s, [&] { return tav::glow::PastelPixel{k.a.zero, k.b.zero, k.c.zero, 50, 115, 160, 120}; });
+}
+void LoopOldPhoto(benchmark::State& s) {
+  GlowCurves k;
+  ToneCurve* channels[3] = {&k.c, &k.d, &k.e};
+  tav::glow::BuildOldPhotoCurves(k.a, k.b, channels, 40, 1, 20, 20);
+  const tav::glow::OldPhotoStyle& row = tav::glow::OldPhotoStyleOf(1);
+  GlowLoop<1>(s, [&] {
+    return tav::glow::OldPhotoPixel{k.a.zero, k.b.zero, k.c.zero, k.d.zero, k.e.zero, row.gainCap, row.saturation,
+                                    tav::glow::OldPhotoGrain(row, 50, 1.0), tav::glow::GrainRandom(tavRect{0, 0, 1, 1})};
+  });
+}
+void LoopMondayMorning(benchmark::State& s) {
+  GlowCurves k;
+  tav::point::BuildProtectionCurve(k.a, 0, 0, 4, 4, 5, 2);
+  const tav::glow::GrainSpan g = tav::glow::MondayMorningGrain(20, 1.0);
+  GlowLoop<1>(s, [&] {
+    return tav::glow::MondayMorningPixel{k.a.zero, 20, 30, 0, g.span, g.bias, tav::glow::GrainRandom(tavRect{0, 0, 1, 1})};
+  });
+}
+void LoopMidnight(benchmark::State& s) {
+  GlowCurves k;
+  tav::glow::BuildMidnightCurves(k.a, k.b, 60, 20, 0);
+  GlowLoop<1>(s, [&] { return tav::glow::MidnightPixelOf(k.a.zero, k.b.zero, 0, 40, 40); });
+}
+void LoopLowkey(benchmark::State& s) {
+  GlowCurves k;
+  tav::glow::BuildKeyCurves(k.a, k.b, k.c, 50, 25, 25);
+  GlowLoop<1>(s, [&] { return tav::glow::LowkeyPixel{k.a.zero, k.b.zero, k.c.zero, 50, 85, 50}; });
+}
+void LoopHighkey(benchmark::State& s) {
+  GlowCurves k;
+  tav::glow::BuildKeyCurves(k.a, k.b, k.c, 50, 0, 25);
+  GlowLoop<1>(s, [&] { return tav::glow::HighkeyPixel{k.a.zero, k.b.zero, k.c.zero, 33, 85, 50}; });
+}
+void LoopInfraredGlow(benchmark::State& s) {
+  GlowCurves k;
+  tav::glow::BuildInfraredCurves(k.a, k.b, 2, 0, 0);
+  GlowLoop<1>(s, [&] { return tav::glow::InfraredPixel{k.a.zero, k.b.zero, 2, 60, 250, 50, 50}; });
+}
+void LoopGlamour(benchmark::State& s) {
+  GlowCurves k;
+  tav::glow::BuildGlamourCurves(k.a, k.b, k.c, k.d, 0);
+  GlowLoop<1>(s, [&] { return tav::glow::GlamourPixel{k.a.zero, {k.b.zero, k.c.zero, k.d.zero}, 50, 50, 130, 0, 0}; });
+}
+void LoopFog(benchmark::State& s) {
+  GlowCurves k;
+  tav::point::BuildProtectionCurve(k.a, 0, 0, 4, 2, 5, 2);
+  GlowLoop<1>(s, [&] { return tav::glow::FogPixel{k.a.zero, 1024, 1024, 1523, tav::glow::GrainRandom(tavRect{0, 0, 1, 1})}; });
+}
+void LoopSkinSoftener(benchmark::State& s) {
+  GlowLoop<3>(s, [&] { return tav::glow::SkinPixel{13, 6, 3, 25, 200, 140, 100}; });
+}
+void LoopDuplex(benchmark::State& s) {
+  GlowCurves k;
+  tav::glow::BuildDuplexCurves(k.a, k.b, k.c, 50, 50, 0, 0);
+  GlowLoop<1>(s, [&] {
+    tav::glow::DuplexPixel p{k.a.zero, k.b.zero, k.c.zero, 50, 25, {}};
+    tav::glow::DuplexTint(200, 140, 80, 50, p.tint);
+    return p;
+  });
+}
+void LoopClassicalSoftFocus(benchmark::State& s) {
+  GlowCurves k;
+  const tav::glow::SoftFocusStyle style = tav::glow::SoftFocusStyleOf(0, false);
+  tav::glow::BuildSoftFocusCurves(k.a, k.b, k.c, 50, 0, style, 0, 0);
+  GlowLoop<1>(s, [&] {
+    return tav::glow::SoftFocusPixel{k.a.zero, k.b.zero, k.c.zero, style.diffusion, 33, 47,
+                                     tav::glow::SoftFocusJitter(style, 50, 1.0), tav::glow::GrainRandom(tavRect{0, 0, 1, 1})};
+  });
+}
+#define GLOW_LOOP(F) \
+  BENCHMARK(F)->ArgNames({"level", "bytes"})->ArgsProduct({{kTavLevelSSE, kTavLevelSSE2}, {1, 2}})->Iterations(3)->UseRealTime();
+GLOW_LOOP(LoopPastel)
+GLOW_LOOP(LoopOldPhoto)
+GLOW_LOOP(LoopMondayMorning)
+GLOW_LOOP(LoopMidnight)
+GLOW_LOOP(LoopLowkey)
+GLOW_LOOP(LoopHighkey)
+GLOW_LOOP(LoopInfraredGlow)
+GLOW_LOOP(LoopGlamour)
+GLOW_LOOP(LoopFog)
+GLOW_LOOP(LoopSkinSoftener)
+GLOW_LOOP(LoopDuplex)
+GLOW_LOOP(LoopClassicalSoftFocus)
 
 void RegionCopy(benchmark::State& state) {
   const int32_t bytes = int32_t(state.range(0));

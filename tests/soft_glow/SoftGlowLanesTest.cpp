@@ -276,5 +276,12 @@ TEST(SoftGlowLanes, GlamourFogSkinSoftenerDuplexAndClassicalSoftFocus) {
   RunCases(cases);
 }
 
+// The table of soft bands answers every pair as SoftBand does, at its corners and beyond them.
+TEST(SoftGlowLanes, SoftBandTableAnswersAsSoftBand) {
+  const int16_t* table = SoftBandTable::Get();
+  for (const int32_t x : {-5000, -2048, -2047, -2046, -1, 0, 1, 2046, 2047, 2048, 5000})
+    for (const int32_t k : {-1, 1, 2, 330, 331, 332, 1000}) EXPECT_EQ(SoftBand(x, k), SoftBandTable::Of(table, x, k)) << x << ", " << k;
+}
+
 }  // namespace
 #endif
