@@ -21,6 +21,16 @@ struct LaneInputs {
   std::vector<std::array<int32_t, 3>> extra;  // working values
 };
 
+// A random 16-bit working value (s >> 5), the ends of the range favoured: where exactness breaks.
+inline int32_t RandomWorkingSample(std::mt19937& rng) {
+  switch (rng() % 4) {
+    case 0: return int32_t(rng() % 65536) >> 5;
+    case 1: return int32_t(rng() % 2) * 2047;
+    case 2: return int32_t(rng() % 16);
+    default: return int32_t(2047 - rng() % 16);
+  }
+}
+
 // Pixels of in whose four-lane result differs from the scalar one in any channel.
 template <class Pixel>
 int64_t LaneMismatches(const Pixel& pixel, const LaneInputs& in) {
@@ -54,14 +64,7 @@ int64_t LaneMismatches(const Pixel& pixel, const LaneInputs& in) {
         for (int32_t b = 0; b < 256; b += in.stride8) add(r << 3, g << 3, b << 3);
   }
   std::mt19937 rng(in.seed);
-  const auto sample = [&] {
-    switch (rng() % 4) {
-      case 0: return int32_t(rng() % 65536) >> 5;
-      case 1: return int32_t(rng() % 2) * 2047;
-      case 2: return int32_t(rng() % 16);
-      default: return int32_t(2047 - rng() % 16);
-    }
-  };
+  const auto sample = [&] { return RandomWorkingSample(rng); };
   for (int32_t i = 0; i < in.random16; ++i) {
     const int32_t r = sample(), g = sample();
     add(r, g, sample());

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <random>
 
+#include "StepLanes.h"
+
 namespace glowtest {
 
 struct PlacedInputs {
@@ -67,14 +69,7 @@ int64_t PlacedLaneMismatches(const Pixel& pixel, const PlacedInputs& in) {
           add(p, e);
         }
   }
-  const auto sample = [&] {
-    switch (rng() % 4) {
-      case 0: return int32_t(rng() % 65536) >> 5;
-      case 1: return int32_t(rng() % 2) * 2047;
-      case 2: return int32_t(rng() % 16);
-      default: return int32_t(2047 - rng() % 16);
-    }
-  };
+  const auto sample = [&] { return pointtest::RandomWorkingSample(rng); };
   for (int32_t i = 0; i < in.random16; ++i) {
     int32_t p[3];
     for (int32_t& c : p) c = sample();
