@@ -126,12 +126,10 @@ struct FogPixel {
   // (at most 2594) and the weights (at most 2048) fit 16 bits.
   void Step4(int32_t, __m128i v[3], const __m128i* s) {
     using namespace tav::point::lanes;
-    alignas(16) int32_t offset[4];
-    for (int l = 0; l < 4; ++l) {
+    const __m128i n = DrawInLaneOrder([&] {
       const int32_t g1 = random.Next(), g2 = random.Next();
-      offset[l] = g1 % 50 + g2 % 50 - 50;
-    }
-    const __m128i n = _mm_load_si128(reinterpret_cast<const __m128i*>(offset));
+      return g1 % 50 + g2 % 50 - 50;
+    });
     for (int c = 0; c < 3; ++c) {
       const __m128i fog = Add(Add(Set(base), QuotientPow2<1>(Look(protect, s[c]))), n);
       v[c] = QuotientPow2<11>(Add(Mul16(fog, Set(k)), Mul16(v[c], Set(w))));
@@ -369,13 +367,11 @@ struct SoftFocusPixel {
   // the single-precision quotient by 6144; the other dividends below 2^22.
   void Step4(int32_t, __m128i v[3], const __m128i* S) {
     using namespace tav::point::lanes;
-    alignas(16) int32_t jitter[4];
-    for (int l = 0; l < 4; ++l) {
+    const __m128i n = DrawInLaneOrder([&] {
       const int32_t g1 = random.Next(), g2 = random.Next();
-      const int64_t n = int64_t(g1 % range.r) + int64_t(g2 % range.r) - 2 * int64_t(range.h);
-      jitter[l] = int32_t(n < -16384 ? -16384 : n > 16384 ? 16384 : n);
-    }
-    const __m128i n = _mm_load_si128(reinterpret_cast<const __m128i*>(jitter));
+      const int64_t j = int64_t(g1 % range.r) + int64_t(g2 % range.r) - 2 * int64_t(range.h);
+      return int32_t(j < -16384 ? -16384 : j > 16384 ? 16384 : j);
+    });
     const Divisor three(3), eighty(80);
     for (int c = 0; c < 3; ++c) {
       const __m128i o = Look(brightness, v[c]);

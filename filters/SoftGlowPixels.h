@@ -184,12 +184,10 @@ struct OldPhotoPixel {
   // stays below 2^22 (L x 2048 below 2^24 for the division by D).
   void Step4(int32_t, __m128i v[3], const __m128i* s) {
     using namespace tav::point::lanes;
-    alignas(16) int32_t noise[4];
-    for (int l = 0; l < 4; ++l) {
+    const __m128i n = DrawInLaneOrder([&] {
       const int32_t u1 = random.Next(), u2 = random.Next(), u3 = random.Next();
-      noise[l] = u1 % range.m + u2 % range.m + u3 % range.m - 3 * range.h;
-    }
-    const __m128i n = _mm_load_si128(reinterpret_cast<const __m128i*>(noise));
+      return u1 % range.m + u2 % range.m + u3 % range.m - 3 * range.h;
+    });
     const __m128i L = _mm_srai_epi32(Add(Add(v[0], _mm_slli_epi32(v[1], 1)), v[2]), 2);
     __m128i D = _mm_srai_epi32(Add(s[1], s[2]), 1);
     D = Select(_mm_cmpgt_epi32(D, _mm_setzero_si128()), D, Set(1));
@@ -268,12 +266,10 @@ struct MondayMorningPixel {
   // dividend stays below 2^22 (at most 255 x 255 + 100 x 255 x ...: 65025 and 56100 x 160 / 120).
   void Step4(int32_t, __m128i v[3], const __m128i* s) {
     using namespace tav::point::lanes;
-    alignas(16) int32_t grain[4];
-    for (int l = 0; l < 4; ++l) {
+    const __m128i n = DrawInLaneOrder([&] {
       const int32_t d1 = random.Next(), d2 = random.Next();
-      grain[l] = d1 % span + d2 % span - 2 * bias;
-    }
-    const __m128i n = _mm_load_si128(reinterpret_cast<const __m128i*>(grain));
+      return d1 % span + d2 % span - 2 * bias;
+    });
     Tone4(v, s);
     for (int k = 0; k < 3; ++k) v[k] = Add(v[k], n);
   }

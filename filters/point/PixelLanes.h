@@ -18,6 +18,15 @@
 namespace tav::point::lanes {
 
 inline __m128i Set(int32_t v) { return _mm_set1_epi32(v); }
+
+// Four values drawn lane after lane, lane 0 first: the order in which the scalar loop draws them
+// pixel by pixel, so a step drawing grain keeps the random sequence.
+template <class Draw>
+inline __m128i DrawInLaneOrder(Draw draw) {
+  alignas(16) int32_t v[4];
+  for (int l = 0; l < 4; ++l) v[l] = draw();
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(v));
+}
 inline __m128 Float(__m128i v) { return _mm_cvtepi32_ps(v); }
 inline __m128i Add(__m128i a, __m128i b) { return _mm_add_epi32(a, b); }
 inline __m128i Sub(__m128i a, __m128i b) { return _mm_sub_epi32(a, b); }
