@@ -1,50 +1,10 @@
-// GoogleTest main of the XML UI builder's suite: starts the toolkit (under Xvfb in CI), loads the
-// built-in localisation tables, keeps an event loop active, runs the tests, cleans up.
-#include <gtest/gtest.h>
-
-#include <string>
-
-#include <wx/app.h>
-#include <wx/evtloop.h>
+// GoogleTest main of the XML UI builder's suite: the toolkit with its GUI, its image handlers and
+// the built-in localisation tables.
 #include <wx/image.h>
-#include <wx/init.h>
-#include <wx/log.h>
 
-#include "BuiltInLocalization.h"
-#include "Localizer/Localizer.h"
-
-namespace {
-
-void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
-  ADD_FAILURE() << "toolkit assertion " << cond.utf8_str() << " in " << func.utf8_str() << " (" << file.utf8_str()
-                << ":" << line << "): " << msg.utf8_str();
-}
-
-}  // namespace
+#include "ToolkitTestRun.h"
 
 int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  wxApp::SetInstance(new wxApp());
-  if (!wxEntryStart(argc, argv)) {
-    fprintf(stderr, "the XML UI builder's tests need a display (run them under xvfb-run -a)\n");
-    return 1;
-  }
-  wxTheApp->CallOnInit();
-  wxSetAssertHandler(FailOnAssert);
-  // Messages go to the test's output: a message box would wait for a person.
-  delete wxLog::SetActiveTarget(new wxLogStderr);
-  wxInitAllImageHandlers();
-  Localizer::Create("en", "us", true);
-  for (const char* table : {"VUROziz", "CommonCtrl", "tavLU"})
-    Localizer::LoadText(std::string(tav::BuiltInLocalizationText(table)), std::string("@") + table);
-  int result;
-  {
-    wxEventLoop loop;
-    wxEventLoopActivator active(&loop);
-    result = RUN_ALL_TESTS();
-  }
-  Localizer::Destroy();
-  wxTheApp->OnExit();
-  wxEntryCleanup();
-  return result;
+  return tavtest::RunToolkitTests(argc, argv, "the XML UI builder's tests", {"VUROziz", "CommonCtrl", "tavLU"},
+                                  [] { wxInitAllImageHandlers(); });
 }
