@@ -36,6 +36,7 @@
 #include "Preview.h"
 #include "PreviewBufferFiltered.h"
 #include "VUROzizDialog.h"
+#include "DialogStart.h"
 #include "standin/engine/host.h"
 #include "standin/handles.h"
 #include "standin/image_io.h"
@@ -50,17 +51,6 @@ const wxString F = "lup3::Vignette";
 using tavtest::Env;
 
 std::string Photo() { return Env("TAV_SOURCE_DIR") + "/resources/samples/chelsea.png"; }
-
-std::function<void(FilterRecord*)> g_body;
-
-int Entry(int16_t selector, FilterRecord* record, intptr_t*, int16_t* result) {
-  *result = 0;
-  if (selector == kFilterSelectorStart && g_body) {
-    g_body(record);
-    EmptyHostRects(record);
-  }
-  return 0;
-}
 
 void Pump() {
   wxTheApp->ProcessPendingEvents();
@@ -167,26 +157,7 @@ class PointsInTheDialog : public ::testing::Test {
   }
   std::string P(const char* name) const { return dir + "/" + name; }
 
-  void InStart(const std::function<void(FilterRecord*, DynamicParametersHostIPM&, IPMFilterRegistry&)>& body) {
-    Document doc = Sample();
-    HandleSystem handles;
-    Recorder recorder;
-    FilterHost host(&handles, &recorder);
-    host.SetDocument(&doc);
-    g_body = [&](FilterRecord* record) {
-      DynamicParametersHostIPM store;
-      const tavSize size = GetHostImageSize(record);
-      const tavRect rect = GetHostFilterRect(record);
-      IPMFilterRegistry registry(record, &store, &size, &rect, record->imageMode);
-      ASSERT_EQ(0, registry.Load("", true));
-      body(record, store, registry);
-      PreviewBufferFilterThread::WaitUntilNoneLive(10000);
-    };
-    RunRequest request;
-    request.sequence = Sequence::kRepeat;
-    host.Run(Entry, request);
-    g_body = nullptr;
-  }
+  void InStart(const dialogtest::StartBody& body) { dialogtest::InStart(Sample(), body); }
 
   // Shows the dialog modally and, once its first preview jobs are done, lets act run inside its loop.
   static int RunModal(VUROzizDialog& dialog, const std::function<void()>& act) {

@@ -37,23 +37,13 @@
 #include "TabItem.h"
 #include "VUROzizApp.h"
 #include "VUROzizDialog.h"
+#include "DialogStart.h"
 #include "standin/engine/host.h"
 #include "standin/handles.h"
 
 namespace {
 
 using namespace standin;
-
-std::function<void(FilterRecord*)> g_body;
-
-int Entry(int16_t selector, FilterRecord* record, intptr_t*, int16_t* result) {
-  *result = 0;
-  if (selector == kFilterSelectorStart && g_body) {
-    g_body(record);
-    EmptyHostRects(record);
-  }
-  return 0;
-}
 
 Document Sample() {
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
@@ -99,32 +89,9 @@ class MainDialog : public ::testing::Test {
   }
   void TearDown() override { dialogmsg::SetBoxFunction(nullptr); }
 
-  void InStart(const std::function<void(FilterRecord*, DynamicParametersHostIPM&, IPMFilterRegistry&)>& body,
-               const HostKnobs& knobs = HostKnobs(), FilterHost** seen = nullptr, const Document* document = nullptr) {
-    Document doc = document ? *document : Sample();
-    HandleSystem handles;
-    Recorder recorder;
-    FilterHost host(&handles, &recorder, knobs);
-    if (seen) *seen = &host;
-    host.SetDocument(&doc);
-    g_body = [&](FilterRecord* record) {
-      DynamicParametersHostIPM store;
-      const tavSize size = GetHostImageSize(record);
-      const tavRect rect = GetHostFilterRect(record);
-      IPMFilterRegistry registry(record, &store, &size, &rect, record->imageMode);
-      ASSERT_EQ(0, registry.Load("", true));
-      body(record, store, registry);
-      PreviewBufferFilterThread::WaitUntilNoneLive(10000);
-    };
-    RunRequest request;
-    request.sequence = Sequence::kRepeat;
-    host.Run(Entry, request);
-    g_body = nullptr;
-    if (seen) {
-      EXPECT_EQ(0, host.UnreleasedActionSuites());
-      EXPECT_EQ(0, host.LiveActionObjects());
-      *seen = nullptr;
-    }
+  void InStart(const dialogtest::StartBody& body, const HostKnobs& knobs = HostKnobs(), FilterHost** seen = nullptr,
+               const Document* document = nullptr) {
+    dialogtest::InStart(document ? *document : Sample(), body, knobs, seen);
   }
 
   // Shows the dialog modally; once its preview jobs are done, runs act inside its loop and answers

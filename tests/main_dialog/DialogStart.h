@@ -1,0 +1,66 @@
+// Runs test code inside a Start call of the stand-in host, as the filter's entry would: the
+// store, the module's registry and the record, over a document; the preview threads are waited
+// for before the call returns. Shared by the main dialog's and the control points' dialog suites.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+
+#include "DynamicParametersHostIPM.h"
+#include "FilterGeometry.h"
+#include "FilterThreadManager.h"
+#include "IPMFilterRegistry.h"
+#include "standin/engine/host.h"
+#include "standin/handles.h"
+
+namespace dialogtest {
+
+using StartBody = std::function<void(FilterRecord*, DynamicParametersHostIPM&, IPMFilterRegistry&)>;
+
+inline std::function<void(FilterRecord*)>& CurrentStart() {
+  static std::function<void(FilterRecord*)> body;
+  return body;
+}
+
+inline int StartEntry(int16_t selector, FilterRecord* record, intptr_t*, int16_t* result) {
+  *result = 0;
+  if (selector == kFilterSelectorStart && CurrentStart()) {
+    CurrentStart()(record);
+    EmptyHostRects(record);
+  }
+  return 0;
+}
+
+// With seen, the host is handed out while it runs and its action suites and objects must all be
+// released by the end.
+inline void InStart(const standin::Document& document, const StartBody& body,
+                    const standin::HostKnobs& knobs = standin::HostKnobs(), standin::FilterHost** seen = nullptr) {
+  standin::Document doc = document;
+  standin::HandleSystem handles;
+  standin::Recorder recorder;
+  standin::FilterHost host(&handles, &recorder, knobs);
+  if (seen) *seen = &host;
+  host.SetDocument(&doc);
+  CurrentStart() = [&](FilterRecord* record) {
+    DynamicParametersHostIPM store;
+    const tavSize size = GetHostImageSize(record);
+    const tavRect rect = GetHostFilterRect(record);
+    IPMFilterRegistry registry(record, &store, &size, &rect, record->imageMode);
+    ASSERT_EQ(0, registry.Load("", true));
+    body(record, store, registry);
+    PreviewBufferFilterThread::WaitUntilNoneLive(10000);
+  };
+  standin::RunRequest request;
+  request.sequence = standin::Sequence::kRepeat;
+  host.Run(StartEntry, request);
+  CurrentStart() = nullptr;
+  if (seen) {
+    EXPECT_EQ(0, host.UnreleasedActionSuites());
+    EXPECT_EQ(0, host.LiveActionObjects());
+    *seen = nullptr;
+  }
+}
+
+}  // namespace dialogtest
