@@ -40,14 +40,15 @@ void ListBox::Init(const wxArrayString& choices) {
   drawingPixels = Localizer::GetLanguage() == "ja" ? 12 : 13;
   drawingFont = KitArialFont(GetFont(), drawingPixels, false);
   SetFont(drawingFont);
-  // Rows measured with the drawing font from the start, so the first rows match later ones.
   LayoutRows();
   anchor = -1;
 }
 
 int ListBox::RowHeight() const {
+  // Rows are measured with the font they are drawn with: the window font may be set smaller
+  // afterwards (the XML list element does), which would cut the rows off.
   int w = 0, h = 0, descent = 0;
-  GetTextExtent("Text!", &w, &h, &descent);
+  GetTextExtent("Text!", &w, &h, &descent, nullptr, &drawingFont);
   return h + descent;
 }
 

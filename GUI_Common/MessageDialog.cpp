@@ -91,8 +91,9 @@ MessageDialog::MessageDialog(wxWindow* parent, const wxString& title, const wxSt
   SetSizer(top);
 #endif
   Layout();
-  // Wrap at the width the first layout gave the message, then fit around the result.
-  const int wrapWidth = content->GetSize().x - 34 - (style == 6 ? 0 : iconW + 17);
+  // Wrap at the width the first layout gave the whole content row (margins and icon gap included),
+  // then fit: the box grows by those to hold the wrapped lines.
+  const int wrapWidth = content->GetSize().x;
   if (wrapWidth > 0) messageText->Wrap(wrapWidth);
   GetSizer()->Fit(this);
   Centre(wxBOTH);

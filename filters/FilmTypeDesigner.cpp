@@ -272,7 +272,9 @@ int32_t FillGrain(_tavImage* fine, _tavImage* coarse, const tavRect& E, const in
                                  ptrdiff_t(regions[1].tiles[0].planeDistance)};
     int32_t j = GrainStartIndex(yy, E.x);
     for (int32_t x = 0; x < E.w; ++x) {
-      if (j > kGrainEntries - 8) j = (j + 8) & (kGrainEntries - 1);
+      // From 16376 on the group moves to the start of the table (16376 itself included, although
+      // its eight entries would still fit).
+      if (j > kGrainEntries - 9) j = (j + 8) & (kGrainEntries - 1);
       const int32_t c0 = TruncSat(T[j] * s);
       const int32_t c1 = TruncSat(T[j + 4] * s);
       for (int p = 0; p < 3; ++p) {

@@ -144,7 +144,8 @@ ControlPointParams::LoadReport ControlPointParams::LoadControlPoints(const wxStr
   report.stored = int32_t(std::min<long>(count, INT32_MAX));
   int32_t loaded = 0;
   for (int32_t n = 0; n < report.stored; ++n) {
-    if (CreateControlPointObject(filterId, n)) {
+    report.last = CreateControlPointObject(filterId, n);
+    if (report.last) {
       RenumberControlPointParameters(filterId, n, loaded);
       ++loaded;
     } else {

@@ -80,6 +80,7 @@ class ControlPointParams {
     int32_t stored = 0;                // the stored count
     std::vector<int32_t> dropped;      // stored numbers whose parameters were removed
     wxString message;                  // empty when nothing was dropped
+    PreviewChildGenericControlPoint* last = nullptr;  // what the last creation made (null: none)
   };
 
   explicit ControlPointParams(const Context& context);

@@ -104,11 +104,13 @@ wxImage ToolPicture(int kind) {
   return image;
 }
 
-// Puts the dialog's custom tool on a preview: its picture inside the image, the arrow elsewhere.
-void SetToolOn(Preview* preview, const wxString& toolName, int kind) {
+// Puts the dialog's custom tool on a preview (or a loupe): its picture inside the image, the arrow
+// elsewhere.
+template <class Target>
+void SetToolOn(Target* target, const wxString& toolName, int kind) {
   kind = kind < 0 || kind > 3 ? 0 : kind;
-  preview->SetCustomTool(toolName, ToolPicture(kind), nullptr, wxPoint(kToolHotSpots[kind][0], kToolHotSpots[kind][1]),
-                         wxPoint(-1, -1));
+  target->SetCustomTool(toolName, ToolPicture(kind), nullptr, wxPoint(kToolHotSpots[kind][0], kToolHotSpots[kind][1]),
+                        wxPoint(-1, -1));
 }
 
 enum { kEyedropperCursor = 0, kCoordinatesCursor = 1, kPlacementCursor = 2, kPinCursor = 3 };
@@ -209,7 +211,7 @@ void VUROzizDialog::StartCustomTool(const wxString& toolName, int cursorKind, bo
     if (controlPanel) controlPanel->SetTool(-1);
     ResetToolModes(keepPlacement, false, keepNavigatorView);
   }
-  if (navigator && navigator->GetInnerPreview()) SetToolOn(navigator->GetInnerPreview(), toolName, cursorKind);
+  if (navigator) SetToolOn(navigator, toolName, cursorKind);
 }
 
 void VUROzizDialog::HandleButtonCommand(wxCommandEvent& event, const wxString& name, const wxString& filterId,
@@ -257,8 +259,10 @@ void VUROzizDialog::HandleColourCommand(const wxString& name, const wxString& fi
     wxColourDialog picker(this, &data);
     if (picker.ShowModal() != wxID_OK) return;
     chosen = picker.GetColourData().GetColour();
+    // Only the toolkit's dialog confirmed with the old colour changes nothing; the host's picker
+    // answers a colour that is stored and told whatever it is.
+    if (chosen == old) return;
   }
-  if (chosen == old) return;
   wxColour now(chosen.Red(), chosen.Green(), chosen.Blue(), 255);
   if (colourModel == 2) {
     const int g = (now.Red() + now.Green() + now.Blue()) / 3;
@@ -433,9 +437,10 @@ void VUROzizDialog::OnPreviewNotify(wxCommandEvent& event) {
       if (auto** slot = static_cast<PreviewChildObject**>(event.GetClientData())) {
         // A control point is copied with its parameters; other objects clone themselves.
         auto* point = wxDynamicCast(*slot, PreviewChildGenericControlPoint);
-        if (point && controlPoints)
+        if (point && controlPoints) {
           *slot = controlPoints->DuplicateControlPoint(selectedFilter, point->GetIndex(), 0);
-        else if (*slot)
+          if (controlColumn) controlColumn->UpdateVirtualSize();  // the copy's rows joined the column
+        } else if (*slot)
           *slot = (*slot)->Clone();
       }
       break;

@@ -67,7 +67,8 @@ void VUROzizDialog::RestoreControlPoints(const wxString& filterId) {
   const ControlPointParams::LoadReport report = controlPoints->LoadControlPoints(filterId);
   // A stored point that could not be restored is gone from the parameters; the user is told.
   if (!report.message.empty()) wxLogWarning("%s", report.message);
-  if (report.stored > 0 && !list->IsEmpty()) list->NotifyValueChanged(*list->begin(), wxString(), 0, 0.0);
+  // The listeners hear once, of the point the last creation made; nothing when it made none.
+  if (report.last) list->NotifyValueChanged(report.last, wxString(), 0, 0.0);
 }
 
 void VUROzizDialog::StoreEditedControlPoints(PreviewChildObjectList* list) {

@@ -164,6 +164,13 @@ void Navigator::RestoreView() {
   m_inner->SetTool(0);
 }
 
+void Navigator::SetCustomTool(const wxString& name, const wxImage& picture1, const wxImage* picture2,
+                              wxPoint hotSpot1, wxPoint hotSpot2) {
+  if (!m_loupe || !m_inner) return;
+  m_inner->SetViewLayout(m_showFiltered ? 1 : 0);
+  m_inner->SetCustomTool(name, picture1, picture2, hotSpot1, hotSpot2);
+}
+
 void Navigator::SetModifierKeys(int64_t flags) { m_inner->UpdateEffectiveTool(flags); }
 
 void Navigator::SetImageSource(FilterObjectPreview* filterObject, PreviewImageSource* source) {

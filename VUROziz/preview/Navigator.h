@@ -37,6 +37,10 @@ class Navigator : public wxPanel, public PreviewUpdateListener {
   void OnMainPreviewScrolled(Preview* preview, const wxRect& visible);
   void TrackMainPreviewPoint(Preview* preview, const wxPoint& point);
   void RestoreView();
+  // In loupe mode the inner Preview takes the dialog's custom tool and shows one image only (the
+  // one being picked from) until RestoreView; in navigator mode nothing changes.
+  void SetCustomTool(const wxString& name, const wxImage& picture1, const wxImage* picture2, wxPoint hotSpot1,
+                     wxPoint hotSpot2);
   void SetModifierKeys(int64_t flags);
   void SetImageSource(FilterObjectPreview* filterObject, PreviewImageSource* source);
   void InvalidateBuffers();

@@ -134,25 +134,39 @@ void PreviewSeparator::ComputeCrossings() {
   }
 }
 
+namespace {
+
+// Twice the area of the triangle (point, start, end), exact for any int32 coordinates.
+__int128 DoubleArea(const wxPoint& p, const wxPoint& a, const wxPoint& b) {
+  const int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
+  const int64_t px = int64_t(p.x) - a.x, py = int64_t(p.y) - a.y;
+  const __int128 c = __int128(dx) * py - __int128(dy) * px;
+  return c < 0 ? -c : c;
+}
+
+__int128 SquaredLength(const wxPoint& a, const wxPoint& b) {
+  const int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
+  return __int128(dx) * dx + __int128(dy) * dy;
+}
+
+}  // namespace
+
 double PreviewSeparator::DistanceToLine(const wxPoint& p) const {
-  const double base = Distance(lineStart, lineEnd);
-  if (base == 0) return 1000.0;
-  // Heron's formula in its stable arrangement (sides sorted, brackets kept): the textbook form
-  // loses the last bits, so a point exactly 4 pixels off came out below 4, and a point on a slanted
-  // line could give the root of a negative number.
-  double x = Distance(p, lineStart), y = Distance(p, lineEnd), z = base;
-  if (x < y) std::swap(x, y);
-  if (y < z) std::swap(y, z);
-  if (x < y) std::swap(x, y);
-  const double product = (x + (y + z)) * (z - (x - y)) * (z + (x - y)) * (x + (y - z));
-  const double area = 0.25 * std::sqrt(std::max(0.0, product));
-  return 2.0 * area / base;
+  // Twice the area over the base, with the area taken exactly from the coordinates: Heron's
+  // formula over rounded side lengths put points exactly 4 pixels off a vertical line at
+  // 3.9999999999998 about half the time.
+  const __int128 n = SquaredLength(lineStart, lineEnd);
+  if (n == 0) return 1000.0;
+  return double(DoubleArea(p, lineStart, lineEnd)) / std::sqrt(double(n));
 }
 
 int PreviewSeparator::HitPart(const wxPoint& point) const {
   if (handleRect.width > 0 && handleRect.Contains(point)) return kHandle;
-  const double d = DistanceToLine(point);
-  if (!(d < kHitDistance)) return kMiss;
+  // distance < 4 <=> area2^2 < 16 length^2, decided in integers so that no rounding moves the
+  // border. The length^2 stays below 2^66, so an area2 of 2^63 or more is a miss and the square
+  // of a smaller one fits.
+  const __int128 n = SquaredLength(lineStart, lineEnd), c = DoubleArea(point, lineStart, lineEnd);
+  if (n == 0 || (c >> 63) != 0 || c * c >= __int128(kHitDistance * kHitDistance) * n) return kMiss;
   if (CrossesImage() && turnable_) {
     const wxPoint entry = imageCrossings[imageEntryEdge], exit = imageCrossings[imageExitEdge];
     if (Distance(entry, exit) >= kEndsMinimumSpan) {

@@ -90,7 +90,8 @@ void AddSlider(wxXmlNode* node, ControlPointType* type, const XMLUIControlPointC
   double minP = s.hasMinP ? s.minP : min;
   double maxP = s.hasMaxP ? s.maxP : max;
   if (proposed) {
-    // The proposed range is a part of the range.
+    // The proposed range is a part of the range: its ends only place the marks on the value
+    // track, and an end outside the range would draw the marks and the red band off the track.
     minP = std::min(std::max(minP, min), max);
     maxP = std::min(std::max(maxP, min), max);
     if (minP > maxP) {
@@ -98,6 +99,9 @@ void AddSlider(wxXmlNode* node, ControlPointType* type, const XMLUIControlPointC
       proposed = false;
     }
   }
+  // The overlay snaps a dragged value to the step after bringing it into the range, so a step of 0
+  // or less, or one wider than the range, would snap it out of the range (a negative step away
+  // from the nearest multiple): such a step means no snapping.
   const double increment = s.increment > 0 && s.increment <= max - min ? s.increment : 0.0;
   if (!s.text.empty()) {
     if (proposed)

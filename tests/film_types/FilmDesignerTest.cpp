@@ -397,6 +397,31 @@ TEST(FilmGrain, BorderRectanglesAndReducedScales) {
   }
 }
 
+TEST(FilmGrain, AGroupStartingAt16376MovesToTheStartOfTheTable) {
+  // Row 4 starts at entry 16368 for E.x = 0, so column 1 meets 16376 and takes entries 0..7. The
+  // values come from a separate plain computation (table, layers, both blurs, the model) with
+  // identity curves, Ultra Fine grain, shadow grain 50, grain saturation 80; columns 0 and 2
+  // see column 1 through the coarse blur.
+  Made<FilmType_Designer> f;
+  f.host.host.ints["graintype"] = 0;
+  f.host.host.ints["opacityshadows"] = 50;
+  f.host.host.ints["grainsaturation"] = 80;
+  f.host.host.ints["strength"] = 100;
+  ASSERT_EQ(0, f.PreFilter());
+  TestImage in(12, 8, 1);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 12; ++x) in.SetPixel(x, y, 21, 13, 7);
+  const uint32_t want[3][3] = {{20, 11, 19}, {53, 13, 32}, {34, 45, 0}};
+  for (int32_t level : {kTavLevelPortable, kTavLevelSSE, kTavLevelSSE2}) {
+    TestImage out(12, 8, 1);
+    IPM_CALL_FILTER call{in.get(), out.get(), {0, 0, 12, 8}, 1.0, 4, 0};
+    ASSERT_EQ(0, LoopMemberAccess::Run(f.filter.get(), level, &call));
+    for (int x = 0; x < 3; ++x)
+      for (int p = 0; p < 3; ++p)
+        EXPECT_EQ(want[x][p], out.Get(p, x, 4)) << "level " << level << " column " << x << " plane " << p;
+  }
+}
+
 TEST(FilmGrain, FailedImagesAndBlursWriteNothingAndReleaseEverything) {
   Made<FilmType_Designer> f;
   SetGrain(f, 1);

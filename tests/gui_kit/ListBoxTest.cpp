@@ -2,7 +2,10 @@
 // following its parameter in the store.
 #include <cstdint>
 
+#include <wx/dcmemory.h>
+
 #include "DynamicParametersCommon.h"
+#include "KitFont.h"
 #include "KitTestSupport.h"
 #include "ListBox.h"
 #include "Localizer/Localizer.h"
@@ -118,6 +121,24 @@ TEST_F(ListBoxFixture, PaintsFrameRowsAndSelection) {
   const wxRect r = l->GetRowRect(1);
   EXPECT_EQ((Rgb{110, 110, 110}), At(img, 140, r.y + 1));
   EXPECT_EQ((Rgb{53, 53, 53}), At(img, 140, l->GetRowRect(0).y + 1));
+}
+
+TEST_F(ListBoxFixture, RowsAndBestSizeKeepTheDrawingFontWhenTheWindowFontShrinks) {
+  // As the XML list element does: the window font becomes 8 pixels after construction.
+  ListBox* l = Make(5);
+  l->SetFont(KitArialFont(l->GetFont(), 8, false));
+  wxBitmap bitmap(10, 10);
+  wxMemoryDC dc(bitmap);
+  dc.SetFont(KitArialFont(wxNORMAL_FONT->GetBaseFont(), 13, false));
+  int w = 0, h = 0, d = 0;
+  dc.GetTextExtent("Text!", &w, &h, &d);
+  const int rh = h + d;
+  ASSERT_GE(rh, 15);  // 13-pixel text; the 8-pixel font measures far less
+  EXPECT_EQ(wxRect(1, 1 + 4 * rh, 148, rh), l->GetRowRect(4));
+  EXPECT_EQ(wxSize(22, 5 * rh + 2), l->GetBestSize());  // 82 for rows of 16 pixels
+  l->Append("Point 6");  // laid out after the change: still the drawing font's rows
+  EXPECT_EQ(wxRect(1, 1 + 5 * rh, 148, rh), l->GetRowRect(5));
+  EXPECT_EQ(wxSize(22, 6 * rh + 2), l->GetBestSize());
 }
 
 TEST_F(ListBoxFixture, DrawingFontFollowsTheLanguage) {

@@ -1,5 +1,6 @@
 // The message dialog driven like a person would (the toolkit's input simulator, XTest under Xvfb):
 // which buttons each style shows, which click or key ends it with which code, and AskText.
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include <wx/uiaction.h>
 
 #include "CheckBox.h"
+#include "DialogBase.h"
 #include "DialogButtonPanel.h"
 #include "KitTestSupport.h"
 #include "Localizer/Localizer.h"
@@ -238,6 +240,24 @@ TEST_F(MessageDialogs, TextStyleHasNoIconGapAndLongMessagesWrap) {
   MessageDialog wrapped(frame(), "T", longText, 0);
   EXPECT_GT(wrapped.GetMessageText()->GetSize().y, 2 * withIcon.GetMessageText()->GetSize().y);
   EXPECT_GE(wrapped.GetSize().y, wrapped.GetMessageText()->GetRect().GetBottom());
+
+  // The lines wrap at the width the first layout gave the content row, the client width of a bare
+  // box of the default size, and the box grows to hold them beside the margins and the icon gap.
+  DialogBase bare;
+  bare.Create(frame(), wxID_ANY, wxNullBitmap, "T", true, wxDefaultPosition, wxDefaultSize);
+  const int first = bare.GetClientSize().x;
+  int widest = 0;
+  for (const wxString& line : wxSplit(wrapped.GetMessageText()->GetLabel(), '\n')) {
+    int w = 0, h = 0;
+    wrapped.GetMessageText()->GetTextExtent(line, &w, &h);
+    widest = std::max(widest, w);
+  }
+  int word = 0, h = 0;
+  wrapped.GetMessageText()->GetTextExtent("word ", &word, &h);
+  EXPECT_LE(widest, first);
+  EXPECT_GT(widest, first - word);
+  EXPECT_GE(wrapped.GetClientSize().x, 17 + 38 + 17 + widest + 17);
+  EXPECT_GT(wrapped.GetClientSize().x, first);
 }
 
 }  // namespace

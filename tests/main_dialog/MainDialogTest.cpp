@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "HistogramDisplay.h"
 #include "IPMFilterRegistry.h"
 #include "IconicButton.h"
+#include "Navigator.h"
 #include "Preview.h"
 #include "PreviewImageSource.h"
 #include "ControlPointOverlay.h"
@@ -603,3 +605,146 @@ TEST_F(MainDialog, CommandASelectsEveryControlPointAndHelpOpensTheHelpPageWithTh
 }
 
 }  // namespace
+
+namespace {
+
+// Stores n selection control points of a filter, the last one of type lastType.
+void StorePoints(DynamicParametersHostIPM& store, const wxString& f, int n, const wxString& lastType) {
+  store.SetInt(f + ".ControlPointCount", n, false);
+  for (int k = 0; k < n; ++k) {
+    const wxString p = wxString::Format("%s.ControlPoint[%d].", f, k);
+    store.SetString(p + "type", k == n - 1 ? lastType : wxString("selection"), false);
+    store.SetPoint(p + "pos", wxPoint(20 + 15 * k, 30), false);
+    store.SetDouble(p + "size", 0.3, false);
+    store.SetInt(p + "opacity", 100, false);
+  }
+}
+
+class ValueEvents : public PreviewUpdateListener {
+ public:
+  std::vector<PreviewChildObject*> objects;
+  void Update(PreviewChildObjectList*, PreviewChildEvent* e, PreviewChildObject* o, wxRect) override {
+    if (e && e->GetCode() == kChildValue) objects.push_back(o);
+  }
+};
+
+PlColorServicesProc g_hostColourServices = nullptr;
+
+// A host whose picker is confirmed with the colour it was opened on.
+int16_t PickerKeepsTheColour(ColorServicesInfo* info) {
+  if (info->selector == kPlColourServicesChoose) return 0;
+  return g_hostColourServices ? g_hostColourServices(info) : -1;
+}
+
+}  // namespace
+
+TEST_F(MainDialog, TheColourEyedropperTakesTheLoupeWithTheOriginalImageButLeavesTheNavigatorAlone) {
+  InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+    const wxString f = "lup3::Vignette", tool = f + ".tint.viewColor";
+    store.SetString("SelectedFilter", f, false);
+    VUROzizDialog dialog(nullptr, &store, record, &registry);
+    struct Case {
+      int zoomCommand;  // 1006 1:1 gives the navigator, 1005 fit the loupe
+      bool loupe;
+      int layoutBefore, layoutWithTool;
+      bool innerTool;
+    };
+    const Case cases[] = {{1006, false, 0, 0, false}, {1005, true, 7, 0, true}, {1006, false, 0, 0, false}};
+    std::vector<std::string> wrong;
+    RunModal(dialog, [&] {
+      for (const Case& c : cases) {
+        const std::string what = c.loupe ? "loupe: " : "navigator: ";
+        wxCommandEvent zoom(wxEVT_COMMAND_MENU_SELECTED, c.zoomCommand);
+        dialog.GetEventHandler()->ProcessEvent(zoom);
+        Navigator* nav = dialog.GetNavigator();
+        PumpUntil([&] { return nav->IsLoupeMode() == c.loupe; }, 5000);
+        Preview* inner = nav->GetInnerPreview();
+        if (nav->IsLoupeMode() != c.loupe) wrong.push_back(what + "mode");
+        if (inner->GetViewLayout() != c.layoutBefore) wrong.push_back(what + "layout before the tool");
+        wxCommandEvent button(wxEVT_COMMAND_BUTTON_CLICKED, wxID_ANY);
+        button.SetString("eyedropper.viewColor");
+        dialog.HandleControlEvent(button, f + ".tint.eyedropper");
+        if (!dialog.GetPreview()->IsCustomToolActive()) wrong.push_back(what + "main preview without the tool");
+        if (inner->GetViewLayout() != c.layoutWithTool) wrong.push_back(what + "layout with the tool");
+        if (inner->IsCustomToolActive() != c.innerTool) wrong.push_back(what + "inner tool");
+        if (c.innerTool && inner->GetCustomToolName() != tool) wrong.push_back(what + "inner tool name");
+        // The release on the main preview ends the tool and gives the inner view back.
+        wxCommandEvent release(wxEVT_COMMAND_ENTER, 1001);
+        release.SetString(tool);
+        release.SetInt(6);
+        release.SetExtraLong(0);
+        dialog.HandleControlEvent(release, tool);
+        if (inner->GetViewLayout() != c.layoutBefore) wrong.push_back(what + "layout after the release");
+        if (inner->GetTool() != 0) wrong.push_back(what + "inner tool after the release");
+        if (dialog.GetPreview()->IsCustomToolActive()) wrong.push_back(what + "main tool after the release");
+      }
+      Click(dialog, 5101);
+    });
+    EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+  });
+}
+
+TEST_F(MainDialog, AColourConfirmedInTheHostsPickerIsStoredEvenWhenUnchanged) {
+  struct Case {
+    const char* what;
+    PlColourKind colour;
+    std::vector<uint16_t> samples;
+    bool stored;  // a colour in the store before
+    wxColour before, after;
+  };
+  const Case cases[] = {
+      {"RGB, nothing stored: mid grey", kPlColourRGB, {10, 20, 30}, false, wxColour(), wxColour(128, 128, 128)},
+      {"grey image", kPlColourGrey, {90}, true, wxColour(200, 100, 0), wxColour(100, 100, 100)},
+  };
+  for (const Case& c : cases) {
+    const Document doc = Uniform(c.colour, 8, c.samples);
+    InStart(
+        [&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+          g_hostColourServices = record->colorServices;
+          record->colorServices = PickerKeepsTheColour;
+          const wxString f = "lup3::Vignette";
+          store.SetString("SelectedFilter", f, false);
+          if (c.stored) store.SetColour(f + ".tint", c.before, false);
+          VUROzizDialog dialog(nullptr, &store, record, &registry);
+          RunModal(dialog, [&] {
+            wxCommandEvent button(wxEVT_COMMAND_BUTTON_CLICKED, wxID_ANY);
+            button.SetString("colorpicker");
+            dialog.HandleControlEvent(button, f + ".tint");
+            Click(dialog, 5101);
+          });
+          wxColour now;
+          EXPECT_TRUE(store.GetColour(f + ".tint", &now)) << c.what;
+          EXPECT_EQ(c.after, now) << c.what;
+        },
+        HostKnobs(), nullptr, &doc);
+  }
+  g_hostColourServices = nullptr;
+}
+
+TEST_F(MainDialog, RestoredControlPointsAnnounceTheLastPointMadeOrNothing) {
+  struct Case {
+    const char* lastType;
+    size_t objects;
+    bool announced;
+  };
+  const Case cases[] = {{"selection", 3, true}, {"nosuch", 2, false}};
+  for (const Case& c : cases) {
+    InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+      const wxString f = "lup3::Vignette";
+      store.SetString("SelectedFilter", "lup3::Foliage", false);
+      StorePoints(store, f, 3, c.lastType);
+      VUROzizDialog dialog(nullptr, &store, record, &registry);
+      PreviewChildObjectList* list = dialog.GetControlPoints()->GetList(f);
+      ASSERT_NE(nullptr, list);
+      ASSERT_TRUE(list->IsEmpty());
+      ValueEvents events;
+      list->AddListener(&events);
+      dialog.SelectFilter(f, false);
+      list->RemoveListener(&events);
+      ASSERT_EQ(c.objects, list->GetCount()) << c.lastType;
+      std::vector<PreviewChildObject*> expected;
+      if (c.announced) expected.push_back(*std::prev(list->end()));
+      EXPECT_EQ(expected, events.objects) << c.lastType;
+    });
+  }
+}

@@ -67,6 +67,24 @@ TEST(DividerGeometry, HitPartsByDistanceAndEnds) {
                            false, wxSize(-1, -1));
   EXPECT_LT(slanted.DistanceToLine({290, 197}), 1e-6);
   EXPECT_EQ(slanted.HitPart({290, 197}), PreviewSeparator::kLine);
+  // Exactly 3 pixels hits and exactly 4 misses along the whole of a vertical line in a 400 x 300
+  // view, on both sides.
+  PreviewSeparator tall(&list, wxRect(), wxFont(), wxRect(0, 0, 400, 300), wxSize(400, 300), {200, 0}, {200, 300},
+                        false, wxSize(-1, -1));
+  int wrong = 0;
+  for (int y = 0; y <= 300; ++y)
+    for (int side : {-1, 1}) {
+      wrong += tall.HitPart({200 + 3 * side, y}) != PreviewSeparator::kLine;
+      wrong += tall.HitPart({200 + 4 * side, y}) != PreviewSeparator::kMiss;
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(tall.DistanceToLine({204, 100}), 4.0);
+  // A slanted line along (3, 4): |3 y - 4 x| / 5 is 4 at (-5, 0) and 3.8 at (-4, 1).
+  PreviewSeparator steep(&list, wxRect(), wxFont(), wxRect(0, 0, 300, 400), wxSize(300, 400), {30, 40}, {60, 80},
+                         false, wxSize(-1, -1));
+  EXPECT_EQ(steep.HitPart({30 - 5, 40 + 0}), PreviewSeparator::kMiss);
+  EXPECT_EQ(steep.HitPart({30 - 4, 40 + 1}), PreviewSeparator::kLine);
+  EXPECT_EQ(steep.DistanceToLine({25, 40}), 4.0);
   // Equal points become a one-pixel-high line.
   PreviewSeparator dot(&list, wxRect(), wxFont(), wxRect(0, 0, 10, 10), wxSize(10, 10), {4, 4}, {4, 4}, false,
                        wxSize(-1, -1));
