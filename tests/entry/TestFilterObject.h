@@ -3,6 +3,7 @@
 // render asks of them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -28,9 +29,16 @@ struct FilterLog {
 
 class TestFilterObject : public RenderFilterObject {
  public:
-  TestFilterObject(bool invert, int hostMode, FilterLog* log) : invert_(invert), hostMode_(hostMode), log_(log) {}
+  // margin > 0: a box mean over (2 margin + 1)^2 pixels of the source, which reaches margin pixels
+  // around each tile (positions outside the source block repeat its edge).
+  TestFilterObject(bool invert, int hostMode, FilterLog* log, int margin = 0)
+      : invert_(invert), hostMode_(hostMode), log_(log), margin_(margin) {}
 
   tavRect GetSourceRect(const tavRect* request, int factor) override {
+    if (factor == 1 && margin_ > 0) {
+      const int x = std::max(0, request->x - margin_), y = std::max(0, request->y - margin_);
+      return tavRect{x, y, request->x + request->w + margin_ - x, request->y + request->h + margin_ - y};
+    }
     if (factor == 1) return *request;
     return tavRect{request->x / factor, request->y / factor, (request->w + factor - 1) / factor,
                    (request->h + factor - 1) / factor};
@@ -72,18 +80,22 @@ class TestFilterObject : public RenderFilterObject {
       for (int y = 0; y < dstRect->h; ++y)
         for (int x = 0; x < dstRect->w; ++x) {
           const int sx = dstRect->x - srcRect->x + x, sy = dstRect->y - srcRect->y + y;
-          const uint8_t* s = static_cast<const uint8_t*>(srcData) + int64_t(p) * srcPlaneDistance +
-                             int64_t(sy) * srcRowStride + int64_t(sx) * srcColumnStep;
+          auto at = [&](int cx, int cy) {
+            cx = std::clamp(cx, 0, srcRect->w - 1);
+            cy = std::clamp(cy, 0, srcRect->h - 1);
+            const uint8_t* s = static_cast<const uint8_t*>(srcData) + int64_t(p) * srcPlaneDistance +
+                               int64_t(cy) * srcRowStride + int64_t(cx) * srcColumnStep;
+            if (bpc == 1) return uint32_t(*s);
+            uint16_t t;
+            std::memcpy(&t, s, 2);
+            return uint32_t(t);
+          };
           uint8_t* d = static_cast<uint8_t*>(dstData) + int64_t(p) * dstPlaneDistance + int64_t(y) * dstRowStride +
                        int64_t(x) * dstColumnStep;
           uint32_t v = 0;
-          if (bpc == 1) {
-            v = *s;
-          } else {
-            uint16_t t;
-            std::memcpy(&t, s, 2);
-            v = t;
-          }
+          for (int j = -margin_; j <= margin_; ++j)
+            for (int i = -margin_; i <= margin_; ++i) v += at(sx + i, sy + j);
+          v /= uint32_t((2 * margin_ + 1) * (2 * margin_ + 1));
           if (invert_) v = max - v;
           if (bpc == 1) {
             *d = uint8_t(v);
@@ -99,6 +111,7 @@ class TestFilterObject : public RenderFilterObject {
   bool invert_;
   int hostMode_;
   FilterLog* log_;
+  int margin_;
 };
 
 class TestRegistry : public EntryRegistry {
@@ -110,9 +123,9 @@ class TestRegistry : public EntryRegistry {
   RenderFilterObject* GetFilterObject(const wxString& id) override {
     auto it = objects_.find(id.ToStdString());
     if (it != objects_.end()) return it->second.get();
-    if (id != "test::Invert" && id != "test::Copy") return nullptr;
+    if (id != "test::Invert" && id != "test::Copy" && id != "test::Box") return nullptr;
     auto& slot = objects_[id.ToStdString()];
-    slot = std::make_unique<TestFilterObject>(id == "test::Invert", hostMode_, log_);
+    slot = std::make_unique<TestFilterObject>(id == "test::Invert", hostMode_, log_, id == "test::Box" ? 3 : 0);
     return slot.get();
   }
   wxString GetProductCode() override { return "8263"; }

@@ -171,6 +171,30 @@ TEST_F(RenderTest, LargeRectangleRendersSixTilesInOrderWithSevenProgressReports)
         ASSERT_EQ(255 - before.planes[size_t(p)].At(x, y), doc.layer.planes[size_t(p)].At(x, y));
 }
 
+// A filter that reads around its tiles finds the source there, not the output of the tiles
+// rendered before: many tiles write what one tile writes, at 8 and 16 bits.
+TEST_F(RenderTest, TilesReadingAroundThemselvesWriteWhatOneTileWrites) {
+  for (int bits : {8, 16}) {
+    SCOPED_TRACE(bits);
+    Document one = MakeDocument(150, 140, bits, kPlColourRGB), many = one;
+    FilterHost hostOne(&handles, &recorder), hostMany(&handles, &recorder);
+    hostOne.SetDocument(&one);
+    hostMany.SetDocument(&many);
+    ASSERT_EQ(0, Render(hostOne, "test::Box").status);
+    SetRenderTileSideForTests(40);
+    g_log = FilterLog();
+    const RunOutcome out = Render(hostMany, "test::Box");
+    SetRenderTileSideForTests(0);
+    ASSERT_EQ(0, out.status);
+    ASSERT_EQ(16u, g_log.tiles.size());
+    for (int p = 0; p < 3; ++p)
+      for (int32_t y = 0; y < 140; ++y)
+        for (int32_t x = 0; x < 150; ++x)
+          ASSERT_EQ(one.layer.planes[size_t(p)].At(x, y), many.layer.planes[size_t(p)].At(x, y))
+              << "plane " << p << " at " << x << "," << y;
+  }
+}
+
 TEST_F(RenderTest, AbortAfterTheThirdTileLeavesTheImageAndAnswersCancelled) {
   Document doc = MakeDocument(3000, 2000, 8, kPlColourRGB);
   const Image before = doc.layer;

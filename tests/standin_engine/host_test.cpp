@@ -319,13 +319,17 @@ TEST_F(HostTest, OutBlockIsWrittenBackBeforeTheNextRequestAndWhenStartReturns) {
     r->outHiPlane = 2;
     EXPECT_EQ(0, r->advanceState());
     for (int32_t i = 0; i < 2; ++i) std::memset(static_cast<uint8_t*>(r->outData) + i * r->outRowBytes, 7, 4);
-    // Tile 2 reads tile 1's pixels: they must already be in the layer.
+    // Tile 2 reads around itself into tile 1: tile 1 is in the layer already, but the in block
+    // holds the source as it was before the run (a filter reading a margin sees no output of its
+    // own), while the out block starts from the layer as it is.
     SetRect16(&r->inRect, 0, 0, 2, 4);
     r->inLoPlane = 0;
     r->inHiPlane = 0;
     SetRect16(&r->outRect, 2, 4, 4, 8);
     EXPECT_EQ(0, r->advanceState());
-    EXPECT_EQ(7, Sample(r->inData, 1, r->inRowBytes, r->inPlaneBytes, 0, 1, 3, 1));
+    EXPECT_EQ(before.planes[0].At(3, 1), Sample(r->inData, 1, r->inRowBytes, r->inPlaneBytes, 0, 1, 3, 1));
+    EXPECT_EQ(7, doc.layer.planes[0].At(3, 1));
+    EXPECT_EQ(before.planes[0].At(4, 2), Sample(r->outData, 1, r->outRowBytes, r->outPlaneBytes, 0, 0, 0, 1));
     std::memset(r->outData, 9, 1);  // written back only when Start returns
     ClearRequest(r);
     return 0;

@@ -578,7 +578,8 @@ void FilterHost::FlushOut() {
   m_out.present = false;
 }
 
-bool FilterHost::FillBlock(Block* block, const VRect& rect, int16_t lo, int16_t hi, int32_t step, int16_t layout) {
+bool FilterHost::FillBlock(Block* block, const VRect& rect, int16_t lo, int16_t hi, int32_t step, int16_t layout,
+                           bool fromSource) {
   const int bps = m_document->layer.bits / 8;
   const int64_t w64 = int64_t(rect.right) - rect.left, h64 = int64_t(rect.bottom) - rect.top;
   if (w64 > INT32_MAX || h64 > INT32_MAX) return false;
@@ -617,11 +618,19 @@ bool FilterHost::FillBlock(Block* block, const VRect& rect, int16_t lo, int16_t 
   for (int k = 0; k < n; ++k) {
     const Plane* plane = (lo + k) >= 0 ? LayerPlane(lo + k) : nullptr;
     if (!plane) continue;
+    // An in block reads rows that earlier out blocks of this run already changed as they were
+    // before the run: a plug-in reading around its tile sees the source, not its own output.
+    const SavedPlane* before = fromSource && size_t(lo + k) < m_revert.size() && !m_revert[size_t(lo + k)].saved.empty()
+                                   ? &m_revert[size_t(lo + k)]
+                                   : nullptr;
     for (int32_t i = 0; i < int32_t(h64); ++i) {
       const int64_t y = int64_t(step) * (int64_t(rect.top) + i);
       if (y < 0 || y >= layer.height || jlo >= jhi) continue;
       uint8_t* d = block->buffer.Data() + SampleOffset(block->geometry, k, i, int32_t(jlo));
-      const uint8_t* s = plane->Row(int32_t(y)) + (x0 + step * jlo) * bps;
+      const uint8_t* row = before && before->saved[size_t(y)]
+                               ? before->rows.data() + size_t(y) * plane->rowBytes()
+                               : plane->Row(int32_t(y));
+      const uint8_t* s = row + (x0 + step * jlo) * bps;
       if (step == 1) {
         ScatterRow(s, d, jhi - jlo, column, bps);
       } else {
@@ -704,13 +713,13 @@ int16_t FilterHost::AdvanceState() {
     return kPlErrParam;
   }
   if (!EmptyRect(in) && m_record.inLoPlane <= m_record.inHiPlane) {
-    if (!FillBlock(&m_in, in, m_record.inLoPlane, m_record.inHiPlane, inStep, layout)) {
+    if (!FillBlock(&m_in, in, m_record.inLoPlane, m_record.inHiPlane, inStep, layout, true)) {
       DropBlocks();
       return kHostErrBlockTooLarge;
     }
   }
   if (!EmptyRect(out) && m_record.outLoPlane <= m_record.outHiPlane) {
-    if (!FillBlock(&m_out, out, m_record.outLoPlane, m_record.outHiPlane, 1, layout)) {
+    if (!FillBlock(&m_out, out, m_record.outLoPlane, m_record.outHiPlane, 1, layout, false)) {
       DropBlocks();
       return kHostErrBlockTooLarge;
     }

@@ -14,6 +14,8 @@
 namespace {
 
 constexpr int kTileSide = 1024;
+// The side the plan cuts by; only tests change it, to check many tiles on small pictures.
+int g_tileSide = kTileSide;
 constexpr int kPlanarLayout = 5;
 
 bool IsRGBMode(int mode) { return mode == kPlModeRGB8 || mode == kPlModeRGB16; }
@@ -62,12 +64,14 @@ TilePlan PlanTiles(const tavRect& rect) {
   TilePlan plan;
   plan.rect = rect;
   if (rect.w <= 0 || rect.h <= 0) return plan;
-  plan.nx = int((int64_t(rect.w) + kTileSide - 1) / kTileSide);
-  plan.ny = int((int64_t(rect.h) + kTileSide - 1) / kTileSide);
+  plan.nx = int((int64_t(rect.w) + g_tileSide - 1) / g_tileSide);
+  plan.ny = int((int64_t(rect.h) + g_tileSide - 1) / g_tileSide);
   plan.tw = int((int64_t(rect.w) + plan.nx - 1) / plan.nx);
   plan.th = int((int64_t(rect.h) + plan.ny - 1) / plan.ny);
   return plan;
 }
+
+void SetRenderTileSideForTests(int side) { g_tileSide = side > 0 ? side : kTileSide; }
 
 tavRect TilePlan::Tile(int r, int c) const {
   const tavRect t{int32_t(rect.x + int64_t(c) * tw), int32_t(rect.y + int64_t(r) * th), tw, th};

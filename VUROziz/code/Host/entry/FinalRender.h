@@ -29,6 +29,8 @@ struct TilePlan {
   tavRect Tile(int r, int c) const;
 };
 TilePlan PlanTiles(const tavRect& rect);
+// Tests only: the plan cuts by side instead of 1024 (0 or less restores 1024).
+void SetRenderTileSideForTests(int side);
 
 // One side of a tile: the first sample, the three strides in bytes, and the render's own buffer
 // when it had to make one.

@@ -163,7 +163,8 @@ class FilterHost {
   void FlushOut();
   void DropBlocks();
   int Planes() const;
-  bool FillBlock(Block* block, const VRect& rect, int16_t lo, int16_t hi, int32_t step, int16_t layout);
+  // fromSource: an in block, read from the layer as it was before the run's out blocks changed it.
+  bool FillBlock(Block* block, const VRect& rect, int16_t lo, int16_t hi, int32_t step, int16_t layout, bool fromSource);
   bool FillMask(Block* block, const VRect& rect, int32_t step);
   void PublishBlocks(int16_t layout);
   void LogDataSlot();
