@@ -1,5 +1,42 @@
 # Project-wide helpers for tests and plug-in bundles.
 
+# The toolkit, found once for the whole tree (wx-config is slow, and each search runs it a dozen
+# times). Every target gets the same headers and definitions, without the GUI switch, so code that
+# uses only the base classes compiles the same whichever target it links:
+#   tav_wx_base          the string, file and configuration classes;
+#   tav_wx_core          windows (core and base);
+#   tav_wx_xml           windows and the XML classes;
+#   tav_wx_core_headers  the headers and flags alone, for code that uses only inline classes.
+function(tav_find_wx)
+  find_package(wxWidgets 3.2 REQUIRED COMPONENTS xml core base)
+  set(libs_xml ${wxWidgets_LIBRARIES})
+  set(libs_core ${libs_xml})
+  list(FILTER libs_core EXCLUDE REGEX "wx_baseu?_xml")
+  set(libs_base ${libs_core})
+  list(FILTER libs_base EXCLUDE REGEX "wx_gtk[0-9]u?_core")
+  set(defs ${wxWidgets_DEFINITIONS})
+  list(FILTER defs EXCLUDE REGEX "wxUSE_GUI")
+  foreach(kind base core xml core_headers)
+    add_library(tav_wx_${kind} INTERFACE IMPORTED GLOBAL)
+    target_include_directories(tav_wx_${kind} SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+    target_compile_definitions(tav_wx_${kind} INTERFACE ${defs})
+    target_compile_options(tav_wx_${kind} INTERFACE ${wxWidgets_CXX_FLAGS})
+    if(NOT kind STREQUAL "core_headers")
+      target_link_libraries(tav_wx_${kind} INTERFACE ${libs_${kind}})
+    endif()
+  endforeach()
+endfunction()
+tav_find_wx()
+
+# tav_optimise(target ...)
+# Kernels, blurs and filters build with -O3 where vectorisation pays, in the optimised build types
+# only: a Debug or sanitizer build keeps its own level.
+function(tav_optimise)
+  foreach(t IN LISTS ARGN)
+    target_compile_options(${t} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O3>)
+  endforeach()
+endfunction()
+
 # tav_display_test(test ...)
 # Tests that show windows share one X server under scripts/test, and simulated pointer and key input
 # goes to whatever window is under the pointer or has the focus, so such tests never run side by side.

@@ -33,7 +33,7 @@ class Midnight : public ipmLUFilter {
   int FilterPixels8SSE2(IPM_CALL_FILTER* call);
   int FilterPixels16SSE2(IPM_CALL_FILTER* call);
 
-  int32_t colorStyle = 0;         // "colorstylecombobox": 0 neutral, 1..4 tints; others as the Part's rows
+  int32_t colorStyle = 0;         // "colorstylecombobox": 0 neutral, 1..4 tints; greater neutral, negative the plain tint
   int32_t blurAmount = 40;        // "slider4val", 0..100
   int32_t contrast = 40;          // "slider3val", 0..100
   int32_t brightness = 40;        // "slider2val", 0..100

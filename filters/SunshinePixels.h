@@ -100,7 +100,7 @@ inline int32_t Stored(int32_t v) {
   return tav::point::In16(tav::point::Out16(v));
 }
 
-// Steps 3 to 5 on one pixel: the base value a and the glow value b combined by the light style
+// The light, colour and spread of one pixel: the base value a and the glow value b combined by the light style
 // at gain k = 3 s4; red and green raised against blue by c = s6; the colour of light pixels
 // spread from their grey by s7. Each step's result passes the storage of an image of the input's
 // sample size before the next step reads it, as it would between three sweeps over images.

@@ -9,7 +9,6 @@ add_library(tav_filters_film STATIC
 target_include_directories(tav_filters_film PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(tav_filters_film PUBLIC tav_filters_tone2 tav_filters_positional tav_filterframework tav_pointframe
                       gui_curves plrt)
-target_compile_options(tav_filters_film PRIVATE -O3)
 
 # The module's registration list names these classes.
 target_link_libraries(tav_filters PUBLIC tav_filters_film)

@@ -16,7 +16,6 @@ add_library(tav_filters_positional STATIC
   ${CMAKE_CURRENT_LIST_DIR}/VignetteBlur.cpp)
 target_include_directories(tav_filters_positional PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/framework)
 target_link_libraries(tav_filters_positional PUBLIC tav_filters_point tav_pointframe tav_filterframework)
-target_compile_options(tav_filters_positional PRIVATE -O3)
 
 # The module's registration list names these classes.
 target_link_libraries(tav_filters PUBLIC tav_filters_positional)

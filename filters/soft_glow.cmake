@@ -20,7 +20,6 @@ add_library(tav_filters_softglow STATIC
 target_include_directories(tav_filters_softglow PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/framework)
 target_link_libraries(tav_filters_softglow PUBLIC tav_filters_positional tav_filters_point tav_pointframe tav_filterframework)
 # Filters are built for speed (the flags of the whole build otherwise).
-target_compile_options(tav_filters_softglow PRIVATE -O3)
 
 # The module's registration list names these classes.
 target_link_libraries(tav_filters PUBLIC tav_filters_softglow)

@@ -1,7 +1,6 @@
 # The stylize filters and the float row table of the tonal-grid kernels.
 add_library(tav_floatrowtable STATIC ${CMAKE_CURRENT_LIST_DIR}/framework/FloatRowTable.cpp)
 target_include_directories(tav_floatrowtable PUBLIC ${CMAKE_CURRENT_LIST_DIR}/framework)
-target_compile_options(tav_floatrowtable PRIVATE -O3)
 
 add_library(tav_filters_stylize STATIC
   ${CMAKE_CURRENT_LIST_DIR}/DetailStylizer.cpp
@@ -10,7 +9,6 @@ add_library(tav_filters_stylize STATIC
 target_include_directories(tav_filters_stylize PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/framework)
 target_link_libraries(tav_filters_stylize PUBLIC tav_kernelframe tav_filters_softglow tav_filters_positional tav_filters_point
                       tav_pointframe tav_floatrowtable tav_filterframework)
-target_compile_options(tav_filters_stylize PRIVATE -O3)
 
 # The module's registration list names these classes.
 target_link_libraries(tav_filters PUBLIC tav_filters_stylize)

@@ -5,7 +5,6 @@ target_include_directories(tav_kernelframe PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CM
                            PRIVATE ${PROJECT_SOURCE_DIR}/VUROziz/kernels)
 target_link_libraries(tav_kernelframe PUBLIC tav_filters_softglow tav_filters_positional tav_filters_point
                       tav_pointframe tav_filterframework PRIVATE plrt)
-target_compile_options(tav_kernelframe PRIVATE -O3)
 
 add_library(tav_filters_texture STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Grain.cpp
@@ -13,7 +12,6 @@ add_library(tav_filters_texture STATIC
   ${CMAKE_CURRENT_LIST_DIR}/SelectiveContrast.cpp)
 target_include_directories(tav_filters_texture PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(tav_filters_texture PUBLIC tav_kernelframe tav_floatrowtable)
-target_compile_options(tav_filters_texture PRIVATE -O3)
 
 # The module's registration list names these classes.
 target_link_libraries(tav_filters PUBLIC tav_filters_texture)

@@ -13,7 +13,6 @@ add_library(tav_filters_tone2 STATIC
   ${CMAKE_CURRENT_LIST_DIR}/BrillianceWarmth.cpp)
 target_include_directories(tav_filters_tone2 PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(tav_filters_tone2 PUBLIC tav_filters_point tav_filterframework tav_pointframe)
-target_compile_options(tav_filters_tone2 PRIVATE -O3)
 
 # The module's registration list names these classes.
 target_link_libraries(tav_filters PUBLIC tav_filters_tone2)

@@ -125,7 +125,7 @@ class PreviewBuffer : public wxObject {
   bool GetDisplayCopyData(const wxRect& area, int scale, uint8_t** data, int* columnStride, int* rowStride,
                           int* planeStride);
 
-  // Copies one channel of the own pixels under area into a plane of samples (Part of display).
+  // Copies one channel of the own pixels under area into a plane of samples, for display.
   void CopyChannel(void* destination, int destinationSampleBytes, int destinationRowStride, const wxRect* area,
                    int channel, int zoom, int targetScale);
 

@@ -259,8 +259,8 @@ wxString CheckWellFormed(const std::string& text, int maxDepth) {
   return failure;
 }
 
-// Adds the item's window and sizer to a sizer of the given orientation (Part rules: the item's
-// growth along the sizer becomes the proportion, across it wxEXPAND).
+// Adds the item's window and sizer to a sizer of the given orientation: the item's growth along
+// the sizer becomes the proportion, its growth across it wxEXPAND.
 void AddWithGrowth(wxSizer* sizer, const XMLUIItem& item, int orientation) {
   const int across = orientation == wxHORIZONTAL ? wxVERTICAL : wxHORIZONTAL;
   const int proportion = (item.growth & orientation) ? 1 : 0;

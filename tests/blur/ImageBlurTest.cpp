@@ -2,6 +2,8 @@
 // rectangle, identical bytes at every level, src = dst, placement and edge handling.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <cmath>
 #include <limits>
 #include <new>
@@ -100,6 +102,10 @@ const StatusCase kStatusCases[] = {
     {"RectAboveImageRadius0", Kind::Linear, GRAY, 1, GRAY, 1, {0, -1, 2, 2}, 0, 80, false},
     {"RectEmpty", Kind::Real, RGB, 1, RGB, 1, {1, 1, 0, 3}, 1, 0, false},
     {"RectEmptyLinear", Kind::Linear, GRAY, 1, GRAY, 1, {1, 1, 3, 0}, 1, 0, false},
+    // Edges whose sum passes INT32_MAX: a 32-bit sum would wrap to a negative edge that fits.
+    {"RectWidthNearInt32Max", Kind::Linear, RGB, 1, RGB, 1, {2, 0, INT32_MAX - 1, 2}, 1, 80, false},
+    {"RectLeftNearInt32Max", Kind::LinearColor, RGB, 1, RGB, 1, {INT32_MAX, 0, 1, 1}, 1, 80, false},
+    {"RectHeightNearInt32Max", Kind::Real, RGB, 1, RGB, 1, {0, 3, 2, INT32_MAX}, 1, 80, false},
 };
 
 class BlurStatus : public ::testing::TestWithParam<StatusCase> {};

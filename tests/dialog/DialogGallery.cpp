@@ -1,5 +1,7 @@
 // Pictures of the dialog's windows to be looked at: the settings dialog on each page and the
-// quick-save slot row in its states, written under the build folder's gallery/.
+// quick-save slot row in its states, written under the build folder's gallery/. They check
+// nothing, so they are disabled in the suite and run by the "pictures" CTest entries
+// (ctest -L pictures), each settings page in a process of its own.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -71,12 +73,11 @@ void PictureSettingsPage(int page, const char* file) {
   kittest::Pump();
 }
 
-TEST(DialogGallery, SettingsDialog) { PictureSettingsPage(0, "settings.png"); }
+TEST(DialogGallery, DISABLED_SettingsDialog) { PictureSettingsPage(0, "settings.png"); }
 
-// Run by its own CTest entry (dialog_gallery_settings_list).
 TEST(DialogGallery, DISABLED_SettingsDialogCategoryPage) { PictureSettingsPage(1, "settings-categories.png"); }
 
-TEST(DialogGallery, SlotRow) {
+TEST(DialogGallery, DISABLED_SlotRow) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "slots");
   auto* row = new QuickSaveSlotPanel(frame, wxID_ANY, 6, true, wxDefaultPosition, wxDefaultSize, 0,
                                      "QuickSaveSlotPanel", true, "Default", "Available", "Set");

@@ -43,15 +43,26 @@ TEST(Threads, OnlyTheCallingThreadIsToldItIsTheCaller) {
   std::mutex m;
   std::set<std::thread::id> threads;
   std::atomic<int> wrong{0};
+  std::atomic<bool> anotherRan{false};
   for (int round = 0; round < 5; ++round) {
     tav::ForEachBand(800, 1, [&](int32_t, int32_t, bool onCaller) {
-      if (onCaller != (std::this_thread::get_id() == caller)) ++wrong;
-      std::this_thread::sleep_for(std::chrono::microseconds(300));  // long enough for the others to join
+      const bool isCaller = std::this_thread::get_id() == caller;
+      if (onCaller != isCaller) ++wrong;
+      if (!isCaller) {
+        anotherRan = true;
+      } else {
+        // The caller's bands wait until another thread has taken one, so the rows are shared
+        // however busy the machine is (the limit only keeps a broken pool from hanging the test).
+        const auto start = std::chrono::steady_clock::now();
+        while (!anotherRan && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+          std::this_thread::yield();
+      }
       std::lock_guard<std::mutex> lock(m);
       threads.insert(std::this_thread::get_id());
     });
   }
   EXPECT_EQ(0, wrong.load());
+  EXPECT_TRUE(anotherRan.load());
   EXPECT_GT(threads.size(), 1u);  // the rows were shared
 }
 

@@ -15,7 +15,7 @@ struct Case {
   Rgb in8, out8, in16, out16;
 };
 
-TEST(DarkenLightenCenter, DocumentedExamples) {
+TEST(DarkenLightenCenter, KnownPixels) {
   const Case cases[] = {
       {"defaults, centre: R 25..27, gain -4, change -2", {}, 50, 50, {128, 128, 128}, {127, 127, 127},
        {32768, 32768, 32768}, {32704, 32704, 32704}},

@@ -17,7 +17,7 @@ struct Case {
   Rgb in8, out8, in16, out16;
 };
 
-TEST(InfraredThermalCamera, DocumentedExamples) {
+TEST(InfraredThermalCamera, KnownPixels) {
   const Case cases[] = {
       {"centre pixel: seed 1000, noise 0 and 1, d 100, v 128.85", {}, 1001, {500, 500, 1, 1}, {128, 128, 128},
        {97, 1, 98}, {32768, 32768, 32768}, {24832, 256, 25088}},

@@ -22,7 +22,7 @@ struct Case {
 // 1313). Single-pixel calls fix the dither: seeds 500, 1000 and 1500 give 3, 0 and 0, so w is
 // 1941, 1022 and 106 at x 0, 500 and 1000 of row 500. The examples take a blurred copy equal to the
 // image (the host's blur of a flat 8-bit 128 at radius 20 gives 127).
-TEST(Reflector, DocumentedExamples) {
+TEST(Reflector, KnownPixels) {
   const Case cases[] = {
       {"gold, lit side (x 0): a 970", {}, 1001, {0, 500, 1, 1}, {128, 128, 128}, {159, 145, 128},
        {32768, 32768, 32768}, {40896, 37120, 32768}},

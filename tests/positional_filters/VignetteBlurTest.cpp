@@ -20,7 +20,7 @@ struct Case {
 // 2121 in the corners; the mask curve at the defaults is 0 up to 355, 2045 at 1500 and 2047 from
 // 1507 on. Type 3 fades to 2000 without noise; the 8-bit mask reads back in multiples of 8. The
 // blurred cases take a blurred copy equal to the flat image.
-TEST(VignetteBlur, DocumentedExamples) {
+TEST(VignetteBlur, KnownPixels) {
   const std::map<std::string, int> fade{{"blurpopup", 3}, {"slider1val", 100}};
   auto with = [&](std::map<std::string, int> extra) {
     extra.insert(fade.begin(), fade.end());

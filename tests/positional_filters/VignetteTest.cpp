@@ -17,7 +17,7 @@ struct Case {
   Rgb in8, out8, in16, out16;
 };
 
-TEST(Vignette, DocumentedExamples) {
+TEST(Vignette, KnownPixels) {
   const std::array<int, 3> white{255, 255, 255}, grey{128, 128, 128};
   const Case cases[] = {
       {"defaults: a black corner goes to one step below white", {}, white, 0, 0, {0, 0, 0}, {254, 254, 254},

@@ -9,6 +9,7 @@
 #include <wx/thread.h>
 
 #include <chrono>
+#include <thread>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -313,7 +314,8 @@ TEST(FilterThreadManager, Scenarios) {
   for (const Scenario& s : kScenarios) RunScenario(s);
 }
 
-// A slow filtered buffer: rows written one by one with pauses, on the worker.
+// A filtered buffer whose fill stops halfway until the test lets it go on, so the test sees the
+// worker mid-fill whatever the machine's load.
 class SlowBuffer : public PreviewBufferFiltered {
  public:
   explicit SlowBuffer(PreviewBuffer* source)
@@ -328,12 +330,19 @@ class SlowBuffer : public PreviewBufferFiltered {
     if (!GetRectData(GetRect(), 1, &data, &column, &row, &plane, false)) return false;
     for (int y = 0; y < 32; ++y) {
       std::memset(static_cast<uint8_t*>(data) + int64_t(y) * row, 100 + y, 64);
-      wxMilliSleep(5);
+      if (y == 15) {
+        halfway = true;
+        const auto start = std::chrono::steady_clock::now();
+        while (!goOn && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+          std::this_thread::yield();
+      }
     }
     return true;
   }
   void UpdateCost() override { SetCost(0); }
   std::atomic<bool> fillOnWorker{false};
+  std::atomic<bool> halfway{false};
+  std::atomic<bool> goOn{false};
 };
 
 class CountingLink : public PreviewBufferLink {
@@ -364,7 +373,7 @@ TEST(FilterThreadManager, WorkerFillsWhileTheInterfaceThreadPumpsEvents) {
   manager.StartNextJob();
   ASSERT_EQ(&tile, manager.GetRunningJob());
 
-  int polls = 0;
+  int pollsMidFill = 0;
   RecordingOwner::Completion done;
   const auto start = std::chrono::steady_clock::now();
   while (!owner.Next(&done, 2)) {
@@ -372,10 +381,13 @@ TEST(FilterThreadManager, WorkerFillsWhileTheInterfaceThreadPumpsEvents) {
     EXPECT_FALSE(tile.IsReady());
     EXPECT_TRUE(manager.IsBusy());
     EXPECT_EQ(0, link.changes);
-    ++polls;
-    ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    if (tile.halfway && !tile.goOn) {
+      // The worker is held mid-fill: this thread went on pumping.
+      if (++pollsMidFill == 3) tile.goOn = true;
+    }
+    ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   }
-  EXPECT_GT(polls, 5);  // the fill took many passes of this loop
+  EXPECT_EQ(3, pollsMidFill);
   EXPECT_TRUE(tile.fillOnWorker);
   ASSERT_EQ(&tile, done.buffer);
   EXPECT_FALSE(tile.IsReady());  // still busy until the completion is handed back

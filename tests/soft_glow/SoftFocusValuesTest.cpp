@@ -159,7 +159,7 @@ TEST(Glamour, CurveIndexesStayInTheirRangesAtSliderExtremes) {
   EXPECT_LE(highI, 2890);
   EXPECT_GE(lowV, -1375);
   EXPECT_LE(highV, 3420);
-  // The extremes are reached, so the bounds are the Part's own.
+  // The extremes are reached: the bounds are exact, not merely safe.
   EXPECT_EQ(lowI, -793);
   EXPECT_EQ(highI, 2890);
 }

@@ -167,7 +167,7 @@ TEST(ImageFiles, SixteenBitFileValuesMapToHostValues) {
   ASSERT_EQ(cmyk.layer.Mode(), kPlModeCMYK16);
   EXPECT_EQ(cmyk.layer.planes[0].At(0, 0), 32768);
   EXPECT_EQ(cmyk.layer.planes[1].At(0, 0), 0);
-  EXPECT_EQ(cmyk.layer.planes[2].At(0, 0), FileToHost16(32767));
+  EXPECT_EQ(cmyk.layer.planes[2].At(0, 0), 16384);  // ink 32768: (32767 * 32768 + 32767) / 65535
   EXPECT_EQ(cmyk.layer.planes[3].At(0, 0), 32768);
   WriteTiffRow(dir / "cmyk8.tif", PHOTOMETRIC_SEPARATED, 5, 8, {0, 255, 55, 200, 128});
   const Document cmyk8 = ReadImageFile(dir / "cmyk8.tif");
@@ -286,6 +286,33 @@ TEST(ImageFiles, DeclaredSizesBeyondThePixelLimitAreRefusedBeforeReading) {
     }
     tight.maxPixels = 1200;
     EXPECT_EQ(ReadImageFile(dir / name, tight).layer, image) << name;
+  }
+}
+
+TEST(ImageFiles, APixelCountPastThirtyTwoBitsIsRefused) {
+  // 65536 x 65537 is 4,295,032,832 pixels: counted in 32 bits it would wrap to 65,536 and pass.
+  TestDir dir;
+  const std::string path = dir / "huge.tif";
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(t, nullptr);
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 65536u);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, 65537u);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 65537u);
+  std::vector<uint8_t> row(65536, 7);
+  TIFFWriteScanline(t, row.data(), 0, 0);
+  TIFFClose(t);
+  ReadOptions limit;
+  limit.maxPixels = 300000000;
+  try {
+    ReadImageFile(path, limit);
+    ADD_FAILURE() << "read";
+  } catch (const DataError& e) {
+    EXPECT_NE(std::string(e.what()).find("the image is 65536 x 65537, 4295.0 megapixels"), std::string::npos)
+        << e.what();
   }
 }
 

@@ -312,7 +312,7 @@ TEST(DetailStylizer, RegisteredWithDefaultsThumbnailsAndPanel) {
   const point2test::XmlNode* ui = root->Child("uidescription");
   ASSERT_NE(ui, nullptr);
   EXPECT_EQ(ui->Attr("name"), "Pop Art");
-  // Every slider: 0..100 % with the default written; the proposed ranges of the Part.
+  // Every slider: 0..100 % with the default written, and its proposed range.
   std::map<std::string, int> written(defaults.begin(), defaults.end());
   std::vector<std::string> sliders, images, pages;
   std::map<std::string, std::pair<int, int>> proposed;

@@ -1,11 +1,8 @@
 # Host rectangles and geometry conversions: static library used by the filter plug-in.
-find_package(wxWidgets REQUIRED COMPONENTS core base)
 add_library(vuroziz_geometry STATIC ${CMAKE_CURRENT_LIST_DIR}/FilterGeometry.cpp)
 target_include_directories(vuroziz_geometry PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 # Only the toolkit's inline geometry classes are used here: its headers, not its libraries.
-target_include_directories(vuroziz_geometry SYSTEM PUBLIC ${wxWidgets_INCLUDE_DIRS})
-target_compile_definitions(vuroziz_geometry PUBLIC ${wxWidgets_DEFINITIONS})
-target_compile_options(vuroziz_geometry PUBLIC ${wxWidgets_CXX_FLAGS})
+target_link_libraries(vuroziz_geometry PUBLIC tav_wx_core_headers)
 target_link_libraries(vuroziz_geometry PUBLIC pl_abi)
 # The image record types, header only.
 target_include_directories(vuroziz_geometry PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../image)

@@ -1,6 +1,5 @@
 # The plug-in's entry: selectors, run block, final render, Start and About, the application object
 # and the host's bitmaps and colours.
-find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base)
 add_library(tav_entry STATIC
   ${CMAKE_CURRENT_LIST_DIR}/PluginEntry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StartSelector.cpp
@@ -12,5 +11,5 @@ add_library(tav_entry STATIC
   ${CMAKE_CURRENT_LIST_DIR}/VUROzizApp.cpp)
 target_include_directories(tav_entry PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(tav_entry PUBLIC gui_embed gui_dialogs tav_dialog vuroziz_geometry tav_params_host languagesdk tav_builtin_loc
-                      tav_filterhost tav_filterobject tav_preview tav_pixelcolor tav_filters plrt ${wxWidgets_LIBRARIES})
+                      tav_filterhost tav_filterobject tav_preview tav_pixelcolor tav_filters plrt tav_wx_core)
 set_target_properties(tav_entry PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)

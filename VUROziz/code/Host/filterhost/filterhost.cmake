@@ -1,9 +1,8 @@
 # The in-process filter host: host records and suites over the parameter store and the kernels,
 # and the filter registry with the filter objects it makes.
-find_package(wxWidgets 3.2 REQUIRED COMPONENTS xml core base)
 add_library(tav_filterhost STATIC
   ${CMAKE_CURRENT_LIST_DIR}/VUROziz.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IPMFilterRegistry.cpp)
 target_include_directories(tav_filterhost PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(tav_filterhost PUBLIC tav_filters tav_filterframework tav_filterobject tav_params_host
-  tav_params vuroziz_geometry tav_pixelcolor tav_blur tav_imagekernels languagesdk pl_abi ${wxWidgets_LIBRARIES})
+  tav_params vuroziz_geometry tav_pixelcolor tav_blur tav_imagekernels languagesdk pl_abi tav_wx_xml)

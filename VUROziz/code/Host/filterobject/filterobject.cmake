@@ -8,10 +8,9 @@ target_link_libraries(tav_pixelcolor PUBLIC tav_imagekernels pl_abi)
 add_library(tav_cpmask STATIC ${CMAKE_CURRENT_LIST_DIR}/ControlPointMask.cpp)
 target_include_directories(tav_cpmask PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(tav_cpmask PUBLIC tav_imagekernels)
-target_compile_options(tav_cpmask PRIVATE -O3)
+tav_optimise(tav_cpmask)
 
 # The filter objects: base classes, the filter object of a filter instance and its result buffers.
-find_package(wxWidgets REQUIRED COMPONENTS core base)
 add_library(tav_filterobject STATIC
   ${CMAKE_CURRENT_LIST_DIR}/FilterObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IPMFilterBuffer.cpp

@@ -12,7 +12,7 @@ target_include_directories(tav_imagekernels PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 find_package(Threads REQUIRED)
 target_link_libraries(tav_imagekernels PUBLIC Threads::Threads)
 # Kernels and pixel loops: -O3, where vectorisation pays.
-target_compile_options(tav_imagekernels PRIVATE -O3)
+tav_optimise(tav_imagekernels)
 
 # Images over preview buffers, kept apart so that the kernels do not depend on the preview.
 add_library(tav_previewimage STATIC ${CMAKE_CURRENT_LIST_DIR}/PreviewImage.cpp)
