@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -25,6 +26,7 @@
 #include <wx/utils.h>
 
 #include "CheckBox.h"
+#include "ColourButton.h"
 #include "ComboBox.h"
 #include "DialogMessages.h"
 #include "DialogStart.h"
@@ -134,8 +136,22 @@ void Pump() {
   wxTheApp->Yield(true);
 }
 
-// Every control of the shown panel to both ends and back, through the controls' own user paths.
-void SweepPanel(wxWindow* panel, Watchdog& dog, const std::string& id, int* moved) {
+// A press and release at the button's centre, as the pointer gives them to it.
+void Press(wxWindow* button) {
+  const wxPoint centre(button->GetSize().x / 2, button->GetSize().y / 2);
+  for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+    wxMouseEvent e(type);
+    e.SetPosition(centre);
+    e.SetEventObject(button);
+    e.SetId(button->GetId());
+    e.m_leftDown = type == wxEVT_LEFT_DOWN;
+    button->GetEventHandler()->ProcessEvent(e);
+  }
+}
+
+// Every control of the shown panel to both ends and back, through the controls' own user paths;
+// colours are picked in the host's colour picker (black, white, then the colour it had).
+void SweepPanel(wxWindow* panel, Watchdog& dog, const std::string& id, int* moved, FilterHost* host) {
   std::vector<Slider*> sliders;
   Collect(panel, &sliders);
   for (Slider* s : sliders) {
@@ -174,6 +190,21 @@ void SweepPanel(wxWindow* panel, Watchdog& dog, const std::string& id, int* move
     }
     ++*moved;
   }
+  std::vector<ColourButton*> colours;
+  Collect(panel, &colours);
+  for (ColourButton* b : colours) {
+    if (!host || !b->IsShownOnScreen() || !b->IsEnabled() || b->GetCommandString() != "colorpicker") continue;
+    dog.Step(id + " colour " + b->GetName().utf8_string());
+    const wxColour was = b->GetColour();
+    const std::array<int16_t, 3> picks[] = {
+        {0, 0, 0}, {255, 255, 255}, {int16_t(was.Red()), int16_t(was.Green()), int16_t(was.Blue())}};
+    for (const std::array<int16_t, 3>& rgb : picks) {
+      host->QueuePick(FilterHost::Pick{false, {rgb[0], rgb[1], rgb[2]}});
+      Press(b);
+      Pump();
+    }
+    ++*moved;
+  }
   std::vector<SplineControl*> curves;
   Collect(panel, &curves);
   for (SplineControl* curve : curves) {
@@ -197,6 +228,7 @@ class ControlSweep : public ::testing::Test {
 
 TEST_F(ControlSweep, EveryControlOfEveryFilterMovesToItsEndsWithoutFreezingAndOKApplies) {
   Watchdog dog;
+  FilterHost* host = nullptr;
   dialogtest::InStart(SmallDocument(), [&](FilterRecord* record, DynamicParametersHostIPM& store,
                                           IPMFilterRegistry& registry) {
     wxArrayString ids;
@@ -222,7 +254,7 @@ TEST_F(ControlSweep, EveryControlOfEveryFilterMovesToItsEndsWithoutFreezingAndOK
           noPanel.push_back(name);
           continue;
         }
-        SweepPanel(panel, dog, name, &moved);
+        SweepPanel(panel, dog, name, &moved, host);
         // The Default row after the moves, then a slot saved and used again.
         for (const char* request : {"QSS_UseDefaultSlot", "QSS_SetCustomSlot", "QSS_UseCustomSlot"}) {
           dog.Step(name + " " + request);
@@ -241,7 +273,7 @@ TEST_F(ControlSweep, EveryControlOfEveryFilterMovesToItsEndsWithoutFreezingAndOK
     EXPECT_TRUE(code == 5100 || code == 5103) << code;
     EXPECT_TRUE(noPanel.empty()) << ::testing::PrintToString(noPanel);
     EXPECT_GT(moved, int(ids.size()));
-  });
+  }, HostKnobs(), &host);
   dog.Step("done");
 }
 
