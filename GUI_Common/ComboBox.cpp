@@ -407,7 +407,16 @@ void ComboBoxPopup::OnPopup() {
 
 bool ComboBoxPopup::IsEmptyItem(int item) const { return GetString(item).empty(); }
 
-wxCoord ComboBoxPopup::OnGetRowHeight(size_t line) const { return OnMeasureItem(line); }
+// Rows are measured and drawn by the ComboBox itself. While it is being destroyed it is no longer
+// one (the toolkit's own lookup then fails an assertion): the list, going with it, draws nothing.
+wxCoord ComboBoxPopup::OnGetRowHeight(size_t line) const {
+  const ComboBox* combo = Combo();
+  return combo ? combo->OnMeasureItem(line) : 1;
+}
+
+void ComboBoxPopup::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
+  if (Combo()) wxVListBoxComboPopup::OnDrawItem(dc, rect, n);
+}
 
 bool ComboBoxPopup::Create(wxWindow* parent) {
   if (!wxVListBox::Create(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,

@@ -164,6 +164,8 @@ class ComboBoxPopup : public wxVListBoxComboPopup {
 
  protected:
   wxCoord OnGetRowHeight(size_t line) const override;
+  using wxVListBoxComboPopup::OnDrawItem;
+  void OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const override;
   bool IsEmptyItem(int item) const;
   ComboBox* Combo() const;
 

@@ -1,15 +1,19 @@
 // The palette window driven by a host's test script (pl::test::PluginCommands): a script line
 // presses one of the window's buttons as a person's pointer would, picks a tab, moves the window,
 // writes its picture or reports its state. Nothing calls it unless a test host sends commands.
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/image.h>
 
 #include "BaseButton.h"
 #include "DaubTool.h"
 #include "NotebookDP.h"
 #include "PaletteButtons.h"
+#include "ToolkitEmbedding.h"
 #include "WindowPicture.h"
 #include "pl/plugin_commands.h"
 
@@ -49,6 +53,43 @@ void Press(BaseButton* button, bool right) {
   }
 }
 
+// One pass of the toolkit's work: native events, then what they queued.
+void PumpToolkit() {
+  if (!wxTheApp) return;
+  PumpEmbeddedEvents(wxTheApp);
+  if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_ALL);
+  wxTheApp->ProcessPendingEvents();
+}
+
+// A line that acts on the window waits, as a person's hand would, until the window is on the
+// screen and painted and the toolkit has nothing left to do: a press on a window that is not
+// mapped yet cannot take the pointer. False when that does not happen within 20 s. A window that
+// is not meant to be shown is not waited for (the line then finds nothing shown to act on).
+bool SettleBeforeActing(wxWindow* window) {
+  PumpToolkit();
+  if (!window->IsShownOnScreen()) return true;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + std::chrono::seconds(20);
+  bool painted = false;
+  const wxWeakRef<wxWindow> alive(window);
+  auto onPaint = [&painted](wxPaintEvent& e) {
+    painted = true;
+    e.Skip();
+  };
+  window->Bind(wxEVT_PAINT, onPaint);
+  // Asks for a paint; it arrives only once the window is mapped.
+  window->Refresh();
+  while (alive && Clock::now() < end) {
+    PumpToolkit();
+    if (painted && !wxTheApp->HasPendingEvents()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (alive) window->Unbind(wxEVT_PAINT, onPaint);
+  if (!painted) return false;
+  PumpToolkit();
+  return true;
+}
+
 std::string Handler(const std::string& line, void* context) {
   try {
     return static_cast<DaubTool*>(context)->ScriptCommand(line);
@@ -75,6 +116,8 @@ std::string DaubTool::ScriptCommand(const std::string& line) {
   rest.erase(0, rest.find_first_not_of(' '));
   const wxString arg = wxString::FromUTF8(rest);
 
+  if ((verb == "click" || verb == "right-click" || verb == "tab") && !SettleBeforeActing(this))
+    return "error: the palette was not shown and painted within 20 s";
   if (verb == "click" || verb == "right-click") {
     BaseButton* button = FindButton(this, arg);
     if (!button) return "error: no button \"" + rest + "\" is shown";

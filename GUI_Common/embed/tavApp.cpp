@@ -2,6 +2,7 @@
 
 #include <wx/evtloop.h>
 
+#include "QuietToolkit.h"
 #include "ToolkitEmbedding.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(tavApp, wxApp);
@@ -10,6 +11,7 @@ wxBEGIN_EVENT_TABLE(tavApp, wxApp)
 wxEND_EVENT_TABLE()
 
 bool tavApp::OnInit() {
+  InstallQuietToolkit();
   InstallEmbeddedModalHook();
   return true;
 }
@@ -23,6 +25,7 @@ int tavApp::OnExit() {
     ownsMainLoop_ = false;
   }
   RemoveEmbeddedModalHook();
+  RemoveQuietToolkit();
   return wxApp::OnExit();
 }
 

@@ -436,11 +436,21 @@ void VUROzizDialog::EndWith(int code) {
     EndModal(code);
 }
 
-bool VUROzizDialog::HasChildDialogOpen() const {
-  for (const wxWindow* child : GetChildren())
+namespace {
+
+// A shown top-level window anywhere below root: a child dialog, or the open list of a drop-down
+// (the toolkit parents it to the combo box, deep in the panel).
+bool HasShownTopLevelBelow(const wxWindow* root) {
+  for (const wxWindow* child : root->GetChildren()) {
     if (child->IsTopLevel() && child->IsShown()) return true;
+    if (HasShownTopLevelBelow(child)) return true;
+  }
   return false;
 }
+
+}  // namespace
+
+bool VUROzizDialog::HasChildDialogOpen() const { return HasShownTopLevelBelow(this); }
 
 void VUROzizDialog::OnCancel(wxCommandEvent&) {
   if (pendingEndCode != 0 || HasChildDialogOpen()) return;
@@ -462,7 +472,11 @@ void VUROzizDialog::OnBrush(wxCommandEvent&) {
   EndWith(kBrush);
 }
 
-void VUROzizDialog::OnEnterKey(wxCommandEvent& event) { OnOK(event); }
+void VUROzizDialog::OnEnterKey(wxCommandEvent& event) {
+  // A key meant for an open list acts on that list only.
+  if (CloseOpenList(true)) return;
+  OnOK(event);
+}
 
 void VUROzizDialog::OnClose(wxCloseEvent&) {
   // The window's close box is Cancel.

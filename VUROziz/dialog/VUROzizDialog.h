@@ -112,6 +112,7 @@ class VUROzizDialog : public DialogBase, public PreviewUpdateListener {
   VUROzizFilterbrowserPanel* GetBrowserPanel() const { return filterBrowser; }
   RoundEdgeControl* GetCategoryTabs() const { return categoryTabs; }
   VUROzizFilterDialog* GetFilterPanel() const { return filterPanel; }
+  QuickSaveSlots* GetQuickSaveSlots() const { return slots.get(); }
   VUROzizFilterNamePanel* GetNamePanel() const { return namePanel; }
   PreviewControlPanel* GetControlPanel() const { return controlPanel; }
   DialogButtonPanel* GetButtonPanel() const { return buttonPanel; }
@@ -162,6 +163,9 @@ class VUROzizDialog : public DialogBase, public PreviewUpdateListener {
   void HandlePinCommand(wxCommandEvent& event, const wxString& prefix, const wxString& rest);
   void ShowBrowser(bool show);
   bool HasChildDialogOpen() const;
+  // Closes a drop-down list that is open in the dialog (picking its highlighted row when `pick`);
+  // false when none is open.
+  bool CloseOpenList(bool pick);
   PreviewChildObjectList* SelectedList() const;
 
   void OnHelp(wxCommandEvent& event);

@@ -9,6 +9,7 @@
 #include <wx/notebook.h>
 #include <wx/utils.h>
 
+#include "ComboBox.h"
 #include "ControlPointOverlay.h"
 #include "CurveParams.h"
 #include "DialogPreferences.h"
@@ -157,6 +158,10 @@ void VUROzizDialog::HandleControlEvent(wxCommandEvent& event, const wxString& na
   wxString filterId, path;
   if (vuroziz::SplitControlName(name, &filterId, &path) && registry && registry->HasFilter(filterId)) {
     const wxEventType type = event.GetEventType();
+    // While the filter is being told of a change, controls only echo what it wrote into the store
+    // itself (a twin parameter, the defaults): that is no user change, and the store has it.
+    IPMFilterObject* object = registry->GetFilterObject(filterId);
+    if (object && object->IsTellingFilter() && type != wxEVT_COMMAND_NOTEBOOK_PAGE_CHANGED) return;
     if (event.GetId() == kPreviewId) {
       HandleToolEvent(event, name, filterId, path);
     } else if (type == wxEVT_COMMAND_BUTTON_CLICKED) {
@@ -555,7 +560,35 @@ void VUROzizDialog::OnShowFilterbrowser(wxCommandEvent& event) {
   ShowBrowser(show);
 }
 
+namespace {
+
+// The drop-down below root whose list is open, if any.
+wxComboCtrl* OpenDropDown(wxWindow* root) {
+  for (wxWindow* child : root->GetChildren()) {
+    if (auto* combo = wxDynamicCast(child, wxComboCtrl))
+      if (combo->IsPopupShown()) return combo;
+    if (wxComboCtrl* found = OpenDropDown(child)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool VUROzizDialog::CloseOpenList(bool pick) {
+  wxComboCtrl* combo = OpenDropDown(this);
+  if (!combo) return false;
+  // Return picks the highlighted row; Escape closes the list, which reports the committed item again.
+  auto* kit = wxDynamicCast(combo, ComboBox);
+  if (pick && kit)
+    kit->GetPopup()->Pick();
+  else
+    combo->Dismiss();
+  return true;
+}
+
 void VUROzizDialog::OnEscape(wxCommandEvent& event) {
+  // A key meant for an open list closes that list only.
+  if (CloseOpenList(false)) return;
   if (preview && preview->IsCustomToolActive()) {
     if (controlPanel) controlPanel->ApplyTool();
     return;

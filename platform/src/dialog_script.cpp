@@ -15,6 +15,7 @@ struct Script {
   std::vector<std::string> answers;
   size_t nextAnswer = 0;
   std::vector<std::string> written;
+  bool unattended = false;
 };
 
 Script& S() {
@@ -84,6 +85,16 @@ void DialogScript::Reset() {
   S().answers.clear();
   S().nextAnswer = 0;
   S().written.clear();
+}
+
+void DialogScript::SetUnattended(bool unattended) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  S().unattended = unattended;
+}
+
+bool DialogScript::Unattended() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  return S().unattended || !S().answers.empty();
 }
 
 }  // namespace test

@@ -223,6 +223,8 @@ int PaletteCommand(const PaletteOptions& o) {
   // their default button unless the script says otherwise.
   pl::test::DialogScript::Reset();
   if (display.Started()) pl::test::DialogScript::SetAnswers({"default"});
+  // Driven by a script, headless or on a display nobody sees: nobody can answer a toolkit box.
+  pl::test::DialogScript::SetUnattended(display.Started() || o.headless || !o.events.empty());
   pl::test::PluginCommands::SetHeadless(o.headless);
   host.SetPlugin(reinterpret_cast<PlAutomationEntry>(reinterpret_cast<void*>(palette.entry)));
   const int32_t started = host.Startup();
@@ -260,6 +262,7 @@ int PaletteCommand(const PaletteOptions& o) {
 int FilterServerCommand(int fd, const std::string& bundle, const std::vector<std::string>& answers) {
   pl::test::DialogScript::Reset();
   if (!answers.empty()) pl::test::DialogScript::SetAnswers(answers);
+  pl::test::DialogScript::SetUnattended(!answers.empty());
   std::string error;
   const int status = ServeFilterRequests(fd, bundle, &error);
   if (status != 0) std::cerr << "tavhost filter-server: " << error << "\n";

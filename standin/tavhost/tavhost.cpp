@@ -3,7 +3,8 @@
 // descriptor) and decodes the files it keeps (state, descriptors).
 //
 // Exit codes: 0 done; 2 the plug-in answered user-cancelled (-128); 3 it answered another error
-// (printed); 4 usage, input or output error. Bad input is refused before the plug-in runs, and
+// (printed); 4 usage, input or output error; 70 a toolkit assertion failed in a run nobody watches
+// (the assertion is printed). Bad input is refused before the plug-in runs, and
 // every output file is written whole or not at all.
 #include <sys/stat.h>
 
@@ -621,6 +622,8 @@ int RunPlugin(const Options& o) {
     pl::test::DialogScript::SetAnswers(o.answers);
   else if (!personMayAnswer)
     pl::test::DialogScript::SetAnswers({"default"});
+  // A run nobody answers ends on a toolkit assertion instead of waiting on its box.
+  pl::test::DialogScript::SetUnattended(!personMayAnswer || !o.answers.empty());
   if (o.command == "run") {
     std::vector<DeclaredParameter> declared;
     if (!o.sets.empty()) {

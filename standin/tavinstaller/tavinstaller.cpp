@@ -6,7 +6,7 @@
 //
 // With --exit the run is scripted: the page is entered, written to the screenshot file when one
 // is asked for, left in the given direction, and the runner ends. Without it a person uses the
-// page; Continue and Back leave it.
+// page; Continue and Back leave it. A toolkit assertion in a scripted run ends it with exit 70.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -27,6 +27,8 @@
 #include <wx/sizer.h>
 #include <wx/timer.h>
 
+#include "QuietToolkit.h"
+#include "pl/dialog_script.h"
 #include "pl/installer.h"
 #include "pl/plist.h"
 
@@ -170,6 +172,9 @@ class InstallerApp : public wxApp {
     if (!Direction(o.enter, &enter) || (!o.exit.empty() && !Direction(o.exit, &leave))) {
       std::exit(Usage("a direction is forward or backward"));
     }
+    // A scripted run never waits for a person: assertions end it, messages go to stderr.
+    pl::test::DialogScript::SetUnattended(!o.exit.empty());
+    InstallQuietToolkit();
     if (!Load(o)) std::exit(1);
     wxImage::AddHandler(new wxPNGHandler);
     auto* frame = new Runner(o, pane_.get());
@@ -198,6 +203,7 @@ class InstallerApp : public wxApp {
 
   int OnExit() override {
     pane_.reset();
+    RemoveQuietToolkit();
     return wxApp::OnExit();
   }
   int OnRun() override {

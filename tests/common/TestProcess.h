@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@ inline std::string ReadText(const std::string& path) {
 
 struct ProcessResult {
   int code = -1;  // exit status; -1 when the program did not exit normally
+  bool hung = false;  // killed by the watchdog
   std::string out, err;
 };
 
@@ -38,10 +40,11 @@ struct ProcessResult {
 using EnvChange = std::pair<std::string, const char*>;
 
 // Runs program with args (no shell), its standard output and error written to the two files
-// (one file for both when they name the same path) and read back; waits for it to end.
+// (one file for both when they name the same path) and read back; waits for it to end. With a
+// watchdog, a program still running after that many seconds is killed (code -1, `hung` set).
 inline ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                                 const std::string& outFile, const std::string& errFile,
-                                const std::vector<EnvChange>& env = {}) {
+                                const std::vector<EnvChange>& env = {}, int watchdogSeconds = 0) {
   const pid_t pid = fork();
   if (pid == 0) {
     const int o = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -63,7 +66,19 @@ inline ProcessResult RunProgram(const std::string& program, const std::vector<st
   }
   ProcessResult r;
   int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.code = WEXITSTATUS(status);
+  pid_t done = 0;
+  if (pid > 0 && watchdogSeconds > 0) {
+    for (int tick = 0; tick < watchdogSeconds * 20 && (done = waitpid(pid, &status, WNOHANG)) == 0; ++tick)
+      usleep(50000);
+    if (done == 0) {
+      r.hung = true;
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+  } else if (pid > 0) {
+    done = waitpid(pid, &status, 0);
+  }
+  if (done == pid && WIFEXITED(status)) r.code = WEXITSTATUS(status);
   r.out = ReadText(outFile);
   r.err = errFile == outFile ? r.out : ReadText(errFile);
   return r;
@@ -71,8 +86,9 @@ inline ProcessResult RunProgram(const std::string& program, const std::vector<st
 
 // The built stand-in editor (the suites get its path in TAVHOST).
 inline ProcessResult RunHost(const std::vector<std::string>& args, const std::string& outFile,
-                             const std::string& errFile, const std::vector<EnvChange>& env = {}) {
-  return RunProgram(Env("TAVHOST"), args, outFile, errFile, env);
+                             const std::string& errFile, const std::vector<EnvChange>& env = {},
+                             int watchdogSeconds = 0) {
+  return RunProgram(Env("TAVHOST"), args, outFile, errFile, env, watchdogSeconds);
 }
 
 // The sample photograph the end-to-end runs use.

@@ -197,3 +197,39 @@ TEST_F(DialogEndToEnd, SettingsOpensThePreferencesDialogWhoseOkWritesThePreferen
 }
 
 }  // namespace
+
+namespace {
+
+// What froze or threw the work away before: a protection slider whose filter writes its twin into
+// the store while it is told of the move, and Escape on an open list. Each run must end by itself
+// (the watchdog kills a frozen one), apply on OK, and write what a replay of its descriptor writes.
+TEST_F(DialogEndToEnd, ProtectionSlidersAndEscapeOnAnOpenListEndInOKAndReplayAlike) {
+  struct Case {
+    const char* filter;
+    const char* answer;
+  } cases[] = {
+      {"lup3::Polarization", "drag:slider1adv@30%x50%-80%x50%,click:OK@50%x50%"},
+      {"lup3::Foliage", "click:toppanel@480x11,key:Escape,click:OK@50%x50%"},
+  };
+  const std::string config = dir + "/config", data = dir + "/data";
+  const std::vector<tavtest::EnvChange> env = {
+      {"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", config.c_str()}, {"XDG_DATA_HOME", data.c_str()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    const std::string shown = P("shown.png"), replayed = P("replayed.png"), desc = P("shown.desc");
+    std::remove(shown.c_str());
+    const Result r = tavtest::RunHost({"run", photo, shown, "--filter", c.filter, "--show-dialog", "--answer", c.answer,
+                                       "--save-descriptor", desc},
+                                      P("stdout.txt"), P("stderr.txt"), env, 120);
+    ASSERT_FALSE(r.hung) << "the dialog froze";
+    ASSERT_EQ(0, r.code) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("assertion")) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("did not end the dialog")) << r.err;
+    const Result replay = Host({"play", photo, replayed, "--descriptor", desc});
+    ASSERT_EQ(0, replay.code) << replay.err;
+    std::string why;
+    EXPECT_TRUE(SameImages(shown, replayed, &why)) << why;
+  }
+}
+
+}  // namespace

@@ -29,6 +29,7 @@ using Result = tavtest::ProcessResult;
 
 std::string TestPlugin() { return Env("TAV_TEST_PLUGINS_DIR") + "/tavtestfilter.plugin"; }
 std::string NoEntryPlugin() { return Env("TAV_TEST_PLUGINS_DIR") + "/tavnoentry.plugin"; }
+std::string AssertPlugin() { return Env("TAV_TEST_PLUGINS_DIR") + "/tavassertfilter.plugin"; }
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -500,3 +501,17 @@ TEST_F(TavhostTest, AboutRunsWithAPrivateDisplayWhenNoneIsSet) {
 }
 
 }  // namespace
+
+// ---- toolkit assertions ----
+
+// A toolkit assertion inside the plug-in must not wait on a box nobody can answer: the scripted
+// run says what failed and ends with its own exit code, and writes no image.
+TEST_F(TavhostTest, AToolkitAssertionEndsAScriptedRunWithAMessage) {
+  const Result r = tavtest::RunHost({"run", Coffee(), P("out.png"), "--filter", "test::Copy", "--plugin", AssertPlugin()},
+                                    P("stdout.txt"), P("stderr.txt"), {}, 60);
+  ASSERT_FALSE(r.hung) << "the run waited on the assertion";
+  EXPECT_EQ(70, r.code) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("toolkit assertion failed")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("planted by the host's test plug-in")) << r.err;
+  EXPECT_FALSE(Exists(P("out.png")));
+}

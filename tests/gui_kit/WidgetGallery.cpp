@@ -60,6 +60,8 @@
 #include "TopPanel.h"
 #include "Twirler.h"
 #include "WindowTreePicture.h"
+#include "QuietToolkit.h"
+#include "pl/dialog_script.h"
 
 namespace {
 
@@ -853,6 +855,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   wxTheApp->CallOnInit();
+  // Nobody watches the gallery being drawn: an assertion ends it with a message.
+  pl::test::DialogScript::SetUnattended(true);
+  InstallQuietToolkit();
   wxInitAllImageHandlers();
   int rc = 0;
   {
@@ -932,6 +937,7 @@ int main(int argc, char** argv) {
     frame->Destroy();
     wxTheApp->ProcessPendingEvents();
   }
+  RemoveQuietToolkit();
   wxTheApp->OnExit();
   wxEntryCleanup();
   return rc;

@@ -10,6 +10,7 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/init.h>
+#include <wx/log.h>
 #include <wx/panel.h>
 
 #include "HostPickerPane.h"
@@ -203,6 +204,13 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   wxApp::SetInstance(new wxApp);
   if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 2;
+  // Assertions fail the test and messages go to its output: nothing waits for a person.
+  wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
+                        const wxString& msg) {
+    ADD_FAILURE() << "toolkit assertion " << cond.utf8_str() << " in " << func.utf8_str() << " ("
+                  << file.utf8_str() << ":" << line << "): " << msg.utf8_str();
+  });
+  delete wxLog::SetActiveTarget(new wxLogStderr);
   wxInitAllImageHandlers();
   const int rc = RUN_ALL_TESTS();
   wxTheApp->OnExit();

@@ -37,7 +37,14 @@ class PL_API DialogScript {
   static std::vector<std::string> Written();
   static void RecordWritten(const std::string& file);
 
+  // Clears the pictures and answers; the unattended flag stays.
   static void Reset();
+
+  // A run nobody watches (a script, a test, a private display): the toolkit layer then ends the
+  // run with a failure on a toolkit assertion and writes toolkit messages to standard error
+  // instead of showing them. Also true while answers are set. Off by default.
+  static void SetUnattended(bool unattended);
+  static bool Unattended();
 };
 
 }  // namespace test

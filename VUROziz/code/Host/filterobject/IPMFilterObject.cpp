@@ -207,7 +207,13 @@ int32_t IPMFilterObject::CallFilter(IPM_CALL_FILTER* call) {
 
 int32_t IPMFilterObject::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) {
   if (m_entry == nullptr || m_entry->updateParameter == nullptr) return kNoEntry;
+  if (IsTellingFilter()) return 0;
   std::lock_guard<std::mutex> lock(m_entryMutex);
+  struct Telling {
+    std::atomic<std::thread::id>& thread;
+    explicit Telling(std::atomic<std::thread::id>& t) : thread(t) { thread = std::this_thread::get_id(); }
+    ~Telling() { thread = std::thread::id(); }
+  } telling(m_tellingThread);
   return m_entry->updateParameter(m_entry, call);
 }
 

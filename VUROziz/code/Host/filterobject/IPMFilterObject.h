@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <wx/string.h>
@@ -59,8 +60,14 @@ class IPMFilterObject : public FilterObjectPreview {
                                              ColourConverter* converter) override;
   int32_t EstimateCost(FilterData* data) override;
 
-  // The parameter-change entry, serialised with every other call into the filter.
+  // The parameter-change entry, serialised with every other call into the filter. A call made on
+  // the thread that is already inside it (a store change the filter itself made, echoed back by a
+  // bound control) is not passed on: the filter is not told of its own write, and the thread never
+  // waits on the lock it holds. Such a call answers 0.
   int32_t UpdateParameter(IPM_CALL_UPDATEPARAMETER* call);
+  // True on the thread that is inside UpdateParameter: control events then come from the filter's
+  // own store writes, not from the user.
+  bool IsTellingFilter() const { return m_tellingThread.load() == std::this_thread::get_id(); }
   // Held by anyone else who calls the filter's entry block.
   std::mutex& GetEntryMutex() { return m_entryMutex; }
 
@@ -91,6 +98,7 @@ class IPMFilterObject : public FilterObjectPreview {
   _ipmEntryInstance* m_entry;  // not owned
   wxString m_filterId;
   std::mutex m_entryMutex;
+  std::atomic<std::thread::id> m_tellingThread{};  // the thread inside UpdateParameter, if any
 
   mutable std::mutex m_stateMutex;  // guards m_points
   std::shared_ptr<const ControlPointSet> m_points;

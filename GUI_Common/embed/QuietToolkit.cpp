@@ -1,0 +1,94 @@
+#include "QuietToolkit.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <wx/debug.h>
+#include <wx/log.h>
+
+#include "pl/dialog_script.h"
+
+namespace {
+
+class QuietLog : public wxLogChain {
+ public:
+  QuietLog() : wxLogChain(nullptr) {}
+
+ protected:
+  void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override {
+    if (!pl::test::DialogScript::Unattended()) {
+      wxLogChain::DoLogRecord(level, msg, info);
+      return;
+    }
+    if (level > wxLOG_Message) return;
+    const char* kind = level <= wxLOG_Error ? "error" : level == wxLOG_Warning ? "warning" : "message";
+    std::fprintf(stderr, "toolkit %s: %s\n", kind, msg.utf8_str().data());
+    std::fflush(stderr);
+  }
+};
+
+struct Installed {
+  bool on = false;
+  wxAssertHandler_t previousHandler = nullptr;
+  QuietLog* log = nullptr;
+};
+
+Installed& State() {
+  static Installed state;
+  return state;
+}
+
+void QuietAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+  const std::string text = ToolkitAssertionText(file.utf8_str(), line, func.utf8_str(), cond.utf8_str(),
+                                                msg.utf8_str());
+  if (pl::test::DialogScript::Unattended()) {
+    std::fprintf(stderr, "%s\nnobody watches this run: it ends here (exit %d)\n", text.c_str(),
+                 kToolkitAssertionExit);
+    std::fflush(stderr);
+    // No clean-up: the toolkit may be in any state, and a box or a lock now would hang the run.
+    std::_Exit(kToolkitAssertionExit);
+  }
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+std::string ToolkitAssertionText(const char* file, int line, const char* func, const char* cond, const char* msg) {
+  std::string text = "toolkit assertion failed: ";
+  text += cond ? cond : "";
+  text += " in ";
+  text += func && *func ? func : "?";
+  text += " (";
+  text += file ? file : "?";
+  text += ":" + std::to_string(line) + ")";
+  if (msg && *msg) {
+    text += ": ";
+    text += msg;
+  }
+  return text;
+}
+
+void InstallQuietToolkit() {
+  Installed& s = State();
+  if (s.on) return;
+  s.on = true;
+  s.previousHandler = wxSetAssertHandler(QuietAssert);
+  // The toolkit's own target is made first, so that an attended run still sees its messages.
+  wxLog::GetActiveTarget();
+  s.log = new QuietLog;  // makes itself the active target
+}
+
+void RemoveQuietToolkit() {
+  Installed& s = State();
+  if (!s.on) return;
+  s.on = false;
+  if (wxTheAssertHandler == QuietAssert) wxSetAssertHandler(s.previousHandler);
+  if (wxLog::GetActiveTarget() == s.log) {
+    delete s.log;  // puts the previous target back
+  } else {
+    // Someone replaced it since; leave their chain alone and keep the previous target alive.
+    s.log->DetachOldLog();
+  }
+  s.log = nullptr;
+}
