@@ -168,7 +168,7 @@ void VUROzizDialog::HandleControlEvent(wxCommandEvent& event, const wxString& na
     } else if (type == wxEVT_COMMAND_LISTBOX_SELECTED) {
       if (store) store->SetInt(name + ".selectedIndex", event.GetInt(), true);
     } else if (type == wxEVT_COMMAND_NOTEBOOK_PAGE_CHANGED) {
-      if (auto* twirler = wxDynamicCast(event.GetEventObject(), Twirler))
+      if (auto* twirler = dynamic_cast<Twirler*>(event.GetEventObject()))
         if (store) store->SetBool(name + ".open", twirler->IsExpanded(), false);
       event.Skip();
     } else {
@@ -432,7 +432,7 @@ void VUROzizDialog::OnPreviewNotify(wxCommandEvent& event) {
     case 7:
       if (auto** slot = static_cast<PreviewChildObject**>(event.GetClientData())) {
         // A control point is copied with its parameters; other objects clone themselves.
-        auto* point = wxDynamicCast(*slot, PreviewChildGenericControlPoint);
+        auto* point = dynamic_cast<PreviewChildGenericControlPoint*>(*slot);
         if (point && controlPoints)
           *slot = controlPoints->DuplicateControlPoint(selectedFilter, point->GetIndex(), 0);
         else if (*slot)
@@ -506,7 +506,7 @@ void VUROzizDialog::OnOverlayUpdate(wxCommandEvent& event) {
   auto* update = dynamic_cast<PreviewChildEventUpdate*>(record->event.get());
   if (record->list->GetName() == selectedFilter && update && update->GetCode() == kChildChanged &&
       update->GetApply() && record->list->Contains(record->object) &&
-      wxDynamicCast(record->object, PreviewChildGenericControlPoint)) {
+      dynamic_cast<PreviewChildGenericControlPoint*>(record->object)) {
     StoreEditedControlPoints(record->list);
     UpdatePreview(false);
   }
