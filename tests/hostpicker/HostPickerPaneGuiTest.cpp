@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -204,11 +205,11 @@ TEST_F(PaneTest, LeavingWritesTheListBackAndABackwardEntryKeepsTheTable) {
 // named icon counts as a file, whatever it is.
 class IconMachine : public NoMachine {
  public:
+  std::vector<std::string> ListFolder(const std::string&) override { return {"Photoshop Z.app"}; }
   bool IsFile(const std::string&) override { return true; }
   pl::Plist ApplicationInfo(const std::string& app) override {
     pl::Plist info = pl::Plist::Dict();
-    const std::string name = app.substr(app.rfind('/') + 1);
-    info.Set("CFBundleIconFile", pl::Plist::String(name == "Adobe Photoshop CS5.app" ? "huge.png" : "fifo.png"));
+    info.Set("CFBundleIconFile", pl::Plist::String(app.find("/a/") != std::string::npos ? "huge.png" : "fifo.png"));
     return info;
   }
 };
@@ -220,16 +221,16 @@ class IconPaneTest : public PaneTest {
 
 TEST_F(IconPaneTest, AnIconDeclaringAHugePictureOrAFifoLeavesTheRowWithoutOne) {
   // A 41-byte file whose header declares 20000 x 20000 pixels (1.6 GB decoded), and a FIFO.
-  for (const char* app : {"/a/Adobe Photoshop CS5.app/Resources", "/b/Adobe Photoshop CS4.app/Resources"})
+  for (const char* app : {"/a/Photoshop Z.app/Resources", "/b/Photoshop Z.app/Resources"})
     ASSERT_EQ(std::system(("mkdir -p '" + dir + app + "' '" + dir + "/a/Plug-ins' '" + dir + "/b/Plug-ins'").c_str()), 0);
   const unsigned char header[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
                                   0, 0, 0x4e, 0x20, 0, 0, 0x4e, 0x20, 8, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  std::ofstream(dir + "/a/Adobe Photoshop CS5.app/Resources/huge.png", std::ios::binary)
+  std::ofstream(dir + "/a/Photoshop Z.app/Resources/huge.png", std::ios::binary)
       .write(reinterpret_cast<const char*>(header), sizeof header);
-  ASSERT_EQ(mkfifo((dir + "/b/Adobe Photoshop CS4.app/Resources/fifo.png").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((dir + "/b/Photoshop Z.app/Resources/fifo.png").c_str(), 0600), 0);
   WriteHosts("<key>found</key><string>1</string><key>Count</key><string>2</string>"
-             "<key>1</key><string>Photoshop CS5</string><key>2</key><string>" + dir + "/a/Plug-ins</string>"
-             "<key>3</key><string>Photoshop CS4</string><key>4</key><string>" + dir + "/b/Plug-ins</string>");
+             "<key>1</key><string>Custom 1</string><key>2</key><string>" + dir + "/a/Plug-ins</string>"
+             "<key>3</key><string>Custom 2</string><key>4</key><string>" + dir + "/b/Plug-ins</string>");
   pane->DidEnterPane(pl::PaneDirection::Forward);
   Pump();
   ASSERT_EQ(pane->numberOfRowsInTableView(), 2);
