@@ -1,6 +1,8 @@
 #include "PaletteStartup.h"
 
 #include <iostream>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <wx/config.h>
@@ -11,6 +13,7 @@
 #include <wx/wfstream.h>
 
 #include "BuiltInLocalization.h"
+#include "ConfigText.h"
 #include "HostEvents.h"
 #include "Localizer/Localizer.h"
 #include "PaletteHostState.h"
@@ -161,26 +164,19 @@ int32_t PaletteStartup() {
 
   const wxString local = PalettePreferencesLocalFile();
   wxFileName::Mkdir(wxFileName(local).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-  wxFileConfig* preferences;
-  {
-    wxLogNull quiet;  // a damaged preferences file reads as far as it can, without a message box in the host
-    preferences = new wxFileConfig("Daub Tool", "Tav Software", local, PalettePreferencesGlobalFile(),
-                                   wxCONFIG_USE_GLOBAL_FILE, wxConvAuto());
-  }
+  wxFileConfig* preferences =
+      configtext::OpenPreferences("Daub Tool", "Tav Software", local, PalettePreferencesGlobalFile());
 
   long hostType = 0;
   s.dialogDisabled = false;
   const wxString installFile = folder + "/DaubKitInst.cfg";
-  if (wxFileExists(installFile)) {
-    wxLogNull quiet;
-    wxFileInputStream stream(installFile);
-    if (stream.IsOk()) {
-      wxFileConfig install(stream, wxConvAuto());
-      long disable = 0;
-      install.Read("HostType", &hostType, 0L);
-      install.Read("DisableDialog", &disable, 0L);
-      if (disable == 1) s.dialogDisabled = true;
-    }
+  std::string installText;
+  if (configtext::ReadRegularFile(installFile, 1 << 20, true, &installText) == configtext::FileRead::kOk) {
+    const std::unique_ptr<wxFileConfig> install = configtext::FromText(installText);
+    long disable = 0;
+    install->Read("HostType", &hostType, 0L);
+    install->Read("DisableDialog", &disable, 0L);
+    if (disable == 1) s.dialogDisabled = true;
   }
   if (hostType == 1) s.limitedHost = false;
   else if (hostType == 2) s.limitedHost = true;

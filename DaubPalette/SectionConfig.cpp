@@ -15,13 +15,14 @@
 #include <wx/filefn.h>
 #include <wx/log.h>
 
+#include "ConfigText.h"
 #include "Localizer/Localizer.h"
 
 namespace daub {
 namespace {
 
 // Largest section file read; anything bigger is not a section file.
-constexpr std::streamoff kMaxSectionFileBytes = 4 << 20;
+constexpr size_t kMaxSectionFileBytes = 4 << 20;
 // Deepest element nesting read.
 constexpr int kMaxElementDepth = 64;
 
@@ -224,22 +225,16 @@ std::unique_ptr<SectionRecord> ReadSectionFile(const wxString& path, bool own, c
                                                const wxString& languagePreference, const ActionControlSuite* control,
                                                std::string* why) {
   why->clear();
-  std::ifstream in(path.fn_str(), std::ios::binary);
-  if (!in) {
-    *why = "cannot be read";
-    return nullptr;
-  }
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0 || size > kMaxSectionFileBytes) {
-    *why = "is too large for a section file";
-    return nullptr;
-  }
-  in.seekg(0);
-  std::string bytes(size_t(size), '\0');
-  if (!in.read(&bytes[0], size)) {
-    *why = "cannot be read";
-    return nullptr;
+  // Only a regular file is read: a FIFO or a device named like a section file is refused unread.
+  std::string bytes;
+  switch (configtext::ReadRegularFile(path, size_t(kMaxSectionFileBytes), true, &bytes)) {
+    case configtext::FileRead::kOk: break;
+    case configtext::FileRead::kMissing:
+      *why = "cannot be read";
+      return nullptr;
+    case configtext::FileRead::kRefused:
+      *why = "is not a regular file of at most 4 MiB";
+      return nullptr;
   }
   std::string error;
   std::unique_ptr<Node> root = TreeBuilder().Parse(bytes, &error);

@@ -128,7 +128,7 @@ DialogButtonPanel::DialogButtonPanel(wxWindow* parent, const DialogButtonDescMap
   }
   DialogButton* cancel = button(kDlgCancel, "Cancel", wxEXPAND | wxLEFT);
   DialogButton* ok = button(kDlgOK, "OK", wxEXPAND | wxRIGHT);
-  auto* dialog = wxDynamicCast(parent, wxDialog);
+  auto* dialog = dynamic_cast<wxDialog*>(parent);
   if (ok) {
     ok->Enable(Find(map, kDlgOK)->enabled);
     if (dialog) dialog->SetDefaultItem(ok);

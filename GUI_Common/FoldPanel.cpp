@@ -123,10 +123,10 @@ void FoldPanel::AddSectionXpm(const wxString& label, wxWindow* content, bool fol
 FoldPanelButton* FoldPanel::FindHeader(wxWindow* content) const {
   if (!container) return nullptr;
   for (wxWindow* child : container->GetChildren()) {
-    auto* header = wxDynamicCast(child, FoldPanelButton);
+    auto* header = dynamic_cast<FoldPanelButton*>(child);
     if (!header || !header->GetArea()) continue;
     wxWindow* area = header->GetArea();
-    auto* framed = wxDynamicCast(area, FoldPanelArea);
+    auto* framed = dynamic_cast<FoldPanelArea*>(area);
     wxWindow* shown = framed ? framed->GetContent() : area;
     if (!content || shown == content) return header;
   }

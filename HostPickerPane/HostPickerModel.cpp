@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "pl/applications.h"
@@ -243,26 +244,27 @@ std::vector<Host> CollectHosts(const pl::Plist& hosts, Environment& env, const s
 // ---- the write-back ----
 
 pl::Plist WithHosts(pl::Plist file, const std::vector<Host>& hosts) {
-  // The old entries by key value rather than by counting up to "Count", which may be huge.
+  // The old entries by key value rather than by counting up to "Count", which may be huge. The
+  // kept entries are copied into a new dictionary: one pass, whatever the number of keys.
   const int64_t oldCount = std::max<int64_t>(NumberValue(file, "Count"), 0);
-  const std::vector<std::string> keys = file.Keys();
-  for (const std::string& key : keys) {
-    if (key.empty() || key.size() > 19 || key[0] == '0' ||
-        !std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      continue;
+  pl::Plist out = pl::Plist::Dict();
+  for (const std::string& key : file.Keys()) {
+    if (key == "Count") continue;
+    if (!key.empty() && key.size() <= 19 && key[0] != '0' &&
+        std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      const int64_t k = std::strtoll(key.c_str(), nullptr, 10);  // saturates: 19 digits may pass INT64_MAX
+      if (k >= 1 && (oldCount > INT64_MAX / 2 || k <= 2 * oldCount)) continue;
     }
-    const int64_t k = std::stoll(key);
-    if (k >= 1 && (oldCount > INT64_MAX / 2 || k <= 2 * oldCount)) file.Erase(key);
+    out.Set(key, std::move(*file.Find(key)));
   }
-  file.Erase("Count");
   int64_t m = 0;
   for (const Host& h : hosts) {
-    file.Set(std::to_string(2 * m + 1), pl::Plist::String(h.name));
-    file.Set(std::to_string(2 * m + 2), pl::Plist::String(h.folder));
+    out.Set(std::to_string(2 * m + 1), pl::Plist::String(h.name));
+    out.Set(std::to_string(2 * m + 2), pl::Plist::String(h.folder));
     ++m;
   }
-  file.Set("Count", pl::Plist::String(std::to_string(m)));
-  return file;
+  out.Set("Count", pl::Plist::String(std::to_string(m)));
+  return out;
 }
 
 WriteStatus WriteBack(const std::string& path, const std::vector<Host>& hosts, std::string* why) {

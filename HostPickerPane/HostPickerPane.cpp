@@ -1,12 +1,19 @@
 #include "HostPickerPane.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
 #include <wx/dc.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
 #include <wx/settings.h>
 
 #include "pl/bundle.h"
@@ -188,8 +195,20 @@ bool HostPickerPane::ShouldExitPane(pl::PaneDirection) {
 void HostPickerPane::initVars() {
   // Wait for the installer's scripts to finish the file.
   hostsPlist = pl::Plist::Dict();
+  // Read again only when the file changed: a large file that never says "found" is read once,
+  // not on each of the ticks.
+  struct stat seen {};
+  bool haveSeen = false;
   for (sec = 0; sec < hostpicker::kWaitTicks; ++sec) {
     DelayTick();
+    struct stat now {};
+    const bool there = lstat(HostsFilePath().c_str(), &now) == 0;
+    if (there && haveSeen && now.st_dev == seen.st_dev && now.st_ino == seen.st_ino && now.st_size == seen.st_size &&
+        now.st_mtim.tv_sec == seen.st_mtim.tv_sec && now.st_mtim.tv_nsec == seen.st_mtim.tv_nsec &&
+        now.st_ctim.tv_sec == seen.st_ctim.tv_sec && now.st_ctim.tv_nsec == seen.st_ctim.tv_nsec)
+      continue;
+    seen = now;
+    haveSeen = there;
     pl::Plist read;
     if (hostpicker::ReadHostsFile(HostsFilePath(), &read) == hostpicker::ReadStatus::Ok) {
       hostsPlist = std::move(read);
@@ -225,11 +244,41 @@ void HostPickerPane::initVars() {
 }
 
 wxBitmap HostPickerPane::LoadIcon(const std::string& path) const {
+  // An application's icon is named by its Info.plist, which anyone may have written: only a regular
+  // PNG file is read, and only when its header declares a size an icon can have, so that a small
+  // file declaring a huge picture is not decoded.
+  constexpr uint32_t kMaxIconSide = 1024;
+  constexpr off_t kMaxIconBytes = 8 << 20;
+  std::string bytes;
+  {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return wxBitmap();
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxIconBytes) {
+      bytes.resize(static_cast<size_t>(st.st_size));
+      size_t got = 0;
+      while (got < bytes.size()) {
+        const ssize_t n = read(fd, &bytes[got], bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+      }
+      bytes.resize(got);
+    }
+    close(fd);
+  }
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0)
+    return wxBitmap();
+  const uint32_t width = uint32_t(b[16]) << 24 | uint32_t(b[17]) << 16 | uint32_t(b[18]) << 8 | b[19];
+  const uint32_t height = uint32_t(b[20]) << 24 | uint32_t(b[21]) << 16 | uint32_t(b[22]) << 8 | b[23];
+  if (width == 0 || height == 0 || width > kMaxIconSide || height > kMaxIconSide) return wxBitmap();
   wxImage image;
   {
     wxLogNull quiet;  // a broken icon file leaves the row without a picture
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-    if (!image.LoadFile(wxString::FromUTF8(path), wxBITMAP_TYPE_ANY)) return wxBitmap();
+    wxMemoryInputStream stream(bytes.data(), bytes.size());
+    if (!image.LoadFile(stream, wxBITMAP_TYPE_PNG)) return wxBitmap();
   }
   if (image.GetWidth() != 32 || image.GetHeight() != 32) image.Rescale(32, 32, wxIMAGE_QUALITY_HIGH);
   return wxBitmap(image);

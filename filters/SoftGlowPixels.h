@@ -574,11 +574,11 @@ struct InfraredPixel {
     const int32_t m = (vR + vG + vB) / 3;
     const int32_t d = Highlight(vR + vG + vB);
     int32_t N;
-    switch (method - 1) {
-      case 0:
-      case 1: N = Method1(m, vR, vG, vB, d); break;
-      case 2: N = 30 * s2 - ((vB - vG) * c) / 20 + (8000 * s3) / d - 476; break;
-      case 3: N = 30 * s2 - ((vB - m) * c) / 20 + (8000 * s3) / d - 476; break;
+    switch (method) {  // the stored value itself: subtracting from it overflows at INT_MIN
+      case 1:
+      case 2: N = Method1(m, vR, vG, vB, d); break;
+      case 3: N = 30 * s2 - ((vB - vG) * c) / 20 + (8000 * s3) / d - 476; break;
+      case 4: N = 30 * s2 - ((vB - m) * c) / 20 + (8000 * s3) / d - 476; break;
       default: N = m; break;
     }
     return contrast[protect[Clamp(N)]];
@@ -595,14 +595,14 @@ struct InfraredPixel {
     const int32_t L = Method1(m, uR, uG, uB, Highlight(uR + uG + uB));
     const int32_t R1 = L + (uR - m), G1 = L + (uG - m), B1 = L + (uB - m);
     int32_t out[3] = {R1, G1, B1};  // the title row (5) and values from 11 pass them on
-    switch (method - 6) {
-      case 0: out[0] = B1, out[1] = (2 * (G1 > B1 ? G1 : B1)) / 3, out[2] = B1 / 2; break;
-      case 1:
+    switch (method) {  // the stored value itself: subtracting from it overflows at INT_MIN
+      case 6: out[0] = B1, out[1] = (2 * (G1 > B1 ? G1 : B1)) / 3, out[2] = B1 / 2; break;
+      case 7:
         out[0] = (6 * R1 + 4 * G1) / 10, out[1] = (6 * B1 + 4 * R1) / 10, out[2] = (6 * G1 + 4 * B1) / 10;
         break;
-      case 2: out[0] = R1 + (L - m), out[1] = L, out[2] = L + m - G1; break;
-      case 3: out[0] = G1 > B1 ? G1 : B1, out[1] = B1, out[2] = B1 / 2; break;
-      case 4: {
+      case 8: out[0] = R1 + (L - m), out[1] = L, out[2] = L + m - G1; break;
+      case 9: out[0] = G1 > B1 ? G1 : B1, out[1] = B1, out[2] = B1 / 2; break;
+      case 10: {
         const int32_t P = (6 * G1 + 4 * R1) / 10, Q = (6 * B1 + 4 * G1) / 10;
         out[0] = P, out[1] = P < Q ? P : Q, out[2] = Q;
         break;
@@ -644,14 +644,14 @@ struct InfraredPixel {
     const __m128 cf = _mm_set1_ps(float(c));
     const Divisor twenty(20);
     __m128i N;
-    switch (method - 1) {
-      case 0:
-      case 1: N = Method1x4(m, vR, vG, vB, d); break;
-      case 2:
+    switch (method) {  // the stored value itself: subtracting from it overflows at INT_MIN
+      case 1:
+      case 2: N = Method1x4(m, vR, vG, vB, d); break;
+      case 3:
         N = Add(Sub(Set(30 * s2), QuotientBy(_mm_mul_ps(Float(Sub(vB, vG)), cf), twenty)),
                 Sub(Quotient(Set(8000 * s3), d), Set(476)));
         break;
-      case 3:
+      case 4:
         N = Add(Sub(Set(30 * s2), QuotientBy(_mm_mul_ps(Float(Sub(vB, m)), cf), twenty)),
                 Sub(Quotient(Set(8000 * s3), d), Set(476)));
         break;
@@ -680,12 +680,12 @@ struct InfraredPixel {
       return QuotientBy(Add(Times(six, Set(6)), Times(four, Set(4))), ten);
     };
     __m128i out[3] = {R1, G1, B1};
-    switch (method - 6) {
-      case 0: out[0] = B1, out[1] = QuotientBy(_mm_slli_epi32(Max(G1, B1), 1), three), out[2] = QuotientPow2<1>(B1); break;
-      case 1: out[0] = mix(R1, G1), out[1] = mix(B1, R1), out[2] = mix(G1, B1); break;
-      case 2: out[0] = Add(R1, Sub(L, m)), out[1] = L, out[2] = Sub(Add(L, m), G1); break;
-      case 3: out[0] = Max(G1, B1), out[1] = B1, out[2] = QuotientPow2<1>(B1); break;
-      case 4: {
+    switch (method) {  // the stored value itself: subtracting from it overflows at INT_MIN
+      case 6: out[0] = B1, out[1] = QuotientBy(_mm_slli_epi32(Max(G1, B1), 1), three), out[2] = QuotientPow2<1>(B1); break;
+      case 7: out[0] = mix(R1, G1), out[1] = mix(B1, R1), out[2] = mix(G1, B1); break;
+      case 8: out[0] = Add(R1, Sub(L, m)), out[1] = L, out[2] = Sub(Add(L, m), G1); break;
+      case 9: out[0] = Max(G1, B1), out[1] = B1, out[2] = QuotientPow2<1>(B1); break;
+      case 10: {
         const __m128i P = mix(G1, R1), Q = mix(B1, G1);
         out[0] = P, out[1] = Min(P, Q), out[2] = Q;
         break;

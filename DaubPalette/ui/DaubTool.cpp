@@ -1,6 +1,8 @@
 #include "DaubTool.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 
 #include <wx/app.h>
 #include <wx/config.h>
@@ -245,10 +247,19 @@ wxWindow* DaubTool::BuildSectionPages(wxWindow* parent, int32_t s, const std::ve
 
   // Favourite buttons: for each entry, every filter whose parameters hold it.
   std::vector<wxWindow*> favoriteButtons;
+  // The filters holding each parameter text, in filter order, found once: a long favourites list
+  // over a large section is then one look-up per entry, not a search of every filter.
+  std::unordered_map<std::wstring, std::vector<int32_t>> holders;
+  if (!favorites.empty())
+    for (int32_t g = 0; g < filterCount; ++g)
+      for (const wxString& p : section.filters[size_t(g)]->params) {
+        std::vector<int32_t>& list = holders[p.ToStdWstring()];
+        if (list.empty() || list.back() != g) list.push_back(g);
+      }
   for (const wxString& entry : favorites) {
-    for (int32_t g = 0; g < filterCount; ++g) {
-      const auto& params = section.filters[size_t(g)]->params;
-      if (std::find(params.begin(), params.end(), entry) == params.end()) continue;
+    const auto found = holders.find(entry.ToStdWstring());
+    if (found == holders.end()) continue;
+    for (const int32_t g : found->second) {
       const int id = filterButtons[size_t(first + g)]->GetId();
       const int32_t slot = int32_t(favoriteButtons.size());
       DPFilterButton* button = MakeFilterButton(pages.back(), id, wxString(section.filters[size_t(g)]->name));

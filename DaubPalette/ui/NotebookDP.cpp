@@ -62,9 +62,12 @@ wxRect NotebookControlDP::GetTabRect(int index) const {
 void NotebookControlDP::LayoutTabs() {
   const int w = GetClientSize().x;
   stripRect = wxRect(0, 0, w - 1, tabHeight);
-  std::vector<int> widths;
-  for (TabItem* t : tabs) widths.push_back(TextWidth(t->GetLabel()));
-  const std::vector<wxRect> rects = LayoutTabRects(w, widths, selected, tabHeight);
+  if (!(GetFont() == measuredWith)) {
+    measuredWith = GetFont();
+    labelWidths.clear();
+  }
+  for (size_t i = labelWidths.size(); i < tabs.size(); ++i) labelWidths.push_back(TextWidth(tabs[i]->GetLabel()));
+  const std::vector<wxRect> rects = LayoutTabRects(w, labelWidths, selected, tabHeight);
   for (size_t i = 0; i < tabs.size(); ++i) tabs[i]->SetRect(rects[i]);
   // The best size follows the tabs and is never cached.
   InvalidateBestSize();
@@ -107,7 +110,8 @@ void NotebookControlDP::SelectAndNotify(int index) {
 
 wxSize NotebookControlDP::DoGetBestSize() const {
   int width = 0;
-  for (TabItem* t : tabs) width += TextWidth(t->GetLabel()) + 8;
+  const bool measured = GetFont() == measuredWith && labelWidths.size() == tabs.size();
+  for (size_t i = 0; i < tabs.size(); ++i) width += (measured ? labelWidths[i] : TextWidth(tabs[i]->GetLabel())) + 8;
   return wxSize(width, stripRect.height);
 }
 

@@ -53,6 +53,10 @@ class NotebookControlDP : public wxControl, public NotebookControlInterface, pub
   void OnEraseBackground(wxEraseEvent&) {}
 
   std::vector<TabItem*> tabs;  // owned
+  // Each tab's label width, measured once when it is added (again only when the font changes):
+  // measuring every label at each added tab made thousands of tabs cost minutes.
+  std::vector<int> labelWidths;
+  wxFont measuredWith;
   wxRect stripRect{0, 0, 0, 0};
   int selected = -1;
   int hover = -1;

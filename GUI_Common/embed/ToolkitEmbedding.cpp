@@ -45,7 +45,7 @@ void PumpEmbeddedEvents(wxAppConsole* app) {
   if (app == nullptr) return;
   if (app->GetMainLoop() == nullptr) {
     // Only our own applications can take a loop made here; any other keeps the toolkit's ways.
-    if (auto* own = wxDynamicCast(app, tavApp)) {
+    if (auto* own = dynamic_cast<tavApp*>(app)) {
       if (wxAppTraits* traits = app->GetTraits()) {
         if (wxEventLoopBase* loop = traits->CreateEventLoop()) {
           own->AdoptMainLoop(loop);

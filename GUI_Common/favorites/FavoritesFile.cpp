@@ -1,7 +1,5 @@
 #include "FavoritesFile.h"
 
-#include <sys/stat.h>
-
 #include <memory>
 
 #include <wx/ffile.h>
@@ -11,6 +9,7 @@
 #include <wx/mstream.h>
 #include <wx/wfstream.h>
 
+#include "ConfigText.h"
 #include "pl/folders.h"
 
 namespace favorites {
@@ -18,7 +17,7 @@ namespace favorites {
 namespace {
 
 // A favourites file holds at most a few hundred ids; anything far larger is not one.
-constexpr off_t kMaxFileBytes = 1 << 20;
+constexpr size_t kMaxFileBytes = 1 << 20;
 const char kKey[] = "FavoriteFilters";
 
 bool IsValidUtf8(const std::string& s) {
@@ -37,18 +36,10 @@ bool IsValidUtf8(const std::string& s) {
 // The configuration held by one copy, or null when the copy is missing or is not a favourites file.
 // Values are taken as written: nothing in them is expanded.
 std::unique_ptr<wxFileConfig> Load(const wxString& path) {
-  struct stat st;
-  const wxScopedCharBuffer name = path.fn_str();
-  if (lstat(name.data(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes) return nullptr;
-  wxFFile in;
-  if (!in.Open(path, "rb")) return nullptr;
-  std::string bytes(size_t(st.st_size), '\0');
-  if (!bytes.empty() && in.Read(&bytes[0], bytes.size()) != bytes.size()) return nullptr;
+  std::string bytes;
+  if (configtext::ReadRegularFile(path, kMaxFileBytes, false, &bytes) != configtext::FileRead::kOk) return nullptr;
   if (bytes.find('\0') != std::string::npos || !IsValidUtf8(bytes)) return nullptr;
-  wxMemoryInputStream stream(bytes.data(), bytes.size());
-  auto config = std::make_unique<wxFileConfig>(stream, wxConvUTF8);
-  config->SetExpandEnvVars(false);
-  return config;
+  return configtext::FromText(bytes);
 }
 
 wxString Folder(const std::string& given, std::string (*platform)()) {
@@ -66,15 +57,16 @@ wxString FileName(const wxString& productId) {
 
 wxArrayString Parse(const wxString& value) {
   wxArrayString ids;
-  wxString rest = value;
-  while (!rest.empty()) {
-    const int comma = rest.Find(',');
-    if (comma == wxNOT_FOUND) {
-      ids.Add(rest);  // a last id without its comma
+  // Indices into the one value, never the rest of it copied: linear in its length.
+  size_t start = 0;
+  while (start < value.length()) {
+    const size_t comma = value.find(',', start);
+    if (comma == wxString::npos) {
+      ids.Add(value.substr(start));  // a last id without its comma
       break;
     }
-    ids.Add(rest.Left(size_t(comma)));
-    rest = rest.Mid(size_t(comma) + 1);
+    ids.Add(value.substr(start, comma - start));
+    start = comma + 1;
   }
   return ids;
 }

@@ -251,7 +251,7 @@ void VUROzizFilterControlPointArea::RebuildList() {
   } else {
     int k = 1;
     for (PreviewChildObject* object : *list) {
-      auto* point = wxDynamicCast(object, PreviewChildGenericControlPoint);
+      auto* point = dynamic_cast<PreviewChildGenericControlPoint*>(object);
       const double opacity = point ? point->GetValue("opacity") : -1.0;
       wxString text = itemTemplate;
       text.Replace("%d", wxString::Format("%d", k), true);
@@ -295,7 +295,7 @@ void VUROzizFilterControlPointArea::OnListSelection(wxCommandEvent&) {
   if (!list) return;
   const bool locked = list->Lock();
   for (PreviewChildObject* object : std::vector<PreviewChildObject*>(list->begin(), list->end())) {
-    auto* point = wxDynamicCast(object, PreviewChildGenericControlPoint);
+    auto* point = dynamic_cast<PreviewChildGenericControlPoint*>(object);
     if (!point) continue;
     changingObject = object;
     object->SetSelected(pointList->IsSelected(point->GetIndex()));

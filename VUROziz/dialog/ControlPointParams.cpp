@@ -261,7 +261,7 @@ void ControlPointParams::DuplicateSelectedControlPoints(const wxString& filterId
   const std::vector<PreviewChildObject*> sources(list->begin(), list->end());
   std::vector<PreviewChildObject*> copies;
   for (PreviewChildObject* object : sources) {
-    auto* point = wxDynamicCast(object, PreviewChildGenericControlPoint);
+    auto* point = dynamic_cast<PreviewChildGenericControlPoint*>(object);
     if (!point || !list->Contains(object) || !object->IsSelected()) continue;
     if (PreviewChildObject* copy = DuplicateControlPoint(filterId, point->GetIndex(), 30)) copies.push_back(copy);
     object->Deselect();
@@ -361,7 +361,7 @@ bool ControlPointParams::DeleteControlPoints(const wxString& filterId, bool all)
   for (const PreviewChildPosition& entry : pointPositions) {
     PreviewChildObject* object = entry.GetObject();
     list->Remove(object);
-    auto* point = wxDynamicCast(object, PreviewChildGenericControlPoint);
+    auto* point = dynamic_cast<PreviewChildGenericControlPoint*>(object);
     const int32_t k = point ? point->GetIndex() : -1;
     RemoveControlPointParameters(filterId, k);
     if (k >= 0 && size_t(k) < total) map[size_t(k)] = -1;
@@ -371,7 +371,7 @@ bool ControlPointParams::DeleteControlPoints(const wxString& filterId, bool all)
   for (int32_t& m : map)
     if (m == 0) m = next++;
   for (PreviewChildObject* object : std::vector<PreviewChildObject*>(list->begin(), list->end())) {
-    auto* point = wxDynamicCast(object, PreviewChildGenericControlPoint);
+    auto* point = dynamic_cast<PreviewChildGenericControlPoint*>(object);
     if (!point) continue;
     const int32_t k = point->GetIndex();
     if (k < 0 || size_t(k) >= total) continue;

@@ -16,7 +16,7 @@ wxString ChannelSuffix(int channel) {
 }
 
 void StoreSplineCurves(DynamicParametersHostIPM* store, const wxCommandEvent& event, const wxString& name) {
-  StoreSplineCurves(store, wxDynamicCast(event.GetEventObject(), SplineControl), event.GetInt(), name);
+  StoreSplineCurves(store, dynamic_cast<SplineControl*>(event.GetEventObject()), event.GetInt(), name);
 }
 
 void StoreSplineCurves(DynamicParametersHostIPM* store, SplineControl* control, int channel, const wxString& name) {

@@ -7,6 +7,7 @@
 #include <wx/mstream.h>
 #include <wx/wfstream.h>
 
+#include "ConfigText.h"
 #include "DialogMessages.h"
 #include "FoldPanel.h"
 #include "DynamicParametersHostIPM.h"
@@ -60,58 +61,9 @@ void AddSlotSection(FoldPanel* column, QuickSaveSlotPanel* row, wxConfigBase* pr
 namespace {
 
 // Slot files are a few kilobytes; anything far larger is not one and is neither read nor replaced.
-constexpr wxFileOffset kMaxSlotFileBytes = 16 << 20;
+constexpr size_t kMaxSlotFileBytes = 16 << 20;
 
-// The file's text as UTF-8 with every byte that is not part of a valid sequence (and every NUL)
-// replaced by U+FFFD, so that one damaged byte costs one character, not the file.
-std::string SanitisedUtf8(const std::string& in) {
-  static const char kReplacement[] = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(in.size());
-  size_t i = in.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  while (i < in.size()) {
-    const unsigned char c = static_cast<unsigned char>(in[i]);
-    size_t len = 0;
-    if (c >= 0x01 && c < 0x80) len = 1;
-    else if (c >= 0xC2 && c <= 0xDF) len = 2;
-    else if (c >= 0xE0 && c <= 0xEF) len = 3;
-    else if (c >= 0xF0 && c <= 0xF4) len = 4;
-    bool ok = len > 0 && i + len <= in.size();
-    for (size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80;
-    if (ok && len >= 3) {
-      const unsigned char d = static_cast<unsigned char>(in[i + 1]);
-      ok = !(c == 0xE0 && d < 0xA0) && !(c == 0xED && d >= 0xA0) && !(c == 0xF0 && d < 0x90) && !(c == 0xF4 && d >= 0x90);
-    }
-    if (ok) {
-      out.append(in, i, len);
-      i += len;
-    } else {
-      out += kReplacement;
-      ++i;
-    }
-  }
-  return out;
-}
-
-// A line whose key is empty (nothing but blanks and backslashes before its '=') is kept as a
-// comment: the toolkit's parser cannot hold an entry without a name.
-std::string WithoutKeylessEntries(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    end = end == std::string::npos ? text.size() : end + 1;
-    const std::string line = text.substr(start, end - start);
-    const size_t first = line.find_first_not_of(" \t\\");
-    if (first != std::string::npos && line[first] == '=') out += ';';
-    out += line;
-    start = end;
-  }
-  return out;
-}
-
-// The configuration over one slot file. It reads the file itself (see SanitisedUtf8) and writes it
+// The configuration over one slot file. It reads the file itself, cleaned (see OpenSlotFile), and writes it
 // back whole through a temporary file beside it when something was written: at Flush, or when it
 // is deleted.
 class SlotFileConfig : public wxFileConfig {
@@ -163,18 +115,11 @@ std::unique_ptr<wxFileConfig> OpenSlotFile(const wxString& classId, const wxStri
     wxCopyFile(pluginFolder + "/config/" + shortName + ".qss", file, true);
 
   std::string bytes;
-  if (wxFileName::Exists(file, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW)) {
-    wxFFile in;
-    if (wxFileName::FileExists(file) && in.Open(file, "rb")) {
-      const wxFileOffset length = in.Length();
-      if (length < 0 || length > kMaxSlotFileBytes) return nullptr;
-      bytes.resize(size_t(length));
-      if (length > 0 && in.Read(&bytes[0], size_t(length)) != size_t(length)) return nullptr;
-    } else if (!wxFileName::Exists(file, wxFILE_EXISTS_SYMLINK | wxFILE_EXISTS_NO_FOLLOW)) {
-      return nullptr;  // something that is not a file (a folder, a device) or cannot be read
-    }
-  }
-  const std::string text = WithoutKeylessEntries(SanitisedUtf8(bytes));
+  // A link to nothing reads as an empty file; anything else that is not a readable regular file
+  // (a folder, a FIFO, a device, one too large) is neither read nor replaced.
+  if (configtext::ReadRegularFile(file, kMaxSlotFileBytes, true, &bytes) == configtext::FileRead::kRefused)
+    return nullptr;
+  const std::string text = configtext::Cleaned(configtext::SanitisedUtf8(bytes));
   wxMemoryInputStream stream(text.data(), text.size());
   auto config = std::make_unique<SlotFileConfig>(stream, file);
   // Names and values come back exactly as written: "$HOME" in a name is not a variable.

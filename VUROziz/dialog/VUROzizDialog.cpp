@@ -578,7 +578,7 @@ void VUROzizDialog::ShowWorkingIfBusy() {
 
 void VUROzizDialog::PostprocessIfFiltered(PreviewBuffer* buffer) {
   if (!buffer || !filterObject) return;
-  if (auto* filtered = wxDynamicCast(buffer, PreviewBufferFiltered)) filterObject->PostprocessBuffer(filtered);
+  if (auto* filtered = dynamic_cast<PreviewBufferFiltered*>(buffer)) filterObject->PostprocessBuffer(filtered);
 }
 
 void VUROzizDialog::ShowBrowser(bool show) {

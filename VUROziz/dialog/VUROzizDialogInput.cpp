@@ -175,7 +175,7 @@ void VUROzizDialog::HandleControlEvent(wxCommandEvent& event, const wxString& na
     } else if (type == wxEVT_COMMAND_LISTBOX_SELECTED) {
       if (store) store->SetInt(name + ".selectedIndex", event.GetInt(), true);
     } else if (type == wxEVT_COMMAND_NOTEBOOK_PAGE_CHANGED) {
-      if (auto* twirler = wxDynamicCast(event.GetEventObject(), Twirler))
+      if (auto* twirler = dynamic_cast<Twirler*>(event.GetEventObject()))
         if (store) store->SetBool(name + ".open", twirler->IsExpanded(), false);
       event.Skip();
     } else {
@@ -441,7 +441,7 @@ void VUROzizDialog::OnPreviewNotify(wxCommandEvent& event) {
     case 7:
       if (auto** slot = static_cast<PreviewChildObject**>(event.GetClientData())) {
         // A control point is copied with its parameters; other objects clone themselves.
-        auto* point = wxDynamicCast(*slot, PreviewChildGenericControlPoint);
+        auto* point = dynamic_cast<PreviewChildGenericControlPoint*>(*slot);
         if (point && controlPoints) {
           *slot = controlPoints->DuplicateControlPoint(selectedFilter, point->GetIndex(), 0);
           if (controlColumn) controlColumn->UpdateVirtualSize();  // the copy's rows joined the column
@@ -516,7 +516,7 @@ void VUROzizDialog::OnOverlayUpdate(wxCommandEvent& event) {
   auto* update = dynamic_cast<PreviewChildEventUpdate*>(record->event.get());
   if (record->list->GetName() == selectedFilter && update && update->GetCode() == kChildChanged &&
       update->GetApply() && record->list->Contains(record->object) &&
-      wxDynamicCast(record->object, PreviewChildGenericControlPoint)) {
+      dynamic_cast<PreviewChildGenericControlPoint*>(record->object)) {
     StoreEditedControlPoints(record->list);
     UpdatePreview(false);
   }
@@ -565,7 +565,7 @@ namespace {
 // The drop-down below root whose list is open, if any.
 wxComboCtrl* OpenDropDown(wxWindow* root) {
   for (wxWindow* child : root->GetChildren()) {
-    if (auto* combo = wxDynamicCast(child, wxComboCtrl))
+    if (auto* combo = dynamic_cast<wxComboCtrl*>(child))
       if (combo->IsPopupShown()) return combo;
     if (wxComboCtrl* found = OpenDropDown(child)) return found;
   }
@@ -578,7 +578,7 @@ bool VUROzizDialog::CloseOpenList(bool pick) {
   wxComboCtrl* combo = OpenDropDown(this);
   if (!combo) return false;
   // Return picks the highlighted row; Escape closes the list, which reports the committed item again.
-  auto* kit = wxDynamicCast(combo, ComboBox);
+  auto* kit = dynamic_cast<ComboBox*>(combo);
   if (pick && kit)
     kit->GetPopup()->Pick();
   else

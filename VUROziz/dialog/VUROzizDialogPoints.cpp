@@ -74,7 +74,7 @@ void VUROzizDialog::RestoreControlPoints(const wxString& filterId) {
 void VUROzizDialog::StoreEditedControlPoints(PreviewChildObjectList* list) {
   if (!controlPoints || !list) return;
   for (PreviewChildObject* object : std::vector<PreviewChildObject*>(list->begin(), list->end())) {
-    auto* point = wxDynamicCast(object, PreviewChildGenericControlPoint);
+    auto* point = dynamic_cast<PreviewChildGenericControlPoint*>(object);
     if (!point || !point->IsSelected()) continue;
     if (!point->HasColour()) {
       // The colour under a moved point; one that cannot be sampled stays unknown.

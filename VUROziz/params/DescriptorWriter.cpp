@@ -41,7 +41,10 @@ void DescriptorWriter::PutIntText(const wxString& name, int value) {
 }
 
 void DescriptorWriter::PutDoubleText(const wxString& name, double value) {
-  PutText("dbl:" + ToUtf8(name) + "=" + FormatC("%.4f", value));
+  const std::string head = "dbl:" + ToUtf8(name) + "=";
+  // A value too large for an item in fixed form (1e308 has 309 digits) is written in exponent
+  // form, which the reader takes as well, rather than left out of the descriptor.
+  if (!PutText(head + FormatC("%.4f", value))) PutText(head + FormatC("%.17g", value));
 }
 
 void DescriptorWriter::PutBoolText(const wxString& name, bool value) {

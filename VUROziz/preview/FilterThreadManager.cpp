@@ -15,7 +15,7 @@ void Post(wxEvtHandler* handler, int id, PreviewBuffer* buffer) {
 }
 
 PreviewBuffer* SourceOf(PreviewBuffer* buffer) {
-  PreviewBufferFiltered* filtered = wxDynamicCast(buffer, PreviewBufferFiltered);
+  PreviewBufferFiltered* filtered = dynamic_cast<PreviewBufferFiltered*>(buffer);
   return filtered ? filtered->GetSourceBuffer() : nullptr;
 }
 
@@ -169,7 +169,7 @@ void FilterThreadManager::OnJobFinished(PreviewBuffer* buffer, bool goOn) {
     // job is deleted too, or it would never be.
     const bool publish = !m_deferredBuffer && !m_runningFailed;
     if (publish && buffer->IsValid()) {
-      if (wxDynamicCast(buffer, PreviewBufferFiltered)) buffer->CommitConversion();
+      if (dynamic_cast<PreviewBufferFiltered*>(buffer)) buffer->CommitConversion();
       buffer->UpdateDisplayCopy();
       buffer->NotifyLinks(0);
     }

@@ -259,7 +259,7 @@ void PreviewBuffer::Render(wxImage* destination, const wxRect* area, int zoom, i
   // The source of a filtered buffer, for the difference modes; without one they draw the composite.
   Strided source;
   if (IsDifferenceMode(displayMode)) {
-    PreviewBufferFiltered* filtered = wxDynamicCast(this, PreviewBufferFiltered);
+    PreviewBufferFiltered* filtered = dynamic_cast<PreviewBufferFiltered*>(this);
     PreviewBuffer* from = filtered ? filtered->GetSourceBuffer() : nullptr;
     if (from) {
       int sc = 0, sr = 0, sp = 0;

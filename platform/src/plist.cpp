@@ -76,10 +76,8 @@ void Plist::Append(Plist value) {
 
 const Plist* Plist::Find(const std::string& key) const {
   if (type_ != Type::Dict) return nullptr;
-  for (size_t i = 0; i < keys_.size(); ++i) {
-    if (keys_[i] == key) return &items_[i];
-  }
-  return nullptr;
+  const auto at = index_.find(key);
+  return at == index_.end() ? nullptr : &items_[at->second];
 }
 
 Plist* Plist::Find(const std::string& key) {
@@ -92,20 +90,21 @@ void Plist::Set(const std::string& key, Plist value) {
     *existing = std::move(value);
     return;
   }
+  index_.emplace(key, keys_.size());
   keys_.push_back(key);
   items_.push_back(std::move(value));
 }
 
 bool Plist::Erase(const std::string& key) {
   if (type_ != Type::Dict) return false;
-  for (size_t i = 0; i < keys_.size(); ++i) {
-    if (keys_[i] == key) {
-      keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(i));
-      items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
-      return true;
-    }
-  }
-  return false;
+  const auto at = index_.find(key);
+  if (at == index_.end()) return false;
+  const size_t i = at->second;
+  index_.erase(at);
+  keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(i));
+  items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+  for (size_t k = i; k < keys_.size(); ++k) index_[keys_[k]] = k;
+  return true;
 }
 
 std::string Plist::GetString(const std::string& key, const std::string& fallback) const {
@@ -353,23 +352,42 @@ bool Plist::Parse(const std::string& xml, Plist* out, std::string* error) {
 }
 
 bool Plist::ReadFile(const std::string& path, Plist* out, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = path + ": " + std::strerror(errno);
+  const auto fail = [&](const std::string& what) {
+    if (error) *error = path + ": " + what;
     return false;
+  };
+  // Non-blocking, so that a FIFO or a device left under the name is refused, not waited on.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail(std::strerror(errno));
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return fail("not a regular file");
+  }
+  if (st.st_size > kMaxFileBytes) {
+    close(fd);
+    return fail("too large");
   }
   Parser parser;
   char buf[65536];
   bool ok = true;
-  while (ok && in) {
-    in.read(buf, sizeof buf);
-    const auto got = static_cast<size_t>(in.gcount());
-    if (in.bad()) {
-      if (error) *error = path + ": read error";
-      return false;
+  int64_t total = 0;
+  while (ok) {
+    const ssize_t got = read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      close(fd);
+      return fail("read error");
     }
-    ok = parser.Feed(buf, got, in.eof());
+    total += got;
+    if (total > kMaxFileBytes) {
+      close(fd);
+      return fail("too large");
+    }
+    ok = parser.Feed(buf, static_cast<size_t>(got), got == 0);
+    if (got == 0) break;
   }
+  close(fd);
   if (!parser.Finish(out, error)) {
     if (error) *error = path + ": " + *error;
     return false;

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <stdexcept>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -61,7 +63,10 @@ std::vector<int32_t> ParseReplies(const std::string& text) {
   while (std::getline(s, part, ',')) {
     if (part.empty() || part.size() > 10 || part.find_first_not_of("-0123456789") != std::string::npos)
       throw PaletteUsageError("--fake-filter takes dRes replies such as 5104 or 5102,5104");
-    out.push_back(int32_t(std::stol(part)));
+    const long long v = std::stoll(part);
+    if (v < INT32_MIN || v > INT32_MAX)
+      throw PaletteUsageError("--fake-filter takes dRes replies such as 5104 or 5102,5104");
+    out.push_back(int32_t(v));
   }
   if (out.empty()) throw PaletteUsageError("--fake-filter takes dRes replies such as 5104 or 5102,5104");
   return out;
@@ -106,6 +111,15 @@ Descriptor ReadDescriptorFile(const std::string& path) {
   return ParseDescriptorDump(text.str());
 }
 
+// A script's 32-bit number: the whole word, in range; never cut to 32 bits from a wider value.
+int32_t Int32(const std::string& word) {
+  size_t used = 0;
+  const long long v = std::stoll(word, &used);
+  if (used != word.size()) throw std::invalid_argument(word);
+  if (v < INT32_MIN || v > INT32_MAX) throw std::out_of_range(word);
+  return int32_t(v);
+}
+
 void RunScript(AutomationHost& host, const std::string& path) {
   std::ifstream in(path);
   if (!in) throw DataError("cannot read the events script " + path);
@@ -122,7 +136,7 @@ void RunScript(AutomationHost& host, const std::string& path) {
       if (w[0] == "play" && (w.size() == 2 || w.size() == 3 || w.size() == 4)) {
         std::optional<Descriptor> d;
         if (w.size() >= 3 && w[2] != "-") d = ReadDescriptorFile(w[2]);
-        const int32_t option = w.size() == 4 ? int32_t(std::stol(w[3])) : 0;
+        const int32_t option = w.size() == 4 ? Int32(w[3]) : 0;
         const int16_t status = host.Play(ParseCode(w[1]), d ? &*d : nullptr, option);
         std::cout << "play " << w[1] << " -> " << status << "\n";
       } else if (w[0] == "notify" && (w.size() == 2 || w.size() == 3)) {
@@ -144,8 +158,7 @@ void RunScript(AutomationHost& host, const std::string& path) {
         std::cout << "palette " << command << " -> " << answer << "\n";
         if (answer.compare(0, 6, "error:") == 0) throw DataError("palette " + command + ": " + answer);
       } else if (w[0] == "paint" && w.size() == 5) {
-        if (!host.UserPaints(int32_t(std::stol(w[1])), int32_t(std::stol(w[2])), int32_t(std::stol(w[3])),
-                             int32_t(std::stol(w[4]))))
+        if (!host.UserPaints(Int32(w[1]), Int32(w[2]), Int32(w[3]), Int32(w[4])))
           throw DataError("nothing to paint on with a brush or an eraser");
       } else if (w[0] == "save" && w.size() == 2) {
         const Image seen = host.Composite();
@@ -154,7 +167,7 @@ void RunScript(AutomationHost& host, const std::string& path) {
       } else if (w[0] == "open" && w.size() == 2) {
         host.UserOpens(ReadImageFile(w[1], ReadOptions()).layer, w[1]);
       } else if (w[0] == "doit" && w.size() == 2) {
-        host.DoIt(int32_t(std::stol(w[1])));
+        host.DoIt(Int32(w[1]));
       } else if (w[0] == "answer" && w.size() == 2) {
         // How the palette's own dialogs are answered from here on (tavhost's --answer forms).
         pl::test::DialogScript::SetAnswers({w[1]});

@@ -184,7 +184,8 @@ class InstallerApp : public wxApp {
       return true;
     }
     // Scripted: let the page show, then enter, picture and leave it.
-    auto* timer = new wxTimer(frame);
+    timer_ = std::make_unique<wxTimer>(frame);  // a timer is not a window: nothing else deletes it
+    wxTimer* timer = timer_.get();
     frame->Bind(wxEVT_TIMER, [this, frame, enter, leave, o](wxTimerEvent&) {
       frame->Enter(enter);
       frame->Update();
@@ -202,6 +203,7 @@ class InstallerApp : public wxApp {
   }
 
   int OnExit() override {
+    timer_.reset();
     pane_.reset();
     RemoveQuietToolkit();
     return wxApp::OnExit();
@@ -253,6 +255,7 @@ class InstallerApp : public wxApp {
   std::string hostsDir_;
   pl::PaneHost host_{};
   std::unique_ptr<pl::InstallerPane> pane_;
+  std::unique_ptr<wxTimer> timer_;
 };
 
 }  // namespace

@@ -176,7 +176,7 @@ TEST_F(ControlPointObject, ConstructionAddsTheTypedPointAndAnUnknownTypeGivesABa
   EXPECT_EQ(kPartNew, p->GetActivePart());
   EXPECT_TRUE(p->GetDrawOnlyWhenSelected());
   EXPECT_EQ(wxRect(99, 99, 3, 3), p->GetRect());
-  EXPECT_TRUE(wxDynamicCast(static_cast<PreviewChildObject*>(p), PreviewChildGenericControlPoint));
+  EXPECT_TRUE(dynamic_cast<PreviewChildGenericControlPoint*>(static_cast<PreviewChildObject*>(p)));
 
   PreviewChildGenericControlPoint* bare = Make({10, 10}, "nosuchtype");
   EXPECT_EQ(nullptr, bare->GetType());
@@ -334,7 +334,7 @@ TEST_F(ControlPointObject, CloneCopiesPositionWholeSizeAndValuesIntoTheSameList)
   p->ControlPoint::SetValue(0, 42.0);
   p->SetIndex(3);
   p->SetSelected(true);
-  auto* copy = wxDynamicCast(p->Clone(), PreviewChildGenericControlPoint);
+  auto* copy = dynamic_cast<PreviewChildGenericControlPoint*>(p->Clone());
   ASSERT_TRUE(copy);
   EXPECT_EQ(2u, list->GetCount());
   EXPECT_EQ(wxPoint(120, 80), copy->GetPosition());

@@ -98,7 +98,7 @@ class PointParams : public ::testing::Test {
 
   std::vector<PreviewChildGenericControlPoint*> Points() const {
     std::vector<PreviewChildGenericControlPoint*> out;
-    for (PreviewChildObject* o : *list) out.push_back(wxDynamicCast(o, PreviewChildGenericControlPoint));
+    for (PreviewChildObject* o : *list) out.push_back(dynamic_cast<PreviewChildGenericControlPoint*>(o));
     return out;
   }
   // Four selection points at (10, 10) .. (40, 40) with opacities 10, 20, 30, 40.

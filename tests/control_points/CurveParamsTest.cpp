@@ -2,6 +2,9 @@
 // range, points and count, without telling any bound control.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
+
 #include "CurveParams.h"
 #include "DynamicControlInterface.h"
 #include "DynamicParametersHostIPM.h"
@@ -61,6 +64,7 @@ TEST_F(CurveParams, TheRedChannelWritesOnlyItsOwnKeysAndTheChannelNumber) {
   EXPECT_FALSE(store.GetParam(B + ".curvePoint[4]"));
   tavLUT table{};
   ASSERT_TRUE(store.GetLUT(B + ".curve", &table));
+  const std::unique_ptr<void, decltype(&std::free)> owned(table.elements, &std::free);  // the caller's copy
   EXPECT_EQ(2048, table.count);
   EXPECT_EQ(8, table.elementSize);
   // The table is the control's own sampling, and its range the stored ymin and ymax.

@@ -221,7 +221,7 @@ TEST_F(PointsInTheDialog, TwoPointsPlacedAndEditedLikeAPersonReachTheDescriptorA
       place("BtnAddSelectionCP0", b);
       if (HasFatalFailure()) return;
       // The second point: selected with a press on its knob, then its size and opacity dragged.
-      auto* second = wxDynamicCast(*std::next(list->begin()), PreviewChildGenericControlPoint);
+      auto* second = dynamic_cast<PreviewChildGenericControlPoint*>(*std::next(list->begin()));
       ASSERT_TRUE(second);
       ASSERT_TRUE(person.Click(preview, ClientOf(preview, second->GetPosition())));
       ASSERT_TRUE(PumpUntil([&] { return second->IsSelected(); }));

@@ -1,6 +1,7 @@
 // The built palette bundle in the stand-in's automation host, with the toolkit running: the
 // messages of a whole life, a failed toolkit start, and `tavhost palette` from the command line.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -301,6 +302,28 @@ TEST(FilterServer, TheFiltersDialogIsAnsweredAsTheHostWasTold) {
   ASSERT_TRUE(result);
   EXPECT_EQ("str:SelectedFilter=lup3::Vignette", result->GetText(FourCC("p000")).value_or(""));
   EXPECT_NE(200, pixels.planes[0].At(0, 0));
+}
+
+TEST_F(PaletteBundleTest, TwoHundredPlaysOnALargePhotoRunInBoundedMemory) {
+  // Each play keeps an undo snapshot of the document (a 1600 x 1200 layer is 7.7 MB): kept without
+  // bound, 200 of them pass 1.5 GB; the history keeps only the newest.
+  const std::string tavhost = std::string(std::getenv("TAV_BINARY_DIR")) + "/standin/tavhost/tavhost";
+  const std::string photo = dir + "/large.png";
+  standin::Image image = standin::Image::Make(1600, 1200, 8, kPlColourRGB, false);
+  for (standin::Plane& p : image.planes) p.bytes().assign(p.bytes().size(), 90);
+  standin::WriteImageFile(photo, image);
+  std::ofstream events(dir + "/events.txt");
+  for (int i = 0; i < 200; ++i) events << "play 'GsnB'\n";
+  events << "play undo\n";
+  events.close();
+  ASSERT_EQ(0, RunCommand(tavhost + " palette " + photo + " --headless --events " + dir + "/events.txt --plugins " +
+                          PluginsDir() + " > " + dir + "/out.txt 2>&1"))
+      << ReadFile(dir + "/out.txt");
+  EXPECT_NE(std::string::npos, ReadFile(dir + "/out.txt").find("play undo -> 0")) << "the newest snapshot is kept";
+  // The largest finished child of this process (the runs before this one are far smaller).
+  struct rusage usage {};
+  ASSERT_EQ(0, getrusage(RUSAGE_CHILDREN, &usage));
+  EXPECT_LT(usage.ru_maxrss, 1L << 20) << "peak KiB";
 }
 
 }  // namespace

@@ -441,7 +441,7 @@ TEST_F(EntryTest, ToolkitCyclesRestoreTheLocaleEveryTime) {
 
 TEST_F(EntryTest, KeyFilterTellsThePreviewAboutModifiersAndTheSpaceBar) {
   ASSERT_TRUE(StartToolkit());
-  auto* app = wxDynamicCast(wxTheApp, tavAppPreview);
+  auto* app = dynamic_cast<tavAppPreview*>(wxTheApp);
   ASSERT_NE(nullptr, app);
   EXPECT_EQ("LUP3", app->GetAppName());
   EXPECT_EQ("Tav Software", app->GetVendorName());

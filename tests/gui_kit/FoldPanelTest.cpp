@@ -50,10 +50,10 @@ TEST_F(FoldPanelFixture, SectionsStackHeaderExtraAndAreaWithSeparatorsOnlyBetwee
     const std::vector<wxWindow*> items = Items(p);
     ASSERT_EQ(skin == 1 ? 6u : 5u, items.size());
     size_t i = 0;
-    EXPECT_TRUE(wxDynamicCast(items[i++], FoldPanelButton));
+    EXPECT_TRUE(dynamic_cast<FoldPanelButton*>(items[i++]));
     EXPECT_EQ(a->GetParent(), items[i++]);
     if (skin == 1) {
-      auto* sep = wxDynamicCast(items[i++], Separator);
+      auto* sep = dynamic_cast<Separator*>(items[i++]);
       ASSERT_TRUE(sep);
       EXPECT_EQ(3, sep->GetLook());
       EXPECT_EQ("separator", sep->GetName());

@@ -60,7 +60,7 @@ Action Press(int key) {
 }
 Action Tick() {
   return [](wxDialog* d, wxUIActionSimulator&) {
-    if (auto* box = wxDynamicCast(wxWindow::FindWindowByName("checkBox", d), CheckBox)) box->SetValue(true);
+    if (auto* box = dynamic_cast<CheckBox*>(wxWindow::FindWindowByName("checkBox", d))) box->SetValue(true);
   };
 }
 
@@ -206,9 +206,9 @@ TEST_F(MessageDialogs, AskTextReturnsTheTextWithEveryAnswer) {
       size_t next = 0;
       int ticks = 0;
       timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        auto* d = wxDynamicCast(wxGetActiveWindow(), MessageDialog);
+        auto* d = dynamic_cast<MessageDialog*>(wxGetActiveWindow());
         for (wxWindow* w : wxTopLevelWindows)
-          if (auto* m = wxDynamicCast(w, MessageDialog); m && m->IsShown()) d = m;
+          if (auto* m = dynamic_cast<MessageDialog*>(w); m && m->IsShown()) d = m;
         if (!d) return;
         if (++ticks == 1) d->Raise();
         if (ticks >= 8 && ticks % 4 == 0 && next < c.actions.size()) c.actions[next++](d, sim);

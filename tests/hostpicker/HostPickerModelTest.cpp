@@ -206,6 +206,47 @@ TEST_F(TempFolder, HostsFileIsReadAsOutsideInput) {
   EXPECT_EQ(HostCount(out), 1);
 }
 
+TEST_F(TempFolder, WhatIsPlantedUnderTheReadNamesEndsAtOnce) {
+  // The hosts file and an application's Info.plist, each a FIFO (never waited on), a folder or a
+  // link to a device.
+  const std::string app = dir + "/Some.app";
+  ASSERT_EQ(mkdir(app.c_str(), 0700), 0);
+  SystemEnvironment machine;
+  for (const char* kind : {"fifo", "folder", "device"}) {
+    SCOPED_TRACE(kind);
+    for (const std::string& p : {path, app + "/Info.plist"}) {
+      std::system(("rm -rf '" + p + "'").c_str());
+      if (std::string(kind) == "fifo") ASSERT_EQ(mkfifo(p.c_str(), 0600), 0);
+      else if (std::string(kind) == "folder") ASSERT_EQ(mkdir(p.c_str(), 0700), 0);
+      else ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0);
+    }
+    pl::Plist out;
+    EXPECT_EQ(ReadHostsFile(path, &out), ReadStatus::Refused);
+    EXPECT_EQ(machine.ApplicationInfo(app).Size(), 0u);
+  }
+}
+
+TEST(WriteBackDictionary, ManyOldEntriesGoInOnePass) {
+  // 200,000 numbered keys and others: erasing them one at a time would take minutes.
+  pl::Plist file = pl::Plist::Dict();
+  for (int i = 1; i <= 200000; ++i) file.Set(std::to_string(i), pl::Plist::String("x"));
+  file.Set("Count", pl::Plist::String("50000"));
+  file.Set("9999999999999999999", pl::Plist::String("beyond 64 bits"));
+  file.Set("other", pl::Plist::String("kept"));
+  const pl::Plist out = WithHosts(file, {{"A", "/a", "", true}});
+  // Keys 1..100000 are the old entries' and go; the keys beyond them and the others stay.
+  EXPECT_EQ(out.GetString("1"), "A");
+  EXPECT_EQ(out.GetString("2"), "/a");
+  EXPECT_FALSE(out.Has("3"));
+  EXPECT_FALSE(out.Has("100000"));
+  EXPECT_EQ(out.GetString("100001"), "x");
+  EXPECT_EQ(out.GetString("200000"), "x");
+  EXPECT_EQ(out.GetString("9999999999999999999"), "beyond 64 bits");
+  EXPECT_EQ(out.GetString("other"), "kept");
+  EXPECT_EQ(out.GetString("Count"), "1");
+  EXPECT_EQ(out.Size(), 100005u);
+}
+
 TEST_F(TempFolder, WriteBackLeavesADamagedFileAloneAndCreatesAMissingOne) {
   const std::string damaged = "<plist><dict><key>Count</key>";
   Write(path, damaged);

@@ -1,10 +1,13 @@
 // The host picker page under a display: what it shows and where, the table's keys and mouse, and
 // the write-back when the page is left.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -43,7 +46,7 @@ class PaneTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir = pattern;
     host = {pl::kPaneHostVersion, dir.c_str(), &PaneTest::Tick, this};
-    pane = std::make_unique<HostPickerPane>(&host, HOSTPICKER_RESOURCES, std::make_unique<NoMachine>());
+    pane = std::make_unique<HostPickerPane>(&host, HOSTPICKER_RESOURCES, MakeMachine());
     frame = new wxFrame(nullptr, wxID_ANY, "host picker", wxPoint(700, 40), wxSize(440, 360));
     page = new wxPanel(frame, wxID_ANY, wxPoint(0, 0), wxSize(HostPickerPane::kPageWidth, HostPickerPane::kPageHeight));
     pane->CreateContent(page);
@@ -56,6 +59,7 @@ class PaneTest : public ::testing::Test {
     pane.reset();
     std::system(("rm -rf '" + dir + "'").c_str());
   }
+  virtual std::unique_ptr<hostpicker::Environment> MakeMachine() { return std::make_unique<NoMachine>(); }
   static void Tick(void* self, uint32_t n) { static_cast<PaneTest*>(self)->ticks += static_cast<int>(n); }
   void WriteHosts(const std::string& entries) {
     std::ofstream(dir + "/TAV_LUP3_Hosts.plist")
@@ -196,6 +200,46 @@ TEST_F(PaneTest, LeavingWritesTheListBackAndABackwardEntryKeepsTheTable) {
   EXPECT_EQ(out.GetString("3"), "Custom 1");
   EXPECT_EQ(out.GetString("6"), "/e/Plug-ins");
   EXPECT_EQ(out.GetString("extra"), "x");
+}
+
+// A machine whose applications' Info.plist files name the icons that the test lays out; every
+// named icon counts as a file, whatever it is.
+class IconMachine : public NoMachine {
+ public:
+  std::vector<std::string> ListFolder(const std::string&) override { return {"Photoshop Z.app"}; }
+  bool IsFile(const std::string&) override { return true; }
+  pl::Plist ApplicationInfo(const std::string& app) override {
+    pl::Plist info = pl::Plist::Dict();
+    info.Set("CFBundleIconFile", pl::Plist::String(app.find("/a/") != std::string::npos ? "huge.png" : "fifo.png"));
+    return info;
+  }
+};
+
+class IconPaneTest : public PaneTest {
+ protected:
+  std::unique_ptr<hostpicker::Environment> MakeMachine() override { return std::make_unique<IconMachine>(); }
+};
+
+TEST_F(IconPaneTest, AnIconDeclaringAHugePictureOrAFifoLeavesTheRowWithoutOne) {
+  // A 41-byte file whose header declares 20000 x 20000 pixels (1.6 GB decoded), and a FIFO.
+  for (const char* app : {"/a/Photoshop Z.app/Resources", "/b/Photoshop Z.app/Resources"})
+    ASSERT_EQ(std::system(("mkdir -p '" + dir + app + "' '" + dir + "/a/Plug-ins' '" + dir + "/b/Plug-ins'").c_str()), 0);
+  const unsigned char header[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                  0, 0, 0x4e, 0x20, 0, 0, 0x4e, 0x20, 8, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  std::ofstream(dir + "/a/Photoshop Z.app/Resources/huge.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(header), sizeof header);
+  ASSERT_EQ(mkfifo((dir + "/b/Photoshop Z.app/Resources/fifo.png").c_str(), 0600), 0);
+  WriteHosts("<key>found</key><string>1</string><key>Count</key><string>2</string>"
+             "<key>1</key><string>Custom 1</string><key>2</key><string>" + dir + "/a/Plug-ins</string>"
+             "<key>3</key><string>Custom 2</string><key>4</key><string>" + dir + "/b/Plug-ins</string>");
+  pane->DidEnterPane(pl::PaneDirection::Forward);
+  Pump();
+  ASSERT_EQ(pane->numberOfRowsInTableView(), 2);
+  for (int row = 0; row < 2; ++row) {
+    wxBitmap icon;
+    ASSERT_TRUE(pane->objectValue("Col_ID1", row, &icon, nullptr));
+    EXPECT_FALSE(icon.IsOk()) << row;
+  }
 }
 
 }  // namespace

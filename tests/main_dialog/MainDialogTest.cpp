@@ -533,7 +533,7 @@ TEST_F(MainDialog, TheColourUnderAPointIsShownInRGBForCMYKGreyAndLabImages) {
               // A control point without a colour takes the one under it when its drag is applied.
               dialog.GetControlPoints()->AddSelectionControlPoint(f, at, 100);
               PreviewChildObjectList* list = dialog.GetControlPoints()->GetList(f);
-              auto* point = list && !list->IsEmpty() ? wxDynamicCast(*list->begin(), PreviewChildGenericControlPoint)
+              auto* point = list && !list->IsEmpty() ? dynamic_cast<PreviewChildGenericControlPoint*>(*list->begin())
                                                      : nullptr;
               if (point) {
                 point->SetSelected(true);

@@ -99,6 +99,9 @@ TEST(DescriptorTexts, ScalarBuildersCountTheTerminatingNul) {
       {"int", [](DescriptorWriter& w) { w.PutIntText("n", -5); }, "int:n=-5"},
       {"double", [](DescriptorWriter& w) { w.PutDoubleText("d", 0.5); }, "dbl:d=0.5000"},
       {"double rounds", [](DescriptorWriter& w) { w.PutDoubleText("d", 0.1234567); }, "dbl:d=0.1235"},
+      // 1e308 has 309 digits in fixed form, more than an item holds; the exponent form keeps it.
+      {"double too long for fixed form", [](DescriptorWriter& w) { w.PutDoubleText("d", 1e308); },
+       "dbl:d=1e+308"},
       {"true", [](DescriptorWriter& w) { w.PutBoolText("b", true); }, "bool:b=true"},
       {"false", [](DescriptorWriter& w) { w.PutBoolText("b", false); }, "bool:b=false"},
       {"utf-8", [](DescriptorWriter& w) { w.PutStringText(wxString::FromUTF8("gr\xc3\xbcn"), "x=y"); },

@@ -17,7 +17,7 @@ TEST(HostStore, MadeByClassNameAsAnEmptyUnboundStore) {
   wxObject* made = wxCreateDynamicObject("DynamicParametersHostIPM");
   ASSERT_NE(nullptr, made);
   EXPECT_TRUE(made->IsKindOf(wxCLASSINFO(DynamicParametersCommon)));
-  DynamicParametersHostIPM* store = wxDynamicCast(made, DynamicParametersHostIPM);
+  DynamicParametersHostIPM* store = dynamic_cast<DynamicParametersHostIPM*>(made);
   ASSERT_NE(nullptr, store);
   EXPECT_EQ(0u, store->GetCount());
   EXPECT_EQ(0, store->GetError());

@@ -213,6 +213,52 @@ TEST(Plist, WritesTheExpectedForm) {
             "</plist>\n");
 }
 
+TEST(Plist, ReadFileTakesOnlyRegularFilesOfBoundedSize) {
+  TempDir dir;
+  const std::string fifo = dir.path() + "/fifo.plist", folder = dir.path() + "/folder.plist",
+                    big = dir.path() + "/big.plist", link = dir.path() + "/link.plist";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+  std::ofstream(big) << std::string(size_t(pl::Plist::kMaxFileBytes) + 1, ' ');
+  fs::create_symlink("/dev/zero", link);
+  const struct {
+    const char* what;
+    std::string path;
+    const char* error;
+  } kCases[] = {{"a FIFO, never waited on", fifo, "not a regular file"},
+                {"a folder", folder, "not a regular file"},
+                {"a link to a device", link, "not a regular file"},
+                {"a file over the limit", big, "too large"}};
+  for (const auto& c : kCases) {
+    pl::Plist p;
+    std::string error;
+    EXPECT_FALSE(pl::Plist::ReadFile(c.path, &p, &error)) << c.what;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+  }
+}
+
+TEST(Plist, ManyKeysAreReadAndFoundInLinearTime) {
+  // 300,000 keys: a search of every earlier key at each one would take minutes.
+  constexpr int kKeys = 300000;
+  std::string xml = "<plist><dict>";
+  for (int i = 0; i < kKeys; ++i) xml += "<key>k" + std::to_string(i) + "</key><integer>" + std::to_string(i) + "</integer>";
+  xml += "<key>k7</key><integer>-7</integer></dict></plist>";  // a repeated key keeps its place
+  pl::Plist p;
+  ASSERT_TRUE(pl::Plist::Parse(xml, &p));
+  ASSERT_EQ(size_t(kKeys), p.Size());
+  EXPECT_EQ(-7, p.GetInteger("k7"));
+  EXPECT_EQ("k7", p.Keys()[7]);
+  EXPECT_EQ(kKeys - 1, p.GetInteger("k" + std::to_string(kKeys - 1)));
+  // Erasing keeps every other key where it was.
+  ASSERT_TRUE(p.Erase("k1"));
+  EXPECT_FALSE(p.Has("k1"));
+  EXPECT_EQ("k2", p.Keys()[1]);
+  EXPECT_EQ(2, p.GetInteger("k2"));
+  EXPECT_EQ(kKeys - 1, p.GetInteger("k" + std::to_string(kKeys - 1)));
+  p.Set("k1", pl::Plist::Integer(1));
+  EXPECT_EQ("k1", p.Keys().back());
+}
+
 TEST(Plist, ReadFileReportsAMissingFile) {
   pl::Plist p;
   std::string error;

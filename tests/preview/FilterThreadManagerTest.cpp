@@ -230,7 +230,7 @@ void RunScenario(const Scenario& s) {
     } else if (step == "end" || step == "stop") {
       PreviewBuffer* running = manager.GetRunningJob();
       ASSERT_NE(nullptr, running) << "no job to end";
-      if (wxDynamicCast(running, PreviewBufferFiltered) && running != W) gate.Open();
+      if (dynamic_cast<PreviewBufferFiltered*>(running) && running != W) gate.Open();
       RecordingOwner::Completion done;
       ASSERT_TRUE(owner.Next(&done)) << "no completion";
       EXPECT_EQ(1009, done.id);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 #include "FilterGeometry.h"
 #include "FilterObject.h"
@@ -211,22 +212,23 @@ TEST(PreviewImageSource, TwoInvalidationsLeaveOneRefresh) {
     std::vector<std::string> log;
     InvertObject object({40, 24}, {0, 0, 40, 24}, &log);
     wxEvtHandler owner;
-    PreviewImageSource source(record, nullptr, &object, 8, nullptr, false);
-    FilterThreadManager manager(1009, &owner, source.GetFilteredBuffer());
-    source.SetThreadManager(&manager);
+    auto source = std::make_unique<PreviewImageSource>(record, nullptr, &object, 8, nullptr, false);
+    FilterThreadManager manager(1009, &owner, source->GetFilteredBuffer());
+    source->SetThreadManager(&manager);
     log.clear();
-    source.Invalidate();
-    source.Invalidate();
-    EXPECT_FALSE(source.GetFilteredBuffer()->IsUpToDate());
-    EXPECT_TRUE(source.GetFilteredBuffer()->IsReady());  // still displayable
+    source->Invalidate();
+    source->Invalidate();
+    EXPECT_FALSE(source->GetFilteredBuffer()->IsUpToDate());
+    EXPECT_TRUE(source->GetFilteredBuffer()->IsReady());  // still displayable
     manager.StartNextJob();
     EXPECT_EQ((std::vector<std::string>{"preprocess valid source", "filter"}), log);
-    EXPECT_EQ(source.GetFilteredBuffer(), manager.GetRunningJob());
-    EXPECT_FALSE(source.GetFilteredBuffer()->IsReady());  // busy until its completion is handled
-    manager.OnJobFinished(source.GetFilteredBuffer(), true);
+    EXPECT_EQ(source->GetFilteredBuffer(), manager.GetRunningJob());
+    EXPECT_FALSE(source->GetFilteredBuffer()->IsReady());  // busy until its completion is handled
+    manager.OnJobFinished(source->GetFilteredBuffer(), true);
     EXPECT_FALSE(manager.IsBusy());
-    EXPECT_TRUE(source.GetFilteredBuffer()->IsReady());
+    EXPECT_TRUE(source->GetFilteredBuffer()->IsReady());
     EXPECT_EQ(2u, log.size());  // nothing more to refresh
+    source.reset();  // before the manager it hands its buffers to, as the preview deletes them
   });
 }
 

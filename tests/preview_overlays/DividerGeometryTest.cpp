@@ -107,10 +107,10 @@ TEST(DividerGeometry, SideRegionsOfTheTwoSplitLayouts) {
 }
 
 TEST(DividerGeometry, LineOffTheImageComesBackThroughTheNearestCorner) {
+  Codes codes;  // first, so that it outlives the list and the separator that tell it
   PreviewChildObjectList list(0, "");
   PreviewSeparator s(&list, wxRect(), wxFont(), wxRect(0, 0, 200, 100), wxSize(200, 100), {100, 0}, {100, 100}, false,
                      wxSize(-1, -1));
-  Codes codes;
   list.AddListener(&codes);
   PreviewViewInfo view{};
   view.visibleWidth = 200;
@@ -176,8 +176,8 @@ TEST(DividerGeometry, TheHandleTurnsTheLineAndBack) {
 }
 
 TEST(NavigatorFrame, PressJumpAndDragClamps) {
+  Codes codes;  // first, so that it outlives the list that tells it
   PreviewChildObjectList list(0, "");
-  Codes codes;
   list.AddListener(&codes);
   // The whole 800 x 400 image in the navigator at 1/8.
   PreviewViewInfo view{0, 0, 800, 400, 0, 0, 800, 400, 0, 0, 1, 8, 1.0, 0};

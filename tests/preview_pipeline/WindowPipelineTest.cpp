@@ -193,7 +193,7 @@ void ExpectShowsCurrentParameters(Dialog& dialog) {
   int num = 0, denom = 0;
   p->GetScale(&num, &denom);
   for (const PreviewTile* t : tiles) {
-    auto* buffer = wxDynamicCast(t->GetFilteredBuffer(), PreviewBufferFiltered);
+    auto* buffer = dynamic_cast<PreviewBufferFiltered*>(t->GetFilteredBuffer());
     ASSERT_NE(nullptr, buffer);
     EXPECT_TRUE(previewrig::ShowsCurrentParameters(dialog.Object(), buffer));
     ASSERT_NE(nullptr, t->GetFilteredDisplayBitmap());

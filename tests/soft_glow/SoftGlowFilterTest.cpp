@@ -409,9 +409,7 @@ TEST(SoftGlow, ScratchReleasedOnEveryPathAndFailuresWriteNothing) {
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << fam.name << ", way " << int(c.way));
       (void)fam;
-      GlowHost* seen = nullptr;
       auto run = [&](auto& made) {
-        seen = &made.host;
         made.host.blur = c.way == Way::BlurFails ? Blur::Fail : Blur::Real;
         made.host.failCreate = c.way == Way::NoScratch;
         made.host.cancelFrom = c.way == Way::CancelFirst ? 0 : -1;
@@ -438,6 +436,9 @@ TEST(SoftGlow, ScratchReleasedOnEveryPathAndFailuresWriteNothing) {
           EXPECT_EQ(!untouched, c.written);
         }
         EXPECT_EQ(status, c.status);
+        // Read while the host lives: it goes with the filter at the end of its branch below.
+        EXPECT_EQ(made.host.created, c.created);
+        EXPECT_EQ(made.host.released, c.created);
       };
       if (std::string(fam.name) == "Pastel") {
         Made<Pastel> m;
@@ -449,8 +450,6 @@ TEST(SoftGlow, ScratchReleasedOnEveryPathAndFailuresWriteNothing) {
         Made<MondayMorning> m;
         run(m);
       }
-      EXPECT_EQ(seen->created, c.created);
-      EXPECT_EQ(seen->released, c.created);
     }
   }
 }

@@ -4,7 +4,13 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <random>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 
@@ -355,6 +361,48 @@ TEST(OutputFiles, AllTargetsAreReplacedTogetherOrNotAtAll) {
   EXPECT_THROW(out.Stage(dir / "missing/x"), DataError);
   out.Stage(dir / "c");
   EXPECT_THROW(out.Stage(dir / "c"), DataError);
+}
+
+TEST(OutputFiles, AKillAtAnyMomentLeavesTheOldSetOrTheNewOne) {
+  // A child commits a set of three outputs that all hold the same number, each set the next
+  // number; it is killed (SIGTERM, as a time limit sends) at random moments around the commit.
+  // The targets must then all hold one number.
+  TestDir dir;
+  const std::vector<std::string> targets = {dir / "image.png", dir / "result.txt", dir / "state.bin"};
+  for (const std::string& t : targets) WriteFileAtomically(t, {0});
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<int> delay(0, 600);
+  for (int round = 0; round < 120; ++round) {
+    int ready[2];
+    ASSERT_EQ(0, pipe(ready));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(ready[0]);
+      for (uint8_t n = 1;; ++n) {
+        OutputSet out;
+        for (const std::string& t : targets) out.WriteBytes(out.Stage(t), {n});
+        if (n == 1 && write(ready[1], "r", 1) != 1) _exit(3);
+        out.Commit();
+      }
+    }
+    close(ready[1]);
+    char r;
+    ASSERT_EQ(1, read(ready[0], &r, 1));
+    close(ready[0]);
+    usleep(useconds_t(delay(random)));
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::vector<int> seen;
+    for (const std::string& t : targets) {
+      std::ifstream in(t, std::ios::binary);
+      seen.push_back(in.get());
+    }
+    ASSERT_EQ(seen[0], seen[1]) << "round " << round;
+    ASSERT_EQ(seen[0], seen[2]) << "round " << round;
+  }
 }
 
 TEST(ImageFiles, SelectionMask) {

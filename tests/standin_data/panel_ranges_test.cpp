@@ -77,6 +77,8 @@ TEST(PanelRanges, BadDescriptionsAreRefused) {
       {"one bound", Panel("<slider><textitem name=\"a\"/><minvalue>0</minvalue></slider>"), "only one of its bounds"},
       {"an entity", "<!DOCTYPE ipm [<!ENTITY a \"aaaa\">]><ipm>&a;</ipm>", "entity declaration"},
       {"too large", Panel(std::string(kMaxPanelDescriptionBytes, ' ')), "at most"},
+      {"another root", "<foo/>", "root element <foo>"},
+      {"another root around a panel", "<foo><ipm>" + Slider("a", "0", "1") + "</ipm></foo>", "root element <foo>"},
   };
   for (const auto& c : kCases) {
     try {

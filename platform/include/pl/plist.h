@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "pl/api.h"
@@ -27,6 +28,8 @@ class PL_API Plist {
  public:
   enum class Type { Dict, Array, String, Integer, Bool };
   static constexpr int kMaxDepth = 256;
+  // ReadFile reads only a regular file of at most this many bytes.
+  static constexpr int64_t kMaxFileBytes = 16 << 20;
 
   Plist();  // an empty dictionary
   static Plist Dict();
@@ -93,6 +96,9 @@ class PL_API Plist {
   int64_t integer_ = 0;  // also the boolean
   std::vector<Plist> items_;       // array elements, or dictionary values
   std::vector<std::string> keys_;  // dictionary keys, parallel to items_
+  // Each key's position in keys_, so that a document of many keys is read and searched in linear
+  // time rather than in the square of its size.
+  std::unordered_map<std::string, size_t> index_;
 };
 
 }  // namespace pl

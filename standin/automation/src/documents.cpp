@@ -126,6 +126,40 @@ std::string AutomationHost::Describe(const AutoDocument& doc) {
   return s;
 }
 
+namespace {
+
+// The undo history's bounds: the newest kMaxUndoSteps snapshots holding at most kMaxUndoBytes of
+// pixels between them, the newest always kept. The oldest are dropped first, so that a long script
+// of plays on a large photo runs in bounded memory.
+constexpr size_t kMaxUndoSteps = 20;
+constexpr uint64_t kMaxUndoBytes = uint64_t(256) << 20;
+
+uint64_t PixelBytes(const AutoDocument& doc) {
+  uint64_t total = 0;
+  for (const AutoLayer& layer : doc.layers) {
+    for (const Plane& p : layer.pixels.planes) total += p.bytes().size();
+    if (layer.pixels.alpha) total += layer.pixels.alpha->bytes().size();
+    if (layer.mask) total += layer.mask->bytes().size();
+  }
+  return total;
+}
+
+void PushUndo(AutoDocument* doc, AutoDocument before) {
+  std::vector<AutoDocument>& undo = doc->undo;
+  undo.push_back(std::move(before));
+  size_t keep = 0;
+  uint64_t bytes = 0;
+  while (keep < undo.size() && keep < kMaxUndoSteps) {
+    const uint64_t next = PixelBytes(undo[undo.size() - 1 - keep]);
+    if (keep > 0 && bytes + next > kMaxUndoBytes) break;
+    bytes += next;
+    ++keep;
+  }
+  undo.erase(undo.begin(), undo.end() - std::ptrdiff_t(keep));
+}
+
+}  // namespace
+
 bool AutomationHost::UserPaints(int32_t x, int32_t y, int32_t width, int32_t height) {
   AutoDocument* doc = Current();
   if (!doc || doc->target < 0 || (doc->tool != FourCC("PbTl") && doc->tool != FourCC("ErTl"))) return false;
@@ -135,8 +169,8 @@ bool AutomationHost::UserPaints(int32_t x, int32_t y, int32_t width, int32_t hei
   if (x0 >= x1 || y0 >= y1) return true;  // a stroke beside the document leaves nothing to undo
   std::vector<AutoDocument> history = std::move(doc->undo);
   AutoDocument before = *doc;
-  history.push_back(std::move(before));
   doc->undo = std::move(history);
+  PushUndo(doc, std::move(before));
   AutoLayer& layer = doc->layers[size_t(doc->target)];
   const auto level = [](double v) { return uint16_t(std::clamp(v, 0.0, 255.0) + 0.5); };
   for (int64_t row = y0; row < y1; ++row) {
@@ -360,7 +394,7 @@ int16_t AutomationHost::Execute(uint32_t event, Descriptor* d, int32_t option, s
     return 0;
   }();
   if (status != 0) return fail(status);
-  if (AutoDocument* now = Current(); now == doc) doc->undo.push_back(std::move(before));
+  if (AutoDocument* now = Current(); now == doc) PushUndo(doc, std::move(before));
   return 0;
 }
 

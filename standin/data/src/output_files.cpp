@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "standin/error.h"
 
@@ -114,12 +116,25 @@ void OutputSet::Commit() {
       throw DataError("cannot write " + f.target + ": " + std::strerror(errno));
     }
   }
+  // The renames run with the signals that end a process by default held back: a kill sent while
+  // they run (SIGTERM from a time limit, SIGINT from a terminal) takes effect after the last one,
+  // so the targets hold the old set or the new one, never a mix.
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  for (int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF})
+    sigaddset(&ending, s);
+  pthread_sigmask(SIG_BLOCK, &ending, &before);
+  std::string failed;
   for (File& f : m_files) {
     if (f.temp.empty()) continue;
-    if (std::rename(f.temp.c_str(), f.target.c_str()) != 0)
-      throw DataError("cannot write " + f.target + ": " + std::strerror(errno));
+    if (std::rename(f.temp.c_str(), f.target.c_str()) != 0) {
+      failed = "cannot write " + f.target + ": " + std::strerror(errno);
+      break;
+    }
     f.temp.clear();
   }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (!failed.empty()) throw DataError(failed);
 }
 
 }  // namespace standin

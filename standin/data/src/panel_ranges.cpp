@@ -85,6 +85,9 @@ struct Reader {
   }
 
   void Start(const char* element, const XML_Char** attributes) {
+    // A description's root is <ipm>; any other document is not one, even if it bounds nothing.
+    if (open.empty() && std::strcmp(element, "ipm") != 0)
+      return Fail(std::string("a root element <") + element + "> (a panel description's is <ipm>)");
     open.emplace_back();
     Open& o = open.back();
     const char* name = Attribute(attributes, "name");
@@ -134,6 +137,7 @@ struct Reader {
   }
 
   void End() {
+    if (open.empty()) return;  // the end of a root refused at its start
     Open o = std::move(open.back());
     open.pop_back();
     switch (o.kind) {

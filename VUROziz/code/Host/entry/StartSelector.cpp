@@ -12,6 +12,7 @@
 #include <wx/log.h>
 
 #include "BuiltInLocalization.h"
+#include "ConfigText.h"
 #include "DynamicParametersHostIPM.h"
 #include "HostDescriptorWriter.h"
 #include "Localizer/Localizer.h"
@@ -74,8 +75,8 @@ void CreatePreferencesConfig() {
   const wxString local = PreferencesLocalFile();
   // The user's folder may not exist yet on a fresh account; without it the file cannot be written.
   wxFileName::Mkdir(wxFileName(local).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-  auto* config = new wxFileConfig(wxString(kProductName) + "\\Settings", "Tav Software", local,
-                                  PreferencesGlobalFile(), wxCONFIG_USE_GLOBAL_FILE, wxConvAuto());
+  auto* config = configtext::OpenPreferences(wxString(kProductName) + "\\Settings", "Tav Software", local,
+                                             PreferencesGlobalFile());
   wxConfigBase::Set(config);
 }
 

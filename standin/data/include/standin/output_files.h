@@ -1,6 +1,7 @@
 // Output files written as one transaction: each target gets a temporary file beside it when the
 // set is staged (so an unwritable folder is found before any work), every temporary is filled and
-// synced, and only then are they renamed over their targets, all of them or none.
+// synced, and only then are they renamed over their targets, all of them or none (with the signals
+// that end a process held back while they run).
 //
 // Temporaries are named "<target>.tavhost-tmp-<pid>-XXXXXX". A run killed mid-write leaves one
 // behind; the next staging of the same target removes those whose process is gone.

@@ -74,7 +74,7 @@ struct AutoDocument {
   AutoColour foreground{0, 0, 0};
   AutoColour background{255, 255, 255};
   int nextLayerNumber = 1;        // "Layer N" of the next new layer
-  std::vector<AutoDocument> undo; // one snapshot per played event, newest last
+  std::vector<AutoDocument> undo; // one snapshot per played event, newest last; bounded (PushUndo)
 };
 
 // What the application object answers to a Get (the host-limits knob).

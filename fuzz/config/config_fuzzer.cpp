@@ -1,0 +1,33 @@
+// Any bytes as one of the files a person or another program may leave where the product reads:
+// favourites, preferences, a quick-save slot file, a palette section file, the installer's hosts
+// file. Which one is fixed at build time (CONFIG_FUZZ_INPUT). A toolkit assertion is a finding.
+//   build-fuzz/fuzz/config/fuzz_favorites -max_total_time=120 NEW_DIR tests/config_files/corpus/favorites
+// Keep what is worth keeping under tests/config_files/corpus/<reader>/: the unit tests replay it.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include "ConfigFuzzInputs.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  static wxInitializer toolkit;
+  if (!toolkit.IsOk()) return 1;
+  wxLog::EnableLogging(false);
+  wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
+                        const wxString& msg) {
+    std::fprintf(stderr, "toolkit assertion at %s:%d in %s: %s %s\n", static_cast<const char*>(file.utf8_str()), line,
+                 static_cast<const char*>(func.utf8_str()), static_cast<const char*>(cond.utf8_str()),
+                 static_cast<const char*>(msg.utf8_str()));
+    std::abort();
+  });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  config_fuzz::CONFIG_FUZZ_INPUT(data, size);
+  return 0;
+}
