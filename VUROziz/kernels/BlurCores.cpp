@@ -404,58 +404,67 @@ int ColorLinearBlur(RowReader& src, RunWriter& dst, const ColorJob& job) {
 namespace {
 
 // out[k] = sum over t of w(t) * in[k + r + t], t ascending, in single precision. The sums of a
-// block of outputs stay in registers over all taps instead of going through memory once per
-// tap; each output still starts from 0 and adds its products in tap order, so the bytes are
-// those of one output at a time.
+// block of outputs stay in registers over a group of taps instead of going through memory once
+// per tap, and a group reads few enough rows at a time for the caches to keep up with them; each
+// output still starts from 0 and adds its products in tap order, so the bytes are those of one
+// output at a time.
 void RealTaps(const RealKernel& kern, const float* const* rows, int32_t n, float* out, bool vector) {
   // rows[t + r] points at the input for tap t, aligned with out[0].
+  constexpr int32_t kGroup = 16;
   const int32_t taps = 2 * kern.r + 1;
-  const float* w = kern.taps.data() + (kMaxRealRadius - kern.r);  // w[t + r] is w(t)
-  int32_t k = 0;
+  const float* weights = kern.taps.data() + (kMaxRealRadius - kern.r);  // weights[t + r] is w(t)
+  for (int32_t t0 = 0; t0 < taps; t0 += kGroup) {
+    const int32_t t1 = std::min(taps, t0 + kGroup);
+    const bool first = t0 == 0;
+    int32_t k = 0;
 #if defined(__SSE2__)
-  if (vector) {
-    for (; k + 16 <= n; k += 16) {
-      __m128 a0 = _mm_setzero_ps(), a1 = _mm_setzero_ps(), a2 = _mm_setzero_ps(), a3 = _mm_setzero_ps();
-      for (int32_t t = 0; t < taps; ++t) {
-        const __m128 w4 = _mm_set1_ps(w[t]);
-        const float* in = rows[t] + k;
-        a0 = _mm_add_ps(a0, _mm_mul_ps(w4, _mm_loadu_ps(in)));
-        a1 = _mm_add_ps(a1, _mm_mul_ps(w4, _mm_loadu_ps(in + 4)));
-        a2 = _mm_add_ps(a2, _mm_mul_ps(w4, _mm_loadu_ps(in + 8)));
-        a3 = _mm_add_ps(a3, _mm_mul_ps(w4, _mm_loadu_ps(in + 12)));
+    if (vector) {
+      const auto start = [&](int32_t at) { return first ? _mm_setzero_ps() : _mm_loadu_ps(out + at); };
+      for (; k + 16 <= n; k += 16) {
+        __m128 a0 = start(k), a1 = start(k + 4), a2 = start(k + 8), a3 = start(k + 12);
+        for (int32_t t = t0; t < t1; ++t) {
+          const __m128 w4 = _mm_set1_ps(weights[t]);
+          const float* in = rows[t] + k;
+          a0 = _mm_add_ps(a0, _mm_mul_ps(w4, _mm_loadu_ps(in)));
+          a1 = _mm_add_ps(a1, _mm_mul_ps(w4, _mm_loadu_ps(in + 4)));
+          a2 = _mm_add_ps(a2, _mm_mul_ps(w4, _mm_loadu_ps(in + 8)));
+          a3 = _mm_add_ps(a3, _mm_mul_ps(w4, _mm_loadu_ps(in + 12)));
+        }
+        _mm_storeu_ps(out + k, a0);
+        _mm_storeu_ps(out + k + 4, a1);
+        _mm_storeu_ps(out + k + 8, a2);
+        _mm_storeu_ps(out + k + 12, a3);
       }
-      _mm_storeu_ps(out + k, a0);
-      _mm_storeu_ps(out + k + 4, a1);
-      _mm_storeu_ps(out + k + 8, a2);
-      _mm_storeu_ps(out + k + 12, a3);
+      for (; k + 4 <= n; k += 4) {
+        __m128 a = start(k);
+        for (int32_t t = t0; t < t1; ++t)
+          a = _mm_add_ps(a, _mm_mul_ps(_mm_set1_ps(weights[t]), _mm_loadu_ps(rows[t] + k)));
+        _mm_storeu_ps(out + k, a);
+      }
     }
-    for (; k + 4 <= n; k += 4) {
-      __m128 a = _mm_setzero_ps();
-      for (int32_t t = 0; t < taps; ++t) a = _mm_add_ps(a, _mm_mul_ps(_mm_set1_ps(w[t]), _mm_loadu_ps(rows[t] + k)));
-      _mm_storeu_ps(out + k, a);
-    }
-  }
 #else
-  (void)vector;
+    (void)vector;
 #endif
-  for (; k + 4 <= n; k += 4) {
-    float a0 = 0.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
-    for (int32_t t = 0; t < taps; ++t) {
-      const float* in = rows[t] + k;
-      a0 = a0 + w[t] * in[0];
-      a1 = a1 + w[t] * in[1];
-      a2 = a2 + w[t] * in[2];
-      a3 = a3 + w[t] * in[3];
+    for (; k + 4 <= n; k += 4) {
+      float a0 = first ? 0.0f : out[k], a1 = first ? 0.0f : out[k + 1], a2 = first ? 0.0f : out[k + 2],
+            a3 = first ? 0.0f : out[k + 3];
+      for (int32_t t = t0; t < t1; ++t) {
+        const float* in = rows[t] + k;
+        a0 = a0 + weights[t] * in[0];
+        a1 = a1 + weights[t] * in[1];
+        a2 = a2 + weights[t] * in[2];
+        a3 = a3 + weights[t] * in[3];
+      }
+      out[k] = a0;
+      out[k + 1] = a1;
+      out[k + 2] = a2;
+      out[k + 3] = a3;
     }
-    out[k] = a0;
-    out[k + 1] = a1;
-    out[k + 2] = a2;
-    out[k + 3] = a3;
-  }
-  for (; k < n; ++k) {
-    float a = 0.0f;
-    for (int32_t t = 0; t < taps; ++t) a = a + w[t] * rows[t][k];
-    out[k] = a;
+    for (; k < n; ++k) {
+      float a = first ? 0.0f : out[k];
+      for (int32_t t = t0; t < t1; ++t) a = a + weights[t] * rows[t][k];
+      out[k] = a;
+    }
   }
 }
 
