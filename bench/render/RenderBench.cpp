@@ -3,8 +3,8 @@
 // points, the 16-bit render's growth from 6 to 48 MP, the mask and blend with one control point,
 // the real blur at sigma 2 and 10, and the same-depth region copy. The soft-glow and soft-focus
 // filters render the same way, each tile with its blurred copies; so do the heavy filters with
-// grain layers, histograms and wide Gaussian blurs (Film Effects, Bleach Bypass, Vignette Blur,
-// Polaroid Transfer, Glamour Glow), on one thread and on all.
+// histograms, masks and wide Gaussian blurs (Bleach Bypass, Vignette Blur, Polaroid Transfer,
+// Glamour Glow), on one thread and on all; Film Effects has its own bench (bench/film_types).
 //
 // Each figure carries "memcpy=": memcpy's time over its own, so 0.25 is a quarter of memcpy's speed.
 // Run side by side with nothing else busy (each figure carries the load it ran under); the thread
@@ -28,7 +28,6 @@
 #include "ClassicalSoftFocus.h"
 #include "Duplex.h"
 #include "EnVogue.h"
-#include "FilmTypes.h"
 #include "DynamicSkinSoftener.h"
 #include "Fog.h"
 #include "Glamour.h"
@@ -233,7 +232,6 @@ GLOW_FILTER(ClassicalSoftFocus)
 #define HEAVY_FILTER(F)                                                                                         \
   BENCHMARK_TEMPLATE(Glow8, F)->Name("Heavy8<" #F ">")->ArgName("all_threads")->Arg(0)->Arg(1)->Iterations(1)->UseRealTime(); \
   BENCHMARK_TEMPLATE(Glow16, F)->Name("Heavy16<" #F ">")->ArgName("all_threads")->Arg(0)->Arg(1)->Iterations(1)->UseRealTime();
-HEAVY_FILTER(FilmType)
 HEAVY_FILTER(EnVogue)
 HEAVY_FILTER(VignetteBlur)
 HEAVY_FILTER(PolaroidTransfer)
