@@ -47,6 +47,7 @@ struct PopArtPixel {
   static int32_t Fold(int32_t v) { return 2048 - Abs((v / 100) * 200 - 2048); }
 
   void Row(int32_t) {}
+  void Skip(int64_t) {}  // draws nothing: rows may be computed apart
   void operator()(int32_t, int32_t v[3], const int32_t* s) const {
     const int32_t gi = v[1];
     const int32_t pR = Fold(red[s[0]]), pG = Fold(green[s[1]]), pB = Fold(blue[s[2]]);
@@ -77,6 +78,7 @@ struct StairsPixel {
     for (int k = 0; k < 3; ++k) out[k] = (c[k] - m) * gain / 64 + m;
   }
   void Row(int32_t) {}
+  void Skip(int64_t) {}  // draws nothing: rows may be computed apart
   void operator()(int32_t, int32_t v[3], const int32_t* s) const {
     int32_t out[3];
     Bytes(s[0] >> 3, s[1] >> 3, s[2] >> 3, out);
@@ -120,6 +122,7 @@ struct WeirdDreamsPixel {
     }
   }
   void Row(int32_t) {}
+  void Skip(int64_t) {}  // draws nothing: rows may be computed apart
   void operator()(int32_t, int32_t v[3], const int32_t* s) const {
     int32_t out[3];
     Bytes(s[0] >> 3, s[1] >> 3, s[2] >> 3, out);
@@ -137,6 +140,7 @@ struct WeirdLinesPixel {
   int32_t amplitude;  // 4 x "slider1valWL" + 2
 
   void Row(int32_t) {}
+  void Skip(int64_t) {}  // draws nothing: rows may be computed apart
   void operator()(int32_t, int32_t v[3], const int32_t* s) const {
     const int32_t a = (s[0] + s[1]) >> 1;
     double j = std::sin(a / 10.0) * amplitude * 5.0;

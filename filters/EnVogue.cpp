@@ -212,49 +212,57 @@ int EnVogue::Loop(IPM_CALL_FILTER* call) {
 
   // Slicing: the local mean bin of each pixel of e, dithered, into the grid image.
   {
-    RowReader<Level, Sample> src(in, e);
-    Writer<Level, Sample> out;
-    if (!src.Ok() || !out.Open(grid.get(), e)) return kTavStatusBadRect;
+    {
+      RowReader<Level, Sample> src(in, e);
+      Writer<Level, Sample> out;
+      if (!src.Ok() || !out.Open(grid.get(), e)) return kTavStatusBadRect;
+    }
     const int32_t* dither = ditherTable.get();
     const auto value = [&](int32_t col, int32_t row, int32_t bin, float own, float threshold) {
       const size_t cell = size_t(row * columns + col);
       const float n = count.rows[cell].values[size_t(bin)];
       return n > threshold ? sum.rows[cell].values[size_t(bin)] / n : own;
     };
-    Rows(e.y, e.h, cancel, [&](int32_t y) {
-      const uint32_t i = uint32_t(y - e.y);
-      const uint32_t q = i * i;
-      const uint32_t start = q * 214013u + (q % 20u) + uint32_t(e.x) + (q % 91u);
-      const int32_t cy = y - s.y;
-      const int32_t cellRow = cy / edge, ry = cy % edge;
-      const float fy = float(std::abs(ry - half)) / float(edge);
-      int32_t vRow = ry <= half ? cellRow - 1 : cellRow + 1;
-      if (vRow < 0 || vRow >= gridRows) vRow = cellRow;
-      src.Start(e.x, y);
-      out.Start(e.x, y);
-      for (int32_t u = 0; u < e.w; ++u) {
-        int32_t v[3];
-        src.Read(v);
-        src.Advance();
-        const int32_t bin = BinOf(v);
-        const int32_t cx = e.x + u - s.x;
-        const int32_t cellCol = cx / edge, rx = cx % edge;
-        const float fx = float(std::abs(rx - half)) / float(edge);
-        int32_t hCol = rx <= half ? cellCol - 1 : cellCol + 1;
-        if (hCol < 0 || hCol >= columns) hCol = cellCol;
-        // The pixel itself was counted in its cell and bin; only a cancelled count leaves it
-        // empty, and then its own bin stands for the mean.
-        const float m0 = value(cellCol, cellRow, bin, float(bin), 0.0f);
-        const float vertical = value(cellCol, vRow, bin, m0, 0.0001f);
-        const float horizontal = value(hCol, cellRow, bin, m0, 0.0001f);
-        const float diagonal = value(hCol, vRow, bin, m0, 0.0001f);
-        const float m = (1.0f - fx) * ((1.0f - fy) * m0 + fy * vertical) +
-                        fx * ((1.0f - fy) * horizontal + fy * diagonal);
-        const float tenths = ((m - 1.0f) * 2047.0f / 766.0f) * 10.0f;
-        const uint32_t n = (start + uint32_t(u)) & uint32_t(kDitherEntries - 1);
-        const int32_t p = (TruncSat(double(tenths) + 0.5) + dither[n]) / 10;
-        out.Put(p, p, p);
-      }
+    // Each row's dither starts from its own place: bands of rows go over the thread pool.
+    tav::point::ForEachRowBand(e.h, e.w, cancel, [&](int32_t begin, int32_t end, const auto& stop) {
+      RowReader<Level, Sample> src(in, e);
+      Writer<Level, Sample> out;
+      if (!out.Open(grid.get(), tavRect{e.x, e.y + begin, e.w, end - begin})) return;
+      Rows(e.y + begin, end - begin, stop, [&](int32_t y) {
+        const uint32_t i = uint32_t(y - e.y);
+        const uint32_t q = i * i;
+        const uint32_t start = q * 214013u + (q % 20u) + uint32_t(e.x) + (q % 91u);
+        const int32_t cy = y - s.y;
+        const int32_t cellRow = cy / edge, ry = cy % edge;
+        const float fy = float(std::abs(ry - half)) / float(edge);
+        int32_t vRow = ry <= half ? cellRow - 1 : cellRow + 1;
+        if (vRow < 0 || vRow >= gridRows) vRow = cellRow;
+        src.Start(e.x, y);
+        out.Start(e.x, y);
+        for (int32_t u = 0; u < e.w; ++u) {
+          int32_t v[3];
+          src.Read(v);
+          src.Advance();
+          const int32_t bin = BinOf(v);
+          const int32_t cx = e.x + u - s.x;
+          const int32_t cellCol = cx / edge, rx = cx % edge;
+          const float fx = float(std::abs(rx - half)) / float(edge);
+          int32_t hCol = rx <= half ? cellCol - 1 : cellCol + 1;
+          if (hCol < 0 || hCol >= columns) hCol = cellCol;
+          // The pixel itself was counted in its cell and bin; only a cancelled count leaves it
+          // empty, and then its own bin stands for the mean.
+          const float m0 = value(cellCol, cellRow, bin, float(bin), 0.0f);
+          const float vertical = value(cellCol, vRow, bin, m0, 0.0001f);
+          const float horizontal = value(hCol, cellRow, bin, m0, 0.0001f);
+          const float diagonal = value(hCol, vRow, bin, m0, 0.0001f);
+          const float m = (1.0f - fx) * ((1.0f - fy) * m0 + fy * vertical) +
+                          fx * ((1.0f - fy) * horizontal + fy * diagonal);
+          const float tenths = ((m - 1.0f) * 2047.0f / 766.0f) * 10.0f;
+          const uint32_t n = (start + uint32_t(u)) & uint32_t(kDitherEntries - 1);
+          const int32_t p = (TruncSat(double(tenths) + 0.5) + dither[n]) / 10;
+          out.Put(p, p, p);
+        }
+      });
     });
   }
   // The grid area's statistics are no longer needed.
@@ -269,38 +277,47 @@ int EnVogue::Loop(IPM_CALL_FILTER* call) {
   }
 
   // The pixel pass.
-  RowReader<Level, Sample> src(in, r);
-  RowReader<Level, Sample> local(mean.get(), r);
-  Writer<Level, Sample> out;
-  if (!src.Ok() || !local.Ok() || !out.Open(call->dst, r)) return kTavStatusBadRect;
+  {
+    RowReader<Level, Sample> src(in, r);
+    RowReader<Level, Sample> local(mean.get(), r);
+    Writer<Level, Sample> out;
+    if (!src.Ok() || !local.Ok() || !out.Open(call->dst, r)) return kTavStatusBadRect;
+  }
   const int32_t* protect = protectionCurve.zero;
   const int32_t* tone = toneCurve.zero;
   const int32_t sh = protectShadows, hl = protectHighlights;
-  Rows(r.y, r.h, cancel, [&](int32_t y) {
-    src.Start(r.x, y);
-    local.Start(r.x, y);
-    out.Start(r.x, y);
-    for (int32_t x = 0; x < r.w; ++x) {
-      int32_t v[3], l[3];
-      src.Read(v);
-      src.Advance();
-      local.Read(l);
-      local.Advance();
-      const int32_t p[3] = {protect[v[0]], protect[v[1]], protect[v[2]]};
-      const int32_t lum = (p[0] + 2 * p[1] + p[2]) >> 2;
-      const int32_t ref = (l[0] + l[1] + l[2]) / 3;
-      const int32_t prot = ref <= 1023 ? sh : hl;
-      const int32_t protectedRef = 1024 + ((ref - 1024) * (1024 + prot)) / 1024;
-      const int32_t d = ((lum - protectedRef) * f) / 100;
-      const int32_t mix = (g - a + 100) * lum;
-      int32_t o[3];
-      for (int k = 0; k < 3; ++k) {
-        // Extreme settings can step outside the curve's inputs: its ends stand for what lies beyond.
-        const int32_t index = std::clamp((mix + a * p[k]) / 100 + d, ToneCurve::kMin, ToneCurve::kMax);
-        o[k] = CosineBlend(tone[index]);
+  // Every pixel depends on its place alone: bands of rows go over the thread pool.
+  tav::point::ForEachRowBand(r.h, r.w, cancel, [&](int32_t begin, int32_t end, const auto& stop) {
+    RowReader<Level, Sample> src(in, r);
+    RowReader<Level, Sample> local(mean.get(), r);
+    Writer<Level, Sample> out;
+    if (!out.Open(call->dst, tavRect{r.x, r.y + begin, r.w, end - begin})) return;
+    Rows(r.y + begin, end - begin, stop, [&](int32_t y) {
+      src.Start(r.x, y);
+      local.Start(r.x, y);
+      out.Start(r.x, y);
+      for (int32_t x = 0; x < r.w; ++x) {
+        int32_t v[3], l[3];
+        src.Read(v);
+        src.Advance();
+        local.Read(l);
+        local.Advance();
+        const int32_t p[3] = {protect[v[0]], protect[v[1]], protect[v[2]]};
+        const int32_t lum = (p[0] + 2 * p[1] + p[2]) >> 2;
+        const int32_t ref = (l[0] + l[1] + l[2]) / 3;
+        const int32_t prot = ref <= 1023 ? sh : hl;
+        const int32_t protectedRef = 1024 + ((ref - 1024) * (1024 + prot)) / 1024;
+        const int32_t d = ((lum - protectedRef) * f) / 100;
+        const int32_t mix = (g - a + 100) * lum;
+        int32_t o[3];
+        for (int k = 0; k < 3; ++k) {
+          // Extreme settings can step outside the curve's inputs: its ends stand for what lies beyond.
+          const int32_t index = std::clamp((mix + a * p[k]) / 100 + d, ToneCurve::kMin, ToneCurve::kMax);
+          o[k] = CosineBlend(tone[index]);
+        }
+        out.Put(o[0], o[1], o[2]);
       }
-      out.Put(o[0], o[1], o[2]);
-    }
+    });
   });
   return kTavStatusDone;
 }

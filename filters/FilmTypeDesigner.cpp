@@ -262,30 +262,34 @@ int32_t FillGrain(_tavImage* fine, _tavImage* coarse, const tavRect& E, const in
   for (const tavImageRegion& r : regions)
     if (r.tiles == nullptr || !tav::point::detail::Holds(r.tiles[0].rect, E)) return kTavStatusBadRect;
 
-  for (int32_t yy = E.y; yy < E.y + E.h; ++yy) {
-    uint8_t* o[2];
-    for (int l = 0; l < 2; ++l) {
-      const tavImageTile& tile = regions[l].tiles[0];
-      o[l] = tile.data + ptrdiff_t(yy - tile.rect.y) * tile.rowStride + ptrdiff_t(E.x - tile.rect.x) * kBytes;
-    }
-    const ptrdiff_t planes[2] = {ptrdiff_t(regions[0].tiles[0].planeDistance),
-                                 ptrdiff_t(regions[1].tiles[0].planeDistance)};
-    int32_t j = GrainStartIndex(yy, E.x);
-    for (int32_t x = 0; x < E.w; ++x) {
-      // From 16376 on the group moves to the start of the table (16376 itself included, although
-      // its eight entries would still fit).
-      if (j > kGrainEntries - 9) j = (j + 8) & (kGrainEntries - 1);
-      const int32_t c0 = TruncSat(T[j] * s);
-      const int32_t c1 = TruncSat(T[j + 4] * s);
-      for (int p = 0; p < 3; ++p) {
-        const int32_t vf = TruncSat((TruncSat(T[j + 1 + p] * s) * cf + c0) * m) + 1024;
-        const int32_t vc = TruncSat((TruncSat(T[j + 5 + p] * s) * cc + c1) * m) + 1024;
-        IO::Write(o[0] + p * planes[0] + ptrdiff_t(x) * kBytes, std::clamp(vf, 0, kLevels - 1));
-        IO::Write(o[1] + p * planes[1] + ptrdiff_t(x) * kBytes, std::clamp(vc, 0, kLevels - 1));
+  // Each row starts from its own table entry: the rows go over the thread pool.
+  const int32_t grain = E.w >= 2048 ? 1 : 2048 / E.w;
+  tav::ForEachBand(E.h, grain, [&](int32_t begin, int32_t end, bool) {
+    for (int32_t yy = E.y + begin; yy < E.y + end; ++yy) {
+      uint8_t* o[2];
+      for (int l = 0; l < 2; ++l) {
+        const tavImageTile& tile = regions[l].tiles[0];
+        o[l] = tile.data + ptrdiff_t(yy - tile.rect.y) * tile.rowStride + ptrdiff_t(E.x - tile.rect.x) * kBytes;
       }
-      j += 8;
+      const ptrdiff_t planes[2] = {ptrdiff_t(regions[0].tiles[0].planeDistance),
+                                   ptrdiff_t(regions[1].tiles[0].planeDistance)};
+      int32_t j = GrainStartIndex(yy, E.x);
+      for (int32_t x = 0; x < E.w; ++x) {
+        // From 16376 on the group moves to the start of the table (16376 itself included, although
+        // its eight entries would still fit).
+        if (j > kGrainEntries - 9) j = (j + 8) & (kGrainEntries - 1);
+        const int32_t c0 = TruncSat(T[j] * s);
+        const int32_t c1 = TruncSat(T[j + 4] * s);
+        for (int p = 0; p < 3; ++p) {
+          const int32_t vf = TruncSat((TruncSat(T[j + 1 + p] * s) * cf + c0) * m) + 1024;
+          const int32_t vc = TruncSat((TruncSat(T[j + 5 + p] * s) * cc + c1) * m) + 1024;
+          IO::Write(o[0] + p * planes[0] + ptrdiff_t(x) * kBytes, std::clamp(vf, 0, kLevels - 1));
+          IO::Write(o[1] + p * planes[1] + ptrdiff_t(x) * kBytes, std::clamp(vc, 0, kLevels - 1));
+        }
+        j += 8;
+      }
     }
-  }
+  });
   return kTavStatusDone;
 }
 
@@ -293,6 +297,7 @@ int32_t FillGrain(_tavImage* fine, _tavImage* coarse, const tavRect& E, const in
 struct FilmPixel {
   FilmModel model;
   void Row(int32_t) {}
+  void Skip(int64_t) {}  // draws nothing: rows may be computed apart
   void operator()(int32_t, int32_t v[3], const int32_t* layers) const { model.Apply(v, layers, layers + 3); }
 };
 

@@ -187,23 +187,29 @@ int32_t PolaroidTransfer::Loop(IPM_CALL_FILTER* call) {
   const int32_t* table = noiseTable.get();
 
   bool complete = false;
-  {  // pass 1: noise and mask over E
-    RowReader<Level, Sample> in(src, E);
-    Writer<Level, Sample> toNoise, toMask;
-    const bool open = in.Ok() && toNoise.Open(noise.get(), E) && toMask.Open(mask.get(), E);
-    complete = open && Rows(E.y, E.h, cancel, [&](int32_t y) {
-      in.Start(E.x, y);
-      toNoise.Start(E.x, y);
-      toMask.Start(E.x, y);
-      int32_t v[3], m[3];
-      for (int32_t x = E.x; x < E.x + E.w; ++x) {
-        in.Read(v);
-        const int32_t n = NoiseAt(table, x, y, scale);
-        toNoise.Put(n, n, n);
-        MaskAt(s, x, y, W, H, v[0], v[1], scale, m);
-        toMask.Put(m[0], m[1], m[2]);
-        in.Advance();
-      }
+  {  // pass 1: noise and mask over E; every value depends on its pixel alone, so bands of rows
+     // go over the thread pool
+    const bool open = RowReader<Level, Sample>(src, E).Ok() && Writer<Level, Sample>().Open(noise.get(), E) &&
+                      Writer<Level, Sample>().Open(mask.get(), E);
+    complete = open && tav::point::ForEachRowBand(E.h, E.w, cancel, [&](int32_t begin, int32_t end, const auto& stop) {
+      RowReader<Level, Sample> in(src, E);
+      Writer<Level, Sample> toNoise, toMask;
+      const tavRect band{E.x, E.y + begin, E.w, end - begin};
+      if (!toNoise.Open(noise.get(), band) || !toMask.Open(mask.get(), band)) return;
+      Rows(band.y, band.h, stop, [&](int32_t y) {
+        in.Start(E.x, y);
+        toNoise.Start(E.x, y);
+        toMask.Start(E.x, y);
+        int32_t v[3], m[3];
+        for (int32_t x = E.x; x < E.x + E.w; ++x) {
+          in.Read(v);
+          const int32_t n = NoiseAt(table, x, y, scale);
+          toNoise.Put(n, n, n);
+          MaskAt(s, x, y, W, H, v[0], v[1], scale, m);
+          toMask.Put(m[0], m[1], m[2]);
+          in.Advance();
+        }
+      });
     });
   }
   // A pass that stops early leaves its images cleared instead of part-written (once its writers
@@ -219,37 +225,47 @@ int32_t PolaroidTransfer::Loop(IPM_CALL_FILTER* call) {
     ClearUnless(m_host.imageRealBlur(src, soft.get(), kSoftSigma * scale, &inside), soft.get());
   }
 
-  {  // pass 2: the output
-    RowReader<Level, Sample> sharp(src, rect);
-    Writer<Level, Sample> out;
-    RowReader<Level, Sample> here(noiseBlur.get(), rect), masks(maskBlur.get(), rect), before(noiseBlur.get(), rect),
-        smooth(soft.get(), rect);
-    if (!sharp.Ok() || !out.Open(call->dst, rect) || !here.Ok() || !masks.Ok() || !before.Ok() || !smooth.Ok())
-      return kTavStatusDone;
+  {  // pass 2: the output, in bands of rows over the thread pool
+    {
+      RowReader<Level, Sample> sharp(src, rect), here(noiseBlur.get(), rect), masks(maskBlur.get(), rect),
+          smooth(soft.get(), rect);
+      Writer<Level, Sample> out;
+      if (!sharp.Ok() || !out.Open(call->dst, rect) || !here.Ok() || !masks.Ok() || !smooth.Ok())
+        return kTavStatusDone;
+    }
     const int32_t* curve = protectionCurve.zero;
-    Rows(rect.y, rect.h, cancel, [&](int32_t y) {
-      sharp.Start(rect.x, y);
-      out.Start(rect.x, y);
-      here.Start(rect.x, y);
-      masks.Start(rect.x, y);
-      before.Start(rect.x - 2, y - 1);
-      smooth.Start(rect.x, y);
-      int32_t v[3], c[3], sm[3], mk[3], n[3], nb[3], o[3];
-      for (int32_t i = 0; i < rect.w; ++i) {
-        sharp.Read(v);
-        for (int k = 0; k < 3; ++k) c[k] = curve[v[k]];
-        smooth.Read(sm);
-        masks.Read(mk);
-        here.Read(n);
-        before.Read(nb);
-        OutputAt(s, c, sm, mk, n, nb, o);
-        out.Put(o[0], o[1], o[2]);
-        sharp.Advance();
-        here.Advance();
-        masks.Advance();
-        before.Advance();
-        smooth.Advance();
-      }
+    tav::point::ForEachRowBand(rect.h, rect.w, cancel, [&](int32_t begin, int32_t end, const auto& stop) {
+      // Every reader keeps the whole rectangle as its window: the row above a band is read as
+      // it is read without bands.
+      RowReader<Level, Sample> sharp(src, rect);
+      Writer<Level, Sample> out;
+      RowReader<Level, Sample> here(noiseBlur.get(), rect), masks(maskBlur.get(), rect),
+          before(noiseBlur.get(), rect), smooth(soft.get(), rect);
+      if (!out.Open(call->dst, tavRect{rect.x, rect.y + begin, rect.w, end - begin})) return;
+      Rows(rect.y + begin, end - begin, stop, [&](int32_t y) {
+        sharp.Start(rect.x, y);
+        out.Start(rect.x, y);
+        here.Start(rect.x, y);
+        masks.Start(rect.x, y);
+        before.Start(rect.x - 2, y - 1);
+        smooth.Start(rect.x, y);
+        int32_t v[3], c[3], sm[3], mk[3], n[3], nb[3], o[3];
+        for (int32_t i = 0; i < rect.w; ++i) {
+          sharp.Read(v);
+          for (int k = 0; k < 3; ++k) c[k] = curve[v[k]];
+          smooth.Read(sm);
+          masks.Read(mk);
+          here.Read(n);
+          before.Read(nb);
+          OutputAt(s, c, sm, mk, n, nb, o);
+          out.Put(o[0], o[1], o[2]);
+          sharp.Advance();
+          here.Advance();
+          masks.Advance();
+          before.Advance();
+          smooth.Advance();
+        }
+      });
     });
   }
   return kTavStatusDone;

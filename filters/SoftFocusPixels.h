@@ -38,6 +38,7 @@ struct GlamourPixel {
   int32_t protectShadows, protectHighlights;
 
   void Row(int32_t) {}
+  void Skip(int64_t) {}  // draws nothing: rows may be computed apart
   void operator()(int32_t, int32_t v[3], const int32_t* S) const {
     int32_t i[3], out[3];
     Indexes(v, S, i, out);
@@ -112,6 +113,7 @@ struct FogPixel {
   GrainRandom random;
 
   void Row(int32_t) {}
+  void Skip(int64_t pixels) { random.Skip(2 * uint64_t(pixels)); }  // two draws a pixel
   void operator()(int32_t, int32_t v[3], const int32_t* s) {
     const int32_t g1 = random.Next(), g2 = random.Next();
     const int32_t n = g1 % 50 + g2 % 50 - 50;
@@ -143,6 +145,7 @@ struct FlatFogPixel {
   int32_t k, w;
 
   void Row(int32_t) {}
+  void Skip(int64_t) {}  // draws nothing: rows may be computed apart
   void operator()(int32_t, int32_t v[3], const int32_t*) const {
     for (int c = 0; c < 3; ++c) v[c] = (2000 * k + v[c] * w) / 2048;
   }
@@ -184,6 +187,7 @@ struct SkinPixel {
   int32_t sr, sg, sb;  // the skin colour, 8 bits
 
   void Row(int32_t) {}
+  void Skip(int64_t) {}  // draws nothing: rows may be computed apart
 
   // The skin weight 0..100 of a pixel whose least blurred copy is B1.
   int32_t Weight(const int32_t* B1) const {
@@ -259,6 +263,7 @@ struct DuplexPixel {
   int32_t tint[3];     // t_r, t_g, t_b
 
   void Row(int32_t) {}
+  void Skip(int64_t) {}  // draws nothing: rows may be computed apart
   void operator()(int32_t, int32_t v[3], const int32_t* S) const {
     const int32_t d = diffusion;
     int32_t x[3];
@@ -341,6 +346,7 @@ struct SoftFocusPixel {
   GrainRandom random;
 
   void Row(int32_t) {}
+  void Skip(int64_t pixels) { random.Skip(2 * uint64_t(pixels)); }  // two draws a pixel
   void operator()(int32_t, int32_t v[3], const int32_t* S) {
     const int32_t g1 = random.Next(), g2 = random.Next();
     // A host scale far above 1 could push the index off the curve; it is held on it.

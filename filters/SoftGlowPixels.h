@@ -31,6 +31,7 @@ struct PastelPixel {
   int32_t fR, fB;            // the method's red and blue factors; green is 140
 
   void Row(int32_t) {}
+  void Skip(int64_t) {}  // draws nothing: rows may be computed apart
   void operator()(int32_t, int32_t v[3], const int32_t* s) const {
     const int32_t R1 = 2047 - protect[v[0]];
     const int32_t G1 = 2047 - protect[v[1]];
@@ -157,6 +158,7 @@ struct OldPhotoPixel {
   GrainRandom random;
 
   void Row(int32_t) {}
+  void Skip(int64_t pixels) { random.Skip(3 * uint64_t(pixels)); }  // three draws a pixel
   void operator()(int32_t, int32_t v[3], const int32_t* s) {
     const int32_t u1 = random.Next(), u2 = random.Next(), u3 = random.Next();
     const int32_t noise = u1 % range.m + u2 % range.m + u3 % range.m - 3 * range.h;
@@ -233,6 +235,7 @@ struct MondayMorningPixel {
   GrainRandom random;
 
   void Row(int32_t) {}
+  void Skip(int64_t pixels) { random.Skip(2 * uint64_t(pixels)); }  // two draws a pixel
   void operator()(int32_t, int32_t v[3], const int32_t* s) {
     const int32_t d1 = random.Next(), d2 = random.Next();
     const int32_t n = d1 % span + d2 % span - 2 * bias;
@@ -336,6 +339,7 @@ struct MidnightPixel {
   int32_t D;      // 3000 - 16 brightness
 
   void Row(int32_t) {}
+  void Skip(int64_t) {}  // draws nothing: rows may be computed apart
   void operator()(int32_t, int32_t v[3], const int32_t* s) const {
     const int32_t B[3] = {protect[s[0]], protect[s[1]], protect[s[2]]};
     const int32_t I[3] = {protect[v[0]] + 50, protect[v[1]] + 50, protect[v[2]] + 50};
@@ -422,6 +426,7 @@ struct LowkeyPixel {
   int32_t w;  // glow 0..100
 
   void Row(int32_t) {}
+  void Skip(int64_t) {}  // draws nothing: rows may be computed apart
   void operator()(int32_t, int32_t v[3], const int32_t* y) const {
     int32_t p[3], g[3];
     for (int c = 0; c < 3; ++c) {
@@ -487,6 +492,7 @@ struct HighkeyPixel {
   int32_t w;  // glow 0..100
 
   void Row(int32_t) {}
+  void Skip(int64_t) {}  // draws nothing: rows may be computed apart
   void operator()(int32_t, int32_t v[3], const int32_t* y) const {
     const int32_t p[3] = {protect[v[0]], protect[v[1]], protect[v[2]]};
     // Blue is raised by a quarter before it is inverted: a[2] may reach -511.
@@ -700,6 +706,7 @@ struct InfraredPixel {
 
   // The soft-glow frame's form: black-and-white method 2 with the blur in s.
   void Row(int32_t) {}
+  void Skip(int64_t) {}  // draws nothing: rows may be computed apart
   void operator()(int32_t, int32_t v[3], const int32_t* s) const { v[0] = v[1] = v[2] = Grey(v[0], v[1], v[2], s); }
 
 #if defined(__SSE2__)

@@ -64,6 +64,9 @@ struct Mix {
   Dither dither;
 
   void Row(int32_t) {}
+  void Skip(int64_t pixels) {  // one dither step a pixel, unless the target is flat
+    if (type != 3) dither.Skip(uint64_t(pixels));
+  }
   void operator()(int32_t, int32_t v[3], const int32_t* extra) {
     const int32_t w = extra[0] * opacity / 100;  // the mask's first plane
     int32_t target[3];

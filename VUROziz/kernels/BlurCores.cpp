@@ -403,27 +403,125 @@ int ColorLinearBlur(RowReader& src, RunWriter& dst, const ColorJob& job) {
 
 namespace {
 
-// out[k] = sum over t of w(t) * in[k + r + t], t ascending, in single precision.
+// out[k] = sum over t of w(t) * in[k + r + t], t ascending, in single precision. The sums of a
+// block of outputs stay in registers over a group of taps instead of going through memory once
+// per tap, and a group reads few enough rows at a time for the caches to keep up with them; each
+// output still starts from 0 and adds its products in tap order, so the bytes are those of one
+// output at a time.
 void RealTaps(const RealKernel& kern, const float* const* rows, int32_t n, float* out, bool vector) {
   // rows[t + r] points at the input for tap t, aligned with out[0].
-  std::fill(out, out + n, 0.0f);
-  for (int32_t t = -kern.r; t <= kern.r; ++t) {
-    const float w = kern.w(t);
-    const float* in = rows[t + kern.r];
+  constexpr int32_t kGroup = 16;
+  const int32_t taps = 2 * kern.r + 1;
+  const float* weights = kern.taps.data() + (kMaxRealRadius - kern.r);  // weights[t + r] is w(t)
+  for (int32_t t0 = 0; t0 < taps; t0 += kGroup) {
+    const int32_t t1 = std::min(taps, t0 + kGroup);
+    const bool first = t0 == 0;
     int32_t k = 0;
 #if defined(__SSE2__)
     if (vector) {
-      const __m128 w4 = _mm_set1_ps(w);
+      const auto start = [&](int32_t at) { return first ? _mm_setzero_ps() : _mm_loadu_ps(out + at); };
+      for (; k + 16 <= n; k += 16) {
+        __m128 a0 = start(k), a1 = start(k + 4), a2 = start(k + 8), a3 = start(k + 12);
+        for (int32_t t = t0; t < t1; ++t) {
+          const __m128 w4 = _mm_set1_ps(weights[t]);
+          const float* in = rows[t] + k;
+          a0 = _mm_add_ps(a0, _mm_mul_ps(w4, _mm_loadu_ps(in)));
+          a1 = _mm_add_ps(a1, _mm_mul_ps(w4, _mm_loadu_ps(in + 4)));
+          a2 = _mm_add_ps(a2, _mm_mul_ps(w4, _mm_loadu_ps(in + 8)));
+          a3 = _mm_add_ps(a3, _mm_mul_ps(w4, _mm_loadu_ps(in + 12)));
+        }
+        _mm_storeu_ps(out + k, a0);
+        _mm_storeu_ps(out + k + 4, a1);
+        _mm_storeu_ps(out + k + 8, a2);
+        _mm_storeu_ps(out + k + 12, a3);
+      }
       for (; k + 4 <= n; k += 4) {
-        const __m128 prod = _mm_mul_ps(w4, _mm_loadu_ps(in + k));
-        _mm_storeu_ps(out + k, _mm_add_ps(_mm_loadu_ps(out + k), prod));
+        __m128 a = start(k);
+        for (int32_t t = t0; t < t1; ++t)
+          a = _mm_add_ps(a, _mm_mul_ps(_mm_set1_ps(weights[t]), _mm_loadu_ps(rows[t] + k)));
+        _mm_storeu_ps(out + k, a);
       }
     }
 #else
     (void)vector;
 #endif
-    for (; k < n; ++k) out[k] = out[k] + w * in[k];
+    for (; k + 4 <= n; k += 4) {
+      float a0 = first ? 0.0f : out[k], a1 = first ? 0.0f : out[k + 1], a2 = first ? 0.0f : out[k + 2],
+            a3 = first ? 0.0f : out[k + 3];
+      for (int32_t t = t0; t < t1; ++t) {
+        const float* in = rows[t] + k;
+        a0 = a0 + weights[t] * in[0];
+        a1 = a1 + weights[t] * in[1];
+        a2 = a2 + weights[t] * in[2];
+        a3 = a3 + weights[t] * in[3];
+      }
+      out[k] = a0;
+      out[k + 1] = a1;
+      out[k + 2] = a2;
+      out[k + 3] = a3;
+    }
+    for (; k < n; ++k) {
+      float a = first ? 0.0f : out[k];
+      for (int32_t t = t0; t < t1; ++t) a = a + weights[t] * rows[t][k];
+      out[k] = a;
+    }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// What one part of the real blur keeps between rows: its reader, the columns it computes, the
+// ring of horizontal results of the last 2r + 1 band rows, a gathered row and the vertical sums.
+struct RealPart {
+  RowReader* reader = nullptr;
+  int32_t x0 = 0, w = 0;  // columns rc.x + x0 .. rc.x + x0 + w - 1
+  WorkBlock ring, row, acc;
+  std::vector<const float*> tap;
+  int32_t done = 0;  // the last band row whose horizontal results the ring holds
+
+  bool Allocate(int64_t ringRows, int32_t r) {
+    tap.resize(size_t(2 * r + 1));
+    return ring.Allocate(uint64_t(3) * uint64_t(w) * uint64_t(ringRows), sizeof(float)) &&
+           row.Allocate(uint64_t(3) * uint64_t(int64_t(w) + 2 * int64_t(r)), sizeof(float)) &&
+           acc.Allocate(uint64_t(3) * uint64_t(w), sizeof(float));
+  }
+};
+
+// Output row y of the part's columns into out[plane][0 .. w - 1], after the horizontal taps of
+// every band row it needs that the ring does not hold yet. Rows come top to bottom.
+bool RealRow(RealPart& part, const RealJob& job, int32_t b0, int32_t b1, int64_t ringRows, int32_t y,
+             uint32_t* const out[3]) {
+  const Area& rc = job.rect;
+  const RealKernel& kern = *job.kernel;
+  const int32_t r = kern.r;
+  const int64_t rowLen = int64_t(part.w) + 2 * int64_t(r);
+  float* ring = part.ring.As<float>();
+  float* rowBuf = part.row.As<float>();
+  float* acc = part.acc.As<float>();
+  const float** tap = part.tap.data();
+  auto slot = [&](int32_t by, int plane) { return ring + ((int64_t(by - b0) % ringRows) * 3 + plane) * part.w; };
+  const int32_t need = std::min(b1, y + r);
+  for (int32_t by = std::max(part.done + 1, std::max(b0, y - r)); by <= need; ++by) {
+    SourceRow row;
+    if (!part.reader->Row(by, &row)) return false;
+    for (int plane = 0; plane < 3; ++plane) {
+      float* line = rowBuf + plane * rowLen;
+      GatherPlane(*part.reader, row, plane, int64_t(rc.x) + part.x0 - r, static_cast<int32_t>(rowLen),
+                  job.prefetchBytes, [&](int32_t i, uint32_t s) { line[i] = RealEnter(job.path, s); });
+      for (int32_t t = -r; t <= r; ++t) tap[t + r] = line + r + t;
+      RealTaps(kern, tap, part.w, slot(by, plane), job.vector);
+    }
+  }
+  part.done = std::max(part.done, need);
+  for (int plane = 0; plane < 3; ++plane) {
+    for (int32_t t = -r; t <= r; ++t) tap[t + r] = slot(Clamp(y + t, b0, b1), plane);
+    float* a = acc + int64_t(plane) * part.w;
+    RealTaps(kern, tap, part.w, a, job.vector);
+    for (int32_t k = 0; k < part.w; ++k) out[plane][k] = RealLeave(job.path, a[k]);
+  }
+  return true;
 }
 
 }  // namespace
@@ -446,25 +544,30 @@ int RealBlur(RowReader& src, RunWriter& dst, const RealJob& job) {
 
   // Output rows split over the thread pool; each part reads the source rows it needs with a
   // reader of its own (2r rows more than its share) and writes through a writer of its own.
+  // Where the rows are too few for every thread, the columns are split instead: each part then
+  // computes its columns of every row, a chunk of rows at a time, and the chunk's rows are
+  // written once every part has done them. Both ways compute every output alike.
   std::vector<std::unique_ptr<RowReader>> ownReaders;
   std::vector<RowReader*> readers;
   std::vector<std::unique_ptr<RunWriter>> ownWriters;
   std::vector<RunWriter*> writers;
   // A part writes its rows while the part below still reads the rows above its share: over
   // shared pixels only one part may run.
-  const int32_t wanted = job.sameImage ? 1 : PartCount(rc.h, std::max<int64_t>(64, 2 * ringRows));
+  const int32_t rowWanted = job.sameImage ? 1 : PartCount(rc.h, std::max<int64_t>(64, 2 * ringRows));
+  const int32_t columnWanted = job.sameImage ? 1 : PartCount(rc.w, 64);
+  const bool byColumns = columnWanted > rowWanted;
+  const int32_t wanted = byColumns ? columnWanted : rowWanted;
   const int32_t parts = std::min(Forks(src, wanted, &ownReaders, &readers), Forks(dst, wanted, &ownWriters, &writers));
 
-  std::vector<WorkBlock> ringBlocks(static_cast<size_t>(parts)), rowBlocks(static_cast<size_t>(parts)),
-      outBlocks(static_cast<size_t>(parts));
+  std::vector<RealPart> state(static_cast<size_t>(parts));
   for (int32_t p = 0; p < parts; ++p) {
-    if (!ringBlocks[size_t(p)].Allocate(uint64_t(3) * uint64_t(rc.w) * uint64_t(ringRows), sizeof(float)) ||
-        !rowBlocks[size_t(p)].Allocate(uint64_t(3 * rowLen), sizeof(float)) ||
-        !outBlocks[size_t(p)].Allocate(uint64_t(3) * uint64_t(rc.w) * 2, sizeof(float)))
-      return kStatusNoMemory;
+    RealPart& part = state[size_t(p)];
+    part.reader = readers[size_t(p)];
+    part.x0 = byColumns ? int32_t(int64_t(rc.w) * p / parts) : 0;
+    part.w = byColumns ? int32_t(int64_t(rc.w) * (p + 1) / parts) - part.x0 : rc.w;
+    part.done = b0 - 1;
+    if (!part.Allocate(ringRows, r)) return kStatusNoMemory;
   }
-  std::vector<std::vector<const float*>> taps(static_cast<size_t>(parts),
-                                              std::vector<const float*>(size_t(2 * r + 1)));
 
   // Every source row a part reads is checked before any part writes: a row without a tile
   // leaves the destination untouched.
@@ -473,41 +576,46 @@ int RealBlur(RowReader& src, RunWriter& dst, const RealJob& job) {
     if (!src.Row(y, &row)) return kStatusBadArea;
   }
 
-  return RunParts(parts, rc.h, [&](int32_t part, int64_t begin, int64_t end) {
-    RowReader& reader = *readers[size_t(part)];
-    float* ring = ringBlocks[size_t(part)].As<float>();
-    float* rowBuf = rowBlocks[size_t(part)].As<float>();
-    float* acc = outBlocks[size_t(part)].As<float>();
-    uint32_t* samples = reinterpret_cast<uint32_t*>(acc + 3 * int64_t(rc.w));
-    const float** tap = taps[size_t(part)].data();
-    auto slot = [&](int32_t by, int plane) { return ring + ((int64_t(by - b0) % ringRows) * 3 + plane) * rc.w; };
-    int32_t done = b0 - 1;  // the last band row whose horizontal results the ring holds
-    for (int32_t j = int32_t(begin); j < int32_t(end); ++j) {
-      const int32_t y = rc.y + j;
-      const int32_t need = std::min(b1, y + r);
-      for (int32_t by = std::max(done + 1, std::max(b0, y - r)); by <= need; ++by) {
-        SourceRow row;
-        if (!reader.Row(by, &row)) return kStatusBadArea;
-        for (int plane = 0; plane < 3; ++plane) {
-          float* line = rowBuf + plane * rowLen;
-          GatherPlane(reader, row, plane, int64_t(rc.x) - r, static_cast<int32_t>(rowLen), job.prefetchBytes,
-                      [&](int32_t i, uint32_t s) { line[i] = RealEnter(job.path, s); });
-          for (int32_t t = -r; t <= r; ++t) tap[t + r] = line + r + t;
-          RealTaps(kern, tap, rc.w, slot(by, plane), job.vector);
-        }
+  if (!byColumns || parts <= 1) {
+    std::vector<WorkBlock> outBlocks(static_cast<size_t>(parts));
+    for (WorkBlock& block : outBlocks)
+      if (!block.Allocate(uint64_t(3) * uint64_t(rc.w), sizeof(uint32_t))) return kStatusNoMemory;
+    return RunParts(parts, rc.h, [&](int32_t p, int64_t begin, int64_t end) {
+      RealPart& part = state[size_t(p)];
+      uint32_t* samples = outBlocks[size_t(p)].As<uint32_t>();
+      uint32_t* const out[3] = {samples, samples + rc.w, samples + 2 * int64_t(rc.w)};
+      for (int32_t j = int32_t(begin); j < int32_t(end); ++j) {
+        if (!RealRow(part, job, b0, b1, ringRows, rc.y + j, out)) return kStatusBadArea;
+        writers[size_t(p)]->WriteRow(rc.y + j, out[0], out[1], out[2]);
       }
-      done = std::max(done, need);
-      for (int plane = 0; plane < 3; ++plane) {
-        for (int32_t t = -r; t <= r; ++t) tap[t + r] = slot(Clamp(y + t, b0, b1), plane);
-        float* a = acc + int64_t(plane) * rc.w;
-        RealTaps(kern, tap, rc.w, a, job.vector);
-        uint32_t* s = samples + int64_t(plane) * rc.w;
-        for (int32_t k = 0; k < rc.w; ++k) s[k] = RealLeave(job.path, a[k]);
+      return kStatusDone;
+    });
+  }
+
+  constexpr int32_t kChunkRows = 32;
+  const int32_t chunkRows = std::min(kChunkRows, rc.h);
+  WorkBlock chunk;
+  if (!chunk.Allocate(uint64_t(3) * uint64_t(rc.w) * uint64_t(chunkRows), sizeof(uint32_t))) return kStatusNoMemory;
+  uint32_t* samples = chunk.As<uint32_t>();
+  auto at = [&](int32_t i, int plane) { return samples + (int64_t(i) * 3 + plane) * rc.w; };
+  for (int32_t j0 = 0; j0 < rc.h; j0 += chunkRows) {
+    const int32_t n = std::min(chunkRows, rc.h - j0);
+    const int computed = RunParts(parts, parts, [&](int32_t p, int64_t, int64_t) {
+      RealPart& part = state[size_t(p)];
+      for (int32_t i = 0; i < n; ++i) {
+        uint32_t* const out[3] = {at(i, 0) + part.x0, at(i, 1) + part.x0, at(i, 2) + part.x0};
+        if (!RealRow(part, job, b0, b1, ringRows, rc.y + j0 + i, out)) return kStatusBadArea;
       }
-      writers[size_t(part)]->WriteRow(y, samples, samples + rc.w, samples + 2 * int64_t(rc.w));
-    }
-    return kStatusDone;
-  });
+      return kStatusDone;
+    });
+    if (computed != kStatusDone) return computed;
+    RunParts(std::min(parts, n), n, [&](int32_t p, int64_t begin, int64_t end) {
+      for (int32_t i = int32_t(begin); i < int32_t(end); ++i)
+        writers[size_t(p)]->WriteRow(rc.y + j0 + i, at(i, 0), at(i, 1), at(i, 2));
+      return kStatusDone;
+    });
+  }
+  return kStatusDone;
 }
 
 }  // namespace tav::blur

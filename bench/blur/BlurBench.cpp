@@ -1,9 +1,11 @@
 // Throughput of the linear and real blurs on a 6000 x 4000 RGB image, 8 and 16 bit, at radii
-// (sigmas) 2, 10, 50 and 200, at each implementation level, in megapixels per second.
+// (sigmas) 2, 10, 50 and 200, at each implementation level, in megapixels per second, next to
+// one-thread memcpy of the same bytes (TAV_THREADS sets the blurs' thread count).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -58,6 +60,20 @@ void Run(benchmark::State& state, bool real) {
       benchmark::Counter(double(kWidth) * kHeight / 1e6 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// memcpy of the three planes of the 8- or 16-bit image: the reference for the blurs' figures.
+void BM_Memcpy(benchmark::State& state) {
+  const int32_t bps = int32_t(state.range(0));
+  BenchImage& src = Source(bps);
+  BenchImage& dst = Destination(bps);
+  const size_t bytes = size_t(kWidth) * kHeight * 3 * size_t(bps);
+  for (auto _ : state) {
+    std::memcpy(dst.bytes.data(), src.bytes.data(), bytes);
+    benchmark::ClobberMemory();
+  }
+  state.counters["MP/s"] =
+      benchmark::Counter(double(kWidth) * kHeight / 1e6 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 void BM_LinearBlur(benchmark::State& state) { Run(state, false); }
 void BM_RealBlur(benchmark::State& state) { Run(state, true); }
 
@@ -73,6 +89,7 @@ void Arguments(benchmark::internal::Benchmark* b, bool real) {
   if (real) b->Iterations(1);
 }
 
+BENCHMARK(BM_Memcpy)->ArgName("bytes")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LinearBlur)->Apply([](benchmark::internal::Benchmark* b) { Arguments(b, false); });
 BENCHMARK(BM_RealBlur)->Apply([](benchmark::internal::Benchmark* b) { Arguments(b, true); });
 

@@ -2,7 +2,9 @@
 // and on all of them: the point filters' final render through the filter object without control
 // points, the 16-bit render's growth from 6 to 48 MP, the mask and blend with one control point,
 // the real blur at sigma 2 and 10, and the same-depth region copy. The soft-glow and soft-focus
-// filters render the same way, each tile with its blurred copies.
+// filters render the same way, each tile with its blurred copies; so do the heavy filters with
+// histograms, masks and wide Gaussian blurs (Bleach Bypass, Vignette Blur, Polaroid Transfer,
+// Glamour Glow), on one thread and on all; Film Effects has its own bench (bench/film_types).
 //
 // Each figure carries "memcpy=": memcpy's time over its own, so 0.25 is a quarter of memcpy's speed.
 // Run side by side with nothing else busy (each figure carries the load it ran under); the thread
@@ -25,6 +27,7 @@
 #include "BWConversion.h"
 #include "ClassicalSoftFocus.h"
 #include "Duplex.h"
+#include "EnVogue.h"
 #include "DynamicSkinSoftener.h"
 #include "Fog.h"
 #include "Glamour.h"
@@ -35,6 +38,8 @@
 #include "MondayMorning.h"
 #include "OldPhoto.h"
 #include "Pastel.h"
+#include "PolaroidTransfer.h"
+#include "VignetteBlur.h"
 #include "BrillianceWarmth.h"
 #include "BurntSienna.h"
 #include "ColorStylizer.h"
@@ -222,6 +227,15 @@ GLOW_FILTER(Fog)
 GLOW_FILTER(DynamicSkinSoftener)
 GLOW_FILTER(Duplex)
 GLOW_FILTER(ClassicalSoftFocus)
+
+// The heavy filters, at their defaults, on one thread and on all.
+#define HEAVY_FILTER(F)                                                                                         \
+  BENCHMARK_TEMPLATE(Glow8, F)->Name("Heavy8<" #F ">")->ArgName("all_threads")->Arg(0)->Arg(1)->Iterations(1)->UseRealTime(); \
+  BENCHMARK_TEMPLATE(Glow16, F)->Name("Heavy16<" #F ">")->ArgName("all_threads")->Arg(0)->Arg(1)->Iterations(1)->UseRealTime();
+HEAVY_FILTER(EnVogue)
+HEAVY_FILTER(VignetteBlur)
+HEAVY_FILTER(PolaroidTransfer)
+HEAVY_FILTER(Glamour)
 
 BENCHMARK(Growth16)->ArgNames({"all_threads", "MP"})->ArgsProduct({{0, 1}, {6, 12, 24, 48}})->Iterations(2)->UseRealTime();
 

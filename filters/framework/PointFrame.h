@@ -173,11 +173,10 @@ struct HasStep4<Pixel, std::void_t<decltype(std::declval<const Pixel&>().Step4(s
                                                                                 std::declval<__m128i&>()))>>
     : std::true_type {};
 
-// Out8 on eight lanes: v >> 3 keeps its sign, so the saturating packs give 0 below 0 and 255 from
-// 2048 up (huge values saturate to 32767 first, which still packs to 255), else v >> 3.
-inline __m128i Out8x8(__m128i lo, __m128i hi) {
-  return _mm_packs_epi32(_mm_srai_epi32(lo, 3), _mm_srai_epi32(hi, 3));
-}
+// Out8 on eight lanes: the signed pack holds v within -32768..32767, which changes neither the
+// sign nor whether v >> 3 reaches 255; v >> 3 on the 16-bit lanes then keeps its sign, so the
+// unsigned pack that follows gives 0 below 0, 255 from 2048 up, else v >> 3.
+inline __m128i Out8x8(__m128i lo, __m128i hi) { return _mm_srai_epi16(_mm_packs_epi32(lo, hi), 3); }
 
 // Out16 on eight lanes: the signed pack saturates in order, so limiting its 16-bit lanes to
 // 0..2047 gives v limited to 0..2047; << 5 then fits the lane (at most 65504).
@@ -186,54 +185,76 @@ inline __m128i Out16x8(__m128i lo, __m128i hi) {
   return _mm_slli_epi16(_mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), _mm_set1_epi16(2047)), 5);
 }
 
-// Span with the step's four-lane form: 16 (8-bit) or 8 (16-bit) pixels per round, the rest as usual.
-template <class IO, typename Pixel>
-inline void SpanStep4(const uint8_t* s0, const uint8_t* s1, const uint8_t* s2, uint8_t* o0, uint8_t* o1, uint8_t* o2,
-                      int32_t k, const Pixel& pixel) {
+// The SSE2 member's span: 16 (8-bit) or 8 (16-bit) pixels per round widened to int32 lanes and
+// packed back with a few instructions, the step's four-lane form run on them, or its scalar form
+// lane by lane in pixel order; the rest of the span as usual. put(p, v) stores 16 output bytes.
+template <class IO, typename Pixel, class Put>
+inline void SpanSSE2(const uint8_t* s0, const uint8_t* s1, const uint8_t* s2, uint8_t* o0, uint8_t* o1, uint8_t* o2,
+                     int32_t k, const Pixel& pixel, const Put& put) {
   constexpr int32_t kBytes = IO::kBytes;
+  constexpr int32_t kRound = kBytes == 1 ? 16 : 8;
+  constexpr int kGroups = kRound / 4;
   const __m128i zero = _mm_setzero_si128();
   const auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-  const auto store = [](uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+  // Sixteen 8-bit samples as s << 3 (shifted once per eight, then widened), or eight 16-bit ones as s >> 5.
+  const auto widen = [&](const uint8_t* p, __m128i out[4]) {
+    if constexpr (kBytes == 1) {
+      const __m128i a = load(p);
+      const __m128i lo = _mm_slli_epi16(_mm_unpacklo_epi8(a, zero), 3);
+      const __m128i hi = _mm_slli_epi16(_mm_unpackhi_epi8(a, zero), 3);
+      out[0] = _mm_unpacklo_epi16(lo, zero);
+      out[1] = _mm_unpackhi_epi16(lo, zero);
+      out[2] = _mm_unpacklo_epi16(hi, zero);
+      out[3] = _mm_unpackhi_epi16(hi, zero);
+    } else {
+      const __m128i a = _mm_srli_epi16(load(p), 5);
+      out[0] = _mm_unpacklo_epi16(a, zero);
+      out[1] = _mm_unpackhi_epi16(a, zero);
+    }
+  };
+  const auto narrow = [](const __m128i v[4]) {
+    if constexpr (kBytes == 1)
+      return _mm_packus_epi16(Out8x8(v[0], v[1]), Out8x8(v[2], v[3]));
+    else
+      return Out16x8(v[0], v[1]);
+  };
   int32_t i = 0;
-  if constexpr (kBytes == 1) {
-    for (; i + 16 <= k; i += 16) {
-      const __m128i a = load(s0 + i), b = load(s1 + i), c = load(s2 + i);
-      // s << 3 fits 16 bits: shift once per eight samples, then widen.
-      const __m128i a16[2] = {_mm_slli_epi16(_mm_unpacklo_epi8(a, zero), 3), _mm_slli_epi16(_mm_unpackhi_epi8(a, zero), 3)};
-      const __m128i b16[2] = {_mm_slli_epi16(_mm_unpacklo_epi8(b, zero), 3), _mm_slli_epi16(_mm_unpackhi_epi8(b, zero), 3)};
-      const __m128i c16[2] = {_mm_slli_epi16(_mm_unpacklo_epi8(c, zero), 3), _mm_slli_epi16(_mm_unpackhi_epi8(c, zero), 3)};
-      __m128i out[3][2];
-      for (int h = 0; h < 2; ++h) {
-        __m128i r[2] = {_mm_unpacklo_epi16(a16[h], zero), _mm_unpackhi_epi16(a16[h], zero)};
-        __m128i g[2] = {_mm_unpacklo_epi16(b16[h], zero), _mm_unpackhi_epi16(b16[h], zero)};
-        __m128i bl[2] = {_mm_unpacklo_epi16(c16[h], zero), _mm_unpackhi_epi16(c16[h], zero)};
-        pixel.Step4(r[0], g[0], bl[0]);
-        pixel.Step4(r[1], g[1], bl[1]);
-        out[0][h] = Out8x8(r[0], r[1]);
-        out[1][h] = Out8x8(g[0], g[1]);
-        out[2][h] = Out8x8(bl[0], bl[1]);
+  for (; i + kRound <= k; i += kRound) {
+    const ptrdiff_t at = ptrdiff_t(i) * kBytes;
+    __m128i r[4], g[4], b[4];
+    widen(s0 + at, r);
+    widen(s1 + at, g);
+    widen(s2 + at, b);
+    if constexpr (HasStep4<Pixel>::value) {
+      for (int q = 0; q < kGroups; ++q) pixel.Step4(r[q], g[q], b[q]);
+    } else {
+      alignas(16) int32_t R[kRound], G[kRound], B[kRound];
+      for (int q = 0; q < kGroups; ++q) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(R + 4 * q), r[q]);
+        _mm_store_si128(reinterpret_cast<__m128i*>(G + 4 * q), g[q]);
+        _mm_store_si128(reinterpret_cast<__m128i*>(B + 4 * q), b[q]);
       }
-      store(o0 + i, _mm_packus_epi16(out[0][0], out[0][1]));
-      store(o1 + i, _mm_packus_epi16(out[1][0], out[1][1]));
-      store(o2 + i, _mm_packus_epi16(out[2][0], out[2][1]));
+      for (int32_t j = 0; j < kRound; ++j) pixel(R[j], G[j], B[j]);
+      for (int q = 0; q < kGroups; ++q) {
+        r[q] = _mm_load_si128(reinterpret_cast<const __m128i*>(R + 4 * q));
+        g[q] = _mm_load_si128(reinterpret_cast<const __m128i*>(G + 4 * q));
+        b[q] = _mm_load_si128(reinterpret_cast<const __m128i*>(B + 4 * q));
+      }
     }
-  } else {
-    for (; i + 8 <= k; i += 8) {
-      const __m128i a = _mm_srli_epi16(load(s0 + 2 * i), 5), b = _mm_srli_epi16(load(s1 + 2 * i), 5),
-                    c = _mm_srli_epi16(load(s2 + 2 * i), 5);
-      __m128i r[2] = {_mm_unpacklo_epi16(a, zero), _mm_unpackhi_epi16(a, zero)};
-      __m128i g[2] = {_mm_unpacklo_epi16(b, zero), _mm_unpackhi_epi16(b, zero)};
-      __m128i bl[2] = {_mm_unpacklo_epi16(c, zero), _mm_unpackhi_epi16(c, zero)};
-      pixel.Step4(r[0], g[0], bl[0]);
-      pixel.Step4(r[1], g[1], bl[1]);
-      store(o0 + 2 * i, Out16x8(r[0], r[1]));
-      store(o1 + 2 * i, Out16x8(g[0], g[1]));
-      store(o2 + 2 * i, Out16x8(bl[0], bl[1]));
-    }
+    put(o0 + at, narrow(r));
+    put(o1 + at, narrow(g));
+    put(o2 + at, narrow(b));
   }
   Span<IO>(s0 + i * kBytes, s1 + i * kBytes, s2 + i * kBytes, o0 + i * kBytes, o1 + i * kBytes, o2 + i * kBytes,
            k - i, pixel);
 }
+
+struct PutUnaligned {
+  void operator()(uint8_t* p, __m128i v) const { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+};
+struct PutStreamed {
+  void operator()(uint8_t* p, __m128i v) const { _mm_stream_si128(reinterpret_cast<__m128i*>(p), v); }
+};
 #endif
 
 // Rows [y0, y1) of the rectangle. The rows ask `stop` before each row; the caller has checked the
@@ -252,6 +273,8 @@ void RunBand(_tavImage* in, _tavImage* out, const tavRect& rect, int32_t y0, int
     run.runCount = 0;
     return;
   }
+  // Planes 1 and 2 of a whole run are 16-byte aligned too when the plane distance allows it.
+  [[maybe_unused]] const bool direct = run.tile.planeDistance % 16 == 0;
   for (int32_t r = y0; r < y1; ++r) {
     if (stop()) break;
     reader.StartRow(r, rect.x);
@@ -266,7 +289,23 @@ void RunBand(_tavImage* in, _tavImage* out, const tavRect& rect, int32_t y0, int
       reader.PrefetchNextRow(n);
       // The stretch in pieces that end where the run is full: each piece is a plain loop over
       // three plane rows, with the pixel step inlined, which the compiler can vectorise.
-      for (int32_t done = 0; done < n;) {
+      int32_t done = 0;
+#if defined(__SSE2__)
+      if constexpr (Level == kTavLevelSSE2) {
+        // Whole runs go straight to the output with the non-temporal stores their flush would
+        // use (a whole run starts on a 128-byte boundary of plane 0), not through the buffers.
+        constexpr int32_t kWhole = 128 / kBytes;
+        if (direct) {
+          for (; run.runCount == 0 && run.runLimit == kWhole && n - done >= kWhole; done += kWhole) {
+            const uint8_t* s0 = p + ptrdiff_t(done) * kBytes;
+            SpanSSE2<IO>(s0, s0 + planes, s0 + 2 * planes, run.out, run.out + run.tile.planeDistance,
+                         run.out + 2 * run.tile.planeDistance, kWhole, pixel, PutStreamed{});
+            run.out += 128;
+          }
+        }
+      }
+#endif
+      for (; done < n;) {
         const int32_t room = run.runLimit - run.runCount;
         const int32_t k = n - done < room ? n - done : room;
         const uint8_t* s0 = p + ptrdiff_t(done) * kBytes;
@@ -277,8 +316,8 @@ void RunBand(_tavImage* in, _tavImage* out, const tavRect& rect, int32_t y0, int
         uint8_t* o1 = run.runBuffer[1] + at;
         uint8_t* o2 = run.runBuffer[2] + at;
 #if defined(__SSE2__)
-        if constexpr (Level == kTavLevelSSE2 && HasStep4<Pixel>::value)
-          SpanStep4<IO>(s0, s1, s2, o0, o1, o2, k, pixel);
+        if constexpr (Level == kTavLevelSSE2)
+          SpanSSE2<IO>(s0, s1, s2, o0, o1, o2, k, pixel, PutUnaligned{});
         else
 #endif
           Span<IO>(s0, s1, s2, o0, o1, o2, k, pixel);
@@ -344,6 +383,40 @@ int32_t RunRows(_tavImage* in, _tavImage* out, const tavRect& rect, const Cancel
       },
       &cancelled);
   return kTavStatusDone;  // each band's guard flushed its last run, fenced and unlocked
+}
+
+// Rows [0, count) of a pass of `width` pixels split into bands over the thread pool:
+// band(begin, end, stop) computes rows [begin, end) with readers and writers of its own, asking
+// stop() before each row and leaving the band when it answers true. The cancel query is asked
+// only on the calling thread, before each row it computes; its true answer stops every band
+// before its next row. With one thread it is asked before each row, as in the plain loops.
+// False when the query stopped the pass.
+template <typename Cancel, typename Band>
+bool ForEachRowBand(int32_t count, int32_t width, const Cancel& cancel, const Band& band) {
+  if (count <= 0) return true;
+  std::atomic<bool> cancelled{false};
+  const auto onCaller = [&] {
+    if (cancelled.load(std::memory_order_relaxed)) return true;
+    if (!cancel()) return false;
+    cancelled.store(true, std::memory_order_relaxed);
+    return true;
+  };
+  const auto onWorker = [&] { return cancelled.load(std::memory_order_relaxed); };
+  // Bands of a few rows or more, so that a band's set-up stays small next to its pixels.
+  const int32_t grain = width >= 2048 ? 1 : 2048 / (width > 0 ? width : 1);
+  // Other threads may start before the calling thread's first row: a cancel already pending
+  // still writes nothing.
+  if (count > grain && tav::ThreadCount() > 1 && cancel()) return false;
+  tav::ForEachBand(
+      count, grain,
+      [&](int32_t begin, int32_t end, bool mine) {
+        if (mine)
+          band(begin, end, onCaller);
+        else
+          band(begin, end, onWorker);
+      },
+      &cancelled);
+  return !cancelled.load(std::memory_order_relaxed);
 }
 
 // The dispatcher's choice for a call: the sample size of the images (0: refused with 83) and the

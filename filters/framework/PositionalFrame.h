@@ -21,6 +21,7 @@
 #ifndef TAV_POSITIONAL_FRAME_H
 #define TAV_POSITIONAL_FRAME_H
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -95,6 +96,20 @@ struct Dither {
   uint32_t Step() {
     state = state * 214013u + 2531011u;
     return state;
+  }
+  // Moves the state as far as n steps would, in log2(n) rounds: the step is an affine map, and
+  // applying it twice is x -> a^2 x + (a + 1) c.
+  void Skip(uint64_t n) {
+    uint32_t a = 214013u, c = 2531011u, mul = 1u, add = 0u;
+    for (; n != 0; n >>= 1) {
+      if (n & 1) {
+        mul *= a;
+        add = add * a + c;
+      }
+      c *= a + 1u;
+      a *= a;
+    }
+    state = state * mul + add;
   }
   static int32_t Bits15(uint32_t s) { return int32_t((s >> 16) & 0x7fff); }
   static int32_t Bits2(uint32_t s) { return int32_t((s >> 16) & 3); }
@@ -217,11 +232,12 @@ inline int32_t PlacedLanes(const uint8_t* p, ptrdiff_t planes, const uint8_t* co
 
 }  // namespace detail
 
-// The row loop with the pixel's place and N scratch images read beside the input over rect.
-// Status as the point frame's; the extra images must hold rect (80 otherwise, nothing written).
+namespace detail {
+
+// The placed-row loop on the calling thread alone.
 template <int32_t Level, typename Sample, int N, typename Pixel, typename Cancel>
-int32_t RunPlacedRows(_tavImage* in, _tavImage* const* extra, _tavImage* out, const tavRect& rect,
-                      const Cancel& cancel, Pixel& pixel) {
+int32_t PlacedRows(_tavImage* in, _tavImage* const* extra, _tavImage* out, const tavRect& rect,
+                   const Cancel& cancel, Pixel& pixel) {
   using IO = tav::point::SampleIO<Sample>;
   using L = tav::point::LevelIO<Level, Sample>;
   constexpr int32_t kBytes = IO::kBytes;
@@ -314,9 +330,61 @@ int32_t RunPlacedRows(_tavImage* in, _tavImage* const* extra, _tavImage* out, co
   return kTavStatusDone;
 }
 
+// A pixel object whose rows may be computed apart offers
+//     void Skip(int64_t pixels);
+// which moves whatever it draws in pixel order (nothing, for most) as far as that many pixels
+// would; the frame then splits the rows over the thread pool, each band with its own copy of
+// the object moved to the band's first pixel, and the bytes stay those of one thread.
+template <class Pixel, class = void>
+struct HasSkip : std::false_type {};
+template <class Pixel>
+struct HasSkip<Pixel, std::void_t<decltype(std::declval<Pixel&>().Skip(int64_t(0)))>> : std::true_type {};
+
+// 0 when every image holds what the loop over rect reads and writes; 80 otherwise.
+template <typename Sample, int N>
+int32_t CheckPlaced(_tavImage* in, _tavImage* const* extra, _tavImage* out, const tavRect& rect, int32_t level) {
+  constexpr int32_t kBytes = tav::point::SampleIO<Sample>::kBytes;
+  if (!tavSourceReader(in, rect, kBytes, level).Ok()) return kTavStatusBadRect;
+  for (int k = 0; k < N; ++k)
+    if (!tavSourceReader(extra[k], rect, kBytes, level).Ok()) return kTavStatusBadRect;
+  tav::point::detail::RunGuard<kTavLevelPortable, Sample> guard;
+  const bool held = guard.Open(out, rect) && tav::point::detail::Holds(guard.run.tile.rect, rect);
+  guard.run.runCount = 0;  // nothing written
+  return held ? kTavStatusDone : kTavStatusBadRect;
+}
+
+}  // namespace detail
+
+// The row loop with the pixel's place and N scratch images read beside the input over rect.
+// Status as the point frame's; the extra images must hold rect (80 otherwise, nothing written).
+// A pixel object with Skip (above) has its rows split over the thread pool, the cancel query
+// asked as ForEachRowBand asks it (PointFrame.h); the caller's object is then left as it was.
+template <int32_t Level, typename Sample, int N, typename Pixel, typename Cancel>
+int32_t RunPlacedRows(_tavImage* in, _tavImage* const* extra, _tavImage* out, const tavRect& rect,
+                      const Cancel& cancel, Pixel& pixel) {
+  if constexpr (detail::HasSkip<Pixel>::value) {
+    if (rect.w > 0 && rect.h > 1 && tav::ThreadCount() > 1) {
+      const int32_t checked = detail::CheckPlaced<Sample, N>(in, extra, out, rect, Level);
+      if (checked != kTavStatusDone) return checked;
+      std::atomic<int32_t> status{kTavStatusDone};
+      tav::point::ForEachRowBand(rect.h, rect.w, cancel, [&](int32_t begin, int32_t end, const auto& stop) {
+        Pixel own = pixel;
+        own.Skip(int64_t(begin) * rect.w);
+        const tavRect band{rect.x, rect.y + begin, rect.w, end - begin};
+        const int32_t s = detail::PlacedRows<Level, Sample, N>(in, extra, out, band, stop, own);
+        int32_t expected = kTavStatusDone;
+        if (s != kTavStatusDone) status.compare_exchange_strong(expected, s);
+      });
+      return status.load();
+    }
+  }
+  return detail::PlacedRows<Level, Sample, N>(in, extra, out, rect, cancel, pixel);
+}
+
 // The first pass of a masked filter: over the rows of area (top to bottom, the cancel query before
 // each), mask(x, y, v) gives the working mask value of the pixel from its input working values v;
-// it is stored into all three planes of the scratch image, which must hold area. Returns 0 when
+// it is stored into all three planes of the scratch image, which must hold area. The mask must
+// depend on its arguments alone: the rows are split over the thread pool. Returns 0 when
 // the pass is complete, 1 when the cancel query stopped it, 80 when an image does not hold area.
 template <typename Sample, typename Mask, typename Cancel>
 int32_t BuildMask(_tavImage* in, _tavImage* scratch, const tavRect& area, int32_t level, const Cancel& cancel,
@@ -335,23 +403,28 @@ int32_t BuildMask(_tavImage* in, _tavImage* scratch, const tavRect& area, int32_
   } unlock{scratch, &region};
   if (region.tiles == nullptr || !tav::point::detail::Holds(region.tiles[0].rect, area)) return kTavStatusBadRect;
   const tavImageTile& tile = region.tiles[0];
-  for (int32_t y = area.y; y < area.y + area.h; ++y) {
-    if (cancel()) return 1;
-    reader.StartRow(y, area.x);
-    uint8_t* o = tile.data + static_cast<ptrdiff_t>(y - tile.rect.y) * tile.rowStride +
-                 static_cast<ptrdiff_t>(area.x - tile.rect.x) * kBytes;
-    for (int32_t x = area.x; x < area.x + area.w; ++x, o += kBytes) {
-      const ptrdiff_t planes = reader.PlaneDistance();
-      const uint8_t* p = reader.Sample();
-      const int32_t v[3] = {IO::Read(p), IO::Read(p + planes), IO::Read(p + 2 * planes)};
-      const int32_t m = mask(x, y, v);
-      IO::Write(o, m);
-      IO::Write(o + tile.planeDistance, m);
-      IO::Write(o + 2 * static_cast<ptrdiff_t>(tile.planeDistance), m);
-      reader.Advance();
+  // Each mask value depends on its pixel alone: the rows go over the thread pool.
+  const bool whole = tav::point::ForEachRowBand(area.h, area.w, cancel, [&](int32_t begin, int32_t end, const auto& stop) {
+    const tavRect band{area.x, area.y + begin, area.w, end - begin};
+    tavSourceReader rows(in, band, kBytes, level);
+    for (int32_t y = band.y; y < band.y + band.h; ++y) {
+      if (stop()) return;
+      rows.StartRow(y, area.x);
+      uint8_t* o = tile.data + static_cast<ptrdiff_t>(y - tile.rect.y) * tile.rowStride +
+                   static_cast<ptrdiff_t>(area.x - tile.rect.x) * kBytes;
+      for (int32_t x = area.x; x < area.x + area.w; ++x, o += kBytes) {
+        const ptrdiff_t planes = rows.PlaneDistance();
+        const uint8_t* p = rows.Sample();
+        const int32_t v[3] = {IO::Read(p), IO::Read(p + planes), IO::Read(p + 2 * planes)};
+        const int32_t m = mask(x, y, v);
+        IO::Write(o, m);
+        IO::Write(o + tile.planeDistance, m);
+        IO::Write(o + 2 * static_cast<ptrdiff_t>(tile.planeDistance), m);
+        rows.Advance();
+      }
     }
-  }
-  return kTavStatusDone;
+  });
+  return whole ? kTavStatusDone : 1;
 }
 
 // Copies the input's samples over rect to the output unchanged (a filter whose setting selects

@@ -42,6 +42,8 @@ class GrainRandom {
     return g;
   }
   int32_t Next() { return tav::position::Dither::Bits15(m_state.Step()); }
+  // As far as `draws` calls of Next would move it.
+  void Skip(uint64_t draws) { m_state.Skip(draws); }
   uint32_t State() const { return m_state.state; }
 
  private:

@@ -470,3 +470,67 @@ TEST(BlurOnImages, UniformImagesStayUniformWhereverTheRectangleLies) {
 }
 
 }  // namespace
+
+namespace {
+
+// The real blur written out plainly, for 8-bit RGB: float products, float sums from t = -r up,
+// rows first, edges of the image repeated, truncation.
+std::vector<uint32_t> PlainRealBlur(TestImage& src, const tavRect& rect, double sigma) {
+  const tav::blur::RealKernel k = tav::blur::MakeRealKernel(sigma);
+  const int w = src.get()->width, h = src.get()->height;
+  auto cl = [](int v, int hi) { return v < 0 ? 0 : (v > hi ? hi : v); };
+  std::vector<uint32_t> out;
+  for (int p = 0; p < 3; ++p)
+    for (int y = rect.y; y < rect.y + rect.h; ++y)
+      for (int x = rect.x; x < rect.x + rect.w; ++x) {
+        float acc = 0.0f;
+        for (int t = -k.r; t <= k.r; ++t) {
+          const int yy = cl(y + t, h - 1);
+          float row = 0.0f;
+          for (int u = -k.r; u <= k.r; ++u) row = row + k.w(u) * float(src.Get(p, cl(x + u, w - 1), yy) << 8);
+          acc = acc + k.w(t) * row;
+        }
+        out.push_back(uint32_t(cl(int32_t(acc) >> 8, 255)));
+      }
+  return out;
+}
+
+}  // namespace
+
+// Rows too few for the threads split the columns instead; the sums of a block of outputs are
+// kept together. Neither changes a byte: every thread count and level writes what the plain
+// computation gives, over rectangles of widths around the blocks and of more rows than a chunk.
+TEST(RealBlurSplits, FewRowsAndAnyWidthMatchThePlainComputation) {
+  struct RestoreThreads {
+    ~RestoreThreads() { tav::SetThreadCount(0); }
+  } restore;
+  struct Case {
+    int32_t w, h;
+    tavRect rect;
+    double sigma;
+  };
+  const Case cases[] = {
+      {300, 40, {0, 0, 300, 40}, 3.0},    // columns split, two chunks of rows
+      {263, 9, {3, 1, 257, 7}, 1.3},      // a rest of one column after the blocks
+      {70, 33, {2, 0, 19, 33}, 6.0},      // narrower than the kernel
+      {517, 5, {0, 0, 517, 5}, 0.9},      // rows fewer than the kernel reaches
+  };
+  for (const Case& c : cases) {
+    TestImage src(c.w, c.h, RGB, 1);
+    src.Fill([&](int p, int x, int y) { return Pattern(p, x, y, 1); });
+    const std::vector<uint32_t> expected = PlainRealBlur(src, c.rect, c.sigma);
+    for (int32_t threads : {1, 3, 8, 16})
+      for (int32_t level : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << ", sigma " << c.sigma << ", " << threads
+                                        << " threads, level " << level);
+        tav::SetThreadCount(threads);
+        TestImage dst(c.w, c.h, RGB, 1);
+        ASSERT_EQ(BlurAt(Kind::Real, src.get(), dst.get(), c.rect, c.sigma, level), 0);
+        std::vector<uint32_t> got;
+        for (int p = 0; p < 3; ++p)
+          for (int y = c.rect.y; y < c.rect.y + c.rect.h; ++y)
+            for (int x = c.rect.x; x < c.rect.x + c.rect.w; ++x) got.push_back(dst.Get(p, x, y));
+        ASSERT_EQ(expected, got);
+      }
+  }
+}

@@ -67,6 +67,32 @@ TEST(PositionalFrame, DitherSequences) {
   EXPECT_EQ(n.state, 0xFFFFFFFEu);
 }
 
+// A band of rows starts its dither where the rows above it left it: Skip(n) lands where n steps
+// land, for counts around the powers of two its rounds take apart and beyond 32 bits.
+TEST(PositionalFrame, DitherSkipLandsWhereSteppingLands) {
+  const uint64_t counts[] = {0, 1, 2, 3, 7, 8, 255, 256, 1000, 65537};
+  for (const uint32_t seed : {0u, 12345u, 0xFFFFFFFEu}) {
+    Dither stepped{tavRect{0, 0, 1, 1}};
+    stepped.state = seed;
+    uint64_t done = 0;
+    for (const uint64_t n : counts) {
+      while (done < n) {
+        stepped.Step();
+        ++done;
+      }
+      Dither skipped{tavRect{0, 0, 1, 1}};
+      skipped.state = seed;
+      skipped.Skip(n);
+      EXPECT_EQ(stepped.state, skipped.state) << "seed " << seed << ", " << n << " steps";
+    }
+  }
+  // The state has period 2^32: a skip of 2^32 + 5 is one of 5.
+  Dither far{tavRect{0, 0, 1, 1}}, near{tavRect{0, 0, 1, 1}};
+  far.Skip((uint64_t(1) << 32) + 5);
+  near.Skip(5);
+  EXPECT_EQ(far.state, near.state);
+}
+
 TEST(PositionalFrame, GuardsForDegenerateSizes) {
   EXPECT_EQ(NonZero(0), 1);
   EXPECT_EQ(NonZero(-7), -7);
