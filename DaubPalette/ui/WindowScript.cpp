@@ -5,6 +5,7 @@
 
 #include <wx/app.h>
 #include <wx/image.h>
+#include <wx/utils.h>
 
 #include "BaseButton.h"
 #include "DaubTool.h"
@@ -74,7 +75,13 @@ BaseButton* DaubTool::ShowFilterButton(const wxString& label) {
     if (t >= section->tabCaptions.size()) continue;
     strip->SetSelection(int(t));
     Layout();
-    if (button->IsShownOnScreen()) return button;
+    // The page was hidden until now: its buttons get their display windows (which a press needs to
+    // hold the pointer) when the toolkit next runs.
+    for (int i = 0; i < 100 && button->IsShownOnScreen() && !button->GTKGetDrawingWindow(); ++i) {
+      wxTheApp->Yield(true);
+      wxMilliSleep(10);
+    }
+    if (button->IsShownOnScreen() && button->GTKGetDrawingWindow()) return button;
   }
   return nullptr;
 }

@@ -177,8 +177,8 @@ TEST_F(PaletteEndToEnd, TwoFiltersFromTheirButtonsPaintedAppliedAndDiscardedAndK
 }
 
 // The build's own plug-ins folder as a newcomer finds it: the section file the build wrote shows the
-// product's filters, so Foliage runs from its button (its dialog takes its default button), is
-// painted in and applied. The folder also holds the help page the dialog's Help button opens.
+// product's filters, so Foliage runs from its button (on a tab not shown at first; its dialog ends
+// with Brush), is painted in and applied. The folder also holds the help page the dialog's Help button opens.
 TEST_F(PaletteEndToEnd, TheBuiltSectionFileOffersEveryFilterAndFoliageRunsFromItsButton) {
   const std::string plugins = Env("TAV_PLUGINS_DIR");
   const std::string section = ReadText(plugins + "/lup3zurovivu.config");
@@ -199,7 +199,9 @@ TEST_F(PaletteEndToEnd, TheBuiltSectionFileOffersEveryFilterAndFoliageRunsFromIt
   const int x0 = 100, y0 = 80, x1 = 300, y1 = 240;
   std::ofstream(P("events.txt")) << "palette click Foliage\npaint " << x0 << " " << y0 << " " << x1 - x0 << " "
                                  << y1 - y0 << "\npalette click Apply\nsave " << P("applied.png") << "\n";
-  ASSERT_EQ(0, Host({"palette", coffee, "--show", "--events", P("events.txt"), "--plugins", plugins}, P("run.log")))
+  ASSERT_EQ(0, Host({"palette", coffee, "--show", "--events", P("events.txt"), "--plugins", plugins, "--answer",
+                     "button:Brush"},
+                    P("run.log")))
       << ReadText(P("run.log"));
   const std::string log = ReadText(P("run.log"));
   EXPECT_NE(std::string::npos, log.find("palette click Foliage -> state 2\n")) << log;
