@@ -15,6 +15,7 @@
 #include "PaletteDialogBase.h"
 #include "PaletteHostState.h"
 
+class BaseButton;
 class FoldPanel;
 class TextualButton;
 class wxBoxSizer;
@@ -97,6 +98,7 @@ class DaubTool : public DialogBase, public PaletteWindow {
   // label), "tab CAPTION", "geometry X Y WIDTH HEIGHT", "picture FILE" (the window as its own
   // painting draws it) or "state". The answer, or "error: ..." (WindowScript.cpp).
   std::string ScriptCommand(const std::string& line);
+  BaseButton* ShowFilterButton(const wxString& label);
 
   // For tests and the glue.
   int32_t GetState() const { return state; }

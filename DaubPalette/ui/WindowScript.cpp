@@ -8,6 +8,7 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
+#include <wx/utils.h>
 
 #include "BaseButton.h"
 #include "DaubTool.h"
@@ -100,6 +101,32 @@ std::string Handler(const std::string& line, void* context) {
 
 }  // namespace
 
+// A filter button of that label on a tab that is not shown: a person picks its tab first, as here.
+BaseButton* DaubTool::ShowFilterButton(const wxString& label) {
+  for (DPFilterButton* button : filterButtons) {
+    if (!button || button->GetLabel() != label) continue;
+    const auto ref = buttonRefs.find(button->GetId());
+    if (ref == buttonRefs.end() || ref->second.section < 0 || size_t(ref->second.section) >= sections.size()) continue;
+    const SectionRecord* section = sections[size_t(ref->second.section)];
+    auto* strip = dynamic_cast<NotebookPanelDP*>(section->tabStrip);
+    if (!strip) continue;
+    int32_t f = ref->second.filter;
+    size_t t = 0;
+    while (t < section->tabFilterCounts.size() && f >= section->tabFilterCounts[t]) f -= section->tabFilterCounts[t++];
+    if (t >= section->tabCaptions.size()) continue;
+    strip->SetSelection(int(t));
+    Layout();
+    // The page was hidden until now: its buttons get their display windows (which a press needs to
+    // hold the pointer) when the toolkit next runs.
+    for (int i = 0; i < 100 && button->IsShownOnScreen() && !button->GTKGetDrawingWindow(); ++i) {
+      wxTheApp->Yield(true);
+      wxMilliSleep(10);
+    }
+    if (button->IsShownOnScreen() && button->GTKGetDrawingWindow()) return button;
+  }
+  return nullptr;
+}
+
 void DaubTool::RegisterScriptCommands(bool on) {
   if (on)
     pl::test::PluginCommands::SetHandler(Handler, this);
@@ -120,6 +147,7 @@ std::string DaubTool::ScriptCommand(const std::string& line) {
     return "error: the palette was not shown and painted within 20 s";
   if (verb == "click" || verb == "right-click") {
     BaseButton* button = FindButton(this, arg);
+    if (!button) button = ShowFilterButton(arg);
     if (!button) return "error: no button \"" + rest + "\" is shown";
     if (!button->IsEnabled()) return "error: the button \"" + rest + "\" is disabled";
     Press(button, verb == "right-click");

@@ -1,5 +1,7 @@
 #include "ScriptedDialogs.h"
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,6 +11,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/dialog.h>
+#include <wx/graphics.h>
 #include <wx/image.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -227,16 +230,51 @@ class DialogRunner : public wxTimer {
 
 }  // namespace
 
+namespace {
+
+// The dialog's client area as its own painting draws it: the toolkit renders the window's widget
+// tree (every child through its paint handler) into our picture, so neither another window on the
+// screen nor a frame the display has not drawn yet can show in it. False when the toolkit has no
+// such rendering.
+bool PaintClientArea(wxDialog* dialog, wxBitmap* picture) {
+#ifdef __WXGTK3__
+  using DrawFn = void (*)(GtkWidget* widget, void* cairo);
+  static const DrawFn draw = reinterpret_cast<DrawFn>(dlsym(RTLD_DEFAULT, "gtk_widget_draw"));
+  GtkWidget* client = dialog->m_wxwindow ? dialog->m_wxwindow : dialog->m_widget;
+  if (!draw || !client) return false;
+  wxMemoryDC memory(*picture);
+  memory.SetBackground(wxBrush(dialog->GetBackgroundColour()));
+  memory.Clear();
+  wxGraphicsContext* context = memory.GetGraphicsContext();
+  void* cairo = context ? context->GetNativeContext() : nullptr;
+  if (!cairo) return false;
+  context->Flush();
+  draw(client, cairo);
+  context->Flush();
+  return true;
+#else
+  (void)dialog;
+  (void)picture;
+  return false;
+#endif
+}
+
+// What the screen shows of the client area: right only when nothing covers the dialog and the
+// display has drawn it.
+bool GrabClientArea(wxDialog* dialog, wxBitmap* picture) {
+  wxMemoryDC memory(*picture);
+  wxScreenDC screen;
+  const wxPoint at = dialog->ClientToScreen(wxPoint(0, 0));
+  return memory.Blit(0, 0, picture->GetWidth(), picture->GetHeight(), &screen, at.x, at.y);
+}
+
+}  // namespace
+
 bool WriteWindowPicture(wxDialog* dialog, const char* file) {
   const wxSize size = dialog->GetClientSize();
   if (size.x <= 0 || size.y <= 0) return false;
   wxBitmap picture(size.x, size.y, 24);
-  {
-    wxMemoryDC memory(picture);
-    wxScreenDC screen;
-    const wxPoint at = dialog->ClientToScreen(wxPoint(0, 0));
-    if (!memory.Blit(0, 0, size.x, size.y, &screen, at.x, at.y)) return false;
-  }
+  if (!PaintClientArea(dialog, &picture) && !GrabClientArea(dialog, &picture)) return false;
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   return picture.ConvertToImage().SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
 }

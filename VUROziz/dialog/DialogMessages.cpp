@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include <wx/config.h>
+#include <wx/log.h>
 #include <wx/tooltip.h>
 #include <wx/utils.h>
 #include <wx/window.h>
@@ -92,6 +93,8 @@ void OpenHelp(const wxString& pluginFolder) {
     return;
   }
   wxBusyCursor busy;
+  // Nothing is reported when no browser can be started: the toolkit's own error box stays quiet.
+  wxLogNull quiet;
   wxLaunchDefaultBrowser(url, wxBROWSER_NEW_WINDOW);
 }
 

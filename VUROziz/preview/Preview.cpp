@@ -587,7 +587,8 @@ void Preview::UpdateEffectiveTool(int64_t flags) {
         idle(m_tool);
       break;
   }
-  const wxPoint p = ScreenToClient(wxGetMousePosition());
+  // Before the dialog is on screen there is no pointer position to map (the toolkit complains).
+  const wxPoint p = IsShownOnScreen() ? ScreenToClient(wxGetMousePosition()) : wxPoint(-1, -1);
   const bool changed = tool != m_effectiveTool;
   m_effectiveTool = tool;
   if (m_hotObject) {
@@ -1709,7 +1710,7 @@ wxBitmap Preview::RenderToBitmap() {
 
 void Preview::PaintAll(wxDC& dc, const wxRegion& update) {
   // Overlays keep their hover look while a drag leaves the window.
-  const wxPoint mouse = ScreenToClient(wxGetMousePosition());
+  const wxPoint mouse = IsShownOnScreen() ? ScreenToClient(wxGetMousePosition()) : wxPoint(-1, -1);
   const wxSize client = GetClientSize();
   const bool pointerActive = wxRect(0, 0, client.x, client.y).Contains(mouse) || m_dragging;
   const wxRect D = m_geometry.GetDecorationRect();

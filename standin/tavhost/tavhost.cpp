@@ -52,6 +52,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitCancelled = 2;
 constexpr int kExitEntryError = 3;
 constexpr int kExitUsage = 4;
+constexpr int kExitNotApplied = 5;
 
 const char kUsage[] =
     "usage: tavhost COMMAND ...\n"
@@ -86,7 +87,9 @@ const char kUsage[] =
     "  --host-version N, --no-colour-services, --no-colour-space-suite, --colour-maths plain|standard,\n"
     "  --pick-colour R,G,B|cancel, --no-scripting, --smart-object (the target layer is a smart object)\n"
     "run and play with --show-dialog show the filter's dialog (play info 1) on the display, else on a\n"
-    "  private one; without --answer a person answers it, unless the display is private\n";
+    "  private one; without --answer a person answers it, unless the display is private\n"
+    "exit codes: 0 written, 2 cancelled, 3 the plug-in's error, 4 bad input, 5 the dialog ended with Brush\n"
+    "  or a separate layer, which only the palette carries out (nothing written)\n";
 
 // Messages can carry bytes from input files: control characters and bytes that are not UTF-8
 // are shown as \xHH so that they cannot drive the terminal or garble the line.
@@ -517,6 +520,24 @@ Descriptor ReadDescriptorFile(const std::string& path) {
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
+// A dialog that ends with Brush (5102) or a separate layer (5103) hands the work to the palette; this
+// editor has none in a run, so nothing was applied and saying "written" would be a lie.
+std::optional<int32_t> PaletteOnlyEnd(const std::optional<Descriptor>& result) {
+  if (!result) return std::nullopt;
+  const std::optional<int32_t> code = result->GetInteger(PL_KEY_DRES);
+  if (code && (*code == 5102 || *code == 5103)) return code;
+  return std::nullopt;
+}
+
+int ExitNotApplied(int32_t code) {
+  std::cerr << "tavhost: the dialog ended with " << code
+            << (code == 5102 ? " (Brush: paint the effect in)" : " (apply the effect to a separate layer)")
+            << ", which only the palette carries out, so nothing was applied and no file was written; choose "
+               "\"apply the filtered effect to the current layer\" in the dialog's Settings to have OK write the "
+               "image, or run the filter through the palette: tavhost palette IN --show\n";
+  return kExitNotApplied;
+}
+
 int ExitFor(int16_t status) {
   if (status == 0) return kExitOk;
   if (status == kPlErrUserCancelled) {
@@ -671,6 +692,9 @@ int RunPlugin(const Options& o) {
     handles.Dispose(outcome.resultDescriptor);
   }
   for (const std::string& p : outcome.balanceProblems) std::cerr << "tavhost: warning: " << Printable(p) << "\n";
+  if (outcome.status == 0 && !about) {
+    if (const std::optional<int32_t> code = PaletteOnlyEnd(result)) return ExitNotApplied(*code);
+  }
 
   // Every output is written to its temporary first; they are renamed together only when all were
   // written (a failure leaves every target as it was).

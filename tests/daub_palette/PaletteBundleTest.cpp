@@ -147,6 +147,7 @@ std::string PluginsWithFoliageSection(const std::string& dir) {
   const fs::path root = fs::path(dir) / "plugins";
   fs::create_directories(root);
   for (const auto& e : fs::directory_iterator(PluginsDir())) {
+    if (e.path().extension() == ".config") continue;  // only this test's own section
     if (e.path().filename() == "DaubKit") fs::copy(e.path(), root / "DaubKit", fs::copy_options::recursive);
     else fs::create_symlink(e.path(), root / e.path().filename());
   }

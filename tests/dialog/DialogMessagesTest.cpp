@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <wx/fileconf.h>
 #include <wx/frame.h>
+#include <wx/log.h>
 #include <wx/sstream.h>
 
 #include "DialogMessages.h"
@@ -118,6 +120,34 @@ TEST(Help, UrlPointsAtTheHelpFolderWithSpacesEscaped) {
   SetBrowserFunction(nullptr);
   ASSERT_EQ(1u, opened.size());
   EXPECT_EQ("file:///x%20y/Help/index.html", opened[0]);
+}
+
+// Counts what reaches the log (an error there becomes a box in a real program).
+class CountingLog : public wxLog {
+ public:
+  int count = 0;
+
+ protected:
+  void DoLogRecord(wxLogLevel, const wxString&, const wxLogRecordInfo&) override { ++count; }
+};
+
+TEST(Help, NoBrowserToStartReportsNothing) {
+  // No program on the path, no browser named: the page cannot be opened.
+  const char* path = std::getenv("PATH");
+  const std::string savedPath = path ? path : "";
+  const char* browser = std::getenv("BROWSER");
+  const std::string savedBrowser = browser ? browser : "";
+  setenv("PATH", "/nonexistent", 1);
+  unsetenv("BROWSER");
+  auto* counting = new CountingLog;
+  wxLog* previous = wxLog::SetActiveTarget(counting);
+  OpenHelp("/nonexistent/plugins");
+  wxLog::FlushActive();
+  wxLog::SetActiveTarget(previous);
+  setenv("PATH", savedPath.c_str(), 1);
+  if (browser) setenv("BROWSER", savedBrowser.c_str(), 1);
+  EXPECT_EQ(0, counting->count);
+  delete counting;
 }
 
 TEST(EnterKey, ActsAsTheOkButtonOfTheDialog) {

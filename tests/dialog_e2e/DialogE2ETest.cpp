@@ -34,10 +34,11 @@ class DialogEndToEnd : public ::testing::Test {
     char d[] = "/tmp/dialog_e2e_XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(d));
     dir = d;
-    // A fresh user: OK applies to the layer itself ("Layer" 0), so the image is written.
+    // A user who chose in Settings to apply to the current layer ("Layer" 0): OK writes the image.
     mkdir((dir + "/config").c_str(), 0700);
-    std::ofstream(dir + "/config/com.tavsoftware.lup3zurovivu.prefs") << "Layer=0\n";
+    if (!FreshUser()) std::ofstream(dir + "/config/com.tavsoftware.lup3zurovivu.prefs") << "Layer=0\n";
   }
+  virtual bool FreshUser() const { return false; }
   void TearDown() override {
     if (!HasFailure()) std::system(("rm -rf " + dir).c_str());
   }
@@ -122,6 +123,35 @@ TEST_F(DialogEndToEnd, CancelLeavesTheImageAndTheStoredParametersUntouched) {
   // The run block records the last run's code; the parameters are those stored before.
   auto parameters = [](const std::string& dump) { return dump.substr(dump.find("parameters:")); };
   EXPECT_EQ(parameters(before.out), parameters(after.out));
+}
+
+// A fresh user has no preferences: OK ends the dialog with 5103 (a separate layer) and Brush with
+// 5102, which only the palette carries out. The run says so, fails and writes no file at all.
+class FreshUserDialog : public DialogEndToEnd {
+ protected:
+  bool FreshUser() const override { return true; }
+};
+
+TEST_F(FreshUserDialog, OkOrBrushWithoutThePaletteFailsAndWritesNothing) {
+  const struct {
+    const char* answer;
+    const char* code;
+  } cases[] = {{"click:OK@50%x50%", "5103"}, {"click:Brush@50%x50%", "5102"}};
+  for (const auto& c : cases) {
+    const Result r = Host({"run", photo, P("out.png"), "--filter", "lup3::Foliage", "--show-dialog", "--answer", c.answer,
+                           "--save-descriptor", P("out.desc"), "--state", P("state"), "--record", P("record.txt")});
+    EXPECT_EQ(5, r.code) << c.answer << "\n" << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("did not end the dialog")) << r.err;
+    // One line: what happened, the Settings choice and the palette.
+    const size_t line = r.err.find(std::string("the dialog ended with ") + c.code);
+    ASSERT_NE(std::string::npos, line) << r.err;
+    const std::string said = r.err.substr(line, r.err.find('\n', line) - line);
+    for (const char* part : {"nothing was applied", "apply the filtered effect to the current layer", "tavhost palette"})
+      EXPECT_NE(std::string::npos, said.find(part)) << part << "\n" << said;
+    struct stat st;
+    for (const char* file : {"out.png", "out.desc", "state", "record.txt"})
+      EXPECT_NE(0, stat(P(file).c_str(), &st)) << file << " was written for " << c.answer;
+  }
 }
 
 // The descriptor's parameter texts, in order (the selected filter's text left out).

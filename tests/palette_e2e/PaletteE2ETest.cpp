@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,7 +51,8 @@ class PaletteEndToEnd : public ::testing::Test {
     const fs::path plugins = fs::path(dir) / "plugins";
     fs::create_directories(plugins);
     for (const auto& e : fs::directory_iterator(Env("TAV_PLUGINS_DIR"))) {
-      if (e.path().filename() == "DaubKit") fs::copy(e.path(), plugins / "DaubKit", fs::copy_options::recursive);
+      if (e.path().extension() == ".config") continue;  // only this test's own section
+    if (e.path().filename() == "DaubKit") fs::copy(e.path(), plugins / "DaubKit", fs::copy_options::recursive);
       else fs::create_symlink(e.path(), plugins / e.path().filename());
     }
     std::ofstream(plugins / "lumen.config")
@@ -171,6 +174,44 @@ TEST_F(PaletteEndToEnd, TwoFiltersFromTheirButtonsPaintedAppliedAndDiscardedAndK
             second.find("palette state -> state 0 section 0 filter 0 favourites Vignette,Foliage geometry "
                         "300,200,260,520\n"))
       << second;
+}
+
+// The build's own plug-ins folder as a newcomer finds it: the section file the build wrote shows the
+// product's filters, so Foliage runs from its button (on a tab not shown at first; its dialog ends
+// with Brush), is painted in and applied. The folder also holds the help page the dialog's Help button opens.
+TEST_F(PaletteEndToEnd, TheBuiltSectionFileOffersEveryFilterAndFoliageRunsFromItsButton) {
+  const std::string plugins = Env("TAV_PLUGINS_DIR");
+  const std::string section = ReadText(plugins + "/lup3zurovivu.config");
+  std::set<std::string> ids;
+  const std::regex selected("<string>(lup3::[A-Za-z]+)</string>");
+  for (std::sregex_iterator i(section.begin(), section.end(), selected), end; i != end; ++i) ids.insert((*i)[1].str());
+  EXPECT_EQ(52u, ids.size()) << section;  // every filter of the product
+  EXPECT_NE(std::string::npos, section.find("<tabcaption>Favorites</tabcaption>\n      </tab>\n    </twirler>"))
+      << "the favourites tab comes last";
+  const std::string help = ReadText(plugins + "/Help/index.html");
+  for (const char* text : {"<h3>Landscape</h3>", "<li>Foliage</li>", "<li>Film Grain</li>", "Settings"})
+    EXPECT_NE(std::string::npos, help.find(text)) << text;
+
+  const std::string coffee = Env("TAV_SOURCE_DIR") + "/resources/samples/coffee.png";
+  ASSERT_EQ(0, Host({"run", coffee, P("foliage.png"), "--filter", "lup3::Foliage", "--plugins", plugins},
+                    P("reference.txt")))
+      << ReadText(P("reference.txt"));
+  const int x0 = 100, y0 = 80, x1 = 300, y1 = 240;
+  std::ofstream(P("events.txt")) << "palette click Foliage\npaint " << x0 << " " << y0 << " " << x1 - x0 << " "
+                                 << y1 - y0 << "\npalette click Apply\nsave " << P("applied.png") << "\n";
+  ASSERT_EQ(0, Host({"palette", coffee, "--show", "--events", P("events.txt"), "--plugins", plugins, "--answer",
+                     "button:Brush"},
+                    P("run.log")))
+      << ReadText(P("run.log"));
+  const std::string log = ReadText(P("run.log"));
+  EXPECT_NE(std::string::npos, log.find("palette click Foliage -> state 2\n")) << log;
+  EXPECT_NE(std::string::npos, log.find("palette click Apply -> state 0\n")) << log;
+  const Image original = ReadImageFile(coffee).layer;
+  const Image foliage = ReadImageFile(P("foliage.png")).layer;
+  const Image applied = ReadImageFile(P("applied.png")).layer;
+  ASSERT_GT(Differences(original, foliage, x0, y0, x1, y1, true), 1000u);
+  EXPECT_EQ(0u, Differences(applied, foliage, x0, y0, x1, y1, true));
+  EXPECT_EQ(0u, Differences(applied, original, x0, y0, x1, y1, false));
 }
 
 }  // namespace
