@@ -11,6 +11,7 @@
 #include "KitArtData.h"
 #include "Localizer/Localizer.h"
 #include "TextCtrl.h"
+#include "TextWrap.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ MessageDialog::MessageDialog(wxWindow* parent, const wxString& title, const wxSt
   Layout();
   // Wrap at the width the first layout gave the message, then fit around the result.
   const int wrapWidth = content->GetSize().x - 34 - (style == 6 ? 0 : iconW + 17);
-  if (wrapWidth > 0) messageText->Wrap(wrapWidth);
+  if (wrapWidth > 0) GUI_Common::WrapLabel(messageText, wrapWidth);
   GetSizer()->Fit(this);
   Centre(wxBOTH);
   if (textField) textField->SetFocus();
