@@ -1027,6 +1027,7 @@ TEST_F(PaletteWindowTest, FitsTheScreenInEveryLanguageAndCloses) {
     EXPECT_TRUE(across(hint)) << code << " hint";
     for (const wxString& line : wxSplit(hint->GetLabel(), '\n', 0))
       EXPECT_LE(hint->GetTextExtent(line).x, hint->GetClientSize().x) << code << " " << line.utf8_string();
+    if (code == "de:de" || code == "ja:jp") Shot(window, "palette_painting_" + code.substr(0, 2));
     Press(window->GetToolButton(daub::kIdApply));
     wxCommandEvent close(wxEVT_COMMAND_BUTTON_CLICKED, wxID_CANCEL);
     window->GetEventHandler()->ProcessEvent(close);
