@@ -11,6 +11,7 @@
 #include "KitArtData.h"
 #include "Localizer/Localizer.h"
 #include "TextCtrl.h"
+#include "TextWrap.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ MessageDialog::MessageDialog(wxWindow* parent, const wxString& title, const wxSt
   // Wrap at the width the first layout gave the whole content row (margins and icon gap included),
   // then fit: the box grows by those to hold the wrapped lines.
   const int wrapWidth = content->GetSize().x;
-  if (wrapWidth > 0) messageText->Wrap(wrapWidth);
+  if (wrapWidth > 0) GUI_Common::WrapLabel(messageText, wrapWidth);
   GetSizer()->Fit(this);
   Centre(wxBOTH);
   if (textField) textField->SetFocus();

@@ -87,7 +87,7 @@ void ScrollPanel::LayoutChildren() {
   if (!m_content) return;
   const wxSize sz = GetSize();
   const int fh = m_footer ? GetFooterMinSize().y : 0;
-  const int vh = sz.y - fh;
+  const int vh = std::max(0, sz.y - fh);
   const int ch = GetContentMinSize().y;
   if (!IsScrollBarShown()) {
     const int h = m_fitContent ? vh : ch;
@@ -96,7 +96,9 @@ void ScrollPanel::LayoutChildren() {
   } else {
     const int bw = m_scrollBar->GetMinSize().x;
     const int h = m_fitContent ? vh : std::min(vh, ch);
-    m_content->SetSize(-1, -1, sz.x - bw, h, 0);
+    // Before the first sizing the panel is narrower than its bar: the content gets no width then,
+    // never a negative one.
+    m_content->SetSize(-1, -1, std::max(0, sz.x - bw), h, 0);
     if (m_footer) m_footer->SetSize(0, h, sz.x, fh);
     m_scrollBar->SetSize(sz.x - bw, 0, bw, vh);
   }

@@ -9,6 +9,7 @@
 #include "Localizer/Localizer.h"
 #include "PaletteArtData.h"
 #include "PaletteTexts.h"
+#include "TextWrap.h"
 #include "TextualButton.h"
 
 namespace daub {
@@ -89,7 +90,7 @@ void AboutBox::CreateLayout() {
   auto* label = new wxStaticText(this, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
   label->SetForegroundColour(wxColour(140, 140, 138));
   label->SetFont(textFont);
-  label->Wrap(400);
+  GUI_Common::WrapLabel(label, 400);
   label->SetMinSize(wxSize(400, label->GetBestSize().y));
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   buttons->Add(45, 0, 1);

@@ -23,6 +23,7 @@
 #include "PaletteTexts.h"
 #include "ScrollBar.h"
 #include "SizeButton.h"
+#include "TextWrap.h"
 #include "TextualButton.h"
 #include "TitleBarButton.h"
 #include "AboutBox.h"
@@ -348,7 +349,7 @@ void DaubTool::UpdateHint() {
   auto pass = [this] {
     hintLabel->SetLabel(hintText);
     const int w = hintLabel->GetClientSize().x;
-    if (w > 0) hintLabel->Wrap(w);
+    if (w > 0) GUI_Common::WrapLabel(hintLabel, w);
     // The label does not resize itself: its sizer must ask for the wrapped text's height.
     hintLabel->InvalidateBestSize();
     hintLabel->SetMinSize(wxSize(-1, hintLabel->GetBestSize().y));

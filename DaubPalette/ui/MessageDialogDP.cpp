@@ -9,6 +9,7 @@
 #include "Localizer/Localizer.h"
 #include "Separator.h"
 #include "TextualButton.h"
+#include "TextWrap.h"
 
 namespace daub {
 
@@ -55,7 +56,7 @@ void MessageDialogDP::Build(wxWindow* parent, const wxString& message) {
   Layout();
   // Wrapped to the width the first layout gave the text, then fitted around the result.
   const int wrapWidth = messageText->GetSize().x;
-  if (wrapWidth > 0) messageText->Wrap(wrapWidth);
+  if (wrapWidth > 0) GUI_Common::WrapLabel(messageText, wrapWidth);
   GetSizer()->Fit(this);
   Centre(wxBOTH);
   SetDefaultItem(ok);

@@ -9,6 +9,7 @@
 #include "IconicButton.h"
 #include "Localizer/Localizer.h"
 #include "ShadowLabel.h"
+#include "TextWrap.h"
 #include "XMLUIBuilder.h"
 
 // ---- filter panel ----
@@ -34,7 +35,7 @@ wxWindow* VUROzizFilterDialog::MakeFailurePanel(const wxString& filterId, const 
   if (!detail.empty()) text << "\n" << detail;
   auto* label = new wxStaticText(panel, wxID_ANY, text);
   label->SetForegroundColour(wxColour(193, 193, 193));
-  label->Wrap(200);
+  GUI_Common::WrapLabel(label, 200);
   auto* s = new wxBoxSizer(wxVERTICAL);
   s->Add(label, 0, wxALL, 10);
   panel->SetSizer(s);

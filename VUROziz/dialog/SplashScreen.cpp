@@ -8,6 +8,7 @@
 
 #include "Localizer/Localizer.h"
 #include "Separator.h"
+#include "TextWrap.h"
 #include "TextualButton.h"
 
 namespace {
@@ -82,7 +83,7 @@ SplashScreen::SplashScreen(wxWindow* parent, const wxBitmap* left, const wxBitma
   text->SetFont(textFont);
   text->SetLabel(mainText);
   if (textWidth > 0) {
-    text->Wrap(textWidth);
+    GUI_Common::WrapLabel(text, textWidth);
     text->SetMinSize(wxSize(textWidth, text->GetBestSize().y));
   }
 

@@ -19,6 +19,7 @@
 
 #include "DynamicParametersHostIPM.h"
 #include "Localizer/Localizer.h"
+#include "TextWrap.h"
 #include "XMLUIElements.h"
 
 namespace xmlui {
@@ -359,7 +360,7 @@ wxPanel* VUROzizXMLBuilder::Build(wxWindow* parent, long filterIndex, const wxSt
     auto* text = new wxStaticText(panel, wxID_ANY, Localizer::TranslateString(kUnreadableKey), wxDefaultPosition,
                                   wxDefaultSize, 0, "DescriptionError");
     text->SetForegroundColour(wxColour(154, 154, 154));
-    text->Wrap(220);
+    GUI_Common::WrapLabel(text, 220);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(22, 0, 0);
     sizer->Add(text, 1, wxTOP | wxBOTTOM, 12);

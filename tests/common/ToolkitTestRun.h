@@ -27,6 +27,17 @@ inline void FailOnToolkitAssert(const wxString& file, int line, const wxString& 
                 << ":" << line << "): " << msg.utf8_str();
 }
 
+// The region codes of the languages the product carries.
+inline const char* const kRegionCodes[] = {"de:de", "en:us", "es:es", "fr:fr", "it:it", "ja:jp", "ko:kr"};
+
+// Replaces the localiser by one for the region code ("de:de") with the built-in tables named.
+inline void UseLanguage(const std::string& code, std::initializer_list<const char*> tables) {
+  Localizer::Destroy();
+  Localizer::Create(code.substr(0, 2), code.substr(3, 2), true);
+  for (const char* table : tables)
+    Localizer::LoadText(std::string(tav::BuiltInLocalizationText(table)), std::string("@") + table);
+}
+
 // `suite` names the tests in the message when there is no display; setUp runs once the toolkit
 // and the texts are ready, tearDown after the tests, before the toolkit ends.
 inline int RunToolkitTests(int argc, char** argv, const char* suite, std::initializer_list<const char*> tables,

@@ -21,6 +21,7 @@
 #include "../gui_kit/KitTestSupport.h"
 #include "AboutBox.h"
 #include "BaseButton.h"
+#include "BuiltInLocalization.h"
 #include "DaubTool.h"
 #include "FilterBtnPanel.h"
 #include "FoldPanel.h"
@@ -991,4 +992,49 @@ TEST_F(PaletteUi, AboutBoxEndsWithEscapeOrClose) {
   ASSERT_EQ(2u, opened.size());
   EXPECT_TRUE(opened[0].EndsWith("/daubtool.php?lc=" + Localizer::GetLocaleTag() + "&version=2.006&os=mac"));
   EXPECT_NE(wxNOT_FOUND, opened[1].Find("get=home&lc="));
+}
+
+// In every language the palette, painting, fits the screen with its buttons inside it, its hint
+// wraps within the window (Japanese has no blanks to break at) and Close hides it.
+TEST_F(PaletteWindowTest, FitsTheScreenInEveryLanguageAndCloses) {
+  const char* const codes[] = {"de:de", "en:us", "es:es", "fr:fr", "it:it", "ja:jp", "ko:kr"};
+  for (const std::string code : codes) {
+    Localizer::Destroy();
+    Localizer::CreateWithTag(code.substr(0, 2), code.substr(3, 2), code.substr(3, 2), true);
+    Localizer::LoadText(daub::BuiltInDaubKitTable(), "@DaubKit");
+    Localizer::LoadText(std::string(tav::BuiltInLocalizationText("CommonCtrl")), "@CommonCtrl");
+    owned.clear();
+    owned.push_back(MakeSection("Tone", "com.test.tone", {{"Tone", 4}}, "T"));
+    Build();
+    window->Show();
+    Pump();
+    window->SelectFilterButton(0);
+    Pump();
+    ASSERT_EQ(daub::kStatePainting, window->GetState()) << code;
+    const wxRect screen(0, 0, 1280, 1024);
+    EXPECT_TRUE(screen.Contains(wxRect(wxPoint(0, 0), window->GetSize()))) << code;
+    // Across the window: the tools and the hint lie within its width (the fold panel scrolls them
+    // into view from below).
+    auto across = [&](wxWindow* w) {
+      int x = 0;
+      for (wxWindow* p = w; p && p != window; p = p->GetParent()) x += p->GetPosition().x;
+      return x >= 0 && x + w->GetSize().x <= window->GetClientSize().x;
+    };
+    for (int id = daub::kIdPaint; id <= daub::kIdApply; ++id)
+      EXPECT_TRUE(across(window->GetToolButton(id))) << code << " tool " << id;
+    wxStaticText* hint = window->GetHintLabel();
+    EXPECT_EQ(Localizer::Translate("@DaubKit.Hints.Brush"), window->GetHintText()) << code;
+    EXPECT_TRUE(across(hint)) << code << " hint";
+    for (const wxString& line : wxSplit(hint->GetLabel(), '\n', 0))
+      EXPECT_LE(hint->GetTextExtent(line).x, hint->GetClientSize().x) << code << " " << line.utf8_string();
+    if (code == "de:de" || code == "ja:jp") Shot(window, "palette_painting_" + code.substr(0, 2));
+    Press(window->GetToolButton(daub::kIdApply));
+    wxCommandEvent close(wxEVT_COMMAND_BUTTON_CLICKED, wxID_CANCEL);
+    window->GetEventHandler()->ProcessEvent(close);
+    Pump();
+    EXPECT_FALSE(window->IsShown()) << code;
+    window->DestroyNow();
+    window = nullptr;
+    Pump();
+  }
 }

@@ -88,16 +88,58 @@ TEST_F(LocalizerTest, LookupTable) {
     EXPECT_EQ(Localizer::TranslateString("@VUROziz.DialogButtons.ok.Label"), "OK");
 }
 
-TEST_F(LocalizerTest, OtherLanguagesHaveNoFallback) {
+TEST_F(LocalizerTest, OtherLanguagesFallBackToEnglish) {
     CreateAndLoad("DE", "De");
     EXPECT_EQ(Localizer::GetLanguage(), "de");
     EXPECT_EQ(Localizer::GetRegion(), "de");
     EXPECT_EQ(T("@VUROziz.DialogButtons.OK.Label"), "OK-de");
-    EXPECT_EQ(T("@VUROziz.Lines"), "@VUROziz.Lines");
+    EXPECT_EQ(T("@VUROziz.Lines"), "one\ntwo");  // no German text: the English one, line break made
+    EXPECT_EQ(T("@VUROziz.NoKorean"), "Deutsch");
+    EXPECT_EQ(T("@VUROziz.Hidden.Inner"), "inner");  // only a German text of Hidden would hide it
+    EXPECT_EQ(T("@VUROziz.Empty"), "@VUROziz.Empty");                // no text anywhere
+    EXPECT_EQ(T("@VUROziz.Missing"), "@VUROziz.Missing");
     Localizer::Destroy();
 
     CreateAndLoad("ko", "kr");
-    EXPECT_EQ(T("@VUROziz.NoKorean"), "@VUROziz.NoKorean");
+    EXPECT_EQ(T("@VUROziz.NoKorean"), "English");
+}
+
+TEST_F(LocalizerTest, PartialAndDamagedTablesFallBackKeyByKey) {
+    Localizer::Create("ja", "jp", true);
+    // A file beside the bundle comes first: an English-only key in it, an empty Japanese text, and a
+    // key whose Japanese text is given before its English one.
+    Localizer::LoadText(std::string(R"(<localization>
+      <key name="A"><language regioncode="en:us">file A</language></key>
+      <key name="B"><language regioncode="ja:jp"></language><language regioncode="en:us">file B</language></key>
+      <key name="C"><language regioncode="ja:jp">ファイルC</language><language regioncode="en:us">file C</language></key>
+    </localization>)"),
+                        std::string("@T"));
+    // A damaged (truncated) file adds nothing at all.
+    testing::internal::CaptureStderr();
+    Localizer::LoadText(std::string("<localization><key name=\"D\"><language regioncode=\"ja:jp\">壊"), std::string("@T"));
+    testing::internal::GetCapturedStderr();
+    // The built-in document then fills what is missing.
+    Localizer::LoadText(std::string(R"(<localization>
+      <key name="A"><language regioncode="en:us">built-in A</language><language regioncode="ja:jp">内蔵A</language></key>
+      <key name="D"><language regioncode="en:us">built-in D</language></key>
+      <key name="E"><language regioncode="ja:jp">内蔵E</language></key>
+    </localization>)"),
+                        std::string("@T"));
+    struct Case {
+        const char* key;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"@T.A", "内蔵A"},      // a Japanese text wins over an English one loaded earlier
+        {"@T.B", "file B"},     // an empty Japanese text counts as none
+        {"@T.C", "ファイルC"},
+        {"@T.D", "built-in D"},  // nothing from the damaged file; English from the built-in one
+        {"@T.E", "内蔵E"},
+        {"@T.F", "@T.F"},       // a key that no table has stays visible as itself
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(T(c.key), c.text) << c.key;
+    }
 }
 
 TEST_F(LocalizerTest, WithoutALocaliserTheLastComponentComesBack) {

@@ -40,6 +40,7 @@
 #include "VUROzizApp.h"
 #include "VUROzizDialog.h"
 #include "DialogStart.h"
+#include "ToolkitTestRun.h"
 #include "standin/engine/host.h"
 #include "standin/handles.h"
 
@@ -747,4 +748,33 @@ TEST_F(MainDialog, RestoredControlPointsAnnounceTheLastPointMadeOrNothing) {
       EXPECT_EQ(expected, events.objects) << c.lastType;
     });
   }
+}
+
+// In every language the dialog fits a 1280 x 1024 screen with its buttons inside it, and OK works.
+TEST_F(MainDialog, FitsTheScreenInEveryLanguageAndOkEndsIt) {
+  const wxRect screen(0, 0, 1280, 1024);
+  for (const char* code : tavtest::kRegionCodes) {
+    tavtest::UseLanguage(code, {"VUROziz", "CommonCtrl"});
+    InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+      wxConfigBase::Get()->Write("Layer", 0L);
+      VUROzizDialog dialog(nullptr, &store, record, &registry);
+      const int end = RunModal(dialog, [&] {
+        const wxSize minimum = dialog.GetSizer()->GetMinSize() + (dialog.GetSize() - dialog.GetClientSize());
+        EXPECT_LE(minimum.x, screen.width) << code;
+        EXPECT_LE(minimum.y, screen.height) << code;
+        EXPECT_TRUE(screen.Contains(dialog.GetRect())) << code << " " << dialog.GetSize().x << " x "
+                                                       << dialog.GetSize().y;
+        const wxRect client(dialog.ClientToScreen(wxPoint(0, 0)), dialog.GetClientSize());
+        for (int id : {5100, 5101, 5102}) {
+          wxWindow* button = wxWindow::FindWindowById(id, &dialog);
+          ASSERT_NE(nullptr, button) << code << " " << id;
+          EXPECT_TRUE(client.Contains(wxRect(button->GetScreenPosition(), button->GetSize()))) << code << " button "
+                                                                                               << id;
+        }
+        Click(dialog, 5100);
+      });
+      EXPECT_EQ(5100, end) << code;
+    });
+  }
+  tavtest::UseLanguage("en:us", {"VUROziz", "CommonCtrl"});
 }

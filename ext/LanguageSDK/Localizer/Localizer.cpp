@@ -314,7 +314,9 @@ void Localizer::AddKeys(const GUI_Common::DOMNode* node, const std::string& path
     } else {
         return;
     }
+    static const std::string kEnglish = "en:us";
     const std::string wanted = mLanguage + ":" + mRegion;
+    bool matched = false;
     for (const GUI_Common::DOMNode* child : *element->getChildren()) {
         if (child->getNodeType() != GUI_Common::DOMNode::kElementNode) {
             continue;
@@ -322,11 +324,17 @@ void Localizer::AddKeys(const GUI_Common::DOMNode* node, const std::string& path
         const auto* childElement = static_cast<const GUI_Common::DOMElement*>(child);
         const std::string name = childElement->getName();
         if (name == "key") {
-            AddKeys(childElement, nodePath);
+            if (!matched) {
+                AddKeys(childElement, nodePath);
+            }
         } else if (name == "language" && childElement->hasAttribute("regioncode")) {
-            if (LowerAscii(childElement->getAttribute("regioncode")) == wanted) {
+            const std::string code = LowerAscii(childElement->getAttribute("regioncode"));
+            if (code == wanted && !matched) {
                 mEntries.emplace(LowerAscii(nodePath), childElement->getText());  // never replaces
-                return;
+                // Nested keys after the match are not read; an English text after it still is.
+                matched = true;
+            } else if (code == kEnglish && code != wanted) {
+                mEnglish.emplace(LowerAscii(nodePath), childElement->getText());
             }
         }
     }
@@ -340,9 +348,16 @@ std::string Localizer::TranslateKey(const std::string& key) const {
     if (key.size() > 1 && key[1] == '\'') {
         result = TranslateCompound(key);
     } else {
-        auto it = mEntries.find(LowerAscii(key));
+        const std::string path = LowerAscii(key);
+        auto it = mEntries.find(path);
         if (it != mEntries.end()) {
             result = it->second;
+        }
+        if (result.empty()) {
+            auto english = mEnglish.find(path);
+            if (english != mEnglish.end()) {
+                result = english->second;
+            }
         }
     }
     if (result.empty()) {

@@ -80,6 +80,9 @@ private:
     std::string mRegion;
     int32_t mMetricUnits;
     std::map<std::string, std::string> mEntries;
+    // English ("en:us") texts of the loaded tables, kept when the localiser speaks another
+    // language: a key without a text of its own shows the English one rather than the raw key.
+    std::map<std::string, std::string> mEnglish;
 
     static Localizer* sInstance;
 };
