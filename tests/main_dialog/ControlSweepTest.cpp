@@ -106,29 +106,9 @@ void Collect(wxWindow* root, std::vector<T*>* out) {
   }
 }
 
-// Shows the dialog modally and runs act inside its loop once the first preview jobs are done;
-// answers the end code (-1 when act left the dialog open for 20 s).
+// The sweep's steps take longer than a click: 20 s after act before the dialog is cancelled.
 int RunModal(VUROzizDialog& dialog, const std::function<void()>& act) {
-  const auto start = std::chrono::steady_clock::now();
-  std::chrono::steady_clock::time_point acted;
-  bool done = false;
-  wxTimer timer;
-  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    if (!dialog.IsModal()) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (!done) {
-      if (dialog.GetThreadManager()->IsBusy() && now - start < std::chrono::seconds(10)) return;
-      done = true;
-      acted = now;
-      act();
-    } else if (now - acted > std::chrono::seconds(20)) {
-      dialog.EndModal(-1);
-    }
-  });
-  timer.Start(20);
-  const int code = dialog.ShowModal();
-  timer.Stop();
-  return code;
+  return dialogtest::RunModal(dialog, act, std::chrono::seconds(20));
 }
 
 void Pump() {

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+
+#include <wx/timer.h>
 
 #include "DynamicParametersHostIPM.h"
 #include "FilterGeometry.h"
@@ -14,6 +17,7 @@
 #include "IPMFilterRegistry.h"
 #include "standin/engine/host.h"
 #include "standin/handles.h"
+#include "VUROzizDialog.h"
 
 namespace dialogtest {
 
@@ -61,6 +65,34 @@ inline void InStart(const standin::Document& document, const StartBody& body,
     EXPECT_EQ(0, host.LiveActionObjects());
     *seen = nullptr;
   }
+}
+
+// Shows the dialog modally; once its preview jobs are done (or 10 s have passed), runs act inside
+// its loop and answers the end code. A dialog still open closeAfter after act is cancelled (-1), so
+// that no test hangs. A timer polls, so that the dialog's queued events (the jobs' completions) are
+// handled between its ticks, never inside one.
+inline int RunModal(VUROzizDialog& dialog, const std::function<void()>& act,
+                    std::chrono::seconds closeAfter = std::chrono::seconds(10)) {
+  const auto start = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point acted;
+  bool done = false;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!dialog.IsModal()) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!done) {
+      if (dialog.GetThreadManager()->IsBusy() && now - start < std::chrono::seconds(10)) return;
+      done = true;
+      acted = now;
+      act();
+    } else if (now - acted > closeAfter) {
+      dialog.EndModal(-1);
+    }
+  });
+  timer.Start(20);
+  const int code = dialog.ShowModal();
+  timer.Stop();
+  return code;
 }
 
 }  // namespace dialogtest

@@ -97,31 +97,8 @@ class MainDialog : public ::testing::Test {
     dialogtest::InStart(document ? *document : Sample(), body, knobs, seen);
   }
 
-  // Shows the dialog modally; once its preview jobs are done, runs act inside its loop and answers
-  // the end code. A dialog still open 10 s after act is cancelled (-1), so that no test hangs.
-  // A timer polls, so that the dialog's queued events (the jobs' completions) are handled between
-  // its ticks, never inside one.
   static int RunModal(VUROzizDialog& dialog, const std::function<void()>& act) {
-    const auto start = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::time_point acted;
-    bool done = false;
-    wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-      if (!dialog.IsModal()) return;
-      const auto now = std::chrono::steady_clock::now();
-      if (!done) {
-        if (dialog.GetThreadManager()->IsBusy() && now - start < std::chrono::seconds(10)) return;
-        done = true;
-        acted = now;
-        act();
-      } else if (now - acted > std::chrono::seconds(10)) {
-        dialog.EndModal(-1);
-      }
-    });
-    timer.Start(20);
-    const int code = dialog.ShowModal();
-    timer.Stop();
-    return code;
+    return dialogtest::RunModal(dialog, act);
   }
 
   static void Click(VUROzizDialog& dialog, int id) {
