@@ -11,19 +11,14 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "../FuzzAssert.h"
 #include "ConfigFuzzInputs.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static wxInitializer toolkit;
   if (!toolkit.IsOk()) return 1;
   wxLog::EnableLogging(false);
-  wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
-                        const wxString& msg) {
-    std::fprintf(stderr, "toolkit assertion at %s:%d in %s: %s %s\n", static_cast<const char*>(file.utf8_str()), line,
-                 static_cast<const char*>(func.utf8_str()), static_cast<const char*>(cond.utf8_str()),
-                 static_cast<const char*>(msg.utf8_str()));
-    std::abort();
-  });
+  fuzzassert::AbortOnToolkitAssertion();
   return 0;
 }
 

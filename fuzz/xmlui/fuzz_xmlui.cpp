@@ -12,6 +12,7 @@
 #include <wx/mstream.h>
 #include <wx/panel.h>
 
+#include "../FuzzAssert.h"
 #include "BuiltInLocalization.h"
 #include "DynamicParametersHostIPM.h"
 #include "Localizer/Localizer.h"
@@ -27,14 +28,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   wxApp::SetInstance(new wxApp());
   if (!wxEntryStart(toolkitArgc, *argv)) return 1;
   wxTheApp->CallOnInit();
-  // A toolkit assertion is a finding: it would stop a real run with a modal box.
-  wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
-                        const wxString& msg) {
-    std::fprintf(stderr, "toolkit assertion at %s:%d in %s: %s %s\n", static_cast<const char*>(file.utf8_str()), line,
-                 static_cast<const char*>(func.utf8_str()), static_cast<const char*>(cond.utf8_str()),
-                 static_cast<const char*>(msg.utf8_str()));
-    std::abort();
-  });
+  fuzzassert::AbortOnToolkitAssertion();
   Localizer::Create("en", "us", true);
   Localizer::LoadText(std::string(tav::BuiltInLocalizationText("VUROziz")), "@VUROziz");
   g_frame = new wxFrame(nullptr, wxID_ANY, "fuzz");
