@@ -8,10 +8,15 @@ using namespace tav::point;
 
 namespace {
 
-constexpr const char kEnhance[] = "slider1val";  // "Enhance Foliage", 0..100 %, default 50
-constexpr int kEnhanceDefault = 50;
-constexpr const char kMethod[] = "popup";  // 0..2, default 0: thumbnail items 1, 2, 3
-constexpr int kMethodDefault = 0;
+using tav::params::IntParam;
+
+// In the order the defaults are written. A method outside the list is read as it is (see RowsOf).
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.Foliage.slider1", 0, 100, 50, "%"},
+    tav::params::Choice("popup", 3),  // thumbnail items 1, 2, 3
+};
+const IntParam& kEnhance = kParams[0];
+const IntParam& kMethod = kParams[1];
 constexpr int kThumbnailIds[3] = {3300, 3301, 3302};
 
 const std::string& Description() {
@@ -25,7 +30,7 @@ const std::string& Description() {
         "Foliage", "<row><col><control>" + LabelXml("popupLabel", "@tavLU.Foliage.slider2") +
                        "</control></col><col><control><combobox title=\"Select Value\">" + items +
                        "</combobox></control></col></row>" +
-                       RowXml(SliderXml({kEnhance, "@tavLU.Foliage.slider1", 0, 100, kEnhanceDefault, "%"})) +
+                       RowXml(SliderXml(kEnhance)) +
                        RowXml(LabelXml("leer", "")));
   }();
   return xml;
@@ -47,17 +52,15 @@ int Foliage::GetUIDescriptionXML(const char** text) {
 }
 
 int Foliage::GetDefaultParameters() {
-  m_host.setIntParameter(kEnhance, kEnhanceDefault);
-  m_host.setIntParameter(kMethod, kMethodDefault);
+  tav::params::WriteDefaults(m_host, kParams);
   for (int i = 0; i < 3; ++i) m_host.setBitmapHandleParameter(ThumbnailParameterName(i + 1, 3).c_str(), m_thumbnails[i]);
   return 0;
 }
 
 int Foliage::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  m_host.getIntParameter(kEnhance, &enhance);  // only the last read's status counts
-  enhance = Limit(enhance, 0, 100);             // the slider's range: a scripted value cannot overflow
-  return m_host.getIntParameter(kMethod, &method);
+  tav::params::Read(m_host, kEnhance, enhance);  // only the last read's status counts
+  return tav::params::ReadAsIs(m_host, kMethod, method);
 }
 
 int Foliage::Filter(IPM_CALL_FILTER* call) {

@@ -16,14 +16,24 @@ constexpr double kMarginConstant = 150.0;
 constexpr int32_t kLargestBlur = 100;  // Blur is kept in 0..100: radius 28 at most
 constexpr int kFirstThumbnail = 5200;
 
-struct IntParam {
-  const char* name;
-  int32_t def;
+using tav::params::Find;
+using tav::params::IntParam;
+
+constexpr IntParam kShadows{kProtectShadows, "", 0, 100, 20};
+constexpr IntParam kHighlights{kProtectHighlights, "", 0, 100, 0};
+// In the order the defaults are written. The style is read as it is: the colour rows handle
+// every value.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.AbsoluteMidnight.ColorSlider", 0, 100, 60, "%", 15, 85},
+    {"slider2val", "@tavLU.AbsoluteMidnight.BrightnessSlider", 0, 100, 40, "%", 15, 85},
+    {"slider3val", "@tavLU.AbsoluteMidnight.ContrastSlider", 0, 100, 40, "%"},
+    {"slider4val", "@tavLU.AbsoluteMidnight.BlurSlider", 0, 100, 40, "%", 20, 65},
+    tav::params::Choice("colorstylecombobox", 5),
+    kHighlights,
+    kShadows,
+    tav::params::Twin(kHighlights, kProtectHighlightsTwin),
+    tav::params::Twin(kShadows, kProtectShadowsTwin),
 };
-// In the order of writing the defaults.
-constexpr IntParam kDefaults[] = {{"slider1val", 60}, {"slider2val", 40},   {"slider3val", 40},
-                                  {"slider4val", 40}, {"colorstylecombobox", 0}, {"slider2adv", 0},
-                                  {"slider1adv", 20}, {"slider2adv_2", 0},  {"slider1adv_2", 20}};
 
 // The advanced page's two sliders propose 0..25.
 std::string WithProposedTwins(std::string xml) {
@@ -44,19 +54,11 @@ const std::string& Description() {
     styles += "</combobox></control></row>";
     return DescriptionXml(
         "AbsoluteMidnight",
-        styles + PercentSliderRow("slider4val", "@tavLU.AbsoluteMidnight.BlurSlider", 0, 100, 20, 65, 40) +
-            PercentSliderRow("slider3val", "@tavLU.AbsoluteMidnight.ContrastSlider", 0, 100, 0, 0, 40) +
-            PercentSliderRow("slider2val", "@tavLU.AbsoluteMidnight.BrightnessSlider", 0, 100, 15, 85, 40) +
-            PercentSliderRow("slider1val", "@tavLU.AbsoluteMidnight.ColorSlider", 0, 100, 15, 85, 60) + SpacerRow() +
-            WithProposedTwins(ProtectionPanelXml(20, 0)));
+        styles + RowXml(SliderXml(Find(kParams, "slider4val"))) + RowXml(SliderXml(Find(kParams, "slider3val"))) +
+            RowXml(SliderXml(Find(kParams, "slider2val"))) + RowXml(SliderXml(Find(kParams, "slider1val"))) +
+            SpacerRow() + WithProposedTwins(ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue)));
   }();
   return xml;
-}
-
-// Reads a slider into field, kept in 0..100; a failed read leaves the field as it was.
-void ReadPercent(tavHostInterface& host, const char* name, int32_t& field) {
-  int v = field;
-  if (host.getIntParameter(name, &v) == 0) field = ClampTo(v, 0, 100);
 }
 
 }  // namespace
@@ -77,8 +79,7 @@ int Midnight::GetUIDescriptionXML(const char** text) {
 }
 
 int Midnight::GetDefaultParameters() {
-  int status = 0;
-  for (const IntParam& p : kDefaults) status = m_host.setIntParameter(p.name, p.def);
+  int status = tav::params::WriteDefaults(m_host, kParams);
   for (int i = 0; i < 5; ++i)
     status = m_host.setBitmapHandleParameter(ThumbnailParameterName(i + 1, 5).c_str(), thumbnails[i]);
   return status;
@@ -98,13 +99,13 @@ void Midnight::GetFilterMargin(int margin[2], double scale) {
 
 // The skip flag is not looked at: every call reads the parameters and rebuilds both curves.
 int Midnight::PreFilter(IPM_CALL_PREFILTER*) {
-  m_host.getIntParameter("colorstylecombobox", &colorStyle);  // every value has its row
-  ReadPercent(m_host, "slider1val", color);
-  ReadPercent(m_host, "slider2val", brightness);
-  ReadPercent(m_host, "slider3val", contrast);
-  ReadPercent(m_host, "slider4val", blurAmount);
-  ReadPercent(m_host, kProtectShadows, protectShadows);
-  ReadPercent(m_host, kProtectHighlights, protectHighlights);
+  tav::params::ReadAsIs(m_host, Find(kParams, "colorstylecombobox"), colorStyle);
+  tav::params::Read(m_host, Find(kParams, "slider1val"), color);
+  tav::params::Read(m_host, Find(kParams, "slider2val"), brightness);
+  tav::params::Read(m_host, Find(kParams, "slider3val"), contrast);
+  tav::params::Read(m_host, Find(kParams, "slider4val"), blurAmount);
+  tav::params::Read(m_host, kShadows, protectShadows);
+  tav::params::Read(m_host, kHighlights, protectHighlights);
   BuildMidnightCurves(protectCurve, contrastCurve, contrast, protectShadows, protectHighlights);
   return 0;
 }

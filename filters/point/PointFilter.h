@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "ParamTable.h"
 #include "PointFrame.h"
 #include "ToneCurve.h"
 #include "ipmLUFilter.h"
@@ -55,15 +56,9 @@ std::string ProtectionPanelXml(int shadowsDefault, int highlightsDefault, bool t
 
 // ---- panel pieces --------------------------------------------------------------------------------
 
-// A slider element bound to the int parameter `name`; proposed range only when max > min.
-struct SliderItem {
-  const char* name;
-  const char* text;  // label key, or "" for none
-  int minValue, maxValue, defaultValue;
-  const char* unit;  // "%", "\u00b0" or ""
-  int minProposed = 0, maxProposed = 0;
-  bool spectrum = false;  // the shaft shows a hue spectrum
-};
+// A slider element bound to an int parameter: a table entry (see ParamTable.h) or one written
+// in place; proposed range only when max > min.
+using SliderItem = tav::params::IntParam;
 std::string SliderXml(const SliderItem& item);
 // A row holding one control element.
 std::string RowXml(const std::string& control);
