@@ -1,8 +1,7 @@
 #include "DialogPreferences.h"
 
 #include "FavoritesFile.h"
-
-extern const char kPluginBundleIdentifier[];
+#include "PluginIdentity.h"
 
 namespace vuroziz {
 

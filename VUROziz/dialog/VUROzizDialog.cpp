@@ -24,6 +24,7 @@
 #include "IPMFilterRegistry.h"
 #include "Localizer/Localizer.h"
 #include "Navigator.h"
+#include "PluginIdentity.h"
 #include "Preview.h"
 #include "PreviewBufferFiltered.h"
 #include "PreviewChildListeners.h"
@@ -38,8 +39,6 @@
 #include "XMLUIElements.h"
 #include "pl/action_abi.h"
 #include "pl/bundle.h"
-
-extern const char kPluginBundleIdentifier[];
 
 bool VUROzizDialog::smartObjectTarget = false;
 

@@ -21,7 +21,6 @@
 #include "pl/bundle.h"
 #include "pl/folders.h"
 
-const char kPluginBundleIdentifier[] = "com.tavsoftware.lup3zurovivu";
 const wchar_t kProductName[] = L"Lumen Utility Pro 3.0 Vavirozu";
 const wchar_t kVersionText[] = L"3.110";
 

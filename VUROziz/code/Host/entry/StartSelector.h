@@ -5,14 +5,14 @@
 #include <wx/string.h>
 
 #include "EntryServices.h"
+#include "PluginIdentity.h"
 
 class DynamicParametersHostIPM;
 class wxWindow;
 
-// The product's constants.
-extern const char kPluginBundleIdentifier[];  // "com.tavsoftware.lup3zurovivu"
-extern const wchar_t kProductName[];          // "Lumen Utility Pro 3.0 Vavirozu"
-extern const wchar_t kVersionText[];          // "3.110"
+// The product's constants (the bundle's identifier beside them comes with PluginIdentity.h).
+extern const wchar_t kProductName[];  // "Lumen Utility Pro 3.0 Vavirozu"
+extern const wchar_t kVersionText[];  // "3.110"
 
 // The folder that holds the plug-in's bundle.
 wxString GetPluginFolder();

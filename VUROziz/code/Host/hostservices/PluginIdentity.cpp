@@ -1,0 +1,3 @@
+#include "PluginIdentity.h"
+
+const char kPluginBundleIdentifier[] = "com.tavsoftware.lup3zurovivu";
