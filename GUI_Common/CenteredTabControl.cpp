@@ -34,13 +34,9 @@ void CenteredTabControl::LayoutTabs(int w) {
   }
 }
 
-void CenteredTabControl::AddTab(const wxString& label, bool select) {
-  const bool spacer = label == "@";
-  tabs.push_back(spacer ? nullptr : std::make_unique<TabItem>(label));
+void CenteredTabControl::Relayout() {
   LayoutTabs(GetClientSize().x);
   InvalidateBestSize();
-  RefreshPart(stripRect);
-  if (select && !spacer) SelectAndNotify(int(tabs.size()) - 1);
 }
 
 void CenteredTabControl::SelectTab(int index) {

@@ -14,14 +14,13 @@ class CenteredTabControl : public TabStrip {
                      const wxSize& size = wxDefaultSize, long style = 0);
 
   void SelectTab(int index) override;
-  void AddTab(const wxString& label) override { AddTab(label, false); }
-  void AddTab(const wxString& label, bool select);
 
   void PaintTo(wxDC& dc) override;
 
  protected:
   wxSize DoGetBestSize() const override { return stripRect.GetSize(); }
   void DoSetSize(int x, int y, int width, int height, int sizeFlags) override;
+  void Relayout() override;
 
  private:
   void LayoutTabs(int clientWidth);

@@ -78,18 +78,6 @@ void RoundEdgeControl::LayoutTabs(wxSize cs) {
   SetSizeHints(tabWidth + 5, total, -1, -1, -1, -1);
 }
 
-void RoundEdgeControl::AddTab(const wxString& label, bool select) {
-  if (label == "@") {
-    tabs.push_back(nullptr);
-  } else {
-    tabs.push_back(std::make_unique<TabItem>(label));
-    tabs.back()->SetBitmap(RenderLabel(label));
-  }
-  LayoutTabs();
-  RefreshPart(stripRect);
-  if (select && label != "@") SelectAndNotify(int(tabs.size()) - 1);
-}
-
 void RoundEdgeControl::SetTab(int index, const wxString& label, bool enabled) {
   if (index < 0 || index >= int(tabs.size()) || !tabs[size_t(index)]) return;
   TabItem* tab = tabs[size_t(index)].get();
@@ -186,18 +174,6 @@ void HorizontalRoundEdgeControl::LayoutTabs(wxSize cs) {
     x += l + 19;
   }
   InvalidateBestSize();
-}
-
-void HorizontalRoundEdgeControl::AddTab(const wxString& label, bool select) {
-  if (label == "@") {
-    tabs.push_back(nullptr);
-  } else {
-    tabs.push_back(std::make_unique<TabItem>(label));
-    tabs.back()->SetBitmap(RenderLabel(label));
-  }
-  LayoutTabs();
-  RefreshPart(stripRect);
-  if (select && label != "@") SelectAndNotify(int(tabs.size()) - 1);
 }
 
 void HorizontalRoundEdgeControl::SelectTab(int index) {

@@ -20,8 +20,6 @@ class RoundEdgeControl : public TabStrip {
                    const wxSize& size = wxDefaultSize, long style = wxVERTICAL);
 
   void SelectTab(int index) override;
-  void AddTab(const wxString& label) override { AddTab(label, false); }
-  void AddTab(const wxString& label, bool select);
   void AddSpacer() { AddTab("@", true); }
   void SetTab(int index, const wxString& label, bool enabled);
 
@@ -34,7 +32,8 @@ class RoundEdgeControl : public TabStrip {
   wxSize DoGetBestSize() const override { return wxSize(tabWidth + 5, stripRect.height); }
   void DoSetSize(int x, int y, int width, int height, int sizeFlags) override;
   // The label as a bitmap: bold grey text turned to read from bottom to top.
-  virtual wxBitmap RenderLabel(const wxString& label) const;
+  wxBitmap RenderLabel(const wxString& label) const override;
+  void Relayout() override { LayoutTabs(); }
 
  private:
   void LayoutTabs(wxSize clientSize = wxDefaultSize);
@@ -54,8 +53,6 @@ class HorizontalRoundEdgeControl : public TabStrip {
                              const wxSize& size = wxDefaultSize, long style = 0);
 
   void SelectTab(int index) override;
-  void AddTab(const wxString& label) override { AddTab(label, false); }
-  void AddTab(const wxString& label, bool select);
 
   void PaintTo(wxDC& dc) override;
 
@@ -68,7 +65,8 @@ class HorizontalRoundEdgeControl : public TabStrip {
   }
   void DoSetSize(int x, int y, int width, int height, int sizeFlags) override;
   // The label as a bitmap: letter-spaced grey text.
-  virtual wxBitmap RenderLabel(const wxString& label) const;
+  wxBitmap RenderLabel(const wxString& label) const override;
+  void Relayout() override { LayoutTabs(); }
 
  private:
   void LayoutTabs(wxSize clientSize = wxDefaultSize);

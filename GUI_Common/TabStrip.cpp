@@ -22,6 +22,15 @@ TabStrip::~TabStrip() {
   if (HasCapture()) ReleaseMouse();
 }
 
+void TabStrip::AddTab(const wxString& label, bool select) {
+  const bool spacer = label == "@";
+  tabs.push_back(spacer ? nullptr : std::make_unique<TabItem>(label));
+  if (!spacer) tabs.back()->SetBitmap(RenderLabel(label));
+  Relayout();
+  RefreshPart(stripRect);
+  if (select && !spacer) SelectAndNotify(int(tabs.size()) - 1);
+}
+
 void TabStrip::SelectAndNotify(int index) {
   SelectTab(index);
   if (listener) listener->SetSelection(index);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include <wx/bitmap.h>
 #include <wx/control.h>
 
 #include "KitPaintable.h"
@@ -16,6 +17,10 @@ class TabStrip : public wxControl, public NotebookControlInterface, public KitPa
  public:
   ~TabStrip() override;
 
+  void AddTab(const wxString& label) override { AddTab(label, false); }
+  // Appends a tab, or a spacer for "@", lays the strip out again and repaints it; with select the
+  // new tab is chosen as a click would choose it.
+  void AddTab(const wxString& label, bool select);
   void SetListener(NotebookInterface* l) override { listener = l; }
   int GetSelection() const { return selection; }
   // Selects as SelectTab does, then tells the notebook.
@@ -31,6 +36,11 @@ class TabStrip : public wxControl, public NotebookControlInterface, public KitPa
  protected:
   // showsHover: the strip draws the hovered tab, so a change of it repaints the strip.
   TabStrip(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style, bool showsHover);
+
+  // Places the tabs for the client size now (after an entry came or changed).
+  virtual void Relayout() = 0;
+  // The label as the strip draws it; strips that draw text themselves keep none.
+  virtual wxBitmap RenderLabel(const wxString&) const { return wxBitmap(); }
 
   // The usable tab at p: the hovered one first where tabs overlap; -1 for none.
   int HitTest(const wxPoint& p) const;
