@@ -1,7 +1,6 @@
 #include "CenteredTabControl.h"
-#include "KitEvents.h"
 
-#include <wx/dcbuffer.h>
+#include <wx/dc.h>
 #include <wx/sizer.h>
 
 #include "BaseButton.h"
@@ -11,33 +10,16 @@
 
 namespace {
 
-// Refreshes a part of a window; nothing for an empty one (a strip narrower than its margins).
-void RefreshPart(wxWindow* w, const wxRect& r, bool erase = true) {
-  if (!r.IsEmpty()) w->RefreshRect(r, erase);
-}
-
 // The strip's margins: 24 pixels at the left, 22 at the right.
 constexpr int kLeftMargin = 24;
 constexpr int kMargins = 46;
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(CenteredTabControl, wxControl)
-  EVT_KIT_MOUSE_GROUP(CenteredTabControl::OnMouse)
-  EVT_MOUSE_CAPTURE_LOST(CenteredTabControl::OnMouseCaptureLost)
-  EVT_PAINT(CenteredTabControl::OnPaint)
-  EVT_ERASE_BACKGROUND(CenteredTabControl::OnEraseBackground)
-wxEND_EVENT_TABLE()
-
 CenteredTabControl::CenteredTabControl(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                                        long style)
-    : wxControl(parent, id, pos, size, style | wxBORDER_NONE, wxDefaultValidator, "control") {
-  SetBackgroundStyle(wxBG_STYLE_PAINT);
+    : TabStrip(parent, id, pos, size, style, true) {
   tabHeight = KitArt::Image(kitart::tabFaces[0]).GetHeight();
-}
-
-CenteredTabControl::~CenteredTabControl() {
-  if (HasCapture()) ReleaseMouse();
 }
 
 void CenteredTabControl::LayoutTabs(int w) {
@@ -52,82 +34,26 @@ void CenteredTabControl::LayoutTabs(int w) {
   }
 }
 
-void CenteredTabControl::AddTab(const wxString& label, bool select) {
-  const bool spacer = label == "@";
-  tabs.push_back(spacer ? nullptr : std::make_unique<TabItem>(label));
+void CenteredTabControl::Relayout() {
   LayoutTabs(GetClientSize().x);
   InvalidateBestSize();
-  RefreshPart(this, stripRect, true);
-  if (select && !spacer) SelectAndNotify(int(tabs.size()) - 1);
 }
 
 void CenteredTabControl::SelectTab(int index) {
   if (index == selection || index < 0 || index >= int(tabs.size())) return;
   const int old = selection;
   const bool hadSelection = old >= 0 && old < int(tabs.size());
-  if (hadSelection && tabs[size_t(old)]) RefreshPart(this, tabs[size_t(old)]->GetRect());
+  if (hadSelection && tabs[size_t(old)]) RefreshPart(tabs[size_t(old)]->GetRect());
   selection = index;
   Layout();
-  if (tabs[size_t(index)]) RefreshPart(this, tabs[size_t(index)]->GetRect());
-  if (hadSelection) {
-    wxCommandEvent e(wxEVT_COMMAND_CHOICE_SELECTED, GetId());
-    e.SetInt(index);
-    e.SetEventObject(this);
-    GetEventHandler()->ProcessEvent(e);
-  }
-}
-
-void CenteredTabControl::SelectAndNotify(int index) {
-  SelectTab(index);
-  if (listener) listener->SetSelection(index);
+  if (tabs[size_t(index)]) RefreshPart(tabs[size_t(index)]->GetRect());
+  if (hadSelection) SendSelectionEvent(index);
 }
 
 void CenteredTabControl::DoSetSize(int x, int y, int width, int height, int sizeFlags) {
-  const wxSize old = GetClientSize();
-  wxControl::DoSetSize(x, y, width, height, sizeFlags);
-  if ((width < 0 || width == old.x) && (height < 0 || height == old.y)) return;
+  if (ResizeTo(x, y, width, height, sizeFlags) == wxDefaultSize) return;
   LayoutTabs(GetClientSize().x);
   Refresh();
-}
-
-int CenteredTabControl::HitTest(const wxPoint& p) const {
-  if (!stripRect.Contains(p)) return -1;
-  if (hoverIndex >= 0 && hoverIndex < int(tabs.size()) && tabs[size_t(hoverIndex)] &&
-      tabs[size_t(hoverIndex)]->GetRect().Contains(p))
-    return hoverIndex;
-  for (size_t i = 0; i < tabs.size(); ++i)
-    if (tabs[i] && tabs[i]->GetRect().Contains(p)) return int(i);
-  return -1;
-}
-
-void CenteredTabControl::OnMouse(wxMouseEvent& event) {
-  const wxEventType t = event.GetEventType();
-  const wxPoint p = event.GetPosition();
-  const bool press = t == wxEVT_LEFT_DOWN && !pressed;
-  const bool release = t == wxEVT_LEFT_UP && pressed;
-  const int oldHover = hoverIndex;
-  if (press || release || t == wxEVT_MOTION) hoverIndex = HitTest(p);
-  if (press) {
-    if (hoverIndex != -1) {
-      CaptureMouse();
-      pressed = true;
-      pressedIndex = hoverIndex;
-      RefreshPart(this, stripRect);
-    }
-    event.Skip();
-  } else if (release) {
-    if (HasCapture()) ReleaseMouse();
-    pressed = false;
-    if (hoverIndex == pressedIndex && hoverIndex != -1) SelectAndNotify(hoverIndex);
-    RefreshPart(this, stripRect);
-  } else if (t == wxEVT_MOTION) {
-    if (hoverIndex != oldHover) RefreshPart(this, stripRect);
-  } else if (t == wxEVT_LEAVE_WINDOW) {
-    hoverIndex = -1;
-    RefreshPart(this, stripRect);
-  } else {
-    event.Skip();
-  }
 }
 
 void CenteredTabControl::PaintTo(wxDC& dc) {
@@ -186,11 +112,6 @@ void CenteredTabControl::PaintTo(wxDC& dc) {
     dc.SetTextForeground(i == hoverIndex ? wxColour(223, 223, 223) : wxColour(152, 152, 152));
     dc.DrawText(tab->GetLabel(), r.x + (i == 0 ? 8 : 7), r.y + (r.height - dc.GetCharHeight()) / 2);
   }
-}
-
-void CenteredTabControl::OnPaint(wxPaintEvent&) {
-  wxAutoBufferedPaintDC dc(this);
-  PaintTo(dc);
 }
 
 CenteredNotebookPanel::CenteredNotebookPanel(wxWindow* parent, wxWindowID id)

@@ -1,13 +1,10 @@
 #include "DialogBase.h"
 
-#include <algorithm>
 #include <functional>
-#include <limits>
-#include <optional>
 
 #include <wx/dcclient.h>
-#include <wx/display.h>
 
+#include "DialogStore.h"
 #include "KitFont.h"
 
 wxBEGIN_EVENT_TABLE(DialogBase, wxDialog)
@@ -39,10 +36,6 @@ void PaintThroughHook(wxWindow* w, const std::function<void(wxDC&, const wxRect&
   const wxPoint origin = w->GetClientAreaOrigin();
   const wxSize size = w->GetClientSize();
   hook(dc, wxRect(origin, size));
-}
-
-int ToInt(long long v) {
-  return int(std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 }  // namespace
@@ -97,53 +90,18 @@ void DialogBase::OnMove(wxMoveEvent& event) {
 
 void DialogBase::SaveGeometry(wxConfigBase* config, const wxString& prefix) {
   if (!config) return;
-  config->Write(prefix + "DialogX", long(windowRect.x));
-  config->Write(prefix + "DialogY", long(windowRect.y));
-  config->Write(prefix + "DialogWidth", long(windowRect.width));
-  config->Write(prefix + "DialogHeight", long(windowRect.height));
-  const wxSize display = wxGetDisplaySize();
-  config->Write(prefix + "DisplayWidth", long(display.x));
-  config->Write(prefix + "DisplayHeight", long(display.y));
+  dialogstore::Write(config, prefix, windowRect);
   bool state = false;
   if (config->Read(prefix + "DialogState", &state)) config->Write(prefix + "DialogState", false);
 }
 
-dialoggeom::Displays DialogBase::CurrentDisplays() {
-  dialoggeom::Displays d;
-  const wxSize size = wxGetDisplaySize();
-  const wxRect client = wxGetClientDisplayRect();
-  d.width = size.x;
-  d.height = size.y;
-  d.client = {client.x, client.y, client.width, client.height};
-  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
-    const wxRect g = wxDisplay(i).GetGeometry();
-    d.all.push_back({g.x, g.y, g.width, g.height});
-  }
-  if (d.all.empty()) d.all.push_back({0, 0, size.x, size.y});
-  return d;
-}
+dialoggeom::Displays DialogBase::CurrentDisplays() { return dialogstore::CurrentDisplays(); }
 
 void DialogBase::RestoreGeometry(wxConfigBase* config, const wxString& prefix, const wxSize& minSize, int* x, int* y,
                                  double defaultWidth, double defaultHeight, int* width, int* height) {
-  dialoggeom::Stored stored;
-  if (config) {
-    auto read = [&](const char* key, std::optional<long long>& out) {
-      long v = 0;
-      if (config->Read(prefix + key, &v)) out = v;
-    };
-    read("DialogX", stored.x);
-    read("DialogY", stored.y);
-    read("DialogWidth", stored.width);
-    read("DialogHeight", stored.height);
-    read("DisplayWidth", stored.displayWidth);
-    read("DisplayHeight", stored.displayHeight);
-  }
-  const dialoggeom::Rect r =
-      dialoggeom::Restore(stored, CurrentDisplays(), minSize.x, minSize.y, defaultWidth, defaultHeight);
-  if (x) *x = ToInt(r.x);
-  if (y) *y = ToInt(r.y);
-  if (width) *width = ToInt(r.width);
-  if (height) *height = ToInt(r.height);
+  dialogstore::HandOut(dialoggeom::Restore(dialogstore::Read(config, prefix), CurrentDisplays(), minSize.x,
+                                           minSize.y, defaultWidth, defaultHeight),
+                       x, y, width, height);
 }
 
 // ---- DialogBaseNative ----

@@ -1,7 +1,6 @@
 #include "RoundEdgeControl.h"
-#include "KitEvents.h"
 
-#include <wx/dcbuffer.h>
+#include <wx/dc.h>
 
 #include "BaseButton.h"
 #include "BitmapUtils.h"
@@ -10,11 +9,6 @@
 #include "TextBitmap.h"
 
 namespace {
-
-// Refreshes a part of a window; nothing for an empty one (a strip narrower than its margins).
-void RefreshPart(wxWindow* w, const wxRect& r, bool erase = true) {
-  if (!r.IsEmpty()) w->RefreshRect(r, erase);
-}
 
 enum Look { kNormal, kSelected, kLast, kLastSelected };
 
@@ -30,16 +24,8 @@ wxBitmap FromMask(const char* const* image, const char* const* mask) {
 
 // ---- RoundEdgeControl ----
 
-wxBEGIN_EVENT_TABLE(RoundEdgeControl, wxControl)
-  EVT_KIT_MOUSE_GROUP(RoundEdgeControl::OnMouse)
-  EVT_MOUSE_CAPTURE_LOST(RoundEdgeControl::OnMouseCaptureLost)
-  EVT_PAINT(RoundEdgeControl::OnPaint)
-  EVT_ERASE_BACKGROUND(RoundEdgeControl::OnEraseBackground)
-wxEND_EVENT_TABLE()
-
 RoundEdgeControl::RoundEdgeControl(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSize& size, long style)
-    : wxControl(parent, id, wxDefaultPosition, size, wxBORDER_NONE, wxDefaultValidator, "control") {
-  SetBackgroundStyle(wxBG_STYLE_PAINT);
+    : TabStrip(parent, id, wxDefaultPosition, size, 0, false) {
   orientation = (style & wxVERTICAL) ? wxVERTICAL : wxHORIZONTAL;
   stripBackground = KitArt::Image(kitart::reStrip);
   tabWidth = stripBackground.GetWidth();
@@ -55,10 +41,6 @@ RoundEdgeControl::RoundEdgeControl(wxWindow* parent, wxWindowID id, const wxPoin
   topCaps[kLastSelected] = FromMask(kitart::reLastSelTop, kitart::reLastSelTopMask);
   faces[kLastSelected] = KitArt::Image(kitart::reLastSelFace);
   bottomCaps[kLastSelected] = FromMask(kitart::reLastSelBottom, kitart::reLastSelBottomMask);
-}
-
-RoundEdgeControl::~RoundEdgeControl() {
-  if (HasCapture()) ReleaseMouse();
 }
 
 wxBitmap RoundEdgeControl::RenderLabel(const wxString& label) const {
@@ -96,18 +78,6 @@ void RoundEdgeControl::LayoutTabs(wxSize cs) {
   SetSizeHints(tabWidth + 5, total, -1, -1, -1, -1);
 }
 
-void RoundEdgeControl::AddTab(const wxString& label, bool select) {
-  if (label == "@") {
-    tabs.push_back(nullptr);
-  } else {
-    tabs.push_back(std::make_unique<TabItem>(label));
-    tabs.back()->SetBitmap(RenderLabel(label));
-  }
-  LayoutTabs();
-  RefreshPart(this, stripRect, true);
-  if (select && label != "@") SelectAndNotify(int(tabs.size()) - 1);
-}
-
 void RoundEdgeControl::SetTab(int index, const wxString& label, bool enabled) {
   if (index < 0 || index >= int(tabs.size()) || !tabs[size_t(index)]) return;
   TabItem* tab = tabs[size_t(index)].get();
@@ -120,66 +90,18 @@ void RoundEdgeControl::SetTab(int index, const wxString& label, bool enabled) {
 void RoundEdgeControl::SelectTab(int index) {
   if (index == selection || index < 0 || index >= int(tabs.size())) return;
   const bool hadSelection = selection >= 0 && selection < int(tabs.size());
-  if (hadSelection && tabs[size_t(selection)]) RefreshPart(this, tabs[size_t(selection)]->GetRect().Inflate(0, 8));
+  if (hadSelection && tabs[size_t(selection)]) RefreshPart(tabs[size_t(selection)]->GetRect().Inflate(0, 8));
   selection = index;
   Layout();
-  if (tabs[size_t(index)]) RefreshPart(this, tabs[size_t(index)]->GetRect().Inflate(0, 8));
-  if (hadSelection) {
-    wxCommandEvent e(wxEVT_COMMAND_CHOICE_SELECTED, GetId());
-    e.SetInt(index);
-    e.SetEventObject(this);
-    GetEventHandler()->ProcessEvent(e);
-  }
-}
-
-void RoundEdgeControl::SelectAndNotify(int index) {
-  SelectTab(index);
-  if (listener) listener->SetSelection(index);
+  if (tabs[size_t(index)]) RefreshPart(tabs[size_t(index)]->GetRect().Inflate(0, 8));
+  if (hadSelection) SendSelectionEvent(index);
 }
 
 void RoundEdgeControl::DoSetSize(int x, int y, int width, int height, int sizeFlags) {
-  const wxSize old = GetClientSize();
-  wxControl::DoSetSize(x, y, width, height, sizeFlags);
-  if ((width >= 0 && width != old.x) || (height >= 0 && height != old.y)) {
-    // The size asked for (the control has no border): the toolkit may report the new client
-    // size only later.
-    LayoutTabs(wxSize(width >= 0 ? width : old.x, height >= 0 ? height : old.y));
-    Refresh();
-  }
-}
-
-int RoundEdgeControl::HitTest(const wxPoint& p) const {
-  if (!stripRect.Contains(p)) return -1;
-  auto usable = [&](int i) { return i >= 0 && i < int(tabs.size()) && tabs[size_t(i)] && tabs[size_t(i)]->IsEnabled(); };
-  if (usable(hoverIndex) && tabs[size_t(hoverIndex)]->GetRect().Contains(p)) return hoverIndex;
-  for (int i = 0; i < int(tabs.size()); ++i)
-    if (usable(i) && tabs[size_t(i)]->GetRect().Contains(p)) return i;
-  return -1;
-}
-
-void RoundEdgeControl::OnMouse(wxMouseEvent& event) {
-  const wxEventType t = event.GetEventType();
-  const bool press = t == wxEVT_LEFT_DOWN && !pressed;
-  const bool release = t == wxEVT_LEFT_UP && pressed;
-  if (press || release || t == wxEVT_MOTION) hoverIndex = HitTest(event.GetPosition());
-  if (press) {
-    if (hoverIndex != -1) {
-      CaptureMouse();
-      pressed = true;
-      pressedIndex = hoverIndex;
-      RefreshPart(this, stripRect);
-    }
-    event.Skip();
-  } else if (release) {
-    if (HasCapture()) ReleaseMouse();
-    pressed = false;
-    if (hoverIndex == pressedIndex && hoverIndex != -1) SelectAndNotify(hoverIndex);
-    RefreshPart(this, stripRect);
-  } else if (t == wxEVT_LEAVE_WINDOW) {
-    hoverIndex = -1;
-  } else if (t != wxEVT_MOTION) {
-    event.Skip();
-  }
+  const wxSize asked = ResizeTo(x, y, width, height, sizeFlags);
+  if (asked == wxDefaultSize) return;
+  LayoutTabs(asked);
+  Refresh();
 }
 
 void RoundEdgeControl::DrawTab(wxDC& dc, int i) {
@@ -226,29 +148,13 @@ void RoundEdgeControl::PaintTo(wxDC& dc) {
     DrawTab(dc, selection);
 }
 
-void RoundEdgeControl::OnPaint(wxPaintEvent&) {
-  wxAutoBufferedPaintDC dc(this);
-  PaintTo(dc);
-}
 
 // ---- HorizontalRoundEdgeControl ----
 
-wxBEGIN_EVENT_TABLE(HorizontalRoundEdgeControl, wxControl)
-  EVT_KIT_MOUSE_GROUP(HorizontalRoundEdgeControl::OnMouse)
-  EVT_MOUSE_CAPTURE_LOST(HorizontalRoundEdgeControl::OnMouseCaptureLost)
-  EVT_PAINT(HorizontalRoundEdgeControl::OnPaint)
-  EVT_ERASE_BACKGROUND(HorizontalRoundEdgeControl::OnEraseBackground)
-wxEND_EVENT_TABLE()
-
 HorizontalRoundEdgeControl::HorizontalRoundEdgeControl(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                                                        const wxSize& size, long style)
-    : wxControl(parent, id, pos, size, style | wxBORDER_NONE, wxDefaultValidator, "control") {
-  SetBackgroundStyle(wxBG_STYLE_PAINT);
+    : TabStrip(parent, id, pos, size, style, true) {
   tabHeight = KitArt::Bitmap(kitart::hreLeftTop).GetHeight() + KitArt::Bitmap(kitart::hreLeftBottom).GetHeight() + 2;
-}
-
-HorizontalRoundEdgeControl::~HorizontalRoundEdgeControl() {
-  if (HasCapture()) ReleaseMouse();
 }
 
 wxBitmap HorizontalRoundEdgeControl::RenderLabel(const wxString& label) const {
@@ -270,18 +176,6 @@ void HorizontalRoundEdgeControl::LayoutTabs(wxSize cs) {
   InvalidateBestSize();
 }
 
-void HorizontalRoundEdgeControl::AddTab(const wxString& label, bool select) {
-  if (label == "@") {
-    tabs.push_back(nullptr);
-  } else {
-    tabs.push_back(std::make_unique<TabItem>(label));
-    tabs.back()->SetBitmap(RenderLabel(label));
-  }
-  LayoutTabs();
-  RefreshPart(this, stripRect, true);
-  if (select && label != "@") SelectAndNotify(int(tabs.size()) - 1);
-}
-
 void HorizontalRoundEdgeControl::SelectTab(int index) {
   if (index == selection || index < 0 || index >= int(tabs.size())) return;
   const bool hadSelection = selection >= 0 && selection < int(tabs.size());
@@ -291,7 +185,7 @@ void HorizontalRoundEdgeControl::SelectTab(int index) {
     r.y += 2;
     r.height -= 2;
     old->SetRect(r);
-    RefreshPart(this, r.Inflate(2, 0));
+    RefreshPart(r.Inflate(2, 0));
   }
   selection = index;
   Layout();
@@ -300,69 +194,16 @@ void HorizontalRoundEdgeControl::SelectTab(int index) {
     r.y -= 2;
     r.height += 2;
     now->SetRect(r);
-    RefreshPart(this, r.Inflate(2, 0));
+    RefreshPart(r.Inflate(2, 0));
   }
-  if (hadSelection) {
-    wxCommandEvent e(wxEVT_COMMAND_CHOICE_SELECTED, GetId());
-    e.SetInt(index);
-    e.SetEventObject(this);
-    GetEventHandler()->ProcessEvent(e);
-  }
-}
-
-void HorizontalRoundEdgeControl::SelectAndNotify(int index) {
-  SelectTab(index);
-  if (listener) listener->SetSelection(index);
+  if (hadSelection) SendSelectionEvent(index);
 }
 
 void HorizontalRoundEdgeControl::DoSetSize(int x, int y, int width, int height, int sizeFlags) {
-  const wxSize old = GetClientSize();
-  wxControl::DoSetSize(x, y, width, height, sizeFlags);
-  if ((width >= 0 && width != old.x) || (height >= 0 && height != old.y)) {
-    // The size asked for (the control has no border): the toolkit may report the new client
-    // size only later.
-    LayoutTabs(wxSize(width >= 0 ? width : old.x, height >= 0 ? height : old.y));
-    Refresh();
-  }
-}
-
-int HorizontalRoundEdgeControl::HitTest(const wxPoint& p) const {
-  if (!stripRect.Contains(p)) return -1;
-  if (hoverIndex >= 0 && hoverIndex < int(tabs.size()) && tabs[size_t(hoverIndex)] &&
-      tabs[size_t(hoverIndex)]->GetRect().Contains(p))
-    return hoverIndex;
-  for (int i = 0; i < int(tabs.size()); ++i)
-    if (tabs[size_t(i)] && tabs[size_t(i)]->GetRect().Contains(p)) return i;
-  return -1;
-}
-
-void HorizontalRoundEdgeControl::OnMouse(wxMouseEvent& event) {
-  const wxEventType t = event.GetEventType();
-  const bool press = t == wxEVT_LEFT_DOWN && !pressed;
-  const bool release = t == wxEVT_LEFT_UP && pressed;
-  const int oldHover = hoverIndex;
-  if (press || release || t == wxEVT_MOTION) hoverIndex = HitTest(event.GetPosition());
-  if (press) {
-    if (hoverIndex != -1) {
-      CaptureMouse();
-      pressed = true;
-      pressedIndex = hoverIndex;
-      RefreshPart(this, stripRect);
-    }
-    event.Skip();
-  } else if (release) {
-    if (HasCapture()) ReleaseMouse();
-    pressed = false;
-    if (hoverIndex == pressedIndex && hoverIndex != -1) SelectAndNotify(hoverIndex);
-    RefreshPart(this, stripRect);
-  } else if (t == wxEVT_MOTION) {
-    if (hoverIndex != oldHover) RefreshPart(this, stripRect);
-  } else if (t == wxEVT_LEAVE_WINDOW) {
-    hoverIndex = -1;
-    RefreshPart(this, stripRect);
-  } else {
-    event.Skip();
-  }
+  const wxSize asked = ResizeTo(x, y, width, height, sizeFlags);
+  if (asked == wxDefaultSize) return;
+  LayoutTabs(asked);
+  Refresh();
 }
 
 void HorizontalRoundEdgeControl::PaintTo(wxDC& dc) {
@@ -399,7 +240,3 @@ void HorizontalRoundEdgeControl::PaintTo(wxDC& dc) {
   }
 }
 
-void HorizontalRoundEdgeControl::OnPaint(wxPaintEvent&) {
-  wxAutoBufferedPaintDC dc(this);
-  PaintTo(dc);
-}

@@ -1,14 +1,11 @@
 #include "PaletteDialogBase.h"
 
-#include <algorithm>
-#include <limits>
-
 #include <wx/dcclient.h>
-#include <wx/display.h>
 #include <wx/module.h>
 #include <wx/region.h>
 #include <wx/sizer.h>
 
+#include "DialogStore.h"
 #include "KitArt.h"
 #include "KitEvents.h"
 #include "KitFont.h"
@@ -27,10 +24,6 @@ wxBEGIN_EVENT_TABLE(DialogBase, wxDialog)
 wxEND_EVENT_TABLE()
 
 namespace {
-
-int ToInt(long long v) {
-  return int(std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
 
 FramePieces LoadPieces(int style) {
   using namespace paletteart;
@@ -120,23 +113,11 @@ const wxBitmap& PaletteTitleIcon() { return KitArt::Bitmap(paletteart::paletteTi
 // ---- geometry ----
 
 dialoggeom::Stored ReadStoredGeometry(wxConfigBase* config, const wxString& prefix) {
-  dialoggeom::Stored s;
-  if (!config) return s;
-  auto read = [&](const char* key, std::optional<long long>& out) {
-    long v = 0;
-    if (config->Read(prefix + key, &v)) out = v;
-    else out.reset();
-  };
-  read("DialogX", s.x);
-  read("DialogY", s.y);
-  read("DialogWidth", s.width);
-  read("DialogHeight", s.height);
-  read("DisplayWidth", s.displayWidth);
-  read("DisplayHeight", s.displayHeight);
+  dialoggeom::Stored s = dialogstore::Read(config, prefix);
   bool state = false;
-  if (config->Read(prefix + "DialogState", &state) && state) {
-    read("DialogOWidth", s.width);
-    read("DialogOHeight", s.height);
+  if (config && config->Read(prefix + "DialogState", &state) && state) {
+    dialogstore::ReadValue(config, prefix + "DialogOWidth", s.width);
+    dialogstore::ReadValue(config, prefix + "DialogOHeight", s.height);
   }
   return s;
 }
@@ -146,20 +127,7 @@ dialoggeom::Rect RestoreRect(const dialoggeom::Stored& stored, const dialoggeom:
   return dialoggeom::Restore(stored, displays, minimum.x, minimum.y, defaultWidth, defaultHeight);
 }
 
-dialoggeom::Displays CurrentDisplays() {
-  dialoggeom::Displays d;
-  const wxSize size = wxGetDisplaySize();
-  const wxRect client = wxGetClientDisplayRect();
-  d.width = size.x;
-  d.height = size.y;
-  d.client = {client.x, client.y, client.width, client.height};
-  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
-    const wxRect g = wxDisplay(i).GetGeometry();
-    d.all.push_back({g.x, g.y, g.width, g.height});
-  }
-  if (d.all.empty()) d.all.push_back({0, 0, size.x, size.y});
-  return d;
-}
+dialoggeom::Displays CurrentDisplays() { return dialogstore::CurrentDisplays(); }
 
 wxPoint CorrectTopEdge(const wxPoint& position, const wxRect& clientDisplay) {
   const int y = position.y;
@@ -333,23 +301,14 @@ bool DialogBase::Layout() {
 
 void DialogBase::RestoreGeometry(wxConfigBase* config, const wxString& prefix, const wxSize& minimum, int* x, int* y,
                                  double defaultWidth, double defaultHeight, int* width, int* height) {
-  const dialoggeom::Rect r =
-      RestoreRect(ReadStoredGeometry(config, prefix), CurrentDisplays(), minimum, defaultWidth, defaultHeight);
-  if (x) *x = ToInt(r.x);
-  if (y) *y = ToInt(r.y);
-  if (width) *width = ToInt(r.width);
-  if (height) *height = ToInt(r.height);
+  dialogstore::HandOut(
+      RestoreRect(ReadStoredGeometry(config, prefix), CurrentDisplays(), minimum, defaultWidth, defaultHeight), x, y,
+      width, height);
 }
 
 void DialogBase::SaveGeometry(wxConfigBase* config, const wxString& prefix) {
   if (!config) return;
-  config->Write(prefix + "DialogX", long(storedRect.x));
-  config->Write(prefix + "DialogY", long(storedRect.y));
-  config->Write(prefix + "DialogWidth", long(storedRect.width));
-  config->Write(prefix + "DialogHeight", long(storedRect.height));
-  const wxSize display = wxGetDisplaySize();
-  config->Write(prefix + "DisplayWidth", long(display.x));
-  config->Write(prefix + "DisplayHeight", long(display.y));
+  dialogstore::Write(config, prefix, storedRect);
   if (collapsed) {
     config->Write(prefix + "DialogState", true);
     config->Write(prefix + "DialogOWidth", long(expandedSize.x));

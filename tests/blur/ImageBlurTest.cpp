@@ -134,6 +134,26 @@ TEST(BlurStatus, NothingToDoOnTheSameImage) {
   EXPECT_EQ(img.Bytes(), before);
 }
 
+// In place, radius 0 and a one-tap sigma copy nothing, but a rectangle whose edge passes
+// INT32_MAX is refused before that: a 32-bit sum would wrap to an edge that fits.
+TEST(BlurStatus, SameImageRefusesRectanglesPastInt32Max) {
+  const struct {
+    Kind kind;
+    tavColorMode mode;
+    tavRect rect;
+    double amount;
+  } cases[] = {
+      {Kind::Linear, GRAY, {2, 0, INT32_MAX - 1, 2}, 0},
+      {Kind::LinearColor, RGB, {INT32_MAX, 0, 1, 1}, 0},
+      {Kind::Real, RGB, {0, 3, 2, INT32_MAX}, 0.25},
+  };
+  for (const auto& c : cases) {
+    TestImage img(6, 5, c.mode, 1);
+    img.Fill([](int p, int x, int y) { return Pattern(p, x, y, 1); });
+    EXPECT_EQ(Blur(c.kind, img.get(), img.get(), c.rect, c.amount), 80) << Name(c.kind);
+  }
+}
+
 TEST(BlurStatus, AllocationFailureWritesNothing) {
   for (Kind kind : {Kind::Linear, Kind::Real}) {
     for (tavColorMode mode : {GRAY, RGB}) {

@@ -1,5 +1,7 @@
 // The tab strips and notebooks: layout tables, selection and its events, the mouse, the framed
 // page areas and the choicebook's page switching.
+#include <functional>
+
 #include <wx/sizer.h>
 
 #include "CenteredTabControl.h"
@@ -109,6 +111,52 @@ TEST_F(TabStrips, CentredTabSelectsOnlyWhenReleasedOverThePressedTab) {
   kittest::Mouse(c, wxEVT_LEFT_UP, wxPoint(140, 9));
   EXPECT_EQ(1, c->GetSelection());
   EXPECT_EQ(std::vector<int>{1}, log.picks);
+}
+
+// The three strips share one pointer behaviour: moving over a tab makes it the hovered one,
+// leaving the window forgets it, and a press and release on a tab picks it and tells the notebook.
+TEST_F(TabStrips, EveryStripHoversAndPicksTheTabUnderThePointer) {
+  auto* c = new CenteredTabControl(panel(), wxID_ANY);
+  auto* v = new FixedVertical(panel(), wxID_ANY, wxDefaultPosition, wxSize(30, 400), wxVERTICAL);
+  auto* h = new FixedHorizontal(panel(), wxID_ANY);
+  for (int i = 0; i < 3; ++i) {
+    c->AddTab("Tab");
+    v->AddTab("40");
+    h->AddTab("40");
+  }
+  c->SetSize(346, 19);
+  h->SetSize(400, 40);
+  struct Strip {
+    const char* name;
+    wxControl* window;
+    NotebookControlInterface* strip;
+    std::function<int()> hover, selection;
+    wxPoint onTab2, outside;
+  };
+  const Strip strips[] = {
+      {"centred", c, c, [c] { return c->GetHoverIndex(); }, [c] { return c->GetSelection(); }, {250, 9}, {5, 9}},
+      {"vertical", v, v, [v] { return v->GetHoverIndex(); }, [v] { return v->GetSelection(); }, {15, 175}, {2, 5}},
+      {"horizontal", h, h, [h] { return h->GetHoverIndex(); }, [h] { return h->GetSelection(); }, {140, 10}, {300, 10}},
+  };
+  for (const Strip& s : strips) {
+    SCOPED_TRACE(s.name);
+    PickLog log;
+    s.strip->SetListener(&log);
+    kittest::Mouse(s.window, wxEVT_MOTION, s.onTab2);
+    EXPECT_EQ(2, s.hover());
+    kittest::Mouse(s.window, wxEVT_MOTION, s.outside);
+    EXPECT_EQ(-1, s.hover());
+    kittest::Mouse(s.window, wxEVT_MOTION, s.onTab2);
+    kittest::Mouse(s.window, wxEVT_LEAVE_WINDOW, s.onTab2);
+    EXPECT_EQ(-1, s.hover());
+    kittest::Click(s.window, s.onTab2);
+    EXPECT_EQ(2, s.selection());
+    EXPECT_EQ(std::vector<int>{2}, log.picks);
+    kittest::Click(s.window, s.outside);
+    EXPECT_EQ(2, s.selection());
+    EXPECT_EQ(std::vector<int>{2}, log.picks);
+    s.strip->SetListener(nullptr);
+  }
 }
 
 TEST_F(TabStrips, VerticalStripSpacersShareTheFreeHeight) {

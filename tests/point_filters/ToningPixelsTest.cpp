@@ -12,6 +12,7 @@
 
 #include "InkPixels.h"
 #include "PaperTonerPixels.h"
+#include "PlainToneCurve.h"
 #include "PhotoStylizerPixels.h"
 #include "PointFilter.h"
 #include "PointTestImages.h"
@@ -506,17 +507,97 @@ TEST(PaperTonerLooks, GreyLevelWithoutToning) {
 }
 
 TEST(PaperTonerLooks, TonesColourTheGreyLevel) {
-  // With the same channel sum two pixels give the same colour; grey v uses the entry 8v.
-  for (int32_t tone = 0; tone < 8; ++tone) {
-    const PaperLook look(60, tone, 0, 0);
-    EXPECT_EQ(Run8(look.Pixel(), {200, 100, 50}), Run8(look.Pixel(), {50, 200, 100})) << tone;
-    const Rgb grey = Run8(look.Pixel(), {128, 128, 128});
-    EXPECT_EQ(grey,
-              (Rgb{Out8(look.curves[0].zero[1024]), Out8(look.curves[1].zero[1024]), Out8(look.curves[2].zero[1024])}));
-    if (tone != 0) {
-      EXPECT_NE(grey[0], grey[2]) << "tone " << tone << " leaves grey neutral";
+  // Strength 60 (t = 60): two pixels with the same channel sum give the same colour (grey level
+  // 933), and grey 128 uses the entry 1024.
+  const struct {
+    int32_t tone;
+    Rgb grey128, sum350;
+  } kTones[] = {
+      {0, {128, 117, 106}, {116, 105, 93}}, {1, {139, 126, 103}, {127, 115, 93}},
+      {2, {121, 124, 135}, {109, 112, 124}}, {3, {100, 109, 128}, {90, 99, 116}},
+      {4, {134, 129, 123}, {122, 118, 112}}, {5, {136, 127, 117}, {124, 115, 106}},
+      {6, {136, 124, 103}, {124, 113, 93}},  {7, {129, 123, 132}, {118, 112, 121}},
+  };
+  for (const auto& c : kTones) {
+    const PaperLook look(60, c.tone, 0, 0);
+    EXPECT_EQ(Run8(look.Pixel(), {128, 128, 128}), c.grey128) << "tone " << c.tone;
+    EXPECT_EQ(Run8(look.Pixel(), {200, 100, 50}), c.sum350) << "tone " << c.tone;
+    EXPECT_EQ(Run8(look.Pixel(), {50, 200, 100}), c.sum350) << "tone " << c.tone;
+  }
+}
+
+// Full strength (t = 168), where the tones' truncating divisions and tone 0's smoothing near its
+// knee and near white show in 8-bit greys 0, 64, 128, 250 and 255.
+TEST(PaperTonerLooks, EveryToneAtFullStrength) {
+  const struct {
+    int32_t tone;
+    Rgb out[5];
+  } kTones[] = {
+      {0, {{2, 0, 0}, {64, 24, 0}, {128, 98, 67}, {249, 239, 229}, {253, 244, 234}}},
+      {1, {{0, 0, 0}, {87, 62, 28}, {159, 120, 66}, {252, 218, 165}, {255, 222, 170}}},
+      {2, {{0, 0, 0}, {49, 56, 79}, {109, 117, 149}, {248, 249, 251}, {254, 254, 255}}},
+      {3, {{0, 0, 0}, {20, 33, 64}, {59, 81, 128}, {184, 207, 250}, {190, 213, 255}}},
+      {4, {{0, 0, 0}, {76, 67, 54}, {144, 132, 115}, {251, 250, 248}, {255, 255, 254}}},
+      {5, {{0, 0, 0}, {81, 62, 42}, {151, 126, 98}, {252, 249, 247}, {255, 255, 254}}},
+      {6, {{0, 0, 0}, {81, 58, 28}, {151, 117, 66}, {252, 232, 165}, {255, 237, 170}}},
+      {7, {{0, 0, 0}, {67, 54, 73}, {132, 115, 140}, {250, 248, 251}, {255, 254, 255}}},
+  };
+  const int32_t greys[5] = {0, 64, 128, 250, 255};
+  for (const auto& c : kTones) {
+    const PaperLook look(100, c.tone, 0, 0);
+    for (int i = 0; i < 5; ++i) {
+      const int32_t v = greys[i];
+      EXPECT_EQ(Run8(look.Pixel(), {v, v, v}), c.out[i]) << "tone " << c.tone << " grey " << v;
     }
   }
+}
+
+// Every grey level of the 16-bit loops, every tone, at strengths 84 and 100 and with and without
+// protection, against the curves built plainly from the tone table.
+TEST(PaperTonerLooks, EveryGreyLevelFollowsTheToneTable) {
+  using plaincurve::Curve;
+  for (int32_t strength : {84, 100})
+    for (int32_t tone = 0; tone < 8; ++tone)
+      for (const auto& [sh, hl] : {std::pair<int32_t, int32_t>{0, 0}, {40, 30}}) {
+        const int32_t t = 4 * strength - 232;  // both strengths on the slider's top segment
+        Curve r, g, b;
+        for (Curve* c : {&r, &g, &b}) c->Clamp();
+        for (Curve* c : {&r, &g, &b}) c->SmoothMax(3 * sh);
+        for (Curve* c : {&r, &g, &b}) c->SmoothMin(3 * hl);
+        const auto bulges = [&](int32_t ar, int32_t ag, int32_t ab) {
+          r.AddParabola(ar);
+          g.AddParabola(ag);
+          b.AddParabola(ab);
+        };
+        const auto lines = [&](int32_t p, int32_t kr, int32_t kg, int32_t kb) {
+          r.ApplyLinear(p, kr);
+          g.ApplyLinear(p, kg);
+          b.ApplyLinear(p, kb);
+        };
+        switch (tone) {
+          case 0:
+            lines(2500, 100, 100 + t / 10, 100 + t / 5);
+            for (Curve* c : {&r, &g, &b}) c->Clamp();
+            for (Curve* c : {&r, &g, &b}) c->Smooth(40);
+            break;
+          case 1: bulges(15 * t / 10, t / 2, -14 * t / 10), lines(0, 100, 100 - 12 * t / 150, 100 - t / 5); break;
+          case 2: bulges(-9 * t / 10, -(t / 2), t); break;
+          case 3: bulges(-23 * t / 10, -15 * t / 10, 0), lines(0, 100 - 23 * t / 150, 100 - t / 10, 100); break;
+          case 4: bulges(8 * t / 10, t / 5, -6 * t / 10); break;
+          case 5: bulges(11 * t / 10, -(t / 10), -14 * t / 10); break;
+          case 6: bulges(11 * t / 10, -(t / 10), -14 * t / 10), lines(0, 100, 100 - 7 * t / 150, 100 - t / 5); break;
+          case 7: bulges(t / 5, -6 * t / 10, 6 * t / 10); break;
+        }
+        const PaperLook look(strength, tone, sh, hl);
+        int wrong = 0;
+        for (int32_t m = 0; m < 2048; ++m) {
+          const Rgb want{Out16(r[m]), Out16(g[m]), Out16(b[m])};
+          if (Run16(look.Pixel(), {m << 5, m << 5, m << 5}) != want && ++wrong <= 3)
+            ADD_FAILURE() << "strength " << strength << " tone " << tone << " protection " << sh << "/" << hl
+                          << " grey level " << m;
+        }
+        EXPECT_EQ(wrong, 0);
+      }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,6 +2,10 @@
 // loop; the mask's independence of the tiling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include "PlainToneCurve.h"
 #include "PositionalHarness.h"
 #include "Vignette.h"
 
@@ -50,6 +54,106 @@ TEST(Vignette, KnownPixels) {
         EXPECT_EQ(f.host.created, 1);
         EXPECT_EQ(f.host.released, 1);
       }
+    }
+  }
+}
+
+// One vignette pixel from the filter's rules, written out plainly, with the mask left unblurred
+// (the host's blur copies): shape value, limit, curve, the mask through the sample size, the blend.
+struct PlainVignette {
+  int32_t width, height, cx, cy;
+  int32_t shape, opacity, adapt;
+  std::array<int, 3> colour;
+  plaincurve::Curve curve;
+
+  PlainVignette(int32_t w, int32_t h, tavPoint centre, int32_t shapeIn, int32_t o, int32_t z, int32_t t, int32_t a,
+                std::array<int, 3> c)
+      : width(w), height(h), shape(shapeIn), opacity(o), adapt(a), colour(c) {
+    cx = centre.x == -1 && centre.y == -1 ? (w - 1) / 2 : centre.x;
+    cy = centre.x == -1 && centre.y == -1 ? (h - 1) / 2 : centre.y;
+    curve.SetLinear(2048 - 20 * z, t <= 4 ? 2000 : 20000 / (t + 5));
+    curve.Clamp();
+    curve.Smooth(30);
+  }
+
+  static int32_t FloorShift(int32_t v, int n) {
+    const int32_t d = 1 << n;
+    return v >= 0 ? v / d : -((-v + d - 1) / d);
+  }
+
+  int32_t Mask(int32_t x, int32_t y, int32_t green11) const {
+    const int32_t w1 = width - 1, h1 = height - 1, d = (w1 + h1) / 2;
+    const int32_t ox = cx - w1 / 2, oy = cy - h1 / 2;
+    const int32_t e = green11 - 224;
+    const int32_t ex = std::min(x - ox, w1 - (x - ox)), ey = std::min(y - oy, h1 - (y - oy));
+    const int32_t dx = std::abs(cx - x), dy = std::abs(cy - y);
+    int32_t v = 0;
+    if (shape == 0 || shape == 1) {
+      const int32_t a = dx * 3000 / (shape == 0 ? d : w1), b = dy * 3000 / (shape == 0 ? d : h1);
+      v = int32_t(std::lround(std::sqrt(double(a * a + b * b)))) + FloorShift(e * adapt, 8);
+    } else if (shape == 2 || shape == 3) {
+      v = std::max(2048 - ex * 8000 / d, 2048 - ey * 8000 / d) + FloorShift(e * adapt, shape == 2 ? 8 : 4);
+    }
+    return curve[std::clamp(v, -500, 2547)];
+  }
+
+  Rgb Pixel(int32_t x, int32_t y, Rgb in, int32_t bytes) const {
+    int32_t v[3];
+    for (int c = 0; c < 3; ++c) v[c] = bytes == 1 ? int32_t(in[c]) << 3 : int32_t(in[c]) >> 5;
+    const int32_t m = std::clamp(Mask(x, y, v[1]), 0, 2047);
+    const int32_t k = bytes == 1 ? (m >> 3) << 3 : m;
+    const int32_t a = k * opacity / 100;
+    Rgb out;
+    for (int c = 0; c < 3; ++c) {
+      const int32_t colour11 = int32_t(colour[c] / 255.0 * 255) << 3;
+      const int32_t r = std::clamp(FloorShift(v[c] * (2048 - a) + a * colour11, 11), 0, 2047);
+      out[c] = uint32_t(bytes == 1 ? r >> 3 : r << 5);
+    }
+    return out;
+  }
+};
+
+// Every shape on an image wider than high, at settings where the border's transition, the
+// green channel's shift and a moved centre all show: each pixel as the rules give it.
+TEST(Vignette, ShapesOnAWideImageFollowTheirRules) {
+  constexpr int32_t kW = 40, kH = 24;
+  const std::array<int, 3> colour{230, 60, 120};
+  const struct {
+    int32_t shape, adapt;
+    tavPoint centre;
+  } cases[] = {
+      {0, 100, {-1, -1}}, {0, 0, {31, 6}},     {1, 100, {-1, -1}}, {1, 55, {30, 5}},
+      {2, 100, {-1, -1}}, {2, 40, {8, 20}},    {3, 100, {-1, -1}}, {3, 20, {30, 5}},
+  };
+  for (const auto& c : cases) {
+    for (int32_t bytes : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << "shape " << c.shape << " adapt " << c.adapt << " centre " << c.centre.x
+                                      << "," << c.centre.y << (bytes == 1 ? " 8-bit" : " 16-bit"));
+      TestImage in(kW, kH, bytes);
+      in.FillRandom(uint32_t(7 + c.shape));
+      Made f(&Vignette::Create);
+      f.host.copyingBlur = true;
+      f.host.ints["popup"] = c.shape;
+      f.host.ints["slider1val"] = 150;
+      f.host.ints["slider2val"] = 30;
+      f.host.ints["slider3val"] = 60;
+      f.host.ints["slider4val"] = c.adapt;
+      f.host.colours["advancedColor1"] = colour;
+      f.host.points["positionPicker"] = c.centre;
+      ASSERT_EQ(0, f.Pre());
+      TestImage out(kW, kH, bytes);
+      ASSERT_EQ(0, f.Run(in.get(), out.get(), {0, 0, kW, kH}));
+      const PlainVignette plain(kW, kH, c.centre, c.shape, 150, 30, 60, c.adapt, colour);
+      int wrong = 0;
+      for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+          const Rgb want = plain.Pixel(x, y, {in.Get(0, x, y), in.Get(1, x, y), in.Get(2, x, y)}, bytes);
+          const Rgb got{out.Get(0, x, y), out.Get(1, x, y), out.Get(2, x, y)};
+          if (got != want && ++wrong <= 3)
+            ADD_FAILURE() << "at " << x << "," << y << ": " << got[0] << " " << got[1] << " " << got[2] << ", want "
+                          << want[0] << " " << want[1] << " " << want[2];
+        }
+      EXPECT_EQ(wrong, 0);
     }
   }
 }

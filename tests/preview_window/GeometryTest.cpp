@@ -113,6 +113,28 @@ TEST(PreviewGeometry, ScrollPlacementRules) {
   }
 }
 
+// Scrolled past the end at 3:1: the offset makes up the view's remainder of 3, unless the
+// visible pixels fit into the view whole, when it goes back to 0. Both axes, image at (10, 20).
+TEST(PreviewGeometry, OffsetAtTheEndOfAThreeToOneScroll) {
+  struct Case {
+    int image, view;
+    int visStart, visLength, offset;
+  } cases[] = {
+      {1000, 400, 1000 - 134, 134, 2},  // 400 = 3 x 133 + 1: pixel 866 shows one window column
+      {200, 401, 200 - 134, 134, 1},    // 401 = 3 x 133 + 2, 134 x 3 = 402 does not fit
+      {134, 403, 0, 134, 0},            // 134 x 3 = 402 fits into 403: no offset
+      {100, 400, 0, 100, 0},            // the whole image fits three times over
+  };
+  for (const Case& c : cases) {
+    PreviewGeometry g = Make({10, 20, c.image, c.image}, {c.view, c.view});
+    g.SetScale(3, 1);
+    g.ScrollTo(99999, 99999, 0);
+    const wxRect v = g.GetVisibleRect();
+    EXPECT_EQ(wxRect(10 + c.visStart, 20 + c.visStart, c.visLength, c.visLength), v) << c.image << " in " << c.view;
+    EXPECT_EQ(wxPoint(c.offset, c.offset), g.GetDisplayOffset()) << c.image << " in " << c.view;
+  }
+}
+
 TEST(PreviewGeometry, ScrollClampsToTheImageRectangleAndItsOrigin) {
   PreviewGeometry g = Make({400, 300, 1000, 1000}, {200, 200});
   g.SetScale(1, 1);

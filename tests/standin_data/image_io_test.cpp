@@ -298,8 +298,9 @@ TEST(ImageFiles, DeclaredSizesBeyondThePixelLimitAreRefusedBeforeReading) {
 TEST(ImageFiles, APixelCountPastThirtyTwoBitsIsRefused) {
   // 65536 x 65537 is 4,295,032,832 pixels: counted in 32 bits it would wrap to 65,536 and pass.
   TestDir dir;
-  const std::string path = dir / "huge.tif";
-  TIFF* t = TIFFOpen(path.c_str(), "w");
+  std::vector<uint8_t> row(65536, 7);
+  const std::string tif = dir / "huge.tif";
+  TIFF* t = TIFFOpen(tif.c_str(), "w");
   ASSERT_NE(t, nullptr);
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 65536u);
   TIFFSetField(t, TIFFTAG_IMAGELENGTH, 65537u);
@@ -308,17 +309,27 @@ TEST(ImageFiles, APixelCountPastThirtyTwoBitsIsRefused) {
   TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 65537u);
-  std::vector<uint8_t> row(65536, 7);
   TIFFWriteScanline(t, row.data(), 0, 0);
   TIFFClose(t);
+
+  // The PNG: signature, the 8-bit grey header and an empty first data chunk, each with its CRC.
+  const std::string png = dir / "huge.png";
+  const uint8_t pngBytes[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a,                          //
+                              0x00, 0x00, 0x00, 0x0d, 'I',  'H',  'D',  'R',  0x00, 0x01, 0x00, 0x00,  //
+                              0x00, 0x01, 0x00, 0x01, 0x08, 0x00, 0x00, 0x00, 0x00, 0x82, 0xb3, 0xbc,  //
+                              0x9a, 0x00, 0x00, 0x00, 0x00, 'I',  'D',  'A',  'T',  0x35, 0xaf, 0x06, 0x1e};
+  std::ofstream(png, std::ios::binary).write(reinterpret_cast<const char*>(pngBytes), sizeof pngBytes);
+
   ReadOptions limit;
   limit.maxPixels = 300000000;
-  try {
-    ReadImageFile(path, limit);
-    ADD_FAILURE() << "read";
-  } catch (const DataError& e) {
-    EXPECT_NE(std::string(e.what()).find("the image is 65536 x 65537, 4295.0 megapixels"), std::string::npos)
-        << e.what();
+  for (const std::string& path : {tif, png}) {
+    try {
+      ReadImageFile(path, limit);
+      ADD_FAILURE() << path << " was read";
+    } catch (const DataError& e) {
+      EXPECT_NE(std::string(e.what()).find("the image is 65536 x 65537, 4295.0 megapixels"), std::string::npos)
+          << e.what();
+    }
   }
 }
 
