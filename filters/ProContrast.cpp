@@ -88,8 +88,6 @@ void GatherHistograms(_tavImage* image, int32_t level, Histograms* out) {
 // ---------------------------------------------------------------------------------------------
 // Curves
 
-int32_t ClampPercent(int32_t v) { return std::clamp(v, 0, 100); }
-
 void ChannelLevels(const Settings& s, const Statistics& st, Levels out[3]) {
   const int32_t s1 = s.correctContrast, s2 = s.correctColorCast;
   int32_t low[3], high[3];
@@ -146,21 +144,29 @@ void BuildCurves(const Settings& s, const Statistics& st, ToneCurve* curves[3]) 
 
 namespace {
 
-struct IntParam {
-  const char* name;
-  int32_t def;
+using tav::params::Find;
+using tav::params::IntParam;
+using tav::params::Twin;
+
+constexpr IntParam kShadows = tav::point::ProtectShadowsParam(25);
+constexpr IntParam kHighlights = tav::point::ProtectHighlightsParam(25);
+// In the order the defaults are written. Every value is held to 0..100: the contrast sets the
+// curve index of the pixel loops and every value enters products that must stay inside int32.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.ProContrast.slider1", 0, 100, 50, "%", 20, 80},
+    {"slider2val", "@tavLU.ProContrast.slider2", 0, 100, 50, "%", 20, 80},
+    kShadows,
+    kHighlights,
+    Twin(kShadows, tav::point::kProtectShadowsTwin),
+    Twin(kHighlights, tav::point::kProtectHighlightsTwin),
 };
-// In the order of writing the defaults.
-constexpr IntParam kDefaults[] = {{"slider1val", 50}, {"slider2val", 50},   {"slider1adv", 25},
-                                  {"slider2adv", 25}, {"slider1adv_2", 25}, {"slider2adv_2", 25}};
 
 const std::string& Description() {
   static const std::string xml = [] {
     using namespace tav::point;
     return DescriptionXml("Duz Ivuzavor",
-                          PercentSliderRow("slider2val", "@tavLU.ProContrast.slider2", 0, 100, 20, 80, 50) +
-                              PercentSliderRow("slider1val", "@tavLU.ProContrast.slider1", 0, 100, 20, 80, 50) +
-                              SpacerRow() + ProtectionPanelXml(25, 25));
+                          SliderRow(kParams, "slider2val") + SliderRow(kParams, "slider1val") + SpacerRow() +
+                              ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
   }();
   return xml;
 }
@@ -179,9 +185,7 @@ int ProContrast::GetUIDescriptionXML(const char** text) {
 }
 
 int ProContrast::GetDefaultParameters() {
-  int status = 0;
-  for (const IntParam& p : kDefaults) status = m_host.setIntParameter(p.name, p.def);
-  return status;
+  return tav::params::WriteDefaults(m_host, kParams);
 }
 
 int ProContrast::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) {
@@ -199,17 +203,12 @@ int ProContrast::GatherStatistics(IPM_CALL_PREFILTER* call) {
 int ProContrast::PreFilter(IPM_CALL_PREFILTER* call) {
   using namespace tav::procontrast;
   if (call->skip != 0) return 0;
-  // Only the last read's status counts; values from a script or handle are kept in 0..100.
-  int32_t v[4] = {correctContrast, correctColorCast, protectShadows, protectHighlights};
-  m_host.getIntParameter("slider1val", &v[0]);
-  m_host.getIntParameter("slider2val", &v[1]);
-  m_host.getIntParameter("slider1adv", &v[2]);
-  const int status = m_host.getIntParameter("slider2adv", &v[3]);
-  correctContrast = ClampPercent(v[0]);
-  correctColorCast = ClampPercent(v[1]);
-  protectShadows = ClampPercent(v[2]);
+  // Only the last read's status counts.
+  tav::params::Read(m_host, Find(kParams, "slider1val"), correctContrast);
+  tav::params::Read(m_host, Find(kParams, "slider2val"), correctColorCast);
+  tav::params::Read(m_host, kShadows, protectShadows);
+  const int status = tav::params::Read(m_host, kHighlights, protectHighlights);
   if (status != 0) return status;
-  protectHighlights = ClampPercent(v[3]);
 
   GatherStatistics(call);
   ToneCurve* curves[3] = {&redCurve, &greenCurve, &blueCurve};

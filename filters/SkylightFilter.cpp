@@ -9,14 +9,17 @@ using namespace tav::point;
 
 namespace {
 
-constexpr const char kStrength[] = "slider1val";  // 0..100 %, default 25
-constexpr int kStrengthDefault = 25;
+using tav::params::IntParam;
+
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.SkylightFilter.slider1", 0, 100, 25, "%", 10, 45},
+};
+const IntParam& kStrength = kParams[0];
 
 const std::string& Description() {
   static const std::string xml = DescriptionXml(
       "Skylight Filter",
-      RowXml(SliderXml({kStrength, "@tavLU.SkylightFilter.slider1", 0, 100, kStrengthDefault, "%", 10, 45})) +
-          RowXml(LabelXml("leer", "")));
+RowXml(SliderXml(kStrength)) + RowXml(LabelXml("leer", "")));
   return xml;
 }
 
@@ -34,15 +37,15 @@ int SkylightFilter::GetUIDescriptionXML(const char** text) {
 }
 
 int SkylightFilter::GetDefaultParameters() {
-  m_host.setIntParameter(kStrength, kStrengthDefault);
+  tav::params::WriteDefaults(m_host, kParams);
   return 0;
 }
 
 int SkylightFilter::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  const int status = m_host.getIntParameter(kStrength, &strength);
+  // Held to the slider's range: a scripted value cannot overflow.
+  const int status = tav::params::Read(m_host, kStrength, strength);
   if (status != 0) return status;
-  strength = Limit(strength, 0, 100);  // the slider's range: a scripted value cannot overflow
 
   splitCurve.Reset();
   splitCurve.AddMidtoneSplit(60, 1100);

@@ -3,19 +3,32 @@
 // resemble the cast are pulled toward their own grey as far as "Neutralize Whites" allows.
 #include "WhiteNeutralizer.h"
 
+#include <iterator>
 #include <string>
 
 using namespace tav::point;
 
 namespace {
 
-constexpr const char kNeutralize[] = "slider1val";  // Neutralize Whites, 0..100 %, default 30
-constexpr int kNeutralizeDefault = 30;
-constexpr const char kAdjust[] = "slider2val";  // Adjust Whole Image, 0..100 %, default 30
-constexpr int kAdjustDefault = 30;
+using tav::params::IntParam;
+using tav::params::Twin;
+
+constexpr IntParam kShadows = ProtectShadowsParam(0);
+constexpr IntParam kHighlights = ProtectHighlightsParam(0);
+// In the order the defaults are written; the picked cast is written after the first two.
+constexpr size_t kBeforeCast = 2;
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.WhiteNeutralizer.slider1", 0, 100, 30, "%", 20, 70},
+    {"slider2val", "@tavLU.WhiteNeutralizer.slider2", 0, 100, 30, "%", 20, 70},
+    kShadows,
+    kHighlights,
+    Twin(kShadows, kProtectShadowsTwin),
+    Twin(kHighlights, kProtectHighlightsTwin),
+};
+const IntParam& kNeutralize = kParams[0];
+const IntParam& kAdjust = kParams[1];
 constexpr const char kCast[] = "advancedColor1";  // the picked cast, default (255, 235, 160)
 constexpr tavColor kCastDefault{1.0, 235.0 / 255.0, 160.0 / 255.0};
-constexpr int kProtectDefault = 0;  // both protection sliders and their twins
 
 // The protection curve of this class.
 constexpr int kK1 = 5, kK2 = 5, kK3 = 4;
@@ -29,9 +42,8 @@ const std::string& Description() {
           "</control></col><col><control><colorpicker name=\"advancedColor1\" eyedropper=\"true\"/>"
           "</control></col></row>" +
           // "Adjust Whole Image" stands above "Neutralize Whites".
-          RowXml(SliderXml({kAdjust, "@tavLU.WhiteNeutralizer.slider2", 0, 100, kAdjustDefault, "%", 20, 70})) +
-          RowXml(SliderXml({kNeutralize, "@tavLU.WhiteNeutralizer.slider1", 0, 100, kNeutralizeDefault, "%", 20, 70})) +
-          RowXml(LabelXml("leer", "")) + ProtectionPanelXml(kProtectDefault, kProtectDefault));
+          RowXml(SliderXml(kAdjust)) + RowXml(SliderXml(kNeutralize)) + RowXml(LabelXml("leer", "")) +
+          ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
   return xml;
 }
 
@@ -49,14 +61,10 @@ int WhiteNeutralizer::GetUIDescriptionXML(const char** text) {
 }
 
 int WhiteNeutralizer::GetDefaultParameters() {
-  m_host.setIntParameter(kNeutralize, kNeutralizeDefault);
-  m_host.setIntParameter(kAdjust, kAdjustDefault);
+  tav::params::WriteDefaults(m_host, kParams, 0, kBeforeCast);
   cast = kCastDefault;  // the loops read the member
   m_host.setColorParameter(kCast, &cast);
-  m_host.setIntParameter(kProtectShadows, kProtectDefault);
-  m_host.setIntParameter(kProtectHighlights, kProtectDefault);
-  m_host.setIntParameter(kProtectShadowsTwin, kProtectDefault);
-  m_host.setIntParameter(kProtectHighlightsTwin, kProtectDefault);
+  tav::params::WriteDefaults(m_host, kParams, kBeforeCast, std::size(kParams));
   return 0;
 }
 
@@ -64,16 +72,12 @@ int WhiteNeutralizer::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) { return U
 
 int WhiteNeutralizer::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  m_host.getIntParameter(kNeutralize, &neutralize);
-  // The pixel loops divide by neutralize + 50: a scripted value of -50 would divide by zero.
-  neutralize = Limit(neutralize, 0, 100);
-  m_host.getIntParameter(kAdjust, &adjust);
-  adjust = Limit(adjust, 0, 100);
+  // The pixel loops divide by neutralize + 50: held to its range, a scripted -50 cannot divide by zero.
+  tav::params::Read(m_host, kNeutralize, neutralize);
+  tav::params::Read(m_host, kAdjust, adjust);
   m_host.getColorParameter(kCast, &cast);
-  m_host.getIntParameter(kProtectShadows, &protectShadows);
-  protectShadows = Limit(protectShadows, 0, 100);
-  const int status = m_host.getIntParameter(kProtectHighlights, &protectHighlights);
-  protectHighlights = Limit(protectHighlights, 0, 100);
+  tav::params::Read(m_host, kShadows, protectShadows);
+  const int status = tav::params::Read(m_host, kHighlights, protectHighlights);
   if (status != 0) return status;
 
   BuildProtectionCurve(P, protectShadows, protectHighlights, kK1, kK2, kK3);

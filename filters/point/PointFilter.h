@@ -32,6 +32,11 @@ inline constexpr const char kProtectHighlights[] = "slider2adv";
 inline constexpr const char kProtectShadowsTwin[] = "slider1adv_2";
 inline constexpr const char kProtectHighlightsTwin[] = "slider2adv_2";
 
+// The protection sliders as parameter-table entries, 0..100 %, with the class's default; the
+// twins are tav::params::Twin of these under the twin names.
+constexpr tav::params::IntParam ProtectShadowsParam(int32_t def) { return {kProtectShadows, "", 0, 100, def}; }
+constexpr tav::params::IntParam ProtectHighlightsParam(int32_t def) { return {kProtectHighlights, "", 0, 100, def}; }
+
 // A change of either name of a pair is written to the other; then the base's handling ("Reset").
 int UpdateProtectedParameter(ipmLUFilter& filter, IPM_CALL_UPDATEPARAMETER* call);
 
