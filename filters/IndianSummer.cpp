@@ -8,10 +8,8 @@ using namespace tav::point;
 
 namespace {
 
-constexpr const char kEnhance[] = "slider1val";  // "Enhance Foliage", 0..100 %, default 50
-constexpr int kEnhanceDefault = 50;
-constexpr const char kMethod[] = "popup";  // 0..3, default 0: thumbnail items 1..4
-constexpr int kMethodDefault = 0;
+const tav::params::IntParam& kEnhance = kIndianSummerParams[0];
+const tav::params::IntParam& kMethod = kIndianSummerParams[1];
 constexpr int kFirstThumbnail = 3200;
 
 }  // namespace
@@ -30,8 +28,7 @@ int IndianSummer::GetUIDescriptionXML(const char** text) {
 }
 
 int IndianSummer::GetDefaultParameters() {
-  m_host.setIntParameter(kEnhance, kEnhanceDefault);
-  m_host.setIntParameter(kMethod, kMethodDefault);
+  tav::params::WriteDefaults(m_host, kIndianSummerParams);
   int status = 0;
   for (int i = 0; i < 4; ++i)
     status = m_host.setBitmapHandleParameter(ThumbnailParameterName(i + 1, 4).c_str(), methodThumbnails[i]);
@@ -42,12 +39,8 @@ int IndianSummer::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) { return Updat
 
 int IndianSummer::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  tav::tone::ReadClamped(m_host, kEnhance, &enhanceFoliage, 0, 100);  // only the last read's status counts
-  // Any method is taken as it is: one outside 0..3 leaves the pixels unchanged.
-  int m = 0;
-  const int status = m_host.getIntParameter(kMethod, &m);
-  if (status == 0) method = m;
-  return status;
+  tav::params::Read(m_host, kEnhance, enhanceFoliage);  // only the last read's status counts
+  return tav::params::ReadAsIs(m_host, kMethod, method);
 }
 
 int IndianSummer::Filter(IPM_CALL_FILTER* call) {
