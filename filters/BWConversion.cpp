@@ -10,15 +10,13 @@ using namespace tav::point;
 namespace {
 
 using tav::params::IntParam;
-using tav::params::Twin;
 
 // The three sliders every style has, with its page's name suffix and panel texts.
 constexpr IntParam Hue(const char* name, const char* text) { return {name, text, 0, 360, 60, "\u00b0", 0, 0, true}; }
 constexpr IntParam Strength(const char* name, const char* text) { return {name, text, 0, 200, 100, "%", 60, 140}; }
 constexpr IntParam Brightness(const char* name, const char* text) { return {name, text, -100, 100, 0, "%"}; }
 
-constexpr IntParam kShadows = ProtectShadowsParam(0);
-constexpr IntParam kHighlights = ProtectHighlightsParam(0);
+constexpr ProtectionParams kProtect = ProtectionParamsOf(0, 0);
 // In the order of reading and of writing the defaults. The style and the method are taken as they
 // are: a style outside 0..2 writes the input through, a method outside 0..2 gives no tonal shape.
 constexpr IntParam kStyle = tav::params::Value("LUPTab", 0, 2, 0);
@@ -34,10 +32,10 @@ constexpr IntParam kHueDC = Hue("slider1valDC", "@tavLU.BWConversionDynamicContr
 constexpr IntParam kStrengthDC = Strength("slider2valDC", "@tavLU.BWConversionDynamicContrast.strengthslider");
 constexpr IntParam kBrightnessDC = Brightness("slider3valDC", "@tavLU.BWConversionDynamicContrast.slider3");
 constexpr IntParam kContrastDC{"slider4valDC", "@tavLU.BWConversionDynamicContrast.slider4", 0, 100, 25, "%"};
-constexpr IntParam kParams[] = {kStyle,        kHue,    kStrength,   kBrightness,   kContrast,
-                                kHueTE,        kStrengthTE, kBrightnessTE, kMethodTE,     kHueDC,
-                                kStrengthDC,   kBrightnessDC, kContrastDC, kShadows,      kHighlights,
-                                Twin(kShadows, kProtectShadowsTwin), Twin(kHighlights, kProtectHighlightsTwin)};
+constexpr IntParam kParams[] = {
+    kStyle,      kHue,          kStrength,        kBrightness,         kContrast,            kHueTE,
+    kStrengthTE, kBrightnessTE, kMethodTE,        kHueDC,              kStrengthDC,          kBrightnessDC,
+    kContrastDC, kProtect.shadows, kProtect.highlights, kProtect.shadowsTwin, kProtect.highlightsTwin};
 constexpr int kFirstThumbnail = 1500;
 
 std::string Row(const IntParam& p) { return RowXml(SliderXml(p)); }
@@ -64,7 +62,7 @@ const std::string& Description() {
                           StyleTabRow({"@tavLU.BWConversion.option1", "@tavLU.BWConversion.option2",
                                        "@tavLU.BWConversion.option3"},
                                       {plain, tonal, dynamic}) +
-                              SpacerRow() + ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
+                              SpacerRow() + ProtectionPanelXml(kProtect));
   }();
   return xml;
 }
@@ -112,8 +110,8 @@ int BWConversion::PreFilter(IPM_CALL_PREFILTER* call) {
   Read(m_host, kStrengthDC, strengthDC);
   Read(m_host, kBrightnessDC, brightnessDC);
   Read(m_host, kContrastDC, contrastDC);
-  Read(m_host, kShadows, protectShadows);
-  const int status = Read(m_host, kHighlights, protectHighlights);
+  Read(m_host, kProtect.shadows, protectShadows);
+  const int status = Read(m_host, kProtect.highlights, protectHighlights);
   if (status != 0) return status;
   if (style < 0 || style > 2) return 0;  // no curves: the loops write the input through
   const int32_t* k = tav::tone::kBWProtection[style];
@@ -135,10 +133,7 @@ tav::tone::BWConversionPixel BWConversion::Pixel() const {
 }
 
 int BWConversion::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<BWConversion, IPM_CALL_FILTER>(
-      this, call,
-      {&BWConversion::FilterRows8, &BWConversion::FilterRows16, &BWConversion::FilterRows8SSE,
-       &BWConversion::FilterRows16SSE, &BWConversion::FilterRows8SSE2, &BWConversion::FilterRows16SSE2});
+  return DispatchLoopMembers(call);
 }
 
 namespace {
@@ -148,22 +143,12 @@ struct ThroughPixel {
   void operator()(int32_t&, int32_t&, int32_t&) const {}
 };
 
-template <int32_t Level, typename Sample, typename Pixel, typename Cancel>
-int32_t StyleRows(IPM_CALL_FILTER* call, const Cancel& cancel, bool known, const Pixel& pixel) {
-  if (known) return Rows<Level, Sample>(call, cancel, pixel);
-  return Rows<Level, Sample>(call, cancel, ThroughPixel{});
-}
-
 }  // namespace
 
-#define TAV_BW_ROWS(Member, Level, Sample)                                                   \
-  int BWConversion::Member(IPM_CALL_FILTER* c) {                                             \
-    return StyleRows<Level, Sample>(c, Cancel(), style >= 0 && style <= 2, Pixel());         \
-  }
-TAV_BW_ROWS(FilterRows8, kTavLevelPortable, uint8_t)
-TAV_BW_ROWS(FilterRows16, kTavLevelPortable, uint16_t)
-TAV_BW_ROWS(FilterRows8SSE, kTavLevelSSE, uint8_t)
-TAV_BW_ROWS(FilterRows16SSE, kTavLevelSSE, uint16_t)
-TAV_BW_ROWS(FilterRows8SSE2, kTavLevelSSE2, uint8_t)
-TAV_BW_ROWS(FilterRows16SSE2, kTavLevelSSE2, uint16_t)
-#undef TAV_BW_ROWS
+template <int32_t Level, typename Sample>
+int BWConversion::RowsOf(IPM_CALL_FILTER* c) {
+  if (style >= 0 && style <= 2) return Rows<Level, Sample>(c, Cancel(), Pixel());
+  return Rows<Level, Sample>(c, Cancel(), ThroughPixel{});
+}
+
+TAV_POINT_LOOP_DEFINITIONS(BWConversion)

@@ -56,15 +56,7 @@ tav::tone::BrillianceWarmthPixel BrillianceWarmth::Pixel() const {
 }
 
 int BrillianceWarmth::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<BrillianceWarmth, IPM_CALL_FILTER>(
-      this, call,
-      {&BrillianceWarmth::FilterRows8, &BrillianceWarmth::FilterRows16, &BrillianceWarmth::FilterRows8SSE, &BrillianceWarmth::FilterRows16SSE, &BrillianceWarmth::FilterRows8SSE2,
-       &BrillianceWarmth::FilterRows16SSE2});
+  return DispatchLoopMembers(call);
 }
 
-int BrillianceWarmth::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c, Cancel(), Pixel()); }
-int BrillianceWarmth::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c, Cancel(), Pixel()); }
-int BrillianceWarmth::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c, Cancel(), Pixel()); }
-int BrillianceWarmth::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c, Cancel(), Pixel()); }
-int BrillianceWarmth::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c, Cancel(), Pixel()); }
-int BrillianceWarmth::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c, Cancel(), Pixel()); }
+TAV_POINT_PIXEL_ROWS(BrillianceWarmth)

@@ -11,18 +11,13 @@ namespace {
 
 using tav::params::IntParam;
 using tav::params::Read;
-using tav::params::Twin;
 
-constexpr IntParam kShadows = ProtectShadowsParam(0);
-constexpr IntParam kHighlights = ProtectHighlightsParam(0);
+constexpr ProtectionParams kProtect = ProtectionParamsOf(0, 0);
 // In the order the defaults are written.
 constexpr IntParam kParams[] = {
     {"slider1val", "@tavLU.BurntSienna.slider1", 0, 100, 40, "%", 33, 68},  // the contrast pivot
     {"slider2val", "@tavLU.BurntSienna.slider2", 0, 100, 50, "%", 16, 83},  // the contrast slope
-    kShadows,
-    kHighlights,
-    Twin(kShadows, kProtectShadowsTwin),
-    Twin(kHighlights, kProtectHighlightsTwin),
+    kProtect.shadows, kProtect.highlights, kProtect.shadowsTwin, kProtect.highlightsTwin,
 };
 const IntParam& kBrightness = kParams[0];
 const IntParam& kContrast = kParams[1];
@@ -31,7 +26,7 @@ const std::string& Description() {
   static const std::string xml = DescriptionXml(
       "Burnt Sienna",
       RowXml(SliderXml(kBrightness)) + RowXml(SliderXml(kContrast)) + SpacerRow() +
-          ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
+          ProtectionPanelXml(kProtect));
   return xml;
 }
 
@@ -58,8 +53,8 @@ int BurntSienna::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
   Read(m_host, kBrightness, brightness);  // only the last read's status counts
   Read(m_host, kContrast, contrast);
-  Read(m_host, kShadows, protectShadows);
-  const int status = Read(m_host, kHighlights, protectHighlights);
+  Read(m_host, kProtect.shadows, protectShadows);
+  const int status = Read(m_host, kProtect.highlights, protectHighlights);
   if (status != 0) return status;
   const int32_t* k = tav::tone::kBurntSiennaProtection;
   BuildProtectionCurve(protectionCurve, protectShadows, protectHighlights, k[0], k[1], k[2], 2, k[3]);
@@ -76,15 +71,7 @@ tav::tone::BurntSiennaPixel BurntSienna::Pixel() const {
 }
 
 int BurntSienna::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<BurntSienna, IPM_CALL_FILTER>(
-      this, call,
-      {&BurntSienna::FilterRows8, &BurntSienna::FilterRows16, &BurntSienna::FilterRows8SSE,
-       &BurntSienna::FilterRows16SSE, &BurntSienna::FilterRows8SSE2, &BurntSienna::FilterRows16SSE2});
+  return DispatchLoopMembers(call);
 }
 
-int BurntSienna::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c, Cancel(), Pixel()); }
-int BurntSienna::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c, Cancel(), Pixel()); }
-int BurntSienna::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c, Cancel(), Pixel()); }
-int BurntSienna::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c, Cancel(), Pixel()); }
-int BurntSienna::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c, Cancel(), Pixel()); }
-int BurntSienna::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c, Cancel(), Pixel()); }
+TAV_POINT_PIXEL_ROWS(BurntSienna)

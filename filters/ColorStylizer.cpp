@@ -12,19 +12,14 @@ namespace {
 
 using tav::params::IntParam;
 using tav::params::Read;
-using tav::params::Twin;
 
-constexpr IntParam kShadows = ProtectShadowsParam(0);
-constexpr IntParam kHighlights = ProtectHighlightsParam(0);
+constexpr ProtectionParams kProtect = ProtectionParamsOf(0, 0);
 // In the order the defaults are written; the colour is written after the first two.
 constexpr size_t kBeforeColor = 2;
 constexpr IntParam kParams[] = {
     {"slider1val", "@tavLU.ColorStylizer.slider1", 0, 100, 30, "%", 10, 60},
     {"slider2val", "@tavLU.ColorStylizer.slider2", 0, 100, 40, "%", 25, 78},
-    kShadows,
-    kHighlights,
-    Twin(kShadows, kProtectShadowsTwin),
-    Twin(kHighlights, kProtectHighlightsTwin),
+    kProtect.shadows, kProtect.highlights, kProtect.shadowsTwin, kProtect.highlightsTwin,
 };
 const IntParam& kSaturation = kParams[0];
 const IntParam& kContrast = kParams[1];
@@ -37,7 +32,7 @@ const std::string& Description() {
           "</control></col><col><control><colorpicker name=\"advancedColor1\" eyedropper=\"true\"/>"
           "</control></col></row>" +
           RowXml(SliderXml(kContrast)) + RowXml(SliderXml(kSaturation)) + SpacerRow() +
-          ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
+          ProtectionPanelXml(kProtect));
   return xml;
 }
 
@@ -69,8 +64,8 @@ int ColorStylizer::PreFilter(IPM_CALL_PREFILTER* call) {
   Read(m_host, kContrast, contrast);
   tavColor c = color;
   if (m_host.getColorParameter(kColor, &c) == 0) color = c;  // channels are brought into 0..1 by the loops
-  Read(m_host, kShadows, protectShadows);
-  const int status = Read(m_host, kHighlights, protectHighlights);
+  Read(m_host, kProtect.shadows, protectShadows);
+  const int status = Read(m_host, kProtect.highlights, protectHighlights);
   if (status != 0) return status;
   const int32_t* k = tav::tone::kColorStylizerProtection;
   BuildProtectionCurve(protectCurve, protectShadows, protectHighlights, k[0], k[1], k[2], 2, k[3]);
@@ -83,15 +78,7 @@ tav::tone::ColorStylizerPixel ColorStylizer::Pixel() const {
 }
 
 int ColorStylizer::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<ColorStylizer, IPM_CALL_FILTER>(
-      this, call,
-      {&ColorStylizer::FilterRows8, &ColorStylizer::FilterRows16, &ColorStylizer::FilterRows8SSE, &ColorStylizer::FilterRows16SSE, &ColorStylizer::FilterRows8SSE2,
-       &ColorStylizer::FilterRows16SSE2});
+  return DispatchLoopMembers(call);
 }
 
-int ColorStylizer::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c, Cancel(), Pixel()); }
-int ColorStylizer::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c, Cancel(), Pixel()); }
-int ColorStylizer::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c, Cancel(), Pixel()); }
-int ColorStylizer::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c, Cancel(), Pixel()); }
-int ColorStylizer::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c, Cancel(), Pixel()); }
-int ColorStylizer::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c, Cancel(), Pixel()); }
+TAV_POINT_PIXEL_ROWS(ColorStylizer)

@@ -13,20 +13,15 @@ namespace {
 
 using tav::params::IntParam;
 using tav::params::Read;
-using tav::params::Twin;
 
-constexpr IntParam kShadows = ProtectShadowsParam(0);
-constexpr IntParam kHighlights = ProtectHighlightsParam(0);
-// In the order the defaults are written, the colour after the first. Any method is taken as it is: one outside 0..5 writes the
-// protected pixel through.
+constexpr ProtectionParams kProtect = ProtectionParamsOf(0, 0);
+// In the order the defaults are written, the colour after the first. Any method is taken as it
+// is: one outside 0..5 writes the protected pixel through.
 constexpr size_t kBeforeColor = 1;
 constexpr IntParam kParams[] = {
     {"slider1val", "@tavLU.Colorize.slider1", 0, 100, 60, "%"},
     tav::params::Choice("popup", 6),  // thumbnail items 1..6
-    kShadows,
-    kHighlights,
-    Twin(kShadows, kProtectShadowsTwin),
-    Twin(kHighlights, kProtectHighlightsTwin),
+    kProtect.shadows, kProtect.highlights, kProtect.shadowsTwin, kProtect.highlightsTwin,
 };
 const IntParam& kStrength = kParams[0];
 const IntParam& kMethod = kParams[1];
@@ -42,7 +37,7 @@ const std::string& Description() {
           "</control></col><col><control><colorpicker name=\"advancedColor1\" eyedropper=\"true\"/>"
           "</control></col></row>" +
           RowXml(SliderXml(kStrength)) + SpacerRow() +
-          ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
+          ProtectionPanelXml(kProtect));
   return xml;
 }
 
@@ -83,8 +78,8 @@ int Colorize::PreFilter(IPM_CALL_PREFILTER* call) {
   tav::params::ReadAsIs(m_host, kMethod, method);
   tavColor c = color;
   if (m_host.getColorParameter(kColor, &c) == 0) color = c;  // channels are brought into 0..1 as bytes
-  Read(m_host, kShadows, protectShadows);
-  const int status = Read(m_host, kHighlights, protectHighlights);
+  Read(m_host, kProtect.shadows, protectShadows);
+  const int status = Read(m_host, kProtect.highlights, protectHighlights);
   if (status != 0) return status;
   const int32_t* k = tav::tone::kColorizeProtection;
   BuildProtectionCurve(protectCurve, protectShadows, protectHighlights, k[0], k[1], k[2], 2, k[3]);
@@ -102,15 +97,7 @@ tav::tone::ColorizePixel Colorize::Pixel() const {
 }
 
 int Colorize::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<Colorize, IPM_CALL_FILTER>(
-      this, call,
-      {&Colorize::FilterRows8, &Colorize::FilterRows16, &Colorize::FilterRows8SSE, &Colorize::FilterRows16SSE,
-       &Colorize::FilterRows8SSE2, &Colorize::FilterRows16SSE2});
+  return DispatchLoopMembers(call);
 }
 
-int Colorize::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c, Cancel(), Pixel()); }
-int Colorize::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c, Cancel(), Pixel()); }
-int Colorize::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c, Cancel(), Pixel()); }
-int Colorize::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c, Cancel(), Pixel()); }
-int Colorize::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c, Cancel(), Pixel()); }
-int Colorize::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c, Cancel(), Pixel()); }
+TAV_POINT_PIXEL_ROWS(Colorize)

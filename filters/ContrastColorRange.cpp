@@ -11,20 +11,15 @@ namespace {
 
 using tav::params::IntParam;
 using tav::params::Read;
-using tav::params::Twin;
 
-constexpr IntParam kShadows = ProtectShadowsParam(0);
-constexpr IntParam kHighlights = ProtectHighlightsParam(0);
+constexpr ProtectionParams kProtect = ProtectionParamsOf(0, 0);
 // In the order the defaults are written.
 constexpr IntParam kParams[] = {
     {"slider1val", "@tavLU.ContrastColorRange.slider1", 0, 360, 60, "\u00b0", 0, 0, true},
     {"slider2val", "@tavLU.ContrastColorRange.colorcontrastslider", 0, 200, 100, "%"},
     {"slider3val", "@tavLU.ContrastColorRange.slider3", -100, 100, 0, "%"},
     {"slider4val", "@tavLU.ContrastColorRange.contrastslider", 0, 100, 25, "%"},
-    kShadows,
-    kHighlights,
-    Twin(kShadows, kProtectShadowsTwin),
-    Twin(kHighlights, kProtectHighlightsTwin),
+    kProtect.shadows, kProtect.highlights, kProtect.shadowsTwin, kProtect.highlightsTwin,
 };
 const IntParam& kHue = kParams[0];
 const IntParam& kColorContrast = kParams[1];
@@ -35,7 +30,7 @@ const std::string& Description() {
   static const std::string xml = DescriptionXml(
       "Contrast Color Range", RowXml(SliderXml(kHue)) + RowXml(SliderXml(kColorContrast)) +
                                   GradientSliderRow(kBrightness, "000000", "ffffff") + RowXml(SliderXml(kContrast)) +
-                                  SpacerRow() + ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
+                                  SpacerRow() + ProtectionPanelXml(kProtect));
   return xml;
 }
 
@@ -66,8 +61,8 @@ int ContrastColorRange::PreFilter(IPM_CALL_PREFILTER* call) {
   Read(m_host, kColorContrast, colorContrast);
   Read(m_host, kBrightness, brightness);
   Read(m_host, kContrast, contrast);
-  Read(m_host, kShadows, protectShadows);
-  const int status = Read(m_host, kHighlights, protectHighlights);
+  Read(m_host, kProtect.shadows, protectShadows);
+  const int status = Read(m_host, kProtect.highlights, protectHighlights);
   if (status != 0) return status;
   tav::tone::BuildContrastColorRangeCurve(toneCurve, brightness, contrast, protectShadows, protectHighlights);
   return 0;
@@ -78,15 +73,7 @@ tav::tone::ContrastColorRangePixel ContrastColorRange::Pixel() const {
 }
 
 int ContrastColorRange::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<ContrastColorRange, IPM_CALL_FILTER>(
-      this, call,
-      {&ContrastColorRange::FilterRows8, &ContrastColorRange::FilterRows16, &ContrastColorRange::FilterRows8SSE, &ContrastColorRange::FilterRows16SSE, &ContrastColorRange::FilterRows8SSE2,
-       &ContrastColorRange::FilterRows16SSE2});
+  return DispatchLoopMembers(call);
 }
 
-int ContrastColorRange::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c, Cancel(), Pixel()); }
-int ContrastColorRange::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c, Cancel(), Pixel()); }
-int ContrastColorRange::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c, Cancel(), Pixel()); }
-int ContrastColorRange::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c, Cancel(), Pixel()); }
-int ContrastColorRange::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c, Cancel(), Pixel()); }
-int ContrastColorRange::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c, Cancel(), Pixel()); }
+TAV_POINT_PIXEL_ROWS(ContrastColorRange)

@@ -11,19 +11,14 @@ namespace {
 
 using tav::params::IntParam;
 using tav::params::Read;
-using tav::params::Twin;
 
-constexpr IntParam kShadows = ProtectShadowsParam(0);
-constexpr IntParam kHighlights = ProtectHighlightsParam(0);
+constexpr ProtectionParams kProtect = ProtectionParamsOf(0, 0);
 // In the order the defaults are written.
 constexpr IntParam kParams[] = {
     {"slider1val", "@tavLU.ContrastOnly.slider1", -100, 100, 50, "%", 25, 70},
     {"slider2val", "@tavLU.ContrastOnly.slider2", -100, 100, 50, "%", 25, 70},
     {"slider3val", "@tavLU.ContrastOnly.slider3", -100, 100, 0, "%", 25, 70},
-    kShadows,
-    kHighlights,
-    Twin(kShadows, kProtectShadowsTwin),
-    Twin(kHighlights, kProtectHighlightsTwin),
+    kProtect.shadows, kProtect.highlights, kProtect.shadowsTwin, kProtect.highlightsTwin,
 };
 const IntParam& kContrast = kParams[0];
 const IntParam& kBrightness = kParams[1];
@@ -32,7 +27,7 @@ const IntParam& kSaturation = kParams[2];
 const std::string& Description() {
   static const std::string xml = DescriptionXml(
       "Contrast Only", RowXml(SliderXml(kBrightness)) + RowXml(SliderXml(kContrast)) + RowXml(SliderXml(kSaturation)) +
-                           SpacerRow() + ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
+                           SpacerRow() + ProtectionPanelXml(kProtect));
   return xml;
 }
 
@@ -64,8 +59,8 @@ int ContrastOnly::PreFilter(IPM_CALL_PREFILTER* call) {
   Read(m_host, kContrast, c);
   Read(m_host, kBrightness, b);
   Read(m_host, kSaturation, s);
-  Read(m_host, kShadows, sh);
-  const int status = Read(m_host, kHighlights, hl);
+  Read(m_host, kProtect.shadows, sh);
+  const int status = Read(m_host, kProtect.highlights, hl);
   if (status != 0) return status;
   contrast = (c + 100) / 2;
   brightness = (b + 100) / 2;
@@ -79,15 +74,7 @@ int ContrastOnly::PreFilter(IPM_CALL_PREFILTER* call) {
 tav::tone::ContrastOnlyPixel ContrastOnly::Pixel() const { return {toneCurve.zero, 2 * saturation}; }
 
 int ContrastOnly::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<ContrastOnly, IPM_CALL_FILTER>(
-      this, call,
-      {&ContrastOnly::FilterRows8, &ContrastOnly::FilterRows16, &ContrastOnly::FilterRows8SSE, &ContrastOnly::FilterRows16SSE, &ContrastOnly::FilterRows8SSE2,
-       &ContrastOnly::FilterRows16SSE2});
+  return DispatchLoopMembers(call);
 }
 
-int ContrastOnly::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c, Cancel(), Pixel()); }
-int ContrastOnly::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c, Cancel(), Pixel()); }
-int ContrastOnly::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c, Cancel(), Pixel()); }
-int ContrastOnly::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c, Cancel(), Pixel()); }
-int ContrastOnly::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c, Cancel(), Pixel()); }
-int ContrastOnly::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c, Cancel(), Pixel()); }
+TAV_POINT_PIXEL_ROWS(ContrastOnly)

@@ -29,20 +29,15 @@ constexpr int32_t kBins = 768;
 
 using tav::params::IntParam;
 using tav::params::Read;
-using tav::params::Twin;
 
-constexpr IntParam kShadows = tav::point::ProtectShadowsParam(0);
-constexpr IntParam kHighlights = tav::point::ProtectHighlightsParam(0);
+constexpr tav::point::ProtectionParams kProtect = tav::point::ProtectionParamsOf(0, 0);
 // In the order the defaults are written.
 constexpr IntParam kParams[] = {
     {"slider1val", "@tavLU.BleachBypass.slider1", -100, 100, 0, "%"},
     {"slider2val", "@tavLU.BleachBypass.slider2", 0, 100, 40, "%"},
     {"slider3val", "@tavLU.BleachBypass.slider3", -100, 100, 15, "%"},
     {"slider4val", "@tavLU.BleachBypass.slider4", -100, 100, 50, "%"},
-    kShadows,
-    kHighlights,
-    Twin(kShadows, tav::point::kProtectShadowsTwin),
-    Twin(kHighlights, tav::point::kProtectHighlightsTwin),
+    kProtect.shadows, kProtect.highlights, kProtect.shadowsTwin, kProtect.highlightsTwin,
 };
 const IntParam& kBrightness = kParams[0];
 const IntParam& kSaturation = kParams[1];
@@ -54,7 +49,7 @@ const std::string& Description() {
     return DescriptionXml("HistogramBlur",
                           RowXml(SliderXml(kBrightness)) + RowXml(SliderXml(kSaturation)) +
                               RowXml(SliderXml(kGlobalContrast)) + RowXml(SliderXml(kLocalContrast)) + SpacerRow() +
-                              ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
+                              ProtectionPanelXml(kProtect));
   }();
   return xml;
 }
@@ -121,8 +116,8 @@ int EnVogue::PreFilter(IPM_CALL_PREFILTER* call) {
   Read(m_host, kSaturation, saturation);
   Read(m_host, kGlobalContrast, globalContrast);
   Read(m_host, kLocalContrast, localContrast);
-  Read(m_host, kShadows, protectShadows);
-  const int status = Read(m_host, kHighlights, protectHighlights);
+  Read(m_host, kProtect.shadows, protectShadows);
+  const int status = Read(m_host, kProtect.highlights, protectHighlights);
   if (status != 0) return status;
 
   const int32_t sh = protectShadows, hl = protectHighlights;

@@ -97,10 +97,8 @@ constexpr int32_t kFieldMargin = 8;
 
 using tav::params::IntParam;
 using tav::params::Read;
-using tav::params::Twin;
 
-constexpr IntParam kShadows = ProtectShadowsParam(0);
-constexpr IntParam kHighlights = ProtectHighlightsParam(0);
+constexpr ProtectionParams kProtect = ProtectionParamsOf(0, 0);
 // In the order the defaults are written; the label keys run crosswise to the parameter numbers.
 // The size is read as it is: every value has its size.
 constexpr IntParam kParams[] = {
@@ -109,10 +107,7 @@ constexpr IntParam kParams[] = {
     {"slider3val", "@tavLU.FilmGrain.slider4", 0, 100, 15, "%", 30, 70},
     {"slider4val", "@tavLU.FilmGrain.slider1", 0, 100, 0, "%", 30, 70},
     tav::params::Choice("popup", 5),
-    kShadows,
-    kHighlights,
-    Twin(kShadows, kProtectShadowsTwin),
-    Twin(kHighlights, kProtectHighlightsTwin),
+    kProtect.shadows, kProtect.highlights, kProtect.shadowsTwin, kProtect.highlightsTwin,
 };
 const IntParam& kHighlightGrain = kParams[0];
 const IntParam& kMidtoneGrain = kParams[1];
@@ -131,7 +126,7 @@ const std::string& Description() {
     return DescriptionXml("Grain", sizes + RowXml(SliderXml(kHighlightGrain)) + RowXml(SliderXml(kMidtoneGrain)) +
                                        RowXml(SliderXml(kShadowGrain)) + RowXml(SliderXml(kGrainSaturation)) +
                                        SpacerRow() +
-                                       ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
+                                       ProtectionPanelXml(kProtect));
   }();
   return xml;
 }
@@ -169,8 +164,8 @@ int Grain::PreFilter(IPM_CALL_PREFILTER* call) {
   Read(m_host, kShadowGrain, shadowGrain);
   Read(m_host, kGrainSaturation, grainSaturation);
   tav::params::ReadAsIs(m_host, kGrainSize, grainSize);
-  Read(m_host, kShadows, protectShadows);
-  const int status = Read(m_host, kHighlights, protectHighlights);
+  Read(m_host, kProtect.shadows, protectShadows);
+  const int status = Read(m_host, kProtect.highlights, protectHighlights);
   if (status != 0) return status;
   BuildProtectionCurve(protectionCurve, protectShadows, protectHighlights, 4, 2, 5);
   return 0;

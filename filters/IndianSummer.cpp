@@ -44,15 +44,7 @@ int IndianSummer::PreFilter(IPM_CALL_PREFILTER* call) {
 }
 
 int IndianSummer::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<IndianSummer, IPM_CALL_FILTER>(
-      this, call,
-      {&IndianSummer::FilterRows8, &IndianSummer::FilterRows16, &IndianSummer::FilterRows8SSE,
-       &IndianSummer::FilterRows16SSE, &IndianSummer::FilterRows8SSE2, &IndianSummer::FilterRows16SSE2});
+  return DispatchLoopMembers(call);
 }
 
-int IndianSummer::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c, Cancel(), Pixel()); }
-int IndianSummer::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c, Cancel(), Pixel()); }
-int IndianSummer::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c, Cancel(), Pixel()); }
-int IndianSummer::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c, Cancel(), Pixel()); }
-int IndianSummer::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c, Cancel(), Pixel()); }
-int IndianSummer::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c, Cancel(), Pixel()); }
+TAV_POINT_PIXEL_ROWS(IndianSummer)

@@ -2,7 +2,6 @@
 // strength, between a protection curve on the input and a fixed contrast curve on the output.
 #include "Ink.h"
 
-
 #include <string>
 
 #include "InkPixels.h"
@@ -11,19 +10,14 @@
 namespace {
 
 using tav::params::IntParam;
-using tav::params::Twin;
 
-constexpr IntParam kShadows = tav::point::ProtectShadowsParam(0);
-constexpr IntParam kHighlights = tav::point::ProtectHighlightsParam(0);
+constexpr tav::point::ProtectionParams kProtect = tav::point::ProtectionParamsOf(0, 0);
 // In the order the defaults are written. Every value is held to its range: a colour set outside
 // the table or a strength beyond 0..100 would read past the ink table or the contrast curve.
 constexpr IntParam kParams[] = {
     {"slider1val", "@tavLU.Ink.slider1", 0, 100, 80, "%", 35, 95},
     tav::params::Choice("popup", tav::ink::kInkSetCount),
-    kShadows,
-    kHighlights,
-    Twin(kShadows, tav::point::kProtectShadowsTwin),
-    Twin(kHighlights, tav::point::kProtectHighlightsTwin),
+    kProtect.shadows, kProtect.highlights, kProtect.shadowsTwin, kProtect.highlightsTwin,
 };
 const IntParam& kStrength = kParams[0];
 const IntParam& kColorSet = kParams[1];
@@ -35,7 +29,7 @@ const std::string& Description() {
     return DescriptionXml("Ink",
                           ThumbnailListRow("@tavLU.Ink.slider2", kColorSet.name, "popupa", tav::ink::kInkSetCount) +
                               RowXml(SliderXml(kStrength)) + SpacerRow() +
-                              ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
+                              ProtectionPanelXml(kProtect));
   }();
   return xml;
 }
@@ -72,8 +66,8 @@ int Ink::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
   tav::params::Read(m_host, kStrength, strength);
   tav::params::Read(m_host, kColorSet, colorSet);
-  tav::params::Read(m_host, kShadows, protectShadows);
-  const int status = tav::params::Read(m_host, kHighlights, protectHighlights);
+  tav::params::Read(m_host, kProtect.shadows, protectShadows);
+  const int status = tav::params::Read(m_host, kProtect.highlights, protectHighlights);
   if (status != 0) return status;  // only the last read counts
   tav::point::BuildProtectionCurve(protectCurve, protectShadows, protectHighlights, 6, 6, 3);
   BuildContrastCurve(contrastCurve);
@@ -81,21 +75,13 @@ int Ink::PreFilter(IPM_CALL_PREFILTER* call) {
 }
 
 template <int32_t Level, typename Sample>
-int Ink::Rows(IPM_CALL_FILTER* call) {
+int Ink::RowsOf(IPM_CALL_FILTER* call) {
   const tav::ink::Pixel pixel(protectCurve.zero, contrastCurve.zero, strength, colorSet);
   return tav::point::Rows<Level, Sample>(call, tav::point::HostCancel{m_host.host}, pixel);
 }
 
-int Ink::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c); }
-int Ink::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c); }
-int Ink::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c); }
-int Ink::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c); }
-int Ink::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c); }
-int Ink::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c); }
-
 int Ink::Filter(IPM_CALL_FILTER* call) {
-  return tav::point::DispatchRows<Ink, IPM_CALL_FILTER>(
-      this, call,
-      {&Ink::FilterRows8, &Ink::FilterRows16, &Ink::FilterRows8SSE, &Ink::FilterRows16SSE, &Ink::FilterRows8SSE2,
-       &Ink::FilterRows16SSE2});
+  return DispatchLoopMembers(call);
 }
+
+TAV_POINT_LOOP_DEFINITIONS(Ink)

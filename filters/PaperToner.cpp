@@ -2,7 +2,6 @@
 // looked up in one curve per output channel, built for the chosen paper tone.
 #include "PaperToner.h"
 
-
 #include <string>
 
 #include "PaperTonerPixels.h"
@@ -11,19 +10,14 @@
 namespace {
 
 using tav::params::IntParam;
-using tav::params::Twin;
 
-constexpr IntParam kShadows = tav::point::ProtectShadowsParam(0);
-constexpr IntParam kHighlights = tav::point::ProtectHighlightsParam(0);
+constexpr tav::point::ProtectionParams kProtect = tav::point::ProtectionParamsOf(0, 0);
 // In the order the defaults are written. The sliders are held to their ranges: a scripted value
 // cannot overflow the curves' amounts. The tone is read as it is (the curves handle any index).
 constexpr IntParam kParams[] = {
     {"slider1val", "@tavLU.PaperToner.slider1", 0, 100, 50, "%", 20, 70},
     tav::params::Choice("popup", tav::papertoner::kToneCount),
-    kShadows,
-    kHighlights,
-    Twin(kShadows, tav::point::kProtectShadowsTwin),
-    Twin(kHighlights, tav::point::kProtectHighlightsTwin),
+    kProtect.shadows, kProtect.highlights, kProtect.shadowsTwin, kProtect.highlightsTwin,
 };
 const IntParam& kStrength = kParams[0];
 const IntParam& kTone = kParams[1];
@@ -35,7 +29,7 @@ const std::string& Description() {
     return DescriptionXml("Dediz Idaru", ThumbnailListRow("@tavLU.PaperToner.slider2", kTone.name, "popupa",
                                                           tav::papertoner::kToneCount) +
                                              RowXml(SliderXml(kStrength)) + SpacerRow() +
-                                             ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
+                                             ProtectionPanelXml(kProtect));
   }();
   return xml;
 }
@@ -75,8 +69,8 @@ int PaperToner::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
   tav::params::Read(m_host, kStrength, strength);
   tav::params::ReadAsIs(m_host, kTone, tone);
-  tav::params::Read(m_host, kShadows, protectShadows);
-  const int status = tav::params::Read(m_host, kHighlights, protectHighlights);
+  tav::params::Read(m_host, kProtect.shadows, protectShadows);
+  const int status = tav::params::Read(m_host, kProtect.highlights, protectHighlights);
   if (status != 0) return status;  // only the last read counts
   ToneCurve* curves[3] = {&redCurve, &greenCurve, &blueCurve};
   tav::papertoner::BuildCurves(strength, tone, protectShadows, protectHighlights, curves);
@@ -84,21 +78,13 @@ int PaperToner::PreFilter(IPM_CALL_PREFILTER* call) {
 }
 
 template <int32_t Level, typename Sample>
-int PaperToner::Rows(IPM_CALL_FILTER* call) {
+int PaperToner::RowsOf(IPM_CALL_FILTER* call) {
   const tav::papertoner::Pixel pixel{redCurve.zero, greenCurve.zero, blueCurve.zero};
   return tav::point::Rows<Level, Sample>(call, tav::point::HostCancel{m_host.host}, pixel);
 }
 
-int PaperToner::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c); }
-int PaperToner::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c); }
-int PaperToner::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c); }
-int PaperToner::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c); }
-int PaperToner::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c); }
-int PaperToner::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c); }
-
 int PaperToner::Filter(IPM_CALL_FILTER* call) {
-  return tav::point::DispatchRows<PaperToner, IPM_CALL_FILTER>(
-      this, call,
-      {&PaperToner::FilterRows8, &PaperToner::FilterRows16, &PaperToner::FilterRows8SSE, &PaperToner::FilterRows16SSE,
-       &PaperToner::FilterRows8SSE2, &PaperToner::FilterRows16SSE2});
+  return DispatchLoopMembers(call);
 }
+
+TAV_POINT_LOOP_DEFINITIONS(PaperToner)

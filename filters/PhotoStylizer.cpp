@@ -15,10 +15,8 @@ using namespace tav::photostyle;
 
 using tav::params::Choice;
 using tav::params::IntParam;
-using tav::params::Twin;
 
-constexpr IntParam kShadows = tav::point::ProtectShadowsParam(0);
-constexpr IntParam kHighlights = tav::point::ProtectHighlightsParam(0);
+constexpr tav::point::ProtectionParams kProtect = tav::point::ProtectionParamsOf(0, 0);
 // In the order the defaults are written; PreFilter reads the first thirteen in this order. Every
 // slider is held to 0..100: beyond it the curves' amounts overflow and Copper's look-ups leave the
 // curves. The style and the variants are read as they are: each keeps its own fallback.
@@ -34,10 +32,7 @@ constexpr IntParam kParams[] = {
     {"slider2valC", "@tavLU.PhotoStylerCopper.slider2", 0, 100, 80, "%", 20, 90},
     {"slider1valR", "@tavLU.PhotoStylerRusset.slider1", 0, 100, 80, "%", 20, 90},
     Choice("popupR", 4),
-    kShadows,
-    kHighlights,
-    Twin(kShadows, tav::point::kProtectShadowsTwin),
-    Twin(kHighlights, tav::point::kProtectHighlightsTwin),
+    kProtect.shadows, kProtect.highlights, kProtect.shadowsTwin, kProtect.highlightsTwin,
 };
 constexpr int kReadCount = 13;
 
@@ -59,7 +54,7 @@ const std::string& Description() {
         StyleTabRow({"@tavLU.PhotoStyler.popup1", "@tavLU.PhotoStyler.popup2", "@tavLU.PhotoStyler.popup3",
                      "@tavLU.PhotoStyler.popup4", "@tavLU.PhotoStyler.popup5"},
                     pages) +
-            SpacerRow() + ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
+            SpacerRow() + ProtectionPanelXml(kProtect));
   }();
   return xml;
 }
@@ -194,7 +189,7 @@ int PhotoStylizer::PreFilter(IPM_CALL_PREFILTER* call) {
 }
 
 template <int32_t Level, typename Sample>
-int PhotoStylizer::Rows(IPM_CALL_FILTER* call) {
+int PhotoStylizer::RowsOf(IPM_CALL_FILTER* call) {
   const tav::point::HostCancel cancel{m_host.host};
   const int32_t* z[kStyleCurves];
   switch (style) {
@@ -218,16 +213,8 @@ int PhotoStylizer::Rows(IPM_CALL_FILTER* call) {
   }
 }
 
-int PhotoStylizer::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c); }
-int PhotoStylizer::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c); }
-int PhotoStylizer::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c); }
-int PhotoStylizer::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c); }
-int PhotoStylizer::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c); }
-int PhotoStylizer::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c); }
-
 int PhotoStylizer::Filter(IPM_CALL_FILTER* call) {
-  return tav::point::DispatchRows<PhotoStylizer, IPM_CALL_FILTER>(
-      this, call,
-      {&PhotoStylizer::FilterRows8, &PhotoStylizer::FilterRows16, &PhotoStylizer::FilterRows8SSE,
-       &PhotoStylizer::FilterRows16SSE, &PhotoStylizer::FilterRows8SSE2, &PhotoStylizer::FilterRows16SSE2});
+  return DispatchLoopMembers(call);
 }
+
+TAV_POINT_LOOP_DEFINITIONS(PhotoStylizer)

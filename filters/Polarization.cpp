@@ -10,19 +10,14 @@ using namespace tav::point;
 namespace {
 
 using tav::params::IntParam;
-using tav::params::Twin;
 
-constexpr IntParam kShadows = ProtectShadowsParam(0);
-constexpr IntParam kHighlights = ProtectHighlightsParam(50);
+constexpr ProtectionParams kProtect = ProtectionParamsOf(0, 50);
 // In the order the defaults are written. Held to the ranges: a scripted value cannot overflow the
 // curves or the pixel arithmetic.
 constexpr IntParam kParams[] = {
     {"slider1val", "@tavLU.Polarization.slider1", 0, 200, 100, "%", 20, 110},
     {"slider2val", "@tavLU.Polarization.slider2", 0, 180, 90, "\xC2\xB0", 45, 130},
-    kShadows,
-    kHighlights,
-    Twin(kShadows, kProtectShadowsTwin),
-    Twin(kHighlights, kProtectHighlightsTwin),
+    kProtect.shadows, kProtect.highlights, kProtect.shadowsTwin, kProtect.highlightsTwin,
 };
 const IntParam& kStrength = kParams[0];
 const IntParam& kRotation = kParams[1];
@@ -31,7 +26,7 @@ const std::string& Description() {
   static const std::string xml = DescriptionXml(
       "Polarization",
       RowXml(SliderXml(kRotation)) + RowXml(SliderXml(kStrength)) + RowXml(LabelXml("leer", "")) +
-          ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
+          ProtectionPanelXml(kProtect));
   return xml;
 }
 
@@ -59,8 +54,8 @@ int Polarization::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
   tav::params::Read(m_host, kStrength, strength);
   tav::params::Read(m_host, kRotation, rotation);
-  tav::params::Read(m_host, kShadows, protectShadows);
-  const int status = tav::params::Read(m_host, kHighlights, protectHighlights);
+  tav::params::Read(m_host, kProtect.shadows, protectShadows);
+  const int status = tav::params::Read(m_host, kProtect.highlights, protectHighlights);
   if (status != 0) return status;
   outputCurve.Reset();
   outputCurve.Clamp();
@@ -72,15 +67,7 @@ PolarizationPixel Polarization::Pixel() const {
 }
 
 int Polarization::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<Polarization, IPM_CALL_FILTER>(
-      this, call,
-      {&Polarization::FilterRows8, &Polarization::FilterRows16, &Polarization::FilterRows8SSE, &Polarization::FilterRows16SSE,
-       &Polarization::FilterRows8SSE2, &Polarization::FilterRows16SSE2});
+  return DispatchLoopMembers(call);
 }
 
-int Polarization::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c, Cancel(), Pixel()); }
-int Polarization::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c, Cancel(), Pixel()); }
-int Polarization::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c, Cancel(), Pixel()); }
-int Polarization::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c, Cancel(), Pixel()); }
-int Polarization::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c, Cancel(), Pixel()); }
-int Polarization::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c, Cancel(), Pixel()); }
+TAV_POINT_PIXEL_ROWS(Polarization)

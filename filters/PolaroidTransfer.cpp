@@ -90,10 +90,8 @@ constexpr double kSoftSigma = 40.0;
 
 using tav::params::IntParam;
 using tav::params::Read;
-using tav::params::Twin;
 
-constexpr IntParam kShadows = ProtectShadowsParam(0);
-constexpr IntParam kHighlights = ProtectHighlightsParam(0);
+constexpr ProtectionParams kProtect = ProtectionParamsOf(0, 0);
 // In the order the defaults are written; the six sliders also in the panel's order.
 constexpr IntParam kParams[] = {
     {"slider1val", "@tavLU.PolaroidTransfer.slider1", 0, 100, 70, "%", 30, 70},
@@ -102,10 +100,7 @@ constexpr IntParam kParams[] = {
     {"slider4val", "@tavLU.PolaroidTransfer.slider4", 0, 100, 70, "%", 30, 70},
     {"slider5val", "@tavLU.PolaroidTransfer.slider5", 0, 100, 70, "%", 30, 70},
     {"slider6val", "@tavLU.PolaroidTransfer.slider6", 0, 100, 0, "%", 30, 70},
-    kShadows,
-    kHighlights,
-    Twin(kShadows, kProtectShadowsTwin),
-    Twin(kHighlights, kProtectHighlightsTwin),
+    kProtect.shadows, kProtect.highlights, kProtect.shadowsTwin, kProtect.highlightsTwin,
 };
 constexpr int kSliderCount = 6;
 
@@ -114,7 +109,7 @@ const std::string& Description() {
     std::string rows;
     for (int i = 0; i < kSliderCount; ++i) rows += RowXml(SliderXml(kParams[i]));
     return DescriptionXml("PolaroidTransfer",
-                          rows + SpacerRow() + ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
+                          rows + SpacerRow() + ProtectionPanelXml(kProtect));
   }();
   return xml;
 }
@@ -156,8 +151,8 @@ int PolaroidTransfer::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
   int32_t* const sliders[kSliderCount] = {&border, &texture, &outerColor, &saturation, &smear, &tearOff};
   for (int i = 0; i < kSliderCount; ++i) Read(m_host, kParams[i], *sliders[i]);
-  Read(m_host, kShadows, protectShadows);
-  const int status = Read(m_host, kHighlights, protectHighlights);
+  Read(m_host, kProtect.shadows, protectShadows);
+  const int status = Read(m_host, kProtect.highlights, protectHighlights);
   if (status != 0) return status;
   BuildProtectionCurve(protectionCurve, protectShadows, protectHighlights, 4, 2, 5);
   return 0;

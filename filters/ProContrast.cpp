@@ -146,19 +146,14 @@ namespace {
 
 using tav::params::Find;
 using tav::params::IntParam;
-using tav::params::Twin;
 
-constexpr IntParam kShadows = tav::point::ProtectShadowsParam(25);
-constexpr IntParam kHighlights = tav::point::ProtectHighlightsParam(25);
+constexpr tav::point::ProtectionParams kProtect = tav::point::ProtectionParamsOf(25, 25);
 // In the order the defaults are written. Every value is held to 0..100: the contrast sets the
 // curve index of the pixel loops and every value enters products that must stay inside int32.
 constexpr IntParam kParams[] = {
     {"slider1val", "@tavLU.ProContrast.slider1", 0, 100, 50, "%", 20, 80},
     {"slider2val", "@tavLU.ProContrast.slider2", 0, 100, 50, "%", 20, 80},
-    kShadows,
-    kHighlights,
-    Twin(kShadows, tav::point::kProtectShadowsTwin),
-    Twin(kHighlights, tav::point::kProtectHighlightsTwin),
+    kProtect.shadows, kProtect.highlights, kProtect.shadowsTwin, kProtect.highlightsTwin,
 };
 
 const std::string& Description() {
@@ -166,7 +161,7 @@ const std::string& Description() {
     using namespace tav::point;
     return DescriptionXml("Duz Ivuzavor",
                           SliderRow(kParams, "slider2val") + SliderRow(kParams, "slider1val") + SpacerRow() +
-                              ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
+                              ProtectionPanelXml(kProtect));
   }();
   return xml;
 }
@@ -206,8 +201,8 @@ int ProContrast::PreFilter(IPM_CALL_PREFILTER* call) {
   // Only the last read's status counts.
   tav::params::Read(m_host, Find(kParams, "slider1val"), correctContrast);
   tav::params::Read(m_host, Find(kParams, "slider2val"), correctColorCast);
-  tav::params::Read(m_host, kShadows, protectShadows);
-  const int status = tav::params::Read(m_host, kHighlights, protectHighlights);
+  tav::params::Read(m_host, kProtect.shadows, protectShadows);
+  const int status = tav::params::Read(m_host, kProtect.highlights, protectHighlights);
   if (status != 0) return status;
 
   GatherStatistics(call);
@@ -217,21 +212,13 @@ int ProContrast::PreFilter(IPM_CALL_PREFILTER* call) {
 }
 
 template <int32_t Level, typename Sample>
-int ProContrast::Rows(IPM_CALL_FILTER* call) {
+int ProContrast::RowsOf(IPM_CALL_FILTER* call) {
   const tav::procontrast::Pixel pixel(correctContrast, redCurve.zero, greenCurve.zero, blueCurve.zero);
   return tav::point::Rows<Level, Sample>(call, tav::point::HostCancel{m_host.host}, pixel);
 }
 
-int ProContrast::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c); }
-int ProContrast::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c); }
-int ProContrast::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c); }
-int ProContrast::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c); }
-int ProContrast::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c); }
-int ProContrast::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c); }
-
 int ProContrast::Filter(IPM_CALL_FILTER* call) {
-  return tav::point::DispatchRows<ProContrast, IPM_CALL_FILTER>(
-      this, call,
-      {&ProContrast::FilterRows8, &ProContrast::FilterRows16, &ProContrast::FilterRows8SSE,
-       &ProContrast::FilterRows16SSE, &ProContrast::FilterRows8SSE2, &ProContrast::FilterRows16SSE2});
+  return DispatchLoopMembers(call);
 }
+
+TAV_POINT_LOOP_DEFINITIONS(ProContrast)

@@ -77,15 +77,7 @@ int RemoveColorCast::PreFilter(IPM_CALL_PREFILTER* call) {
 RemoveColorCastPixel RemoveColorCast::Pixel() const { return {redCurve.zero, greenCurve.zero, blueCurve.zero}; }
 
 int RemoveColorCast::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<RemoveColorCast, IPM_CALL_FILTER>(
-      this, call,
-      {&RemoveColorCast::FilterRows8, &RemoveColorCast::FilterRows16, &RemoveColorCast::FilterRows8SSE, &RemoveColorCast::FilterRows16SSE,
-       &RemoveColorCast::FilterRows8SSE2, &RemoveColorCast::FilterRows16SSE2});
+  return DispatchLoopMembers(call);
 }
 
-int RemoveColorCast::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c, Cancel(), Pixel()); }
-int RemoveColorCast::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c, Cancel(), Pixel()); }
-int RemoveColorCast::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c, Cancel(), Pixel()); }
-int RemoveColorCast::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c, Cancel(), Pixel()); }
-int RemoveColorCast::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c, Cancel(), Pixel()); }
-int RemoveColorCast::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c, Cancel(), Pixel()); }
+TAV_POINT_PIXEL_ROWS(RemoveColorCast)

@@ -82,7 +82,7 @@ int SaturationStylizer::PreFilter(IPM_CALL_PREFILTER* call) {
 }
 
 template <int32_t Level, typename Sample>
-int SaturationStylizer::Rows(IPM_CALL_FILTER* call) {
+int SaturationStylizer::RowsOf(IPM_CALL_FILTER* call) {
   using namespace tav::saturation;
   const tav::point::HostCancel cancel{m_host.host};
   switch (tab) {
@@ -95,17 +95,8 @@ int SaturationStylizer::Rows(IPM_CALL_FILTER* call) {
   }
 }
 
-int SaturationStylizer::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c); }
-int SaturationStylizer::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c); }
-int SaturationStylizer::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c); }
-int SaturationStylizer::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c); }
-int SaturationStylizer::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c); }
-int SaturationStylizer::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c); }
-
 int SaturationStylizer::Filter(IPM_CALL_FILTER* call) {
-  return tav::point::DispatchRows<SaturationStylizer, IPM_CALL_FILTER>(
-      this, call,
-      {&SaturationStylizer::FilterRows8, &SaturationStylizer::FilterRows16, &SaturationStylizer::FilterRows8SSE,
-       &SaturationStylizer::FilterRows16SSE, &SaturationStylizer::FilterRows8SSE2,
-       &SaturationStylizer::FilterRows16SSE2});
+  return DispatchLoopMembers(call);
 }
+
+TAV_POINT_LOOP_DEFINITIONS(SaturationStylizer)

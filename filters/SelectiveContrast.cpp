@@ -106,10 +106,8 @@ using tav::params::Find;
 using tav::params::IntParam;
 using tav::params::Read;
 using tav::params::ReadAsIs;
-using tav::params::Twin;
 
-constexpr IntParam kShadows = ProtectShadowsParam(15);
-constexpr IntParam kHighlights = ProtectHighlightsParam(15);
+constexpr ProtectionParams kProtect = ProtectionParamsOf(15, 15);
 // In the order the defaults are written; the label keys of the first and third sliders run
 // crosswise to the parameter numbers. The cell size, "popup2" and the check boxes are read as they
 // are: every cell size has its edge.
@@ -120,10 +118,7 @@ constexpr IntParam kParams[] = {
     {"slider4val", "@tavLU.SelectiveContrast.slider4", -50, 100, 20},
     tav::params::Value("popup", 0, 4, 2),
     tav::params::Value("popup2", 0, 0, 0),
-    kShadows,
-    kHighlights,
-    Twin(kShadows, kProtectShadowsTwin),
-    Twin(kHighlights, kProtectHighlightsTwin),
+    kProtect.shadows, kProtect.highlights, kProtect.shadowsTwin, kProtect.highlightsTwin,
     tav::params::Check("checkbox1", 0, "@tavLU.SelectiveContrast.checkbox"),
     tav::params::Check("checkbox2"),
 };
@@ -138,7 +133,7 @@ const std::string& Description() {
     return DescriptionXml("HistogramBlur", SliderRow(kParams, "slider1val") + SliderRow(kParams, "slider2val") +
                                                SliderRow(kParams, "slider3val") + SliderRow(kParams, "slider4val") +
                                                CheckBox(Find(kParams, "checkbox1")) + SpacerRow() +
-                                               ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
+                                               ProtectionPanelXml(kProtect));
   }();
   return xml;
 }
@@ -194,8 +189,8 @@ int SelectiveContrast::PreFilter(IPM_CALL_PREFILTER* call) {
   Read(m_host, Find(kParams, "slider4val"), slider4val);
   ReadAsIs(m_host, Find(kParams, "popup"), popup);
   ReadAsIs(m_host, Find(kParams, "popup2"), popup2);
-  Read(m_host, kShadows, slider1adv);
-  Read(m_host, kHighlights, slider2adv);
+  Read(m_host, kProtect.shadows, slider1adv);
+  Read(m_host, kProtect.highlights, slider2adv);
   ReadAsIs(m_host, Find(kParams, "checkbox1"), checkbox1);
   return ReadAsIs(m_host, Find(kParams, "checkbox2"), checkbox2);
 }

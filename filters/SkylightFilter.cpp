@@ -60,15 +60,7 @@ int SkylightFilter::PreFilter(IPM_CALL_PREFILTER* call) {
 SkylightPixel SkylightFilter::Pixel() const { return SkylightPixel(splitCurve.zero, warmthCurve.zero, strength); }
 
 int SkylightFilter::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<SkylightFilter, IPM_CALL_FILTER>(
-      this, call,
-      {&SkylightFilter::FilterRows8, &SkylightFilter::FilterRows16, &SkylightFilter::FilterRows8SSE, &SkylightFilter::FilterRows16SSE,
-       &SkylightFilter::FilterRows8SSE2, &SkylightFilter::FilterRows16SSE2});
+  return DispatchLoopMembers(call);
 }
 
-int SkylightFilter::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c, Cancel(), Pixel()); }
-int SkylightFilter::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c, Cancel(), Pixel()); }
-int SkylightFilter::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c, Cancel(), Pixel()); }
-int SkylightFilter::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c, Cancel(), Pixel()); }
-int SkylightFilter::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c, Cancel(), Pixel()); }
-int SkylightFilter::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c, Cancel(), Pixel()); }
+TAV_POINT_PIXEL_ROWS(SkylightFilter)

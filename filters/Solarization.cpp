@@ -84,15 +84,7 @@ SolarizationPixel Solarization::Pixel() const {
 }
 
 int Solarization::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<Solarization, IPM_CALL_FILTER>(
-      this, call,
-      {&Solarization::FilterRows8, &Solarization::FilterRows16, &Solarization::FilterRows8SSE, &Solarization::FilterRows16SSE,
-       &Solarization::FilterRows8SSE2, &Solarization::FilterRows16SSE2});
+  return DispatchLoopMembers(call);
 }
 
-int Solarization::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c, Cancel(), Pixel()); }
-int Solarization::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c, Cancel(), Pixel()); }
-int Solarization::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c, Cancel(), Pixel()); }
-int Solarization::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c, Cancel(), Pixel()); }
-int Solarization::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c, Cancel(), Pixel()); }
-int Solarization::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c, Cancel(), Pixel()); }
+TAV_POINT_PIXEL_ROWS(Solarization)

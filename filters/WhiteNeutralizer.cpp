@@ -11,19 +11,14 @@ using namespace tav::point;
 namespace {
 
 using tav::params::IntParam;
-using tav::params::Twin;
 
-constexpr IntParam kShadows = ProtectShadowsParam(0);
-constexpr IntParam kHighlights = ProtectHighlightsParam(0);
+constexpr ProtectionParams kProtect = ProtectionParamsOf(0, 0);
 // In the order the defaults are written; the picked cast is written after the first two.
 constexpr size_t kBeforeCast = 2;
 constexpr IntParam kParams[] = {
     {"slider1val", "@tavLU.WhiteNeutralizer.slider1", 0, 100, 30, "%", 20, 70},
     {"slider2val", "@tavLU.WhiteNeutralizer.slider2", 0, 100, 30, "%", 20, 70},
-    kShadows,
-    kHighlights,
-    Twin(kShadows, kProtectShadowsTwin),
-    Twin(kHighlights, kProtectHighlightsTwin),
+    kProtect.shadows, kProtect.highlights, kProtect.shadowsTwin, kProtect.highlightsTwin,
 };
 const IntParam& kNeutralize = kParams[0];
 const IntParam& kAdjust = kParams[1];
@@ -43,7 +38,7 @@ const std::string& Description() {
           "</control></col></row>" +
           // "Adjust Whole Image" stands above "Neutralize Whites".
           RowXml(SliderXml(kAdjust)) + RowXml(SliderXml(kNeutralize)) + RowXml(LabelXml("leer", "")) +
-          ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
+          ProtectionPanelXml(kProtect));
   return xml;
 }
 
@@ -76,8 +71,8 @@ int WhiteNeutralizer::PreFilter(IPM_CALL_PREFILTER* call) {
   tav::params::Read(m_host, kNeutralize, neutralize);
   tav::params::Read(m_host, kAdjust, adjust);
   m_host.getColorParameter(kCast, &cast);
-  tav::params::Read(m_host, kShadows, protectShadows);
-  const int status = tav::params::Read(m_host, kHighlights, protectHighlights);
+  tav::params::Read(m_host, kProtect.shadows, protectShadows);
+  const int status = tav::params::Read(m_host, kProtect.highlights, protectHighlights);
   if (status != 0) return status;
 
   BuildProtectionCurve(P, protectShadows, protectHighlights, kK1, kK2, kK3);
@@ -102,15 +97,7 @@ WhiteNeutralizerPixel WhiteNeutralizer::Pixel() const {
 }
 
 int WhiteNeutralizer::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<WhiteNeutralizer, IPM_CALL_FILTER>(
-      this, call,
-      {&WhiteNeutralizer::FilterRows8, &WhiteNeutralizer::FilterRows16, &WhiteNeutralizer::FilterRows8SSE, &WhiteNeutralizer::FilterRows16SSE,
-       &WhiteNeutralizer::FilterRows8SSE2, &WhiteNeutralizer::FilterRows16SSE2});
+  return DispatchLoopMembers(call);
 }
 
-int WhiteNeutralizer::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c, Cancel(), Pixel()); }
-int WhiteNeutralizer::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c, Cancel(), Pixel()); }
-int WhiteNeutralizer::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c, Cancel(), Pixel()); }
-int WhiteNeutralizer::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c, Cancel(), Pixel()); }
-int WhiteNeutralizer::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c, Cancel(), Pixel()); }
-int WhiteNeutralizer::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c, Cancel(), Pixel()); }
+TAV_POINT_PIXEL_ROWS(WhiteNeutralizer)
