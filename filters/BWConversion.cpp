@@ -9,66 +9,60 @@ using namespace tav::point;
 
 namespace {
 
-struct IntParam {
-  const char* name;
-  int32_t min, max, def;
-};
-// In the order of reading and of writing the defaults.
-constexpr IntParam kStyle{"LUPTab", 0, 2, 0};
-constexpr IntParam kHue{"slider1val", 0, 360, 60};
-constexpr IntParam kStrength{"slider2val", 0, 200, 100};
-constexpr IntParam kBrightness{"slider3val", -100, 100, 0};
-constexpr IntParam kContrast{"slider4val", 0, 100, 30};
-constexpr IntParam kHueTE{"slider1valTE", 0, 360, 60};
-constexpr IntParam kStrengthTE{"slider2valTE", 0, 200, 100};
-constexpr IntParam kBrightnessTE{"slider3valTE", -100, 100, 0};
-constexpr IntParam kMethodTE{"popupTE", 0, 2, 0};
-constexpr IntParam kHueDC{"slider1valDC", 0, 360, 60};
-constexpr IntParam kStrengthDC{"slider2valDC", 0, 200, 100};
-constexpr IntParam kBrightnessDC{"slider3valDC", -100, 100, 0};
-constexpr IntParam kContrastDC{"slider4valDC", 0, 100, 25};
+using tav::params::IntParam;
+
+// The three sliders every style has, with its page's name suffix and panel texts.
+constexpr IntParam Hue(const char* name, const char* text) { return {name, text, 0, 360, 60, "\u00b0", 0, 0, true}; }
+constexpr IntParam Strength(const char* name, const char* text) { return {name, text, 0, 200, 100, "%", 60, 140}; }
+constexpr IntParam Brightness(const char* name, const char* text) { return {name, text, -100, 100, 0, "%"}; }
+
+constexpr ProtectionParams kProtect = ProtectionParamsOf(0, 0);
+// In the order of reading and of writing the defaults. The style and the method are taken as they
+// are: a style outside 0..2 writes the input through, a method outside 0..2 gives no tonal shape.
+constexpr IntParam kStyle = tav::params::Value("LUPTab", 0, 2, 0);
+constexpr IntParam kHue = Hue("slider1val", "@tavLU.BWConversion.slider1");
+constexpr IntParam kStrength = Strength("slider2val", "@tavLU.BWConversion.strengthslider");
+constexpr IntParam kBrightness = Brightness("slider3val", "@tavLU.BWConversion.slider3");
+constexpr IntParam kContrast{"slider4val", "@tavLU.BWConversion.slider2", 0, 100, 30, "%", 30, 70};
+constexpr IntParam kHueTE = Hue("slider1valTE", "@tavLU.BWConversionTonalEnhance.slider1");
+constexpr IntParam kStrengthTE = Strength("slider2valTE", "@tavLU.BWConversionTonalEnhance.strengthslider");
+constexpr IntParam kBrightnessTE = Brightness("slider3valTE", "@tavLU.BWConversionTonalEnhance.slider3");
+constexpr IntParam kMethodTE = tav::params::Choice("popupTE", 3);
+constexpr IntParam kHueDC = Hue("slider1valDC", "@tavLU.BWConversionDynamicContrast.slider1");
+constexpr IntParam kStrengthDC = Strength("slider2valDC", "@tavLU.BWConversionDynamicContrast.strengthslider");
+constexpr IntParam kBrightnessDC = Brightness("slider3valDC", "@tavLU.BWConversionDynamicContrast.slider3");
+constexpr IntParam kContrastDC{"slider4valDC", "@tavLU.BWConversionDynamicContrast.slider4", 0, 100, 25, "%"};
+constexpr IntParam kParams[] = {
+    kStyle,      kHue,          kStrength,        kBrightness,         kContrast,            kHueTE,
+    kStrengthTE, kBrightnessTE, kMethodTE,        kHueDC,              kStrengthDC,          kBrightnessDC,
+    kContrastDC, kProtect.shadows, kProtect.highlights, kProtect.shadowsTwin, kProtect.highlightsTwin};
 constexpr int kFirstThumbnail = 1500;
 
-std::string HueRow(const IntParam& p, const char* text) {
-  return RowXml(SliderXml({p.name, text, p.min, p.max, p.def, "\u00b0", 0, 0, true}));
-}
-std::string StrengthRow(const IntParam& p, const char* text) {
-  return PercentSliderRow(p.name, text, p.min, p.max, 60, 140, p.def);
-}
-std::string BrightnessRow(const IntParam& p, const char* text) {
-  return GradientSliderRow({p.name, text, p.min, p.max, p.def, "%"}, "000000", "ffffff");
-}
+std::string Row(const IntParam& p) { return RowXml(SliderXml(p)); }
+std::string BrightnessRow(const IntParam& p) { return GradientSliderRow(p, "000000", "ffffff"); }
 
 const std::string& Description() {
   static const std::string xml = [] {
-    const std::string plain = HueRow(kHue, "@tavLU.BWConversion.slider1") +
-                              StrengthRow(kStrength, "@tavLU.BWConversion.strengthslider") +
-                              BrightnessRow(kBrightness, "@tavLU.BWConversion.slider3") +
-                              PercentSliderRow(kContrast.name, "@tavLU.BWConversion.slider2", 0, 100, 30, 70,
-                                               kContrast.def);
+    const std::string plain =
+        Row(kHue) + Row(kStrength) + BrightnessRow(kBrightness) + Row(kContrast);
     std::string methods;
     for (int i = 1; i <= 3; ++i)
       methods += "<imageitem name=\"popupTE\" image=\"popupaTE" + std::to_string(i) + "\" text=\"" +
                  std::to_string(i) + "\"/>";
-    const std::string tonal = HueRow(kHueTE, "@tavLU.BWConversionTonalEnhance.slider1") +
-                              StrengthRow(kStrengthTE, "@tavLU.BWConversionTonalEnhance.strengthslider") +
-                              BrightnessRow(kBrightnessTE, "@tavLU.BWConversionTonalEnhance.slider3") +
+    const std::string tonal = Row(kHueTE) + Row(kStrengthTE) + BrightnessRow(kBrightnessTE) +
                               "<row><col><control>" +
                               LabelXml("popupLabel", "@tavLU.BWConversionTonalEnhance.slider4") +
                               "</control></col><col><control><combobox title=\"Select Colorset\">" + methods +
                               "</combobox></control></col></row>";
     const std::string dynamic =
-        HueRow(kHueDC, "@tavLU.BWConversionDynamicContrast.slider1") +
-        StrengthRow(kStrengthDC, "@tavLU.BWConversionDynamicContrast.strengthslider") +
-        BrightnessRow(kBrightnessDC, "@tavLU.BWConversionDynamicContrast.slider3") +
-        PercentSliderRow(kContrastDC.name, "@tavLU.BWConversionDynamicContrast.slider4", 0, 100, 0, 0, kContrastDC.def);
+        Row(kHueDC) + Row(kStrengthDC) + BrightnessRow(kBrightnessDC) + Row(kContrastDC);
     // The second "LUPTab" is the twirler: the builder keeps its state under "LUPTab.open", so it
     // never touches the style.
     return DescriptionXml("B/W Conversion",
                           StyleTabRow({"@tavLU.BWConversion.option1", "@tavLU.BWConversion.option2",
                                        "@tavLU.BWConversion.option3"},
                                       {plain, tonal, dynamic}) +
-                              SpacerRow() + ProtectionPanelXml(0, 0));
+                              SpacerRow() + ProtectionPanelXml(kProtect));
   }();
   return xml;
 }
@@ -91,13 +85,7 @@ int BWConversion::GetUIDescriptionXML(const char** text) {
 }
 
 int BWConversion::GetDefaultParameters() {
-  for (const IntParam& p : {kStyle, kHue, kStrength, kBrightness, kContrast, kHueTE, kStrengthTE, kBrightnessTE,
-                            kMethodTE, kHueDC, kStrengthDC, kBrightnessDC, kContrastDC})
-    m_host.setIntParameter(p.name, p.def);
-  m_host.setIntParameter(kProtectShadows, 0);
-  m_host.setIntParameter(kProtectHighlights, 0);
-  m_host.setIntParameter(kProtectShadowsTwin, 0);
-  m_host.setIntParameter(kProtectHighlightsTwin, 0);
+  tav::params::WriteDefaults(m_host, kParams);
   int status = 0;
   for (int i = 0; i < 3; ++i)
     status = m_host.setBitmapHandleParameter(("popupaTE" + std::to_string(i + 1)).c_str(), methodBitmaps[i]);
@@ -108,27 +96,22 @@ int BWConversion::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) { return Updat
 
 int BWConversion::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  using tav::tone::ReadClamped;
-  // The style and the method are taken as they are: a style outside 0..2 writes the input
-  // through, a method outside 0..2 gives no tonal shape.
-  int v = style;
-  if (m_host.getIntParameter(kStyle.name, &v) == 0) style = v;
-  const auto read = [&](const IntParam& p, int32_t* member) { ReadClamped(m_host, p.name, member, p.min, p.max); };
-  read(kHue, &hue);  // only the last read's status counts
-  read(kStrength, &strength);
-  read(kBrightness, &brightness);
-  read(kContrast, &contrast);
-  read(kHueTE, &hueTE);
-  read(kStrengthTE, &strengthTE);
-  read(kBrightnessTE, &brightnessTE);
-  v = methodTE;
-  if (m_host.getIntParameter(kMethodTE.name, &v) == 0) methodTE = v;
-  read(kHueDC, &hueDC);
-  read(kStrengthDC, &strengthDC);
-  read(kBrightnessDC, &brightnessDC);
-  read(kContrastDC, &contrastDC);
-  ReadClamped(m_host, kProtectShadows, &protectShadows, 0, 100);
-  const int status = ReadClamped(m_host, kProtectHighlights, &protectHighlights, 0, 100);
+  using tav::params::Read;
+  tav::params::ReadAsIs(m_host, kStyle, style);
+  Read(m_host, kHue, hue);  // only the last read's status counts
+  Read(m_host, kStrength, strength);
+  Read(m_host, kBrightness, brightness);
+  Read(m_host, kContrast, contrast);
+  Read(m_host, kHueTE, hueTE);
+  Read(m_host, kStrengthTE, strengthTE);
+  Read(m_host, kBrightnessTE, brightnessTE);
+  tav::params::ReadAsIs(m_host, kMethodTE, methodTE);
+  Read(m_host, kHueDC, hueDC);
+  Read(m_host, kStrengthDC, strengthDC);
+  Read(m_host, kBrightnessDC, brightnessDC);
+  Read(m_host, kContrastDC, contrastDC);
+  Read(m_host, kProtect.shadows, protectShadows);
+  const int status = Read(m_host, kProtect.highlights, protectHighlights);
   if (status != 0) return status;
   if (style < 0 || style > 2) return 0;  // no curves: the loops write the input through
   const int32_t* k = tav::tone::kBWProtection[style];
@@ -150,10 +133,7 @@ tav::tone::BWConversionPixel BWConversion::Pixel() const {
 }
 
 int BWConversion::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<BWConversion, IPM_CALL_FILTER>(
-      this, call,
-      {&BWConversion::FilterRows8, &BWConversion::FilterRows16, &BWConversion::FilterRows8SSE,
-       &BWConversion::FilterRows16SSE, &BWConversion::FilterRows8SSE2, &BWConversion::FilterRows16SSE2});
+  return DispatchLoopMembers(call);
 }
 
 namespace {
@@ -163,22 +143,12 @@ struct ThroughPixel {
   void operator()(int32_t&, int32_t&, int32_t&) const {}
 };
 
-template <int32_t Level, typename Sample, typename Pixel, typename Cancel>
-int32_t StyleRows(IPM_CALL_FILTER* call, const Cancel& cancel, bool known, const Pixel& pixel) {
-  if (known) return Rows<Level, Sample>(call, cancel, pixel);
-  return Rows<Level, Sample>(call, cancel, ThroughPixel{});
-}
-
 }  // namespace
 
-#define TAV_BW_ROWS(Member, Level, Sample)                                                   \
-  int BWConversion::Member(IPM_CALL_FILTER* c) {                                             \
-    return StyleRows<Level, Sample>(c, Cancel(), style >= 0 && style <= 2, Pixel());         \
-  }
-TAV_BW_ROWS(FilterRows8, kTavLevelPortable, uint8_t)
-TAV_BW_ROWS(FilterRows16, kTavLevelPortable, uint16_t)
-TAV_BW_ROWS(FilterRows8SSE, kTavLevelSSE, uint8_t)
-TAV_BW_ROWS(FilterRows16SSE, kTavLevelSSE, uint16_t)
-TAV_BW_ROWS(FilterRows8SSE2, kTavLevelSSE2, uint8_t)
-TAV_BW_ROWS(FilterRows16SSE2, kTavLevelSSE2, uint16_t)
-#undef TAV_BW_ROWS
+template <int32_t Level, typename Sample>
+int BWConversion::RowsOf(IPM_CALL_FILTER* c) {
+  if (style >= 0 && style <= 2) return Rows<Level, Sample>(c, Cancel(), Pixel());
+  return Rows<Level, Sample>(c, Cancel(), ThroughPixel{});
+}
+
+TAV_POINT_LOOP_DEFINITIONS(BWConversion)

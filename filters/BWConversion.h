@@ -4,6 +4,7 @@
 #define TAV_BW_CONVERSION_H
 
 #include "PointFilter.h"
+#include "PointLoopMembers.h"
 #include "ToneColorPixels.h"
 
 class BWConversion : public ipmLUFilter {
@@ -24,12 +25,7 @@ class BWConversion : public ipmLUFilter {
 
   tav::tone::BWConversionPixel Pixel() const;
   tav::point::HostCancel Cancel() const { return {m_host.host}; }
-  int FilterRows8(IPM_CALL_FILTER* call);
-  int FilterRows16(IPM_CALL_FILTER* call);
-  int FilterRows8SSE(IPM_CALL_FILTER* call);
-  int FilterRows16SSE(IPM_CALL_FILTER* call);
-  int FilterRows8SSE2(IPM_CALL_FILTER* call);
-  int FilterRows16SSE2(IPM_CALL_FILTER* call);
+  TAV_POINT_LOOP_MEMBERS
 
   int32_t style = 0;  // "LUPTab": 0..2; any other value writes the input through
   int32_t hue = 60;          // "slider1val", 0..360

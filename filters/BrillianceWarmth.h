@@ -3,6 +3,7 @@
 #define TAV_BRILLIANCE_WARMTH_H
 
 #include "PointFilter.h"
+#include "PointLoopMembers.h"
 #include "ToneColorPixels.h"
 
 class BrillianceWarmth : public ipmLUFilter {
@@ -22,12 +23,7 @@ class BrillianceWarmth : public ipmLUFilter {
 
   tav::tone::BrillianceWarmthPixel Pixel() const;
   tav::point::HostCancel Cancel() const { return {m_host.host}; }
-  int FilterRows8(IPM_CALL_FILTER* call);
-  int FilterRows16(IPM_CALL_FILTER* call);
-  int FilterRows8SSE(IPM_CALL_FILTER* call);
-  int FilterRows16SSE(IPM_CALL_FILTER* call);
-  int FilterRows8SSE2(IPM_CALL_FILTER* call);
-  int FilterRows16SSE2(IPM_CALL_FILTER* call);
+  TAV_POINT_LOOP_MEMBERS
 
   int32_t warmth = 50;      // "slider1val", 0..100
   int32_t brilliance = 50;  // "slider2val", 0..100

@@ -9,16 +9,24 @@ using namespace tav::point;
 
 namespace {
 
-constexpr const char kBrightness[] = "slider1val";  // 0..100 %, default 40: the contrast pivot
-constexpr const char kContrast[] = "slider2val";    // 0..100 %, default 50: the contrast slope
-constexpr int kBrightnessDefault = 40, kContrastDefault = 50;
+using tav::params::IntParam;
+using tav::params::Read;
+
+constexpr ProtectionParams kProtect = ProtectionParamsOf(0, 0);
+// In the order the defaults are written.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.BurntSienna.slider1", 0, 100, 40, "%", 33, 68},  // the contrast pivot
+    {"slider2val", "@tavLU.BurntSienna.slider2", 0, 100, 50, "%", 16, 83},  // the contrast slope
+    kProtect.shadows, kProtect.highlights, kProtect.shadowsTwin, kProtect.highlightsTwin,
+};
+const IntParam& kBrightness = kParams[0];
+const IntParam& kContrast = kParams[1];
 
 const std::string& Description() {
   static const std::string xml = DescriptionXml(
       "Burnt Sienna",
-      PercentSliderRow(kBrightness, "@tavLU.BurntSienna.slider1", 0, 100, 33, 68, kBrightnessDefault) +
-          PercentSliderRow(kContrast, "@tavLU.BurntSienna.slider2", 0, 100, 16, 83, kContrastDefault) + SpacerRow() +
-          ProtectionPanelXml(0, 0));
+      RowXml(SliderXml(kBrightness)) + RowXml(SliderXml(kContrast)) + SpacerRow() +
+          ProtectionPanelXml(kProtect));
   return xml;
 }
 
@@ -36,23 +44,17 @@ int BurntSienna::GetUIDescriptionXML(const char** text) {
 }
 
 int BurntSienna::GetDefaultParameters() {
-  m_host.setIntParameter(kBrightness, kBrightnessDefault);
-  m_host.setIntParameter(kContrast, kContrastDefault);
-  m_host.setIntParameter(kProtectShadows, 0);
-  m_host.setIntParameter(kProtectHighlights, 0);
-  m_host.setIntParameter(kProtectShadowsTwin, 0);
-  return m_host.setIntParameter(kProtectHighlightsTwin, 0);
+  return tav::params::WriteDefaults(m_host, kParams);
 }
 
 int BurntSienna::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) { return UpdateProtectedParameter(*this, call); }
 
 int BurntSienna::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  using tav::tone::ReadClamped;
-  ReadClamped(m_host, kBrightness, &brightness, 0, 100);  // only the last read's status counts
-  ReadClamped(m_host, kContrast, &contrast, 0, 100);
-  ReadClamped(m_host, kProtectShadows, &protectShadows, 0, 100);
-  const int status = ReadClamped(m_host, kProtectHighlights, &protectHighlights, 0, 100);
+  Read(m_host, kBrightness, brightness);  // only the last read's status counts
+  Read(m_host, kContrast, contrast);
+  Read(m_host, kProtect.shadows, protectShadows);
+  const int status = Read(m_host, kProtect.highlights, protectHighlights);
   if (status != 0) return status;
   const int32_t* k = tav::tone::kBurntSiennaProtection;
   BuildProtectionCurve(protectionCurve, protectShadows, protectHighlights, k[0], k[1], k[2], 2, k[3]);
@@ -69,15 +71,7 @@ tav::tone::BurntSiennaPixel BurntSienna::Pixel() const {
 }
 
 int BurntSienna::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<BurntSienna, IPM_CALL_FILTER>(
-      this, call,
-      {&BurntSienna::FilterRows8, &BurntSienna::FilterRows16, &BurntSienna::FilterRows8SSE,
-       &BurntSienna::FilterRows16SSE, &BurntSienna::FilterRows8SSE2, &BurntSienna::FilterRows16SSE2});
+  return DispatchLoopMembers(call);
 }
 
-int BurntSienna::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c, Cancel(), Pixel()); }
-int BurntSienna::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c, Cancel(), Pixel()); }
-int BurntSienna::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c, Cancel(), Pixel()); }
-int BurntSienna::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c, Cancel(), Pixel()); }
-int BurntSienna::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c, Cancel(), Pixel()); }
-int BurntSienna::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c, Cancel(), Pixel()); }
+TAV_POINT_PIXEL_ROWS(BurntSienna)

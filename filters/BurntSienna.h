@@ -3,6 +3,7 @@
 #define TAV_BURNT_SIENNA_H
 
 #include "PointFilter.h"
+#include "PointLoopMembers.h"
 #include "ToneColorPixels.h"
 
 class BurntSienna : public ipmLUFilter {
@@ -23,12 +24,7 @@ class BurntSienna : public ipmLUFilter {
 
   tav::tone::BurntSiennaPixel Pixel() const;
   tav::point::HostCancel Cancel() const { return {m_host.host}; }
-  int FilterRows8(IPM_CALL_FILTER* call);
-  int FilterRows16(IPM_CALL_FILTER* call);
-  int FilterRows8SSE(IPM_CALL_FILTER* call);
-  int FilterRows16SSE(IPM_CALL_FILTER* call);
-  int FilterRows8SSE2(IPM_CALL_FILTER* call);
-  int FilterRows16SSE2(IPM_CALL_FILTER* call);
+  TAV_POINT_LOOP_MEMBERS
 
   int32_t brightness = 40;        // "slider1val", 0..100
   int32_t contrast = 50;          // "slider2val", 0..100

@@ -2,16 +2,28 @@
 // gets the chosen colour's fixed offset and passes a contrast curve about 1200.
 #include "ColorStylizer.h"
 
+#include <iterator>
+
 #include "PanelRows.h"
 
 using namespace tav::point;
 
 namespace {
 
-constexpr const char kSaturation[] = "slider1val";  // 0..100 %, default 30
-constexpr const char kContrast[] = "slider2val";    // 0..100 %, default 40
-constexpr const char kColor[] = "advancedColor1";   // default (100, 80, 50)
-constexpr int kSaturationDefault = 30, kContrastDefault = 40;
+using tav::params::IntParam;
+using tav::params::Read;
+
+constexpr ProtectionParams kProtect = ProtectionParamsOf(0, 0);
+// In the order the defaults are written; the colour is written after the first two.
+constexpr size_t kBeforeColor = 2;
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.ColorStylizer.slider1", 0, 100, 30, "%", 10, 60},
+    {"slider2val", "@tavLU.ColorStylizer.slider2", 0, 100, 40, "%", 25, 78},
+    kProtect.shadows, kProtect.highlights, kProtect.shadowsTwin, kProtect.highlightsTwin,
+};
+const IntParam& kSaturation = kParams[0];
+const IntParam& kContrast = kParams[1];
+constexpr const char kColor[] = "advancedColor1";  // default (100, 80, 50)
 
 const std::string& Description() {
   static const std::string xml = DescriptionXml(
@@ -19,9 +31,8 @@ const std::string& Description() {
       "<row><col><control>" + LabelXml("Color", "@tavLU.ColorStylizer.slider3") +
           "</control></col><col><control><colorpicker name=\"advancedColor1\" eyedropper=\"true\"/>"
           "</control></col></row>" +
-          PercentSliderRow(kContrast, "@tavLU.ColorStylizer.slider2", 0, 100, 25, 78, kContrastDefault) +
-          PercentSliderRow(kSaturation, "@tavLU.ColorStylizer.slider1", 0, 100, 10, 60, kSaturationDefault) +
-          SpacerRow() + ProtectionPanelXml(0, 0));
+          RowXml(SliderXml(kContrast)) + RowXml(SliderXml(kSaturation)) + SpacerRow() +
+          ProtectionPanelXml(kProtect));
   return xml;
 }
 
@@ -39,27 +50,22 @@ int ColorStylizer::GetUIDescriptionXML(const char** text) {
 }
 
 int ColorStylizer::GetDefaultParameters() {
-  m_host.setIntParameter(kSaturation, kSaturationDefault);
-  m_host.setIntParameter(kContrast, kContrastDefault);
+  tav::params::WriteDefaults(m_host, kParams, 0, kBeforeColor);
   color = tavColor{100 / 255.0, 80 / 255.0, 50 / 255.0};
   m_host.setColorParameter(kColor, &color);
-  m_host.setIntParameter(kProtectShadows, 0);
-  m_host.setIntParameter(kProtectHighlights, 0);
-  m_host.setIntParameter(kProtectShadowsTwin, 0);
-  return m_host.setIntParameter(kProtectHighlightsTwin, 0);
+  return tav::params::WriteDefaults(m_host, kParams, kBeforeColor, std::size(kParams));
 }
 
 int ColorStylizer::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) { return UpdateProtectedParameter(*this, call); }
 
 int ColorStylizer::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  using tav::tone::ReadClamped;
-  ReadClamped(m_host, kSaturation, &saturation, 0, 100);  // only the last read's status counts
-  ReadClamped(m_host, kContrast, &contrast, 0, 100);
+  Read(m_host, kSaturation, saturation);  // only the last read's status counts
+  Read(m_host, kContrast, contrast);
   tavColor c = color;
   if (m_host.getColorParameter(kColor, &c) == 0) color = c;  // channels are brought into 0..1 by the loops
-  ReadClamped(m_host, kProtectShadows, &protectShadows, 0, 100);
-  const int status = ReadClamped(m_host, kProtectHighlights, &protectHighlights, 0, 100);
+  Read(m_host, kProtect.shadows, protectShadows);
+  const int status = Read(m_host, kProtect.highlights, protectHighlights);
   if (status != 0) return status;
   const int32_t* k = tav::tone::kColorStylizerProtection;
   BuildProtectionCurve(protectCurve, protectShadows, protectHighlights, k[0], k[1], k[2], 2, k[3]);
@@ -72,15 +78,7 @@ tav::tone::ColorStylizerPixel ColorStylizer::Pixel() const {
 }
 
 int ColorStylizer::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<ColorStylizer, IPM_CALL_FILTER>(
-      this, call,
-      {&ColorStylizer::FilterRows8, &ColorStylizer::FilterRows16, &ColorStylizer::FilterRows8SSE, &ColorStylizer::FilterRows16SSE, &ColorStylizer::FilterRows8SSE2,
-       &ColorStylizer::FilterRows16SSE2});
+  return DispatchLoopMembers(call);
 }
 
-int ColorStylizer::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c, Cancel(), Pixel()); }
-int ColorStylizer::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c, Cancel(), Pixel()); }
-int ColorStylizer::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c, Cancel(), Pixel()); }
-int ColorStylizer::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c, Cancel(), Pixel()); }
-int ColorStylizer::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c, Cancel(), Pixel()); }
-int ColorStylizer::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c, Cancel(), Pixel()); }
+TAV_POINT_PIXEL_ROWS(ColorStylizer)

@@ -3,6 +3,7 @@
 #define TAV_COLOR_STYLIZER_H
 
 #include "PointFilter.h"
+#include "PointLoopMembers.h"
 #include "ToneColorPixels.h"
 
 class ColorStylizer : public ipmLUFilter {
@@ -23,12 +24,7 @@ class ColorStylizer : public ipmLUFilter {
 
   tav::tone::ColorStylizerPixel Pixel() const;
   tav::point::HostCancel Cancel() const { return {m_host.host}; }
-  int FilterRows8(IPM_CALL_FILTER* call);
-  int FilterRows16(IPM_CALL_FILTER* call);
-  int FilterRows8SSE(IPM_CALL_FILTER* call);
-  int FilterRows16SSE(IPM_CALL_FILTER* call);
-  int FilterRows8SSE2(IPM_CALL_FILTER* call);
-  int FilterRows16SSE2(IPM_CALL_FILTER* call);
+  TAV_POINT_LOOP_MEMBERS
 
   int32_t saturation = 30;  // "slider1val", 0..100
   int32_t contrast = 40;    // "slider2val", 0..100

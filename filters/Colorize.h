@@ -3,6 +3,7 @@
 #define TAV_COLORIZE_H
 
 #include "PointFilter.h"
+#include "PointLoopMembers.h"
 #include "ToneColorPixels.h"
 
 class Colorize : public ipmLUFilter {
@@ -23,12 +24,7 @@ class Colorize : public ipmLUFilter {
 
   tav::tone::ColorizePixel Pixel() const;
   tav::point::HostCancel Cancel() const { return {m_host.host}; }
-  int FilterRows8(IPM_CALL_FILTER* call);
-  int FilterRows16(IPM_CALL_FILTER* call);
-  int FilterRows8SSE(IPM_CALL_FILTER* call);
-  int FilterRows16SSE(IPM_CALL_FILTER* call);
-  int FilterRows8SSE2(IPM_CALL_FILTER* call);
-  int FilterRows16SSE2(IPM_CALL_FILTER* call);
+  TAV_POINT_LOOP_MEMBERS
 
   int32_t strength = 60;  // "slider1val", 0..100
   int32_t method = 0;     // "popup": 0..5; any other value leaves the protected pixel as it is

@@ -9,22 +9,28 @@ using namespace tav::point;
 
 namespace {
 
-constexpr const char kHue[] = "slider1val";            // 0..360 degrees, default 60
-constexpr const char kColorContrast[] = "slider2val";  // 0..200 %, default 100
-constexpr const char kBrightness[] = "slider3val";     // -100..100 %, default 0
-constexpr const char kContrast[] = "slider4val";       // 0..100 %, default 25
-constexpr int kHueDefault = 60, kColorContrastDefault = 100, kBrightnessDefault = 0, kContrastDefault = 25;
+using tav::params::IntParam;
+using tav::params::Read;
+
+constexpr ProtectionParams kProtect = ProtectionParamsOf(0, 0);
+// In the order the defaults are written.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.ContrastColorRange.slider1", 0, 360, 60, "\u00b0", 0, 0, true},
+    {"slider2val", "@tavLU.ContrastColorRange.colorcontrastslider", 0, 200, 100, "%"},
+    {"slider3val", "@tavLU.ContrastColorRange.slider3", -100, 100, 0, "%"},
+    {"slider4val", "@tavLU.ContrastColorRange.contrastslider", 0, 100, 25, "%"},
+    kProtect.shadows, kProtect.highlights, kProtect.shadowsTwin, kProtect.highlightsTwin,
+};
+const IntParam& kHue = kParams[0];
+const IntParam& kColorContrast = kParams[1];
+const IntParam& kBrightness = kParams[2];
+const IntParam& kContrast = kParams[3];
 
 const std::string& Description() {
   static const std::string xml = DescriptionXml(
-      "Contrast Color Range",
-      RowXml(SliderXml({kHue, "@tavLU.ContrastColorRange.slider1", 0, 360, kHueDefault, "\u00b0", 0, 0, true})) +
-          RowXml(SliderXml({kColorContrast, "@tavLU.ContrastColorRange.colorcontrastslider", 0, 200,
-                            kColorContrastDefault, "%"})) +
-          GradientSliderRow({kBrightness, "@tavLU.ContrastColorRange.slider3", -100, 100, kBrightnessDefault, "%"},
-                            "000000", "ffffff") +
-          RowXml(SliderXml({kContrast, "@tavLU.ContrastColorRange.contrastslider", 0, 100, kContrastDefault, "%"})) +
-          SpacerRow() + ProtectionPanelXml(0, 0));
+      "Contrast Color Range", RowXml(SliderXml(kHue)) + RowXml(SliderXml(kColorContrast)) +
+                                  GradientSliderRow(kBrightness, "000000", "ffffff") + RowXml(SliderXml(kContrast)) +
+                                  SpacerRow() + ProtectionPanelXml(kProtect));
   return xml;
 }
 
@@ -42,14 +48,7 @@ int ContrastColorRange::GetUIDescriptionXML(const char** text) {
 }
 
 int ContrastColorRange::GetDefaultParameters() {
-  m_host.setIntParameter(kHue, kHueDefault);
-  m_host.setIntParameter(kColorContrast, kColorContrastDefault);
-  m_host.setIntParameter(kBrightness, kBrightnessDefault);
-  m_host.setIntParameter(kContrast, kContrastDefault);
-  m_host.setIntParameter(kProtectShadows, 0);
-  m_host.setIntParameter(kProtectHighlights, 0);
-  m_host.setIntParameter(kProtectShadowsTwin, 0);
-  return m_host.setIntParameter(kProtectHighlightsTwin, 0);
+  return tav::params::WriteDefaults(m_host, kParams);
 }
 
 int ContrastColorRange::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) {
@@ -58,13 +57,12 @@ int ContrastColorRange::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) {
 
 int ContrastColorRange::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  using tav::tone::ReadClamped;
-  ReadClamped(m_host, kHue, &hue, 0, 360);  // only the last read's status counts
-  ReadClamped(m_host, kColorContrast, &colorContrast, 0, 200);
-  ReadClamped(m_host, kBrightness, &brightness, -100, 100);
-  ReadClamped(m_host, kContrast, &contrast, 0, 100);
-  ReadClamped(m_host, kProtectShadows, &protectShadows, 0, 100);
-  const int status = ReadClamped(m_host, kProtectHighlights, &protectHighlights, 0, 100);
+  Read(m_host, kHue, hue);  // only the last read's status counts
+  Read(m_host, kColorContrast, colorContrast);
+  Read(m_host, kBrightness, brightness);
+  Read(m_host, kContrast, contrast);
+  Read(m_host, kProtect.shadows, protectShadows);
+  const int status = Read(m_host, kProtect.highlights, protectHighlights);
   if (status != 0) return status;
   tav::tone::BuildContrastColorRangeCurve(toneCurve, brightness, contrast, protectShadows, protectHighlights);
   return 0;
@@ -75,15 +73,7 @@ tav::tone::ContrastColorRangePixel ContrastColorRange::Pixel() const {
 }
 
 int ContrastColorRange::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<ContrastColorRange, IPM_CALL_FILTER>(
-      this, call,
-      {&ContrastColorRange::FilterRows8, &ContrastColorRange::FilterRows16, &ContrastColorRange::FilterRows8SSE, &ContrastColorRange::FilterRows16SSE, &ContrastColorRange::FilterRows8SSE2,
-       &ContrastColorRange::FilterRows16SSE2});
+  return DispatchLoopMembers(call);
 }
 
-int ContrastColorRange::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c, Cancel(), Pixel()); }
-int ContrastColorRange::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c, Cancel(), Pixel()); }
-int ContrastColorRange::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c, Cancel(), Pixel()); }
-int ContrastColorRange::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c, Cancel(), Pixel()); }
-int ContrastColorRange::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c, Cancel(), Pixel()); }
-int ContrastColorRange::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c, Cancel(), Pixel()); }
+TAV_POINT_PIXEL_ROWS(ContrastColorRange)

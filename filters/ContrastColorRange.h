@@ -3,6 +3,7 @@
 #define TAV_CONTRAST_COLOR_RANGE_H
 
 #include "PointFilter.h"
+#include "PointLoopMembers.h"
 #include "ToneColorPixels.h"
 
 class ContrastColorRange : public ipmLUFilter {
@@ -23,12 +24,7 @@ class ContrastColorRange : public ipmLUFilter {
 
   tav::tone::ContrastColorRangePixel Pixel() const;
   tav::point::HostCancel Cancel() const { return {m_host.host}; }
-  int FilterRows8(IPM_CALL_FILTER* call);
-  int FilterRows16(IPM_CALL_FILTER* call);
-  int FilterRows8SSE(IPM_CALL_FILTER* call);
-  int FilterRows16SSE(IPM_CALL_FILTER* call);
-  int FilterRows8SSE2(IPM_CALL_FILTER* call);
-  int FilterRows16SSE2(IPM_CALL_FILTER* call);
+  TAV_POINT_LOOP_MEMBERS
 
   int32_t hue = 60;             // "slider1val", 0..360 degrees
   int32_t colorContrast = 100;  // "slider2val", 0..200

@@ -9,19 +9,25 @@ using namespace tav::point;
 
 namespace {
 
-// name, default; Contrast, Brightness and Saturation run -100..100, the protections 0..100.
-constexpr const char kContrast[] = "slider1val";
-constexpr const char kBrightness[] = "slider2val";
-constexpr const char kSaturation[] = "slider3val";
-constexpr int kContrastDefault = 50, kBrightnessDefault = 50, kSaturationDefault = 0;
+using tav::params::IntParam;
+using tav::params::Read;
+
+constexpr ProtectionParams kProtect = ProtectionParamsOf(0, 0);
+// In the order the defaults are written.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.ContrastOnly.slider1", -100, 100, 50, "%", 25, 70},
+    {"slider2val", "@tavLU.ContrastOnly.slider2", -100, 100, 50, "%", 25, 70},
+    {"slider3val", "@tavLU.ContrastOnly.slider3", -100, 100, 0, "%", 25, 70},
+    kProtect.shadows, kProtect.highlights, kProtect.shadowsTwin, kProtect.highlightsTwin,
+};
+const IntParam& kContrast = kParams[0];
+const IntParam& kBrightness = kParams[1];
+const IntParam& kSaturation = kParams[2];
 
 const std::string& Description() {
   static const std::string xml = DescriptionXml(
-      "Contrast Only", PercentSliderRow(kBrightness, "@tavLU.ContrastOnly.slider2", -100, 100, 25, 70, kBrightnessDefault) +
-                           PercentSliderRow(kContrast, "@tavLU.ContrastOnly.slider1", -100, 100, 25, 70, kContrastDefault) +
-                           PercentSliderRow(kSaturation, "@tavLU.ContrastOnly.slider3", -100, 100, 25, 70,
-                                            kSaturationDefault) +
-                           SpacerRow() + ProtectionPanelXml(0, 0));
+      "Contrast Only", RowXml(SliderXml(kBrightness)) + RowXml(SliderXml(kContrast)) + RowXml(SliderXml(kSaturation)) +
+                           SpacerRow() + ProtectionPanelXml(kProtect));
   return xml;
 }
 
@@ -39,13 +45,7 @@ int ContrastOnly::GetUIDescriptionXML(const char** text) {
 }
 
 int ContrastOnly::GetDefaultParameters() {
-  m_host.setIntParameter(kContrast, kContrastDefault);
-  m_host.setIntParameter(kBrightness, kBrightnessDefault);
-  m_host.setIntParameter(kSaturation, kSaturationDefault);
-  m_host.setIntParameter(kProtectShadows, 0);
-  m_host.setIntParameter(kProtectHighlights, 0);
-  m_host.setIntParameter(kProtectShadowsTwin, 0);
-  return m_host.setIntParameter(kProtectHighlightsTwin, 0);
+  return tav::params::WriteDefaults(m_host, kParams);
 }
 
 int ContrastOnly::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) { return UpdateProtectedParameter(*this, call); }
@@ -56,12 +56,11 @@ int ContrastOnly::PreFilter(IPM_CALL_PREFILTER* call) {
   // remapped values, so the loops never see a raw -100..100 slider as a 0..100 one.
   int32_t c = contrast * 2 - 100, b = brightness * 2 - 100, s = saturation * 2 - 100;
   int32_t sh = protectShadows, hl = protectHighlights;
-  using tav::tone::ReadClamped;
-  ReadClamped(m_host, kContrast, &c, -100, 100);
-  ReadClamped(m_host, kBrightness, &b, -100, 100);
-  ReadClamped(m_host, kSaturation, &s, -100, 100);
-  ReadClamped(m_host, kProtectShadows, &sh, 0, 100);
-  const int status = ReadClamped(m_host, kProtectHighlights, &hl, 0, 100);
+  Read(m_host, kContrast, c);
+  Read(m_host, kBrightness, b);
+  Read(m_host, kSaturation, s);
+  Read(m_host, kProtect.shadows, sh);
+  const int status = Read(m_host, kProtect.highlights, hl);
   if (status != 0) return status;
   contrast = (c + 100) / 2;
   brightness = (b + 100) / 2;
@@ -75,15 +74,7 @@ int ContrastOnly::PreFilter(IPM_CALL_PREFILTER* call) {
 tav::tone::ContrastOnlyPixel ContrastOnly::Pixel() const { return {toneCurve.zero, 2 * saturation}; }
 
 int ContrastOnly::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<ContrastOnly, IPM_CALL_FILTER>(
-      this, call,
-      {&ContrastOnly::FilterRows8, &ContrastOnly::FilterRows16, &ContrastOnly::FilterRows8SSE, &ContrastOnly::FilterRows16SSE, &ContrastOnly::FilterRows8SSE2,
-       &ContrastOnly::FilterRows16SSE2});
+  return DispatchLoopMembers(call);
 }
 
-int ContrastOnly::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c, Cancel(), Pixel()); }
-int ContrastOnly::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c, Cancel(), Pixel()); }
-int ContrastOnly::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c, Cancel(), Pixel()); }
-int ContrastOnly::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c, Cancel(), Pixel()); }
-int ContrastOnly::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c, Cancel(), Pixel()); }
-int ContrastOnly::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c, Cancel(), Pixel()); }
+TAV_POINT_PIXEL_ROWS(ContrastOnly)

@@ -3,6 +3,7 @@
 #define TAV_CONTRAST_ONLY_H
 
 #include "PointFilter.h"
+#include "PointLoopMembers.h"
 #include "ToneColorPixels.h"
 
 class ContrastOnly : public ipmLUFilter {
@@ -23,12 +24,7 @@ class ContrastOnly : public ipmLUFilter {
 
   tav::tone::ContrastOnlyPixel Pixel() const;
   tav::point::HostCancel Cancel() const { return {m_host.host}; }
-  int FilterRows8(IPM_CALL_FILTER* call);
-  int FilterRows16(IPM_CALL_FILTER* call);
-  int FilterRows8SSE(IPM_CALL_FILTER* call);
-  int FilterRows16SSE(IPM_CALL_FILTER* call);
-  int FilterRows8SSE2(IPM_CALL_FILTER* call);
-  int FilterRows16SSE2(IPM_CALL_FILTER* call);
+  TAV_POINT_LOOP_MEMBERS
 
   // The sliders as the curve and the loops use them: contrast, brightness and saturation remapped
   // from -100..100 to 0..100, the protections 0..100.

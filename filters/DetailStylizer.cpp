@@ -20,15 +20,28 @@ constexpr double kMarginConstant = 150.0;
 // The widest blur of the four styles: Pop Art's radius constant is at most 30.
 constexpr double kLargestRadius = 30.0;
 
-struct IntParam {
-  const char* name;
-  int32_t def;
+using tav::params::Choice;
+using tav::params::Find;
+using tav::params::IntParam;
+
+// In the order the defaults are written. The style and the lists are read as they are: every
+// value has its style and its colour set.
+constexpr IntParam kParams[] = {
+    tav::params::Value("LUPTab", 0, 3, 0),
+    {"slider1valPA", "@tavLU.PopArt.slider1", 0, 100, 50, "%", 15, 85},
+    {"slider2valPA", "@tavLU.PopArt.slider2", 0, 100, 15, "%", 5, 60},
+    {"slider3valPA", "@tavLU.PopArt.slider3", 0, 100, 40, "%", 10, 110},
+    {"slider5valPA", "@tavLU.PopArt.slider5", 0, 100, 0, "%"},
+    Choice("popupPA", 7),
+    {"slider1valS", "@tavLU.Stairs.slider1", 0, 100, 50, "%", 20, 80},
+    {"slider2valS", "@tavLU.Stairs.slider2", 0, 100, 50, "%", 20, 80},
+    {"slider3valS", "@tavLU.Stairs.slider3", 0, 100, 50, "%"},
+    {"slider1valWD", "@tavLU.WeirdDreams.slider1", 0, 100, 60, "%", 30, 70},
+    Choice("popupWD", 6),
+    {"slider1valWL", "@tavLU.WeirdLines.slider1", 0, 100, 50, "%", 20, 80},
+    {"slider2valWL", "@tavLU.WeirdLines.slider2", 0, 100, 50, "%", 20, 80},
+    Choice("popupWL", 4),
 };
-// In the order of writing the defaults.
-constexpr IntParam kDefaults[] = {
-    {"LUPTab", 0},       {"slider1valPA", 50}, {"slider2valPA", 15}, {"slider3valPA", 40}, {"slider5valPA", 0},
-    {"popupPA", 0},      {"slider1valS", 50},  {"slider2valS", 50},  {"slider3valS", 50},  {"slider1valWD", 60},
-    {"popupWD", 0},      {"slider1valWL", 50}, {"slider2valWL", 50}, {"popupWL", 0}};
 
 // A label and an image list side by side: items "1".."count" named item, showing imageBase + n.
 std::string ImageListRow(const char* labelName, const char* labelText, const char* item, const char* imageBase,
@@ -43,26 +56,18 @@ std::string ImageListRow(const char* labelName, const char* labelText, const cha
          "</combobox></control></col></row>";
 }
 
-std::string Slider(const char* name, const char* text, int def, int minProposed = 0, int maxProposed = 0) {
-  return PercentSliderRow(name, text, 0, 100, minProposed, maxProposed, def);
-}
+std::string Slider(const char* name) { return SliderRow(kParams, name); }
 
 const std::string& Description() {
   static const std::string xml = [] {
-    const std::string popArt = Slider("slider5valPA", "@tavLU.PopArt.slider5", 0) +
+    const std::string popArt = Slider("slider5valPA") +
                                ImageListRow("popupLabelPA", "@tavLU.PopArt.slider4", "popupPA", "popupa", 7) +
-                               Slider("slider3valPA", "@tavLU.PopArt.slider3", 40, 10, 110) +
-                               Slider("slider2valPA", "@tavLU.PopArt.slider2", 15, 5, 60) +
-                               Slider("slider1valPA", "@tavLU.PopArt.slider1", 50, 15, 85);
-    const std::string stairs = Slider("slider3valS", "@tavLU.Stairs.slider3", 50) +
-                               Slider("slider2valS", "@tavLU.Stairs.slider2", 50, 20, 80) +
-                               Slider("slider1valS", "@tavLU.Stairs.slider1", 50, 20, 80);
+                               Slider("slider3valPA") + Slider("slider2valPA") + Slider("slider1valPA");
+    const std::string stairs = Slider("slider3valS") + Slider("slider2valS") + Slider("slider1valS");
     const std::string dreams =
-        ImageListRow("popupLabel", "@tavLU.WeirdDreams.slider2", "popupWD", "popupaWD", 6) +
-        Slider("slider1valWD", "@tavLU.WeirdDreams.slider1", 60, 30, 70);
+        ImageListRow("popupLabel", "@tavLU.WeirdDreams.slider2", "popupWD", "popupaWD", 6) + Slider("slider1valWD");
     const std::string lines = ImageListRow("popupLabel", "@tavLU.WeirdLines.slider3", "popupWL", "popupaWL", 4) +
-                              Slider("slider2valWL", "@tavLU.WeirdLines.slider2", 50, 20, 80) +
-                              Slider("slider1valWL", "@tavLU.WeirdLines.slider1", 50, 20, 80);
+                              Slider("slider2valWL") + Slider("slider1valWL");
     return DescriptionXml("Pop Art", StyleTabRow({"@tavLU.DetailStylizer.option1", "@tavLU.DetailStylizer.option2",
                                                   "@tavLU.DetailStylizer.option3", "@tavLU.DetailStylizer.option4"},
                                                  {popArt, stairs, dreams, lines}) +
@@ -99,7 +104,7 @@ int DetailStylizer::GetUIDescriptionXML(const char** text) {
 }
 
 int DetailStylizer::GetDefaultParameters() {
-  for (const IntParam& p : kDefaults) m_host.setIntParameter(p.name, p.def);
+  tav::params::WriteDefaults(m_host, kParams);
   for (int i = 0; i < 7; ++i)
     m_host.setBitmapHandleParameter(("popupa" + std::to_string(i + 1)).c_str(), popArtThumbnails[i]);
   for (int i = 0; i < 6; ++i)
@@ -116,20 +121,22 @@ void DetailStylizer::GetFilterMargin(int margin[2], double scale) {
 
 int DetailStylizer::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  m_host.getIntParameter("LUPTab", &style);  // every value has its style
-  ReadClamped(m_host, "slider1valPA", sizePA, 0, 100);
-  ReadClamped(m_host, "slider2valPA", brightnessPA, 0, 100);
-  ReadClamped(m_host, "slider3valPA", saturationPA, 0, 100);
-  ReadClamped(m_host, "slider5valPA", transparencyPA, 0, 100);
-  m_host.getIntParameter("popupPA", &colorSetPA);  // every value has its colour set
-  ReadClamped(m_host, "slider1valS", saturationS, 0, 100);
-  ReadClamped(m_host, "slider2valS", effectSizeS, 0, 100);
-  ReadClamped(m_host, "slider3valS", contrastS, 0, 100);
-  ReadClamped(m_host, "slider1valWD", sizeWD, 0, 100);
-  m_host.getIntParameter("popupWD", &colorSetWD);
-  ReadClamped(m_host, "slider1valWL", contrastWL, 0, 100);
-  ReadClamped(m_host, "slider2valWL", sizeWL, 0, 100);
-  const int status = m_host.getIntParameter("popupWL", &styleWL);
+  using tav::params::Read;
+  using tav::params::ReadAsIs;
+  ReadAsIs(m_host, Find(kParams, "LUPTab"), style);
+  Read(m_host, Find(kParams, "slider1valPA"), sizePA);
+  Read(m_host, Find(kParams, "slider2valPA"), brightnessPA);
+  Read(m_host, Find(kParams, "slider3valPA"), saturationPA);
+  Read(m_host, Find(kParams, "slider5valPA"), transparencyPA);
+  ReadAsIs(m_host, Find(kParams, "popupPA"), colorSetPA);
+  Read(m_host, Find(kParams, "slider1valS"), saturationS);
+  Read(m_host, Find(kParams, "slider2valS"), effectSizeS);
+  Read(m_host, Find(kParams, "slider3valS"), contrastS);
+  Read(m_host, Find(kParams, "slider1valWD"), sizeWD);
+  ReadAsIs(m_host, Find(kParams, "popupWD"), colorSetWD);
+  Read(m_host, Find(kParams, "slider1valWL"), contrastWL);
+  Read(m_host, Find(kParams, "slider2valWL"), sizeWL);
+  const int status = ReadAsIs(m_host, Find(kParams, "popupWL"), styleWL);
 
   const Slopes slopes = PopArtSlopes(colorSetPA);
   BuildChannelCurve(redCurve, slopes.red);

@@ -27,23 +27,29 @@ namespace {
 
 constexpr int32_t kBins = 768;
 
-struct IntParam {
-  const char* name;
-  int32_t def;
+using tav::params::IntParam;
+using tav::params::Read;
+
+constexpr tav::point::ProtectionParams kProtect = tav::point::ProtectionParamsOf(0, 0);
+// In the order the defaults are written.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.BleachBypass.slider1", -100, 100, 0, "%"},
+    {"slider2val", "@tavLU.BleachBypass.slider2", 0, 100, 40, "%"},
+    {"slider3val", "@tavLU.BleachBypass.slider3", -100, 100, 15, "%"},
+    {"slider4val", "@tavLU.BleachBypass.slider4", -100, 100, 50, "%"},
+    kProtect.shadows, kProtect.highlights, kProtect.shadowsTwin, kProtect.highlightsTwin,
 };
-// In the order of writing the defaults.
-constexpr IntParam kDefaults[] = {{"slider1val", 0},   {"slider2val", 40},  {"slider3val", 15},
-                                  {"slider4val", 50},  {"slider1adv", 0},   {"slider2adv", 0},
-                                  {"slider1adv_2", 0}, {"slider2adv_2", 0}};
+const IntParam& kBrightness = kParams[0];
+const IntParam& kSaturation = kParams[1];
+const IntParam& kGlobalContrast = kParams[2];
+const IntParam& kLocalContrast = kParams[3];
 
 const std::string& Description() {
   static const std::string xml = [] {
     return DescriptionXml("HistogramBlur",
-                          RowXml(SliderXml({"slider1val", "@tavLU.BleachBypass.slider1", -100, 100, 0, "%"})) +
-                              RowXml(SliderXml({"slider2val", "@tavLU.BleachBypass.slider2", 0, 100, 40, "%"})) +
-                              RowXml(SliderXml({"slider3val", "@tavLU.BleachBypass.slider3", -100, 100, 15, "%"})) +
-                              RowXml(SliderXml({"slider4val", "@tavLU.BleachBypass.slider4", -100, 100, 50, "%"})) +
-                              SpacerRow() + ProtectionPanelXml(0, 0));
+                          RowXml(SliderXml(kBrightness)) + RowXml(SliderXml(kSaturation)) +
+                              RowXml(SliderXml(kGlobalContrast)) + RowXml(SliderXml(kLocalContrast)) + SpacerRow() +
+                              ProtectionPanelXml(kProtect));
   }();
   return xml;
 }
@@ -80,9 +86,7 @@ int EnVogue::GetUIDescriptionXML(const char** text) {
 }
 
 int EnVogue::GetDefaultParameters() {
-  int status = 0;
-  for (const IntParam& p : kDefaults) status = m_host.setIntParameter(p.name, p.def);
-  return status;
+  return tav::params::WriteDefaults(m_host, kParams);
 }
 
 int EnVogue::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) {
@@ -108,12 +112,12 @@ void EnVogue::GetFilterMargin(int margin[2], double scale) {
 
 int EnVogue::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  ReadClamped(m_host, "slider1val", brightness, -100, 100);
-  ReadClamped(m_host, "slider2val", saturation, 0, 100);
-  ReadClamped(m_host, "slider3val", globalContrast, -100, 100);
-  ReadClamped(m_host, "slider4val", localContrast, -100, 100);
-  ReadClamped(m_host, "slider1adv", protectShadows, 0, 100);
-  const int status = ReadClamped(m_host, "slider2adv", protectHighlights, 0, 100);
+  Read(m_host, kBrightness, brightness);
+  Read(m_host, kSaturation, saturation);
+  Read(m_host, kGlobalContrast, globalContrast);
+  Read(m_host, kLocalContrast, localContrast);
+  Read(m_host, kProtect.shadows, protectShadows);
+  const int status = Read(m_host, kProtect.highlights, protectHighlights);
   if (status != 0) return status;
 
   const int32_t sh = protectShadows, hl = protectHighlights;

@@ -21,6 +21,18 @@ using tav::point::SpacerRow;
 namespace {
 
 using tav::flux::kMostShift;
+using tav::params::IntParam;
+
+// In the order the defaults are written. A method outside 0..4 is read as it is: it writes the
+// input through.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.Flux.slider1", 0, 100, 25, "%"},
+    {"slider2val", "@tavLU.Flux.slider2", 0, 100, 50, "%"},
+    tav::params::Choice("popup", 5),
+};
+const IntParam& kSize = kParams[0];
+const IntParam& kStrength = kParams[1];
+const IntParam& kMethod = kParams[2];
 constexpr int32_t kLargestSize = 100;
 
 const std::string& Description() {
@@ -28,14 +40,12 @@ const std::string& Description() {
     std::string items;
     for (int i = 1; i <= 5; ++i) {
       const std::string n = std::to_string(i);
-      items += "<imageitem name=\"popup\" image=\"popupa" + n + "\" text=\"" + n + "\"/>";
+      items += "<imageitem name=\"" + std::string(kMethod.name) + "\" image=\"popupa" + n + "\" text=\"" + n + "\"/>";
     }
     const std::string method = "<row><col><control>" + LabelXml("popupLabel", "@tavLU.Flux.slider3") +
                                "</control></col><col><control><combobox title=\"Select Value\">" + items +
                                "</combobox></control></col></row>";
-    return DescriptionXml("Flux", method + RowXml(SliderXml({"slider2val", "@tavLU.Flux.slider2", 0, 100, 50, "%"})) +
-                                      RowXml(SliderXml({"slider1val", "@tavLU.Flux.slider1", 0, 100, 25, "%"})) +
-                                      SpacerRow());
+    return DescriptionXml("Flux", method + RowXml(SliderXml(kStrength)) + RowXml(SliderXml(kSize)) + SpacerRow());
   }();
   return xml;
 }
@@ -60,9 +70,7 @@ int Flux::GetUIDescriptionXML(const char** text) {
 }
 
 int Flux::GetDefaultParameters() {
-  m_host.setIntParameter("slider1val", 25);
-  m_host.setIntParameter("slider2val", 50);
-  m_host.setIntParameter("popup", 0);
+  tav::params::WriteDefaults(m_host, kParams);
   int status = 0;
   for (int i = 0; i < 5; ++i)
     status = m_host.setBitmapHandleParameter(("popupa" + std::to_string(i + 1)).c_str(), methodThumbnails[i]);
@@ -91,9 +99,9 @@ void Flux::GetFilterMargin(int margin[2], double scale) {
 
 int Flux::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  ReadClamped(m_host, "slider1val", size, 0, 100);
-  ReadClamped(m_host, "slider2val", strength, 0, 100);
-  return m_host.getIntParameter("popup", &method);  // a method outside 0..4 writes the input through
+  tav::params::Read(m_host, kSize, size);
+  tav::params::Read(m_host, kStrength, strength);
+  return tav::params::ReadAsIs(m_host, kMethod, method);
 }
 
 int Flux::Filter(IPM_CALL_FILTER* call) { return DispatchLoops(*this, call); }

@@ -95,29 +95,38 @@ constexpr double kMarginConstant = 300.0;
 // The noise fields reach this far beyond the rectangle (more where a blur reads further).
 constexpr int32_t kFieldMargin = 8;
 
-struct IntParam {
-  const char* name;
-  int32_t def;
+using tav::params::IntParam;
+using tav::params::Read;
+
+constexpr ProtectionParams kProtect = ProtectionParamsOf(0, 0);
+// In the order the defaults are written; the label keys run crosswise to the parameter numbers.
+// The size is read as it is: every value has its size.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.FilmGrain.slider2", 0, 100, 10, "%", 30, 70},
+    {"slider2val", "@tavLU.FilmGrain.slider3", 0, 100, 12, "%", 30, 70},
+    {"slider3val", "@tavLU.FilmGrain.slider4", 0, 100, 15, "%", 30, 70},
+    {"slider4val", "@tavLU.FilmGrain.slider1", 0, 100, 0, "%", 30, 70},
+    tav::params::Choice("popup", 5),
+    kProtect.shadows, kProtect.highlights, kProtect.shadowsTwin, kProtect.highlightsTwin,
 };
-// In the order of writing the defaults.
-constexpr IntParam kDefaults[] = {{"slider1val", 10}, {"slider2val", 12}, {"slider3val", 15},
-                                  {"slider4val", 0},  {"popup", 0},       {"slider1adv", 0},
-                                  {"slider2adv", 0},  {"slider1adv_2", 0}, {"slider2adv_2", 0}};
+const IntParam& kHighlightGrain = kParams[0];
+const IntParam& kMidtoneGrain = kParams[1];
+const IntParam& kShadowGrain = kParams[2];
+const IntParam& kGrainSaturation = kParams[3];
+const IntParam& kGrainSize = kParams[4];
 
 const std::string& Description() {
   static const std::string xml = [] {
     std::string sizes = "<row><col><control>" + LabelXml("popupLabel", "@tavLU.FilmGrain.PullDown") +
                         "</control></col><col><control><combobox title=\"Select Value\">";
     for (int i = 1; i <= 5; ++i)
-      sizes += "<textitem name=\"popup\" text=\"@tavLU.FilmGrain.Option" + std::to_string(i) + "\"/>";
+      sizes += "<textitem name=\"" + std::string(kGrainSize.name) + "\" text=\"@tavLU.FilmGrain.Option" +
+               std::to_string(i) + "\"/>";
     sizes += "</combobox></control></col></row>";
-    // The label keys run crosswise to the parameter numbers.
-    return DescriptionXml("Grain", sizes +
-                                       PercentSliderRow("slider1val", "@tavLU.FilmGrain.slider2", 0, 100, 30, 70, 10) +
-                                       PercentSliderRow("slider2val", "@tavLU.FilmGrain.slider3", 0, 100, 30, 70, 12) +
-                                       PercentSliderRow("slider3val", "@tavLU.FilmGrain.slider4", 0, 100, 30, 70, 15) +
-                                       PercentSliderRow("slider4val", "@tavLU.FilmGrain.slider1", 0, 100, 30, 70, 0) +
-                                       SpacerRow() + ProtectionPanelXml(0, 0));
+    return DescriptionXml("Grain", sizes + RowXml(SliderXml(kHighlightGrain)) + RowXml(SliderXml(kMidtoneGrain)) +
+                                       RowXml(SliderXml(kShadowGrain)) + RowXml(SliderXml(kGrainSaturation)) +
+                                       SpacerRow() +
+                                       ProtectionPanelXml(kProtect));
   }();
   return xml;
 }
@@ -138,9 +147,7 @@ int Grain::GetUIDescriptionXML(const char** text) {
 }
 
 int Grain::GetDefaultParameters() {
-  int status = 0;
-  for (const IntParam& p : kDefaults) status = m_host.setIntParameter(p.name, p.def);
-  return status;
+  return tav::params::WriteDefaults(m_host, kParams);
 }
 
 int Grain::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) { return UpdateProtectedParameter(*this, call); }
@@ -152,13 +159,13 @@ void Grain::GetFilterMargin(int margin[2], double scale) {
 
 int Grain::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  ReadClamped(m_host, "slider1val", highlightGrain, 0, 100);
-  ReadClamped(m_host, "slider2val", midtoneGrain, 0, 100);
-  ReadClamped(m_host, "slider3val", shadowGrain, 0, 100);
-  ReadClamped(m_host, "slider4val", grainSaturation, 0, 100);
-  m_host.getIntParameter("popup", &grainSize);  // every value has its size
-  ReadClamped(m_host, kProtectShadows, protectShadows, 0, 100);
-  const int status = ReadClamped(m_host, kProtectHighlights, protectHighlights, 0, 100);
+  Read(m_host, kHighlightGrain, highlightGrain);
+  Read(m_host, kMidtoneGrain, midtoneGrain);
+  Read(m_host, kShadowGrain, shadowGrain);
+  Read(m_host, kGrainSaturation, grainSaturation);
+  tav::params::ReadAsIs(m_host, kGrainSize, grainSize);
+  Read(m_host, kProtect.shadows, protectShadows);
+  const int status = Read(m_host, kProtect.highlights, protectHighlights);
   if (status != 0) return status;
   BuildProtectionCurve(protectionCurve, protectShadows, protectHighlights, 4, 2, 5);
   return 0;

@@ -8,10 +8,8 @@ using namespace tav::point;
 
 namespace {
 
-constexpr const char kEnhance[] = "slider1val";  // "Enhance Foliage", 0..100 %, default 50
-constexpr int kEnhanceDefault = 50;
-constexpr const char kMethod[] = "popup";  // 0..3, default 0: thumbnail items 1..4
-constexpr int kMethodDefault = 0;
+const tav::params::IntParam& kEnhance = kIndianSummerParams[0];
+const tav::params::IntParam& kMethod = kIndianSummerParams[1];
 constexpr int kFirstThumbnail = 3200;
 
 }  // namespace
@@ -30,8 +28,7 @@ int IndianSummer::GetUIDescriptionXML(const char** text) {
 }
 
 int IndianSummer::GetDefaultParameters() {
-  m_host.setIntParameter(kEnhance, kEnhanceDefault);
-  m_host.setIntParameter(kMethod, kMethodDefault);
+  tav::params::WriteDefaults(m_host, kIndianSummerParams);
   int status = 0;
   for (int i = 0; i < 4; ++i)
     status = m_host.setBitmapHandleParameter(ThumbnailParameterName(i + 1, 4).c_str(), methodThumbnails[i]);
@@ -42,24 +39,12 @@ int IndianSummer::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) { return Updat
 
 int IndianSummer::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  tav::tone::ReadClamped(m_host, kEnhance, &enhanceFoliage, 0, 100);  // only the last read's status counts
-  // Any method is taken as it is: one outside 0..3 leaves the pixels unchanged.
-  int m = 0;
-  const int status = m_host.getIntParameter(kMethod, &m);
-  if (status == 0) method = m;
-  return status;
+  tav::params::Read(m_host, kEnhance, enhanceFoliage);  // only the last read's status counts
+  return tav::params::ReadAsIs(m_host, kMethod, method);
 }
 
 int IndianSummer::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<IndianSummer, IPM_CALL_FILTER>(
-      this, call,
-      {&IndianSummer::FilterRows8, &IndianSummer::FilterRows16, &IndianSummer::FilterRows8SSE,
-       &IndianSummer::FilterRows16SSE, &IndianSummer::FilterRows8SSE2, &IndianSummer::FilterRows16SSE2});
+  return DispatchLoopMembers(call);
 }
 
-int IndianSummer::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c, Cancel(), Pixel()); }
-int IndianSummer::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c, Cancel(), Pixel()); }
-int IndianSummer::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c, Cancel(), Pixel()); }
-int IndianSummer::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c, Cancel(), Pixel()); }
-int IndianSummer::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c, Cancel(), Pixel()); }
-int IndianSummer::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c, Cancel(), Pixel()); }
+TAV_POINT_PIXEL_ROWS(IndianSummer)

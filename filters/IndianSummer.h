@@ -3,6 +3,7 @@
 #define TAV_INDIAN_SUMMER_H
 
 #include "PointFilter.h"
+#include "PointLoopMembers.h"
 #include "ToneColorPixels.h"
 
 class IndianSummer : public ipmLUFilter {
@@ -23,12 +24,7 @@ class IndianSummer : public ipmLUFilter {
 
   tav::tone::IndianSummerPixel Pixel() const { return {enhanceFoliage, method}; }
   tav::point::HostCancel Cancel() const { return {m_host.host}; }
-  int FilterRows8(IPM_CALL_FILTER* call);
-  int FilterRows16(IPM_CALL_FILTER* call);
-  int FilterRows8SSE(IPM_CALL_FILTER* call);
-  int FilterRows16SSE(IPM_CALL_FILTER* call);
-  int FilterRows8SSE2(IPM_CALL_FILTER* call);
-  int FilterRows16SSE2(IPM_CALL_FILTER* call);
+  TAV_POINT_LOOP_MEMBERS
 
   int32_t enhanceFoliage = 50;  // "slider1val", 0..100
   int32_t method = 0;           // "popup", 0..3; other values leave the image unchanged

@@ -10,9 +10,8 @@ const char* IndianSummerPanelXml() {
   static const std::string xml = [] {
     using namespace tav::point;
     return DescriptionXml("Dezoro Rivari",
-                          ThumbnailListRow("@tavLU.IndianSummer.slider2", "popup", "popupa", 4) +
-                              PercentSliderRow("slider1val", "@tavLU.IndianSummer.slider1", 0, 100, 30, 70, 50) +
-                              SpacerRow());
+                          ThumbnailListRow("@tavLU.IndianSummer.slider2", kIndianSummerParams[1].name, "popupa", 4) +
+                              RowXml(SliderXml(kIndianSummerParams[0])) + SpacerRow());
   }();
   return xml.c_str();
 }

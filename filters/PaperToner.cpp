@@ -2,8 +2,6 @@
 // looked up in one curve per output channel, built for the chosen paper tone.
 #include "PaperToner.h"
 
-#include <algorithm>
-
 #include <string>
 
 #include "PaperTonerPixels.h"
@@ -11,22 +9,27 @@
 
 namespace {
 
-struct IntParam {
-  const char* name;
-  int32_t def;
+using tav::params::IntParam;
+
+constexpr tav::point::ProtectionParams kProtect = tav::point::ProtectionParamsOf(0, 0);
+// In the order the defaults are written. The sliders are held to their ranges: a scripted value
+// cannot overflow the curves' amounts. The tone is read as it is (the curves handle any index).
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.PaperToner.slider1", 0, 100, 50, "%", 20, 70},
+    tav::params::Choice("popup", tav::papertoner::kToneCount),
+    kProtect.shadows, kProtect.highlights, kProtect.shadowsTwin, kProtect.highlightsTwin,
 };
-// In the order of writing the defaults.
-constexpr IntParam kDefaults[] = {{"slider1val", 50}, {"popup", 0},        {"slider1adv", 0},
-                                  {"slider2adv", 0},  {"slider1adv_2", 0}, {"slider2adv_2", 0}};
+const IntParam& kStrength = kParams[0];
+const IntParam& kTone = kParams[1];
 constexpr int32_t kFirstThumbnail = 4200;
 
 const std::string& Description() {
   static const std::string xml = [] {
     using namespace tav::point;
-    return DescriptionXml("Dediz Idaru",
-                          ThumbnailListRow("@tavLU.PaperToner.slider2", "popup", "popupa", 8) +
-                              PercentSliderRow("slider1val", "@tavLU.PaperToner.slider1", 0, 100, 20, 70, 50) +
-                              SpacerRow() + ProtectionPanelXml(0, 0));
+    return DescriptionXml("Dediz Idaru", ThumbnailListRow("@tavLU.PaperToner.slider2", kTone.name, "popupa",
+                                                          tav::papertoner::kToneCount) +
+                                             RowXml(SliderXml(kStrength)) + SpacerRow() +
+                                             ProtectionPanelXml(kProtect));
   }();
   return xml;
 }
@@ -49,7 +52,7 @@ int PaperToner::GetUIDescriptionXML(const char** text) {
 }
 
 int PaperToner::GetDefaultParameters() {
-  for (const IntParam& p : kDefaults) m_host.setIntParameter(p.name, p.def);
+  tav::params::WriteDefaults(m_host, kParams);
   int status = 0;
   for (int i = 0; i < tav::papertoner::kToneCount; ++i) {
     status = m_host.setBitmapHandleParameter(
@@ -64,36 +67,24 @@ int PaperToner::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) {
 
 int PaperToner::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  m_host.getIntParameter("slider1val", &strength);
-  m_host.getIntParameter("popup", &tone);
-  m_host.getIntParameter("slider1adv", &protectShadows);
-  const int status = m_host.getIntParameter("slider2adv", &protectHighlights);
+  tav::params::Read(m_host, kStrength, strength);
+  tav::params::ReadAsIs(m_host, kTone, tone);
+  tav::params::Read(m_host, kProtect.shadows, protectShadows);
+  const int status = tav::params::Read(m_host, kProtect.highlights, protectHighlights);
   if (status != 0) return status;  // only the last read counts
-  // The sliders' ranges: a scripted value cannot overflow the curves' amounts.
-  strength = std::clamp(strength, 0, 100);
-  protectShadows = std::clamp(protectShadows, 0, 100);
-  protectHighlights = std::clamp(protectHighlights, 0, 100);
   ToneCurve* curves[3] = {&redCurve, &greenCurve, &blueCurve};
   tav::papertoner::BuildCurves(strength, tone, protectShadows, protectHighlights, curves);
   return 0;
 }
 
 template <int32_t Level, typename Sample>
-int PaperToner::Rows(IPM_CALL_FILTER* call) {
+int PaperToner::RowsOf(IPM_CALL_FILTER* call) {
   const tav::papertoner::Pixel pixel{redCurve.zero, greenCurve.zero, blueCurve.zero};
   return tav::point::Rows<Level, Sample>(call, tav::point::HostCancel{m_host.host}, pixel);
 }
 
-int PaperToner::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c); }
-int PaperToner::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c); }
-int PaperToner::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c); }
-int PaperToner::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c); }
-int PaperToner::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c); }
-int PaperToner::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c); }
-
 int PaperToner::Filter(IPM_CALL_FILTER* call) {
-  return tav::point::DispatchRows<PaperToner, IPM_CALL_FILTER>(
-      this, call,
-      {&PaperToner::FilterRows8, &PaperToner::FilterRows16, &PaperToner::FilterRows8SSE, &PaperToner::FilterRows16SSE,
-       &PaperToner::FilterRows8SSE2, &PaperToner::FilterRows16SSE2});
+  return DispatchLoopMembers(call);
 }
+
+TAV_POINT_LOOP_DEFINITIONS(PaperToner)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "PointLoopMembers.h"
 #include "ToneCurve.h"
 #include "ipmLUFilter.h"
 
@@ -21,14 +22,7 @@ class PaperToner : public ipmLUFilter {
 
  private:
   friend struct LoopMemberAccess;  // tests run each loop member directly
-  int FilterRows8(IPM_CALL_FILTER* call);
-  int FilterRows16(IPM_CALL_FILTER* call);
-  int FilterRows8SSE(IPM_CALL_FILTER* call);
-  int FilterRows16SSE(IPM_CALL_FILTER* call);
-  int FilterRows8SSE2(IPM_CALL_FILTER* call);
-  int FilterRows16SSE2(IPM_CALL_FILTER* call);
-  template <int32_t Level, typename Sample>
-  int Rows(IPM_CALL_FILTER* call);
+  TAV_POINT_LOOP_MEMBERS
 
   // The parameters as the last PreFilter read them; the defaults until then.
   int32_t strength = 50;          // "slider1val"

@@ -2,7 +2,6 @@
 // page of controls, curves and per-pixel arithmetic.
 #include "PhotoStylizer.h"
 
-#include <algorithm>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -14,15 +13,27 @@ namespace {
 
 using namespace tav::photostyle;
 
-struct IntParam {
-  const char* name;
-  int32_t def;
+using tav::params::Choice;
+using tav::params::IntParam;
+
+constexpr tav::point::ProtectionParams kProtect = tav::point::ProtectionParamsOf(0, 0);
+// In the order the defaults are written; PreFilter reads the first thirteen in this order. Every
+// slider is held to 0..100: beyond it the curves' amounts overflow and Copper's look-ups leave the
+// curves. The style and the variants are read as they are: each keeps its own fallback.
+constexpr IntParam kParams[] = {
+    tav::params::Value("LUPTab", 0, 4, 0),
+    {"slider1valV", "@tavLU.PhotoStylerVaritone.slider1", 0, 100, 90, "%", 20, 90},
+    Choice("popupV", 7),
+    {"slider1valCI", "@tavLU.PhotoStylerCoolIce.slider1", 0, 100, 50, "%", 30, 70},
+    Choice("popupCI", 3),
+    {"slider1valCS", "@tavLU.PhotoStylerCoolSilver.slider1", 0, 100, 50, "%", 30, 70},
+    Choice("popupCS", 3),
+    {"slider1valC", "@tavLU.PhotoStylerCopper.slider1", 0, 100, 80, "%", 20, 90},
+    {"slider2valC", "@tavLU.PhotoStylerCopper.slider2", 0, 100, 80, "%", 20, 90},
+    {"slider1valR", "@tavLU.PhotoStylerRusset.slider1", 0, 100, 80, "%", 20, 90},
+    Choice("popupR", 4),
+    kProtect.shadows, kProtect.highlights, kProtect.shadowsTwin, kProtect.highlightsTwin,
 };
-// In the order of writing the defaults; PreFilter reads the first thirteen in this order.
-constexpr IntParam kDefaults[] = {{"LUPTab", 0},       {"slider1valV", 90},  {"popupV", 0},      {"slider1valCI", 50},
-                                  {"popupCI", 0},      {"slider1valCS", 50}, {"popupCS", 0},     {"slider1valC", 80},
-                                  {"slider2valC", 80}, {"slider1valR", 80},  {"popupR", 0},      {"slider1adv", 0},
-                                  {"slider2adv", 0},   {"slider1adv_2", 0},  {"slider2adv_2", 0}};
 constexpr int kReadCount = 13;
 
 const std::string& Description() {
@@ -30,21 +41,20 @@ const std::string& Description() {
     using namespace tav::point;
     const std::vector<std::string> pages = {
         ThumbnailListRow("@tavLU.PhotoStylerVaritone.slider2", "popupV", "popupaV", 7) +
-            PercentSliderRow("slider1valV", "@tavLU.PhotoStylerVaritone.slider1", 0, 100, 20, 90, 90),
+            SliderRow(kParams, "slider1valV"),
         ThumbnailListRow("@tavLU.PhotoStylerCoolIce.slider2", "popupCI", "popupaCI", 3) +
-            PercentSliderRow("slider1valCI", "@tavLU.PhotoStylerCoolIce.slider1", 0, 100, 30, 70, 50),
+            SliderRow(kParams, "slider1valCI"),
         ThumbnailListRow("@tavLU.PhotoStylerCoolSilver.slider2", "popupCS", "popupaCS", 3) +
-            PercentSliderRow("slider1valCS", "@tavLU.PhotoStylerCoolSilver.slider1", 0, 100, 30, 70, 50),
-        PercentSliderRow("slider2valC", "@tavLU.PhotoStylerCopper.slider2", 0, 100, 20, 90, 80) +
-            PercentSliderRow("slider1valC", "@tavLU.PhotoStylerCopper.slider1", 0, 100, 20, 90, 80),
+            SliderRow(kParams, "slider1valCS"),
+        SliderRow(kParams, "slider2valC") + SliderRow(kParams, "slider1valC"),
         ThumbnailListRow("@tavLU.PhotoStylerRusset.slider2", "popupR", "popupaR", 4) +
-            PercentSliderRow("slider1valR", "@tavLU.PhotoStylerRusset.slider1", 0, 100, 20, 90, 80)};
+            SliderRow(kParams, "slider1valR")};
     return DescriptionXml(
         "Dizor Ovirev: Varitone",
         StyleTabRow({"@tavLU.PhotoStyler.popup1", "@tavLU.PhotoStyler.popup2", "@tavLU.PhotoStyler.popup3",
                      "@tavLU.PhotoStyler.popup4", "@tavLU.PhotoStyler.popup5"},
                     pages) +
-            SpacerRow() + ProtectionPanelXml(0, 0));
+            SpacerRow() + ProtectionPanelXml(kProtect));
   }();
   return xml;
 }
@@ -105,8 +115,7 @@ int PhotoStylizer::GetUIDescriptionXML(const char** text) {
 }
 
 int PhotoStylizer::GetDefaultParameters() {
-  int status = 0;
-  for (const IntParam& p : kDefaults) status = m_host.setIntParameter(p.name, p.def);
+  int status = tav::params::WriteDefaults(m_host, kParams);
   const struct {
     const Thumbnails& thumbs;
     const _tavBitmapHandle* const* handles;
@@ -134,12 +143,10 @@ int PhotoStylizer::PreFilter(IPM_CALL_PREFILTER* call) {
       &russetStyle,    &protectShadows,     &protectHighlights};
   // clang-format on
   int status = 0;
-  for (int i = 0; i < kReadCount; ++i) status = m_host.getIntParameter(kDefaults[i].name, fields[i]);
-  // Every slider is 0..100 on the panel: beyond it the curves' amounts overflow and Copper's
-  // look-ups leave the curves. (Style and variant indexes keep their own fallbacks.)
-  for (int32_t* v : {&varitoneStrength, &coolIceBrightness, &coolSilverStrength, &copperStrength, &copperWarmth,
-                     &russetStrength, &protectShadows, &protectHighlights}) {
-    *v = ClampPercent(*v);
+  for (int i = 0; i < kReadCount; ++i) {
+    const IntParam& p = kParams[i];
+    status = p.kind == tav::params::ParamKind::Slider ? tav::params::Read(m_host, p, *fields[i])
+                                                      : tav::params::ReadAsIs(m_host, p, *fields[i]);
   }
   if (status != 0) return status;  // only the last read counts
 
@@ -182,7 +189,7 @@ int PhotoStylizer::PreFilter(IPM_CALL_PREFILTER* call) {
 }
 
 template <int32_t Level, typename Sample>
-int PhotoStylizer::Rows(IPM_CALL_FILTER* call) {
+int PhotoStylizer::RowsOf(IPM_CALL_FILTER* call) {
   const tav::point::HostCancel cancel{m_host.host};
   const int32_t* z[kStyleCurves];
   switch (style) {
@@ -206,16 +213,8 @@ int PhotoStylizer::Rows(IPM_CALL_FILTER* call) {
   }
 }
 
-int PhotoStylizer::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c); }
-int PhotoStylizer::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c); }
-int PhotoStylizer::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c); }
-int PhotoStylizer::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c); }
-int PhotoStylizer::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c); }
-int PhotoStylizer::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c); }
-
 int PhotoStylizer::Filter(IPM_CALL_FILTER* call) {
-  return tav::point::DispatchRows<PhotoStylizer, IPM_CALL_FILTER>(
-      this, call,
-      {&PhotoStylizer::FilterRows8, &PhotoStylizer::FilterRows16, &PhotoStylizer::FilterRows8SSE,
-       &PhotoStylizer::FilterRows16SSE, &PhotoStylizer::FilterRows8SSE2, &PhotoStylizer::FilterRows16SSE2});
+  return DispatchLoopMembers(call);
 }
+
+TAV_POINT_LOOP_DEFINITIONS(PhotoStylizer)

@@ -9,19 +9,24 @@ using namespace tav::point;
 
 namespace {
 
-constexpr const char kStrength[] = "slider1val";  // 0..200 %, default 100
-constexpr int kStrengthDefault = 100;
-constexpr const char kRotation[] = "slider2val";  // 0..180 degrees, default 90
-constexpr int kRotationDefault = 90;
-constexpr int kProtectShadowsDefault = 0;
-constexpr int kProtectHighlightsDefault = 50;
+using tav::params::IntParam;
+
+constexpr ProtectionParams kProtect = ProtectionParamsOf(0, 50);
+// In the order the defaults are written. Held to the ranges: a scripted value cannot overflow the
+// curves or the pixel arithmetic.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.Polarization.slider1", 0, 200, 100, "%", 20, 110},
+    {"slider2val", "@tavLU.Polarization.slider2", 0, 180, 90, "\xC2\xB0", 45, 130},
+    kProtect.shadows, kProtect.highlights, kProtect.shadowsTwin, kProtect.highlightsTwin,
+};
+const IntParam& kStrength = kParams[0];
+const IntParam& kRotation = kParams[1];
 
 const std::string& Description() {
   static const std::string xml = DescriptionXml(
       "Polarization",
-      RowXml(SliderXml({kRotation, "@tavLU.Polarization.slider2", 0, 180, kRotationDefault, "\xC2\xB0", 45, 130})) +
-          RowXml(SliderXml({kStrength, "@tavLU.Polarization.slider1", 0, 200, kStrengthDefault, "%", 20, 110})) +
-          RowXml(LabelXml("leer", "")) + ProtectionPanelXml(kProtectShadowsDefault, kProtectHighlightsDefault));
+      RowXml(SliderXml(kRotation)) + RowXml(SliderXml(kStrength)) + RowXml(LabelXml("leer", "")) +
+          ProtectionPanelXml(kProtect));
   return xml;
 }
 
@@ -39,12 +44,7 @@ int Polarization::GetUIDescriptionXML(const char** text) {
 }
 
 int Polarization::GetDefaultParameters() {
-  m_host.setIntParameter(kStrength, kStrengthDefault);
-  m_host.setIntParameter(kRotation, kRotationDefault);
-  m_host.setIntParameter(kProtectShadows, kProtectShadowsDefault);
-  m_host.setIntParameter(kProtectHighlights, kProtectHighlightsDefault);
-  m_host.setIntParameter(kProtectShadowsTwin, kProtectShadowsDefault);
-  m_host.setIntParameter(kProtectHighlightsTwin, kProtectHighlightsDefault);
+  tav::params::WriteDefaults(m_host, kParams);
   return 0;
 }
 
@@ -52,16 +52,11 @@ int Polarization::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) { return Updat
 
 int Polarization::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  m_host.getIntParameter(kStrength, &strength);
-  m_host.getIntParameter(kRotation, &rotation);
-  m_host.getIntParameter(kProtectShadows, &protectShadows);
-  const int status = m_host.getIntParameter(kProtectHighlights, &protectHighlights);
+  tav::params::Read(m_host, kStrength, strength);
+  tav::params::Read(m_host, kRotation, rotation);
+  tav::params::Read(m_host, kProtect.shadows, protectShadows);
+  const int status = tav::params::Read(m_host, kProtect.highlights, protectHighlights);
   if (status != 0) return status;
-  // The sliders' ranges: a scripted value cannot overflow the curves or the pixel arithmetic.
-  strength = Limit(strength, 0, 200);
-  rotation = Limit(rotation, 0, 180);
-  protectShadows = Limit(protectShadows, 0, 100);
-  protectHighlights = Limit(protectHighlights, 0, 100);
   outputCurve.Reset();
   outputCurve.Clamp();
   return 0;
@@ -72,15 +67,7 @@ PolarizationPixel Polarization::Pixel() const {
 }
 
 int Polarization::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<Polarization, IPM_CALL_FILTER>(
-      this, call,
-      {&Polarization::FilterRows8, &Polarization::FilterRows16, &Polarization::FilterRows8SSE, &Polarization::FilterRows16SSE,
-       &Polarization::FilterRows8SSE2, &Polarization::FilterRows16SSE2});
+  return DispatchLoopMembers(call);
 }
 
-int Polarization::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c, Cancel(), Pixel()); }
-int Polarization::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c, Cancel(), Pixel()); }
-int Polarization::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c, Cancel(), Pixel()); }
-int Polarization::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c, Cancel(), Pixel()); }
-int Polarization::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c, Cancel(), Pixel()); }
-int Polarization::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c, Cancel(), Pixel()); }
+TAV_POINT_PIXEL_ROWS(Polarization)

@@ -3,6 +3,7 @@
 #define TAV_POLARIZATION_H
 
 #include "PointFilter.h"
+#include "PointLoopMembers.h"
 #include "PolarizationPixels.h"
 
 class Polarization : public ipmLUFilter {
@@ -23,12 +24,7 @@ class Polarization : public ipmLUFilter {
 
   tav::point::PolarizationPixel Pixel() const;
   tav::point::HostCancel Cancel() const { return {m_host.host}; }
-  int FilterRows8(IPM_CALL_FILTER* call);
-  int FilterRows16(IPM_CALL_FILTER* call);
-  int FilterRows8SSE(IPM_CALL_FILTER* call);
-  int FilterRows16SSE(IPM_CALL_FILTER* call);
-  int FilterRows8SSE2(IPM_CALL_FILTER* call);
-  int FilterRows16SSE2(IPM_CALL_FILTER* call);
+  TAV_POINT_LOOP_MEMBERS
 
   int32_t strength = 0;           // "slider1val", 0..200
   int32_t rotation = 0;           // "slider2val", 0..180 degrees

@@ -88,25 +88,28 @@ namespace {
 constexpr double kMarginConstant = 150.0;
 constexpr double kSoftSigma = 40.0;
 
-struct IntParam {
-  const char* name;
-  int32_t def;
+using tav::params::IntParam;
+using tav::params::Read;
+
+constexpr ProtectionParams kProtect = ProtectionParamsOf(0, 0);
+// In the order the defaults are written; the six sliders also in the panel's order.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.PolaroidTransfer.slider1", 0, 100, 70, "%", 30, 70},
+    {"slider2val", "@tavLU.PolaroidTransfer.slider2", 0, 100, 70, "%", 30, 70},
+    {"slider3val", "@tavLU.PolaroidTransfer.slider3", 0, 100, 35, "%", 30, 70},
+    {"slider4val", "@tavLU.PolaroidTransfer.slider4", 0, 100, 70, "%", 30, 70},
+    {"slider5val", "@tavLU.PolaroidTransfer.slider5", 0, 100, 70, "%", 30, 70},
+    {"slider6val", "@tavLU.PolaroidTransfer.slider6", 0, 100, 0, "%", 30, 70},
+    kProtect.shadows, kProtect.highlights, kProtect.shadowsTwin, kProtect.highlightsTwin,
 };
-// In the order of writing the defaults.
-constexpr IntParam kDefaults[] = {{"slider1val", 70}, {"slider2val", 70}, {"slider3val", 35}, {"slider4val", 70},
-                                  {"slider5val", 70}, {"slider6val", 0},  {"slider1adv", 0},  {"slider2adv", 0},
-                                  {"slider1adv_2", 0}, {"slider2adv_2", 0}};
+constexpr int kSliderCount = 6;
 
 const std::string& Description() {
   static const std::string xml = [] {
     std::string rows;
-    const int defaults[6] = {70, 70, 35, 70, 70, 0};
-    for (int i = 1; i <= 6; ++i) {
-      const std::string name = "slider" + std::to_string(i) + "val";
-      const std::string text = "@tavLU.PolaroidTransfer.slider" + std::to_string(i);
-      rows += PercentSliderRow(name.c_str(), text.c_str(), 0, 100, 30, 70, defaults[i - 1]);
-    }
-    return DescriptionXml("PolaroidTransfer", rows + SpacerRow() + ProtectionPanelXml(0, 0));
+    for (int i = 0; i < kSliderCount; ++i) rows += RowXml(SliderXml(kParams[i]));
+    return DescriptionXml("PolaroidTransfer",
+                          rows + SpacerRow() + ProtectionPanelXml(kProtect));
   }();
   return xml;
 }
@@ -132,9 +135,7 @@ int PolaroidTransfer::GetUIDescriptionXML(const char** text) {
 }
 
 int PolaroidTransfer::GetDefaultParameters() {
-  int status = 0;
-  for (const IntParam& p : kDefaults) status = m_host.setIntParameter(p.name, p.def);
-  return status;
+  return tav::params::WriteDefaults(m_host, kParams);
 }
 
 int PolaroidTransfer::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) { return UpdateProtectedParameter(*this, call); }
@@ -148,14 +149,10 @@ void PolaroidTransfer::GetFilterMargin(int margin[2], double scale) {
 
 int PolaroidTransfer::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  ReadClamped(m_host, "slider1val", border, 0, 100);
-  ReadClamped(m_host, "slider2val", texture, 0, 100);
-  ReadClamped(m_host, "slider3val", outerColor, 0, 100);
-  ReadClamped(m_host, "slider4val", saturation, 0, 100);
-  ReadClamped(m_host, "slider5val", smear, 0, 100);
-  ReadClamped(m_host, "slider6val", tearOff, 0, 100);
-  ReadClamped(m_host, kProtectShadows, protectShadows, 0, 100);
-  const int status = ReadClamped(m_host, kProtectHighlights, protectHighlights, 0, 100);
+  int32_t* const sliders[kSliderCount] = {&border, &texture, &outerColor, &saturation, &smear, &tearOff};
+  for (int i = 0; i < kSliderCount; ++i) Read(m_host, kParams[i], *sliders[i]);
+  Read(m_host, kProtect.shadows, protectShadows);
+  const int status = Read(m_host, kProtect.highlights, protectHighlights);
   if (status != 0) return status;
   BuildProtectionCurve(protectionCurve, protectShadows, protectHighlights, 4, 2, 5);
   return 0;

@@ -88,8 +88,6 @@ void GatherHistograms(_tavImage* image, int32_t level, Histograms* out) {
 // ---------------------------------------------------------------------------------------------
 // Curves
 
-int32_t ClampPercent(int32_t v) { return std::clamp(v, 0, 100); }
-
 void ChannelLevels(const Settings& s, const Statistics& st, Levels out[3]) {
   const int32_t s1 = s.correctContrast, s2 = s.correctColorCast;
   int32_t low[3], high[3];
@@ -146,21 +144,24 @@ void BuildCurves(const Settings& s, const Statistics& st, ToneCurve* curves[3]) 
 
 namespace {
 
-struct IntParam {
-  const char* name;
-  int32_t def;
+using tav::params::Find;
+using tav::params::IntParam;
+
+constexpr tav::point::ProtectionParams kProtect = tav::point::ProtectionParamsOf(25, 25);
+// In the order the defaults are written. Every value is held to 0..100: the contrast sets the
+// curve index of the pixel loops and every value enters products that must stay inside int32.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.ProContrast.slider1", 0, 100, 50, "%", 20, 80},
+    {"slider2val", "@tavLU.ProContrast.slider2", 0, 100, 50, "%", 20, 80},
+    kProtect.shadows, kProtect.highlights, kProtect.shadowsTwin, kProtect.highlightsTwin,
 };
-// In the order of writing the defaults.
-constexpr IntParam kDefaults[] = {{"slider1val", 50}, {"slider2val", 50},   {"slider1adv", 25},
-                                  {"slider2adv", 25}, {"slider1adv_2", 25}, {"slider2adv_2", 25}};
 
 const std::string& Description() {
   static const std::string xml = [] {
     using namespace tav::point;
     return DescriptionXml("Duz Ivuzavor",
-                          PercentSliderRow("slider2val", "@tavLU.ProContrast.slider2", 0, 100, 20, 80, 50) +
-                              PercentSliderRow("slider1val", "@tavLU.ProContrast.slider1", 0, 100, 20, 80, 50) +
-                              SpacerRow() + ProtectionPanelXml(25, 25));
+                          SliderRow(kParams, "slider2val") + SliderRow(kParams, "slider1val") + SpacerRow() +
+                              ProtectionPanelXml(kProtect));
   }();
   return xml;
 }
@@ -179,9 +180,7 @@ int ProContrast::GetUIDescriptionXML(const char** text) {
 }
 
 int ProContrast::GetDefaultParameters() {
-  int status = 0;
-  for (const IntParam& p : kDefaults) status = m_host.setIntParameter(p.name, p.def);
-  return status;
+  return tav::params::WriteDefaults(m_host, kParams);
 }
 
 int ProContrast::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) {
@@ -199,17 +198,12 @@ int ProContrast::GatherStatistics(IPM_CALL_PREFILTER* call) {
 int ProContrast::PreFilter(IPM_CALL_PREFILTER* call) {
   using namespace tav::procontrast;
   if (call->skip != 0) return 0;
-  // Only the last read's status counts; values from a script or handle are kept in 0..100.
-  int32_t v[4] = {correctContrast, correctColorCast, protectShadows, protectHighlights};
-  m_host.getIntParameter("slider1val", &v[0]);
-  m_host.getIntParameter("slider2val", &v[1]);
-  m_host.getIntParameter("slider1adv", &v[2]);
-  const int status = m_host.getIntParameter("slider2adv", &v[3]);
-  correctContrast = ClampPercent(v[0]);
-  correctColorCast = ClampPercent(v[1]);
-  protectShadows = ClampPercent(v[2]);
+  // Only the last read's status counts.
+  tav::params::Read(m_host, Find(kParams, "slider1val"), correctContrast);
+  tav::params::Read(m_host, Find(kParams, "slider2val"), correctColorCast);
+  tav::params::Read(m_host, kProtect.shadows, protectShadows);
+  const int status = tav::params::Read(m_host, kProtect.highlights, protectHighlights);
   if (status != 0) return status;
-  protectHighlights = ClampPercent(v[3]);
 
   GatherStatistics(call);
   ToneCurve* curves[3] = {&redCurve, &greenCurve, &blueCurve};
@@ -218,21 +212,13 @@ int ProContrast::PreFilter(IPM_CALL_PREFILTER* call) {
 }
 
 template <int32_t Level, typename Sample>
-int ProContrast::Rows(IPM_CALL_FILTER* call) {
+int ProContrast::RowsOf(IPM_CALL_FILTER* call) {
   const tav::procontrast::Pixel pixel(correctContrast, redCurve.zero, greenCurve.zero, blueCurve.zero);
   return tav::point::Rows<Level, Sample>(call, tav::point::HostCancel{m_host.host}, pixel);
 }
 
-int ProContrast::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c); }
-int ProContrast::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c); }
-int ProContrast::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c); }
-int ProContrast::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c); }
-int ProContrast::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c); }
-int ProContrast::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c); }
-
 int ProContrast::Filter(IPM_CALL_FILTER* call) {
-  return tav::point::DispatchRows<ProContrast, IPM_CALL_FILTER>(
-      this, call,
-      {&ProContrast::FilterRows8, &ProContrast::FilterRows16, &ProContrast::FilterRows8SSE,
-       &ProContrast::FilterRows16SSE, &ProContrast::FilterRows8SSE2, &ProContrast::FilterRows16SSE2});
+  return DispatchLoopMembers(call);
 }
+
+TAV_POINT_LOOP_DEFINITIONS(ProContrast)

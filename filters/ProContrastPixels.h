@@ -55,10 +55,6 @@ struct Settings {
   int32_t protectHighlights;  // hl
 };
 
-// Brings a stored or scripted value into 0..100: the contrast sets the curve index of the pixel
-// loops and every value enters products that must stay inside int32.
-int32_t ClampPercent(int32_t v);
-
 // Levels of one channel: black and white point.
 struct Levels {
   int32_t black;

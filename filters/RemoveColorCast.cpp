@@ -9,19 +9,30 @@ using namespace tav::point;
 
 namespace {
 
-constexpr const char kHue[] = "slider1val";  // "Color", 0..360 degrees
+using tav::params::IntParam;
+
+// In the order the defaults are written. Held to the sliders' ranges: a scripted value cannot
+// overflow the amounts.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.RemoveColorCast.slider1", 0, 360, 291, "\xC2\xB0", 0, 0, true},  // "Color"
+    {"slider2val", "@tavLU.RemoveColorCast.slider2", 0, 100, 33, "%"},
+};
+const IntParam& kHue = kParams[0];
+const IntParam& kStrength = kParams[1];
 // The panel shows 290; the defaults write 291. Both lie at 80 on the 0..100 hue scale, so they
 // render the same.
-constexpr int kHueDefault = 291;
 constexpr int kHuePanelDefault = 290;
-constexpr const char kStrength[] = "slider2val";  // 0..100 %, default 33
-constexpr int kStrengthDefault = 33;
+
+constexpr IntParam PanelHue() {
+  IntParam p = kParams[0];
+  p.defaultValue = kHuePanelDefault;
+  return p;
+}
 
 const std::string& Description() {
   static const std::string xml = DescriptionXml(
       "Remove Color Cast",
-      RowXml(SliderXml({kHue, "@tavLU.RemoveColorCast.slider1", 0, 360, kHuePanelDefault, "\xC2\xB0", 0, 0, true})) +
-          RowXml(SliderXml({kStrength, "@tavLU.RemoveColorCast.slider2", 0, 100, kStrengthDefault, "%"})) +
+      RowXml(SliderXml(PanelHue())) + RowXml(SliderXml(kStrength)) +
           RowXml(LabelXml("leer", "")));
   return xml;
 }
@@ -40,19 +51,15 @@ int RemoveColorCast::GetUIDescriptionXML(const char** text) {
 }
 
 int RemoveColorCast::GetDefaultParameters() {
-  m_host.setIntParameter(kHue, kHueDefault);
-  m_host.setIntParameter(kStrength, kStrengthDefault);
+  tav::params::WriteDefaults(m_host, kParams);
   return 0;
 }
 
 int RemoveColorCast::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  m_host.getIntParameter(kHue, &hue);
-  const int status = m_host.getIntParameter(kStrength, &strength);
+  tav::params::Read(m_host, kHue, hue);
+  const int status = tav::params::Read(m_host, kStrength, strength);
   if (status != 0) return status;
-  // The sliders' ranges: a scripted value cannot overflow the amounts.
-  hue = Limit(hue, 0, 360);
-  strength = Limit(strength, 0, 100);
 
   const HueAmounts a = RemoveColorCastAmounts(hue, strength);
   redCurve.Reset();
@@ -70,15 +77,7 @@ int RemoveColorCast::PreFilter(IPM_CALL_PREFILTER* call) {
 RemoveColorCastPixel RemoveColorCast::Pixel() const { return {redCurve.zero, greenCurve.zero, blueCurve.zero}; }
 
 int RemoveColorCast::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<RemoveColorCast, IPM_CALL_FILTER>(
-      this, call,
-      {&RemoveColorCast::FilterRows8, &RemoveColorCast::FilterRows16, &RemoveColorCast::FilterRows8SSE, &RemoveColorCast::FilterRows16SSE,
-       &RemoveColorCast::FilterRows8SSE2, &RemoveColorCast::FilterRows16SSE2});
+  return DispatchLoopMembers(call);
 }
 
-int RemoveColorCast::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c, Cancel(), Pixel()); }
-int RemoveColorCast::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c, Cancel(), Pixel()); }
-int RemoveColorCast::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c, Cancel(), Pixel()); }
-int RemoveColorCast::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c, Cancel(), Pixel()); }
-int RemoveColorCast::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c, Cancel(), Pixel()); }
-int RemoveColorCast::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c, Cancel(), Pixel()); }
+TAV_POINT_PIXEL_ROWS(RemoveColorCast)

@@ -3,6 +3,7 @@
 #define TAV_REMOVE_COLOR_CAST_H
 
 #include "PointFilter.h"
+#include "PointLoopMembers.h"
 #include "RemoveColorCastPixels.h"
 
 class RemoveColorCast : public ipmLUFilter {
@@ -22,12 +23,7 @@ class RemoveColorCast : public ipmLUFilter {
 
   tav::point::RemoveColorCastPixel Pixel() const;
   tav::point::HostCancel Cancel() const { return {m_host.host}; }
-  int FilterRows8(IPM_CALL_FILTER* call);
-  int FilterRows16(IPM_CALL_FILTER* call);
-  int FilterRows8SSE(IPM_CALL_FILTER* call);
-  int FilterRows16SSE(IPM_CALL_FILTER* call);
-  int FilterRows8SSE2(IPM_CALL_FILTER* call);
-  int FilterRows16SSE2(IPM_CALL_FILTER* call);
+  TAV_POINT_LOOP_MEMBERS
 
   int32_t hue = 0;       // "slider1val", 0..360 degrees
   int32_t strength = 0;  // "slider2val", 0..100 %

@@ -2,7 +2,6 @@
 // differences; "Saturation to Brightness" makes brightness follow the pixel's saturation.
 #include "SaturationStylizer.h"
 
-#include <algorithm>
 #include <string>
 
 #include "PanelRows.h"
@@ -10,19 +9,21 @@
 
 namespace {
 
-struct IntParam {
-  const char* name;
-  int32_t def;
+using tav::params::Find;
+using tav::params::IntParam;
+
+// In the order the defaults are written. The sliders are held to their ranges: a scripted value
+// cannot overflow the pixel arithmetic. The page and the style are read as they are: another page
+// passes the input through, another style is the last arrangement.
+constexpr IntParam kParams[] = {
+    tav::params::Value("LUPTab", 0, 1, 0),
+    {"slider1valRB", "@tavLU.RemoveBrightness.slider1", 0, 100, 50, "%", 20, 80},
+    {"slider2valRB", "@tavLU.RemoveBrightness.slider2", 0, 200, 100, "%", 40, 160},
+    {"slider1valSB", "@tavLU.SaturationToBrightness.slider1", 0, 100, 50, "%", 20, 80},
+    {"slider2valSB", "@tavLU.SaturationToBrightness.slider2", 0, 100, 50, "%", 20, 80},
+    {"slider3valSB", "@tavLU.SaturationToBrightness.slider3", 0, 100, 20, "%", 5, 50},
+    tav::params::Choice("popup", 6),
 };
-// In the order of writing the defaults.
-constexpr IntParam kTab{"LUPTab", 0};
-constexpr IntParam kRbBrightness{"slider1valRB", 50};
-constexpr IntParam kRbSaturation{"slider2valRB", 100};
-constexpr IntParam kSbNudge{"slider1valSB", 50};
-constexpr IntParam kSbSaturation{"slider2valSB", 50};
-constexpr IntParam kSbBrightness{"slider3valSB", 20};
-constexpr IntParam kStyle{"popup", 0};
-constexpr IntParam kDefaults[] = {kTab, kRbBrightness, kRbSaturation, kSbNudge, kSbSaturation, kSbBrightness, kStyle};
 
 constexpr int32_t kFirstThumbnail = 2700;
 
@@ -31,12 +32,9 @@ const std::string& Description() {
     using namespace tav::point;
     const std::string removeBrightness =
         ThumbnailListRow("@tavLU.RemoveBrightness.slider3", "popup", "popupa", 6) +
-        PercentSliderRow("slider2valRB", "@tavLU.RemoveBrightness.slider2", 0, 200, 40, 160, 100) +
-        PercentSliderRow("slider1valRB", "@tavLU.RemoveBrightness.slider1", 0, 100, 20, 80, 50);
+        SliderRow(kParams, "slider2valRB") + SliderRow(kParams, "slider1valRB");
     const std::string saturationToBrightness =
-        PercentSliderRow("slider3valSB", "@tavLU.SaturationToBrightness.slider3", 0, 100, 5, 50, 20) +
-        PercentSliderRow("slider2valSB", "@tavLU.SaturationToBrightness.slider2", 0, 100, 20, 80, 50) +
-        PercentSliderRow("slider1valSB", "@tavLU.SaturationToBrightness.slider1", 0, 100, 20, 80, 50);
+        SliderRow(kParams, "slider3valSB") + SliderRow(kParams, "slider2valSB") + SliderRow(kParams, "slider1valSB");
     return DescriptionXml("Radezedazi Radadava",
                           StyleTabRow({"@tavLU.SaturationStylizer.Option1", "@tavLU.SaturationStylizer.Option2"},
                                       {removeBrightness, saturationToBrightness}) +
@@ -63,7 +61,7 @@ int SaturationStylizer::GetUIDescriptionXML(const char** text) {
 }
 
 int SaturationStylizer::GetDefaultParameters() {
-  for (const IntParam& p : kDefaults) m_host.setIntParameter(p.name, p.def);
+  tav::params::WriteDefaults(m_host, kParams);
   int status = 0;
   for (int i = 0; i < 6; ++i) {
     status = m_host.setBitmapHandleParameter(tav::point::ThumbnailParameterName(i + 1, 6).c_str(), styleBitmaps[i]);
@@ -74,25 +72,17 @@ int SaturationStylizer::GetDefaultParameters() {
 int SaturationStylizer::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
   // Only the last read's status counts.
-  m_host.getIntParameter(kTab.name, &tab);
-  m_host.getIntParameter(kRbBrightness.name, &rbBrightness);
-  m_host.getIntParameter(kRbSaturation.name, &rbSaturation);
-  m_host.getIntParameter(kSbNudge.name, &sbNudge);
-  m_host.getIntParameter(kSbSaturation.name, &sbSaturation);
-  m_host.getIntParameter(kSbBrightness.name, &sbBrightness);
-  const int status = m_host.getIntParameter(kStyle.name, &rbStyle);
-  // The sliders' ranges: a scripted value cannot overflow the pixel arithmetic. (The style keeps
-  // its own rule: any other value is the last arrangement.)
-  rbBrightness = std::clamp(rbBrightness, 0, 100);
-  rbSaturation = std::clamp(rbSaturation, 0, 200);
-  sbNudge = std::clamp(sbNudge, 0, 100);
-  sbSaturation = std::clamp(sbSaturation, 0, 100);
-  sbBrightness = std::clamp(sbBrightness, 0, 100);
-  return status;
+  tav::params::ReadAsIs(m_host, Find(kParams, "LUPTab"), tab);
+  tav::params::Read(m_host, Find(kParams, "slider1valRB"), rbBrightness);
+  tav::params::Read(m_host, Find(kParams, "slider2valRB"), rbSaturation);
+  tav::params::Read(m_host, Find(kParams, "slider1valSB"), sbNudge);
+  tav::params::Read(m_host, Find(kParams, "slider2valSB"), sbSaturation);
+  tav::params::Read(m_host, Find(kParams, "slider3valSB"), sbBrightness);
+  return tav::params::ReadAsIs(m_host, Find(kParams, "popup"), rbStyle);
 }
 
 template <int32_t Level, typename Sample>
-int SaturationStylizer::Rows(IPM_CALL_FILTER* call) {
+int SaturationStylizer::RowsOf(IPM_CALL_FILTER* call) {
   using namespace tav::saturation;
   const tav::point::HostCancel cancel{m_host.host};
   switch (tab) {
@@ -105,17 +95,8 @@ int SaturationStylizer::Rows(IPM_CALL_FILTER* call) {
   }
 }
 
-int SaturationStylizer::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c); }
-int SaturationStylizer::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c); }
-int SaturationStylizer::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c); }
-int SaturationStylizer::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c); }
-int SaturationStylizer::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c); }
-int SaturationStylizer::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c); }
-
 int SaturationStylizer::Filter(IPM_CALL_FILTER* call) {
-  return tav::point::DispatchRows<SaturationStylizer, IPM_CALL_FILTER>(
-      this, call,
-      {&SaturationStylizer::FilterRows8, &SaturationStylizer::FilterRows16, &SaturationStylizer::FilterRows8SSE,
-       &SaturationStylizer::FilterRows16SSE, &SaturationStylizer::FilterRows8SSE2,
-       &SaturationStylizer::FilterRows16SSE2});
+  return DispatchLoopMembers(call);
 }
+
+TAV_POINT_LOOP_DEFINITIONS(SaturationStylizer)

@@ -102,31 +102,38 @@ constexpr int32_t kLeastMargin = 514;
 constexpr double kLinearRadius = 40.0;
 constexpr double kGridBlur = 0.7;
 
-struct IntParam {
-  const char* name;
-  int32_t def;
-};
-// In the order of writing the defaults.
-constexpr IntParam kDefaults[] = {{"slider1val", 30},  {"slider2val", 30},  {"slider3val", 30},  {"slider4val", 20},
-                                  {"popup", 2},        {"popup2", 0},       {"slider1adv", 15},  {"slider2adv", 15},
-                                  {"slider1adv_2", 15}, {"slider2adv_2", 15}, {"checkbox1", 0}, {"checkbox2", 0}};
+using tav::params::Find;
+using tav::params::IntParam;
+using tav::params::Read;
+using tav::params::ReadAsIs;
 
-std::string Slider(const char* name, const char* text, int def) {
-  return RowXml(SliderXml({name, text, -50, 100, def, ""}));
+constexpr ProtectionParams kProtect = ProtectionParamsOf(15, 15);
+// In the order the defaults are written; the label keys of the first and third sliders run
+// crosswise to the parameter numbers. The cell size, "popup2" and the check boxes are read as they
+// are: every cell size has its edge.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.SelectiveContrast.slider3", -50, 100, 30},
+    {"slider2val", "@tavLU.SelectiveContrast.slider2", -50, 100, 30},
+    {"slider3val", "@tavLU.SelectiveContrast.slider1", -50, 100, 30},
+    {"slider4val", "@tavLU.SelectiveContrast.slider4", -50, 100, 20},
+    tav::params::Value("popup", 0, 4, 2),
+    tav::params::Value("popup2", 0, 0, 0),
+    kProtect.shadows, kProtect.highlights, kProtect.shadowsTwin, kProtect.highlightsTwin,
+    tav::params::Check("checkbox1", 0, "@tavLU.SelectiveContrast.checkbox"),
+    tav::params::Check("checkbox2"),
+};
+
+std::string CheckBox(const IntParam& p) {
+  return RowXml(std::string("<checkbox><textitem name=\"") + p.name + "\" text=\"" + p.text + "\"/><default>" +
+                (p.defaultValue != 0 ? "true" : "false") + "</default></checkbox>");
 }
 
 const std::string& Description() {
   static const std::string xml = [] {
-    // The label keys of the first and third sliders run crosswise to the parameter numbers.
-    return DescriptionXml(
-        "HistogramBlur",
-        Slider("slider1val", "@tavLU.SelectiveContrast.slider3", 30) +
-            Slider("slider2val", "@tavLU.SelectiveContrast.slider2", 30) +
-            Slider("slider3val", "@tavLU.SelectiveContrast.slider1", 30) +
-            Slider("slider4val", "@tavLU.SelectiveContrast.slider4", 20) +
-            RowXml("<checkbox><textitem name=\"checkbox1\" text=\"@tavLU.SelectiveContrast.checkbox\"/>"
-                   "<default>false</default></checkbox>") +
-            SpacerRow() + ProtectionPanelXml(15, 15));
+    return DescriptionXml("HistogramBlur", SliderRow(kParams, "slider1val") + SliderRow(kParams, "slider2val") +
+                                               SliderRow(kParams, "slider3val") + SliderRow(kParams, "slider4val") +
+                                               CheckBox(Find(kParams, "checkbox1")) + SpacerRow() +
+                                               ProtectionPanelXml(kProtect));
   }();
   return xml;
 }
@@ -150,9 +157,7 @@ int SelectiveContrast::GetUIDescriptionXML(const char** text) {
 }
 
 int SelectiveContrast::GetDefaultParameters() {
-  int status = 0;
-  for (const IntParam& p : kDefaults) status = m_host.setIntParameter(p.name, p.def);
-  return status;
+  return tav::params::WriteDefaults(m_host, kParams);
 }
 
 int SelectiveContrast::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) {
@@ -178,16 +183,16 @@ void SelectiveContrast::GetFilterMargin(int margin[2], double scale) {
 
 int SelectiveContrast::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  ReadClamped(m_host, "slider1val", slider1val, -50, 100);
-  ReadClamped(m_host, "slider2val", slider2val, -50, 100);
-  ReadClamped(m_host, "slider3val", slider3val, -50, 100);
-  ReadClamped(m_host, "slider4val", slider4val, -50, 100);
-  m_host.getIntParameter("popup", &popup);  // every value has its cell edge
-  m_host.getIntParameter("popup2", &popup2);
-  ReadClamped(m_host, kProtectShadows, slider1adv, 0, 100);
-  ReadClamped(m_host, kProtectHighlights, slider2adv, 0, 100);
-  m_host.getIntParameter("checkbox1", &checkbox1);
-  return m_host.getIntParameter("checkbox2", &checkbox2);
+  Read(m_host, Find(kParams, "slider1val"), slider1val);
+  Read(m_host, Find(kParams, "slider2val"), slider2val);
+  Read(m_host, Find(kParams, "slider3val"), slider3val);
+  Read(m_host, Find(kParams, "slider4val"), slider4val);
+  ReadAsIs(m_host, Find(kParams, "popup"), popup);
+  ReadAsIs(m_host, Find(kParams, "popup2"), popup2);
+  Read(m_host, kProtect.shadows, slider1adv);
+  Read(m_host, kProtect.highlights, slider2adv);
+  ReadAsIs(m_host, Find(kParams, "checkbox1"), checkbox1);
+  return ReadAsIs(m_host, Find(kParams, "checkbox2"), checkbox2);
 }
 
 int SelectiveContrast::Filter(IPM_CALL_FILTER* call) { return DispatchLoops(*this, call); }

@@ -9,14 +9,17 @@ using namespace tav::point;
 
 namespace {
 
-constexpr const char kStrength[] = "slider1val";  // 0..100 %, default 25
-constexpr int kStrengthDefault = 25;
+using tav::params::IntParam;
+
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.SkylightFilter.slider1", 0, 100, 25, "%", 10, 45},
+};
+const IntParam& kStrength = kParams[0];
 
 const std::string& Description() {
   static const std::string xml = DescriptionXml(
       "Skylight Filter",
-      RowXml(SliderXml({kStrength, "@tavLU.SkylightFilter.slider1", 0, 100, kStrengthDefault, "%", 10, 45})) +
-          RowXml(LabelXml("leer", "")));
+RowXml(SliderXml(kStrength)) + RowXml(LabelXml("leer", "")));
   return xml;
 }
 
@@ -34,15 +37,15 @@ int SkylightFilter::GetUIDescriptionXML(const char** text) {
 }
 
 int SkylightFilter::GetDefaultParameters() {
-  m_host.setIntParameter(kStrength, kStrengthDefault);
+  tav::params::WriteDefaults(m_host, kParams);
   return 0;
 }
 
 int SkylightFilter::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  const int status = m_host.getIntParameter(kStrength, &strength);
+  // Held to the slider's range: a scripted value cannot overflow.
+  const int status = tav::params::Read(m_host, kStrength, strength);
   if (status != 0) return status;
-  strength = Limit(strength, 0, 100);  // the slider's range: a scripted value cannot overflow
 
   splitCurve.Reset();
   splitCurve.AddMidtoneSplit(60, 1100);
@@ -57,15 +60,7 @@ int SkylightFilter::PreFilter(IPM_CALL_PREFILTER* call) {
 SkylightPixel SkylightFilter::Pixel() const { return SkylightPixel(splitCurve.zero, warmthCurve.zero, strength); }
 
 int SkylightFilter::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<SkylightFilter, IPM_CALL_FILTER>(
-      this, call,
-      {&SkylightFilter::FilterRows8, &SkylightFilter::FilterRows16, &SkylightFilter::FilterRows8SSE, &SkylightFilter::FilterRows16SSE,
-       &SkylightFilter::FilterRows8SSE2, &SkylightFilter::FilterRows16SSE2});
+  return DispatchLoopMembers(call);
 }
 
-int SkylightFilter::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c, Cancel(), Pixel()); }
-int SkylightFilter::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c, Cancel(), Pixel()); }
-int SkylightFilter::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c, Cancel(), Pixel()); }
-int SkylightFilter::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c, Cancel(), Pixel()); }
-int SkylightFilter::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c, Cancel(), Pixel()); }
-int SkylightFilter::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c, Cancel(), Pixel()); }
+TAV_POINT_PIXEL_ROWS(SkylightFilter)

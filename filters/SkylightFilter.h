@@ -3,6 +3,7 @@
 #define TAV_SKYLIGHT_FILTER_H
 
 #include "PointFilter.h"
+#include "PointLoopMembers.h"
 #include "SkylightFilterPixels.h"
 
 class SkylightFilter : public ipmLUFilter {
@@ -22,12 +23,7 @@ class SkylightFilter : public ipmLUFilter {
 
   tav::point::SkylightPixel Pixel() const;
   tav::point::HostCancel Cancel() const { return {m_host.host}; }
-  int FilterRows8(IPM_CALL_FILTER* call);
-  int FilterRows16(IPM_CALL_FILTER* call);
-  int FilterRows8SSE(IPM_CALL_FILTER* call);
-  int FilterRows16SSE(IPM_CALL_FILTER* call);
-  int FilterRows8SSE2(IPM_CALL_FILTER* call);
-  int FilterRows16SSE2(IPM_CALL_FILTER* call);
+  TAV_POINT_LOOP_MEMBERS
 
   int32_t strength = 0;  // "slider1val", 0..100: share of the warmed pixel
   ToneCurve splitCurve;   // lowered below 1100, raised above it

@@ -10,12 +10,18 @@ using namespace tav::point;
 
 namespace {
 
-constexpr const char kElapsedTime[] = "slider1val";  // 0..100 %, default 50: the turning point
-constexpr int kElapsedTimeDefault = 50;
-constexpr const char kSaturation[] = "slider2val";  // 0..100 %, default 50
-constexpr int kSaturationDefault = 50;
-constexpr const char kMethod[] = "popup";  // list index 1..6 colour, 8..13 black and white; default 1
-constexpr int kMethodDefault = 1;
+using tav::params::IntParam;
+
+// In the order the defaults are written. The method is read as it is: the pixels pass any other
+// index through unchanged.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.SolarizationColor.slider1", 0, 100, 50, "%", 20, 80},  // the turning point
+    {"slider2val", "@tavLU.SolarizationColor.slider2", 0, 100, 50, "%", 20, 80},
+    tav::params::Choice("popup", 14, 1),  // list index 1..6 colour, 8..13 black and white; 0, 7 headings
+};
+const IntParam& kElapsedTime = kParams[0];
+const IntParam& kSaturation = kParams[1];
+const IntParam& kMethod = kParams[2];
 constexpr int kFirstThumbnail = 4500;  // 4500..4511, in list order
 
 const std::string& Description() {
@@ -31,8 +37,7 @@ const std::string& Description() {
         "<row><col><control>" + LabelXml("popupLabel", "@tavLU.SolarizationColor.slider3") +
             "</control></col><col><control><combobox title=\"Select Value\">" + items +
             "</combobox></control></col></row>" +
-            RowXml(SliderXml({kSaturation, "@tavLU.SolarizationColor.slider2", 0, 100, kSaturationDefault, "%", 20, 80})) +
-            RowXml(SliderXml({kElapsedTime, "@tavLU.SolarizationColor.slider1", 0, 100, kElapsedTimeDefault, "%", 20, 80})) +
+            RowXml(SliderXml(kSaturation)) + RowXml(SliderXml(kElapsedTime)) +
             RowXml(LabelXml("leer", "")));
   }();
   return xml;
@@ -56,22 +61,18 @@ int Solarization::GetUIDescriptionXML(const char** text) {
 }
 
 int Solarization::GetDefaultParameters() {
-  m_host.setIntParameter(kElapsedTime, kElapsedTimeDefault);
-  m_host.setIntParameter(kSaturation, kSaturationDefault);
-  m_host.setIntParameter(kMethod, kMethodDefault);
+  tav::params::WriteDefaults(m_host, kParams);
   for (int i = 0; i < 12; ++i) m_host.setBitmapHandleParameter(ThumbnailParameterName(i + 1, 12).c_str(), methodBitmaps[i]);
   return 0;
 }
 
 int Solarization::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  m_host.getIntParameter(kElapsedTime, &elapsedTime);
-  elapsedTime = Limit(elapsedTime, 0, 100);  // the slider's range: 20 x elapsedTime stays small
-  m_host.getIntParameter(kSaturation, &saturation);
+  tav::params::Read(m_host, kElapsedTime, elapsedTime);  // the slider's range: 20 x elapsedTime stays small
   // Above 106 (or below -106) the colour methods would read the contrast curve outside its
   // inputs; the slider's range keeps every index on it.
-  saturation = Limit(saturation, 0, 100);
-  const int status = m_host.getIntParameter(kMethod, &method);
+  tav::params::Read(m_host, kSaturation, saturation);
+  const int status = tav::params::ReadAsIs(m_host, kMethod, method);
   if (status != 0) return status;
 
   BuildSolarizationCurves(solarizeCurve, contrastCurve, elapsedTime, saturation, method);
@@ -83,15 +84,7 @@ SolarizationPixel Solarization::Pixel() const {
 }
 
 int Solarization::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<Solarization, IPM_CALL_FILTER>(
-      this, call,
-      {&Solarization::FilterRows8, &Solarization::FilterRows16, &Solarization::FilterRows8SSE, &Solarization::FilterRows16SSE,
-       &Solarization::FilterRows8SSE2, &Solarization::FilterRows16SSE2});
+  return DispatchLoopMembers(call);
 }
 
-int Solarization::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c, Cancel(), Pixel()); }
-int Solarization::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c, Cancel(), Pixel()); }
-int Solarization::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c, Cancel(), Pixel()); }
-int Solarization::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c, Cancel(), Pixel()); }
-int Solarization::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c, Cancel(), Pixel()); }
-int Solarization::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c, Cancel(), Pixel()); }
+TAV_POINT_PIXEL_ROWS(Solarization)

@@ -3,6 +3,7 @@
 #define TAV_SOLARIZATION_H
 
 #include "PointFilter.h"
+#include "PointLoopMembers.h"
 #include "SolarizationPixels.h"
 
 class Solarization : public ipmLUFilter {
@@ -22,12 +23,7 @@ class Solarization : public ipmLUFilter {
 
   tav::point::SolarizationPixel Pixel() const;
   tav::point::HostCancel Cancel() const { return {m_host.host}; }
-  int FilterRows8(IPM_CALL_FILTER* call);
-  int FilterRows16(IPM_CALL_FILTER* call);
-  int FilterRows8SSE(IPM_CALL_FILTER* call);
-  int FilterRows16SSE(IPM_CALL_FILTER* call);
-  int FilterRows8SSE2(IPM_CALL_FILTER* call);
-  int FilterRows16SSE2(IPM_CALL_FILTER* call);
+  TAV_POINT_LOOP_MEMBERS
 
   int32_t elapsedTime = 0;  // "slider1val": the curve peaks at input 20 x elapsedTime
   int32_t saturation = 0;   // "slider2val", kept in 0..100

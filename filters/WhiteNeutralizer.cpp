@@ -3,19 +3,27 @@
 // resemble the cast are pulled toward their own grey as far as "Neutralize Whites" allows.
 #include "WhiteNeutralizer.h"
 
+#include <iterator>
 #include <string>
 
 using namespace tav::point;
 
 namespace {
 
-constexpr const char kNeutralize[] = "slider1val";  // Neutralize Whites, 0..100 %, default 30
-constexpr int kNeutralizeDefault = 30;
-constexpr const char kAdjust[] = "slider2val";  // Adjust Whole Image, 0..100 %, default 30
-constexpr int kAdjustDefault = 30;
+using tav::params::IntParam;
+
+constexpr ProtectionParams kProtect = ProtectionParamsOf(0, 0);
+// In the order the defaults are written; the picked cast is written after the first two.
+constexpr size_t kBeforeCast = 2;
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.WhiteNeutralizer.slider1", 0, 100, 30, "%", 20, 70},
+    {"slider2val", "@tavLU.WhiteNeutralizer.slider2", 0, 100, 30, "%", 20, 70},
+    kProtect.shadows, kProtect.highlights, kProtect.shadowsTwin, kProtect.highlightsTwin,
+};
+const IntParam& kNeutralize = kParams[0];
+const IntParam& kAdjust = kParams[1];
 constexpr const char kCast[] = "advancedColor1";  // the picked cast, default (255, 235, 160)
 constexpr tavColor kCastDefault{1.0, 235.0 / 255.0, 160.0 / 255.0};
-constexpr int kProtectDefault = 0;  // both protection sliders and their twins
 
 // The protection curve of this class.
 constexpr int kK1 = 5, kK2 = 5, kK3 = 4;
@@ -29,9 +37,8 @@ const std::string& Description() {
           "</control></col><col><control><colorpicker name=\"advancedColor1\" eyedropper=\"true\"/>"
           "</control></col></row>" +
           // "Adjust Whole Image" stands above "Neutralize Whites".
-          RowXml(SliderXml({kAdjust, "@tavLU.WhiteNeutralizer.slider2", 0, 100, kAdjustDefault, "%", 20, 70})) +
-          RowXml(SliderXml({kNeutralize, "@tavLU.WhiteNeutralizer.slider1", 0, 100, kNeutralizeDefault, "%", 20, 70})) +
-          RowXml(LabelXml("leer", "")) + ProtectionPanelXml(kProtectDefault, kProtectDefault));
+          RowXml(SliderXml(kAdjust)) + RowXml(SliderXml(kNeutralize)) + RowXml(LabelXml("leer", "")) +
+          ProtectionPanelXml(kProtect));
   return xml;
 }
 
@@ -49,14 +56,10 @@ int WhiteNeutralizer::GetUIDescriptionXML(const char** text) {
 }
 
 int WhiteNeutralizer::GetDefaultParameters() {
-  m_host.setIntParameter(kNeutralize, kNeutralizeDefault);
-  m_host.setIntParameter(kAdjust, kAdjustDefault);
+  tav::params::WriteDefaults(m_host, kParams, 0, kBeforeCast);
   cast = kCastDefault;  // the loops read the member
   m_host.setColorParameter(kCast, &cast);
-  m_host.setIntParameter(kProtectShadows, kProtectDefault);
-  m_host.setIntParameter(kProtectHighlights, kProtectDefault);
-  m_host.setIntParameter(kProtectShadowsTwin, kProtectDefault);
-  m_host.setIntParameter(kProtectHighlightsTwin, kProtectDefault);
+  tav::params::WriteDefaults(m_host, kParams, kBeforeCast, std::size(kParams));
   return 0;
 }
 
@@ -64,16 +67,12 @@ int WhiteNeutralizer::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) { return U
 
 int WhiteNeutralizer::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  m_host.getIntParameter(kNeutralize, &neutralize);
-  // The pixel loops divide by neutralize + 50: a scripted value of -50 would divide by zero.
-  neutralize = Limit(neutralize, 0, 100);
-  m_host.getIntParameter(kAdjust, &adjust);
-  adjust = Limit(adjust, 0, 100);
+  // The pixel loops divide by neutralize + 50: held to its range, a scripted -50 cannot divide by zero.
+  tav::params::Read(m_host, kNeutralize, neutralize);
+  tav::params::Read(m_host, kAdjust, adjust);
   m_host.getColorParameter(kCast, &cast);
-  m_host.getIntParameter(kProtectShadows, &protectShadows);
-  protectShadows = Limit(protectShadows, 0, 100);
-  const int status = m_host.getIntParameter(kProtectHighlights, &protectHighlights);
-  protectHighlights = Limit(protectHighlights, 0, 100);
+  tav::params::Read(m_host, kProtect.shadows, protectShadows);
+  const int status = tav::params::Read(m_host, kProtect.highlights, protectHighlights);
   if (status != 0) return status;
 
   BuildProtectionCurve(P, protectShadows, protectHighlights, kK1, kK2, kK3);
@@ -98,15 +97,7 @@ WhiteNeutralizerPixel WhiteNeutralizer::Pixel() const {
 }
 
 int WhiteNeutralizer::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<WhiteNeutralizer, IPM_CALL_FILTER>(
-      this, call,
-      {&WhiteNeutralizer::FilterRows8, &WhiteNeutralizer::FilterRows16, &WhiteNeutralizer::FilterRows8SSE, &WhiteNeutralizer::FilterRows16SSE,
-       &WhiteNeutralizer::FilterRows8SSE2, &WhiteNeutralizer::FilterRows16SSE2});
+  return DispatchLoopMembers(call);
 }
 
-int WhiteNeutralizer::FilterRows8(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint8_t>(c, Cancel(), Pixel()); }
-int WhiteNeutralizer::FilterRows16(IPM_CALL_FILTER* c) { return Rows<kTavLevelPortable, uint16_t>(c, Cancel(), Pixel()); }
-int WhiteNeutralizer::FilterRows8SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint8_t>(c, Cancel(), Pixel()); }
-int WhiteNeutralizer::FilterRows16SSE(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE, uint16_t>(c, Cancel(), Pixel()); }
-int WhiteNeutralizer::FilterRows8SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint8_t>(c, Cancel(), Pixel()); }
-int WhiteNeutralizer::FilterRows16SSE2(IPM_CALL_FILTER* c) { return Rows<kTavLevelSSE2, uint16_t>(c, Cancel(), Pixel()); }
+TAV_POINT_PIXEL_ROWS(WhiteNeutralizer)

@@ -3,6 +3,7 @@
 #define TAV_WHITE_NEUTRALIZER_H
 
 #include "PointFilter.h"
+#include "PointLoopMembers.h"
 #include "WhiteNeutralizerPixels.h"
 
 class WhiteNeutralizer : public ipmLUFilter {
@@ -23,12 +24,7 @@ class WhiteNeutralizer : public ipmLUFilter {
 
   tav::point::WhiteNeutralizerPixel Pixel() const;
   tav::point::HostCancel Cancel() const { return {m_host.host}; }
-  int FilterRows8(IPM_CALL_FILTER* call);
-  int FilterRows16(IPM_CALL_FILTER* call);
-  int FilterRows8SSE(IPM_CALL_FILTER* call);
-  int FilterRows16SSE(IPM_CALL_FILTER* call);
-  int FilterRows8SSE2(IPM_CALL_FILTER* call);
-  int FilterRows16SSE2(IPM_CALL_FILTER* call);
+  TAV_POINT_LOOP_MEMBERS
 
   int32_t neutralize = 0;         // "slider1val", Neutralize Whites, kept in 0..100
   int32_t adjust = 0;             // "slider2val", Adjust Whole Image

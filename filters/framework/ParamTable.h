@@ -74,6 +74,15 @@ int WriteDefaults(tavHostInterface& host, const IntParam (&table)[N]) {
   return status;
 }
 
+// Writes the defaults of entries from .. to - 1 in table order, for a filter whose other writes
+// (a colour, say) stand between its int parameters; the status of the last write.
+template <size_t N>
+int WriteDefaults(tavHostInterface& host, const IntParam (&table)[N], size_t from, size_t to) {
+  int status = 0;
+  for (size_t i = from; i < to && i < N; ++i) status = host.setIntParameter(table[i].name, table[i].defaultValue);
+  return status;
+}
+
 // Reads p into field held to p's range; a failed read leaves field as it was. The read's status.
 inline int Read(tavHostInterface& host, const IntParam& p, int32_t& field) {
   int v = field;

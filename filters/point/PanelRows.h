@@ -3,6 +3,7 @@
 #ifndef TAV_POINT_PANEL_ROWS_H
 #define TAV_POINT_PANEL_ROWS_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,12 @@ namespace tav::point {
 inline std::string PercentSliderRow(const char* name, const char* text, int minValue, int maxValue, int minProposed,
                                     int maxProposed, int defaultValue) {
   return RowXml(SliderXml({name, text, minValue, maxValue, defaultValue, "%", minProposed, maxProposed}));
+}
+
+// The slider of a parameter-table entry, by name, in a row of its own.
+template <size_t N>
+std::string SliderRow(const tav::params::IntParam (&table)[N], const char* name) {
+  return RowXml(SliderXml(tav::params::Find(table, name)));
 }
 
 // A slider row whose shaft is a colour gradient from start to end (RRGGBB).

@@ -5,6 +5,7 @@
 // A point filter derives from ipmLUFilter and keeps the six loop members its class names, each a
 // one-line call of tav::point::Rows with the class's per-pixel object; its Filter is
 // tav::point::DispatchRows over those six (see PointFrame.h).
+// PointLoopMembers.h declares and defines the six and the dispatch from one member template.
 #ifndef TAV_POINT_FILTER_H
 #define TAV_POINT_FILTER_H
 
@@ -32,6 +33,21 @@ inline constexpr const char kProtectHighlights[] = "slider2adv";
 inline constexpr const char kProtectShadowsTwin[] = "slider1adv_2";
 inline constexpr const char kProtectHighlightsTwin[] = "slider2adv_2";
 
+// The protection sliders as parameter-table entries, 0..100 %, with the class's default; the
+// twins are tav::params::Twin of these under the twin names.
+constexpr tav::params::IntParam ProtectShadowsParam(int32_t def) { return {kProtectShadows, "", 0, 100, def}; }
+constexpr tav::params::IntParam ProtectHighlightsParam(int32_t def) { return {kProtectHighlights, "", 0, 100, def}; }
+
+// The four protection entries of a table with the class's defaults: the sliders, then their twins.
+struct ProtectionParams {
+  tav::params::IntParam shadows, highlights, shadowsTwin, highlightsTwin;
+};
+constexpr ProtectionParams ProtectionParamsOf(int32_t shadowsDefault, int32_t highlightsDefault) {
+  return {ProtectShadowsParam(shadowsDefault), ProtectHighlightsParam(highlightsDefault),
+          tav::params::Twin(ProtectShadowsParam(shadowsDefault), kProtectShadowsTwin),
+          tav::params::Twin(ProtectHighlightsParam(highlightsDefault), kProtectHighlightsTwin)};
+}
+
 // A change of either name of a pair is written to the other; then the base's handling ("Reset").
 int UpdateProtectedParameter(ipmLUFilter& filter, IPM_CALL_UPDATEPARAMETER* call);
 
@@ -53,6 +69,9 @@ inline void BuildProtectionCurve(ToneCurve& curve, int shadows, int highlights, 
 // page; the defaults are the class's (twins alike). Without twinImages the large sliders carry no
 // icon.
 std::string ProtectionPanelXml(int shadowsDefault, int highlightsDefault, bool twinImages = true);
+inline std::string ProtectionPanelXml(const ProtectionParams& p, bool twinImages = true) {
+  return ProtectionPanelXml(p.shadows.defaultValue, p.highlights.defaultValue, twinImages);
+}
 
 // ---- panel pieces --------------------------------------------------------------------------------
 

@@ -508,6 +508,7 @@ TEST(ToningFilters, ScriptedValuesKeptInRange) {
       {"lup3::Ink", {{"slider1val", -900}}, {{"slider1val", 0}}},
       {"lup3::ProContrast", {{"slider1val", 4000}}, {{"slider1val", 100}}},
       {"lup3::ProContrast", {{"slider1val", -4000}, {"slider2val", 900}}, {{"slider1val", 0}, {"slider2val", 100}}},
+      {"lup3::ProContrast", {{"slider1adv", 250}, {"slider2adv", -3}}, {{"slider1adv", 100}, {"slider2adv", 0}}},
       {"lup3::PhotoStylizer",
        {{"LUPTab", 3}, {"slider1valC", 100000}, {"slider2valC", -5000}},
        {{"LUPTab", 3}, {"slider1valC", 100}, {"slider2valC", 0}}},

@@ -451,8 +451,6 @@ TEST(ProContrastCurves, CorrectionsAtZeroAndTheColourCastBulge) {
   EXPECT_EQ(Pixel(100, zero, zero, zero).k, 88);
   EXPECT_EQ(Pixel(50, zero, zero, zero).k, 94);
   EXPECT_EQ(Pixel(7, zero, zero, zero).k, 100);
-  EXPECT_EQ(ClampPercent(-3), 0);
-  EXPECT_EQ(ClampPercent(250), 100);
 }
 
 // ---------------------------------------------------------------------------------------------
