@@ -23,8 +23,6 @@ wxSize FoldPanelContWin::SizerMin() const { return GetSizer() ? GetSizer()->GetM
 wxSize FoldPanelContWin::DoGetVirtualSize() const { return SizerMin(); }
 wxSize FoldPanelContWin::DoGetBestSize() const { return SizerMin(); }
 
-void FoldPanelContWin::ScrollWindow(int dx, int dy, const wxRect*) { wxPanel::ScrollWindow(dx, dy, nullptr); }
-
 bool FoldPanelContWin::Layout() {
   wxSizer* s = GetSizer();
   if (!s) return false;

@@ -20,7 +20,6 @@ class FoldPanelContWin : public wxPanel {
  public:
   explicit FoldPanelContWin(FoldPanel* owner);
 
-  void ScrollWindow(int dx, int dy, const wxRect* rect = nullptr) override;
   bool Layout() override;
 
  protected:

@@ -162,7 +162,16 @@ int ScrollPanel::GetScrollRange(int) const { return m_scrollBar ? m_scrollBar->G
 void ScrollPanel::ScrollContentTo(int y) {
   const int dy = m_scrolledBy - y;
   m_scrolledBy = y;
-  if (dy != 0 && m_content) m_content->ScrollWindow(0, dy, &m_area);
+  if (dy == 0 || !m_content) return;
+  // Each child is moved through its own position, hidden ones too, so that a child shown later
+  // appears where the scrolled layout puts it. Scrolling the content's native window instead
+  // would hand the toolkit new allocations for hidden children, which GTK refuses.
+  for (wxWindow* child : m_content->GetChildren()) {
+    if (child->IsTopLevel()) continue;
+    const wxRect r = child->GetRect();
+    child->SetSize(r.x, r.y + dy, r.width, r.height, wxSIZE_ALLOW_MINUS_ONE);
+  }
+  m_content->Refresh(false, &m_area);
 }
 
 void ScrollPanel::OnScroll(wxScrollWinEvent& event) {

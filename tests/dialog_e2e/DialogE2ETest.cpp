@@ -206,6 +206,24 @@ TEST_F(DialogEndToEnd, AControlPointPlacedAndMovedLikeAPersonRendersWhatAScripte
   EXPECT_FALSE(SameImages(P("dialog.png"), P("plain.png"), &why));
 }
 
+// HELP where no browser can be started (no program on the path, none named): nothing is reported,
+// no box opens (a box would be pictured as shot-2.png), and the dialog goes on to its Cancel.
+TEST_F(DialogEndToEnd, HelpWithNoBrowserToStartShowsNoBoxAndTheDialogGoesOn) {
+  const std::string config = dir + "/config", data = dir + "/data";
+  const Result r = tavtest::RunHost(
+      {"run", photo, P("out.png"), "--filter", "lup3::Foliage", "--show-dialog", "--screenshot", P("shot.png"),
+       "--answer", "button:Help,button:Cancel", "--answer", "button:OK"},
+      P("stdout.txt"), P("stderr.txt"),
+      {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", config.c_str()}, {"XDG_DATA_HOME", data.c_str()},
+       {"PATH", "/nonexistent"}, {"BROWSER", nullptr}});
+  EXPECT_EQ(2, r.code) << r.err;  // cancelled
+  EXPECT_EQ(std::string::npos, r.err.find("did not end the dialog")) << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find("URL")) << r.err;
+  struct stat st;
+  EXPECT_EQ(0, stat(P("shot.png").c_str(), &st));
+  EXPECT_NE(0, stat(P("shot-2.png").c_str(), &st));
+}
+
 TEST_F(DialogEndToEnd, SettingsOpensThePreferencesDialogWhoseOkWritesThePreferencesAndTheDialogGoesOn) {
   // The first answer is the filter dialog's, the second the settings dialog's; both are clicks
   // through the display, so the settings dialog is on the screen above the filter dialog.

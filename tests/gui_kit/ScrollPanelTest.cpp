@@ -1,25 +1,56 @@
 // The scroll panel: sizes of the content, the footer and the bar, when the bar shows, scrolling the
 // content from the bar, and the notifications it reacts to.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include <wx/notebook.h>
 
 #include "KitTestSupport.h"
 #include "ScrollBar.h"
 #include "ScrollPanel.h"
+#include "WindowTreePicture.h"
 
 namespace {
 
-// Content that records how the panel scrolls it.
+// Content with two children laid out by hand: a red one shown and a blue one hidden, both below
+// the first visible 130 px.
 class Content : public wxPanel {
  public:
-  explicit Content(wxWindow* parent) : wxPanel(parent, wxID_ANY) {}
-  void ScrollWindow(int dx, int dy, const wxRect* rect) override {
-    scrolledX += dx;
-    scrolledY += dy;
-    lastRect = rect ? *rect : wxRect();
+  explicit Content(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
+    SetBackgroundColour(wxColour(200, 200, 200));
+    shown = new wxPanel(this, wxID_ANY, wxPoint(10, 200), wxSize(60, 40));
+    shown->SetBackgroundColour(*wxRED);
+    hidden = new wxPanel(this, wxID_ANY, wxPoint(80, 220), wxSize(60, 40));
+    hidden->SetBackgroundColour(*wxBLUE);
+    hidden->Hide();
   }
-  int scrolledX = 0, scrolledY = 0;
-  wxRect lastRect;
+  wxPanel* shown = nullptr;
+  wxPanel* hidden = nullptr;
 };
+
+// What the process writes to its standard error while `run` runs (the toolkit reports there).
+template <class F>
+std::string StandardErrorOf(F run) {
+  std::fflush(stderr);
+  char path[] = "/tmp/scroll_panel_stderr_XXXXXX";
+  const int file = mkstemp(path);
+  const int saved = dup(STDERR_FILENO);
+  dup2(file, STDERR_FILENO);
+  run();
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  close(file);
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::remove(path);
+  return text.str();
+}
 
 class ScrollPanelFixture : public kittest::KitTest {
  protected:
@@ -61,7 +92,8 @@ TEST_F(ScrollPanelFixture, ShortContentHidesTheBarAndKeepsTheFooterUnderIt) {
     EXPECT_EQ(wxRect(0, c.areaH, 200, 20), foot->GetRect());
     sp->ScrollToEnd();  // hidden bar: nothing
     kittest::Pump();
-    EXPECT_EQ(0, content->scrolledY);
+    EXPECT_EQ(0, sp->GetScrolledBy());
+    EXPECT_EQ(wxPoint(10, 200), content->shown->GetPosition());
     sp->Destroy();
     kittest::Pump();
   }
@@ -88,24 +120,39 @@ TEST_F(ScrollPanelFixture, TallContentShowsTheBarBesideIt) {
 
 TEST_F(ScrollPanelFixture, BarEventsScrollTheContentWithinItsRange) {
   Build(0, false, 300);
-  sp->ScrollToEnd();
-  kittest::Pump();  // the dark bar's events are queued
+  const std::string complaints = StandardErrorOf([&] {
+    sp->ScrollToEnd();
+    kittest::Pump();  // the dark bar's events are queued
+  });
+  EXPECT_EQ(std::string::npos, complaints.find("CRITICAL")) << complaints;
   const int end = sp->GetScrollBar()->GetThumbPosition();
   EXPECT_GE(end, 169);  // 170 = 300 - 130, less one where the thumb's position truncates
   EXPECT_LE(end, 170);
   EXPECT_EQ(end, sp->GetScrolledBy());
-  EXPECT_EQ(-end, content->scrolledY);
-  EXPECT_EQ(0, content->scrolledX);
-  EXPECT_EQ(wxRect(0, 0, 200, 130), content->lastRect);
+  // Every child moves up by the scrolled distance, the hidden one too: shown later, it appears
+  // where the scrolled layout has it.
+  EXPECT_EQ(wxPoint(10, 200 - end), content->shown->GetPosition());
+  EXPECT_EQ(wxPoint(80, 220 - end), content->hidden->GetPosition());
+  EXPECT_EQ(wxSize(60, 40), content->hidden->GetSize());
   // A position past the range is kept inside it.
   wxScrollWinEvent past(wxEVT_SCROLLWIN_THUMBTRACK, 500, wxVERTICAL);
   sp->GetEventHandler()->ProcessEvent(past);
   EXPECT_EQ(170, sp->GetScrolledBy());
   EXPECT_EQ(170, sp->GetScrollPos(wxHORIZONTAL));  // any orientation reads the one bar
+  EXPECT_EQ(wxPoint(10, 30), content->shown->GetPosition());
+  // As drawn: the shown child at 30..70, the hidden one, shown now, at 50..90.
+  content->hidden->Show();
+  kittest::Pump();
+  const wxImage picture = PaintWindowPicture(panel()).ConvertToImage();
+  EXPECT_EQ((kittest::Rgb{255, 0, 0}), kittest::At(picture, 20, 35));
+  EXPECT_EQ((kittest::Rgb{0, 0, 255}), kittest::At(picture, 100, 85));
+  EXPECT_EQ((kittest::Rgb{200, 200, 200}), kittest::At(picture, 20, 100));
+  EXPECT_EQ((kittest::Rgb{200, 200, 200}), kittest::At(picture, 100, 20));
   sp->ScrollToStart();
   kittest::Pump();
   EXPECT_EQ(0, sp->GetScrolledBy());
-  EXPECT_EQ(0, content->scrolledY);
+  EXPECT_EQ(wxPoint(10, 200), content->shown->GetPosition());
+  EXPECT_EQ(wxPoint(80, 220), content->hidden->GetPosition());
   // The wheel does not scroll.
   wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
   wheel.m_wheelRotation = -120;

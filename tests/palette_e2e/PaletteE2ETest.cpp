@@ -145,6 +145,7 @@ TEST_F(PaletteEndToEnd, TwoFiltersFromTheirButtonsPaintedAppliedAndDiscardedAndK
   EXPECT_NE(std::string::npos, first.find("palette click Apply -> state 0\n")) << first;
   EXPECT_NE(std::string::npos, first.find("palette click Vignette -> state 2\n")) << first;
   EXPECT_NE(std::string::npos, first.find("palette click Discard -> state 0\n")) << first;
+  EXPECT_EQ(std::string::npos, first.find("Gtk-CRITICAL")) << first;
   EXPECT_EQ("FavoriteFilters=lup3::Vignette,lup3::Foliage,\n",
             ReadText(P("config/com.tavsoftware.lup3zurovivu.favs")));
 
@@ -206,6 +207,9 @@ TEST_F(PaletteEndToEnd, TheBuiltSectionFileOffersEveryFilterAndFoliageRunsFromIt
   const std::string log = ReadText(P("run.log"));
   EXPECT_NE(std::string::npos, log.find("palette click Foliage -> state 2\n")) << log;
   EXPECT_NE(std::string::npos, log.find("palette click Apply -> state 0\n")) << log;
+  // Apply folds the tools away and scrolls the palette back over sections that are hidden: the
+  // toolkit has nothing to complain about.
+  EXPECT_EQ(std::string::npos, log.find("Gtk-CRITICAL")) << log;
   const Image original = ReadImageFile(coffee).layer;
   const Image foliage = ReadImageFile(P("foliage.png")).layer;
   const Image applied = ReadImageFile(P("applied.png")).layer;
