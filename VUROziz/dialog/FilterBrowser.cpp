@@ -372,8 +372,6 @@ bool VUROzizFilterbrowserContWin::Layout() {
   return true;
 }
 
-void VUROzizFilterbrowserContWin::ScrollWindow(int dx, int dy, const wxRect*) { wxPanel::ScrollWindow(dx, dy, nullptr); }
-
 void VUROzizFilterbrowserContWin::DoSetSize(int x, int y, int width, int height, int sizeFlags) {
   wxPanel::DoSetSize(x, y, width, height, sizeFlags);
   Layout();

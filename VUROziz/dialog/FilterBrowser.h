@@ -95,7 +95,6 @@ class VUROzizFilterbrowserContWin : public wxPanel {
  public:
   explicit VUROzizFilterbrowserContWin(VUROzizFilterbrowserPanel* owner);
   bool Layout() override;
-  void ScrollWindow(int dx, int dy, const wxRect* rect = nullptr) override;
 
  protected:
   void DoSetSize(int x, int y, int width, int height, int sizeFlags) override;
