@@ -44,6 +44,8 @@ struct Pixel {
   int64_t m = 0;        // kept from pixel to pixel: a shape without a distance leaves it at 0
 
   void Row(int32_t y) { rowTerm = Abs64(cy - y) * 3000; }
+  // One draw a pixel; m needs no carrying: the shapes that read it set it at every pixel.
+  void Skip(int64_t pixels) { dither.Skip(uint64_t(pixels)); }
   void operator()(int32_t x, int32_t v[3], const int32_t*) {
     const int64_t columnTerm = Abs64(cx - x) * 3000;
     if (shape == 0) {

@@ -183,11 +183,19 @@ int EnVogue::Loop(IPM_CALL_FILTER* call) {
   sum.Allocate();
   count.Allocate();
 
-  // Statistics: every pixel of the grid area counted into its cell's bin.
+  // Statistics: every pixel of the grid area counted into its cell's bin. Bands of whole cell rows go
+  // over the thread pool: each cell is counted by one band, in pixel order, whatever the thread count.
   {
     RowReader<Level, Sample> src(in, s);
     if (!src.Ok()) return kTavStatusBadRect;
-    Rows(s.y, s.h, cancel, [&](int32_t y) {
+  }
+  const int64_t cellRowPixels = int64_t(s.w) * edge;
+  tav::point::ForEachRowBand(gridRows, int32_t(std::min<int64_t>(cellRowPixels, INT32_MAX)), cancel,
+                             [&](int32_t begin, int32_t end, const auto& stop) {
+    const int32_t y0 = int32_t(s.y + int64_t(begin) * edge);
+    const int32_t y1 = int32_t(std::min<int64_t>(int64_t(s.y) + s.h, s.y + int64_t(end) * edge));
+    RowReader<Level, Sample> src(in, tavRect{s.x, y0, s.w, y1 - y0});
+    Rows(y0, y1 - y0, stop, [&](int32_t y) {
       const int32_t j = y - s.y;
       const int32_t rowCells = (j / edge) * columns;
       src.Start(s.x, y);
@@ -196,12 +204,12 @@ int EnVogue::Loop(IPM_CALL_FILTER* call) {
         src.Read(v);
         src.Advance();
         const int32_t bin = BinOf(v);
-        const size_t cell = size_t(rowCells + u / edge);
-        sum.rows[cell].values[size_t(bin)] += 1.0f;
-        count.rows[cell].values[size_t(bin)] += 1.0f;
+        count.rows[size_t(rowCells + u / edge)].values[size_t(bin)] += 1.0f;
       }
     });
-  }
+  });
+  // The sum table starts as the count table: both counted each pixel once.
+  for (size_t i = 0; i < count.rows.size(); ++i) sum.rows[i].values = count.rows[i].values;
 
   // Weighting: the sum table holds bin x count.
   for (FloatRow& row : sum.rows) {

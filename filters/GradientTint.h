@@ -34,6 +34,7 @@ struct GradientWalk {
   int64_t top;
   int64_t rowTerm = 0;
   void Row(int32_t y) { rowTerm = (int64_t(y) - axis.cy) * axis.sn; }
+  void Skip(int64_t pixels) { dither.Skip(uint64_t(pixels)); }  // Next draws once a pixel
   int32_t Next(int32_t x) {
     const int64_t q = (int64_t(x) - axis.cx) * axis.cs + rowTerm;
     return int32_t(Clamp64(q / axis.d + Dither::Bits15(dither.Step()) % 6 + 1021, 0, top));
@@ -49,6 +50,7 @@ struct OffsetTintPixel {
   const ToneCurve* curves[3];
   int32_t opacity;
   void Row(int32_t y) { walk.Row(y); }
+  void Skip(int64_t pixels) { walk.Skip(pixels); }
   void operator()(int32_t x, int32_t v[3], const int32_t*) {
     const int32_t k = gradient[walk.Next(x)];
     const int32_t w = weight[(v[0] + v[1] + v[2]) / 3];
@@ -66,6 +68,7 @@ struct SoftClipTintPixel {
   const ToneCurve& output;
   int32_t opacity;
   void Row(int32_t y) { walk.Row(y); }
+  void Skip(int64_t pixels) { walk.Skip(pixels); }
   void operator()(int32_t x, int32_t v[3], const int32_t*) {
     const int32_t k = gradient[walk.Next(x)];
     const int32_t strength = opacity * weight[(v[0] + v[1] + v[2]) / 3];

@@ -65,6 +65,7 @@ struct TonePixel {
   const ToneCurve* second;
   int32_t opacity;
   void Row(int32_t y) { walk.Row(y); }
+  void Skip(int64_t pixels) { walk.Skip(pixels); }
   void operator()(int32_t x, int32_t v[3], const int32_t*) {
     const int32_t l = (opacity * gradient[walk.Next(x)]) >> 6;
     const int32_t m = 2048 - l;

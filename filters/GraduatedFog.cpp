@@ -68,6 +68,7 @@ struct Pixel {
   int64_t rowTerm = 0;
 
   void Row(int32_t y) { rowTerm = (int64_t(y) - axis.cy) * axis.sn; }
+  void Skip(int64_t pixels) { dither.Skip(3 * uint64_t(pixels)); }  // three draws a pixel
   void operator()(int32_t x, int32_t v[3], const int32_t* blurred) {
     // Three steps for every pixel and method: two for the noise, one for the dither.
     const uint32_t s1 = dither.Step(), s2 = dither.Step(), s3 = dither.Step();

@@ -52,6 +52,7 @@ struct Pixel {
   int64_t rowTerm = 0;
 
   void Row(int32_t y) { rowTerm = (int64_t(y) - cy) * sine; }
+  void Skip(int64_t pixels) { dither.Skip(uint64_t(pixels)); }  // one draw a pixel
   void operator()(int32_t x, int32_t v[3], const int32_t*) {
     int32_t p[3];
     for (int c = 0; c < 3; ++c) p[c] = protect[v[c]];

@@ -55,6 +55,7 @@ struct Pixel {
     const int64_t dy = Clamp64(int64_t(y) - cy, -(int64_t(1) << 31), int64_t(1) << 31);
     rowTerm = 15.0 * double(dy * dy);
   }
+  void Skip(int64_t pixels) { dither.Skip(2 * uint64_t(pixels)); }  // two draws a pixel
   void operator()(int32_t x, int32_t v[3], const int32_t* blurred) {
     int32_t m[3];
     for (int c = 0; c < 3; ++c) m[c] = ((blurred[c] * smear + v[c] * rest) / 100) >> 3;

@@ -60,6 +60,7 @@ struct Warm {
   int64_t divisor, offset;
 
   void Row(int32_t y) { along.Row(y); }
+  void Skip(int64_t pixels) { along.dither.Skip(uint64_t(pixels)); }  // one draw a pixel
   void operator()(int32_t x, int32_t v[3], const int32_t* blurred) {
     const int32_t r = v[0], g = v[1], b = v[2];
     const int32_t level = (r + 2 * g + b) >> 2;
@@ -96,6 +97,7 @@ struct Silver {
   int32_t intensity;
 
   void Row(int32_t y) { along.Row(y); }
+  void Skip(int64_t pixels) { along.dither.Skip(uint64_t(pixels)); }  // one draw a pixel
   void operator()(int32_t x, int32_t v[3], const int32_t*) {
     const uint32_t s = along.dither.Step();
     const int64_t p = Clamp64(along.At(x) / divisor + Dither::Bits15(s) % 6 + 1021, 0, 2047);

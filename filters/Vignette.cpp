@@ -72,6 +72,7 @@ struct Blend {
   int32_t colour[3];
 
   void Row(int32_t) {}
+  void Skip(int64_t) {}  // draws nothing: rows may be computed apart
   void operator()(int32_t, int32_t v[3], const int32_t* mask) const {
     const int32_t a = mask[0] * opacity / 100;
     for (int c = 0; c < 3; ++c) v[c] = (v[c] * (2048 - a) + a * colour[c]) >> 11;

@@ -1,6 +1,7 @@
 // The final render of Foliage, Polarization and Solarization over a 6000 x 4000 RGB image, 8 and 16 bits, at
 // every level, in megapixels per second: PreFilter once, then Filter over tiles of 1024 x 1024
 // (rows outer, columns inner) as the host renders. memcpy of the same image is the reference.
+// The frame alone runs on one thread and on all (second argument 1 and 0); the filters on TAV_THREADS.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "PointFrame.h"
 #include "Polarization.h"
 #include "Solarization.h"
+#include "tavThreads.h"
 
 // Runs one loop member of a filter class directly (the classes name this struct their friend).
 struct PointFilterAccess {
@@ -86,10 +88,16 @@ struct KeepPixel4 : KeepPixel {
   void Step4(__m128i&, __m128i&, __m128i&) const {}
 #endif
 };
+struct KeepPixel8 : KeepPixel {
+#if defined(__SSE2__)
+  void Step8(__m128i&, __m128i&, __m128i&) const {}
+#endif
+};
 
 template <class Pixel>
 void Frame(benchmark::State& state) {
   const int32_t bytes = static_cast<int32_t>(state.range(0));
+  tav::SetThreadCount(static_cast<int32_t>(state.range(1)));
   tavbench::BenchImage src(kWidth, kHeight, bytes), dst(kWidth, kHeight, bytes);
   const Pixel pixel{};
   const auto never = [] { return false; };
@@ -105,6 +113,7 @@ void Frame(benchmark::State& state) {
     }
     benchmark::ClobberMemory();
   }
+  tav::SetThreadCount(0);
   SetRates(state);
 }
 
@@ -118,8 +127,9 @@ void Solarization16(benchmark::State& s) { Render<Solarization>(s, 2); }
 }  // namespace
 
 BENCHMARK(Memcpy)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(Frame, KeepPixel)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(Frame, KeepPixel4)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(Frame, KeepPixel)->ArgsProduct({{1, 2}, {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(Frame, KeepPixel4)->ArgsProduct({{1, 2}, {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(Frame, KeepPixel8)->ArgsProduct({{1, 2}, {1, 0}})->Unit(benchmark::kMillisecond);
 BENCHMARK(Foliage8)->Arg(kTavLevelPortable)->Arg(kTavLevelSSE)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Foliage16)->Arg(kTavLevelPortable)->Arg(kTavLevelSSE)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Polarization8)->Arg(kTavLevelPortable)->Arg(kTavLevelSSE)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);

@@ -15,7 +15,8 @@
 //    the rows before complete, and the result is still 0;
 //  - output goes through output runs that end on 64-byte (SSE2: 128-byte) boundaries of the
 //    output; the SSE and SSE2 members prefetch their input and write with non-temporal stores,
-//    fenced before they return.
+//    fenced before they return (the SSE2 member computes straight into the output, whole runs
+//    with non-temporal stores, the pieces before and after them with plain ones).
 // Every implementation level runs the same arithmetic in the same order: the members differ only
 // in memory traffic, so all of them write identical bytes.
 //
@@ -173,6 +174,19 @@ struct HasStep4<Pixel, std::void_t<decltype(std::declval<const Pixel&>().Step4(s
                                                                                 std::declval<__m128i&>()))>>
     : std::true_type {};
 
+// It may instead offer
+//     void Step8(__m128i& r, __m128i& g, __m128i& b) const;
+// on eight pixels' working values in int16 lanes (each 0..2047 on entry): for every lane exactly
+// what operator() gives, saturated to -32768..32767 (which changes no output sample). 8-bit and
+// 16-bit rows then never leave 16-bit lanes.
+template <class Pixel, class = void>
+struct HasStep8 : std::false_type {};
+template <class Pixel>
+struct HasStep8<Pixel, std::void_t<decltype(std::declval<const Pixel&>().Step8(std::declval<__m128i&>(),
+                                                                                std::declval<__m128i&>(),
+                                                                                std::declval<__m128i&>()))>>
+    : std::true_type {};
+
 // Out8 on eight lanes: the signed pack holds v within -32768..32767, which changes neither the
 // sign nor whether v >> 3 reaches 255; v >> 3 on the 16-bit lanes then keeps its sign, so the
 // unsigned pack that follows gives 0 below 0, 255 from 2048 up, else v >> 3.
@@ -219,6 +233,39 @@ inline void SpanSSE2(const uint8_t* s0, const uint8_t* s1, const uint8_t* s2, ui
       return Out16x8(v[0], v[1]);
   };
   int32_t i = 0;
+  if constexpr (HasStep8<Pixel>::value) {
+    // Sixteen 8-bit samples as two vectors of s << 3, or eight 16-bit ones as one of s >> 5; back
+    // with the 16-bit halves of Out8x8 and Out16x8.
+    const __m128i limit = _mm_set1_epi16(2047);
+    for (; i + kRound <= k; i += kRound) {
+      const ptrdiff_t at = ptrdiff_t(i) * kBytes;
+      if constexpr (kBytes == 1) {
+        const __m128i a0 = load(s0 + at), a1 = load(s1 + at), a2 = load(s2 + at);
+        __m128i rl = _mm_slli_epi16(_mm_unpacklo_epi8(a0, zero), 3);
+        __m128i gl = _mm_slli_epi16(_mm_unpacklo_epi8(a1, zero), 3);
+        __m128i bl = _mm_slli_epi16(_mm_unpacklo_epi8(a2, zero), 3);
+        __m128i rh = _mm_slli_epi16(_mm_unpackhi_epi8(a0, zero), 3);
+        __m128i gh = _mm_slli_epi16(_mm_unpackhi_epi8(a1, zero), 3);
+        __m128i bh = _mm_slli_epi16(_mm_unpackhi_epi8(a2, zero), 3);
+        pixel.Step8(rl, gl, bl);
+        pixel.Step8(rh, gh, bh);
+        put(o0 + at, _mm_packus_epi16(_mm_srai_epi16(rl, 3), _mm_srai_epi16(rh, 3)));
+        put(o1 + at, _mm_packus_epi16(_mm_srai_epi16(gl, 3), _mm_srai_epi16(gh, 3)));
+        put(o2 + at, _mm_packus_epi16(_mm_srai_epi16(bl, 3), _mm_srai_epi16(bh, 3)));
+      } else {
+        __m128i r = _mm_srli_epi16(load(s0 + at), 5);
+        __m128i g = _mm_srli_epi16(load(s1 + at), 5);
+        __m128i b = _mm_srli_epi16(load(s2 + at), 5);
+        pixel.Step8(r, g, b);
+        const auto out16 = [&](__m128i v) {
+          return _mm_slli_epi16(_mm_min_epi16(_mm_max_epi16(v, zero), limit), 5);
+        };
+        put(o0 + at, out16(r));
+        put(o1 + at, out16(g));
+        put(o2 + at, out16(b));
+      }
+    }
+  }
   for (; i + kRound <= k; i += kRound) {
     const ptrdiff_t at = ptrdiff_t(i) * kBytes;
     __m128i r[4], g[4], b[4];
@@ -287,43 +334,52 @@ void RunBand(_tavImage* in, _tavImage* out, const tavRect& rect, int32_t y0, int
       const uint8_t* p = reader.Sample();
       const ptrdiff_t planes = reader.PlaneDistance();
       reader.PrefetchNextRow(n);
-      // The stretch in pieces that end where the run is full: each piece is a plain loop over
-      // three plane rows, with the pixel step inlined, which the compiler can vectorise.
-      int32_t done = 0;
+      // The stretch in pieces that end on run boundaries: each piece is a plain loop over three
+      // plane rows, with the pixel step inlined, which the compiler can vectorise.
 #if defined(__SSE2__)
       if constexpr (Level == kTavLevelSSE2) {
-        // Whole runs go straight to the output with the non-temporal stores their flush would
-        // use (a whole run starts on a 128-byte boundary of plane 0), not through the buffers.
+        // The SSE2 member writes straight into the output, never through the run buffers: whole
+        // 128-byte runs of plane 0 with the non-temporal stores their flush would use, the pieces
+        // before the first and after the last with plain stores, as a flush of a short run would.
+        // runLimit keeps counting the samples up to the next 128-byte boundary; runCount stays 0.
         constexpr int32_t kWhole = 128 / kBytes;
-        if (direct) {
-          for (; run.runCount == 0 && run.runLimit == kWhole && n - done >= kWhole; done += kWhole) {
-            const uint8_t* s0 = p + ptrdiff_t(done) * kBytes;
-            SpanSSE2<IO>(s0, s0 + planes, s0 + 2 * planes, run.out, run.out + run.tile.planeDistance,
-                         run.out + 2 * run.tile.planeDistance, kWhole, pixel, PutStreamed{});
-            run.out += 128;
+        const ptrdiff_t outPlanes = run.tile.planeDistance;
+        for (int32_t done = 0; done < n;) {
+          const uint8_t* s0 = p + ptrdiff_t(done) * kBytes;
+          uint8_t* o0 = run.out;
+          const int32_t limit = run.runLimit > 0 ? run.runLimit : kWhole;  // 0 only on a misaligned 16-bit row
+          int32_t k;
+          if (limit == kWhole && n - done >= kWhole) {
+            k = (n - done) / kWhole * kWhole;
+            if (direct && (reinterpret_cast<uintptr_t>(o0) & 15u) == 0)
+              SpanSSE2<IO>(s0, s0 + planes, s0 + 2 * planes, o0, o0 + outPlanes, o0 + 2 * outPlanes, k, pixel,
+                           PutStreamed{});
+            else
+              SpanSSE2<IO>(s0, s0 + planes, s0 + 2 * planes, o0, o0 + outPlanes, o0 + 2 * outPlanes, k, pixel,
+                           PutUnaligned{});
+          } else {
+            k = n - done < limit ? n - done : limit;
+            SpanSSE2<IO>(s0, s0 + planes, s0 + 2 * planes, o0, o0 + outPlanes, o0 + 2 * outPlanes, k, pixel,
+                         PutUnaligned{});
+            run.runLimit = limit - k > 0 ? limit - k : kWhole;
           }
+          run.out += ptrdiff_t(k) * kBytes;
+          done += k;
         }
-      }
+      } else
 #endif
-      for (; done < n;) {
-        const int32_t room = run.runLimit - run.runCount;
-        const int32_t k = n - done < room ? n - done : room;
-        const uint8_t* s0 = p + ptrdiff_t(done) * kBytes;
-        const uint8_t* s1 = s0 + planes;
-        const uint8_t* s2 = s0 + 2 * planes;
-        const size_t at = static_cast<size_t>(run.runCount) * kBytes;
-        uint8_t* o0 = run.runBuffer[0] + at;
-        uint8_t* o1 = run.runBuffer[1] + at;
-        uint8_t* o2 = run.runBuffer[2] + at;
-#if defined(__SSE2__)
-        if constexpr (Level == kTavLevelSSE2)
-          SpanSSE2<IO>(s0, s1, s2, o0, o1, o2, k, pixel, PutUnaligned{});
-        else
-#endif
-          Span<IO>(s0, s1, s2, o0, o1, o2, k, pixel);
-        done += k;
-        run.runCount += k;
-        if (run.runCount == run.runLimit) L::Flush(&run);
+      {
+        for (int32_t done = 0; done < n;) {
+          const int32_t room = run.runLimit - run.runCount;
+          const int32_t k = n - done < room ? n - done : room;
+          const uint8_t* s0 = p + ptrdiff_t(done) * kBytes;
+          const size_t at = static_cast<size_t>(run.runCount) * kBytes;
+          Span<IO>(s0, s0 + planes, s0 + 2 * planes, run.runBuffer[0] + at, run.runBuffer[1] + at,
+                   run.runBuffer[2] + at, k, pixel);
+          done += k;
+          run.runCount += k;
+          if (run.runCount == run.runLimit) L::Flush(&run);
+        }
       }
       left -= n;
       if (left > 0) {

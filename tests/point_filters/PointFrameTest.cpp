@@ -26,6 +26,13 @@ struct Keep {
   void operator()(int32_t&, int32_t&, int32_t&) const {}
 };
 
+// The same in eight 16-bit lanes, for the SSE2 member's 16-bit lane path.
+struct Keep8 : Keep {
+#if defined(__SSE2__)
+  void Step8(__m128i&, __m128i&, __m128i&) const {}
+#endif
+};
+
 // Writes fixed working values, to see the output conversion of values outside 0..2047.
 struct Constant {
   int32_t r, g, b;
@@ -96,8 +103,8 @@ TEST(PointFrame, WorkingValuesAndOutputConversion) {
   }
 }
 
-// The SSE2 member runs a step's four-lane form on whole groups of pixels and its scalar form on
-// the rest; reading and writing the lanes must match the scalar path, values outside 0..2047
+// The SSE2 member runs a step's four-lane (or eight-lane) form on whole groups of pixels and its
+// scalar form on the rest; reading and writing the lanes must match the scalar path, values outside 0..2047
 // included. Rows of several widths put the groups and the rest in every place of a run.
 TEST(PointFrame, FourLaneStepsReadAndWriteLikeTheScalarStep) {
   struct Spread {
@@ -115,7 +122,17 @@ TEST(PointFrame, FourLaneStepsReadAndWriteLikeTheScalarStep) {
     }
 #endif
   };
+  struct SpreadLanes8 : Spread {
 #if defined(__SSE2__)
+    void Step8(__m128i& r, __m128i&, __m128i& b) const {  // 3 r - 2048 stays inside int16 for r <= 2047
+      r = _mm_sub_epi16(_mm_add_epi16(r, _mm_add_epi16(r, r)), _mm_set1_epi16(2048));
+      b = _mm_sub_epi16(_mm_set1_epi16(2047), _mm_add_epi16(b, b));
+    }
+#endif
+  };
+#if defined(__SSE2__)
+  static_assert(detail::HasStep8<SpreadLanes8>::value, "the eight-lane form is seen");
+  static_assert(!detail::HasStep8<SpreadLanes>::value, "a four-lane step has none");
   static_assert(detail::HasStep4<SpreadLanes>::value, "the four-lane form is seen");
   static_assert(!detail::HasStep4<Spread>::value, "a scalar step has none");
 #endif
@@ -135,6 +152,25 @@ TEST(PointFrame, FourLaneStepsReadAndWriteLikeTheScalarStep) {
       _mm_store_si128(reinterpret_cast<__m128i*>(v[1]), g);
       _mm_store_si128(reinterpret_cast<__m128i*>(v[2]), b);
       for (int l = 0; l < 4; ++l) Far::operator()(v[0][l], v[1][l], v[2][l]);
+      r = _mm_load_si128(reinterpret_cast<const __m128i*>(v[0]));
+      g = _mm_load_si128(reinterpret_cast<const __m128i*>(v[1]));
+      b = _mm_load_si128(reinterpret_cast<const __m128i*>(v[2]));
+    }
+#endif
+  };
+  // The eight-lane form: the scalar result saturated to int16, as its contract allows.
+  struct FarLanes8 : Far {
+#if defined(__SSE2__)
+    void Step8(__m128i& r, __m128i& g, __m128i& b) const {
+      alignas(16) int16_t v[3][8];
+      _mm_store_si128(reinterpret_cast<__m128i*>(v[0]), r);
+      _mm_store_si128(reinterpret_cast<__m128i*>(v[1]), g);
+      _mm_store_si128(reinterpret_cast<__m128i*>(v[2]), b);
+      for (int l = 0; l < 8; ++l) {
+        int32_t w[3] = {v[0][l], v[1][l], v[2][l]};
+        Far::operator()(w[0], w[1], w[2]);
+        for (int k = 0; k < 3; ++k) v[k][l] = int16_t(w[k] < -32768 ? -32768 : w[k] > 32767 ? 32767 : w[k]);
+      }
       r = _mm_load_si128(reinterpret_cast<const __m128i*>(v[0]));
       g = _mm_load_si128(reinterpret_cast<const __m128i*>(v[1]));
       b = _mm_load_si128(reinterpret_cast<const __m128i*>(v[2]));
@@ -163,6 +199,8 @@ TEST(PointFrame, FourLaneStepsReadAndWriteLikeTheScalarStep) {
   };
   compare(Spread{}, SpreadLanes{}, "spread");
   compare(Far{}, FarLanes{}, "far");
+  compare(Spread{}, SpreadLanes8{}, "spread, eight lanes");
+  compare(Far{}, FarLanes8{}, "far, eight lanes");
 }
 
 // Every pixel of the rectangle reads the nearest input pixel: rows and columns clamped on their
@@ -220,9 +258,11 @@ TEST(PointFrame, RunsWriteExactlyTheRectangle) {
       for (int32_t level : kLevels) {
         SCOPED_TRACE(testing::Message() << "rect " << r.x << "," << r.y << " " << r.w << "x" << r.h << " bytes "
                                         << bytes << " level " << level);
-        TestImage out(200, 5, bytes);
+        TestImage out(200, 5, bytes), out8(200, 5, bytes);
         const std::vector<uint8_t> before = out.Bytes();
         ASSERT_EQ(0, RunLevel(level, in.get(), out.get(), r, kNever, Keep{}));
+        ASSERT_EQ(0, RunLevel(level, in.get(), out8.get(), r, kNever, Keep8{}));
+        EXPECT_EQ(out.Bytes(), out8.Bytes());
         // Same image through the rectangle's pixels: write them into a copy of the poison and compare.
         TestImage want(200, 5, bytes);
         for (int32_t y = r.y; y < r.y + r.h; ++y)
