@@ -8,6 +8,7 @@
 #include "IPMFilterRegistry.h"
 #include "IconicButton.h"
 #include "Localizer/Localizer.h"
+#include "PanelRanges.h"
 #include "ShadowLabel.h"
 #include "TextWrap.h"
 #include "XMLUIBuilder.h"
@@ -53,7 +54,10 @@ void VUROzizFilterDialog::ShowFilter(const wxString& filterId) {
     wxWindow* panel = nullptr;
     wxString detail;
     if (registry && xmlBuilder) {
-      wxStringInputStream stream(registry->GetUIDescription(filterId));
+      const wxString description = registry->GetUIDescription(filterId);
+      // Values of a filter not selected at the start come in unchecked: held before controls bind them.
+      panelranges::Hold(xmlBuilder->GetParameters(), filterId, panelranges::Read(description), false);
+      wxStringInputStream stream(description);
       xmlBuilder->LoadDescription(stream, filterId);
       panel = xmlBuilder->Build(this, registry->GetFilterIndex(filterId), filterId);
       registry->SetSupportsControlPoints(filterId, xmlBuilder->HasControlPointDescription());

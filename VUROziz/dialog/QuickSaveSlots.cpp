@@ -14,6 +14,7 @@
 #include "IPMFilterRegistry.h"
 #include "Localizer/Localizer.h"
 #include "MessageDialog.h"
+#include "PanelRanges.h"
 #include "QuickSaveSlotPanel.h"
 #include "pl/folders.h"
 
@@ -213,7 +214,11 @@ void QuickSaveSlots::UseSlot(int slot) {
   const wxString id = c.selectedFilter ? c.selectedFilter() : wxString();
   if (slot != 0) {
     std::unique_ptr<wxFileConfig> config = Open(id);
-    if (config && c.store) c.store->ReadSlotFromConfig(id, SlotText(slot), config.get());
+    if (config && c.store) {
+      c.store->ReadSlotFromConfig(id, SlotText(slot), config.get());
+      // A slot file may hold any number: values are held to the panel's ranges, as the controls show.
+      if (c.registry) panelranges::Hold(c.store, id, panelranges::Read(c.registry->GetUIDescription(id)), true);
+    }
     Close(config);
   } else if (c.registry) {
     if (IPMFilterObject* filter = c.registry->GetFilterObject(id)) {

@@ -1,5 +1,7 @@
 #include "DynamicParametersHostIPM.h"
 
+#include <cmath>
+
 #include <wx/config.h>
 
 #include "DescriptorText.h"
@@ -142,7 +144,8 @@ void DynamicParametersHostIPM::ReadDescriptorItem(ReadDescriptorProcs* procs, Pl
     }
     case kParamDouble: {
       double d = 0.0;
-      if (ScanLeadingDouble(value, &d)) SetDouble(name, d, false);
+      // Only finite numbers, as a script's --set takes: NaN or infinity would reach every sum.
+      if (ScanLeadingDouble(value, &d) && std::isfinite(d)) SetDouble(name, d, false);
       break;
     }
     case kParamString: SetString(name, value, false); break;
@@ -198,6 +201,10 @@ void DynamicParametersHostIPM::ReadSlotFromConfig(const wxString& prefix, const 
     const wxString name = k.AfterFirst('.');
     wxString text;
     config->Read(k, &text);
+    double number = 0;
+    const ParamObject* held = GetParam(name);
+    if (held && held->GetType() == kParamDouble && ParseStrictDouble(ToUtf8(text), &number) && !std::isfinite(number))
+      continue;  // NaN or infinity is not a setting: the value stays
     if (SetFromString(name, text, true, true)) continue;
     CreateUnderAncestor(name, text);
   }

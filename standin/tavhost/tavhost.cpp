@@ -590,6 +590,11 @@ int RunPlugin(const Options& o) {
   if (o.command == "repeat" && o.state.empty()) throw UsageError("repeat needs --state FILE");
   if (o.command == "play" && o.descriptor.empty()) throw UsageError("play needs --descriptor FILE");
 
+  // A run killed while it renamed its outputs left journals: its set is finished (or discarded)
+  // before anything here reads one of them, the state file above all.
+  if (!about) RecoverOutputs({o.positional[1], o.state, o.saveDescriptor, o.record});
+  else RecoverOutputs({o.record});
+
   // Everything the run needs is read and checked, and every output given a temporary file, before
   // the plug-in sees anything.
   Document doc;

@@ -387,6 +387,45 @@ TEST_F(Slots, DamagedOrHandEditedFileLoadsWhatItCan) {
   EXPECT_EQ("0.5", file->Read("lup3::Vignette[4].lup3::Vignette.radius", ""));
 }
 
+// A slot file can hold any number: what it sets is held to the ranges of the filter's panel
+// (Vignette: slider1val 0..200, slider2val..slider4val 0..100, popup one of four items), a number
+// that is no setting (NaN, infinity, a size beyond any int) leaves the value, and values inside
+// their ranges read exactly as written.
+TEST_F(Slots, HostileSlotValuesEndInTheirPanelRanges) {
+  const tavSize size{48, 32};
+  const tavRect rect{0, 0, 48, 32};
+  registry = std::make_unique<IPMFilterRegistry>(nullptr, &store, &size, &rect, 3);
+  ASSERT_EQ(0, registry->Load("", true));
+  MakeSlots();
+  const struct {
+    const char* name;
+    const char* text;
+    long expected;
+  } kInts[] = {
+      {"popup", "-2147483648", 0},       {"slider1val", "2147483647", 200}, {"slider2val", "-1", 0},
+      {"slider3val", "4294967397", 100},  // beyond 32 bits: taken as its low 32 bits (101), then held
+      {"slider4val", "37", 37},
+  };
+  std::string bytes = "__SLOTNAME1=Hostile\n";
+  for (const auto& c : kInts) bytes += std::string("lup3\\:\\:Vignette\\[1\\].lup3\\:\\:Vignette.") + c.name + "=" + c.text + "\n";
+  bytes += "lup3\\:\\:Vignette\\[1\\].lup3\\:\\:Vignette.radius=nan\n";
+  bytes += "lup3\\:\\:Vignette\\[1\\].lup3\\:\\:Vignette.feather=-inf\n";
+  bytes += "lup3\\:\\:Vignette\\[1\\].lup3\\:\\:Vignette.positionPicker=(1e308,5)\n";
+  wxFileName::Mkdir(dataFolder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+  WriteFile(UserFile("Vignette"), bytes);
+  for (const auto& c : kInts) store.SetInt(wxString("lup3::Vignette.") + c.name, 1, false);
+  store.SetDouble("lup3::Vignette.radius", 0.25, false);
+  store.SetDouble("lup3::Vignette.feather", 0.5, false);
+  store.SetPoint("lup3::Vignette.positionPicker", wxPoint(3, 4), false);
+
+  slots->UseSlot(1);
+  for (const auto& c : kInts) EXPECT_EQ(c.expected, store.GetIntValue(wxString("lup3::Vignette.") + c.name)) << c.name;
+  EXPECT_DOUBLE_EQ(0.25, store.GetDoubleValue("lup3::Vignette.radius"));
+  EXPECT_DOUBLE_EQ(0.5, store.GetDoubleValue("lup3::Vignette.feather"));
+  EXPECT_EQ(wxPoint(3, 4), store.GetPointValue("lup3::Vignette.positionPicker"));
+  EXPECT_EQ(bytes, ReadFile(UserFile("Vignette"))) << "reading changes nothing in the file";
+}
+
 TEST_F(Slots, NoFileIsMadeOrWrittenOutsideTheSlotFolder) {
   const wxString outside = wxString::FromUTF8(root) + "/outside.qss";
   for (const char* id : {"lup3::../../../outside", "lup3::..", "lup3::", "a/b", "lup3::sub/../../x"}) {

@@ -207,6 +207,43 @@ TEST_F(PluginEndToEnd, WarningShowsTheMessageBoxWhichTheHostPicturesAndAnswers) 
   EXPECT_EQ(4, with({"--answer", "click:OK"}).code);
 }
 
+// A played descriptor can hold any number: Foliage's values end in its panel's ranges
+// (slider1val 0..100, popup one of three items), so the play gives the image that --set gives with
+// those ends (an index left outside its list would leave the photo as it was); a double that is
+// not finite and a size beyond any int are not taken.
+TEST_F(PluginEndToEnd, HostileDescriptorValuesEndInThePanelRanges) {
+  const Image in = ReadImageFile(coffee).layer;
+  const struct {
+    const char* slider;
+    const char* popup;
+    const char* set[2];
+  } kCases[] = {
+      {"2147483647", "-2147483648", {"slider1val=100", "popup=0"}},
+      {"150", "2147483647", {"slider1val=100", "popup=2"}},
+      {"37", "1", {"slider1val=37", "popup=1"}},  // inside: as written
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.slider) + ", " + c.popup);
+    {
+      std::ofstream d(P("hostile.descriptor"));
+      d << "'p000' TEXT \"str:SelectedFilter=lup3::Foliage\"\n"
+        << "'p001' TEXT \"int:lup3::Foliage.slider1val=" << c.slider << "\"\n"
+        << "'p002' TEXT \"int:lup3::Foliage.popup=" << c.popup << "\"\n"
+        << "'p003' TEXT \"dbl:lup3::Foliage.strength=nan\"\n"
+        << "'p004' TEXT \"sz:lup3::Foliage.extent=(1e308,2)\"\n";
+    }
+    const Result play =
+        Host({"play", coffee, P("play.png"), "--plugin", product, "--descriptor", P("hostile.descriptor")});
+    ASSERT_EQ(0, play.code) << play.err;
+    const Result run = Host({"run", coffee, P("run.png"), "--plugin", product, "--filter", "lup3::Foliage", "--set",
+                             c.set[0], "--set", c.set[1]});
+    ASSERT_EQ(0, run.code) << run.err;
+    const Image played = ReadImageFile(P("play.png")).layer;
+    EXPECT_FALSE(played == in) << "the filter changed the photo";
+    EXPECT_TRUE(played == ReadImageFile(P("run.png")).layer);
+  }
+}
+
 TEST_F(PluginEndToEnd, ToolkitThatCannotStartCancelsTheRun) {
   const Result r = Host({"run", coffee, P("out.png"), "--plugin", testBundle, "--filter", "test::Invert"}, ":4097");
   EXPECT_EQ(2, r.code) << r.err;

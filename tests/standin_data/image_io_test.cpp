@@ -5,6 +5,7 @@
 #include <tiffio.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -374,10 +375,20 @@ TEST(OutputFiles, AllTargetsAreReplacedTogetherOrNotAtAll) {
   EXPECT_THROW(out.Stage(dir / "c"), DataError);
 }
 
+// The numbers the targets hold (-1 for a missing or empty one).
+std::vector<int> Held(const std::vector<std::string>& targets) {
+  std::vector<int> seen;
+  for (const std::string& t : targets) {
+    std::ifstream in(t, std::ios::binary);
+    seen.push_back(in.get());
+  }
+  return seen;
+}
+
 TEST(OutputFiles, AKillAtAnyMomentLeavesTheOldSetOrTheNewOne) {
-  // A child commits a set of three outputs that all hold the same number, each set the next
-  // number; it is killed (SIGTERM, as a time limit sends) at random moments around the commit.
-  // The targets must then all hold one number.
+  // A child commits sets of three outputs that all hold the same number, each set the next
+  // number; it is killed (SIGTERM as a time limit sends, or SIGKILL) at random moments. After the
+  // next run's recovery the targets must all hold one number, and no journal or temporary is left.
   TestDir dir;
   const std::vector<std::string> targets = {dir / "image.png", dir / "result.txt", dir / "state.bin"};
   for (const std::string& t : targets) WriteFileAtomically(t, {0});
@@ -402,18 +413,61 @@ TEST(OutputFiles, AKillAtAnyMomentLeavesTheOldSetOrTheNewOne) {
     ASSERT_EQ(1, read(ready[0], &r, 1));
     close(ready[0]);
     usleep(useconds_t(delay(random)));
-    kill(child, SIGTERM);
+    kill(child, round % 2 ? SIGKILL : SIGTERM);
     int status = 0;
     ASSERT_EQ(child, waitpid(child, &status, 0));
     ASSERT_TRUE(WIFSIGNALED(status));
-    std::vector<int> seen;
-    for (const std::string& t : targets) {
-      std::ifstream in(t, std::ios::binary);
-      seen.push_back(in.get());
-    }
+    RecoverOutputs(targets);
+    const std::vector<int> seen = Held(targets);
     ASSERT_EQ(seen[0], seen[1]) << "round " << round;
     ASSERT_EQ(seen[0], seen[2]) << "round " << round;
+    ASSERT_EQ(dir.EntryCount(), 3u) << "round " << round;
   }
+}
+
+TEST(OutputFiles, ASigkillBeforeAnyStepOfTheCommitIsFinishedOrUndoneByTheNextRun) {
+  // A child commits the set {1, 1, 1} over {0, 0, 0} (in two folders) and kills itself before its
+  // k-th journal write, rename or journal removal, for every k until it gets through. The next
+  // run over the outputs, staging them in another order, must find the old set or the new one.
+  TestDir dir;
+  ASSERT_EQ(0, mkdir((dir / "other").c_str(), 0755));
+  const std::vector<std::string> targets = {dir / "image.png", dir / "other/result.txt", dir / "state.bin"};
+  bool finished = false;
+  int sawOld = 0, sawNew = 0;
+  for (int k = 0; !finished && k < 100; ++k) {
+    for (const std::string& t : targets) WriteFileAtomically(t, {0});
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int steps = 0;
+      SetCommitStepHookForTesting([&] {
+        if (steps++ == k) raise(SIGKILL);
+      });
+      OutputSet out;
+      for (const std::string& t : targets) out.WriteBytes(out.Stage(t), {1});
+      out.Commit();
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    finished = WIFEXITED(status);
+    if (!finished) {
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "k " << k;
+    }
+    {
+      OutputSet next;
+      for (auto t = targets.rbegin(); t != targets.rend(); ++t) next.Stage(*t);
+    }
+    const std::vector<int> seen = Held(targets);
+    ASSERT_TRUE(seen == std::vector<int>({0, 0, 0}) || seen == std::vector<int>({1, 1, 1}))
+        << "k " << k << ": " << seen[0] << seen[1] << seen[2];
+    (seen[0] == 0 ? sawOld : sawNew)++;
+    EXPECT_EQ(dir.EntryCount(), 3u) << "k " << k << ": no journal or temporary left";
+  }
+  EXPECT_TRUE(finished);
+  // 3 journal writes, 3 renames, 3 removals: killed before a rename, the set is finished.
+  EXPECT_EQ(sawOld, 3);
+  EXPECT_EQ(sawNew, 7);
 }
 
 TEST(ImageFiles, SelectionMask) {

@@ -11,7 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "standin/error.h"
 
@@ -57,6 +60,180 @@ bool SyncFile(const std::string& path) {
   return (::close(fd) == 0) && ok;
 }
 
+
+bool SyncFolder(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  return (::close(fd) == 0) && ok;
+}
+
+std::string Absolute(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char cwd[4096];
+  if (!::getcwd(cwd, sizeof cwd)) return path;
+  return std::string(cwd) + "/" + path;
+}
+
+const char kJournalMarker[] = ".tavhost-journal-";
+const char kJournalHeader[] = "tavhost output journal 1";
+constexpr size_t kMaxJournalBytes = 1 << 20;
+
+std::function<void()>& StepHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+void Step() {
+  if (StepHook()) StepHook()();
+}
+
+std::string JournalPath(const std::string& target, long pid) {
+  return target + kJournalMarker + std::to_string(pid);
+}
+
+// A journal: its header, then the writer's pid and each temporary and target, every field ended
+// by a NUL (no path holds one).
+struct Journal {
+  long pid = 0;
+  std::vector<std::pair<std::string, std::string>> renames;  // temporary, target
+};
+
+std::string JournalText(const Journal& j) {
+  std::string text = std::string(kJournalHeader) + '\0' + std::to_string(j.pid) + '\0';
+  for (const auto& [temp, target] : j.renames) text += temp + '\0' + target + '\0';
+  return text;
+}
+
+// Whether temp is a temporary the process pid made for target (so a planted journal cannot
+// rename any other file).
+bool IsTemporaryOf(const std::string& temp, const std::string& target, long pid) {
+  const std::string prefix = target + kTempMarker + std::to_string(pid) + "-";
+  if (temp.size() != prefix.size() + 6 || temp.compare(0, prefix.size(), prefix) != 0) return false;
+  return temp.find('/', prefix.size()) == std::string::npos;
+}
+
+// Reads the journal at path, written by pid for a set that holds target; false when it is not a
+// whole journal of that kind.
+bool ReadJournal(const std::string& path, const std::string& target, long pid, Journal* out) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  std::string text;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) <= kMaxJournalBytes) {
+    text.resize(size_t(st.st_size));
+    size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t r = ::read(fd, &text[done], text.size() - done);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      done += size_t(r);
+    }
+    text.resize(done);
+  }
+  ::close(fd);
+  std::vector<std::string> fields;
+  for (size_t at = 0; at < text.size();) {
+    const size_t nul = text.find('\0', at);
+    if (nul == std::string::npos) return false;
+    fields.push_back(text.substr(at, nul - at));
+    at = nul + 1;
+  }
+  if (fields.size() < 4 || fields.size() % 2 != 0 || fields[0] != kJournalHeader ||
+      fields[1] != std::to_string(pid))
+    return false;
+  out->pid = pid;
+  out->renames.clear();
+  bool holdsTarget = false;
+  for (size_t i = 2; i < fields.size(); i += 2) {
+    if (!IsTemporaryOf(fields[i], fields[i + 1], pid)) return false;
+    holdsTarget = holdsTarget || fields[i + 1] == target;
+    out->renames.emplace_back(fields[i], fields[i + 1]);
+  }
+  return holdsTarget;
+}
+
+// Finishes what a killed writer's journal beside target started. Every target of a set gets the
+// journal before the first rename and loses it only after the last, so: with all of them present
+// the renames may have begun, and the ones left are done; with any missing, either none has begun
+// (the old set stands) or all are done (the new one does), and the journals are only removed.
+void RollForward(const std::string& target, long pid) {
+  const std::string path = JournalPath(target, pid);
+  Journal j;
+  if (!ReadJournal(path, target, pid, &j)) {
+    ::unlink(path.c_str());
+    return;
+  }
+  bool whole = true;
+  for (const auto& r : j.renames) {
+    struct stat st;
+    whole = whole && ::lstat(JournalPath(r.second, pid).c_str(), &st) == 0;
+  }
+  if (whole) {
+    for (const auto& [temp, to] : j.renames) {
+      struct stat st;
+      if (::lstat(temp.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::rename(temp.c_str(), to.c_str());
+    }
+    for (const auto& r : j.renames) {
+      std::string dir, base;
+      SplitPath(r.second, &dir, &base);
+      SyncFolder(dir);
+    }
+  }
+  for (const auto& r : j.renames) ::unlink(JournalPath(r.second, pid).c_str());
+}
+
+// Rolls forward the journals beside target whose writer no longer runs.
+void RollForwardJournals(const std::string& dir, const std::string& base, const std::string& target) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  const std::string prefix = base + kJournalMarker;
+  std::vector<long> pids;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const char* digits = name.c_str() + prefix.size();
+    char* end = nullptr;
+    const long pid = std::strtol(digits, &end, 10);
+    if (end == digits || *end != '\0' || pid <= 0) continue;
+    if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;  // its writer may still run
+    pids.push_back(pid);
+  }
+  ::closedir(d);
+  for (long pid : pids) RollForward(target, pid);
+}
+
+void Recover(const std::string& target) {
+  std::string dir, base;
+  SplitPath(target, &dir, &base);
+  if (base.empty()) return;
+  RollForwardJournals(dir, base, target);
+  RemoveStaleTemporaries(dir, base);
+}
+
+// Writes bytes to a new file at path through a synced temporary named as one of target's (so that
+// the clean-up of target's temporaries finds it when the writer was killed).
+bool WriteSmallFile(const std::string& path, const std::string& target, const std::string& bytes) {
+  std::string pattern = target + kTempMarker + std::to_string(::getpid()) + "-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  size_t done = 0;
+  bool ok = true;
+  while (ok && done < bytes.size()) {
+    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    ok = w > 0;
+    if (ok) done += size_t(w);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  ok = ok && std::rename(name.data(), path.c_str()) == 0;
+  if (!ok) ::unlink(name.data());
+  return ok;
+}
+
 }  // namespace
 
 OutputSet::~OutputSet() {
@@ -74,7 +251,7 @@ size_t OutputSet::Stage(const std::string& target) {
   std::string dir, base;
   SplitPath(target, &dir, &base);
   if (base.empty()) throw DataError("cannot write " + target + ": no file name");
-  RemoveStaleTemporaries(dir, base);
+  Recover(target);
   std::string pattern = target + kTempMarker + std::to_string(::getpid()) + "-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
@@ -116,25 +293,74 @@ void OutputSet::Commit() {
       throw DataError("cannot write " + f.target + ": " + std::strerror(errno));
     }
   }
-  // The renames run with the signals that end a process by default held back: a kill sent while
-  // they run (SIGTERM from a time limit, SIGINT from a terminal) takes effect after the last one,
-  // so the targets hold the old set or the new one, never a mix.
+  // A journal beside every target names all the renames before the first one runs, so that a kill
+  // at any moment (SIGKILL too) is finished by the next run over any of these outputs; the signals
+  // that end a process by default are held back meanwhile, so that the usual ones let the renames end.
   sigset_t ending, before;
   sigemptyset(&ending);
   for (int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF})
     sigaddset(&ending, s);
   pthread_sigmask(SIG_BLOCK, &ending, &before);
   std::string failed;
+  Journal journal;
+  journal.pid = ::getpid();
+  std::vector<std::string> dirs;
   for (File& f : m_files) {
     if (f.temp.empty()) continue;
-    if (std::rename(f.temp.c_str(), f.target.c_str()) != 0) {
-      failed = "cannot write " + f.target + ": " + std::strerror(errno);
+    f.target = Absolute(f.target);
+    f.temp = Absolute(f.temp);
+    journal.renames.emplace_back(f.temp, f.target);
+    std::string dir, base;
+    SplitPath(f.target, &dir, &base);
+    dirs.push_back(dir);
+  }
+  const std::string text = JournalText(journal);
+  std::vector<std::string> journals;
+  const bool several = journal.renames.size() > 1;  // a single rename is whole by itself
+  for (const auto& r : journal.renames) {
+    if (!several) break;
+    Step();
+    const std::string path = JournalPath(r.second, journal.pid);
+    if (!WriteSmallFile(path, r.second, text)) {
+      failed = "cannot write " + r.second + ": " + std::strerror(errno);
       break;
     }
-    f.temp.clear();
+    journals.push_back(path);
+  }
+  if (failed.empty()) {
+    for (const std::string& dir : dirs) SyncFolder(dir);
+    for (File& f : m_files) {
+      if (f.temp.empty()) continue;
+      Step();
+      if (std::rename(f.temp.c_str(), f.target.c_str()) != 0) {
+        // Left to the journals (with every temporary): the next run over these outputs
+        // finishes the set.
+        failed = "cannot write " + f.target + ": " + std::strerror(errno);
+        if (several) {
+          journals.clear();
+          for (File& g : m_files) g.temp.clear();
+        }
+        break;
+      }
+      f.temp.clear();
+    }
+  }
+  if (failed.empty()) {
+    for (const std::string& dir : dirs) SyncFolder(dir);
+  }
+  for (const std::string& path : journals) {
+    Step();
+    ::unlink(path.c_str());
   }
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (!failed.empty()) throw DataError(failed);
 }
+
+void RecoverOutputs(const std::vector<std::string>& targets) {
+  for (const std::string& t : targets)
+    if (!t.empty()) Recover(t);
+}
+
+void SetCommitStepHookForTesting(std::function<void()> hook) { StepHook() = std::move(hook); }
 
 }  // namespace standin

@@ -17,6 +17,8 @@
 #include "HostDescriptorWriter.h"
 #include "Localizer/Localizer.h"
 #include "ParamObject.h"
+#include "IPMFilterRegistry.h"
+#include "PanelRanges.h"
 #include "PluginEntry.h"
 #include "pl/bundle.h"
 #include "pl/folders.h"
@@ -225,6 +227,12 @@ void DoStart() {
       block->dialogWanted = 0;
       code = kRunCancel;
     } else {
+      // The descriptor and the stored handle may hold any number: the selected filter's values
+      // are held to its panel's ranges before the dialog or the render reads them.
+      wxString selected;
+      IPMFilterRegistry* filters = registry->GetFilterRegistry();
+      if (filters && store->GetString("SelectedFilter", &selected) && !selected.empty())
+        panelranges::Hold(store, selected, panelranges::Read(filters->GetUIDescription(selected)), false);
       bool brushBlocked = false;
       store->GetBool("daubkit_error", &brushBlocked);
       const bool noScripting = record->descriptorParameters == nullptr;

@@ -2,7 +2,8 @@
 # and the filter registry with the filter objects it makes.
 add_library(tav_filterhost STATIC
   ${CMAKE_CURRENT_LIST_DIR}/VUROziz.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/IPMFilterRegistry.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/IPMFilterRegistry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PanelRanges.cpp)
 target_include_directories(tav_filterhost PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(tav_filterhost PUBLIC tav_filters tav_filterframework tav_filterobject tav_params_host
   tav_params vuroziz_geometry tav_pixelcolor tav_blur tav_imagekernels languagesdk pl_abi tav_wx_xml)

@@ -5,10 +5,17 @@
 //
 // Temporaries are named "<target>.tavhost-tmp-<pid>-XXXXXX". A run killed mid-write leaves one
 // behind; the next staging of the same target removes those whose process is gone.
+//
+// Before the first rename of a set of several outputs, a journal naming every rename is written
+// beside each target ("<target>.tavhost-journal-<pid>"), and it is removed after the last. A run
+// killed between (even by SIGKILL) leaves the journals; the next run over any of these outputs
+// (RecoverOutputs, or staging one) rolls them forward, so the targets hold the old set or the new
+// one, never a mix.
 #ifndef STANDIN_OUTPUT_FILES_H
 #define STANDIN_OUTPUT_FILES_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +51,13 @@ class OutputSet {
   };
   std::vector<File> m_files;
 };
+
+// Finishes, or discards, what a killed run's journals beside these targets left, and removes its
+// temporaries. Call it before reading any of them.
+void RecoverOutputs(const std::vector<std::string>& targets);
+
+// Tests: hook called before each journal write, each rename and each journal removal of a commit.
+void SetCommitStepHookForTesting(std::function<void()> hook);
 
 // The marker in the names of temporaries (for tests and the clean-up).
 extern const char kTempMarker[];
