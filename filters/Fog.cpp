@@ -16,19 +16,26 @@ constexpr double kMarginConstant = 150.0;
 constexpr double kLargestRadius = 30.0;
 constexpr int kThumbnailIds[4] = {3700, 3701, 3702, 3703};
 
-struct IntParam {
-  const char* name;
-  int32_t def;
+using tav::params::Find;
+using tav::params::IntParam;
+
+constexpr IntParam kShadows = ProtectShadowsParam(0);
+constexpr IntParam kHighlights = ProtectHighlightsParam(0);
+// In the order the defaults are written. The method is read as it is: every value has its method.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.Fog.slider1", 0, 100, 50, "%", 30, 70},
+    tav::params::Choice("popup", 4),
+    kShadows,
+    kHighlights,
+    tav::params::Twin(kShadows, kProtectShadowsTwin),
+    tav::params::Twin(kHighlights, kProtectHighlightsTwin),
 };
-// In the order of writing the defaults.
-constexpr IntParam kDefaults[] = {{"slider1val", 50}, {"popup", 0},       {"slider1adv", 0},
-                                  {"slider2adv", 0},  {"slider1adv_2", 0}, {"slider2adv_2", 0}};
 
 const std::string& Description() {
   static const std::string xml = [] {
     return DescriptionXml("Fog", ThumbnailListRow("@tavLU.Fog.slider2", "popup", "popupa", 4) +
-                                     PercentSliderRow("slider1val", "@tavLU.Fog.slider1", 0, 100, 30, 70, 50) +
-                                     SpacerRow() + ProtectionPanelXml(0, 0));
+                                     RowXml(SliderXml(Find(kParams, "slider1val"))) + SpacerRow() +
+                                     ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
   }();
   return xml;
 }
@@ -51,8 +58,7 @@ int Fog::GetUIDescriptionXML(const char** text) {
 }
 
 int Fog::GetDefaultParameters() {
-  int status = 0;
-  for (const IntParam& p : kDefaults) status = m_host.setIntParameter(p.name, p.def);
+  int status = tav::params::WriteDefaults(m_host, kParams);
   for (int i = 0; i < 4; ++i)
     status = m_host.setBitmapHandleParameter(ThumbnailParameterName(i + 1, 4).c_str(), thumbnails[i]);
   return status;
@@ -65,10 +71,10 @@ void Fog::GetFilterMargin(int margin[2], double scale) { Margin(margin, kMarginC
 
 int Fog::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  ReadClamped(m_host, "slider1val", intensity, 0, 100);
-  m_host.getIntParameter("popup", &method);  // every value has its method
-  ReadClamped(m_host, kProtectShadows, protectShadows, 0, 100);
-  const int status = ReadClamped(m_host, kProtectHighlights, protectHighlights, 0, 100);
+  tav::params::Read(m_host, Find(kParams, "slider1val"), intensity);
+  tav::params::ReadAsIs(m_host, Find(kParams, "popup"), method);
+  tav::params::Read(m_host, kShadows, protectShadows);
+  const int status = tav::params::Read(m_host, kHighlights, protectHighlights);
   if (status != 0) return status;
   BuildProtectionCurve(protectCurve, protectShadows, protectHighlights, 4, 2, 5, 2);
   return 0;

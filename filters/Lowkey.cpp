@@ -13,32 +13,31 @@ namespace {
 constexpr double kMarginConstant = 100.0;
 constexpr double kBlurRadius = 20.0;
 
-struct IntParam {
-  const char* name;
-  int32_t def;
+using tav::params::Find;
+using tav::params::IntParam;
+
+constexpr IntParam kShadows = ProtectShadowsParam(25);
+constexpr IntParam kHighlights = ProtectHighlightsParam(25);
+// In the order the defaults are written. Add Glow is held to 0..100: outside it would index the
+// gamma curve outside its table. The method is read and used by nothing.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.LowKey.slider1", 0, 100, 50, "%"},
+    {"slider2val", "@tavLU.LowKey.slider3", 0, 100, 50, "%"},
+    {"slider3val", "@tavLU.LowKey.slider2", 0, 100, 50, "%", 20, 80},
+    tav::params::Value("popup", INT32_MIN, INT32_MAX, 0),
+    kShadows,
+    kHighlights,
+    tav::params::Twin(kShadows, kProtectShadowsTwin),
+    tav::params::Twin(kHighlights, kProtectHighlightsTwin),
 };
-// In the order of writing the defaults.
-constexpr IntParam kDefaults[] = {{"slider1val", 50}, {"slider2val", 50},   {"slider3val", 50},
-                                  {"popup", 0},       {"slider1adv", 25},   {"slider2adv", 25},
-                                  {"slider1adv_2", 25}, {"slider2adv_2", 25}};
 
 // The label keys cross the parameter numbers: Add Glow is "slider3val" with the key "slider2".
 const std::string& Description() {
   static const std::string xml = DescriptionXml(
-      "Lowkey", PercentSliderRow("slider3val", "@tavLU.LowKey.slider2", 0, 100, 20, 80, 50) +
-                   PercentSliderRow("slider2val", "@tavLU.LowKey.slider3", 0, 100, 0, 0, 50) +
-                   PercentSliderRow("slider1val", "@tavLU.LowKey.slider1", 0, 100, 0, 0, 50) + SpacerRow() +
-                   ProtectionPanelXml(25, 25));
+      "Lowkey", RowXml(SliderXml(Find(kParams, "slider3val"))) + RowXml(SliderXml(Find(kParams, "slider2val"))) +
+                   RowXml(SliderXml(Find(kParams, "slider1val"))) + SpacerRow() +
+                   ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
   return xml;
-}
-
-// Reads a slider into field, kept in 0..100 (an Add Glow outside it would index the gamma curve
-// outside its table); a failed read leaves the field as it was.
-int ReadPercent(tavHostInterface& host, const char* name, int32_t& field) {
-  int v = field;
-  const int status = host.getIntParameter(name, &v);
-  if (status == 0) field = ClampTo(v, 0, 100);
-  return status;
 }
 
 }  // namespace
@@ -55,9 +54,7 @@ int Lowkey::GetUIDescriptionXML(const char** text) {
 }
 
 int Lowkey::GetDefaultParameters() {
-  int status = 0;
-  for (const IntParam& p : kDefaults) status = m_host.setIntParameter(p.name, p.def);
-  return status;
+  return tav::params::WriteDefaults(m_host, kParams);
 }
 
 int Lowkey::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) { return UpdateProtectedParameter(*this, call); }
@@ -66,12 +63,12 @@ void Lowkey::GetFilterMargin(int margin[2], double scale) { Margin(margin, kMarg
 
 int Lowkey::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  ReadPercent(m_host, "slider1val", strength);
-  ReadPercent(m_host, "slider2val", saturation);
-  ReadPercent(m_host, "slider3val", glow);
-  m_host.getIntParameter("popup", &method);
-  ReadPercent(m_host, kProtectShadows, protectShadows);
-  const int status = ReadPercent(m_host, kProtectHighlights, protectHighlights);
+  tav::params::Read(m_host, Find(kParams, "slider1val"), strength);
+  tav::params::Read(m_host, Find(kParams, "slider2val"), saturation);
+  tav::params::Read(m_host, Find(kParams, "slider3val"), glow);
+  tav::params::ReadAsIs(m_host, Find(kParams, "popup"), method);
+  tav::params::Read(m_host, kShadows, protectShadows);
+  const int status = tav::params::Read(m_host, kHighlights, protectHighlights);
   BuildKeyCurves(protectCurve, midtoneCurve, gammaCurve, glow, protectShadows, protectHighlights);
   return status;
 }

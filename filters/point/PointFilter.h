@@ -32,6 +32,23 @@ inline constexpr const char kProtectHighlights[] = "slider2adv";
 inline constexpr const char kProtectShadowsTwin[] = "slider1adv_2";
 inline constexpr const char kProtectHighlightsTwin[] = "slider2adv_2";
 
+// The protection sliders as table entries with the filter's defaults (0..100; ProtectionPanelXml
+// draws them, so no panel text). A twin is the same entry under the twin's name (params::Twin).
+constexpr tav::params::IntParam ProtectShadowsParam(int32_t def) { return {kProtectShadows, "", 0, 100, def}; }
+constexpr tav::params::IntParam ProtectHighlightsParam(int32_t def) { return {kProtectHighlights, "", 0, 100, def}; }
+// The four of them as a table of their own, in the order most filters write them (the sliders,
+// then their twins), for filters that write other values between their own and these.
+struct ProtectionParams {
+  tav::params::IntParam entries[4];
+  constexpr const tav::params::IntParam& Shadows() const { return entries[0]; }
+  constexpr const tav::params::IntParam& Highlights() const { return entries[1]; }
+};
+constexpr ProtectionParams ProtectionTable(int32_t shadowsDefault, int32_t highlightsDefault) {
+  return {{ProtectShadowsParam(shadowsDefault), ProtectHighlightsParam(highlightsDefault),
+           tav::params::Twin(ProtectShadowsParam(shadowsDefault), kProtectShadowsTwin),
+           tav::params::Twin(ProtectHighlightsParam(highlightsDefault), kProtectHighlightsTwin)}};
+}
+
 // A change of either name of a pair is written to the other; then the base's handling ("Reset").
 int UpdateProtectedParameter(ipmLUFilter& filter, IPM_CALL_UPDATEPARAMETER* call);
 
