@@ -17,26 +17,31 @@ namespace {
 
 constexpr tavColor kDefaultColour{0.8627450980392157, 0.5098039215686274, 0.19607843137254902};
 
+using tav::params::Find;
+using tav::params::IntParam;
+
+// Written after the colours.
+constexpr ProtectionParams kProtection = ProtectionTable(0, 0);
+constexpr const IntParam& kShadows = kProtection.Shadows();
+constexpr const IntParam& kHighlights = kProtection.Highlights();
+// In the order the defaults are written.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.GraduatedUserDefined.slider1", 0, 360, 180, "\u00b0", 100, 250},
+    {"slider2val", "@tavLU.GraduatedUserDefined.slider2", 0, 100, 40, "%", 20, 60},
+    {"slider3val", "@tavLU.GraduatedUserDefined.slider3", 0, 100, 33, "%", 5, 50},
+    {"slider4val", "@tavLU.GraduatedUserDefined.slider4", 0, 100, 75, "%"},
+};
+
 const std::string& Description() {
   static const std::string xml = DescriptionXml(
       "Graduated User Defined",
       "<row><col><control>" + LabelXml("Label", "@tavLU.GraduatedUserDefined.slider5") +
           "</control></col><col><control><colorpicker name=\"advancedColor1\" eyedropper=\"true\"/>"
           "</control></col></row>" +
-          RowXml(SliderXml({"slider4val", "@tavLU.GraduatedUserDefined.slider4", 0, 100, 75, "%"})) +
-          RowXml(SliderXml({"slider3val", "@tavLU.GraduatedUserDefined.slider3", 0, 100, 33, "%", 5, 50})) +
-          RowXml(SliderXml({"slider2val", "@tavLU.GraduatedUserDefined.slider2", 0, 100, 40, "%", 20, 60})) +
-          RowXml(SliderXml({"slider1val", "@tavLU.GraduatedUserDefined.slider1", 0, 360, 180, "\u00b0", 100, 250})) +
-          RowXml(LabelXml("leer", "")) + ProtectionPanelXml(0, 0));
+          RowXml(SliderXml(Find(kParams, "slider4val"))) + RowXml(SliderXml(Find(kParams, "slider3val"))) +
+          RowXml(SliderXml(Find(kParams, "slider2val"))) + RowXml(SliderXml(Find(kParams, "slider1val"))) +
+          RowXml(LabelXml("leer", "")) + ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
   return xml;
-}
-
-// Reads a slider kept in lo..hi; a failed read leaves the field as it was.
-int Read(tavHostInterface& host, const char* name, int32_t& field, int32_t lo, int32_t hi) {
-  int v = field;
-  const int status = host.getIntParameter(name, &v);
-  if (status == 0) field = std::clamp<int32_t>(v, lo, hi);
-  return status;
 }
 
 }  // namespace
@@ -57,16 +62,10 @@ int GraduatedUserDefined::GetUIDescriptionXML(const char** text) {
 // The twins are written too, so that a reset never leaves the large sliders showing values the
 // small ones no longer hold.
 int GraduatedUserDefined::GetDefaultParameters() {
-  m_host.setIntParameter("slider1val", 180);
-  m_host.setIntParameter("slider2val", 40);
-  m_host.setIntParameter("slider3val", 33);
-  m_host.setIntParameter("slider4val", 75);
+  tav::params::WriteDefaults(m_host, kParams);
   advancedColor1 = kDefaultColour;
   m_host.setColorParameter("advancedColor1", &advancedColor1);
-  m_host.setIntParameter(kProtectShadows, 0);
-  m_host.setIntParameter(kProtectHighlights, 0);
-  m_host.setIntParameter(kProtectShadowsTwin, 0);
-  return m_host.setIntParameter(kProtectHighlightsTwin, 0);
+  return tav::params::WriteDefaults(m_host, kProtection.entries);
 }
 
 int GraduatedUserDefined::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) {
@@ -75,14 +74,14 @@ int GraduatedUserDefined::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) {
 
 int GraduatedUserDefined::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  Read(m_host, "slider1val", slider1val, 0, 360);
-  Read(m_host, "slider2val", slider2val, 0, 100);
-  Read(m_host, "slider3val", slider3val, 0, 100);
-  Read(m_host, "slider4val", slider4val, 0, 100);
+  tav::params::Read(m_host, Find(kParams, "slider1val"), slider1val);
+  tav::params::Read(m_host, Find(kParams, "slider2val"), slider2val);
+  tav::params::Read(m_host, Find(kParams, "slider3val"), slider3val);
+  tav::params::Read(m_host, Find(kParams, "slider4val"), slider4val);
   tavColor colour = advancedColor1;
   if (m_host.getColorParameter("advancedColor1", &colour) == 0) advancedColor1 = colour;
-  Read(m_host, kProtectShadows, slider1adv, 0, 100);
-  const int status = Read(m_host, kProtectHighlights, slider2adv, 0, 100);
+  tav::params::Read(m_host, kShadows, slider1adv);
+  const int status = tav::params::Read(m_host, kHighlights, slider2adv);
   if (status != 0) return status;
   BuildCurves();
   return 0;
