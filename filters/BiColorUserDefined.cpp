@@ -21,17 +21,16 @@ constexpr tavColor kDefaultLower{0.5098039215686274, 0.3333333333333333, 0.03137
 using tav::params::Find;
 using tav::params::IntParam;
 
-// Written after the colours.
-constexpr ProtectionParams kProtection = ProtectionTable(0, 0);
-constexpr const IntParam& kShadows = kProtection.Shadows();
-constexpr const IntParam& kHighlights = kProtection.Highlights();
-// In the order the defaults are written.
+// The sliders, then the colours, then the protection sliders.
 constexpr IntParam kParams[] = {
     {"slider1val", "@tavLU.BiColorUserDefined.slider1", 0, 360, 180, "\u00b0", 80, 260},
     {"slider2val", "@tavLU.BiColorUserDefined.slider2", 0, 100, 45, "%", 10, 60},
     {"slider3val", "@tavLU.BiColorUserDefined.slider3", 0, 100, 50, "%", 30, 70},
     {"slider4val", "@tavLU.BiColorUserDefined.slider4", 0, 100, 50, "%"},
 };
+
+constexpr ProtectionParams kProtection = ProtectionTable(0, 0);
+const UserDefinedTint::Setup kSetup{kParams, 2, {kDefaultUpper, kDefaultLower}, kProtection};
 
 std::string ColourRowXml(const char* label, const char* key, const char* name) {
   return "<row><col><control>" + LabelXml(label, key) + "</control></col><col><control><colorpicker name=\"" + name +
@@ -45,19 +44,14 @@ const std::string& Description() {
           RowXml(SliderXml(Find(kParams, "slider2val"))) + RowXml(SliderXml(Find(kParams, "slider1val"))) +
           ColourRowXml("Obere Farbe", "@tavLU.BiColorUserDefined.slider6", "advancedColor1") +
           ColourRowXml("Untere Farbe", "@tavLU.BiColorUserDefined.slider5", "advancedColor2") +
-          RowXml(LabelXml("leer", "")) + ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue, false));
+          RowXml(LabelXml("leer", "")) +
+          ProtectionPanelXml(kProtection.Shadows().defaultValue, kProtection.Highlights().defaultValue, false));
   return xml;
-}
-
-void ReadColour(tavHostInterface& host, const char* name, tavColor& field) {
-  tavColor colour = field;
-  if (host.getColorParameter(name, &colour) == 0) field = colour;
 }
 
 }  // namespace
 
-BiColorUserDefined::BiColorUserDefined(_tavHost* host)
-    : ipmLUFilter(host, 1), advancedColor1(kDefaultUpper), advancedColor2(kDefaultLower) {
+BiColorUserDefined::BiColorUserDefined(_tavHost* host) : UserDefinedTint(host, kSetup) {
   BuildCurves();  // a Filter before any PreFilter renders the defaults
 }
 
@@ -67,36 +61,6 @@ ipmFilter* BiColorUserDefined::Create(_tavHost* host) { return new BiColorUserDe
 
 int BiColorUserDefined::GetUIDescriptionXML(const char** text) {
   *text = Description().c_str();
-  return 0;
-}
-
-// The twins are written too, so that a reset never leaves the large sliders showing values the
-// small ones no longer hold.
-int BiColorUserDefined::GetDefaultParameters() {
-  tav::params::WriteDefaults(m_host, kParams);
-  advancedColor1 = kDefaultUpper;
-  m_host.setColorParameter("advancedColor1", &advancedColor1);
-  advancedColor2 = kDefaultLower;
-  m_host.setColorParameter("advancedColor2", &advancedColor2);
-  return tav::params::WriteDefaults(m_host, kProtection.entries);
-}
-
-int BiColorUserDefined::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) {
-  return UpdateProtectedParameter(*this, call);
-}
-
-int BiColorUserDefined::PreFilter(IPM_CALL_PREFILTER* call) {
-  if (call->skip != 0) return 0;
-  tav::params::Read(m_host, Find(kParams, "slider1val"), slider1val);
-  tav::params::Read(m_host, Find(kParams, "slider2val"), slider2val);
-  tav::params::Read(m_host, Find(kParams, "slider3val"), slider3val);
-  tav::params::Read(m_host, Find(kParams, "slider4val"), slider4val);
-  ReadColour(m_host, "advancedColor1", advancedColor1);
-  ReadColour(m_host, "advancedColor2", advancedColor2);
-  tav::params::Read(m_host, kShadows, slider1adv);
-  const int status = tav::params::Read(m_host, kHighlights, slider2adv);
-  if (status != 0) return status;
-  BuildCurves();
   return 0;
 }
 

@@ -20,17 +20,16 @@ constexpr tavColor kDefaultColour{0.8627450980392157, 0.5098039215686274, 0.1960
 using tav::params::Find;
 using tav::params::IntParam;
 
-// Written after the colours.
-constexpr ProtectionParams kProtection = ProtectionTable(0, 0);
-constexpr const IntParam& kShadows = kProtection.Shadows();
-constexpr const IntParam& kHighlights = kProtection.Highlights();
-// In the order the defaults are written.
+// The sliders, then the colour, then the protection sliders.
 constexpr IntParam kParams[] = {
     {"slider1val", "@tavLU.GraduatedUserDefined.slider1", 0, 360, 180, "\u00b0", 100, 250},
     {"slider2val", "@tavLU.GraduatedUserDefined.slider2", 0, 100, 40, "%", 20, 60},
     {"slider3val", "@tavLU.GraduatedUserDefined.slider3", 0, 100, 33, "%", 5, 50},
     {"slider4val", "@tavLU.GraduatedUserDefined.slider4", 0, 100, 75, "%"},
 };
+
+constexpr ProtectionParams kProtection = ProtectionTable(0, 0);
+const UserDefinedTint::Setup kSetup{kParams, 1, {kDefaultColour, kDefaultColour}, kProtection};
 
 const std::string& Description() {
   static const std::string xml = DescriptionXml(
@@ -40,13 +39,14 @@ const std::string& Description() {
           "</control></col></row>" +
           RowXml(SliderXml(Find(kParams, "slider4val"))) + RowXml(SliderXml(Find(kParams, "slider3val"))) +
           RowXml(SliderXml(Find(kParams, "slider2val"))) + RowXml(SliderXml(Find(kParams, "slider1val"))) +
-          RowXml(LabelXml("leer", "")) + ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
+          RowXml(LabelXml("leer", "")) +
+          ProtectionPanelXml(kProtection.Shadows().defaultValue, kProtection.Highlights().defaultValue));
   return xml;
 }
 
 }  // namespace
 
-GraduatedUserDefined::GraduatedUserDefined(_tavHost* host) : ipmLUFilter(host, 1), advancedColor1(kDefaultColour) {
+GraduatedUserDefined::GraduatedUserDefined(_tavHost* host) : UserDefinedTint(host, kSetup) {
   BuildCurves();  // a Filter before any PreFilter renders the defaults
 }
 
@@ -56,34 +56,6 @@ ipmFilter* GraduatedUserDefined::Create(_tavHost* host) { return new GraduatedUs
 
 int GraduatedUserDefined::GetUIDescriptionXML(const char** text) {
   *text = Description().c_str();
-  return 0;
-}
-
-// The twins are written too, so that a reset never leaves the large sliders showing values the
-// small ones no longer hold.
-int GraduatedUserDefined::GetDefaultParameters() {
-  tav::params::WriteDefaults(m_host, kParams);
-  advancedColor1 = kDefaultColour;
-  m_host.setColorParameter("advancedColor1", &advancedColor1);
-  return tav::params::WriteDefaults(m_host, kProtection.entries);
-}
-
-int GraduatedUserDefined::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) {
-  return UpdateProtectedParameter(*this, call);
-}
-
-int GraduatedUserDefined::PreFilter(IPM_CALL_PREFILTER* call) {
-  if (call->skip != 0) return 0;
-  tav::params::Read(m_host, Find(kParams, "slider1val"), slider1val);
-  tav::params::Read(m_host, Find(kParams, "slider2val"), slider2val);
-  tav::params::Read(m_host, Find(kParams, "slider3val"), slider3val);
-  tav::params::Read(m_host, Find(kParams, "slider4val"), slider4val);
-  tavColor colour = advancedColor1;
-  if (m_host.getColorParameter("advancedColor1", &colour) == 0) advancedColor1 = colour;
-  tav::params::Read(m_host, kShadows, slider1adv);
-  const int status = tav::params::Read(m_host, kHighlights, slider2adv);
-  if (status != 0) return status;
-  BuildCurves();
   return 0;
 }
 
