@@ -66,7 +66,8 @@ const std::string& Description() {
 }  // namespace
 
 // Style 0 with any host: the built-in host's list counts a title row before it.
-ClassicalSoftFocus::ClassicalSoftFocus(_tavHost* host) : ipmLUFilter(host, 1), method(kMethod.defaultValue + (hostIsBuiltIn ? 1 : 0)) {
+ClassicalSoftFocus::ClassicalSoftFocus(_tavHost* host)
+    : ipmLUFilter(host, 1), method(kMethod.defaultValue + (hostIsBuiltIn ? 1 : 0)) {
   for (int i = 0; i < 3; ++i) thumbnails[i] = GetBitmapHandle(kThumbnailIds[i]);
 }
 

@@ -49,9 +49,15 @@ std::string HueRows(bool withDefaults, bool centredLabels) {
     return RowXml(centredLabels ? CentredLabel(name, key) : LabelXml(name, key));
   };
   std::string x = label("sensitivitylabel", "@tavLU.FilmSimulation.Section1.Label");
-  for (int i = 0; i < 6; ++i) x += withDefaults ? Slider(DesignerParam(hues[i][0])) : SliderNoDefault(DesignerParam(hues[i][0]));
+  for (int i = 0; i < 6; ++i) {
+    const IntParam& p = DesignerParam(hues[i][0]);
+    x += withDefaults ? Slider(p) : SliderNoDefault(p);
+  }
   x += label("saturationlabel", "@tavLU.FilmSimulation.Saturation.Label");
-  for (int i = 0; i < 6; ++i) x += withDefaults ? Slider(DesignerParam(hues[i][1])) : SliderNoDefault(DesignerParam(hues[i][1]));
+  for (int i = 0; i < 6; ++i) {
+    const IntParam& p = DesignerParam(hues[i][1]);
+    x += withDefaults ? Slider(p) : SliderNoDefault(p);
+  }
   return x;
 }
 
@@ -81,7 +87,8 @@ std::string GrainAmountRows(const char* saturationKey = nullptr) {
 }
 
 std::string Protection() {
-  return ProtectionPanelXml(DesignerParam(kProtectShadows).defaultValue, DesignerParam(kProtectHighlights).defaultValue);
+  return ProtectionPanelXml(DesignerParam(kProtectShadows).defaultValue,
+                            DesignerParam(kProtectHighlights).defaultValue);
 }
 
 }  // namespace

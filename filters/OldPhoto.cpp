@@ -48,7 +48,8 @@ const std::string& Description() {
                                "</control></col><col><control><combobox title=\"Select Value\">" + items +
                                "</combobox></control></col></row>";
     return DescriptionXml("Old Photo: Black and White",
-                          styles + RowXml(SliderXml(Find(kParams, "slider2val"))) + RowXml(SliderXml(Find(kParams, "slider1val"))) +
+                          styles + RowXml(SliderXml(Find(kParams, "slider2val"))) +
+                              RowXml(SliderXml(Find(kParams, "slider1val"))) +
                               SpacerRow() + ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
   }();
   return xml;
