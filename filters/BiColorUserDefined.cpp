@@ -8,6 +8,7 @@
 
 #include "GradientCurves.h"
 #include "GradientTint.h"
+#include "PanelRows.h"
 #include "PointFilter.h"
 
 using namespace tav::point;
@@ -40,8 +41,7 @@ std::string ColourRowXml(const char* label, const char* key, const char* name) {
 const std::string& Description() {
   static const std::string xml = DescriptionXml(
       "Bi-Color User Defined",
-      RowXml(SliderXml(Find(kParams, "slider4val"))) + RowXml(SliderXml(Find(kParams, "slider3val"))) +
-          RowXml(SliderXml(Find(kParams, "slider2val"))) + RowXml(SliderXml(Find(kParams, "slider1val"))) +
+      SliderRows(kParams, {"slider4val", "slider3val", "slider2val", "slider1val"}) +
           ColourRowXml("Obere Farbe", "@tavLU.BiColorUserDefined.slider6", "advancedColor1") +
           ColourRowXml("Untere Farbe", "@tavLU.BiColorUserDefined.slider5", "advancedColor2") +
           RowXml(LabelXml("leer", "")) +

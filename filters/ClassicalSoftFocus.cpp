@@ -56,8 +56,7 @@ const std::string& Description() {
                                "</combobox></control></col></row>";
     return DescriptionXml(
         "Classical Soft Focus",
-        styles + RowXml(SliderXml(Find(kParams, "slider2val"))) + RowXml(SliderXml(Find(kParams, "slider1val"))) +
-            RowXml(SliderXml(Find(kParams, "slider3val"))) + SpacerRow() +
+        styles + SliderRows(kParams, {"slider2val", "slider1val", "slider3val"}) + SpacerRow() +
             ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
   }();
   return xml;

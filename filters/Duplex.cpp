@@ -38,10 +38,7 @@ const std::string& Description() {
                                "</control></col><col><control><colorpicker name=\"advancedColor1\" "
                                "eyedropper=\"true\"/></control></col></row>";
     return DescriptionXml("Duplex: Color",
-                          colour + RowXml(SliderXml(Find(kParams, "slider4val"))) +
-                              RowXml(SliderXml(Find(kParams, "slider3val"))) +
-                              RowXml(SliderXml(Find(kParams, "slider2val"))) +
-                              RowXml(SliderXml(Find(kParams, "slider1val"))) +
+                          colour + SliderRows(kParams, {"slider4val", "slider3val", "slider2val", "slider1val"}) +
                               SpacerRow() + ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
   }();
   return xml;

@@ -38,8 +38,7 @@ const std::string& Description() {
                                "eyedropper=\"true\"/></control></col></row>";
     return DescriptionXml(
         "Dynamic Skin Softener",
-        colour + RowXml(SliderXml(Find(kParams, "slider1val"))) + RowXml(SliderXml(Find(kParams, "slider2val"))) +
-            RowXml(SliderXml(Find(kParams, "slider3val"))) + RowXml(SliderXml(Find(kParams, "slider4val"))) +
+        colour + SliderRows(kParams, {"slider1val", "slider2val", "slider3val", "slider4val"}) +
             SpacerRow());
   }();
   return xml;

@@ -19,16 +19,14 @@ constexpr int kThumbnailIds[4] = {3700, 3701, 3702, 3703};
 using tav::params::Find;
 using tav::params::IntParam;
 
-constexpr IntParam kShadows = ProtectShadowsParam(0);
-constexpr IntParam kHighlights = ProtectHighlightsParam(0);
+// Written after the table below.
+constexpr ProtectionParams kProtection = ProtectionTable(0, 0);
+constexpr const IntParam& kShadows = kProtection.Shadows();
+constexpr const IntParam& kHighlights = kProtection.Highlights();
 // In the order the defaults are written. The method is read as it is: every value has its method.
 constexpr IntParam kParams[] = {
     {"slider1val", "@tavLU.Fog.slider1", 0, 100, 50, "%", 30, 70},
     tav::params::Choice("popup", 4),
-    kShadows,
-    kHighlights,
-    tav::params::Twin(kShadows, kProtectShadowsTwin),
-    tav::params::Twin(kHighlights, kProtectHighlightsTwin),
 };
 
 const std::string& Description() {
@@ -58,7 +56,8 @@ int Fog::GetUIDescriptionXML(const char** text) {
 }
 
 int Fog::GetDefaultParameters() {
-  int status = tav::params::WriteDefaults(m_host, kParams);
+  tav::params::WriteDefaults(m_host, kParams);
+  int status = tav::params::WriteDefaults(m_host, kProtection.entries);
   for (int i = 0; i < 4; ++i)
     status = m_host.setBitmapHandleParameter(ThumbnailParameterName(i + 1, 4).c_str(), thumbnails[i]);
   return status;

@@ -44,9 +44,7 @@ std::string ProtectionPanel() {
 
 const std::string& Description() {
   static const std::string xml = [] {
-    return DescriptionXml("Glamour", RowXml(SliderXml(Find(kParams, "slider1val"))) +
-                                         RowXml(SliderXml(Find(kParams, "slider2val"))) +
-                                         RowXml(SliderXml(Find(kParams, "slider3val"))) + SpacerRow() +
+    return DescriptionXml("Glamour", SliderRows(kParams, {"slider1val", "slider2val", "slider3val"}) + SpacerRow() +
                                          ProtectionPanel());
   }();
   return xml;

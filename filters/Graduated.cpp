@@ -8,6 +8,7 @@
 
 #include "GradientCurves.h"
 #include "GradientTint.h"
+#include "PanelRows.h"
 #include "PointFilter.h"
 #include "PositionalPanel.h"
 
@@ -19,8 +20,10 @@ namespace {
 using tav::params::Find;
 using tav::params::IntParam;
 
-constexpr IntParam kShadows = ProtectShadowsParam(0);
-constexpr IntParam kHighlights = ProtectHighlightsParam(0);
+// Written after the table below.
+constexpr ProtectionParams kProtection = ProtectionTable(0, 0);
+constexpr const IntParam& kShadows = kProtection.Shadows();
+constexpr const IntParam& kHighlights = kProtection.Highlights();
 // In the order the defaults are written. The preset number is read as it is: every value has
 // its meaning.
 constexpr IntParam kParams[] = {
@@ -29,10 +32,6 @@ constexpr IntParam kParams[] = {
     {"slider3val", "@tavLU.GraduatedBlue.slider3", 0, 100, 33, "%", 5, 50},
     {"slider4val", "@tavLU.GraduatedBlue.slider4", 0, 100, 75, "%"},
     tav::params::Choice("popup", kGraduatedPresets, 1),
-    kShadows,
-    kHighlights,
-    tav::params::Twin(kShadows, kProtectShadowsTwin),
-    tav::params::Twin(kHighlights, kProtectHighlightsTwin),
 };
 constexpr tavColor kDefaultColour{0.8627450980392157, 0.5098039215686274, 0.19607843137254902};
 constexpr int kFirstThumbnail = 2010;
@@ -51,7 +50,7 @@ const std::string& Description() {
         "Graduated Blue",
         ImageComboRowXml("popupLabel", "@tavLU.GraduatedBlue.slider5", "popup", images, texts, groups) +
             RowXml(SliderXml(Find(kParams, "slider4val"))) + RowXml(DisabledSliderXml(Find(kParams, "slider3val"))) +
-            RowXml(SliderXml(Find(kParams, "slider2val"))) + RowXml(SliderXml(Find(kParams, "slider1val"))) +
+            SliderRows(kParams, {"slider2val", "slider1val"}) +
             RowXml(LabelXml("leer", "")) + ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
   }();
   return xml;
@@ -99,6 +98,7 @@ int Graduated::GetUIDescriptionXML(const char** text) {
 
 int Graduated::GetDefaultParameters() {
   tav::params::WriteDefaults(m_host, kParams);
+  tav::params::WriteDefaults(m_host, kProtection.entries);
   for (int i = 0; i < kGraduatedPresets; ++i)
     m_host.setBitmapHandleParameter(ThumbnailParameterName(i + 1, kGraduatedPresets).c_str(), presetThumbnails[i]);
   advancedColor1 = kDefaultColour;

@@ -8,6 +8,7 @@
 
 #include "GradientCurves.h"
 #include "GradientTint.h"
+#include "PanelRows.h"
 #include "PointFilter.h"
 #include "PositionalPanel.h"
 
@@ -19,8 +20,10 @@ namespace {
 using tav::params::Find;
 using tav::params::IntParam;
 
-constexpr IntParam kShadows = ProtectShadowsParam(0);
-constexpr IntParam kHighlights = ProtectHighlightsParam(0);
+// Written after the table below.
+constexpr ProtectionParams kProtection = ProtectionTable(0, 0);
+constexpr const IntParam& kShadows = kProtection.Shadows();
+constexpr const IntParam& kHighlights = kProtection.Highlights();
 // In the order the defaults are written. The method is read as it is: every value has its method.
 constexpr IntParam kParams[] = {
     {"slider1val", "@tavLU.GraduatedFog.slider1", 0, 360, 180, "\u00b0", 90, 260},
@@ -28,10 +31,6 @@ constexpr IntParam kParams[] = {
     {"slider3val", "@tavLU.GraduatedFog.slider3", 0, 100, 25, "%", 5, 50},
     {"slider4val", "@tavLU.GraduatedFog.slider4", 0, 100, 80, "%"},
     tav::params::Choice("popup", 4),
-    kShadows,
-    kHighlights,
-    tav::params::Twin(kShadows, kProtectShadowsTwin),
-    tav::params::Twin(kHighlights, kProtectHighlightsTwin),
 };
 constexpr int kThumbnailIds[4] = {1800, 1801, 1802, 1803};
 const char* const kThumbnailNames[4] = {"popupa1", "popupa2", "popupa3", "popupa4"};
@@ -42,8 +41,7 @@ const std::string& Description() {
       "Graduated Fog",
       ImageComboRowXml("popupLabel", "@tavLU.GraduatedFog.slider5", "popup", {"popupa1", "popupa2", "popupa3", "popupa4"},
                        {"1", "2", "3", "4"}) +
-          RowXml(SliderXml(Find(kParams, "slider4val"))) + RowXml(SliderXml(Find(kParams, "slider3val"))) +
-          RowXml(SliderXml(Find(kParams, "slider2val"))) + RowXml(SliderXml(Find(kParams, "slider1val"))) +
+          SliderRows(kParams, {"slider4val", "slider3val", "slider2val", "slider1val"}) +
           RowXml(LabelXml("leer", "")) + ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
   return xml;
 }
@@ -104,7 +102,8 @@ int GraduatedFog::GetUIDescriptionXML(const char** text) {
 }
 
 int GraduatedFog::GetDefaultParameters() {
-  int status = tav::params::WriteDefaults(m_host, kParams);
+  tav::params::WriteDefaults(m_host, kParams);
+  int status = tav::params::WriteDefaults(m_host, kProtection.entries);
   for (int i = 0; i < 4; ++i) status = m_host.setBitmapHandleParameter(kThumbnailNames[i], methodThumbnails[i]);
   return status;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "PanelRows.h"
 #include "PointFilter.h"
 
 using namespace tav::point;
@@ -16,8 +17,10 @@ namespace {
 using tav::params::Find;
 using tav::params::IntParam;
 
-constexpr IntParam kShadows = ProtectShadowsParam(0);
-constexpr IntParam kHighlights = ProtectHighlightsParam(0);
+// Written after the table below.
+constexpr ProtectionParams kProtection = ProtectionTable(0, 0);
+constexpr const IntParam& kShadows = kProtection.Shadows();
+constexpr const IntParam& kHighlights = kProtection.Highlights();
 // In the order the defaults are written.
 constexpr IntParam kParams[] = {
     {"slider1val", "@tavLU.GraduatedNeutralDensity.slider1", 0, 360, 180, "\u00b0", 100, 250},
@@ -25,19 +28,13 @@ constexpr IntParam kParams[] = {
     {"slider3val", "@tavLU.GraduatedNeutralDensity.slider3", -100, 100, 0, "%"},
     {"slider4val", "@tavLU.GraduatedNeutralDensity.slider4", -100, 100, -25, "%"},
     {"slider5val", "@tavLU.GraduatedNeutralDensity.slider5", 0, 100, 25, "%"},
-    kShadows,
-    kHighlights,
-    tav::params::Twin(kShadows, kProtectShadowsTwin),
-    tav::params::Twin(kHighlights, kProtectHighlightsTwin),
 };
 
 const std::string& Description() {
   static const std::string xml = DescriptionXml(
       "Graduated Neutral Density",
-      RowXml(SliderXml(Find(kParams, "slider4val"))) + RowXml(SliderXml(Find(kParams, "slider3val"))) +
-          RowXml(SliderXml(Find(kParams, "slider2val"))) + RowXml(SliderXml(Find(kParams, "slider1val"))) +
-          RowXml(SliderXml(Find(kParams, "slider5val"))) + RowXml(LabelXml("leer", "")) +
-          ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
+      SliderRows(kParams, {"slider4val", "slider3val", "slider2val", "slider1val", "slider5val"}) +
+          RowXml(LabelXml("leer", "")) + ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
   return xml;
 }
 
@@ -76,7 +73,8 @@ int GraduatedNeutralDensity::GetUIDescriptionXML(const char** text) {
 }
 
 int GraduatedNeutralDensity::GetDefaultParameters() {
-  return tav::params::WriteDefaults(m_host, kParams);
+  tav::params::WriteDefaults(m_host, kParams);
+  return tav::params::WriteDefaults(m_host, kProtection.entries);
 }
 
 int GraduatedNeutralDensity::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) {

@@ -8,6 +8,7 @@
 
 #include "GradientCurves.h"
 #include "GradientTint.h"
+#include "PanelRows.h"
 #include "PointFilter.h"
 
 using namespace tav::point;
@@ -37,8 +38,7 @@ const std::string& Description() {
       "<row><col><control>" + LabelXml("Label", "@tavLU.GraduatedUserDefined.slider5") +
           "</control></col><col><control><colorpicker name=\"advancedColor1\" eyedropper=\"true\"/>"
           "</control></col></row>" +
-          RowXml(SliderXml(Find(kParams, "slider4val"))) + RowXml(SliderXml(Find(kParams, "slider3val"))) +
-          RowXml(SliderXml(Find(kParams, "slider2val"))) + RowXml(SliderXml(Find(kParams, "slider1val"))) +
+          SliderRows(kParams, {"slider4val", "slider3val", "slider2val", "slider1val"}) +
           RowXml(LabelXml("leer", "")) +
           ProtectionPanelXml(kProtection.Shadows().defaultValue, kProtection.Highlights().defaultValue));
   return xml;

@@ -20,18 +20,16 @@ constexpr int32_t kGlowMethod = 2;
 using tav::params::Find;
 using tav::params::IntParam;
 
-constexpr IntParam kShadows = ProtectShadowsParam(0);
-constexpr IntParam kHighlights = ProtectHighlightsParam(0);
+// Written after the table below.
+constexpr ProtectionParams kProtection = ProtectionTable(0, 0);
+constexpr const IntParam& kShadows = kProtection.Shadows();
+constexpr const IntParam& kHighlights = kProtection.Highlights();
 // In the order the defaults are written. The method is read as it is: every value has its branch.
 constexpr IntParam kParams[] = {
     {"slider1val", "@tavLU.InfraredBlackandWhite.slider1", 0, 100, 50, "%", 20, 80},
     {"slider2val", "@tavLU.InfraredBlackandWhite.slider2", 0, 100, 40, "%", 5, 55},
     {"slider3val", "@tavLU.InfraredBlackandWhite.slider3", 0, 100, 33, "%"},
     tav::params::Choice("popup", 11, 1),  // the stored index counts the two group titles, 0 and 5
-    kShadows,
-    kHighlights,
-    tav::params::Twin(kShadows, kProtectShadowsTwin),
-    tav::params::Twin(kHighlights, kProtectHighlightsTwin),
 };
 
 // Thumbnails: four black-and-white methods, then five colour methods.
@@ -56,8 +54,7 @@ const std::string& Description() {
                                 "</combobox></control></col></row>";
     return DescriptionXml(
         "Infrared: Black and White",
-        methods + RowXml(SliderXml(Find(kParams, "slider3val"))) + RowXml(SliderXml(Find(kParams, "slider2val"))) +
-            RowXml(SliderXml(Find(kParams, "slider1val"))) + SpacerRow() +
+        methods + SliderRows(kParams, {"slider3val", "slider2val", "slider1val"}) + SpacerRow() +
             ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
   }();
   return xml;
@@ -81,7 +78,8 @@ int InfraredFilm::GetUIDescriptionXML(const char** text) {
 }
 
 int InfraredFilm::GetDefaultParameters() {
-  int status = tav::params::WriteDefaults(m_host, kParams);
+  tav::params::WriteDefaults(m_host, kParams);
+  int status = tav::params::WriteDefaults(m_host, kProtection.entries);
   for (int i = 0; i < 9; ++i) status = m_host.setBitmapHandleParameter(ThumbnailName(i).c_str(), thumbnails[i]);
   return status;
 }

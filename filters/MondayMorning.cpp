@@ -41,10 +41,7 @@ const std::string& Description() {
       sets += "<textitem name=\"popup\" text=\"@tavLU.MondayMorning.Option" + std::to_string(i) + "\"/>";
     sets += "</combobox></control></row>";
     return DescriptionXml("Monday Morning",
-                          sets + RowXml(SliderXml(Find(kParams, "slider4val"))) +
-                              RowXml(SliderXml(Find(kParams, "slider3val"))) +
-                              RowXml(SliderXml(Find(kParams, "slider2val"))) +
-                              RowXml(SliderXml(Find(kParams, "slider1val"))) +
+                          sets + SliderRows(kParams, {"slider4val", "slider3val", "slider2val", "slider1val"}) +
                               SpacerRow() + ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
   }();
   return xml;

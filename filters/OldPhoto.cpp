@@ -19,17 +19,15 @@ constexpr int32_t kStyleMost = 10000;  // every stored value beyond this behaves
 using tav::params::Find;
 using tav::params::IntParam;
 
-constexpr IntParam kShadows = ProtectShadowsParam(20);
-constexpr IntParam kHighlights = ProtectHighlightsParam(20);
+// Written after the table below.
+constexpr ProtectionParams kProtection = ProtectionTable(20, 20);
+constexpr const IntParam& kShadows = kProtection.Shadows();
+constexpr const IntParam& kHighlights = kProtection.Highlights();
 // In the order the defaults are written.
 constexpr IntParam kParams[] = {
     {"slider1val", "@tavLU.OldPhotoBlackandWhite.slider1", 0, 100, 40, "%", 15, 80},
     {"slider2val", "@tavLU.OldPhotoBlackandWhite.slider2", 0, 100, 50, "%"},
     tav::params::Choice("popup", 14, 1),  // the stored index counts the two group titles, 0 and 7
-    kShadows,
-    kHighlights,
-    tav::params::Twin(kShadows, kProtectShadowsTwin),
-    tav::params::Twin(kHighlights, kProtectHighlightsTwin),
 };
 
 std::string ThumbnailName(int i) {
@@ -48,8 +46,7 @@ const std::string& Description() {
                                "</control></col><col><control><combobox title=\"Select Value\">" + items +
                                "</combobox></control></col></row>";
     return DescriptionXml("Old Photo: Black and White",
-                          styles + RowXml(SliderXml(Find(kParams, "slider2val"))) +
-                              RowXml(SliderXml(Find(kParams, "slider1val"))) +
+                          styles + SliderRows(kParams, {"slider2val", "slider1val"}) +
                               SpacerRow() + ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
   }();
   return xml;
@@ -73,7 +70,8 @@ int OldPhoto::GetUIDescriptionXML(const char** text) {
 }
 
 int OldPhoto::GetDefaultParameters() {
-  int status = tav::params::WriteDefaults(m_host, kParams);
+  tav::params::WriteDefaults(m_host, kParams);
+  int status = tav::params::WriteDefaults(m_host, kProtection.entries);
   for (int i = 0; i < 12; ++i) status = m_host.setBitmapHandleParameter(ThumbnailName(i).c_str(), thumbnails[i]);
   return status;
 }

@@ -19,26 +19,22 @@ constexpr int kThumbnailIds[3] = {4300, 4301, 4302};
 using tav::params::Find;
 using tav::params::IntParam;
 
-constexpr IntParam kShadows = ProtectShadowsParam(25);
-constexpr IntParam kHighlights = ProtectHighlightsParam(25);
+// Written after the table below.
+constexpr ProtectionParams kProtection = ProtectionTable(25, 25);
+constexpr const IntParam& kShadows = kProtection.Shadows();
+constexpr const IntParam& kHighlights = kProtection.Highlights();
 // In the order the defaults are written. The method is read as it is: every value has its factors.
 constexpr IntParam kParams[] = {
     {"slider1val", "@tavLU.Pastel.slider1", 0, 100, 70, "%"},
     {"slider2val", "@tavLU.Pastel.slider2", 0, 100, 80, "%"},
     {"slider3val", "@tavLU.Pastel.slider3", 0, 100, 50, "%", 20, 80},
     tav::params::Choice("popup", 3),
-    kShadows,
-    kHighlights,
-    tav::params::Twin(kShadows, kProtectShadowsTwin),
-    tav::params::Twin(kHighlights, kProtectHighlightsTwin),
 };
 
 const std::string& Description() {
   static const std::string xml = [] {
     return DescriptionXml("Pastel", ThumbnailListRow("@tavLU.Pastel.slider4", "popup", "popupa", 3) +
-                                        RowXml(SliderXml(Find(kParams, "slider3val"))) +
-                                        RowXml(SliderXml(Find(kParams, "slider2val"))) +
-                                        RowXml(SliderXml(Find(kParams, "slider1val"))) + SpacerRow() +
+                                        SliderRows(kParams, {"slider3val", "slider2val", "slider1val"}) + SpacerRow() +
                                         ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
   }();
   return xml;
@@ -62,7 +58,8 @@ int Pastel::GetUIDescriptionXML(const char** text) {
 }
 
 int Pastel::GetDefaultParameters() {
-  int status = tav::params::WriteDefaults(m_host, kParams);
+  tav::params::WriteDefaults(m_host, kParams);
+  int status = tav::params::WriteDefaults(m_host, kProtection.entries);
   for (int i = 0; i < 3; ++i)
     status = m_host.setBitmapHandleParameter(ThumbnailParameterName(i + 1, 3).c_str(), thumbnails[i]);
   return status;

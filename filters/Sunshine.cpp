@@ -18,8 +18,10 @@ namespace {
 using tav::params::Find;
 using tav::params::IntParam;
 
-constexpr IntParam kShadows = ProtectShadowsParam(0);
-constexpr IntParam kHighlights = ProtectHighlightsParam(20);
+// Written after the table below.
+constexpr ProtectionParams kProtection = ProtectionTable(0, 20);
+constexpr const IntParam& kShadows = kProtection.Shadows();
+constexpr const IntParam& kHighlights = kProtection.Highlights();
 // In the order of reading and of writing the defaults. The styles are taken as they are: an
 // unknown light style leaves the base unchanged, an unknown prefilter style has the targets 0.
 constexpr IntParam kParams[] = {
@@ -30,10 +32,6 @@ constexpr IntParam kParams[] = {
     {"slider7val", "@tavLU.Sunshine.slider7", 0, 100, 40, "%", 20, 110},  // saturation correction
     tav::params::Choice("popupA", 4),                                     // light style
     tav::params::Choice("popupB", 8, 6),                                  // prefilter style
-    kShadows,
-    kHighlights,
-    tav::params::Twin(kShadows, kProtectShadowsTwin),
-    tav::params::Twin(kHighlights, kProtectHighlightsTwin),
 };
 const IntParam& kLightStyle = Find(kParams, "popupA");
 const IntParam& kPrefilterStyle = Find(kParams, "popupB");
@@ -55,9 +53,9 @@ std::string ListRow(const char* labelName, const char* label, const char* name, 
 const std::string& Description() {
   static const std::string xml = DescriptionXml(
       "Sunshine",
-      RowXml(SliderXml(Find(kParams, "slider7val"))) + RowXml(SliderXml(Find(kParams, "slider6val"))) +
+      SliderRows(kParams, {"slider7val", "slider6val"}) +
           ListRow("popupLabelA", "@tavLU.Sunshine.slider5", kLightStyle.name, "popupa", kLightStyle.maxValue + 1) +
-          RowXml(SliderXml(Find(kParams, "slider4val"))) + RowXml(SliderXml(Find(kParams, "slider3val"))) +
+          SliderRows(kParams, {"slider4val", "slider3val"}) +
           ListRow("popupLabelB", "@tavLU.Sunshine.slider2", kPrefilterStyle.name, "popupb",
                   kPrefilterStyle.maxValue + 1) +
           RowXml(SliderXml(Find(kParams, "slider1val"))) + SpacerRow() +
@@ -109,6 +107,7 @@ int Sunshine::GetUIDescriptionXML(const char** text) {
 
 int Sunshine::GetDefaultParameters() {
   tav::params::WriteDefaults(m_host, kParams);
+  tav::params::WriteDefaults(m_host, kProtection.entries);
   int status = 0;
   for (int i = 0; i < 4; ++i)
     status = m_host.setBitmapHandleParameter(("popupa" + std::to_string(i + 1)).c_str(), lightThumbnails[i]);
