@@ -29,8 +29,6 @@ using tav::params::IntParam;
 
 // Written after the colours.
 constexpr ProtectionParams kProtection = ProtectionTable(0, 0);
-constexpr const IntParam& kShadows = kProtection.Shadows();
-constexpr const IntParam& kHighlights = kProtection.Highlights();
 // In the order the defaults are written. A preset number that selects no preset writes the
 // image through, so it is read as it is.
 constexpr IntParam kParams[] = {
@@ -54,7 +52,7 @@ const std::string& Description() {
         ImageComboRowXml("popupLabel", "@tavLU.BiColorBrown.slider5", "popup", images, texts, groups) +
             RowXml(SliderXml(Find(kParams, "slider4val"))) + RowXml(SliderXml(Find(kParams, "slider3val"))) +
             RowXml(SliderXml(Find(kParams, "slider2val"))) + RowXml(DisabledSliderXml(Find(kParams, "slider1val"))) +
-            RowXml(LabelXml("leer", "")) + ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
+            RowXml(LabelXml("leer", "")) + ProtectionPanelXml(kProtection));
   }();
   return xml;
 }
@@ -109,8 +107,8 @@ int BiColorFilter::PreFilter(IPM_CALL_PREFILTER* call) {
   tav::params::Read(m_host, Find(kParams, "slider3val"), slider3val);
   tav::params::Read(m_host, Find(kParams, "slider4val"), slider4val);
   tav::params::ReadAsIs(m_host, Find(kParams, "popup"), popup);
-  tav::params::Read(m_host, kShadows, slider1adv);
-  tav::params::Read(m_host, kHighlights, slider2adv);
+  tav::params::Read(m_host, kProtection.Shadows(), slider1adv);
+  tav::params::Read(m_host, kProtection.Highlights(), slider2adv);
   ReadColour(m_host, "advancedColor1", advancedColor1);
   const int status = ReadColour(m_host, "advancedColor2", advancedColor2);
   if (status != 0) return status;

@@ -45,7 +45,7 @@ const std::string& Description() {
           ColourRowXml("Obere Farbe", "@tavLU.BiColorUserDefined.slider6", "advancedColor1") +
           ColourRowXml("Untere Farbe", "@tavLU.BiColorUserDefined.slider5", "advancedColor2") +
           RowXml(LabelXml("leer", "")) +
-          ProtectionPanelXml(kProtection.Shadows().defaultValue, kProtection.Highlights().defaultValue, false));
+          ProtectionPanelXml(kProtection, false));
   return xml;
 }
 

@@ -22,8 +22,6 @@ using tav::params::IntParam;
 
 // Written after the colours.
 constexpr ProtectionParams kProtection = ProtectionTable(0, 0);
-constexpr const IntParam& kShadows = kProtection.Shadows();
-constexpr const IntParam& kHighlights = kProtection.Highlights();
 // In the order the defaults are written.
 constexpr IntParam kParams[] = {
     {"slider4val", "@tavLU.DuplexColor.strengthslider", 0, 100, 50, "%", 25, 75},
@@ -39,7 +37,7 @@ const std::string& Description() {
                                "eyedropper=\"true\"/></control></col></row>";
     return DescriptionXml("Duplex: Color",
                           colour + SliderRows(kParams, {"slider4val", "slider3val", "slider2val", "slider1val"}) +
-                              SpacerRow() + ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
+                              SpacerRow() + ProtectionPanelXml(kProtection));
   }();
   return xml;
 }
@@ -76,8 +74,8 @@ int Duplex::PreFilter(IPM_CALL_PREFILTER* call) {
   tav::params::Read(m_host, Find(kParams, "slider4val"), strength);
   tavColor colour = tintColor;
   if (m_host.getColorParameter("advancedColor1", &colour) == 0) tintColor = colour;
-  tav::params::Read(m_host, kShadows, protectShadows);
-  const int status = tav::params::Read(m_host, kHighlights, protectHighlights);
+  tav::params::Read(m_host, kProtection.Shadows(), protectShadows);
+  const int status = tav::params::Read(m_host, kProtection.Highlights(), protectHighlights);
   if (status != 0) return status;
   BuildDuplexCurves(protectCurve, contrastCurve, diffusionCurve, contrast, diffusion, protectShadows,
                     protectHighlights);

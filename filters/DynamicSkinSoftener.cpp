@@ -21,8 +21,6 @@ using tav::params::IntParam;
 
 // Written after the colours.
 constexpr ProtectionParams kProtection = ProtectionTable(0, 0);
-constexpr const IntParam& kShadows = kProtection.Shadows();
-constexpr const IntParam& kHighlights = kProtection.Highlights();
 // In the order the defaults are written.
 constexpr IntParam kParams[] = {
     {"slider1val", "@tavLU.DynamicSkinSoftener.slider2", 0, 100, 25, "%", 5, 55},
@@ -77,8 +75,8 @@ int DynamicSkinSoftener::PreFilter(IPM_CALL_PREFILTER* call) {
   tav::params::Read(m_host, Find(kParams, "slider4val"), slider4val);
   tavColor colour = advancedColor1;
   if (m_host.getColorParameter("advancedColor1", &colour) == 0) advancedColor1 = colour;
-  tav::params::Read(m_host, kShadows, slider1adv);
-  return tav::params::Read(m_host, kHighlights, slider2adv);
+  tav::params::Read(m_host, kProtection.Shadows(), slider1adv);
+  return tav::params::Read(m_host, kProtection.Highlights(), slider2adv);
 }
 
 template <int32_t Level, typename Sample>

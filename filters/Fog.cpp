@@ -21,8 +21,6 @@ using tav::params::IntParam;
 
 // Written after the table below.
 constexpr ProtectionParams kProtection = ProtectionTable(0, 0);
-constexpr const IntParam& kShadows = kProtection.Shadows();
-constexpr const IntParam& kHighlights = kProtection.Highlights();
 // In the order the defaults are written. The method is read as it is: every value has its method.
 constexpr IntParam kParams[] = {
     {"slider1val", "@tavLU.Fog.slider1", 0, 100, 50, "%", 30, 70},
@@ -33,7 +31,7 @@ const std::string& Description() {
   static const std::string xml = [] {
     return DescriptionXml("Fog", ThumbnailListRow("@tavLU.Fog.slider2", "popup", "popupa", 4) +
                                      RowXml(SliderXml(Find(kParams, "slider1val"))) + SpacerRow() +
-                                     ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
+                                     ProtectionPanelXml(kProtection));
   }();
   return xml;
 }
@@ -72,8 +70,8 @@ int Fog::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
   tav::params::Read(m_host, Find(kParams, "slider1val"), intensity);
   tav::params::ReadAsIs(m_host, Find(kParams, "popup"), method);
-  tav::params::Read(m_host, kShadows, protectShadows);
-  const int status = tav::params::Read(m_host, kHighlights, protectHighlights);
+  tav::params::Read(m_host, kProtection.Shadows(), protectShadows);
+  const int status = tav::params::Read(m_host, kProtection.Highlights(), protectHighlights);
   if (status != 0) return status;
   BuildProtectionCurve(protectCurve, protectShadows, protectHighlights, 4, 2, 5, 2);
   return 0;

@@ -22,8 +22,6 @@ using tav::params::IntParam;
 
 // Written after the table below.
 constexpr ProtectionParams kProtection = ProtectionTable(0, 0);
-constexpr const IntParam& kShadows = kProtection.Shadows();
-constexpr const IntParam& kHighlights = kProtection.Highlights();
 // In the order the defaults are written. The preset number is read as it is: every value has
 // its meaning.
 constexpr IntParam kParams[] = {
@@ -51,7 +49,7 @@ const std::string& Description() {
         ImageComboRowXml("popupLabel", "@tavLU.GraduatedBlue.slider5", "popup", images, texts, groups) +
             RowXml(SliderXml(Find(kParams, "slider4val"))) + RowXml(DisabledSliderXml(Find(kParams, "slider3val"))) +
             SliderRows(kParams, {"slider2val", "slider1val"}) +
-            RowXml(LabelXml("leer", "")) + ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
+            RowXml(LabelXml("leer", "")) + ProtectionPanelXml(kProtection));
   }();
   return xml;
 }
@@ -122,8 +120,8 @@ int Graduated::PreFilter(IPM_CALL_PREFILTER* call) {
   tav::params::Read(m_host, Find(kParams, "slider3val"), slider3val);
   tav::params::Read(m_host, Find(kParams, "slider4val"), slider4val);
   tav::params::ReadAsIs(m_host, Find(kParams, "popup"), popup);
-  tav::params::Read(m_host, kShadows, slider1adv);
-  tav::params::Read(m_host, kHighlights, slider2adv);
+  tav::params::Read(m_host, kProtection.Shadows(), slider1adv);
+  tav::params::Read(m_host, kProtection.Highlights(), slider2adv);
   tavColor colour = advancedColor1;
   if (m_host.getColorParameter("advancedColor1", &colour) == 0) advancedColor1 = colour;
   BuildCurves();

@@ -22,8 +22,6 @@ using tav::params::IntParam;
 
 // Written after the table below.
 constexpr ProtectionParams kProtection = ProtectionTable(0, 0);
-constexpr const IntParam& kShadows = kProtection.Shadows();
-constexpr const IntParam& kHighlights = kProtection.Highlights();
 // In the order the defaults are written. The method is read as it is: every value has its method.
 constexpr IntParam kParams[] = {
     {"slider1val", "@tavLU.GraduatedFog.slider1", 0, 360, 180, "\u00b0", 90, 260},
@@ -42,7 +40,7 @@ const std::string& Description() {
       ImageComboRowXml("popupLabel", "@tavLU.GraduatedFog.slider5", "popup", {"popupa1", "popupa2", "popupa3", "popupa4"},
                        {"1", "2", "3", "4"}) +
           SliderRows(kParams, {"slider4val", "slider3val", "slider2val", "slider1val"}) +
-          RowXml(LabelXml("leer", "")) + ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
+          RowXml(LabelXml("leer", "")) + ProtectionPanelXml(kProtection));
   return xml;
 }
 
@@ -121,8 +119,8 @@ int GraduatedFog::PreFilter(IPM_CALL_PREFILTER* call) {
   tav::params::Read(m_host, Find(kParams, "slider3val"), slider3val);
   tav::params::Read(m_host, Find(kParams, "slider4val"), slider4val);
   tav::params::ReadAsIs(m_host, Find(kParams, "popup"), popup);
-  tav::params::Read(m_host, kShadows, slider1adv);
-  const int status = tav::params::Read(m_host, kHighlights, slider2adv);
+  tav::params::Read(m_host, kProtection.Shadows(), slider1adv);
+  const int status = tav::params::Read(m_host, kProtection.Highlights(), slider2adv);
   if (status != 0) return status;
   BuildCurves();
   return 0;

@@ -19,8 +19,6 @@ using tav::params::IntParam;
 
 // Written after the table below.
 constexpr ProtectionParams kProtection = ProtectionTable(0, 0);
-constexpr const IntParam& kShadows = kProtection.Shadows();
-constexpr const IntParam& kHighlights = kProtection.Highlights();
 // In the order the defaults are written.
 constexpr IntParam kParams[] = {
     {"slider1val", "@tavLU.GraduatedNeutralDensity.slider1", 0, 360, 180, "\u00b0", 100, 250},
@@ -34,7 +32,7 @@ const std::string& Description() {
   static const std::string xml = DescriptionXml(
       "Graduated Neutral Density",
       SliderRows(kParams, {"slider4val", "slider3val", "slider2val", "slider1val", "slider5val"}) +
-          RowXml(LabelXml("leer", "")) + ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
+          RowXml(LabelXml("leer", "")) + ProtectionPanelXml(kProtection));
   return xml;
 }
 
@@ -88,8 +86,8 @@ int GraduatedNeutralDensity::PreFilter(IPM_CALL_PREFILTER* call) {
   tav::params::Read(m_host, Find(kParams, "slider3val"), slider3val);
   tav::params::Read(m_host, Find(kParams, "slider4val"), slider4val);
   tav::params::Read(m_host, Find(kParams, "slider5val"), slider5val);
-  tav::params::Read(m_host, kShadows, slider1adv);
-  const int status = tav::params::Read(m_host, kHighlights, slider2adv);
+  tav::params::Read(m_host, kProtection.Shadows(), slider1adv);
+  const int status = tav::params::Read(m_host, kProtection.Highlights(), slider2adv);
   if (status != 0) return status;
   BuildProtectionCurve(protectCurve, slider1adv, slider2adv, 6, 6, 4);
   densityCurve.Reset();

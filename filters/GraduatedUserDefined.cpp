@@ -40,7 +40,7 @@ const std::string& Description() {
           "</control></col></row>" +
           SliderRows(kParams, {"slider4val", "slider3val", "slider2val", "slider1val"}) +
           RowXml(LabelXml("leer", "")) +
-          ProtectionPanelXml(kProtection.Shadows().defaultValue, kProtection.Highlights().defaultValue));
+          ProtectionPanelXml(kProtection));
   return xml;
 }
 

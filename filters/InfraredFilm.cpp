@@ -22,8 +22,6 @@ using tav::params::IntParam;
 
 // Written after the table below.
 constexpr ProtectionParams kProtection = ProtectionTable(0, 0);
-constexpr const IntParam& kShadows = kProtection.Shadows();
-constexpr const IntParam& kHighlights = kProtection.Highlights();
 // In the order the defaults are written. The method is read as it is: every value has its branch.
 constexpr IntParam kParams[] = {
     {"slider1val", "@tavLU.InfraredBlackandWhite.slider1", 0, 100, 50, "%", 20, 80},
@@ -55,7 +53,7 @@ const std::string& Description() {
     return DescriptionXml(
         "Infrared: Black and White",
         methods + SliderRows(kParams, {"slider3val", "slider2val", "slider1val"}) + SpacerRow() +
-            ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
+            ProtectionPanelXml(kProtection));
   }();
   return xml;
 }
@@ -96,8 +94,8 @@ int InfraredFilm::PreFilter(IPM_CALL_PREFILTER* call) {
   tav::params::Read(m_host, Find(kParams, "slider2val"), brightness);
   tav::params::Read(m_host, Find(kParams, "slider3val"), lightenHighlights);
   tav::params::ReadAsIs(m_host, Find(kParams, "popup"), method);
-  tav::params::Read(m_host, kShadows, protectShadows);
-  const int status = tav::params::Read(m_host, kHighlights, protectHighlights);
+  tav::params::Read(m_host, kProtection.Shadows(), protectShadows);
+  const int status = tav::params::Read(m_host, kProtection.Highlights(), protectHighlights);
   if (status != 0) return status;
   BuildInfraredCurves(protectCurve, contrastCurve, method, protectShadows, protectHighlights);
   return 0;

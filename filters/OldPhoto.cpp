@@ -21,8 +21,6 @@ using tav::params::IntParam;
 
 // Written after the table below.
 constexpr ProtectionParams kProtection = ProtectionTable(20, 20);
-constexpr const IntParam& kShadows = kProtection.Shadows();
-constexpr const IntParam& kHighlights = kProtection.Highlights();
 // In the order the defaults are written.
 constexpr IntParam kParams[] = {
     {"slider1val", "@tavLU.OldPhotoBlackandWhite.slider1", 0, 100, 40, "%", 15, 80},
@@ -47,7 +45,7 @@ const std::string& Description() {
                                "</combobox></control></col></row>";
     return DescriptionXml("Old Photo: Black and White",
                           styles + SliderRows(kParams, {"slider2val", "slider1val"}) +
-                              SpacerRow() + ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
+                              SpacerRow() + ProtectionPanelXml(kProtection));
   }();
   return xml;
 }
@@ -88,8 +86,8 @@ int OldPhoto::PreFilter(IPM_CALL_PREFILTER* call) {
   // overflows.
   if (tav::params::ReadAsIs(m_host, Find(kParams, "popup"), style) == 0)
     style = ClampTo(style, -kStyleMost, kStyleMost);
-  tav::params::Read(m_host, kShadows, protectShadows);
-  const int status = tav::params::Read(m_host, kHighlights, protectHighlights);
+  tav::params::Read(m_host, kProtection.Shadows(), protectShadows);
+  const int status = tav::params::Read(m_host, kProtection.Highlights(), protectHighlights);
   if (status != 0) return status;
 
   ToneCurve* channels[3] = {&redCurve, &greenCurve, &blueCurve};

@@ -21,8 +21,6 @@ using tav::params::IntParam;
 
 // Written after the table below.
 constexpr ProtectionParams kProtection = ProtectionTable(25, 25);
-constexpr const IntParam& kShadows = kProtection.Shadows();
-constexpr const IntParam& kHighlights = kProtection.Highlights();
 // In the order the defaults are written. The method is read as it is: every value has its factors.
 constexpr IntParam kParams[] = {
     {"slider1val", "@tavLU.Pastel.slider1", 0, 100, 70, "%"},
@@ -35,7 +33,7 @@ const std::string& Description() {
   static const std::string xml = [] {
     return DescriptionXml("Pastel", ThumbnailListRow("@tavLU.Pastel.slider4", "popup", "popupa", 3) +
                                         SliderRows(kParams, {"slider3val", "slider2val", "slider1val"}) + SpacerRow() +
-                                        ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
+                                        ProtectionPanelXml(kProtection));
   }();
   return xml;
 }
@@ -75,8 +73,8 @@ int Pastel::PreFilter(IPM_CALL_PREFILTER* call) {
   tav::params::Read(m_host, Find(kParams, "slider2val"), saturation);
   tav::params::Read(m_host, Find(kParams, "slider3val"), diffusion);
   tav::params::ReadAsIs(m_host, Find(kParams, "popup"), method);
-  tav::params::Read(m_host, kShadows, protectShadows);
-  const int status = tav::params::Read(m_host, kHighlights, protectHighlights);
+  tav::params::Read(m_host, kProtection.Shadows(), protectShadows);
+  const int status = tav::params::Read(m_host, kProtection.Highlights(), protectHighlights);
 
   BuildPastelCurves(protectCurve, contrastCurve, diffusionCurve, contrast, diffusion, protectShadows,
                     protectHighlights);

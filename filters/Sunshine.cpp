@@ -20,8 +20,6 @@ using tav::params::IntParam;
 
 // Written after the table below.
 constexpr ProtectionParams kProtection = ProtectionTable(0, 20);
-constexpr const IntParam& kShadows = kProtection.Shadows();
-constexpr const IntParam& kHighlights = kProtection.Highlights();
 // In the order of reading and of writing the defaults. The styles are taken as they are: an
 // unknown light style leaves the base unchanged, an unknown prefilter style has the targets 0.
 constexpr IntParam kParams[] = {
@@ -59,7 +57,7 @@ const std::string& Description() {
           ListRow("popupLabelB", "@tavLU.Sunshine.slider2", kPrefilterStyle.name, "popupb",
                   kPrefilterStyle.maxValue + 1) +
           RowXml(SliderXml(Find(kParams, "slider1val"))) + SpacerRow() +
-          ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
+          ProtectionPanelXml(kProtection));
   return xml;
 }
 
@@ -133,8 +131,8 @@ int Sunshine::PreFilter(IPM_CALL_PREFILTER* call) {
   tav::params::Read(m_host, Find(kParams, "slider7val"), saturationCorrection);
   tav::params::ReadAsIs(m_host, kLightStyle, lightStyle);
   tav::params::ReadAsIs(m_host, kPrefilterStyle, prefilterStyle);
-  tav::params::Read(m_host, kShadows, protectShadows);
-  const int status = tav::params::Read(m_host, kHighlights, protectHighlights);
+  tav::params::Read(m_host, kProtection.Shadows(), protectShadows);
+  const int status = tav::params::Read(m_host, kProtection.Highlights(), protectHighlights);
   if (status != 0) return status;
   BuildProtectionCurve(protectCurve, protectShadows, protectHighlights, 4, 3, 3, 2, -150);
   return 0;

@@ -70,6 +70,10 @@ inline void BuildProtectionCurve(ToneCurve& curve, int shadows, int highlights, 
 // page; the defaults are the class's (twins alike). Without twinImages the large sliders carry no
 // icon.
 std::string ProtectionPanelXml(int shadowsDefault, int highlightsDefault, bool twinImages = true);
+// The same with the defaults of a protection table.
+inline std::string ProtectionPanelXml(const ProtectionParams& p, bool twinImages = true) {
+  return ProtectionPanelXml(p.Shadows().defaultValue, p.Highlights().defaultValue, twinImages);
+}
 
 // ---- panel pieces --------------------------------------------------------------------------------
 
