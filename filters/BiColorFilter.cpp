@@ -28,7 +28,7 @@ using tav::params::Find;
 using tav::params::IntParam;
 
 // Written after the colours.
-constexpr ProtectionParams kProtection = ProtectionTable(0, 0);
+constexpr ProtectionTable kProtection(0, 0);
 // In the order the defaults are written. A preset number that selects no preset writes the
 // image through, so it is read as it is.
 constexpr IntParam kParams[] = {

@@ -30,7 +30,7 @@ constexpr IntParam kParams[] = {
     {"slider4val", "@tavLU.BiColorUserDefined.slider4", 0, 100, 50, "%"},
 };
 
-constexpr ProtectionParams kProtection = ProtectionTable(0, 0);
+constexpr ProtectionTable kProtection(0, 0);
 const UserDefinedTint::Setup kSetup{kParams, 2, {kDefaultUpper, kDefaultLower}, kProtection};
 
 std::string ColourRowXml(const char* label, const char* key, const char* name) {

@@ -21,7 +21,7 @@ using tav::params::Find;
 using tav::params::IntParam;
 
 // Written after the colours.
-constexpr ProtectionParams kProtection = ProtectionTable(0, 0);
+constexpr ProtectionTable kProtection(0, 0);
 // In the order the defaults are written.
 constexpr IntParam kParams[] = {
     {"slider4val", "@tavLU.DuplexColor.strengthslider", 0, 100, 50, "%", 25, 75},

@@ -20,7 +20,7 @@ using tav::params::Find;
 using tav::params::IntParam;
 
 // Written after the colours.
-constexpr ProtectionParams kProtection = ProtectionTable(0, 0);
+constexpr ProtectionTable kProtection(0, 0);
 // In the order the defaults are written.
 constexpr IntParam kParams[] = {
     {"slider1val", "@tavLU.DynamicSkinSoftener.slider2", 0, 100, 25, "%", 5, 55},

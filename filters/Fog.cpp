@@ -20,7 +20,7 @@ using tav::params::Find;
 using tav::params::IntParam;
 
 // Written after the table below.
-constexpr ProtectionParams kProtection = ProtectionTable(0, 0);
+constexpr ProtectionTable kProtection(0, 0);
 // In the order the defaults are written. The method is read as it is: every value has its method.
 constexpr IntParam kParams[] = {
     {"slider1val", "@tavLU.Fog.slider1", 0, 100, 50, "%", 30, 70},

@@ -18,7 +18,7 @@ using tav::params::Find;
 using tav::params::IntParam;
 
 // Written after the table below.
-constexpr ProtectionParams kProtection = ProtectionTable(0, 0);
+constexpr ProtectionTable kProtection(0, 0);
 // In the order the defaults are written.
 constexpr IntParam kParams[] = {
     {"slider1val", "@tavLU.GraduatedNeutralDensity.slider1", 0, 360, 180, "\u00b0", 100, 250},

@@ -29,7 +29,7 @@ constexpr IntParam kParams[] = {
     {"slider4val", "@tavLU.GraduatedUserDefined.slider4", 0, 100, 75, "%"},
 };
 
-constexpr ProtectionParams kProtection = ProtectionTable(0, 0);
+constexpr ProtectionTable kProtection(0, 0);
 const UserDefinedTint::Setup kSetup{kParams, 1, {kDefaultColour, kDefaultColour}, kProtection};
 
 const std::string& Description() {

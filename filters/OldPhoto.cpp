@@ -20,7 +20,7 @@ using tav::params::Find;
 using tav::params::IntParam;
 
 // Written after the table below.
-constexpr ProtectionParams kProtection = ProtectionTable(20, 20);
+constexpr ProtectionTable kProtection(20, 20);
 // In the order the defaults are written.
 constexpr IntParam kParams[] = {
     {"slider1val", "@tavLU.OldPhotoBlackandWhite.slider1", 0, 100, 40, "%", 15, 80},

@@ -20,7 +20,7 @@ using tav::params::Find;
 using tav::params::IntParam;
 
 // Written after the table below.
-constexpr ProtectionParams kProtection = ProtectionTable(25, 25);
+constexpr ProtectionTable kProtection(25, 25);
 // In the order the defaults are written. The method is read as it is: every value has its factors.
 constexpr IntParam kParams[] = {
     {"slider1val", "@tavLU.Pastel.slider1", 0, 100, 70, "%"},

@@ -19,7 +19,7 @@ using tav::params::Find;
 using tav::params::IntParam;
 
 // Written after the table below.
-constexpr ProtectionParams kProtection = ProtectionTable(0, 20);
+constexpr ProtectionTable kProtection(0, 20);
 // In the order of reading and of writing the defaults. The styles are taken as they are: an
 // unknown light style leaves the base unchanged, an unknown prefilter style has the targets 0.
 constexpr IntParam kParams[] = {

@@ -20,7 +20,7 @@ class UserDefinedTint : public ipmLUFilter {
     const tav::params::IntParam (&sliders)[4];
     int colours;  // 1 or 2
     tavColor defaults[2];
-    tav::point::ProtectionParams protection;
+    tav::point::ProtectionTable protection;
   };
 
   int GetDefaultParameters() override;

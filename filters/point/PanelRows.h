@@ -4,7 +4,6 @@
 #define TAV_POINT_PANEL_ROWS_H
 
 #include <cstddef>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -16,14 +15,6 @@ namespace tav::point {
 inline std::string PercentSliderRow(const char* name, const char* text, int minValue, int maxValue, int minProposed,
                                     int maxProposed, int defaultValue) {
   return RowXml(SliderXml({name, text, minValue, maxValue, defaultValue, "%", minProposed, maxProposed}));
-}
-
-// One slider row for each named entry of a parameter table, in the order named.
-template <size_t N>
-std::string SliderRows(const tav::params::IntParam (&table)[N], std::initializer_list<const char*> names) {
-  std::string rows;
-  for (const char* name : names) rows += RowXml(SliderXml(tav::params::Find(table, name)));
-  return rows;
 }
 
 // A slider row whose shaft is a colour gradient from start to end (RRGGBB).
@@ -60,6 +51,14 @@ inline std::string StyleTabRow(const std::vector<std::string>& labels, const std
 
 // The empty label row under a panel's controls.
 inline std::string SpacerRow() { return RowXml(LabelXml("leer", "")); }
+
+// One slider row for each named entry of a parameter table, in the order named.
+template <size_t N>
+std::string SliderRows(const tav::params::IntParam (&table)[N], std::initializer_list<const char*> names) {
+  std::string rows;
+  for (const char* name : names) rows += RowXml(SliderXml(tav::params::Find(table, name)));
+  return rows;
+}
 
 }  // namespace tav::point
 

@@ -32,21 +32,19 @@ inline constexpr const char kProtectHighlights[] = "slider2adv";
 inline constexpr const char kProtectShadowsTwin[] = "slider1adv_2";
 inline constexpr const char kProtectHighlightsTwin[] = "slider2adv_2";
 
-// The protection sliders as table entries with the filter's defaults (0..100; ProtectionPanelXml
-// draws them, so no panel text). A twin is the same entry under the twin's name (params::Twin).
+// The protection sliders as parameter-table entries, 0..100 %, with the class's default; the
+// twins are tav::params::Twin of these under the twin names.
 constexpr tav::params::IntParam ProtectShadowsParam(int32_t def) { return {kProtectShadows, "", 0, 100, def}; }
 constexpr tav::params::IntParam ProtectHighlightsParam(int32_t def) { return {kProtectHighlights, "", 0, 100, def}; }
-// The four of them as a table of their own, in the order most filters write them (the sliders,
-// then their twins), for filters that write other values between their own and these.
+
+// The four protection entries of a table with the class's defaults: the sliders, then their twins.
 struct ProtectionParams {
-  tav::params::IntParam entries[4];
-  constexpr const tav::params::IntParam& Shadows() const { return entries[0]; }
-  constexpr const tav::params::IntParam& Highlights() const { return entries[1]; }
+  tav::params::IntParam shadows, highlights, shadowsTwin, highlightsTwin;
 };
-constexpr ProtectionParams ProtectionTable(int32_t shadowsDefault, int32_t highlightsDefault) {
-  return {{ProtectShadowsParam(shadowsDefault), ProtectHighlightsParam(highlightsDefault),
-           tav::params::Twin(ProtectShadowsParam(shadowsDefault), kProtectShadowsTwin),
-           tav::params::Twin(ProtectHighlightsParam(highlightsDefault), kProtectHighlightsTwin)}};
+constexpr ProtectionParams ProtectionParamsOf(int32_t shadowsDefault, int32_t highlightsDefault) {
+  return {ProtectShadowsParam(shadowsDefault), ProtectHighlightsParam(highlightsDefault),
+          tav::params::Twin(ProtectShadowsParam(shadowsDefault), kProtectShadowsTwin),
+          tav::params::Twin(ProtectHighlightsParam(highlightsDefault), kProtectHighlightsTwin)};
 }
 
 // A change of either name of a pair is written to the other; then the base's handling ("Reset").
@@ -70,9 +68,8 @@ inline void BuildProtectionCurve(ToneCurve& curve, int shadows, int highlights, 
 // page; the defaults are the class's (twins alike). Without twinImages the large sliders carry no
 // icon.
 std::string ProtectionPanelXml(int shadowsDefault, int highlightsDefault, bool twinImages = true);
-// The same with the defaults of a protection table.
 inline std::string ProtectionPanelXml(const ProtectionParams& p, bool twinImages = true) {
-  return ProtectionPanelXml(p.Shadows().defaultValue, p.Highlights().defaultValue, twinImages);
+  return ProtectionPanelXml(p.shadows.defaultValue, p.highlights.defaultValue, twinImages);
 }
 
 // ---- panel pieces --------------------------------------------------------------------------------
@@ -83,6 +80,21 @@ using SliderItem = tav::params::IntParam;
 std::string SliderXml(const SliderItem& item);
 // A row holding one control element.
 std::string RowXml(const std::string& control);
+
+// The four protection entries as a table of their own, in the order most filters write them (the
+// sliders, then their twins), for filters that write other values between their own and these.
+struct ProtectionTable {
+  tav::params::IntParam entries[4];
+  constexpr ProtectionTable(int32_t shadowsDefault, int32_t highlightsDefault)
+      : entries{ProtectShadowsParam(shadowsDefault), ProtectHighlightsParam(highlightsDefault),
+                tav::params::Twin(ProtectShadowsParam(shadowsDefault), kProtectShadowsTwin),
+                tav::params::Twin(ProtectHighlightsParam(highlightsDefault), kProtectHighlightsTwin)} {}
+  constexpr const tav::params::IntParam& Shadows() const { return entries[0]; }
+  constexpr const tav::params::IntParam& Highlights() const { return entries[1]; }
+};
+inline std::string ProtectionPanelXml(const ProtectionTable& t, bool twinImages = true) {
+  return ProtectionPanelXml(t.Shadows().defaultValue, t.Highlights().defaultValue, twinImages);
+}
 // A label element; the spacing row of the panels is LabelXml("leer", "").
 std::string LabelXml(const char* name, const char* text);
 // The document around a panel's rows: root "ipm", one "uidescription" with name and help page.
