@@ -24,6 +24,21 @@ constexpr int kCoolWarm = 1;  // the set whose protection scales its levels
 const char* const kSets[5] = {"@tavLU.bicolor.setbrown", "@tavLU.bicolor.setcoolwarm", "@tavLU.bicolor.setgreenbrown",
                               "@tavLU.bicolor.setmoss", "@tavLU.bicolor.setvioletpink"};
 
+using tav::params::Find;
+using tav::params::IntParam;
+
+// Written after the colours.
+constexpr ProtectionTable kProtection(0, 0);
+// In the order the defaults are written. A preset number that selects no preset writes the
+// image through, so it is read as it is.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.BiColorBrown.slider1", 0, 360, 180, "\u00b0", 80, 260},
+    {"slider2val", "@tavLU.BiColorBrown.slider2", 0, 100, 45, "%", 10, 60},
+    {"slider3val", "@tavLU.BiColorBrown.slider3", 0, 100, 50, "%", 30, 70},
+    {"slider4val", "@tavLU.BiColorBrown.slider4", 0, 100, 50, "%"},
+    tav::params::Choice("popup", kBiColorPresets, 1),
+};
+
 const std::string& Description() {
   static const std::string xml = [] {
     std::vector<std::string> images, texts, groups;
@@ -35,19 +50,11 @@ const std::string& Description() {
     return DescriptionXml(
         "Bi-Color Brown",
         ImageComboRowXml("popupLabel", "@tavLU.BiColorBrown.slider5", "popup", images, texts, groups) +
-            RowXml(SliderXml({"slider4val", "@tavLU.BiColorBrown.slider4", 0, 100, 50, "%"})) +
-            RowXml(SliderXml({"slider3val", "@tavLU.BiColorBrown.slider3", 0, 100, 50, "%", 30, 70})) +
-            RowXml(SliderXml({"slider2val", "@tavLU.BiColorBrown.slider2", 0, 100, 45, "%", 10, 60})) +
-            RowXml(DisabledSliderXml({"slider1val", "@tavLU.BiColorBrown.slider1", 0, 360, 180, "\u00b0", 80, 260})) +
-            RowXml(LabelXml("leer", "")) + ProtectionPanelXml(0, 0));
+            RowXml(SliderXml(Find(kParams, "slider4val"))) + RowXml(SliderXml(Find(kParams, "slider3val"))) +
+            RowXml(SliderXml(Find(kParams, "slider2val"))) + RowXml(DisabledSliderXml(Find(kParams, "slider1val"))) +
+            RowXml(LabelXml("leer", "")) + ProtectionPanelXml(kProtection));
   }();
   return xml;
-}
-
-// Reads a slider kept in lo..hi; a failed read leaves the field as it was.
-void Read(tavHostInterface& host, const char* name, int32_t& field, int32_t lo, int32_t hi) {
-  int v = field;
-  if (host.getIntParameter(name, &v) == 0) field = std::clamp<int32_t>(v, lo, hi);
 }
 
 int ReadColour(tavHostInterface& host, const char* name, tavColor& field) {
@@ -79,19 +86,12 @@ int BiColorFilter::GetUIDescriptionXML(const char** text) {
 }
 
 int BiColorFilter::GetDefaultParameters() {
-  m_host.setIntParameter("slider1val", 180);
-  m_host.setIntParameter("slider2val", 45);
-  m_host.setIntParameter("slider3val", 50);
-  m_host.setIntParameter("slider4val", 50);
-  m_host.setIntParameter("popup", 1);
+  tav::params::WriteDefaults(m_host, kParams);
   advancedColor1 = kDefaultColour1;
   m_host.setColorParameter("advancedColor1", &advancedColor1);
   advancedColor2 = kDefaultColour2;
   m_host.setColorParameter("advancedColor2", &advancedColor2);
-  m_host.setIntParameter(kProtectShadows, 0);
-  m_host.setIntParameter(kProtectHighlights, 0);
-  m_host.setIntParameter(kProtectShadowsTwin, 0);
-  int status = m_host.setIntParameter(kProtectHighlightsTwin, 0);
+  int status = tav::params::WriteDefaults(m_host, kProtection.entries);
   for (int i = 0; i < kBiColorPresets; ++i)
     status = m_host.setBitmapHandleParameter(ThumbnailParameterName(i + 1, kBiColorPresets).c_str(),
                                              presetThumbnails[i]);
@@ -102,13 +102,13 @@ int BiColorFilter::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) { return Upda
 
 int BiColorFilter::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  Read(m_host, "slider1val", slider1val, 0, 360);
-  Read(m_host, "slider2val", slider2val, 0, 100);
-  Read(m_host, "slider3val", slider3val, 0, 100);
-  Read(m_host, "slider4val", slider4val, 0, 100);
-  m_host.getIntParameter("popup", &popup);  // a value that selects no preset writes the image through
-  Read(m_host, kProtectShadows, slider1adv, 0, 100);
-  Read(m_host, kProtectHighlights, slider2adv, 0, 100);
+  tav::params::Read(m_host, Find(kParams, "slider1val"), slider1val);
+  tav::params::Read(m_host, Find(kParams, "slider2val"), slider2val);
+  tav::params::Read(m_host, Find(kParams, "slider3val"), slider3val);
+  tav::params::Read(m_host, Find(kParams, "slider4val"), slider4val);
+  tav::params::ReadAsIs(m_host, Find(kParams, "popup"), popup);
+  tav::params::Read(m_host, kProtection.Shadows(), slider1adv);
+  tav::params::Read(m_host, kProtection.Highlights(), slider2adv);
   ReadColour(m_host, "advancedColor1", advancedColor1);
   const int status = ReadColour(m_host, "advancedColor2", advancedColor2);
   if (status != 0) return status;

@@ -8,6 +8,7 @@
 
 #include "GradientCurves.h"
 #include "GradientTint.h"
+#include "PanelRows.h"
 #include "PointFilter.h"
 
 using namespace tav::point;
@@ -18,6 +19,20 @@ namespace {
 constexpr tavColor kDefaultUpper{0.10588235294117647, 0.06666666666666667, 0.45098039215686275};
 constexpr tavColor kDefaultLower{0.5098039215686274, 0.3333333333333333, 0.03137254901960784};
 
+using tav::params::Find;
+using tav::params::IntParam;
+
+// The sliders, then the colours, then the protection sliders.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.BiColorUserDefined.slider1", 0, 360, 180, "\u00b0", 80, 260},
+    {"slider2val", "@tavLU.BiColorUserDefined.slider2", 0, 100, 45, "%", 10, 60},
+    {"slider3val", "@tavLU.BiColorUserDefined.slider3", 0, 100, 50, "%", 30, 70},
+    {"slider4val", "@tavLU.BiColorUserDefined.slider4", 0, 100, 50, "%"},
+};
+
+constexpr ProtectionTable kProtection(0, 0);
+const UserDefinedTint::Setup kSetup{kParams, 2, {kDefaultUpper, kDefaultLower}, kProtection};
+
 std::string ColourRowXml(const char* label, const char* key, const char* name) {
   return "<row><col><control>" + LabelXml(label, key) + "</control></col><col><control><colorpicker name=\"" + name +
          "\" eyedropper=\"true\"/></control></col></row>";
@@ -26,33 +41,17 @@ std::string ColourRowXml(const char* label, const char* key, const char* name) {
 const std::string& Description() {
   static const std::string xml = DescriptionXml(
       "Bi-Color User Defined",
-      RowXml(SliderXml({"slider4val", "@tavLU.BiColorUserDefined.slider4", 0, 100, 50, "%"})) +
-          RowXml(SliderXml({"slider3val", "@tavLU.BiColorUserDefined.slider3", 0, 100, 50, "%", 30, 70})) +
-          RowXml(SliderXml({"slider2val", "@tavLU.BiColorUserDefined.slider2", 0, 100, 45, "%", 10, 60})) +
-          RowXml(SliderXml({"slider1val", "@tavLU.BiColorUserDefined.slider1", 0, 360, 180, "\u00b0", 80, 260})) +
+      SliderRows(kParams, {"slider4val", "slider3val", "slider2val", "slider1val"}) +
           ColourRowXml("Obere Farbe", "@tavLU.BiColorUserDefined.slider6", "advancedColor1") +
           ColourRowXml("Untere Farbe", "@tavLU.BiColorUserDefined.slider5", "advancedColor2") +
-          RowXml(LabelXml("leer", "")) + ProtectionPanelXml(0, 0, false));
+          RowXml(LabelXml("leer", "")) +
+          ProtectionPanelXml(kProtection, false));
   return xml;
-}
-
-// Reads a slider kept in lo..hi; a failed read leaves the field as it was.
-int Read(tavHostInterface& host, const char* name, int32_t& field, int32_t lo, int32_t hi) {
-  int v = field;
-  const int status = host.getIntParameter(name, &v);
-  if (status == 0) field = std::clamp<int32_t>(v, lo, hi);
-  return status;
-}
-
-void ReadColour(tavHostInterface& host, const char* name, tavColor& field) {
-  tavColor colour = field;
-  if (host.getColorParameter(name, &colour) == 0) field = colour;
 }
 
 }  // namespace
 
-BiColorUserDefined::BiColorUserDefined(_tavHost* host)
-    : ipmLUFilter(host, 1), advancedColor1(kDefaultUpper), advancedColor2(kDefaultLower) {
+BiColorUserDefined::BiColorUserDefined(_tavHost* host) : UserDefinedTint(host, kSetup) {
   BuildCurves();  // a Filter before any PreFilter renders the defaults
 }
 
@@ -62,42 +61,6 @@ ipmFilter* BiColorUserDefined::Create(_tavHost* host) { return new BiColorUserDe
 
 int BiColorUserDefined::GetUIDescriptionXML(const char** text) {
   *text = Description().c_str();
-  return 0;
-}
-
-// The twins are written too, so that a reset never leaves the large sliders showing values the
-// small ones no longer hold.
-int BiColorUserDefined::GetDefaultParameters() {
-  m_host.setIntParameter("slider1val", 180);
-  m_host.setIntParameter("slider2val", 45);
-  m_host.setIntParameter("slider3val", 50);
-  m_host.setIntParameter("slider4val", 50);
-  advancedColor1 = kDefaultUpper;
-  m_host.setColorParameter("advancedColor1", &advancedColor1);
-  advancedColor2 = kDefaultLower;
-  m_host.setColorParameter("advancedColor2", &advancedColor2);
-  m_host.setIntParameter(kProtectShadows, 0);
-  m_host.setIntParameter(kProtectHighlights, 0);
-  m_host.setIntParameter(kProtectShadowsTwin, 0);
-  return m_host.setIntParameter(kProtectHighlightsTwin, 0);
-}
-
-int BiColorUserDefined::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) {
-  return UpdateProtectedParameter(*this, call);
-}
-
-int BiColorUserDefined::PreFilter(IPM_CALL_PREFILTER* call) {
-  if (call->skip != 0) return 0;
-  Read(m_host, "slider1val", slider1val, 0, 360);
-  Read(m_host, "slider2val", slider2val, 0, 100);
-  Read(m_host, "slider3val", slider3val, 0, 100);
-  Read(m_host, "slider4val", slider4val, 0, 100);
-  ReadColour(m_host, "advancedColor1", advancedColor1);
-  ReadColour(m_host, "advancedColor2", advancedColor2);
-  Read(m_host, kProtectShadows, slider1adv, 0, 100);
-  const int status = Read(m_host, kProtectHighlights, slider2adv, 0, 100);
-  if (status != 0) return status;
-  BuildCurves();
   return 0;
 }
 

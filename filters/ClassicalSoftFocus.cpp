@@ -20,6 +20,29 @@ constexpr int kThumbnailIds[3] = {3500, 3501, 3502};
 // arithmetic on it overflows.
 constexpr int32_t kStoredRange = 10000;
 
+using tav::params::Find;
+using tav::params::IntParam;
+
+constexpr IntParam kShadows = ProtectShadowsParam(0);
+constexpr IntParam kHighlights = ProtectHighlightsParam(0);
+// The method list's stored value, held to the stored range. The built-in host counts the group
+// title at 0, so there the first method is 1 (see SoftFocusStyleOf).
+constexpr IntParam kMethod{"popup", "", -kStoredRange, kStoredRange, 0, "", 0, 0, false,
+                           tav::params::ParamKind::Choice};
+// In the order the defaults are written. "popup2" has no control: 0 blurs at radius 30, any other
+// value at 15.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.ClassicalSoftFocus.slider1", 0, 100, 50, "%", 25, 75},
+    {"slider2val", "@tavLU.ClassicalSoftFocus.slider2", 0, 100, 50, "%"},
+    {"slider3val", "@tavLU.ClassicalSoftFocus.brightnessslider", -100, 100, 0, "%", 25, 75},
+    kMethod,
+    kShadows,
+    kHighlights,
+    tav::params::Twin(kShadows, kProtectShadowsTwin),
+    tav::params::Twin(kHighlights, kProtectHighlightsTwin),
+    tav::params::Value("popup2", INT32_MIN, INT32_MAX, 0),
+};
+
 const std::string& Description() {
   static const std::string xml = [] {
     std::string items;
@@ -33,10 +56,8 @@ const std::string& Description() {
                                "</combobox></control></col></row>";
     return DescriptionXml(
         "Classical Soft Focus",
-        styles + PercentSliderRow("slider2val", "@tavLU.ClassicalSoftFocus.slider2", 0, 100, 0, 0, 50) +
-            PercentSliderRow("slider1val", "@tavLU.ClassicalSoftFocus.slider1", 0, 100, 25, 75, 50) +
-            PercentSliderRow("slider3val", "@tavLU.ClassicalSoftFocus.brightnessslider", -100, 100, 25, 75, 0) +
-            SpacerRow() + ProtectionPanelXml(0, 0));
+        styles + SliderRows(kParams, {"slider2val", "slider1val", "slider3val"}) + SpacerRow() +
+            ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
   }();
   return xml;
 }
@@ -44,7 +65,8 @@ const std::string& Description() {
 }  // namespace
 
 // Style 0 with any host: the built-in host's list counts a title row before it.
-ClassicalSoftFocus::ClassicalSoftFocus(_tavHost* host) : ipmLUFilter(host, 1), method(hostIsBuiltIn ? 1 : 0) {
+ClassicalSoftFocus::ClassicalSoftFocus(_tavHost* host)
+    : ipmLUFilter(host, 1), method(kMethod.defaultValue + (hostIsBuiltIn ? 1 : 0)) {
   for (int i = 0; i < 3; ++i) thumbnails[i] = GetBitmapHandle(kThumbnailIds[i]);
 }
 
@@ -60,13 +82,8 @@ int ClassicalSoftFocus::GetUIDescriptionXML(const char** text) {
 }
 
 int ClassicalSoftFocus::GetDefaultParameters() {
-  m_host.setIntParameter("slider1val", 50);
-  m_host.setIntParameter("slider2val", 50);
-  m_host.setIntParameter("slider3val", 0);
-  m_host.setIntParameter("popup", hostIsBuiltIn ? 1 : 0);
-  for (const char* name : {kProtectShadows, kProtectHighlights, kProtectShadowsTwin, kProtectHighlightsTwin})
-    m_host.setIntParameter(name, 0);
-  m_host.setIntParameter("popup2", 0);
+  for (const IntParam& p : kParams)
+    m_host.setIntParameter(p.name, p.defaultValue + (&p == &Find(kParams, "popup") && hostIsBuiltIn ? 1 : 0));
   int status = 0;
   for (int i = 0; i < 3; ++i)
     status = m_host.setBitmapHandleParameter(ThumbnailParameterName(i + 1, 3).c_str(), thumbnails[i]);
@@ -84,13 +101,13 @@ void ClassicalSoftFocus::GetFilterMargin(int margin[2], double scale) {
 
 int ClassicalSoftFocus::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  ReadClamped(m_host, "slider1val", strength, 0, 100);
-  ReadClamped(m_host, "slider2val", diffusedDetail, 0, 100);
-  ReadClamped(m_host, "slider3val", brightness, -100, 100);
-  ReadClamped(m_host, "popup", method, -kStoredRange, kStoredRange);
-  ReadClamped(m_host, kProtectShadows, protectShadows, 0, 100);
-  ReadClamped(m_host, kProtectHighlights, protectHighlights, 0, 100);
-  const int status = m_host.getIntParameter("popup2", &filterType);
+  tav::params::Read(m_host, Find(kParams, "slider1val"), strength);
+  tav::params::Read(m_host, Find(kParams, "slider2val"), diffusedDetail);
+  tav::params::Read(m_host, Find(kParams, "slider3val"), brightness);
+  tav::params::Read(m_host, kMethod, method);
+  tav::params::Read(m_host, kShadows, protectShadows);
+  tav::params::Read(m_host, kHighlights, protectHighlights);
+  const int status = tav::params::ReadAsIs(m_host, Find(kParams, "popup2"), filterType);
   if (status != 0) return status;
   BuildSoftFocusCurves(protectCurve, softCurve, brightnessCurve, strength, brightness,
                        SoftFocusStyleOf(method, hostIsBuiltIn), protectShadows, protectHighlights);

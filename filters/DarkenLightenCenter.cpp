@@ -12,21 +12,30 @@ using namespace tav::position;
 
 namespace {
 
-constexpr const char kSize[] = "slider1val";
-constexpr const char kBorder[] = "slider2val";
-constexpr const char kCentre[] = "slider3val";
-constexpr const char kShape[] = "popup";
+using tav::params::Find;
+using tav::params::IntParam;
+
+// In the order the defaults are written. The shape is read as it is: a shape without a distance
+// keeps the previous pixel's.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.DarkenLightenCenter.slider1", 0, 100, 50, "%", 25, 75},   // size
+    {"slider2val", "@tavLU.DarkenLightenCenter.slider2", -100, 100, -25, "%"},       // border
+    {"slider3val", "@tavLU.DarkenLightenCenter.slider3", -100, 100, 0, "%"},         // centre
+    tav::params::Choice("popup", 2),                                                // shape
+};
+const IntParam& kSize = kParams[0];
+const IntParam& kBorder = kParams[1];
+const IntParam& kCentre = kParams[2];
+const IntParam& kShape = kParams[3];
 constexpr const char kPosition[] = "positionPicker";
-constexpr int kSizeDefault = 50, kBorderDefault = -25, kCentreDefault = 0, kShapeDefault = 0;
 constexpr int kThumbnailIds[2] = {2900, 2901};
 
 const std::string& Description() {
   static const std::string xml = DescriptionXml(
       "Darken / Lighten Center",
-      ImageComboRowXml("popupLabel", "@tavLU.DarkenLightenCenter.slider4", kShape, {"popupa1", "popupa2"}, {" ", " "}) +
-          RowXml(GreySliderXml({kCentre, "@tavLU.DarkenLightenCenter.slider3", -100, 100, kCentreDefault, "%"})) +
-          RowXml(GreySliderXml({kBorder, "@tavLU.DarkenLightenCenter.slider2", -100, 100, kBorderDefault, "%"})) +
-          RowXml(SliderXml({kSize, "@tavLU.DarkenLightenCenter.slider1", 0, 100, kSizeDefault, "%", 25, 75})) +
+      ImageComboRowXml("popupLabel", "@tavLU.DarkenLightenCenter.slider4", kShape.name, {"popupa1", "popupa2"},
+                       {" ", " "}) +
+          RowXml(GreySliderXml(kCentre)) + RowXml(GreySliderXml(kBorder)) + RowXml(SliderXml(kSize)) +
           PlaceCentreRowsXml("@tavLU.DarkenLightenCenter.Position.Label"));
   return xml;
 }
@@ -79,10 +88,7 @@ int DarkenLightenCenter::GetUIDescriptionXML(const char** text) {
 int DarkenLightenCenter::GetDefaultParameters() {
   tavPoint middle{-1, -1};
   m_host.setPointParameter(kPosition, &middle);
-  m_host.setIntParameter(kSize, kSizeDefault);
-  m_host.setIntParameter(kBorder, kBorderDefault);
-  m_host.setIntParameter(kCentre, kCentreDefault);
-  m_host.setIntParameter(kShape, kShapeDefault);
+  tav::params::WriteDefaults(m_host, kParams);
   m_host.setBitmapHandleParameter("popupa1", m_thumbnails[0]);
   return m_host.setBitmapHandleParameter("popupa2", m_thumbnails[1]);
 }
@@ -91,13 +97,10 @@ int DarkenLightenCenter::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
   m_host.getPointParameter(kPosition, &positionPicker);
   origin = FilterOrigin(m_host);
-  m_host.getIntParameter(kSize, &slider1val);
-  m_host.getIntParameter(kBorder, &slider2val);
-  m_host.getIntParameter(kCentre, &slider3val);
-  slider1val = std::clamp(slider1val, 0, 100);
-  slider2val = std::clamp(slider2val, -100, 100);
-  slider3val = std::clamp(slider3val, -100, 100);
-  const int status = m_host.getIntParameter(kShape, &popup);
+  tav::params::Read(m_host, kSize, slider1val);
+  tav::params::Read(m_host, kBorder, slider2val);
+  tav::params::Read(m_host, kCentre, slider3val);
+  const int status = tav::params::ReadAsIs(m_host, kShape, popup);
   if (status != 0) return status;
   distanceCurve.Reset();
   distanceCurve.SetLinear(26 * slider1val - 276, 160);

@@ -17,17 +17,27 @@ constexpr double kMarginConstant = 100.0;
 constexpr double kBlurRadius = 20.0;
 constexpr tavColor kDefaultTint{200 / 255.0, 140 / 255.0, 80 / 255.0};
 
+using tav::params::Find;
+using tav::params::IntParam;
+
+// Written after the colours.
+constexpr ProtectionTable kProtection(0, 0);
+// In the order the defaults are written.
+constexpr IntParam kParams[] = {
+    {"slider4val", "@tavLU.DuplexColor.strengthslider", 0, 100, 50, "%", 25, 75},
+    {"slider3val", "@tavLU.DuplexColor.slider3", 0, 100, 50, "%", 25, 75},
+    {"slider2val", "@tavLU.DuplexColor.slider2", 0, 100, 25, "%", 5, 50},
+    {"slider1val", "@tavLU.DuplexColor.slider1", 0, 100, 50, "%", 20, 80},
+};
+
 const std::string& Description() {
   static const std::string xml = [] {
     const std::string colour = "<row><col><control>" + LabelXml("Color", "@tavLU.DuplexColor.slider4") +
                                "</control></col><col><control><colorpicker name=\"advancedColor1\" "
                                "eyedropper=\"true\"/></control></col></row>";
     return DescriptionXml("Duplex: Color",
-                          colour + PercentSliderRow("slider4val", "@tavLU.DuplexColor.strengthslider", 0, 100, 25, 75, 50) +
-                              PercentSliderRow("slider3val", "@tavLU.DuplexColor.slider3", 0, 100, 25, 75, 50) +
-                              PercentSliderRow("slider2val", "@tavLU.DuplexColor.slider2", 0, 100, 5, 50, 25) +
-                              PercentSliderRow("slider1val", "@tavLU.DuplexColor.slider1", 0, 100, 20, 80, 50) +
-                              SpacerRow() + ProtectionPanelXml(0, 0));
+                          colour + SliderRows(kParams, {"slider4val", "slider3val", "slider2val", "slider1val"}) +
+                              SpacerRow() + ProtectionPanelXml(kProtection));
   }();
   return xml;
 }
@@ -46,16 +56,10 @@ int Duplex::GetUIDescriptionXML(const char** text) {
 }
 
 int Duplex::GetDefaultParameters() {
-  m_host.setIntParameter("slider4val", 50);
-  m_host.setIntParameter("slider3val", 50);
-  m_host.setIntParameter("slider2val", 25);
-  m_host.setIntParameter("slider1val", 50);
+  tav::params::WriteDefaults(m_host, kParams);
   tintColor = kDefaultTint;
   m_host.setColorParameter("advancedColor1", &tintColor);
-  int status = 0;
-  for (const char* name : {kProtectShadows, kProtectHighlights, kProtectShadowsTwin, kProtectHighlightsTwin})
-    status = m_host.setIntParameter(name, 0);
-  return status;
+  return tav::params::WriteDefaults(m_host, kProtection.entries);
 }
 
 int Duplex::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) { return UpdateProtectedParameter(*this, call); }
@@ -64,14 +68,14 @@ void Duplex::GetFilterMargin(int margin[2], double scale) { Margin(margin, kMarg
 
 int Duplex::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  ReadClamped(m_host, "slider1val", contrast, 0, 100);
-  ReadClamped(m_host, "slider2val", saturation, 0, 100);
-  ReadClamped(m_host, "slider3val", diffusion, 0, 100);
-  ReadClamped(m_host, "slider4val", strength, 0, 100);
+  tav::params::Read(m_host, Find(kParams, "slider1val"), contrast);
+  tav::params::Read(m_host, Find(kParams, "slider2val"), saturation);
+  tav::params::Read(m_host, Find(kParams, "slider3val"), diffusion);
+  tav::params::Read(m_host, Find(kParams, "slider4val"), strength);
   tavColor colour = tintColor;
   if (m_host.getColorParameter("advancedColor1", &colour) == 0) tintColor = colour;
-  ReadClamped(m_host, kProtectShadows, protectShadows, 0, 100);
-  const int status = ReadClamped(m_host, kProtectHighlights, protectHighlights, 0, 100);
+  tav::params::Read(m_host, kProtection.Shadows(), protectShadows);
+  const int status = tav::params::Read(m_host, kProtection.Highlights(), protectHighlights);
   if (status != 0) return status;
   BuildDuplexCurves(protectCurve, contrastCurve, diffusionCurve, contrast, diffusion, protectShadows,
                     protectHighlights);

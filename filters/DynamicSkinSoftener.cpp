@@ -16,6 +16,19 @@ constexpr double kMarginConstant = 50.0;
 constexpr double kRadii[3] = {2.0, 5.0, 8.0};  // B1, B2, B3
 constexpr tavColor kDefaultSkin{200 / 255.0, 140 / 255.0, 100 / 255.0};
 
+using tav::params::Find;
+using tav::params::IntParam;
+
+// Written after the colours.
+constexpr ProtectionTable kProtection(0, 0);
+// In the order the defaults are written.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.DynamicSkinSoftener.slider2", 0, 100, 25, "%", 5, 55},
+    {"slider2val", "@tavLU.DynamicSkinSoftener.slidersmall", 0, 100, 20, "%", 25, 75},
+    {"slider3val", "@tavLU.DynamicSkinSoftener.slidermedium", 0, 100, 10, "%", 25, 75},
+    {"slider4val", "@tavLU.DynamicSkinSoftener.sliderlarge", 0, 100, 5, "%", 25, 75},
+};
+
 const std::string& Description() {
   static const std::string xml = [] {
     const std::string colour = "<row><col><control>" + LabelXml("Color", "@tavLU.DynamicSkinSoftener.slider3") +
@@ -23,10 +36,7 @@ const std::string& Description() {
                                "eyedropper=\"true\"/></control></col></row>";
     return DescriptionXml(
         "Dynamic Skin Softener",
-        colour + PercentSliderRow("slider1val", "@tavLU.DynamicSkinSoftener.slider2", 0, 100, 5, 55, 25) +
-            PercentSliderRow("slider2val", "@tavLU.DynamicSkinSoftener.slidersmall", 0, 100, 25, 75, 20) +
-            PercentSliderRow("slider3val", "@tavLU.DynamicSkinSoftener.slidermedium", 0, 100, 25, 75, 10) +
-            PercentSliderRow("slider4val", "@tavLU.DynamicSkinSoftener.sliderlarge", 0, 100, 25, 75, 5) +
+        colour + SliderRows(kParams, {"slider1val", "slider2val", "slider3val", "slider4val"}) +
             SpacerRow());
   }();
   return xml;
@@ -46,16 +56,10 @@ int DynamicSkinSoftener::GetUIDescriptionXML(const char** text) {
 }
 
 int DynamicSkinSoftener::GetDefaultParameters() {
-  m_host.setIntParameter("slider1val", 25);
-  m_host.setIntParameter("slider2val", 20);
-  m_host.setIntParameter("slider3val", 10);
-  m_host.setIntParameter("slider4val", 5);
+  tav::params::WriteDefaults(m_host, kParams);
   advancedColor1 = kDefaultSkin;
   m_host.setColorParameter("advancedColor1", &advancedColor1);
-  int status = 0;
-  for (const char* name : {kProtectShadows, kProtectHighlights, kProtectShadowsTwin, kProtectHighlightsTwin})
-    status = m_host.setIntParameter(name, 0);
-  return status;
+  return tav::params::WriteDefaults(m_host, kProtection.entries);
 }
 
 void DynamicSkinSoftener::GetFilterMargin(int margin[2], double scale) {
@@ -65,14 +69,14 @@ void DynamicSkinSoftener::GetFilterMargin(int margin[2], double scale) {
 // The sliders are kept in 0..100, so the reach divisor never falls to 0.
 int DynamicSkinSoftener::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  ReadClamped(m_host, "slider1val", slider1val, 0, 100);
-  ReadClamped(m_host, "slider2val", slider2val, 0, 100);
-  ReadClamped(m_host, "slider3val", slider3val, 0, 100);
-  ReadClamped(m_host, "slider4val", slider4val, 0, 100);
+  tav::params::Read(m_host, Find(kParams, "slider1val"), slider1val);
+  tav::params::Read(m_host, Find(kParams, "slider2val"), slider2val);
+  tav::params::Read(m_host, Find(kParams, "slider3val"), slider3val);
+  tav::params::Read(m_host, Find(kParams, "slider4val"), slider4val);
   tavColor colour = advancedColor1;
   if (m_host.getColorParameter("advancedColor1", &colour) == 0) advancedColor1 = colour;
-  ReadClamped(m_host, kProtectShadows, slider1adv, 0, 100);
-  return ReadClamped(m_host, kProtectHighlights, slider2adv, 0, 100);
+  tav::params::Read(m_host, kProtection.Shadows(), slider1adv);
+  return tav::params::Read(m_host, kProtection.Highlights(), slider2adv);
 }
 
 template <int32_t Level, typename Sample>

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "FilmTypePanels.h"
+#include "FilmTypeParams.h"
 #include "PointFilter.h"
 #include "PositionalFrame.h"
 #include "SplineCurve.h"
@@ -81,26 +82,13 @@ void FilmType_Designer::GetFilterMargin(int margin[2], double) {
 // ---- parameters --------------------------------------------------------------------------------
 
 int FilmType_Designer::GetDefaultParameters() {
-  m_host.setIntParameter("filmtypecombobox", 0);
-  m_host.setIntParameter("prefilter", 0);
-  for (const char* n : {"sensitivityred", "sensitivitygreen", "sensitivityblue", "sensitivitycyan",
-                        "sensitivityyellow", "sensitivitymagenta", "saturationred", "saturationgreen",
-                        "saturationblue", "saturationcyan", "saturationyellow", "saturationmagenta", "graintype",
-                        "opacityhilights", "opacitymidtones", "opacityshadows"})
-    m_host.setIntParameter(n, 0);
-  m_host.setIntParameter("grainsaturation", 80);
-  for (const char* n : {"asymmetricgrain", "channelRGB", kCurvesRGB, kCurvesChannel}) m_host.setIntParameter(n, 0);
   ResetCurveLUTs();
   for (const char* c : kChannels) {
     tavPoint first{0, 160}, last{160, 0};
     m_host.setPointParameter(PointName(c, 1).c_str(), &first);
     m_host.setPointParameter(PointName(c, 2).c_str(), &last);
   }
-  for (const char* c : kChannels) m_host.setIntParameter(CountName(c).c_str(), 2);
-  for (const char* n : {"slider1adv", "slider2adv", "slider1adv_2", "slider2adv_2", "gammaslider"})
-    m_host.setIntParameter(n, 0);
-  m_host.setIntParameter("saturation", 100);
-  m_host.setIntParameter("contrastslider", 0);
+  tav::params::WriteDefaults(m_host, kDesignerParams);  // the point counts among them
   return 0;
 }
 
@@ -173,38 +161,37 @@ void FilmType_Designer::UpdateCurveTables() {
 
 int FilmType_Designer::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  using tav::tone::ReadClamped;
   // Every value is brought into its panel's range as it is read; a failed read keeps the last.
-  ReadClamped(m_host, "prefilter", &prefilterSetting, INT32_MIN, INT32_MAX);
-  ReadClamped(m_host, "sensitivityred", &sensitivityRed, -100, 100);
-  ReadClamped(m_host, "sensitivitygreen", &sensitivityGreen, -100, 100);
-  ReadClamped(m_host, "sensitivityblue", &sensitivityBlue, -100, 100);
-  ReadClamped(m_host, "sensitivitymagenta", &sensitivityMagenta, -100, 100);
-  ReadClamped(m_host, "sensitivityyellow", &sensitivityYellow, -100, 100);
-  ReadClamped(m_host, "sensitivitycyan", &sensitivityCyan, -100, 100);
-  ReadClamped(m_host, "saturationred", &saturationRed, -50, 50);
-  ReadClamped(m_host, "saturationgreen", &saturationGreen, -50, 50);
-  ReadClamped(m_host, "saturationblue", &saturationBlue, -50, 50);
-  ReadClamped(m_host, "saturationmagenta", &saturationMagenta, -50, 50);
-  ReadClamped(m_host, "saturationyellow", &saturationYellow, -50, 50);
-  ReadClamped(m_host, "saturationcyan", &saturationCyan, -50, 50);
+  const auto read = [this](const char* name, int32_t& field) { tav::params::Read(m_host, DesignerParam(name), field); };
+  tav::params::ReadAsIs(m_host, DesignerParam("prefilter"), prefilterSetting);
+  read("sensitivityred", sensitivityRed);
+  read("sensitivitygreen", sensitivityGreen);
+  read("sensitivityblue", sensitivityBlue);
+  read("sensitivitymagenta", sensitivityMagenta);
+  read("sensitivityyellow", sensitivityYellow);
+  read("sensitivitycyan", sensitivityCyan);
+  read("saturationred", saturationRed);
+  read("saturationgreen", saturationGreen);
+  read("saturationblue", saturationBlue);
+  read("saturationmagenta", saturationMagenta);
+  read("saturationyellow", saturationYellow);
+  read("saturationcyan", saturationCyan);
   // A negative grain size is Ultra Fine, any size above the list Extra Coarse.
-  ReadClamped(m_host, "graintype", &grainType, 0, INT32_MAX);
+  read("graintype", grainType);
   int curvesRGB = 0;
   if (m_host.getIntParameter(kCurvesRGB, &curvesRGB) == 0 && curvesRGB < 0) m_host.setIntParameter(kCurvesRGB, 0);
-  ReadClamped(m_host, "opacityhilights", &opacityHighlights, 0, 100);
-  ReadClamped(m_host, "opacitymidtones", &opacityMidtones, 0, 100);
-  ReadClamped(m_host, "opacityshadows", &opacityShadows, 0, 100);
-  ReadClamped(m_host, "grainsaturation", &grainSaturation, 0, 100);
-  ReadClamped(m_host, "asymmetricgrain", &asymmetricGrain, -100, 100);
+  read("opacityhilights", opacityHighlights);
+  read("opacitymidtones", opacityMidtones);
+  read("opacityshadows", opacityShadows);
+  read("grainsaturation", grainSaturation);
+  read("asymmetricgrain", asymmetricGrain);
   UpdateCurveTables();
-  ReadClamped(m_host, "slider1adv", &protectShadows, 0, 100);
-  ReadClamped(m_host, "slider2adv", &protectHighlights, 0, 100);
-  ReadClamped(m_host, "gammaslider", &gamma, -100, 100);
-  ReadClamped(m_host, "saturation", &overallSaturation, 70, 135);
-  // The film filters' contrast slider reaches down to -100.
-  ReadClamped(m_host, "contrastslider", &contrast, -100, 100);
-  ReadClamped(m_host, "strength", &strength, 0, 100);
+  read(tav::point::kProtectShadows, protectShadows);
+  read(tav::point::kProtectHighlights, protectHighlights);
+  read("gammaslider", gamma);
+  read("saturation", overallSaturation);
+  read("contrastslider", contrast);
+  tav::params::Read(m_host, kEffectsStrength, strength);
 
   tav::point::BuildProtectionCurve(protectCurve, protectShadows, protectHighlights, 4, 2, 5);
   BuildToneCurve(toneCurve, gamma, contrast);

@@ -1,6 +1,7 @@
 // The UI descriptions of the film type designer, Film Effects, Cross Balance and Cross Processing.
 #include "FilmTypePanels.h"
 
+#include "FilmTypeParams.h"
 #include "FilmTypePresets.h"
 #include "PointFilter.h"
 
@@ -15,15 +16,14 @@ std::string CentredLabel(const char* name, const char* text) {
          "\"/></label>";
 }
 
-std::string Slider(const char* name, const char* text, int lo, int hi, int def, const char* unit) {
-  return RowXml(SliderXml({name, text, lo, hi, def, unit}));
-}
+std::string Slider(const IntParam& p) { return RowXml(SliderXml(p)); }
 
-// A slider without a default of its own (the preset or the designer writes the value).
-std::string SliderNoDefault(const char* name, const char* text, int lo, int hi, const char* unit) {
-  return RowXml("<slider unit=\"" + std::string(unit) + "\"><textitem name=\"" + name + "\" text=\"" + text +
-                "\"/><minvalue>" + std::to_string(lo) + "</minvalue><maxvalue>" + std::to_string(hi) +
-                "</maxvalue></slider>");
+// A slider without a default of its own (the preset or the designer writes the value), labelled
+// with the entry's text unless another is given.
+std::string SliderNoDefault(const IntParam& p, const char* text = nullptr) {
+  return RowXml("<slider unit=\"" + std::string(p.unit) + "\"><textitem name=\"" + p.name + "\" text=\"" +
+                (text ? text : p.text) + "\"/><minvalue>" + std::to_string(p.minValue) + "</minvalue><maxvalue>" +
+                std::to_string(p.maxValue) + "</maxvalue></slider>");
 }
 
 std::string TextCombo(const char* title, const char* name, std::initializer_list<const char*> items,
@@ -41,24 +41,22 @@ std::string TwoColumns(const std::string& a, const std::string& b) {
 
 // Sensitivity and saturation sliders of the six hues, in the panel's order.
 std::string HueRows(bool withDefaults, bool centredLabels) {
-  static const char* const hues[6][3] = {
-      {"sensitivityred", "saturationred", "Red"},       {"sensitivityyellow", "saturationyellow", "Yellow"},
-      {"sensitivitygreen", "saturationgreen", "Green"}, {"sensitivitycyan", "saturationcyan", "Cyan"},
-      {"sensitivityblue", "saturationblue", "Blue"},    {"sensitivitymagenta", "saturationmagenta", "Magenta"}};
+  static const char* const hues[6][2] = {
+      {"sensitivityred", "saturationred"},   {"sensitivityyellow", "saturationyellow"},
+      {"sensitivitygreen", "saturationgreen"}, {"sensitivitycyan", "saturationcyan"},
+      {"sensitivityblue", "saturationblue"}, {"sensitivitymagenta", "saturationmagenta"}};
   auto label = [&](const char* name, const char* key) {
     return RowXml(centredLabels ? CentredLabel(name, key) : LabelXml(name, key));
   };
   std::string x = label("sensitivitylabel", "@tavLU.FilmSimulation.Section1.Label");
   for (int i = 0; i < 6; ++i) {
-    const std::string key = "@tavLU.FilmSimulation.Section1.slider" + std::to_string(i + 1);
-    x += withDefaults ? Slider(hues[i][0], key.c_str(), -100, 100, 0, "%")
-                      : SliderNoDefault(hues[i][0], key.c_str(), -100, 100, "%");
+    const IntParam& p = DesignerParam(hues[i][0]);
+    x += withDefaults ? Slider(p) : SliderNoDefault(p);
   }
   x += label("saturationlabel", "@tavLU.FilmSimulation.Saturation.Label");
   for (int i = 0; i < 6; ++i) {
-    const std::string key = "@tavLU.FilmSimulation.Saturation." + std::string(hues[i][2]) + ".Label";
-    x += withDefaults ? Slider(hues[i][1], key.c_str(), -50, 50, 0, "%")
-                      : SliderNoDefault(hues[i][1], key.c_str(), -50, 50, "%");
+    const IntParam& p = DesignerParam(hues[i][1]);
+    x += withDefaults ? Slider(p) : SliderNoDefault(p);
   }
   return x;
 }
@@ -82,11 +80,15 @@ std::string GrainSizeCombo() {
                     "@tavLU.FilmSimulation.Section3.Option5"});
 }
 
-std::string GrainAmountRows(const char* saturationKey) {
-  return SliderNoDefault("opacityhilights", "@tavLU.FilmSimulation.Section3.slider1", 0, 100, "%") +
-         SliderNoDefault("opacitymidtones", "@tavLU.FilmSimulation.Section3.slider2", 0, 100, "%") +
-         SliderNoDefault("opacityshadows", "@tavLU.FilmSimulation.Section3.slider3", 0, 100, "%") +
-         SliderNoDefault("grainsaturation", saturationKey, 0, 100, "%");
+std::string GrainAmountRows(const char* saturationKey = nullptr) {
+  return SliderNoDefault(DesignerParam("opacityhilights")) + SliderNoDefault(DesignerParam("opacitymidtones")) +
+         SliderNoDefault(DesignerParam("opacityshadows")) +
+         SliderNoDefault(DesignerParam("grainsaturation"), saturationKey);
+}
+
+std::string Protection() {
+  return ProtectionPanelXml(DesignerParam(kProtectShadows).defaultValue,
+                            DesignerParam(kProtectHighlights).defaultValue);
 }
 
 }  // namespace
@@ -107,12 +109,14 @@ const std::string& DesignerDescription() {
     rows += SplineRow();
     rows += RowXml(LabelXml("grainlabel", "@tavLU.FilmSimulation.Section3.Label"));
     rows += TwoColumns(LabelXml("popupLabel", "@tavLU.FilmSimulation.Section3.PullDownLabel"), GrainSizeCombo());
-    rows += GrainAmountRows("@tavLU.FilmSimulation.Section3.GrainSaturation.Label");
-    rows += SliderNoDefault("asymmetricgrain", "@tavLU.FilmSimulation.Section3.AsymmetricGrain.Label", -100, 100, "");
-    rows += SliderNoDefault("gammaslider", "@tavLU.FilmSimulation.Brightness.Label", -100, 100, "");
-    rows += SliderNoDefault("saturation", "@tavLU.FilmSimulation.OverallSaturation.Label", 70, 135, "%");
-    rows += SliderNoDefault("contrastslider", "@tavLU.FilmSimulation.Contrast.Label", 0, 100, "");
-    rows += ProtectionPanelXml(0, 0);
+    rows += GrainAmountRows();
+    rows += SliderNoDefault(DesignerParam("asymmetricgrain"));
+    rows += SliderNoDefault(DesignerParam("gammaslider"));
+    rows += SliderNoDefault(DesignerParam("saturation"));
+    IntParam contrast = DesignerParam("contrastslider");
+    contrast.minValue = 0;  // the designer's shaft starts at 0
+    rows += SliderNoDefault(contrast);
+    rows += Protection();
     return DescriptionXml("Filmtype_Designer", rows);
   }();
   return xml;
@@ -125,8 +129,8 @@ const std::string& FilmEffectsDescription() {
       combo += "<textitem name=\"filmtypecombobox\" text=\"" + std::string(p.name) + "\"/>";
     combo += "</combobox>";
     std::string rows = RowXml(combo);
-    rows += Slider("gammaslider", "@tavLU.FilmSimulation.Brightness.Label", -100, 100, 0, "");
-    rows += Slider("contrastslider", "@tavLU.FilmSimulation.Contrast.Label", -100, 100, 0, "");
+    rows += Slider(DesignerParam("gammaslider"));
+    rows += Slider(DesignerParam("contrastslider"));
     rows += RowXml(LabelXml("leer", ""));
     std::string details = HueRows(false, true);
     details += RowXml(CentredLabel("curveslabel", "@tavLU.FilmSimulation.Section2.Label"));
@@ -138,7 +142,7 @@ const std::string& FilmEffectsDescription() {
     rows += "<row><twirler name=\"FilmTypeDetails\" title=\"@tavLU.FilmSimulation.Section1.Button1\">" + details +
             "</twirler></row>";
     rows += RowXml(LabelXml("leer", ""));
-    rows += ProtectionPanelXml(0, 0);
+    rows += Protection();
     return DescriptionXml("Filmtype", rows);
   }();
   return xml;
@@ -151,7 +155,7 @@ const std::string& CrossBalanceDescription() {
       combo += "<textitem name=\"filmtypecombobox\" text=\"@tavLU.CrossBalance.option" + std::to_string(i) + "\"/>";
     combo += "</combobox>";
     std::string rows = RowXml(combo);
-    rows += Slider("strength", "@tavLU.crossbalance.slider1", 0, 100, 80, "%");
+    rows += Slider(kCrossBalanceStrength);
     rows += RowXml(LabelXml("leer", ""));
     return DescriptionXml("Filmtype_CrossBal", rows);
   }();
@@ -173,9 +177,9 @@ const std::string& CrossProcessingDescription() {
     }
     combo += "</combobox>";
     std::string rows = TwoColumns(LabelXml("popupLabel", "@tavLU.CrossProcessing.label"), combo);
-    rows += Slider("strength", "@tavLU.FilmSimulation.Strength.Label", 0, 100, 80, "%");
+    rows += Slider(kCrossProcessingStrength);
     rows += RowXml(LabelXml("leer", ""));
-    rows += ProtectionPanelXml(0, 0);
+    rows += Protection();
     return DescriptionXml("Filmtype_CrossProc", rows);
   }();
   return xml;

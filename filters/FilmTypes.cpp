@@ -6,6 +6,7 @@
 #include <string>
 
 #include "FilmTypePanels.h"
+#include "FilmTypeParams.h"
 #include "FilmTypePresets.h"
 
 using namespace tav::film;
@@ -13,7 +14,6 @@ using namespace tav::film;
 namespace {
 
 constexpr const char kPreset[] = "filmtypecombobox";
-constexpr const char kStrength[] = "strength";
 const char* const kChannels[4] = {"luminance", "red", "green", "blue"};
 // Hue order of the preset tables and of the writes.
 const char* const kSensitivities[6] = {"sensitivityred",  "sensitivityyellow", "sensitivitygreen",
@@ -82,7 +82,7 @@ int FilmType::GetDefaultParameters() {
   FilmType_Designer::GetDefaultParameters();
   m_host.setIntParameter(kPreset, 0);
   ApplyPreset(0);
-  m_host.setIntParameter(kStrength, 100);
+  m_host.setIntParameter(kEffectsStrength.name, kEffectsStrength.defaultValue);
   return 0;
 }
 
@@ -146,7 +146,7 @@ int FilmType_CrossBal::GetDefaultParameters() {
   FilmType_Designer::GetDefaultParameters();
   m_host.setIntParameter(kPreset, 0);
   ApplyPreset(0);
-  m_host.setIntParameter(kStrength, 80);
+  m_host.setIntParameter(kCrossBalanceStrength.name, kCrossBalanceStrength.defaultValue);
   return 0;
 }
 
@@ -207,7 +207,7 @@ int FilmType_CrossProc::GetDefaultParameters() {
   FilmType_Designer::GetDefaultParameters();
   m_host.setIntParameter(kPreset, 1);
   ApplyPreset(1);
-  m_host.setIntParameter(kStrength, 80);
+  m_host.setIntParameter(kCrossProcessingStrength.name, kCrossProcessingStrength.defaultValue);
   for (int i = 0; i < 19; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "popupa%02d", i);

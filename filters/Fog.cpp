@@ -16,19 +16,22 @@ constexpr double kMarginConstant = 150.0;
 constexpr double kLargestRadius = 30.0;
 constexpr int kThumbnailIds[4] = {3700, 3701, 3702, 3703};
 
-struct IntParam {
-  const char* name;
-  int32_t def;
+using tav::params::Find;
+using tav::params::IntParam;
+
+// Written after the table below.
+constexpr ProtectionTable kProtection(0, 0);
+// In the order the defaults are written. The method is read as it is: every value has its method.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.Fog.slider1", 0, 100, 50, "%", 30, 70},
+    tav::params::Choice("popup", 4),
 };
-// In the order of writing the defaults.
-constexpr IntParam kDefaults[] = {{"slider1val", 50}, {"popup", 0},       {"slider1adv", 0},
-                                  {"slider2adv", 0},  {"slider1adv_2", 0}, {"slider2adv_2", 0}};
 
 const std::string& Description() {
   static const std::string xml = [] {
     return DescriptionXml("Fog", ThumbnailListRow("@tavLU.Fog.slider2", "popup", "popupa", 4) +
-                                     PercentSliderRow("slider1val", "@tavLU.Fog.slider1", 0, 100, 30, 70, 50) +
-                                     SpacerRow() + ProtectionPanelXml(0, 0));
+                                     RowXml(SliderXml(Find(kParams, "slider1val"))) + SpacerRow() +
+                                     ProtectionPanelXml(kProtection));
   }();
   return xml;
 }
@@ -51,8 +54,8 @@ int Fog::GetUIDescriptionXML(const char** text) {
 }
 
 int Fog::GetDefaultParameters() {
-  int status = 0;
-  for (const IntParam& p : kDefaults) status = m_host.setIntParameter(p.name, p.def);
+  tav::params::WriteDefaults(m_host, kParams);
+  int status = tav::params::WriteDefaults(m_host, kProtection.entries);
   for (int i = 0; i < 4; ++i)
     status = m_host.setBitmapHandleParameter(ThumbnailParameterName(i + 1, 4).c_str(), thumbnails[i]);
   return status;
@@ -65,10 +68,10 @@ void Fog::GetFilterMargin(int margin[2], double scale) { Margin(margin, kMarginC
 
 int Fog::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  ReadClamped(m_host, "slider1val", intensity, 0, 100);
-  m_host.getIntParameter("popup", &method);  // every value has its method
-  ReadClamped(m_host, kProtectShadows, protectShadows, 0, 100);
-  const int status = ReadClamped(m_host, kProtectHighlights, protectHighlights, 0, 100);
+  tav::params::Read(m_host, Find(kParams, "slider1val"), intensity);
+  tav::params::ReadAsIs(m_host, Find(kParams, "popup"), method);
+  tav::params::Read(m_host, kProtection.Shadows(), protectShadows);
+  const int status = tav::params::Read(m_host, kProtection.Highlights(), protectHighlights);
   if (status != 0) return status;
   BuildProtectionCurve(protectCurve, protectShadows, protectHighlights, 4, 2, 5, 2);
   return 0;

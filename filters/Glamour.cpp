@@ -16,17 +16,25 @@ namespace {
 constexpr double kMarginConstant = 150.0;
 constexpr double kBlurRadius = 28.0;
 
-struct IntParam {
-  const char* name;
-  int32_t def;
+using tav::params::Find;
+using tav::params::IntParam;
+
+constexpr IntParam kShadows = ProtectShadowsParam(0);
+constexpr IntParam kHighlights = ProtectHighlightsParam(0);
+// In the order the defaults are written.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.Glamour.slider1", 0, 100, 50, "%"},
+    {"slider2val", "@tavLU.Glamour.slider2", -100, 100, 0, "%", 15, 85},
+    {"slider3val", "@tavLU.Glamour.slider3", -100, 100, 0, "%", -40, 40},
+    kHighlights,
+    kShadows,
+    tav::params::Twin(kShadows, kProtectShadowsTwin),
+    tav::params::Twin(kHighlights, kProtectHighlightsTwin),
 };
-// In the order of writing the defaults.
-constexpr IntParam kDefaults[] = {{"slider1val", 50}, {"slider2val", 0},   {"slider3val", 0},  {"slider2adv", 0},
-                                  {"slider1adv", 0},  {"slider1adv_2", 0}, {"slider2adv_2", 0}};
 
 // The protection panel with a proposed range of 0..25 on its two large sliders.
 std::string ProtectionPanel() {
-  std::string x = ProtectionPanelXml(0, 0);
+  std::string x = ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue);
   for (const char* twin : {kProtectShadowsTwin, kProtectHighlightsTwin}) {
     const size_t at = x.find("</slider>", x.find(std::string("name=\"") + twin + "\""));
     x.insert(at, "<minproposed>0</minproposed><maxproposed>25</maxproposed>");
@@ -36,10 +44,8 @@ std::string ProtectionPanel() {
 
 const std::string& Description() {
   static const std::string xml = [] {
-    return DescriptionXml("Glamour", PercentSliderRow("slider1val", "@tavLU.Glamour.slider1", 0, 100, 0, 0, 50) +
-                                         PercentSliderRow("slider2val", "@tavLU.Glamour.slider2", -100, 100, 15, 85, 0) +
-                                         PercentSliderRow("slider3val", "@tavLU.Glamour.slider3", -100, 100, -40, 40, 0) +
-                                         SpacerRow() + ProtectionPanel());
+    return DescriptionXml("Glamour", SliderRows(kParams, {"slider1val", "slider2val", "slider3val"}) + SpacerRow() +
+                                         ProtectionPanel());
   }();
   return xml;
 }
@@ -58,9 +64,7 @@ int Glamour::GetUIDescriptionXML(const char** text) {
 }
 
 int Glamour::GetDefaultParameters() {
-  int status = 0;
-  for (const IntParam& p : kDefaults) status = m_host.setIntParameter(p.name, p.def);
-  return status;
+  return tav::params::WriteDefaults(m_host, kParams);
 }
 
 int Glamour::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) { return UpdateProtectedParameter(*this, call); }
@@ -75,11 +79,11 @@ void Glamour::GetFilterMargin(int margin[2], double scale) { Margin(margin, kMar
 
 // Reads and rebuilds on every call, skipped or not; failed reads keep their fields.
 int Glamour::PreFilter(IPM_CALL_PREFILTER*) {
-  ReadClamped(m_host, "slider1val", glow, 0, 100);
-  ReadClamped(m_host, "slider2val", saturation, -100, 100);
-  ReadClamped(m_host, "slider3val", glowTemperature, -100, 100);
-  ReadClamped(m_host, kProtectShadows, protectShadows, 0, 100);
-  ReadClamped(m_host, kProtectHighlights, protectHighlights, 0, 100);
+  tav::params::Read(m_host, Find(kParams, "slider1val"), glow);
+  tav::params::Read(m_host, Find(kParams, "slider2val"), saturation);
+  tav::params::Read(m_host, Find(kParams, "slider3val"), glowTemperature);
+  tav::params::Read(m_host, kShadows, protectShadows);
+  tav::params::Read(m_host, kHighlights, protectHighlights);
   BuildGlamourCurves(baseCurve, glowCurveRed, glowCurveGreen, glowCurveBlue, glowTemperature);
   return 0;
 }

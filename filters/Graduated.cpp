@@ -8,6 +8,7 @@
 
 #include "GradientCurves.h"
 #include "GradientTint.h"
+#include "PanelRows.h"
 #include "PointFilter.h"
 #include "PositionalPanel.h"
 
@@ -16,14 +17,20 @@ using namespace tav::position;
 
 namespace {
 
-struct IntParam {
-  const char* name;
-  int32_t def;
+using tav::params::Find;
+using tav::params::IntParam;
+
+// Written after the table below.
+constexpr ProtectionTable kProtection(0, 0);
+// In the order the defaults are written. The preset number is read as it is: every value has
+// its meaning.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.GraduatedBlue.slider1", 0, 360, 180, "\u00b0", 90, 260},
+    {"slider2val", "@tavLU.GraduatedBlue.slider2", 0, 100, 40, "%", 20, 60},
+    {"slider3val", "@tavLU.GraduatedBlue.slider3", 0, 100, 33, "%", 5, 50},
+    {"slider4val", "@tavLU.GraduatedBlue.slider4", 0, 100, 75, "%"},
+    tav::params::Choice("popup", kGraduatedPresets, 1),
 };
-// In the order of writing the defaults.
-constexpr IntParam kDefaults[] = {{"slider1val", 180}, {"slider2val", 40}, {"slider3val", 33},
-                                  {"slider4val", 75},  {"popup", 1},       {"slider1adv", 0},
-                                  {"slider2adv", 0},   {"slider1adv_2", 0}, {"slider2adv_2", 0}};
 constexpr tavColor kDefaultColour{0.8627450980392157, 0.5098039215686274, 0.19607843137254902};
 constexpr int kFirstThumbnail = 2010;
 const char* const kSets[4] = {"@tavLU.graduated.setblue", "@tavLU.graduated.setolive", "@tavLU.graduated.setcoffee",
@@ -40,19 +47,11 @@ const std::string& Description() {
     return DescriptionXml(
         "Graduated Blue",
         ImageComboRowXml("popupLabel", "@tavLU.GraduatedBlue.slider5", "popup", images, texts, groups) +
-            RowXml(SliderXml({"slider4val", "@tavLU.GraduatedBlue.slider4", 0, 100, 75, "%"})) +
-            RowXml(DisabledSliderXml({"slider3val", "@tavLU.GraduatedBlue.slider3", 0, 100, 33, "%", 5, 50})) +
-            RowXml(SliderXml({"slider2val", "@tavLU.GraduatedBlue.slider2", 0, 100, 40, "%", 20, 60})) +
-            RowXml(SliderXml({"slider1val", "@tavLU.GraduatedBlue.slider1", 0, 360, 180, "\u00b0", 90, 260})) +
-            RowXml(LabelXml("leer", "")) + ProtectionPanelXml(0, 0));
+            RowXml(SliderXml(Find(kParams, "slider4val"))) + RowXml(DisabledSliderXml(Find(kParams, "slider3val"))) +
+            SliderRows(kParams, {"slider2val", "slider1val"}) +
+            RowXml(LabelXml("leer", "")) + ProtectionPanelXml(kProtection));
   }();
   return xml;
-}
-
-// Reads a slider kept in lo..hi; a failed read leaves the field as it was.
-void Read(tavHostInterface& host, const char* name, int32_t& field, int32_t lo, int32_t hi) {
-  int v = field;
-  if (host.getIntParameter(name, &v) == 0) field = std::clamp<int32_t>(v, lo, hi);
 }
 
 // A tone preset: each channel mixed with its first curve (over the protected input) by the
@@ -97,7 +96,8 @@ int Graduated::GetUIDescriptionXML(const char** text) {
 }
 
 int Graduated::GetDefaultParameters() {
-  for (const IntParam& p : kDefaults) m_host.setIntParameter(p.name, p.def);
+  tav::params::WriteDefaults(m_host, kParams);
+  tav::params::WriteDefaults(m_host, kProtection.entries);
   for (int i = 0; i < kGraduatedPresets; ++i)
     m_host.setBitmapHandleParameter(ThumbnailParameterName(i + 1, kGraduatedPresets).c_str(), presetThumbnails[i]);
   advancedColor1 = kDefaultColour;
@@ -116,13 +116,13 @@ void Graduated::GetFilterMargin(int margin[2], double scale) { margin[0] = margi
 
 int Graduated::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  Read(m_host, "slider1val", slider1val, 0, 360);
-  Read(m_host, "slider2val", slider2val, 0, 100);
-  Read(m_host, "slider3val", slider3val, 0, 100);
-  Read(m_host, "slider4val", slider4val, 0, 100);
-  m_host.getIntParameter("popup", &popup);  // every value has its meaning
-  Read(m_host, kProtectShadows, slider1adv, 0, 100);
-  Read(m_host, kProtectHighlights, slider2adv, 0, 100);
+  tav::params::Read(m_host, Find(kParams, "slider1val"), slider1val);
+  tav::params::Read(m_host, Find(kParams, "slider2val"), slider2val);
+  tav::params::Read(m_host, Find(kParams, "slider3val"), slider3val);
+  tav::params::Read(m_host, Find(kParams, "slider4val"), slider4val);
+  tav::params::ReadAsIs(m_host, Find(kParams, "popup"), popup);
+  tav::params::Read(m_host, kProtection.Shadows(), slider1adv);
+  tav::params::Read(m_host, kProtection.Highlights(), slider2adv);
   tavColor colour = advancedColor1;
   if (m_host.getColorParameter("advancedColor1", &colour) == 0) advancedColor1 = colour;
   BuildCurves();

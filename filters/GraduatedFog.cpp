@@ -8,6 +8,7 @@
 
 #include "GradientCurves.h"
 #include "GradientTint.h"
+#include "PanelRows.h"
 #include "PointFilter.h"
 #include "PositionalPanel.h"
 
@@ -16,14 +17,19 @@ using namespace tav::position;
 
 namespace {
 
-struct IntParam {
-  const char* name;
-  int32_t def;
+using tav::params::Find;
+using tav::params::IntParam;
+
+// Written after the table below.
+constexpr ProtectionTable kProtection(0, 0);
+// In the order the defaults are written. The method is read as it is: every value has its method.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.GraduatedFog.slider1", 0, 360, 180, "\u00b0", 90, 260},
+    {"slider2val", "@tavLU.GraduatedFog.slider2", 0, 100, 50, "%", 20, 60},
+    {"slider3val", "@tavLU.GraduatedFog.slider3", 0, 100, 25, "%", 5, 50},
+    {"slider4val", "@tavLU.GraduatedFog.slider4", 0, 100, 80, "%"},
+    tav::params::Choice("popup", 4),
 };
-// In the order of writing the defaults.
-constexpr IntParam kDefaults[] = {{"slider1val", 180}, {"slider2val", 50}, {"slider3val", 25},
-                                  {"slider4val", 80},  {"popup", 0},       {"slider1adv", 0},
-                                  {"slider2adv", 0},   {"slider1adv_2", 0}, {"slider2adv_2", 0}};
 constexpr int kThumbnailIds[4] = {1800, 1801, 1802, 1803};
 const char* const kThumbnailNames[4] = {"popupa1", "popupa2", "popupa3", "popupa4"};
 constexpr int32_t kFlatMethod = 3;
@@ -33,20 +39,9 @@ const std::string& Description() {
       "Graduated Fog",
       ImageComboRowXml("popupLabel", "@tavLU.GraduatedFog.slider5", "popup", {"popupa1", "popupa2", "popupa3", "popupa4"},
                        {"1", "2", "3", "4"}) +
-          RowXml(SliderXml({"slider4val", "@tavLU.GraduatedFog.slider4", 0, 100, 80, "%"})) +
-          RowXml(SliderXml({"slider3val", "@tavLU.GraduatedFog.slider3", 0, 100, 25, "%", 5, 50})) +
-          RowXml(SliderXml({"slider2val", "@tavLU.GraduatedFog.slider2", 0, 100, 50, "%", 20, 60})) +
-          RowXml(SliderXml({"slider1val", "@tavLU.GraduatedFog.slider1", 0, 360, 180, "\u00b0", 90, 260})) +
-          RowXml(LabelXml("leer", "")) + ProtectionPanelXml(0, 0));
+          SliderRows(kParams, {"slider4val", "slider3val", "slider2val", "slider1val"}) +
+          RowXml(LabelXml("leer", "")) + ProtectionPanelXml(kProtection));
   return xml;
-}
-
-// Reads a slider kept in lo..hi; a failed read leaves the field as it was.
-int Read(tavHostInterface& host, const char* name, int32_t& field, int32_t lo, int32_t hi) {
-  int v = field;
-  const int status = host.getIntParameter(name, &v);
-  if (status == 0) field = std::clamp<int32_t>(v, lo, hi);
-  return status;
 }
 
 // The noise's modulus or half-width at a working scale: scale x full / 100, at least 2; full
@@ -106,8 +101,8 @@ int GraduatedFog::GetUIDescriptionXML(const char** text) {
 }
 
 int GraduatedFog::GetDefaultParameters() {
-  int status = 0;
-  for (const IntParam& p : kDefaults) status = m_host.setIntParameter(p.name, p.def);
+  tav::params::WriteDefaults(m_host, kParams);
+  int status = tav::params::WriteDefaults(m_host, kProtection.entries);
   for (int i = 0; i < 4; ++i) status = m_host.setBitmapHandleParameter(kThumbnailNames[i], methodThumbnails[i]);
   return status;
 }
@@ -120,13 +115,13 @@ void GraduatedFog::GetFilterMargin(int margin[2], double scale) {
 
 int GraduatedFog::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  Read(m_host, "slider1val", slider1val, 0, 360);
-  Read(m_host, "slider2val", slider2val, 0, 100);
-  Read(m_host, "slider3val", slider3val, 0, 100);
-  Read(m_host, "slider4val", slider4val, 0, 100);
-  m_host.getIntParameter("popup", &popup);  // every value has its method
-  Read(m_host, kProtectShadows, slider1adv, 0, 100);
-  const int status = Read(m_host, kProtectHighlights, slider2adv, 0, 100);
+  tav::params::Read(m_host, Find(kParams, "slider1val"), slider1val);
+  tav::params::Read(m_host, Find(kParams, "slider2val"), slider2val);
+  tav::params::Read(m_host, Find(kParams, "slider3val"), slider3val);
+  tav::params::Read(m_host, Find(kParams, "slider4val"), slider4val);
+  tav::params::ReadAsIs(m_host, Find(kParams, "popup"), popup);
+  tav::params::Read(m_host, kProtection.Shadows(), slider1adv);
+  const int status = tav::params::Read(m_host, kProtection.Highlights(), slider2adv);
   if (status != 0) return status;
   BuildCurves();
   return 0;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "PanelRows.h"
 #include "PointFilter.h"
 
 using namespace tav::point;
@@ -13,33 +14,26 @@ using namespace tav::position;
 
 namespace {
 
-struct IntParam {
-  const char* name;
-  int32_t def;
+using tav::params::Find;
+using tav::params::IntParam;
+
+// Written after the table below.
+constexpr ProtectionTable kProtection(0, 0);
+// In the order the defaults are written.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.GraduatedNeutralDensity.slider1", 0, 360, 180, "\u00b0", 100, 250},
+    {"slider2val", "@tavLU.GraduatedNeutralDensity.slider2", 0, 100, 50, "%", 25, 75},
+    {"slider3val", "@tavLU.GraduatedNeutralDensity.slider3", -100, 100, 0, "%"},
+    {"slider4val", "@tavLU.GraduatedNeutralDensity.slider4", -100, 100, -25, "%"},
+    {"slider5val", "@tavLU.GraduatedNeutralDensity.slider5", 0, 100, 25, "%"},
 };
-// In the order of writing the defaults.
-constexpr IntParam kDefaults[] = {{"slider1val", 180}, {"slider2val", 50}, {"slider3val", 0},
-                                  {"slider4val", -25}, {"slider5val", 25}, {"slider1adv", 0},
-                                  {"slider2adv", 0},   {"slider1adv_2", 0}, {"slider2adv_2", 0}};
 
 const std::string& Description() {
   static const std::string xml = DescriptionXml(
       "Graduated Neutral Density",
-      RowXml(SliderXml({"slider4val", "@tavLU.GraduatedNeutralDensity.slider4", -100, 100, -25, "%"})) +
-          RowXml(SliderXml({"slider3val", "@tavLU.GraduatedNeutralDensity.slider3", -100, 100, 0, "%"})) +
-          RowXml(SliderXml({"slider2val", "@tavLU.GraduatedNeutralDensity.slider2", 0, 100, 50, "%", 25, 75})) +
-          RowXml(SliderXml({"slider1val", "@tavLU.GraduatedNeutralDensity.slider1", 0, 360, 180, "\u00b0", 100, 250})) +
-          RowXml(SliderXml({"slider5val", "@tavLU.GraduatedNeutralDensity.slider5", 0, 100, 25, "%"})) +
-          RowXml(LabelXml("leer", "")) + ProtectionPanelXml(0, 0));
+      SliderRows(kParams, {"slider4val", "slider3val", "slider2val", "slider1val", "slider5val"}) +
+          RowXml(LabelXml("leer", "")) + ProtectionPanelXml(kProtection));
   return xml;
-}
-
-// Reads a slider kept in lo..hi; a failed read leaves the field as it was.
-int Read(tavHostInterface& host, const char* name, int32_t& field, int32_t lo, int32_t hi) {
-  int v = field;
-  const int status = host.getIntParameter(name, &v);
-  if (status == 0) field = std::clamp<int32_t>(v, lo, hi);
-  return status;
 }
 
 struct Pixel {
@@ -78,9 +72,8 @@ int GraduatedNeutralDensity::GetUIDescriptionXML(const char** text) {
 }
 
 int GraduatedNeutralDensity::GetDefaultParameters() {
-  int status = 0;
-  for (const IntParam& p : kDefaults) status = m_host.setIntParameter(p.name, p.def);
-  return status;
+  tav::params::WriteDefaults(m_host, kParams);
+  return tav::params::WriteDefaults(m_host, kProtection.entries);
 }
 
 int GraduatedNeutralDensity::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) {
@@ -89,13 +82,13 @@ int GraduatedNeutralDensity::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) {
 
 int GraduatedNeutralDensity::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  Read(m_host, "slider1val", slider1val, 0, 360);
-  Read(m_host, "slider2val", slider2val, 0, 100);
-  Read(m_host, "slider3val", slider3val, -100, 100);
-  Read(m_host, "slider4val", slider4val, -100, 100);
-  Read(m_host, "slider5val", slider5val, 0, 100);
-  Read(m_host, kProtectShadows, slider1adv, 0, 100);
-  const int status = Read(m_host, kProtectHighlights, slider2adv, 0, 100);
+  tav::params::Read(m_host, Find(kParams, "slider1val"), slider1val);
+  tav::params::Read(m_host, Find(kParams, "slider2val"), slider2val);
+  tav::params::Read(m_host, Find(kParams, "slider3val"), slider3val);
+  tav::params::Read(m_host, Find(kParams, "slider4val"), slider4val);
+  tav::params::Read(m_host, Find(kParams, "slider5val"), slider5val);
+  tav::params::Read(m_host, kProtection.Shadows(), slider1adv);
+  const int status = tav::params::Read(m_host, kProtection.Highlights(), slider2adv);
   if (status != 0) return status;
   BuildProtectionCurve(protectCurve, slider1adv, slider2adv, 6, 6, 4);
   densityCurve.Reset();

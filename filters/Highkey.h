@@ -1,45 +1,12 @@
-// Highkey: a bright, airy high-key look with a soft glow.
+// Highkey: a bright, airy high-key look with a soft glow. In inverted tones, each protected value
+// is multiplied with its protected blur (a screen blend, which brightens) through a gamma curve;
+// the luminance of the result goes through a midtone split while each channel's distance from it
+// is widened; the effect is mixed with the inverted input by its strength and inverted back.
 #ifndef TAV_HIGHKEY_H
 #define TAV_HIGHKEY_H
 
-#include "SoftGlowPixels.h"
-#include "ToneCurve.h"
-#include "ipmLUFilter.h"
+#include "KeyFilter.h"
 
-class Highkey : public ipmLUFilter {
- public:
-  explicit Highkey(_tavHost* host);
-  ~Highkey() override;
-  static ipmFilter* Create(_tavHost* host);
-
-  int GetUIDescriptionXML(const char** text) override;
-  int GetDefaultParameters() override;
-  int UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) override;
-  void GetFilterMargin(int margin[2], double scale) override;
-  int PreFilter(IPM_CALL_PREFILTER* call) override;
-  int Filter(IPM_CALL_FILTER* call) override;
-
- private:
-  friend struct SoftGlowAccess;    // the benchmark runs each loop member directly
-  friend struct LoopMemberAccess;  // and so do the tests
-
-  tav::glow::HighkeyPixel Pixel() const;
-  int FilterPixels8(IPM_CALL_FILTER* call);
-  int FilterPixels16(IPM_CALL_FILTER* call);
-  int FilterPixels8SSE(IPM_CALL_FILTER* call);
-  int FilterPixels16SSE(IPM_CALL_FILTER* call);
-  int FilterPixels8SSE2(IPM_CALL_FILTER* call);
-  int FilterPixels16SSE2(IPM_CALL_FILTER* call);
-
-  int32_t strength = 33;           // "slider1val", 0..100
-  int32_t saturation = 50;         // "slider2val", 0..100
-  int32_t glow = 50;               // "slider3val", 0..100
-  int32_t protectShadows = 0;     // "slider1adv", 0..100
-  int32_t protectHighlights = 25;  // "slider2adv", 0..100
-  int32_t method = 0;              // "popup": read, used by nothing
-  ToneCurve protectCurve;
-  ToneCurve midtoneCurve;
-  ToneCurve gammaCurve;
-};
+using Highkey = tav::glow::KeyFilter<tav::glow::HighkeyLook>;
 
 #endif  // TAV_HIGHKEY_H

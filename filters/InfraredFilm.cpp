@@ -17,14 +17,18 @@ constexpr double kMarginConstant = 100.0;
 constexpr double kBlurRadius = 20.0;
 constexpr int32_t kGlowMethod = 2;
 
-struct IntParam {
-  const char* name;
-  int32_t def;
+using tav::params::Find;
+using tav::params::IntParam;
+
+// Written after the table below.
+constexpr ProtectionTable kProtection(0, 0);
+// In the order the defaults are written. The method is read as it is: every value has its branch.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.InfraredBlackandWhite.slider1", 0, 100, 50, "%", 20, 80},
+    {"slider2val", "@tavLU.InfraredBlackandWhite.slider2", 0, 100, 40, "%", 5, 55},
+    {"slider3val", "@tavLU.InfraredBlackandWhite.slider3", 0, 100, 33, "%"},
+    tav::params::Choice("popup", 11, 1),  // the stored index counts the two group titles, 0 and 5
 };
-// In the order of writing the defaults.
-constexpr IntParam kDefaults[] = {{"slider1val", 50}, {"slider2val", 40},   {"slider3val", 33},
-                                  {"popup", 1},       {"slider1adv", 0},    {"slider2adv", 0},
-                                  {"slider1adv_2", 0}, {"slider2adv_2", 0}};
 
 // Thumbnails: four black-and-white methods, then five colour methods.
 std::string ThumbnailName(int i) {
@@ -48,20 +52,10 @@ const std::string& Description() {
                                 "</combobox></control></col></row>";
     return DescriptionXml(
         "Infrared: Black and White",
-        methods + PercentSliderRow("slider3val", "@tavLU.InfraredBlackandWhite.slider3", 0, 100, 0, 0, 33) +
-            PercentSliderRow("slider2val", "@tavLU.InfraredBlackandWhite.slider2", 0, 100, 5, 55, 40) +
-            PercentSliderRow("slider1val", "@tavLU.InfraredBlackandWhite.slider1", 0, 100, 20, 80, 50) + SpacerRow() +
-            ProtectionPanelXml(0, 0));
+        methods + SliderRows(kParams, {"slider3val", "slider2val", "slider1val"}) + SpacerRow() +
+            ProtectionPanelXml(kProtection));
   }();
   return xml;
-}
-
-// Reads a slider into field, kept in 0..100; a failed read leaves the field as it was.
-int ReadPercent(tavHostInterface& host, const char* name, int32_t& field) {
-  int v = field;
-  const int status = host.getIntParameter(name, &v);
-  if (status == 0) field = ClampTo(v, 0, 100);
-  return status;
 }
 
 }  // namespace
@@ -82,8 +76,8 @@ int InfraredFilm::GetUIDescriptionXML(const char** text) {
 }
 
 int InfraredFilm::GetDefaultParameters() {
-  int status = 0;
-  for (const IntParam& p : kDefaults) status = m_host.setIntParameter(p.name, p.def);
+  tav::params::WriteDefaults(m_host, kParams);
+  int status = tav::params::WriteDefaults(m_host, kProtection.entries);
   for (int i = 0; i < 9; ++i) status = m_host.setBitmapHandleParameter(ThumbnailName(i).c_str(), thumbnails[i]);
   return status;
 }
@@ -96,12 +90,12 @@ void InfraredFilm::GetFilterMargin(int margin[2], double scale) {
 
 int InfraredFilm::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  ReadPercent(m_host, "slider1val", contrast);
-  ReadPercent(m_host, "slider2val", brightness);
-  ReadPercent(m_host, "slider3val", lightenHighlights);
-  m_host.getIntParameter("popup", &method);  // every value has its branch
-  ReadPercent(m_host, kProtectShadows, protectShadows);
-  const int status = ReadPercent(m_host, kProtectHighlights, protectHighlights);
+  tav::params::Read(m_host, Find(kParams, "slider1val"), contrast);
+  tav::params::Read(m_host, Find(kParams, "slider2val"), brightness);
+  tav::params::Read(m_host, Find(kParams, "slider3val"), lightenHighlights);
+  tav::params::ReadAsIs(m_host, Find(kParams, "popup"), method);
+  tav::params::Read(m_host, kProtection.Shadows(), protectShadows);
+  const int status = tav::params::Read(m_host, kProtection.Highlights(), protectHighlights);
   if (status != 0) return status;
   BuildInfraredCurves(protectCurve, contrastCurve, method, protectShadows, protectHighlights);
   return 0;

@@ -13,22 +13,30 @@ using namespace tav::position;
 
 namespace {
 
-constexpr const char kColour[] = "slider1val";
-constexpr const char kSmear[] = "slider2val";
-constexpr const char kSize[] = "slider3val";
-constexpr const char kPalette[] = "popup";
+using tav::params::Find;
+using tav::params::IntParam;
+
+// In the order the defaults are written. The palette is read as it is: any value but 1 is the
+// first palette.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.InfraredThermalCamera.slider1", 0, 100, 50, "%", 20, 80},  // colour
+    {"slider2val", "@tavLU.InfraredThermalCamera.slider2", 0, 100, 40, "%", 5, 50},   // smear
+    {"slider3val", "@tavLU.InfraredThermalCamera.slider3", 0, 100, 15, "%", 5, 45},   // size
+    tav::params::Choice("popup", 2),                                                 // palette
+};
+const IntParam& kColour = kParams[0];
+const IntParam& kSmear = kParams[1];
+const IntParam& kSize = kParams[2];
+const IntParam& kPalette = kParams[3];
 constexpr const char kPosition[] = "positionPicker";
-constexpr int kColourDefault = 50, kSmearDefault = 40, kSizeDefault = 15, kPaletteDefault = 0;
 constexpr int kThumbnailIds[2] = {3900, 3901};
 
 const std::string& Description() {
   static const std::string xml = DescriptionXml(
       "Infrared: Thermal Camera",
-      ImageComboRowXml("popupLabel", "@tavLU.InfraredThermalCamera.slider4", kPalette, {"popupa1", "popupa2"},
+      ImageComboRowXml("popupLabel", "@tavLU.InfraredThermalCamera.slider4", kPalette.name, {"popupa1", "popupa2"},
                        {" ", " "}) +
-          RowXml(SliderXml({kSize, "@tavLU.InfraredThermalCamera.slider3", 0, 100, kSizeDefault, "%", 5, 45})) +
-          RowXml(SliderXml({kSmear, "@tavLU.InfraredThermalCamera.slider2", 0, 100, kSmearDefault, "%", 5, 50})) +
-          RowXml(SliderXml({kColour, "@tavLU.InfraredThermalCamera.slider1", 0, 100, kColourDefault, "%", 20, 80})) +
+          RowXml(SliderXml(kSize)) + RowXml(SliderXml(kSmear)) + RowXml(SliderXml(kColour)) +
           PlaceCentreRowsXml("@tavLU.InfraredThermalCamera.Position.Label"));
   return xml;
 }
@@ -101,10 +109,7 @@ int InfraredThermalCamera::GetUIDescriptionXML(const char** text) {
 int InfraredThermalCamera::GetDefaultParameters() {
   tavPoint middle{-1, -1};
   m_host.setPointParameter(kPosition, &middle);
-  m_host.setIntParameter(kColour, kColourDefault);
-  m_host.setIntParameter(kSmear, kSmearDefault);
-  m_host.setIntParameter(kSize, kSizeDefault);
-  m_host.setIntParameter(kPalette, kPaletteDefault);
+  tav::params::WriteDefaults(m_host, kParams);
   m_host.setBitmapHandleParameter("popupa1", m_thumbnails[0]);
   return m_host.setBitmapHandleParameter("popupa2", m_thumbnails[1]);
 }
@@ -113,13 +118,10 @@ int InfraredThermalCamera::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
   m_host.getPointParameter(kPosition, &positionPicker);
   origin = FilterOrigin(m_host);
-  m_host.getIntParameter(kColour, &slider1val);
-  m_host.getIntParameter(kSmear, &slider2val);
-  m_host.getIntParameter(kSize, &slider3val);
-  slider1val = std::clamp(slider1val, 0, 100);
-  slider2val = std::clamp(slider2val, 0, 100);
-  slider3val = std::clamp(slider3val, 0, 100);
-  return m_host.getIntParameter(kPalette, &popup);
+  tav::params::Read(m_host, kColour, slider1val);
+  tav::params::Read(m_host, kSmear, slider2val);
+  tav::params::Read(m_host, kSize, slider3val);
+  return tav::params::ReadAsIs(m_host, kPalette, popup);
 }
 
 void InfraredThermalCamera::GetFilterMargin(int margin[2], double scale) {

@@ -16,14 +16,23 @@ constexpr double kMarginConstant = 150.0;
 constexpr double kLargestRadius = 24.0;
 constexpr int kThumbnailIds[5] = {5300, 5301, 5302, 5303, 5304};
 
-struct IntParam {
-  const char* name;
-  int32_t def;
+using tav::params::Find;
+using tav::params::IntParam;
+
+constexpr IntParam kShadows = ProtectShadowsParam(0);
+constexpr IntParam kHighlights = ProtectHighlightsParam(0);
+// In the order the defaults are written. The colour set is read as it is: every value has its set.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.MondayMorningBlue.slider1", 0, 100, 20, "%", 5, 60},
+    {"slider2val", "@tavLU.MondayMorningBlue.slider2", 0, 100, 30, "%", 20, 70},
+    {"slider3val", "@tavLU.MondayMorningBlue.slider3", 0, 100, 30, "%", 5, 50},
+    {"slider4val", "@tavLU.MondayMorningBlue.slider4", 0, 100, 20, "%", 20, 60},
+    kShadows,
+    kHighlights,
+    tav::params::Twin(kShadows, kProtectShadowsTwin),
+    tav::params::Twin(kHighlights, kProtectHighlightsTwin),
+    tav::params::Choice("popup", 5),
 };
-// In the order of writing the defaults.
-constexpr IntParam kDefaults[] = {{"slider1val", 20}, {"slider2val", 30},  {"slider3val", 30},
-                                  {"slider4val", 20}, {"slider1adv", 0},   {"slider2adv", 0},
-                                  {"slider1adv_2", 0}, {"slider2adv_2", 0}, {"popup", 0}};
 
 const std::string& Description() {
   static const std::string xml = [] {
@@ -32,18 +41,10 @@ const std::string& Description() {
       sets += "<textitem name=\"popup\" text=\"@tavLU.MondayMorning.Option" + std::to_string(i) + "\"/>";
     sets += "</combobox></control></row>";
     return DescriptionXml("Monday Morning",
-                          sets + PercentSliderRow("slider4val", "@tavLU.MondayMorningBlue.slider4", 0, 100, 20, 60, 20) +
-                              PercentSliderRow("slider3val", "@tavLU.MondayMorningBlue.slider3", 0, 100, 5, 50, 30) +
-                              PercentSliderRow("slider2val", "@tavLU.MondayMorningBlue.slider2", 0, 100, 20, 70, 30) +
-                              PercentSliderRow("slider1val", "@tavLU.MondayMorningBlue.slider1", 0, 100, 5, 60, 20) +
-                              SpacerRow() + ProtectionPanelXml(0, 0));
+                          sets + SliderRows(kParams, {"slider4val", "slider3val", "slider2val", "slider1val"}) +
+                              SpacerRow() + ProtectionPanelXml(kShadows.defaultValue, kHighlights.defaultValue));
   }();
   return xml;
-}
-
-void ReadPercent(tavHostInterface& host, const char* name, int32_t& field) {
-  int v = field;
-  if (host.getIntParameter(name, &v) == 0) field = ClampTo(v, 0, 100);
 }
 
 }  // namespace
@@ -64,8 +65,7 @@ int MondayMorning::GetUIDescriptionXML(const char** text) {
 }
 
 int MondayMorning::GetDefaultParameters() {
-  int status = 0;
-  for (const IntParam& p : kDefaults) status = m_host.setIntParameter(p.name, p.def);
+  int status = tav::params::WriteDefaults(m_host, kParams);
   for (int i = 0; i < 5; ++i)
     status = m_host.setBitmapHandleParameter(ThumbnailParameterName(i + 1, 5).c_str(), thumbnails[i]);
   return status;
@@ -80,13 +80,13 @@ void MondayMorning::GetFilterMargin(int margin[2], double scale) {
 
 int MondayMorning::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  ReadPercent(m_host, "slider1val", color);
-  ReadPercent(m_host, "slider2val", smear);
-  ReadPercent(m_host, "slider3val", brightness);
-  ReadPercent(m_host, "slider4val", grainAmount);
-  ReadPercent(m_host, kProtectShadows, protectShadows);
-  ReadPercent(m_host, kProtectHighlights, protectHighlights);
-  const int status = m_host.getIntParameter("popup", &colorSet);  // every value has its colour set
+  tav::params::Read(m_host, Find(kParams, "slider1val"), color);
+  tav::params::Read(m_host, Find(kParams, "slider2val"), smear);
+  tav::params::Read(m_host, Find(kParams, "slider3val"), brightness);
+  tav::params::Read(m_host, Find(kParams, "slider4val"), grainAmount);
+  tav::params::Read(m_host, kShadows, protectShadows);
+  tav::params::Read(m_host, kHighlights, protectHighlights);
+  const int status = tav::params::ReadAsIs(m_host, Find(kParams, "popup"), colorSet);
   if (status != 0) return status;
   BuildProtectionCurve(protectCurve, protectShadows, protectHighlights, 4, 4, 5, 2);
   return 0;

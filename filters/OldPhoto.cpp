@@ -16,13 +16,17 @@ constexpr double kMarginConstant = 100.0;
 constexpr double kBlurRadius = 20.0;
 constexpr int32_t kStyleMost = 10000;  // every stored value beyond this behaves as its end would
 
-struct IntParam {
-  const char* name;
-  int32_t def;
+using tav::params::Find;
+using tav::params::IntParam;
+
+// Written after the table below.
+constexpr ProtectionTable kProtection(20, 20);
+// In the order the defaults are written.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.OldPhotoBlackandWhite.slider1", 0, 100, 40, "%", 15, 80},
+    {"slider2val", "@tavLU.OldPhotoBlackandWhite.slider2", 0, 100, 50, "%"},
+    tav::params::Choice("popup", 14, 1),  // the stored index counts the two group titles, 0 and 7
 };
-// In the order of writing the defaults.
-constexpr IntParam kDefaults[] = {{"slider1val", 40}, {"slider2val", 50},   {"popup", 1},         {"slider1adv", 20},
-                                  {"slider2adv", 20}, {"slider1adv_2", 20}, {"slider2adv_2", 20}};
 
 std::string ThumbnailName(int i) {
   return i < 6 ? "popupaBW" + std::to_string(i + 1) : "popupaC" + std::to_string(i - 5);
@@ -40,16 +44,10 @@ const std::string& Description() {
                                "</control></col><col><control><combobox title=\"Select Value\">" + items +
                                "</combobox></control></col></row>";
     return DescriptionXml("Old Photo: Black and White",
-                          styles + PercentSliderRow("slider2val", "@tavLU.OldPhotoBlackandWhite.slider2", 0, 100, 0, 0, 50) +
-                              PercentSliderRow("slider1val", "@tavLU.OldPhotoBlackandWhite.slider1", 0, 100, 15, 80, 40) +
-                              SpacerRow() + ProtectionPanelXml(20, 20));
+                          styles + SliderRows(kParams, {"slider2val", "slider1val"}) +
+                              SpacerRow() + ProtectionPanelXml(kProtection));
   }();
   return xml;
-}
-
-void Read(tavHostInterface& host, const char* name, int32_t& field, int32_t lo, int32_t hi) {
-  int v = field;
-  if (host.getIntParameter(name, &v) == 0) field = ClampTo(v, lo, hi);
 }
 
 }  // namespace
@@ -70,8 +68,8 @@ int OldPhoto::GetUIDescriptionXML(const char** text) {
 }
 
 int OldPhoto::GetDefaultParameters() {
-  int status = 0;
-  for (const IntParam& p : kDefaults) status = m_host.setIntParameter(p.name, p.def);
+  tav::params::WriteDefaults(m_host, kParams);
+  int status = tav::params::WriteDefaults(m_host, kProtection.entries);
   for (int i = 0; i < 12; ++i) status = m_host.setBitmapHandleParameter(ThumbnailName(i).c_str(), thumbnails[i]);
   return status;
 }
@@ -82,14 +80,15 @@ void OldPhoto::GetFilterMargin(int margin[2], double scale) { Margin(margin, kMa
 
 int OldPhoto::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  Read(m_host, "slider1val", brightness, 0, 100);
-  Read(m_host, "slider2val", grain, 0, 100);
-  Read(m_host, "popup", style, -kStyleMost, kStyleMost);
-  Read(m_host, kProtectShadows, protectShadows, 0, 100);
-  int v = protectHighlights;
-  const int status = m_host.getIntParameter(kProtectHighlights, &v);
+  tav::params::Read(m_host, Find(kParams, "slider1val"), brightness);
+  tav::params::Read(m_host, Find(kParams, "slider2val"), grain);
+  // A style outside the list has a row of its own meaning; it is held where no arithmetic on it
+  // overflows.
+  if (tav::params::ReadAsIs(m_host, Find(kParams, "popup"), style) == 0)
+    style = ClampTo(style, -kStyleMost, kStyleMost);
+  tav::params::Read(m_host, kProtection.Shadows(), protectShadows);
+  const int status = tav::params::Read(m_host, kProtection.Highlights(), protectHighlights);
   if (status != 0) return status;
-  protectHighlights = ClampTo(v, 0, 100);
 
   ToneCurve* channels[3] = {&redCurve, &greenCurve, &blueCurve};
   BuildOldPhotoCurves(protectCurve, brightnessCurve, channels, brightness, style, protectShadows, protectHighlights);

@@ -16,32 +16,26 @@ constexpr double kMarginConstant = 100.0;
 constexpr double kBlurRadius = 20.0;
 constexpr int kThumbnailIds[3] = {4300, 4301, 4302};
 
-struct IntParam {
-  const char* name;
-  int32_t def;
+using tav::params::Find;
+using tav::params::IntParam;
+
+// Written after the table below.
+constexpr ProtectionTable kProtection(25, 25);
+// In the order the defaults are written. The method is read as it is: every value has its factors.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.Pastel.slider1", 0, 100, 70, "%"},
+    {"slider2val", "@tavLU.Pastel.slider2", 0, 100, 80, "%"},
+    {"slider3val", "@tavLU.Pastel.slider3", 0, 100, 50, "%", 20, 80},
+    tav::params::Choice("popup", 3),
 };
-// In the order of writing the defaults.
-constexpr IntParam kDefaults[] = {{"slider1val", 70}, {"slider2val", 80},   {"slider3val", 50},
-                                  {"popup", 0},       {"slider1adv", 25},   {"slider2adv", 25},
-                                  {"slider1adv_2", 25}, {"slider2adv_2", 25}};
 
 const std::string& Description() {
   static const std::string xml = [] {
     return DescriptionXml("Pastel", ThumbnailListRow("@tavLU.Pastel.slider4", "popup", "popupa", 3) +
-                                        PercentSliderRow("slider3val", "@tavLU.Pastel.slider3", 0, 100, 20, 80, 50) +
-                                        PercentSliderRow("slider2val", "@tavLU.Pastel.slider2", 0, 100, 0, 0, 80) +
-                                        PercentSliderRow("slider1val", "@tavLU.Pastel.slider1", 0, 100, 0, 0, 70) +
-                                        SpacerRow() + ProtectionPanelXml(25, 25));
+                                        SliderRows(kParams, {"slider3val", "slider2val", "slider1val"}) + SpacerRow() +
+                                        ProtectionPanelXml(kProtection));
   }();
   return xml;
-}
-
-// Reads a slider into field, kept in 0..100; a failed read leaves the field as it was.
-int ReadPercent(tavHostInterface& host, const char* name, int32_t& field) {
-  int v = field;
-  const int status = host.getIntParameter(name, &v);
-  if (status == 0) field = ClampTo(v, 0, 100);
-  return status;
 }
 
 }  // namespace
@@ -62,8 +56,8 @@ int Pastel::GetUIDescriptionXML(const char** text) {
 }
 
 int Pastel::GetDefaultParameters() {
-  int status = 0;
-  for (const IntParam& p : kDefaults) status = m_host.setIntParameter(p.name, p.def);
+  tav::params::WriteDefaults(m_host, kParams);
+  int status = tav::params::WriteDefaults(m_host, kProtection.entries);
   for (int i = 0; i < 3; ++i)
     status = m_host.setBitmapHandleParameter(ThumbnailParameterName(i + 1, 3).c_str(), thumbnails[i]);
   return status;
@@ -75,12 +69,12 @@ void Pastel::GetFilterMargin(int margin[2], double scale) { Margin(margin, kMarg
 
 int Pastel::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  ReadPercent(m_host, "slider1val", contrast);
-  ReadPercent(m_host, "slider2val", saturation);
-  ReadPercent(m_host, "slider3val", diffusion);
-  m_host.getIntParameter("popup", &method);  // every value has its factors
-  ReadPercent(m_host, kProtectShadows, protectShadows);
-  const int status = ReadPercent(m_host, kProtectHighlights, protectHighlights);
+  tav::params::Read(m_host, Find(kParams, "slider1val"), contrast);
+  tav::params::Read(m_host, Find(kParams, "slider2val"), saturation);
+  tav::params::Read(m_host, Find(kParams, "slider3val"), diffusion);
+  tav::params::ReadAsIs(m_host, Find(kParams, "popup"), method);
+  tav::params::Read(m_host, kProtection.Shadows(), protectShadows);
+  const int status = tav::params::Read(m_host, kProtection.Highlights(), protectHighlights);
 
   BuildPastelCurves(protectCurve, contrastCurve, diffusionCurve, contrast, diffusion, protectShadows,
                     protectHighlights);

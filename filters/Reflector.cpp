@@ -15,13 +15,22 @@ using namespace tav::position;
 
 namespace {
 
-constexpr const char kDirection[] = "slider1val";
-constexpr const char kPlace[] = "slider2val";
-constexpr const char kFalloff[] = "slider3val";
-constexpr const char kIntensity[] = "slider4val";
-constexpr const char kKind[] = "popup";
-constexpr int kDirectionDefault = 90, kPlaceDefault = 50, kFalloffDefault = 50, kIntensityDefault = 50;
-constexpr int kKindDefault = 0;
+using tav::params::IntParam;
+
+// In the order the defaults are written. The kind is read as it is: any kind but Silver takes the
+// gain fade, and only Gold and Soft Gold their curves.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.ReflectorGold.slider1", 0, 360, 90, "\u00b0", 20, 330},  // direction
+    {"slider2val", "@tavLU.ReflectorGold.slider2", 0, 100, 50, "%", 30, 70},         // place
+    tav::params::Choice("popup", 3),                                                // kind
+    {"slider3val", "@tavLU.ReflectorGold.slider3", 0, 100, 50, "%", 25, 75},         // falloff
+    {"slider4val", "@tavLU.ReflectorGold.slider4", 0, 100, 50, "%"},                 // intensity
+};
+const IntParam& kDirection = kParams[0];
+const IntParam& kPlace = kParams[1];
+const IntParam& kKind = kParams[2];
+const IntParam& kFalloff = kParams[3];
+const IntParam& kIntensity = kParams[4];
 enum : int32_t { kGold = 0, kSilver = 1, kSoftGold = 2 };
 
 const std::string& Description() {
@@ -31,10 +40,8 @@ const std::string& Description() {
              "<textitem name=\"popup\" text=\"@tavLU.Reflector.Option1\"/>"
              "<textitem name=\"popup\" text=\"@tavLU.Reflector.Option2\"/>"
              "<textitem name=\"popup\" text=\"@tavLU.Reflector.Option3\"/></combobox>") +
-          RowXml(GreySliderXml({kIntensity, "@tavLU.ReflectorGold.slider4", 0, 100, kIntensityDefault, "%"})) +
-          RowXml(SliderXml({kFalloff, "@tavLU.ReflectorGold.slider3", 0, 100, kFalloffDefault, "%", 25, 75})) +
-          RowXml(SliderXml({kPlace, "@tavLU.ReflectorGold.slider2", 0, 100, kPlaceDefault, "%", 30, 70})) +
-          RowXml(SliderXml({kDirection, "@tavLU.ReflectorGold.slider1", 0, 360, kDirectionDefault, "\u00b0", 20, 330})) +
+          RowXml(GreySliderXml(kIntensity)) + RowXml(SliderXml(kFalloff)) + RowXml(SliderXml(kPlace)) +
+          RowXml(SliderXml(kDirection)) +
           RowXml(LabelXml("leer", "")));
   return xml;
 }
@@ -121,11 +128,7 @@ int Reflector::GetUIDescriptionXML(const char** text) {
 }
 
 int Reflector::GetDefaultParameters() {
-  m_host.setIntParameter(kDirection, kDirectionDefault);
-  m_host.setIntParameter(kPlace, kPlaceDefault);
-  m_host.setIntParameter(kKind, kKindDefault);
-  m_host.setIntParameter(kFalloff, kFalloffDefault);
-  return m_host.setIntParameter(kIntensity, kIntensityDefault);
+  return tav::params::WriteDefaults(m_host, kParams);
 }
 
 int Reflector::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) {
@@ -133,25 +136,21 @@ int Reflector::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) {
   const bool next = call->name != nullptr && std::strcmp(call->name, "nextbutton") == 0;
   int kind = 0;
   // Without a stored kind there is nothing to step from.
-  if ((previous || next) && m_host.getIntParameter(kKind, &kind) == 0) {
-    if (previous) kind = kind - 1 < 0 ? 2 : kind - 1;
-    if (next) kind = kind >= 2 ? 0 : kind + 1;
-    m_host.setIntParameter(kKind, kind);
+  if ((previous || next) && m_host.getIntParameter(kKind.name, &kind) == 0) {
+    if (previous) kind = kind - 1 < 0 ? kKind.maxValue : kind - 1;
+    if (next) kind = kind >= kKind.maxValue ? 0 : kind + 1;
+    m_host.setIntParameter(kKind.name, kind);
   }
   return ipmLUFilter::UpdateParameter(call);
 }
 
 int Reflector::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  m_host.getIntParameter(kDirection, &slider1val);
-  m_host.getIntParameter(kPlace, &slider2val);
-  m_host.getIntParameter(kKind, &popup);
-  m_host.getIntParameter(kFalloff, &slider3val);
-  const int status = m_host.getIntParameter(kIntensity, &slider4val);
-  slider1val = std::clamp(slider1val, 0, 360);
-  slider2val = std::clamp(slider2val, 0, 100);
-  slider3val = std::clamp(slider3val, 0, 100);
-  slider4val = std::clamp(slider4val, 0, 100);
+  tav::params::Read(m_host, kDirection, slider1val);
+  tav::params::Read(m_host, kPlace, slider2val);
+  tav::params::ReadAsIs(m_host, kKind, popup);
+  tav::params::Read(m_host, kFalloff, slider3val);
+  const int status = tav::params::Read(m_host, kIntensity, slider4val);
   if (status != 0) return status;
   if (popup != kSilver) {  // Gold, Soft Gold and any other kind
     gainFadeCurve.Reset();

@@ -15,19 +15,24 @@ using namespace tav::point;
 
 namespace {
 
-struct IntParam {
-  const char* name;
-  int32_t def;
+using tav::params::Find;
+using tav::params::IntParam;
+
+// Written after the table below.
+constexpr ProtectionTable kProtection(0, 20);
+// In the order of reading and of writing the defaults. The styles are taken as they are: an
+// unknown light style leaves the base unchanged, an unknown prefilter style has the targets 0.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.Sunshine.slider1", 0, 100, 50, "%", 20, 110},  // prefilter strength
+    {"slider3val", "@tavLU.Sunshine.slider3", 0, 100, 40, "%", 30, 70},   // radius
+    {"slider4val", "@tavLU.Sunshine.slider4", 0, 100, 25, "%", 10, 60},   // light intensity
+    {"slider6val", "@tavLU.Sunshine.slider6", 0, 100, 30, "%", 10, 50},   // cool colour reduction
+    {"slider7val", "@tavLU.Sunshine.slider7", 0, 100, 40, "%", 20, 110},  // saturation correction
+    tav::params::Choice("popupA", 4),                                     // light style
+    tav::params::Choice("popupB", 8, 6),                                  // prefilter style
 };
-// In the order of reading and of writing the defaults.
-constexpr IntParam kPrefilterStrength{"slider1val", 50};
-constexpr IntParam kRadius{"slider3val", 40};
-constexpr IntParam kLightIntensity{"slider4val", 25};
-constexpr IntParam kCoolColorReduction{"slider6val", 30};
-constexpr IntParam kSaturationCorrection{"slider7val", 40};
-constexpr IntParam kLightStyle{"popupA", 0};
-constexpr IntParam kPrefilterStyle{"popupB", 6};
-constexpr int32_t kProtectShadowsDefault = 0, kProtectHighlightsDefault = 20;
+const IntParam& kLightStyle = Find(kParams, "popupA");
+const IntParam& kPrefilterStyle = Find(kParams, "popupB");
 constexpr int kFirstThumbnail = 2100;  // four Light items, then eight Prefilter items
 
 // A label beside a list of numbered thumbnails showing the images imageBase1, imageBase2, ...
@@ -46,26 +51,14 @@ std::string ListRow(const char* labelName, const char* label, const char* name, 
 const std::string& Description() {
   static const std::string xml = DescriptionXml(
       "Sunshine",
-      PercentSliderRow(kSaturationCorrection.name, "@tavLU.Sunshine.slider7", 0, 100, 20, 110,
-                       kSaturationCorrection.def) +
-          PercentSliderRow(kCoolColorReduction.name, "@tavLU.Sunshine.slider6", 0, 100, 10, 50,
-                           kCoolColorReduction.def) +
-          ListRow("popupLabelA", "@tavLU.Sunshine.slider5", kLightStyle.name, "popupa", 4) +
-          PercentSliderRow(kLightIntensity.name, "@tavLU.Sunshine.slider4", 0, 100, 10, 60, kLightIntensity.def) +
-          PercentSliderRow(kRadius.name, "@tavLU.Sunshine.slider3", 0, 100, 30, 70, kRadius.def) +
-          ListRow("popupLabelB", "@tavLU.Sunshine.slider2", kPrefilterStyle.name, "popupb", 8) +
-          PercentSliderRow(kPrefilterStrength.name, "@tavLU.Sunshine.slider1", 0, 100, 20, 110,
-                           kPrefilterStrength.def) +
-          SpacerRow() + ProtectionPanelXml(kProtectShadowsDefault, kProtectHighlightsDefault));
+      SliderRows(kParams, {"slider7val", "slider6val"}) +
+          ListRow("popupLabelA", "@tavLU.Sunshine.slider5", kLightStyle.name, "popupa", kLightStyle.maxValue + 1) +
+          SliderRows(kParams, {"slider4val", "slider3val"}) +
+          ListRow("popupLabelB", "@tavLU.Sunshine.slider2", kPrefilterStyle.name, "popupb",
+                  kPrefilterStyle.maxValue + 1) +
+          RowXml(SliderXml(Find(kParams, "slider1val"))) + SpacerRow() +
+          ProtectionPanelXml(kProtection));
   return xml;
-}
-
-// Reads a slider into member, kept in 0..100; a failed read leaves the member as it was.
-int ReadPercent(tavHostInterface& host, const char* name, int32_t* member) {
-  int v = *member;
-  const int status = host.getIntParameter(name, &v);
-  if (status == 0) *member = v < 0 ? 0 : v > 100 ? 100 : v;
-  return status;
 }
 
 // The Sunshine steps are never cancelled: a step always finishes its rectangle.
@@ -111,13 +104,8 @@ int Sunshine::GetUIDescriptionXML(const char** text) {
 }
 
 int Sunshine::GetDefaultParameters() {
-  for (const IntParam& p : {kPrefilterStrength, kRadius, kLightIntensity, kCoolColorReduction, kSaturationCorrection,
-                            kLightStyle, kPrefilterStyle})
-    m_host.setIntParameter(p.name, p.def);
-  m_host.setIntParameter(kProtectShadows, kProtectShadowsDefault);
-  m_host.setIntParameter(kProtectHighlights, kProtectHighlightsDefault);
-  m_host.setIntParameter(kProtectShadowsTwin, kProtectShadowsDefault);
-  m_host.setIntParameter(kProtectHighlightsTwin, kProtectHighlightsDefault);
+  tav::params::WriteDefaults(m_host, kParams);
+  tav::params::WriteDefaults(m_host, kProtection.entries);
   int status = 0;
   for (int i = 0; i < 4; ++i)
     status = m_host.setBitmapHandleParameter(("popupa" + std::to_string(i + 1)).c_str(), lightThumbnails[i]);
@@ -136,17 +124,15 @@ int Sunshine::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
   // Only the last read's status counts. Radius stays within 0..100, so the grown rectangle
   // never exceeds the margin the host adds around the output.
-  ReadPercent(m_host, kPrefilterStrength.name, &prefilterStrength);
-  ReadPercent(m_host, kRadius.name, &radius);
-  ReadPercent(m_host, kLightIntensity.name, &lightIntensity);
-  ReadPercent(m_host, kCoolColorReduction.name, &coolColorReduction);
-  ReadPercent(m_host, kSaturationCorrection.name, &saturationCorrection);
-  // The styles are taken as they are: an unknown light style leaves the base unchanged, an
-  // unknown prefilter style has the targets 0.
-  m_host.getIntParameter(kLightStyle.name, &lightStyle);
-  m_host.getIntParameter(kPrefilterStyle.name, &prefilterStyle);
-  ReadPercent(m_host, kProtectShadows, &protectShadows);
-  const int status = ReadPercent(m_host, kProtectHighlights, &protectHighlights);
+  tav::params::Read(m_host, Find(kParams, "slider1val"), prefilterStrength);
+  tav::params::Read(m_host, Find(kParams, "slider3val"), radius);
+  tav::params::Read(m_host, Find(kParams, "slider4val"), lightIntensity);
+  tav::params::Read(m_host, Find(kParams, "slider6val"), coolColorReduction);
+  tav::params::Read(m_host, Find(kParams, "slider7val"), saturationCorrection);
+  tav::params::ReadAsIs(m_host, kLightStyle, lightStyle);
+  tav::params::ReadAsIs(m_host, kPrefilterStyle, prefilterStyle);
+  tav::params::Read(m_host, kProtection.Shadows(), protectShadows);
+  const int status = tav::params::Read(m_host, kProtection.Highlights(), protectHighlights);
   if (status != 0) return status;
   BuildProtectionCurve(protectCurve, protectShadows, protectHighlights, 4, 3, 3, 2, -150);
   return 0;

@@ -6,21 +6,31 @@
 #include <string>
 
 #include "PositionalPanel.h"
+#include "VignetteShape.h"
 
 using namespace tav::point;
 using namespace tav::position;
 
 namespace {
 
-constexpr const char kOpacity[] = "slider1val";
-constexpr const char kSize[] = "slider2val";
-constexpr const char kTransition[] = "slider3val";
-constexpr const char kAdapt[] = "slider4val";
-constexpr const char kShape[] = "popup";
+using tav::params::IntParam;
+
+// In the order the defaults are written. The shape is read as it is: a shape outside the list
+// has no mask.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.Vignette.slider1", 0, 200, 100, "%", 15, 180},  // opacity
+    {"slider2val", "@tavLU.Vignette.slider2", 0, 100, 60, "%", 30, 90},    // size
+    {"slider3val", "@tavLU.Vignette.slider3", 0, 100, 10, "%", 5, 50},     // transition
+    {"slider4val", "@tavLU.Vignette.slider4", 0, 100, 20, "%", 5, 55},     // adapt to the edges
+    tav::params::Choice("popup", 4),                                      // shape
+};
+const IntParam& kOpacity = kParams[0];
+const IntParam& kSize = kParams[1];
+const IntParam& kTransition = kParams[2];
+const IntParam& kAdapt = kParams[3];
+const IntParam& kShape = kParams[4];
 constexpr const char kColour[] = "advancedColor1";
 constexpr const char kPosition[] = "positionPicker";
-constexpr int kOpacityDefault = 100, kSizeDefault = 60, kTransitionDefault = 10, kAdaptDefault = 20;
-constexpr int kShapeDefault = 0;
 constexpr int kThumbnailIds[4] = {4700, 4701, 4702, 4703};
 const char* const kThumbnailNames[4] = {"popupa1", "popupa2", "popupa3", "popupa4"};
 
@@ -30,12 +40,10 @@ const std::string& Description() {
       "<row><col><control>" + LabelXml("Color", "@tavLU.Vignette.slider6") +
           "</control></col><col><control><colorpicker name=\"advancedColor1\" eyedropper=\"true\"/>"
           "</control></col></row>" +
-          ImageComboRowXml("popupLabel", "@tavLU.Vignette.slider5", kShape,
+          ImageComboRowXml("popupLabel", "@tavLU.Vignette.slider5", kShape.name,
                            {"popupa1", "popupa2", "popupa3", "popupa4"}, {"1", "2", "3", "4"}) +
-          RowXml(SliderXml({kAdapt, "@tavLU.Vignette.slider4", 0, 100, kAdaptDefault, "%", 5, 55})) +
-          RowXml(SliderXml({kTransition, "@tavLU.Vignette.slider3", 0, 100, kTransitionDefault, "%", 5, 50})) +
-          RowXml(SliderXml({kSize, "@tavLU.Vignette.slider2", 0, 100, kSizeDefault, "%", 30, 90})) +
-          RowXml(SliderXml({kOpacity, "@tavLU.Vignette.slider1", 0, 200, kOpacityDefault, "%", 15, 180})) +
+          RowXml(SliderXml(kAdapt)) + RowXml(SliderXml(kTransition)) + RowXml(SliderXml(kSize)) +
+          RowXml(SliderXml(kOpacity)) +
           PlaceCentreRowsXml("@tavLU.Vignette.Position.Label"));
   return xml;
 }
@@ -43,24 +51,17 @@ const std::string& Description() {
 // The mask of a pixel from its place and its green channel, limited to -500..2547, through the curve.
 struct MaskOf {
   const ToneCurve& curve;
-  int64_t cx, cy, ox, oy, w1, h1;
-  int64_t circleDivisor, widthDivisor, heightDivisor;
+  VignetteShape place;
   int32_t shape, adapt;
 
   int32_t operator()(int32_t x, int32_t y, const int32_t* v) const {
     const int32_t e = v[1] - 224;
-    const int64_t xs = x - ox, ys = y - oy;
-    const int64_t ex = std::min(xs, w1 - xs), ey = std::min(ys, h1 - ys);
-    const int64_t dx = Abs64(cx - x) * 3000, dy = Abs64(cy - y) * 3000;
     int64_t n;
     switch (shape) {
-      case 0: n = RoundedHypot(dx / circleDivisor, dy / circleDivisor) + ((e * adapt) >> 8); break;
-      case 1: n = RoundedHypot(dx / widthDivisor, dy / heightDivisor) + ((e * adapt) >> 8); break;
+      case 0:
+      case 1: n = place.Round(shape, x, y) + ((e * adapt) >> 8); break;
       case 2:
-      case 3:
-        n = std::max(2048 - ex * 8000 / circleDivisor, 2048 - ey * 8000 / circleDivisor) +
-            ((e * adapt) >> (shape == 2 ? 8 : 4));
-        break;
+      case 3: n = place.Rectangle(x, y) + ((e * adapt) >> (shape == 2 ? 8 : 4)); break;
       default: n = 0;
     }
     return curve[int32_t(Clamp64(n, -500, 2547))];
@@ -101,11 +102,7 @@ int Vignette::GetUIDescriptionXML(const char** text) {
 int Vignette::GetDefaultParameters() {
   tavPoint middle{-1, -1};
   m_host.setPointParameter(kPosition, &middle);
-  m_host.setIntParameter(kOpacity, kOpacityDefault);
-  m_host.setIntParameter(kSize, kSizeDefault);
-  m_host.setIntParameter(kTransition, kTransitionDefault);
-  m_host.setIntParameter(kAdapt, kAdaptDefault);
-  m_host.setIntParameter(kShape, kShapeDefault);
+  tav::params::WriteDefaults(m_host, kParams);
   colour = tavColor{1.0, 1.0, 1.0};
   m_host.setColorParameter(kColour, &colour);
   int status = 0;
@@ -118,15 +115,11 @@ int Vignette::PreFilter(IPM_CALL_PREFILTER* call) {
   m_host.getPointParameter(kPosition, &centre);
   origin = FilterOrigin(m_host);
   if (call->skip != 0) return 0;
-  m_host.getIntParameter(kOpacity, &opacity);
-  m_host.getIntParameter(kSize, &size);
-  m_host.getIntParameter(kTransition, &transition);
-  m_host.getIntParameter(kAdapt, &adaptEdges);
-  m_host.getIntParameter(kShape, &shape);
-  opacity = std::clamp(opacity, 0, 200);
-  size = std::clamp(size, 0, 100);
-  transition = std::clamp(transition, 0, 100);
-  adaptEdges = std::clamp(adaptEdges, 0, 100);
+  tav::params::Read(m_host, kOpacity, opacity);
+  tav::params::Read(m_host, kSize, size);
+  tav::params::Read(m_host, kTransition, transition);
+  tav::params::Read(m_host, kAdapt, adaptEdges);
+  tav::params::ReadAsIs(m_host, kShape, shape);
   const int status = m_host.getColorParameter(kColour, &colour);
   if (status != 0) return status;
   // A colour channel outside 0..1 (not one the host stores) is held at its nearest end.
@@ -155,20 +148,9 @@ int32_t Vignette::Loop(IPM_CALL_FILTER* call) {
     f = q > 29 ? 30 : q;
     m = q > 29 ? 90 : 3 * q;
   }
-  const int64_t w1 = int64_t(in->width) - 1, h1 = int64_t(in->height) - 1;
-  const Centre c = CentreOf(centre, origin, in->width, in->height, s);
   const MaskOf mask{vignetteCurve,
-                    c.x,
-                    c.y,
-                    c.x - w1 / 2,
-                    c.y - h1 / 2,
-                    w1,
-                    h1,
-                    NonZero((w1 + h1) / 2),
-                    NonZero(w1),
-                    NonZero(h1),
-                    shape,
-                    adaptEdges};
+                    VignetteShape(CentreOf(centre, origin, in->width, in->height, s), in->width, in->height),
+                    shape, adaptEdges};
   const tavRect area = GrowClipped(r, TruncSat(m * s), in->width, in->height);
   Scratch maskImage(m_host, in, area);
   if (!maskImage) return kStatusNoScratch;

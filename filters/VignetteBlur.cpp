@@ -6,31 +6,41 @@
 #include <string>
 
 #include "PositionalPanel.h"
+#include "VignetteShape.h"
 
 using namespace tav::point;
 using namespace tav::position;
 
 namespace {
 
-constexpr const char kOpacity[] = "slider1val";
-constexpr const char kSize[] = "slider2val";
-constexpr const char kTransition[] = "slider3val";
-constexpr const char kShape[] = "popup";
-constexpr const char kType[] = "blurpopup";
+using tav::params::IntParam;
+
+// In the order the defaults are written. The shape and the blur type are read as they are: a
+// shape outside 0..3 selects no effect, a type outside the list blurs at the small radius.
+constexpr IntParam kParams[] = {
+    {"slider1val", "@tavLU.VignetteBlur.slider1", 0, 100, 90, "%", 40, 90},  // opacity
+    {"slider2val", "@tavLU.VignetteBlur.slider2", 0, 100, 60, "%", 0, 90},   // size
+    {"slider3val", "@tavLU.VignetteBlur.slider3", 0, 100, 80, "%", 0, 90},   // transition
+    tav::params::Choice("popup", 3),                                        // shape
+    tav::params::Choice("blurpopup", 4),                                    // blur type
+};
+const IntParam& kOpacity = kParams[0];
+const IntParam& kSize = kParams[1];
+const IntParam& kTransition = kParams[2];
+const IntParam& kShape = kParams[3];
+const IntParam& kType = kParams[4];
 constexpr const char kPosition[] = "positionPicker";
-constexpr int kOpacityDefault = 90, kSizeDefault = 60, kTransitionDefault = 80, kShapeDefault = 0, kTypeDefault = 0;
 constexpr int kThumbnailIds[7] = {4800, 4801, 4802, 4900, 4901, 4902, 4903};
 const char* const kThumbnailNames[7] = {"popupa1", "popupa2", "popupa3", "popupb1", "popupb2", "popupb3", "popupb4"};
 
 const std::string& Description() {
   static const std::string xml = DescriptionXml(
       "Vignette Blur",
-      ImageComboRowXml("popupLabelA", "@tavLU.VignetteBlur.slider5", kShape, {"popupa1", "popupa2", "popupa3"}, {}) +
-          ImageComboRowXml("popupLabelB", "@tavLU.VignetteBlur.slider4", kType,
+      ImageComboRowXml("popupLabelA", "@tavLU.VignetteBlur.slider5", kShape.name, {"popupa1", "popupa2", "popupa3"},
+                       {}) +
+          ImageComboRowXml("popupLabelB", "@tavLU.VignetteBlur.slider4", kType.name,
                            {"popupb1", "popupb2", "popupb3", "popupb4"}, {"1", "2", "3", "4"}) +
-          RowXml(SliderXml({kTransition, "@tavLU.VignetteBlur.slider3", 0, 100, kTransitionDefault, "%", 0, 90})) +
-          RowXml(SliderXml({kSize, "@tavLU.VignetteBlur.slider2", 0, 100, kSizeDefault, "%", 0, 90})) +
-          RowXml(SliderXml({kOpacity, "@tavLU.VignetteBlur.slider1", 0, 100, kOpacityDefault, "%", 40, 90})) +
+          RowXml(SliderXml(kTransition)) + RowXml(SliderXml(kSize)) + RowXml(SliderXml(kOpacity)) +
           PlaceCentreRowsXml("@tavLU.VignetteBlur.Position.Label"));
   return xml;
 }
@@ -38,22 +48,11 @@ const std::string& Description() {
 // The mask of a pixel from its place: the shape value limited to -500..2547, through the curve.
 struct MaskOf {
   const ToneCurve& curve;
-  int64_t cx, cy, ox, oy, w1, h1;
-  int64_t circleDivisor, widthDivisor, heightDivisor;
+  VignetteShape place;
   int32_t shape;
 
   int32_t operator()(int32_t x, int32_t y, const int32_t*) const {
-    int64_t n;
-    if (shape == 0 || shape == 1) {
-      const int64_t dx = Abs64(cx - x) * 3000, dy = Abs64(cy - y) * 3000;
-      n = shape == 0 ? RoundedHypot(dx / circleDivisor, dy / circleDivisor)
-                     : RoundedHypot(dx / widthDivisor, dy / heightDivisor);
-    } else {
-      const int64_t u = x - ox, v = y - oy;
-      const int64_t hx = 2048 - std::min(u, w1 - u) * 8000 / circleDivisor;
-      const int64_t hy = 2048 - std::min(v, h1 - v) * 8000 / circleDivisor;
-      n = std::max(hx, hy);
-    }
+    const int64_t n = shape == 0 || shape == 1 ? place.Round(shape, x, y) : place.Rectangle(x, y);
     return curve[int32_t(Clamp64(n, -500, 2547))];
   }
 };
@@ -101,11 +100,7 @@ int VignetteBlur::GetUIDescriptionXML(const char** text) {
 int VignetteBlur::GetDefaultParameters() {
   tavPoint middle{-1, -1};
   m_host.setPointParameter(kPosition, &middle);
-  m_host.setIntParameter(kOpacity, kOpacityDefault);
-  m_host.setIntParameter(kSize, kSizeDefault);
-  m_host.setIntParameter(kTransition, kTransitionDefault);
-  m_host.setIntParameter(kShape, kShapeDefault);
-  m_host.setIntParameter(kType, kTypeDefault);
+  tav::params::WriteDefaults(m_host, kParams);
   int status = 0;
   for (int i = 0; i < 7; ++i) status = m_host.setBitmapHandleParameter(kThumbnailNames[i], m_thumbnails[i]);
   return status;
@@ -115,14 +110,11 @@ int VignetteBlur::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
   m_host.getPointParameter(kPosition, &positionPicker);
   origin = FilterOrigin(m_host);
-  m_host.getIntParameter(kOpacity, &slider1val);
-  m_host.getIntParameter(kSize, &slider2val);
-  m_host.getIntParameter(kTransition, &slider3val);
-  m_host.getIntParameter(kShape, &popup);
-  const int status = m_host.getIntParameter(kType, &blurpopup);
-  slider1val = std::clamp(slider1val, 0, 100);
-  slider2val = std::clamp(slider2val, 0, 100);
-  slider3val = std::clamp(slider3val, 0, 100);
+  tav::params::Read(m_host, kOpacity, slider1val);
+  tav::params::Read(m_host, kSize, slider2val);
+  tav::params::Read(m_host, kTransition, slider3val);
+  tav::params::ReadAsIs(m_host, kShape, popup);
+  const int status = tav::params::ReadAsIs(m_host, kType, blurpopup);
   if (status != 0) return status;
   maskCurve.Reset();
   maskCurve.SetLinear(2048 - 20 * slider2val, 20000 / (slider3val + 15));
@@ -143,20 +135,10 @@ int32_t VignetteBlur::Loop(IPM_CALL_FILTER* call) {
   if (popup < 0 || popup > 3) return WriteThrough(in, call->dst, r);
   if (r.w <= 0 || r.h <= 0) return kTavStatusDone;
   const double s = call->scale;
-  const int64_t w1 = int64_t(in->width) - 1, h1 = int64_t(in->height) - 1;
   const int32_t t = std::min((slider3val + 10) / 2, 30);
   const int32_t growth = TruncSat(3 * t * s);
-  const Centre c = CentreOf(positionPicker, origin, in->width, in->height, s);
   const MaskOf mask{maskCurve,
-                    c.x,
-                    c.y,
-                    c.x - w1 / 2,
-                    c.y - h1 / 2,
-                    w1,
-                    h1,
-                    NonZero((w1 + h1) / 2),
-                    NonZero(w1),
-                    NonZero(h1),
+                    VignetteShape(CentreOf(positionPicker, origin, in->width, in->height, s), in->width, in->height),
                     popup};
   const tavRect area = GrowClipped(r, growth, in->width, in->height);
   Scratch maskImage(m_host, in, area);

@@ -10,6 +10,7 @@ add_library(tav_filters_positional STATIC
   ${CMAKE_CURRENT_LIST_DIR}/GraduatedFog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GraduatedNeutralDensity.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GraduatedUserDefined.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UserDefinedTint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InfraredThermalCamera.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Reflector.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Vignette.cpp

@@ -14,9 +14,8 @@ add_library(tav_filters_softglow STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Duplex.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClassicalSoftFocus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Midnight.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Lowkey.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/InfraredFilm.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Highkey.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/KeyFilter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/InfraredFilm.cpp)
 target_include_directories(tav_filters_softglow PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/framework)
 target_link_libraries(tav_filters_softglow PUBLIC tav_filters_positional tav_filters_point tav_pointframe tav_filterframework)
 # Filters are built for speed (the flags of the whole build otherwise).

@@ -58,6 +58,14 @@ inline std::string StyleTabRow(const std::vector<std::string>& labels, const std
 // The empty label row under a panel's controls.
 inline std::string SpacerRow() { return RowXml(LabelXml("leer", "")); }
 
+// One slider row for each named entry of a parameter table, in the order named.
+template <size_t N>
+std::string SliderRows(const tav::params::IntParam (&table)[N], std::initializer_list<const char*> names) {
+  std::string rows;
+  for (const char* name : names) rows += RowXml(SliderXml(tav::params::Find(table, name)));
+  return rows;
+}
+
 }  // namespace tav::point
 
 #endif  // TAV_POINT_PANEL_ROWS_H

@@ -81,6 +81,21 @@ using SliderItem = tav::params::IntParam;
 std::string SliderXml(const SliderItem& item);
 // A row holding one control element.
 std::string RowXml(const std::string& control);
+
+// The four protection entries as a table of their own, in the order most filters write them (the
+// sliders, then their twins), for filters that write other values between their own and these.
+struct ProtectionTable {
+  tav::params::IntParam entries[4];
+  constexpr ProtectionTable(int32_t shadowsDefault, int32_t highlightsDefault)
+      : entries{ProtectShadowsParam(shadowsDefault), ProtectHighlightsParam(highlightsDefault),
+                tav::params::Twin(ProtectShadowsParam(shadowsDefault), kProtectShadowsTwin),
+                tav::params::Twin(ProtectHighlightsParam(highlightsDefault), kProtectHighlightsTwin)} {}
+  constexpr const tav::params::IntParam& Shadows() const { return entries[0]; }
+  constexpr const tav::params::IntParam& Highlights() const { return entries[1]; }
+};
+inline std::string ProtectionPanelXml(const ProtectionTable& t, bool twinImages = true) {
+  return ProtectionPanelXml(t.Shadows().defaultValue, t.Highlights().defaultValue, twinImages);
+}
 // A label element; the spacing row of the panels is LabelXml("leer", "").
 std::string LabelXml(const char* name, const char* text);
 // The document around a panel's rows: root "ipm", one "uidescription" with name and help page.
