@@ -63,12 +63,7 @@ int Foliage::PreFilter(IPM_CALL_PREFILTER* call) {
   return tav::params::ReadAsIs(m_host, kMethod, method);
 }
 
-int Foliage::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<Foliage, IPM_CALL_FILTER>(
-      this, call,
-      {&Foliage::FilterRows8, &Foliage::FilterRows16, &Foliage::FilterRows8SSE, &Foliage::FilterRows16SSE,
-       &Foliage::FilterRows8SSE2, &Foliage::FilterRows16SSE2});
-}
+int Foliage::Filter(IPM_CALL_FILTER* call) { return DispatchLoopMembers(call); }
 
 // Each method with its own loop; a method outside the list runs the general step, which leaves
 // the pixels unchanged.
@@ -82,9 +77,4 @@ int Foliage::RowsOf(IPM_CALL_FILTER* c) {
   }
 }
 
-int Foliage::FilterRows8(IPM_CALL_FILTER* c) { return RowsOf<kTavLevelPortable, uint8_t>(c); }
-int Foliage::FilterRows16(IPM_CALL_FILTER* c) { return RowsOf<kTavLevelPortable, uint16_t>(c); }
-int Foliage::FilterRows8SSE(IPM_CALL_FILTER* c) { return RowsOf<kTavLevelSSE, uint8_t>(c); }
-int Foliage::FilterRows16SSE(IPM_CALL_FILTER* c) { return RowsOf<kTavLevelSSE, uint16_t>(c); }
-int Foliage::FilterRows8SSE2(IPM_CALL_FILTER* c) { return RowsOf<kTavLevelSSE2, uint8_t>(c); }
-int Foliage::FilterRows16SSE2(IPM_CALL_FILTER* c) { return RowsOf<kTavLevelSSE2, uint16_t>(c); }
+TAV_POINT_LOOP_DEFINITIONS(Foliage)

@@ -4,6 +4,7 @@
 
 #include "PointFilter.h"
 #include "FoliagePixels.h"
+#include "PointLoopMembers.h"
 
 class Foliage : public ipmLUFilter {
  public:
@@ -22,14 +23,7 @@ class Foliage : public ipmLUFilter {
 
   tav::point::FoliagePixel Pixel() const { return {enhance, method}; }
   tav::point::HostCancel Cancel() const { return {m_host.host}; }
-  template <int32_t Level, typename Sample>
-  int RowsOf(IPM_CALL_FILTER* call);
-  int FilterRows8(IPM_CALL_FILTER* call);
-  int FilterRows16(IPM_CALL_FILTER* call);
-  int FilterRows8SSE(IPM_CALL_FILTER* call);
-  int FilterRows16SSE(IPM_CALL_FILTER* call);
-  int FilterRows8SSE2(IPM_CALL_FILTER* call);
-  int FilterRows16SSE2(IPM_CALL_FILTER* call);
+  TAV_POINT_LOOP_MEMBERS
 
   int32_t enhance = 0;  // "slider1val", 0..100
   int32_t method = 0;   // "popup", 0..2; other values leave the image unchanged
