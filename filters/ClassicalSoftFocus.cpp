@@ -125,17 +125,6 @@ int ClassicalSoftFocus::Render(IPM_CALL_FILTER* call) {
   return RowsOver<Level, Sample, 1>(m_host, call, radius, pixel);
 }
 
-int ClassicalSoftFocus::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<ClassicalSoftFocus, IPM_CALL_FILTER>(
-      this, call,
-      {&ClassicalSoftFocus::FilterPixels8, &ClassicalSoftFocus::FilterPixels16, &ClassicalSoftFocus::FilterPixels8SSE,
-       &ClassicalSoftFocus::FilterPixels16SSE, &ClassicalSoftFocus::FilterPixels8SSE2,
-       &ClassicalSoftFocus::FilterPixels16SSE2});
-}
+int ClassicalSoftFocus::Filter(IPM_CALL_FILTER* call) { return DispatchLoopMembers(call); }
 
-int ClassicalSoftFocus::FilterPixels8(IPM_CALL_FILTER* c) { return Render<kTavLevelPortable, uint8_t>(c); }
-int ClassicalSoftFocus::FilterPixels16(IPM_CALL_FILTER* c) { return Render<kTavLevelPortable, uint16_t>(c); }
-int ClassicalSoftFocus::FilterPixels8SSE(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE, uint8_t>(c); }
-int ClassicalSoftFocus::FilterPixels16SSE(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE, uint16_t>(c); }
-int ClassicalSoftFocus::FilterPixels8SSE2(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE2, uint8_t>(c); }
-int ClassicalSoftFocus::FilterPixels16SSE2(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE2, uint16_t>(c); }
+TAV_LOOP_DEFINITIONS_NAMED(ClassicalSoftFocus, FilterPixels, Render)

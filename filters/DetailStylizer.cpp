@@ -172,16 +172,6 @@ int DetailStylizer::Render(IPM_CALL_FILTER* call) {
   }
 }
 
-int DetailStylizer::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<DetailStylizer, IPM_CALL_FILTER>(
-      this, call,
-      {&DetailStylizer::FilterRGB8, &DetailStylizer::FilterRGB16, &DetailStylizer::FilterRGB8SSE,
-       &DetailStylizer::FilterRGB16SSE, &DetailStylizer::FilterRGB8SSE2, &DetailStylizer::FilterRGB16SSE2});
-}
+int DetailStylizer::Filter(IPM_CALL_FILTER* call) { return DispatchLoopMembers(call); }
 
-int DetailStylizer::FilterRGB8(IPM_CALL_FILTER* c) { return Render<kTavLevelPortable, uint8_t>(c); }
-int DetailStylizer::FilterRGB16(IPM_CALL_FILTER* c) { return Render<kTavLevelPortable, uint16_t>(c); }
-int DetailStylizer::FilterRGB8SSE(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE, uint8_t>(c); }
-int DetailStylizer::FilterRGB16SSE(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE, uint16_t>(c); }
-int DetailStylizer::FilterRGB8SSE2(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE2, uint8_t>(c); }
-int DetailStylizer::FilterRGB16SSE2(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE2, uint16_t>(c); }
+TAV_LOOP_DEFINITIONS_NAMED(DetailStylizer, FilterRGB, Render)

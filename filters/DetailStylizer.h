@@ -7,6 +7,7 @@
 
 #include "ToneCurve.h"
 #include "ipmLUFilter.h"
+#include "PointLoopMembers.h"
 
 class DetailStylizer : public ipmLUFilter {
  public:
@@ -26,12 +27,7 @@ class DetailStylizer : public ipmLUFilter {
 
   template <int32_t Level, typename Sample>
   int Render(IPM_CALL_FILTER* call);
-  int FilterRGB8(IPM_CALL_FILTER* call);
-  int FilterRGB16(IPM_CALL_FILTER* call);
-  int FilterRGB8SSE(IPM_CALL_FILTER* call);
-  int FilterRGB16SSE(IPM_CALL_FILTER* call);
-  int FilterRGB8SSE2(IPM_CALL_FILTER* call);
-  int FilterRGB16SSE2(IPM_CALL_FILTER* call);
+  TAV_LOOP_MEMBERS_NAMED(FilterRGB)
 
   // Every slider is kept in 0..100 when read; the list indices keep what the store holds.
   int32_t style = 0;        // "LUPTab": 0 Pop Art, 1 Stairs, 2 Weird Dreams, any other Weird Lines

@@ -91,16 +91,6 @@ int Duplex::Render(IPM_CALL_FILTER* call) {
   return RowsOver<Level, Sample, 1>(m_host, call, radius, pixel);
 }
 
-int Duplex::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<Duplex, IPM_CALL_FILTER>(
-      this, call,
-      {&Duplex::FilterPixels8, &Duplex::FilterPixels16, &Duplex::FilterPixels8SSE, &Duplex::FilterPixels16SSE,
-       &Duplex::FilterPixels8SSE2, &Duplex::FilterPixels16SSE2});
-}
+int Duplex::Filter(IPM_CALL_FILTER* call) { return DispatchLoopMembers(call); }
 
-int Duplex::FilterPixels8(IPM_CALL_FILTER* c) { return Render<kTavLevelPortable, uint8_t>(c); }
-int Duplex::FilterPixels16(IPM_CALL_FILTER* c) { return Render<kTavLevelPortable, uint16_t>(c); }
-int Duplex::FilterPixels8SSE(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE, uint8_t>(c); }
-int Duplex::FilterPixels16SSE(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE, uint16_t>(c); }
-int Duplex::FilterPixels8SSE2(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE2, uint8_t>(c); }
-int Duplex::FilterPixels16SSE2(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE2, uint16_t>(c); }
+TAV_LOOP_DEFINITIONS_NAMED(Duplex, FilterPixels, Render)

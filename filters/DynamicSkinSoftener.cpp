@@ -91,17 +91,6 @@ int DynamicSkinSoftener::Render(IPM_CALL_FILTER* call) {
   return RowsOver<Level, Sample, 3>(m_host, call, kRadii, pixel);
 }
 
-int DynamicSkinSoftener::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<DynamicSkinSoftener, IPM_CALL_FILTER>(
-      this, call,
-      {&DynamicSkinSoftener::FilterPixels8, &DynamicSkinSoftener::FilterPixels16,
-       &DynamicSkinSoftener::FilterPixels8SSE, &DynamicSkinSoftener::FilterPixels16SSE,
-       &DynamicSkinSoftener::FilterPixels8SSE2, &DynamicSkinSoftener::FilterPixels16SSE2});
-}
+int DynamicSkinSoftener::Filter(IPM_CALL_FILTER* call) { return DispatchLoopMembers(call); }
 
-int DynamicSkinSoftener::FilterPixels8(IPM_CALL_FILTER* c) { return Render<kTavLevelPortable, uint8_t>(c); }
-int DynamicSkinSoftener::FilterPixels16(IPM_CALL_FILTER* c) { return Render<kTavLevelPortable, uint16_t>(c); }
-int DynamicSkinSoftener::FilterPixels8SSE(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE, uint8_t>(c); }
-int DynamicSkinSoftener::FilterPixels16SSE(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE, uint16_t>(c); }
-int DynamicSkinSoftener::FilterPixels8SSE2(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE2, uint8_t>(c); }
-int DynamicSkinSoftener::FilterPixels16SSE2(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE2, uint16_t>(c); }
+TAV_LOOP_DEFINITIONS_NAMED(DynamicSkinSoftener, FilterPixels, Render)

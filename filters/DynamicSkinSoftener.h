@@ -6,6 +6,7 @@
 #include "SoftFocusPixels.h"
 #include "ToneCurve.h"
 #include "ipmLUFilter.h"
+#include "PointLoopMembers.h"
 
 class DynamicSkinSoftener : public ipmLUFilter {
  public:
@@ -25,12 +26,7 @@ class DynamicSkinSoftener : public ipmLUFilter {
 
   template <int32_t Level, typename Sample>
   int Render(IPM_CALL_FILTER* call);
-  int FilterPixels8(IPM_CALL_FILTER* call);
-  int FilterPixels16(IPM_CALL_FILTER* call);
-  int FilterPixels8SSE(IPM_CALL_FILTER* call);
-  int FilterPixels16SSE(IPM_CALL_FILTER* call);
-  int FilterPixels8SSE2(IPM_CALL_FILTER* call);
-  int FilterPixels16SSE2(IPM_CALL_FILTER* call);
+  TAV_LOOP_MEMBERS_NAMED(FilterPixels)
 
   int32_t slider1val = 25;  // colour reach, 0..100
   int32_t slider2val = 20;  // small details, 0..100

@@ -335,17 +335,6 @@ template int FilmType_Designer::Loop<kTavLevelSSE, uint16_t>(IPM_CALL_FILTER*);
 template int FilmType_Designer::Loop<kTavLevelSSE2, uint8_t>(IPM_CALL_FILTER*);
 template int FilmType_Designer::Loop<kTavLevelSSE2, uint16_t>(IPM_CALL_FILTER*);
 
-int FilmType_Designer::PixelPass8Portable(IPM_CALL_FILTER* c) { return Loop<kTavLevelPortable, uint8_t>(c); }
-int FilmType_Designer::PixelPass16Portable(IPM_CALL_FILTER* c) { return Loop<kTavLevelPortable, uint16_t>(c); }
-int FilmType_Designer::PixelPass8SSE(IPM_CALL_FILTER* c) { return Loop<kTavLevelSSE, uint8_t>(c); }
-int FilmType_Designer::PixelPass16SSE(IPM_CALL_FILTER* c) { return Loop<kTavLevelSSE, uint16_t>(c); }
-int FilmType_Designer::PixelPass8SSE2(IPM_CALL_FILTER* c) { return Loop<kTavLevelSSE2, uint8_t>(c); }
-int FilmType_Designer::PixelPass16SSE2(IPM_CALL_FILTER* c) { return Loop<kTavLevelSSE2, uint16_t>(c); }
+TAV_LOOP_DEFINITIONS_NAMED(FilmType_Designer, PixelPass, Loop)
 
-int FilmType_Designer::Filter(IPM_CALL_FILTER* call) {
-  return tav::point::DispatchRows<FilmType_Designer, IPM_CALL_FILTER>(
-      this, call,
-      {&FilmType_Designer::PixelPass8Portable, &FilmType_Designer::PixelPass16Portable,
-       &FilmType_Designer::PixelPass8SSE, &FilmType_Designer::PixelPass16SSE, &FilmType_Designer::PixelPass8SSE2,
-       &FilmType_Designer::PixelPass16SSE2});
-}
+int FilmType_Designer::Filter(IPM_CALL_FILTER* call) { return DispatchLoopMembers(call); }

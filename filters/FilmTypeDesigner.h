@@ -13,6 +13,7 @@
 #include "FilmModel.h"
 #include "ToneCurve.h"
 #include "ipmLUFilter.h"
+#include "PointLoopMembers.h"
 
 namespace tav::film {
 
@@ -48,12 +49,7 @@ class FilmType_Designer : public ipmLUFilter {
   void ResetCurveLUTs();
 
   // The six passes; all compute the same bytes (Loop below).
-  int PixelPass8Portable(IPM_CALL_FILTER* call);
-  int PixelPass16Portable(IPM_CALL_FILTER* call);
-  int PixelPass8SSE(IPM_CALL_FILTER* call);
-  int PixelPass16SSE(IPM_CALL_FILTER* call);
-  int PixelPass8SSE2(IPM_CALL_FILTER* call);
-  int PixelPass16SSE2(IPM_CALL_FILTER* call);
+  TAV_LOOP_MEMBERS_NAMED(PixelPass)
   template <int32_t Level, typename Sample>
   int Loop(IPM_CALL_FILTER* call);
 

@@ -88,16 +88,6 @@ int Fog::Render(IPM_CALL_FILTER* call) {
   return RowsOver<Level, Sample, 1>(m_host, call, radius, pixel);
 }
 
-int Fog::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<Fog, IPM_CALL_FILTER>(this, call,
-                                            {&Fog::FilterPixels8, &Fog::FilterPixels16, &Fog::FilterPixels8SSE,
-                                             &Fog::FilterPixels16SSE, &Fog::FilterPixels8SSE2,
-                                             &Fog::FilterPixels16SSE2});
-}
+int Fog::Filter(IPM_CALL_FILTER* call) { return DispatchLoopMembers(call); }
 
-int Fog::FilterPixels8(IPM_CALL_FILTER* c) { return Render<kTavLevelPortable, uint8_t>(c); }
-int Fog::FilterPixels16(IPM_CALL_FILTER* c) { return Render<kTavLevelPortable, uint16_t>(c); }
-int Fog::FilterPixels8SSE(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE, uint8_t>(c); }
-int Fog::FilterPixels16SSE(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE, uint16_t>(c); }
-int Fog::FilterPixels8SSE2(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE2, uint8_t>(c); }
-int Fog::FilterPixels16SSE2(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE2, uint16_t>(c); }
+TAV_LOOP_DEFINITIONS_NAMED(Fog, FilterPixels, Render)

@@ -5,6 +5,7 @@
 #include "SoftFocusPixels.h"
 #include "ToneCurve.h"
 #include "ipmLUFilter.h"
+#include "PointLoopMembers.h"
 
 class Fog : public ipmLUFilter {
  public:
@@ -25,12 +26,7 @@ class Fog : public ipmLUFilter {
 
   template <int32_t Level, typename Sample>
   int Render(IPM_CALL_FILTER* call);
-  int FilterPixels8(IPM_CALL_FILTER* call);
-  int FilterPixels16(IPM_CALL_FILTER* call);
-  int FilterPixels8SSE(IPM_CALL_FILTER* call);
-  int FilterPixels16SSE(IPM_CALL_FILTER* call);
-  int FilterPixels8SSE2(IPM_CALL_FILTER* call);
-  int FilterPixels16SSE2(IPM_CALL_FILTER* call);
+  TAV_LOOP_MEMBERS_NAMED(FilterPixels)
 
   int32_t intensity = 50;          // "slider1val", 0..100
   int32_t protectShadows = 0;      // "slider1adv", 0..100

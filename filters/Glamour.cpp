@@ -99,16 +99,6 @@ int Glamour::Render(IPM_CALL_FILTER* call) {
   return RowsOver<Level, Sample, 1>(m_host, call, radius, pixel);
 }
 
-int Glamour::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<Glamour, IPM_CALL_FILTER>(
-      this, call,
-      {&Glamour::FilterPixels8, &Glamour::FilterPixels16, &Glamour::FilterPixels8SSE, &Glamour::FilterPixels16SSE,
-       &Glamour::FilterPixels8SSE2, &Glamour::FilterPixels16SSE2});
-}
+int Glamour::Filter(IPM_CALL_FILTER* call) { return DispatchLoopMembers(call); }
 
-int Glamour::FilterPixels8(IPM_CALL_FILTER* c) { return Render<kTavLevelPortable, uint8_t>(c); }
-int Glamour::FilterPixels16(IPM_CALL_FILTER* c) { return Render<kTavLevelPortable, uint16_t>(c); }
-int Glamour::FilterPixels8SSE(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE, uint8_t>(c); }
-int Glamour::FilterPixels16SSE(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE, uint16_t>(c); }
-int Glamour::FilterPixels8SSE2(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE2, uint8_t>(c); }
-int Glamour::FilterPixels16SSE2(IPM_CALL_FILTER* c) { return Render<kTavLevelSSE2, uint16_t>(c); }
+TAV_LOOP_DEFINITIONS_NAMED(Glamour, FilterPixels, Render)

@@ -5,6 +5,7 @@
 #include "SoftFocusPixels.h"
 #include "ToneCurve.h"
 #include "ipmLUFilter.h"
+#include "PointLoopMembers.h"
 
 class Glamour : public ipmLUFilter {
  public:
@@ -26,12 +27,7 @@ class Glamour : public ipmLUFilter {
 
   template <int32_t Level, typename Sample>
   int Render(IPM_CALL_FILTER* call);
-  int FilterPixels8(IPM_CALL_FILTER* call);
-  int FilterPixels16(IPM_CALL_FILTER* call);
-  int FilterPixels8SSE(IPM_CALL_FILTER* call);
-  int FilterPixels16SSE(IPM_CALL_FILTER* call);
-  int FilterPixels8SSE2(IPM_CALL_FILTER* call);
-  int FilterPixels16SSE2(IPM_CALL_FILTER* call);
+  TAV_LOOP_MEMBERS_NAMED(FilterPixels)
 
   int32_t glow = 50;               // "slider1val", 0..100
   int32_t saturation = 0;          // "slider2val", -100..100

@@ -115,16 +115,6 @@ int32_t InfraredFilm::Pixels(IPM_CALL_FILTER* call) {
   return Rows<Level, Sample>(call, HostCancel{m_host.host}, Pixel());
 }
 
-int InfraredFilm::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<InfraredFilm, IPM_CALL_FILTER>(
-      this, call,
-      {&InfraredFilm::FilterPixels8, &InfraredFilm::FilterPixels16, &InfraredFilm::FilterPixels8SSE,
-       &InfraredFilm::FilterPixels16SSE, &InfraredFilm::FilterPixels8SSE2, &InfraredFilm::FilterPixels16SSE2});
-}
+int InfraredFilm::Filter(IPM_CALL_FILTER* call) { return DispatchLoopMembers(call); }
 
-int InfraredFilm::FilterPixels8(IPM_CALL_FILTER* c) { return Pixels<kTavLevelPortable, uint8_t>(c); }
-int InfraredFilm::FilterPixels16(IPM_CALL_FILTER* c) { return Pixels<kTavLevelPortable, uint16_t>(c); }
-int InfraredFilm::FilterPixels8SSE(IPM_CALL_FILTER* c) { return Pixels<kTavLevelSSE, uint8_t>(c); }
-int InfraredFilm::FilterPixels16SSE(IPM_CALL_FILTER* c) { return Pixels<kTavLevelSSE, uint16_t>(c); }
-int InfraredFilm::FilterPixels8SSE2(IPM_CALL_FILTER* c) { return Pixels<kTavLevelSSE2, uint8_t>(c); }
-int InfraredFilm::FilterPixels16SSE2(IPM_CALL_FILTER* c) { return Pixels<kTavLevelSSE2, uint16_t>(c); }
+TAV_LOOP_DEFINITIONS_NAMED(InfraredFilm, FilterPixels, Pixels)

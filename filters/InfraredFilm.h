@@ -5,6 +5,7 @@
 #include "SoftGlowPixels.h"
 #include "ToneCurve.h"
 #include "ipmLUFilter.h"
+#include "PointLoopMembers.h"
 
 class InfraredFilm : public ipmLUFilter {
  public:
@@ -26,12 +27,7 @@ class InfraredFilm : public ipmLUFilter {
   tav::glow::InfraredPixel Pixel() const;
   template <int32_t Level, typename Sample>
   int32_t Pixels(IPM_CALL_FILTER* call);
-  int FilterPixels8(IPM_CALL_FILTER* call);
-  int FilterPixels16(IPM_CALL_FILTER* call);
-  int FilterPixels8SSE(IPM_CALL_FILTER* call);
-  int FilterPixels16SSE(IPM_CALL_FILTER* call);
-  int FilterPixels8SSE2(IPM_CALL_FILTER* call);
-  int FilterPixels16SSE2(IPM_CALL_FILTER* call);
+  TAV_LOOP_MEMBERS_NAMED(FilterPixels)
 
   int32_t contrast = 50;           // "slider1val", 0..100
   int32_t brightness = 40;         // "slider2val", 0..100

@@ -114,16 +114,10 @@ MidnightPixel Midnight::Pixel() const {
   return MidnightPixelOf(protectCurve.zero, contrastCurve.zero, colorStyle, color, brightness);
 }
 
-int Midnight::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<Midnight, IPM_CALL_FILTER>(
-      this, call,
-      {&Midnight::FilterPixels8, &Midnight::FilterPixels16, &Midnight::FilterPixels8SSE, &Midnight::FilterPixels16SSE,
-       &Midnight::FilterPixels8SSE2, &Midnight::FilterPixels16SSE2});
-}
+int Midnight::Filter(IPM_CALL_FILTER* call) { return DispatchLoopMembers(call); }
 
-int Midnight::FilterPixels8(IPM_CALL_FILTER* c) { return tav::glow::Rows<kTavLevelPortable, uint8_t>(m_host, c, Radius(), Pixel()); }
-int Midnight::FilterPixels16(IPM_CALL_FILTER* c) { return tav::glow::Rows<kTavLevelPortable, uint16_t>(m_host, c, Radius(), Pixel()); }
-int Midnight::FilterPixels8SSE(IPM_CALL_FILTER* c) { return tav::glow::Rows<kTavLevelSSE, uint8_t>(m_host, c, Radius(), Pixel()); }
-int Midnight::FilterPixels16SSE(IPM_CALL_FILTER* c) { return tav::glow::Rows<kTavLevelSSE, uint16_t>(m_host, c, Radius(), Pixel()); }
-int Midnight::FilterPixels8SSE2(IPM_CALL_FILTER* c) { return tav::glow::Rows<kTavLevelSSE2, uint8_t>(m_host, c, Radius(), Pixel()); }
-int Midnight::FilterPixels16SSE2(IPM_CALL_FILTER* c) { return tav::glow::Rows<kTavLevelSSE2, uint16_t>(m_host, c, Radius(), Pixel()); }
+template <int32_t Level, typename Sample>
+int Midnight::RowsOf(IPM_CALL_FILTER* c) {
+  return tav::glow::Rows<Level, Sample>(m_host, c, Radius(), Pixel());
+}
+TAV_LOOP_DEFINITIONS_NAMED(Midnight, FilterPixels, RowsOf)

@@ -5,6 +5,7 @@
 #include "SoftGlowPixels.h"
 #include "ToneCurve.h"
 #include "ipmLUFilter.h"
+#include "PointLoopMembers.h"
 
 class Midnight : public ipmLUFilter {
  public:
@@ -26,12 +27,9 @@ class Midnight : public ipmLUFilter {
 
   tav::glow::MidnightPixel Pixel() const;
   double Radius() const { return tav::glow::MidnightRadius(blurAmount); }
-  int FilterPixels8(IPM_CALL_FILTER* call);
-  int FilterPixels16(IPM_CALL_FILTER* call);
-  int FilterPixels8SSE(IPM_CALL_FILTER* call);
-  int FilterPixels16SSE(IPM_CALL_FILTER* call);
-  int FilterPixels8SSE2(IPM_CALL_FILTER* call);
-  int FilterPixels16SSE2(IPM_CALL_FILTER* call);
+  template <int32_t Level, typename Sample>
+  int RowsOf(IPM_CALL_FILTER* call);
+  TAV_LOOP_MEMBERS_NAMED(FilterPixels)
 
   int32_t colorStyle = 0;         // "colorstylecombobox": 0 neutral, 1..4 tints; greater neutral, negative the plain tint
   int32_t blurAmount = 40;        // "slider4val", 0..100

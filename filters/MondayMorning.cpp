@@ -97,28 +97,10 @@ MondayMorningPixel MondayMorning::Pixel(const IPM_CALL_FILTER* call) const {
   return {protectCurve.zero, color, brightness, colorSet, grain.span, grain.bias, GrainRandom(call->rect)};
 }
 
-int MondayMorning::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<MondayMorning, IPM_CALL_FILTER>(
-      this, call,
-      {&MondayMorning::FilterPixels8, &MondayMorning::FilterPixels16, &MondayMorning::FilterPixels8SSE,
-       &MondayMorning::FilterPixels16SSE, &MondayMorning::FilterPixels8SSE2, &MondayMorning::FilterPixels16SSE2});
-}
+int MondayMorning::Filter(IPM_CALL_FILTER* call) { return DispatchLoopMembers(call); }
 
-int MondayMorning::FilterPixels8(IPM_CALL_FILTER* c) {
-  return tav::glow::Rows<kTavLevelPortable, uint8_t>(m_host, c, Radius(), Pixel(c));
+template <int32_t Level, typename Sample>
+int MondayMorning::RowsOf(IPM_CALL_FILTER* c) {
+  return tav::glow::Rows<Level, Sample>(m_host, c, Radius(), Pixel(c));
 }
-int MondayMorning::FilterPixels16(IPM_CALL_FILTER* c) {
-  return tav::glow::Rows<kTavLevelPortable, uint16_t>(m_host, c, Radius(), Pixel(c));
-}
-int MondayMorning::FilterPixels8SSE(IPM_CALL_FILTER* c) {
-  return tav::glow::Rows<kTavLevelSSE, uint8_t>(m_host, c, Radius(), Pixel(c));
-}
-int MondayMorning::FilterPixels16SSE(IPM_CALL_FILTER* c) {
-  return tav::glow::Rows<kTavLevelSSE, uint16_t>(m_host, c, Radius(), Pixel(c));
-}
-int MondayMorning::FilterPixels8SSE2(IPM_CALL_FILTER* c) {
-  return tav::glow::Rows<kTavLevelSSE2, uint8_t>(m_host, c, Radius(), Pixel(c));
-}
-int MondayMorning::FilterPixels16SSE2(IPM_CALL_FILTER* c) {
-  return tav::glow::Rows<kTavLevelSSE2, uint16_t>(m_host, c, Radius(), Pixel(c));
-}
+TAV_LOOP_DEFINITIONS_NAMED(MondayMorning, FilterPixels, RowsOf)

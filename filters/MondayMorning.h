@@ -5,6 +5,7 @@
 #include "SoftGlowPixels.h"
 #include "ToneCurve.h"
 #include "ipmLUFilter.h"
+#include "PointLoopMembers.h"
 
 class MondayMorning : public ipmLUFilter {
  public:
@@ -26,12 +27,9 @@ class MondayMorning : public ipmLUFilter {
   // The pixel object of one call: its grain is seeded from the call's rectangle.
   tav::glow::MondayMorningPixel Pixel(const IPM_CALL_FILTER* call) const;
   double Radius() const { return tav::glow::MondayMorningRadius(smear); }
-  int FilterPixels8(IPM_CALL_FILTER* call);
-  int FilterPixels16(IPM_CALL_FILTER* call);
-  int FilterPixels8SSE(IPM_CALL_FILTER* call);
-  int FilterPixels16SSE(IPM_CALL_FILTER* call);
-  int FilterPixels8SSE2(IPM_CALL_FILTER* call);
-  int FilterPixels16SSE2(IPM_CALL_FILTER* call);
+  template <int32_t Level, typename Sample>
+  int RowsOf(IPM_CALL_FILTER* call);
+  TAV_LOOP_MEMBERS_NAMED(FilterPixels)
 
   int32_t colorSet = 0;           // "popup": 0 neutral, 1 blue, 2 green, 3 sepia, any other violet
   int32_t color = 20;             // "slider1val", 0..100

@@ -101,28 +101,10 @@ OldPhotoPixel OldPhoto::Pixel(const IPM_CALL_FILTER* call) const {
           row.gainCap,       row.saturation,       OldPhotoGrain(row, grain, call->scale), GrainRandom(call->rect)};
 }
 
-int OldPhoto::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<OldPhoto, IPM_CALL_FILTER>(
-      this, call,
-      {&OldPhoto::FilterPixels8, &OldPhoto::FilterPixels16, &OldPhoto::FilterPixels8SSE, &OldPhoto::FilterPixels16SSE,
-       &OldPhoto::FilterPixels8SSE2, &OldPhoto::FilterPixels16SSE2});
-}
+int OldPhoto::Filter(IPM_CALL_FILTER* call) { return DispatchLoopMembers(call); }
 
-int OldPhoto::FilterPixels8(IPM_CALL_FILTER* c) {
-  return tav::glow::Rows<kTavLevelPortable, uint8_t>(m_host, c, kBlurRadius, Pixel(c));
+template <int32_t Level, typename Sample>
+int OldPhoto::RowsOf(IPM_CALL_FILTER* c) {
+  return tav::glow::Rows<Level, Sample>(m_host, c, kBlurRadius, Pixel(c));
 }
-int OldPhoto::FilterPixels16(IPM_CALL_FILTER* c) {
-  return tav::glow::Rows<kTavLevelPortable, uint16_t>(m_host, c, kBlurRadius, Pixel(c));
-}
-int OldPhoto::FilterPixels8SSE(IPM_CALL_FILTER* c) {
-  return tav::glow::Rows<kTavLevelSSE, uint8_t>(m_host, c, kBlurRadius, Pixel(c));
-}
-int OldPhoto::FilterPixels16SSE(IPM_CALL_FILTER* c) {
-  return tav::glow::Rows<kTavLevelSSE, uint16_t>(m_host, c, kBlurRadius, Pixel(c));
-}
-int OldPhoto::FilterPixels8SSE2(IPM_CALL_FILTER* c) {
-  return tav::glow::Rows<kTavLevelSSE2, uint8_t>(m_host, c, kBlurRadius, Pixel(c));
-}
-int OldPhoto::FilterPixels16SSE2(IPM_CALL_FILTER* c) {
-  return tav::glow::Rows<kTavLevelSSE2, uint16_t>(m_host, c, kBlurRadius, Pixel(c));
-}
+TAV_LOOP_DEFINITIONS_NAMED(OldPhoto, FilterPixels, RowsOf)

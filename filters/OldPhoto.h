@@ -5,6 +5,7 @@
 #include "SoftGlowPixels.h"
 #include "ToneCurve.h"
 #include "ipmLUFilter.h"
+#include "PointLoopMembers.h"
 
 class OldPhoto : public ipmLUFilter {
  public:
@@ -25,12 +26,9 @@ class OldPhoto : public ipmLUFilter {
 
   // The pixel object of one call: its grain is seeded from the call's rectangle.
   tav::glow::OldPhotoPixel Pixel(const IPM_CALL_FILTER* call) const;
-  int FilterPixels8(IPM_CALL_FILTER* call);
-  int FilterPixels16(IPM_CALL_FILTER* call);
-  int FilterPixels8SSE(IPM_CALL_FILTER* call);
-  int FilterPixels16SSE(IPM_CALL_FILTER* call);
-  int FilterPixels8SSE2(IPM_CALL_FILTER* call);
-  int FilterPixels16SSE2(IPM_CALL_FILTER* call);
+  template <int32_t Level, typename Sample>
+  int RowsOf(IPM_CALL_FILTER* call);
+  TAV_LOOP_MEMBERS_NAMED(FilterPixels)
 
   int32_t brightness = 40;         // "slider1val", 0..100
   int32_t grain = 50;              // "slider2val", 0..100

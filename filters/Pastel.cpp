@@ -87,16 +87,10 @@ PastelPixel Pastel::Pixel() const {
   return p;
 }
 
-int Pastel::Filter(IPM_CALL_FILTER* call) {
-  return DispatchRows<Pastel, IPM_CALL_FILTER>(
-      this, call,
-      {&Pastel::FilterPixels8, &Pastel::FilterPixels16, &Pastel::FilterPixels8SSE, &Pastel::FilterPixels16SSE,
-       &Pastel::FilterPixels8SSE2, &Pastel::FilterPixels16SSE2});
-}
+int Pastel::Filter(IPM_CALL_FILTER* call) { return DispatchLoopMembers(call); }
 
-int Pastel::FilterPixels8(IPM_CALL_FILTER* c) { return tav::glow::Rows<kTavLevelPortable, uint8_t>(m_host, c, kBlurRadius, Pixel()); }
-int Pastel::FilterPixels16(IPM_CALL_FILTER* c) { return tav::glow::Rows<kTavLevelPortable, uint16_t>(m_host, c, kBlurRadius, Pixel()); }
-int Pastel::FilterPixels8SSE(IPM_CALL_FILTER* c) { return tav::glow::Rows<kTavLevelSSE, uint8_t>(m_host, c, kBlurRadius, Pixel()); }
-int Pastel::FilterPixels16SSE(IPM_CALL_FILTER* c) { return tav::glow::Rows<kTavLevelSSE, uint16_t>(m_host, c, kBlurRadius, Pixel()); }
-int Pastel::FilterPixels8SSE2(IPM_CALL_FILTER* c) { return tav::glow::Rows<kTavLevelSSE2, uint8_t>(m_host, c, kBlurRadius, Pixel()); }
-int Pastel::FilterPixels16SSE2(IPM_CALL_FILTER* c) { return tav::glow::Rows<kTavLevelSSE2, uint16_t>(m_host, c, kBlurRadius, Pixel()); }
+template <int32_t Level, typename Sample>
+int Pastel::RowsOf(IPM_CALL_FILTER* c) {
+  return tav::glow::Rows<Level, Sample>(m_host, c, kBlurRadius, Pixel());
+}
+TAV_LOOP_DEFINITIONS_NAMED(Pastel, FilterPixels, RowsOf)

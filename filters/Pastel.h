@@ -5,6 +5,7 @@
 #include "SoftGlowPixels.h"
 #include "ToneCurve.h"
 #include "ipmLUFilter.h"
+#include "PointLoopMembers.h"
 
 class Pastel : public ipmLUFilter {
  public:
@@ -24,12 +25,9 @@ class Pastel : public ipmLUFilter {
   friend struct LoopMemberAccess;  // and so do the tests
 
   tav::glow::PastelPixel Pixel() const;
-  int FilterPixels8(IPM_CALL_FILTER* call);
-  int FilterPixels16(IPM_CALL_FILTER* call);
-  int FilterPixels8SSE(IPM_CALL_FILTER* call);
-  int FilterPixels16SSE(IPM_CALL_FILTER* call);
-  int FilterPixels8SSE2(IPM_CALL_FILTER* call);
-  int FilterPixels16SSE2(IPM_CALL_FILTER* call);
+  template <int32_t Level, typename Sample>
+  int RowsOf(IPM_CALL_FILTER* call);
+  TAV_LOOP_MEMBERS_NAMED(FilterPixels)
 
   int32_t contrast = 70;           // "slider1val", 0..100
   int32_t saturation = 80;         // "slider2val", 0..100

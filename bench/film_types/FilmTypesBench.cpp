@@ -39,7 +39,7 @@ void Render(benchmark::State& state, int32_t bytes) {
         if (level == kTavLevelSSE2)
           status = wide ? filter.PixelPass16SSE2(&call) : filter.PixelPass8SSE2(&call);
         else
-          status = wide ? filter.PixelPass16Portable(&call) : filter.PixelPass8Portable(&call);
+          status = wide ? filter.PixelPass16(&call) : filter.PixelPass8(&call);
         benchmark::DoNotOptimize(status);
       }
     }

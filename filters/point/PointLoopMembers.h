@@ -9,38 +9,42 @@
 //                                 runs the class's Pixel() under its Cancel()
 //
 // The members keep their names, so the tests that call each one directly find them.
+//
+// Families whose members carry other names (FilterPixels8 .., PixelPass8 ..) use the _NAMED forms
+// with their prefix and their own member template.
 #ifndef TAV_POINT_LOOP_MEMBERS_H
-#define TAV_POINT_LOOP_MEMBERS_H
-
-#include <cstdint>
-
-#include "PointFrame.h"
-#include "ipmFilter.h"
-
-#define TAV_POINT_LOOP_MEMBERS                    \
-  template <int32_t Level, typename Sample>       \
-  int RowsOf(IPM_CALL_FILTER* call);              \
+// The six members under another name (Prefix8 .. Prefix16SSE2), each one call of the class's
+// member template Rows<Level, Sample>, and their dispatch: for the filter families whose members
+// carry their own names.
+#define TAV_LOOP_MEMBERS_NAMED(Prefix)            \
   int DispatchLoopMembers(IPM_CALL_FILTER* call); \
-  int FilterRows8(IPM_CALL_FILTER* call);         \
-  int FilterRows16(IPM_CALL_FILTER* call);        \
-  int FilterRows8SSE(IPM_CALL_FILTER* call);      \
-  int FilterRows16SSE(IPM_CALL_FILTER* call);     \
-  int FilterRows8SSE2(IPM_CALL_FILTER* call);     \
-  int FilterRows16SSE2(IPM_CALL_FILTER* call);
+  int Prefix##8(IPM_CALL_FILTER* call);           \
+  int Prefix##16(IPM_CALL_FILTER* call);          \
+  int Prefix##8SSE(IPM_CALL_FILTER* call);        \
+  int Prefix##16SSE(IPM_CALL_FILTER* call);       \
+  int Prefix##8SSE2(IPM_CALL_FILTER* call);       \
+  int Prefix##16SSE2(IPM_CALL_FILTER* call);
 
-#define TAV_POINT_LOOP_DEFINITIONS(Class)                                                                            \
-  int Class::FilterRows8(IPM_CALL_FILTER* call) { return RowsOf<kTavLevelPortable, uint8_t>(call); }                 \
-  int Class::FilterRows16(IPM_CALL_FILTER* call) { return RowsOf<kTavLevelPortable, uint16_t>(call); }               \
-  int Class::FilterRows8SSE(IPM_CALL_FILTER* call) { return RowsOf<kTavLevelSSE, uint8_t>(call); }                   \
-  int Class::FilterRows16SSE(IPM_CALL_FILTER* call) { return RowsOf<kTavLevelSSE, uint16_t>(call); }                 \
-  int Class::FilterRows8SSE2(IPM_CALL_FILTER* call) { return RowsOf<kTavLevelSSE2, uint8_t>(call); }                 \
-  int Class::FilterRows16SSE2(IPM_CALL_FILTER* call) { return RowsOf<kTavLevelSSE2, uint16_t>(call); }               \
-  int Class::DispatchLoopMembers(IPM_CALL_FILTER* call) {                                                            \
-    return tav::point::DispatchRows<Class, IPM_CALL_FILTER>(                                                         \
-        this, call,                                                                                                  \
-        {&Class::FilterRows8, &Class::FilterRows16, &Class::FilterRows8SSE, &Class::FilterRows16SSE,                 \
-         &Class::FilterRows8SSE2, &Class::FilterRows16SSE2});                                                        \
+#define TAV_LOOP_DEFINITIONS_NAMED(Class, Prefix, Rows)                                                    \
+  int Class::Prefix##8(IPM_CALL_FILTER* call) { return Rows<kTavLevelPortable, uint8_t>(call); }          \
+  int Class::Prefix##16(IPM_CALL_FILTER* call) { return Rows<kTavLevelPortable, uint16_t>(call); }        \
+  int Class::Prefix##8SSE(IPM_CALL_FILTER* call) { return Rows<kTavLevelSSE, uint8_t>(call); }            \
+  int Class::Prefix##16SSE(IPM_CALL_FILTER* call) { return Rows<kTavLevelSSE, uint16_t>(call); }          \
+  int Class::Prefix##8SSE2(IPM_CALL_FILTER* call) { return Rows<kTavLevelSSE2, uint8_t>(call); }          \
+  int Class::Prefix##16SSE2(IPM_CALL_FILTER* call) { return Rows<kTavLevelSSE2, uint16_t>(call); }        \
+  int Class::DispatchLoopMembers(IPM_CALL_FILTER* call) {                                                  \
+    return tav::point::DispatchRows<Class, IPM_CALL_FILTER>(                                               \
+        this, call,                                                                                        \
+        {&Class::Prefix##8, &Class::Prefix##16, &Class::Prefix##8SSE, &Class::Prefix##16SSE,               \
+         &Class::Prefix##8SSE2, &Class::Prefix##16SSE2});                                                  \
   }
+
+#define TAV_POINT_LOOP_MEMBERS              \
+  template <int32_t Level, typename Sample> \
+  int RowsOf(IPM_CALL_FILTER* call);        \
+  TAV_LOOP_MEMBERS_NAMED(FilterRows)
+
+#define TAV_POINT_LOOP_DEFINITIONS(Class) TAV_LOOP_DEFINITIONS_NAMED(Class, FilterRows, RowsOf)
 
 // RowsOf for a class whose rows all run its Pixel() under its Cancel().
 #define TAV_POINT_PIXEL_ROWS(Class)                                       \
