@@ -17,13 +17,7 @@
 #include "ToneCurve.h"
 #include "tavImage.h"
 
-class tavHostInterface;
-
 namespace tav::tone {
-
-// Reads an int parameter and keeps it within lo..hi (scripts and stored handles can hold any
-// value). A failed read leaves *member as it was; the read's status is returned.
-int ReadClamped(tavHostInterface& host, const char* name, int32_t* member, int32_t lo, int32_t hi);
 
 // A double that does not fit an int32 saturates; NaN gives 0.
 inline int32_t SaturateToInt32(double v) {

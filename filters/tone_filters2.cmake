@@ -2,7 +2,6 @@
 # protection sliders and panel rows.
 add_library(tav_filters_tone2 STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ToneColorCurves.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ToneColorRead.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IndianSummer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ContrastOnly.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ContrastColorRange.cpp

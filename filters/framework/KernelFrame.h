@@ -37,7 +37,6 @@ using tav::position::GrowClipped;
 using tav::position::kStatusNoScratch;
 using tav::position::Scratch;
 using tav::position::TruncSat;
-using tav::glow::ReadClamped;  // a slider read into its panel's range
 
 // ---------------------------------------------------------------------------------------------
 // Readers and writers

@@ -108,15 +108,6 @@ int32_t RowsOver(tavHostInterface& host, IPM_CALL_FILTER* call, const double* ra
 // A slider value brought into its panel's range.
 inline int32_t ClampTo(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
-// Reads an int parameter into field, kept in lo..hi; a failed read leaves the field as it was.
-// The read's status.
-inline int ReadClamped(tavHostInterface& host, const char* name, int32_t& field, int32_t lo, int32_t hi) {
-  int v = field;
-  const int status = host.getIntParameter(name, &v);
-  if (status == 0) field = ClampTo(v, lo, hi);
-  return status;
-}
-
 }  // namespace tav::glow
 
 #endif  // TAV_SOFT_GLOW_FRAME_H
