@@ -392,55 +392,6 @@ void RunBand(_tavImage* in, _tavImage* out, const tavRect& rect, int32_t y0, int
 
 }  // namespace detail
 
-// One member of the frame: Level is kTavLevelPortable, kTavLevelSSE or kTavLevelSSE2; Sample is
-// uint8_t or uint16_t and must match both images (the dispatcher checks it). cancel is any
-// callable returning bool. The caller guarantees three planes in both images.
-//
-// The rows are split into bands over the thread pool (tavThreads.h). The cancel query is asked
-// only on the calling thread, before each row it computes; its answer stops every band before
-// its next row. With one thread it is asked before each row, as described above.
-template <int32_t Level, typename Sample, typename Pixel, typename Cancel>
-int32_t RunRows(_tavImage* in, _tavImage* out, const tavRect& rect, const Cancel& cancel, const Pixel& pixel) {
-  constexpr int32_t kBytes = SampleIO<Sample>::kBytes;
-
-  if (rect.w <= 0 || rect.h <= 0) return kTavStatusDone;  // nothing to write
-  {
-    // The input side: the clamped input rectangle, found in one tile or row by row.
-    tavSourceReader reader(in, rect, kBytes, Level);
-    if (!reader.Ok()) return kTavStatusBadRect;
-    // The output side: the whole rectangle must lie in the one tile the runs write into.
-    detail::RunGuard<Level, Sample> guard;
-    tavOutputRun& run = guard.run;
-    const bool held = guard.Open(out, rect) && detail::Holds(run.tile.rect, rect);
-    run.runCount = 0;  // nothing written yet
-    if (!held) return kTavStatusBadRect;
-  }
-
-  std::atomic<bool> cancelled{false};
-  const auto onCaller = [&] {
-    if (cancelled.load(std::memory_order_relaxed)) return true;
-    if (!cancel()) return false;
-    cancelled.store(true, std::memory_order_relaxed);
-    return true;
-  };
-  const auto onWorker = [&] { return cancelled.load(std::memory_order_relaxed); };
-  // Bands of a few rows or more, so that a band's set-up stays small next to its pixels.
-  const int32_t grain = rect.w >= 2048 ? 1 : 2048 / rect.w;
-  // Split over threads, other threads may start before the calling thread's first row: ask
-  // first, so that a cancel already pending still writes nothing.
-  if (rect.h > grain && tav::ThreadCount() > 1 && cancel()) return kTavStatusDone;
-  tav::ForEachBand(
-      rect.h, grain,
-      [&](int32_t begin, int32_t end, bool mine) {
-        if (mine)
-          detail::RunBand<Level, Sample>(in, out, rect, rect.y + begin, rect.y + end, onCaller, pixel);
-        else
-          detail::RunBand<Level, Sample>(in, out, rect, rect.y + begin, rect.y + end, onWorker, pixel);
-      },
-      &cancelled);
-  return kTavStatusDone;  // each band's guard flushed its last run, fenced and unlocked
-}
-
 // Rows [0, count) of a pass of `width` pixels split into bands over the thread pool:
 // band(begin, end, stop) computes rows [begin, end) with readers and writers of its own, asking
 // stop() before each row and leaving the band when it answers true. The cancel query is asked
@@ -473,6 +424,36 @@ bool ForEachRowBand(int32_t count, int32_t width, const Cancel& cancel, const Ba
       },
       &cancelled);
   return !cancelled.load(std::memory_order_relaxed);
+}
+
+// One member of the frame: Level is kTavLevelPortable, kTavLevelSSE or kTavLevelSSE2; Sample is
+// uint8_t or uint16_t and must match both images (the dispatcher checks it). cancel is any
+// callable returning bool. The caller guarantees three planes in both images.
+//
+// The rows are split into bands over the thread pool (tavThreads.h). The cancel query is asked
+// only on the calling thread, before each row it computes; its answer stops every band before
+// its next row. With one thread it is asked before each row, as described above.
+template <int32_t Level, typename Sample, typename Pixel, typename Cancel>
+int32_t RunRows(_tavImage* in, _tavImage* out, const tavRect& rect, const Cancel& cancel, const Pixel& pixel) {
+  constexpr int32_t kBytes = SampleIO<Sample>::kBytes;
+
+  if (rect.w <= 0 || rect.h <= 0) return kTavStatusDone;  // nothing to write
+  {
+    // The input side: the clamped input rectangle, found in one tile or row by row.
+    tavSourceReader reader(in, rect, kBytes, Level);
+    if (!reader.Ok()) return kTavStatusBadRect;
+    // The output side: the whole rectangle must lie in the one tile the runs write into.
+    detail::RunGuard<Level, Sample> guard;
+    tavOutputRun& run = guard.run;
+    const bool held = guard.Open(out, rect) && detail::Holds(run.tile.rect, rect);
+    run.runCount = 0;  // nothing written yet
+    if (!held) return kTavStatusBadRect;
+  }
+
+  ForEachRowBand(rect.h, rect.w, cancel, [&](int32_t begin, int32_t end, const auto& stop) {
+    detail::RunBand<Level, Sample>(in, out, rect, rect.y + begin, rect.y + end, stop, pixel);
+  });
+  return kTavStatusDone;  // each band's guard flushed its last run, fenced and unlocked
 }
 
 // The dispatcher's choice for a call: the sample size of the images (0: refused with 83) and the
