@@ -97,5 +97,12 @@ bool DialogScript::Unattended() {
   return S().unattended || !S().answers.empty();
 }
 
+bool DialogScript::DialogsGoUnseen() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  if (!S().unattended && S().answers.empty()) return false;
+  if (!S().screenshot.empty()) return false;
+  return std::all_of(S().answers.begin(), S().answers.end(), [](const std::string& a) { return a == "default"; });
+}
+
 }  // namespace test
 }  // namespace pl

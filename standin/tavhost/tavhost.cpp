@@ -8,6 +8,7 @@
 // every output file is written whole or not at all.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <chrono>
@@ -88,6 +89,8 @@ const char kUsage[] =
     "  --pick-colour R,G,B|cancel, --no-scripting, --smart-object (the target layer is a smart object)\n"
     "run and play with --show-dialog show the filter's dialog (play info 1) on the display, else on a\n"
     "  private one; without --answer a person answers it, unless the display is private\n"
+    "run, repeat and play without a window (no --show-dialog, --screenshot, --no-scripting or --answer\n"
+    "  other than default) need no display: the plug-in's warnings then go to stderr\n"
     "exit codes: 0 written, 2 cancelled, 3 the plug-in's error, 4 bad input, 5 the dialog ended with Brush\n"
     "  or a separate layer, which only the palette carries out (nothing written)\n";
 
@@ -635,14 +638,21 @@ int RunPlugin(const Options& o) {
   LoadedPlugin plugin;
   std::string error;
   if (!LoadFilterPlugin(BundlePath(o), &plugin, &error)) throw DataError(error);
+  const bool showDialog = (o.command == "play" || o.command == "run") && o.showDialog;
+  // Only a run that may show a window needs a display. Told there is no dialog (scripting and play
+  // info 0) and wanting no pictures nor answers other than the default button, the plug-in shows
+  // none (its warnings go to standard error) and starts no GUI toolkit.
+  const bool onlyDefaultAnswers =
+      std::all_of(o.answers.begin(), o.answers.end(), [](const std::string& a) { return a == "default"; });
+  const bool mayShowWindow =
+      about || showDialog || !o.knobs.scripting || !o.screenshot.empty() || !onlyDefaultAnswers;
   tavhost::PrivateDisplay display;
-  if (!display.Ensure(&error)) throw DataError(error);
+  if (mayShowWindow && !display.Ensure(&error)) throw DataError(error);
   // The plug-in's dialogs: pictures when asked for, and answers. Only a play that shows the dialog
   // on a display someone may be looking at waits for a person; every other run answers each
   // dialog with its default button unless told otherwise.
   pl::test::DialogScript::Reset();
   pl::test::DialogScript::SetScreenshotPath(o.screenshot);
-  const bool showDialog = (o.command == "play" || o.command == "run") && o.showDialog;
   const bool personMayAnswer = showDialog && !display.Started();
   if (!o.answers.empty())
     pl::test::DialogScript::SetAnswers(o.answers);

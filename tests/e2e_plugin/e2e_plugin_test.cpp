@@ -1,6 +1,7 @@
 // The filter plug-in's entry end to end: tavhost loads the bundles, runs About, and runs, repeats
 // and plays a filter on the sample photograph through the real entry.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -35,6 +36,14 @@ class PluginEndToEnd : public ::testing::Test {
     std::vector<tavtest::EnvChange> env{{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", nullptr}};
     if (display) env.emplace_back("DISPLAY", display);
     return tavtest::RunHost(args, P("stdout.txt"), P("stderr.txt"), env);
+  }
+  // Runs tavhost as Host does, but without DISPLAY and with no Xvfb (nothing at all) on the PATH.
+  Result Headless(const std::vector<std::string>& args) {
+    const std::string emptyPath = P("bin");
+    mkdir(emptyPath.c_str(), 0755);
+    return tavtest::RunHost(args, P("stdout.txt"), P("stderr.txt"),
+                            {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", nullptr}, {"DISPLAY", nullptr},
+                             {"PATH", emptyPath.c_str()}});
   }
 
   std::string dir;
@@ -244,10 +253,62 @@ TEST_F(PluginEndToEnd, HostileDescriptorValuesEndInThePanelRanges) {
   }
 }
 
+// A display that cannot be opened: a run that would picture its boxes needs the whole toolkit,
+// which cannot start, so the run is cancelled; the same run without windows never opens it.
 TEST_F(PluginEndToEnd, ToolkitThatCannotStartCancelsTheRun) {
-  const Result r = Host({"run", coffee, P("out.png"), "--plugin", testBundle, "--filter", "test::Invert"}, ":4097");
+  const Result r = Host({"run", coffee, P("out.png"), "--plugin", testBundle, "--filter", "test::Invert", "--screenshot",
+                         P("box.png")},
+                        ":4097");
   EXPECT_EQ(2, r.code) << r.err;
   EXPECT_NE(0, access(P("out.png").c_str(), F_OK));
+  const Result windowless =
+      Host({"run", coffee, P("out.png"), "--plugin", testBundle, "--filter", "test::Invert"}, ":4097");
+  EXPECT_EQ(0, windowless.code) << windowless.err;
+  EXPECT_EQ(0u, CountNotInverted(ReadImageFile(coffee).layer, ReadImageFile(P("out.png")).layer));
+}
+
+// Runs, repeats and plays that show no window need no display at all: without DISPLAY and
+// without Xvfb on the PATH they give the bytes of runs under a display with the whole toolkit up
+// (a picture path makes the plug-in start it, though no window comes to be pictured).
+TEST_F(PluginEndToEnd, RunsWithoutWindowNeedNoDisplay) {
+  // A point filter, a film type drawing grain and a texture filter reading its textures.
+  for (const char* filter : {"lup3::Foliage", "lup3::FilmEffectsFT", "lup3::PolaroidTransfer"}) {
+    SCOPED_TRACE(filter);
+    const Result shown = Host({"run", coffee, P("shown.png"), "--plugin", product, "--filter", filter, "--screenshot",
+                               P("none.png")});
+    ASSERT_EQ(0, shown.code) << shown.err;
+    EXPECT_NE(0, access(P("none.png").c_str(), F_OK)) << "no window was shown";
+    const Image expected = ReadImageFile(P("shown.png")).layer;
+
+    const Result run = Headless({"run", coffee, P("run.png"), "--plugin", product, "--filter", filter, "--state",
+                                     P("state"), "--save-descriptor", P("run.descriptor")});
+    ASSERT_EQ(0, run.code) << run.err;
+    EXPECT_EQ("", run.err);
+    EXPECT_TRUE(expected == ReadImageFile(P("run.png")).layer);
+    const Result repeat = Headless({"repeat", coffee, P("repeat.png"), "--plugin", product, "--state", P("state")});
+    ASSERT_EQ(0, repeat.code) << repeat.err;
+    EXPECT_TRUE(expected == ReadImageFile(P("repeat.png")).layer);
+    const Result play =
+        Headless({"play", coffee, P("play.png"), "--plugin", product, "--descriptor", P("run.descriptor")});
+    ASSERT_EQ(0, play.code) << play.err;
+    EXPECT_TRUE(expected == ReadImageFile(P("play.png")).layer);
+    std::remove(P("state").c_str());
+  }
+}
+
+// Without a window, the warning that no layer can be made goes to standard error; the run goes on
+// as after the box's default answer (exit 0, the filtered photo, nothing stored that silences it).
+TEST_F(PluginEndToEnd, WarningWithoutWindowGoesToStandardError) {
+  const Result plain = Host({"run", coffee, P("plain.png"), "--plugin", product, "--filter", "lup3::Foliage"});
+  ASSERT_EQ(0, plain.code) << plain.err;
+  const Result warned =
+      Headless({"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::Foliage", "--no-alt-layouts"});
+  ASSERT_EQ(0, warned.code) << warned.err;
+  EXPECT_NE(std::string::npos, warned.err.find("Warning: The brush and the separate layer are not available for this "
+                                                "document.\nThe filter is applied to the image directly.\n"))
+      << warned.err;
+  EXPECT_TRUE(ReadImageFile(P("plain.png")).layer == ReadImageFile(P("out.png")).layer);
+  EXPECT_EQ(std::string::npos, ReadText(P(".config/com.tavsoftware.lup3zurovivu.prefs")).find("ShowErrorCreateLayer"));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "PluginEntry.h"
 #include "SplashScreen.h"
 #include "StartSelector.h"
+#include "pl/dialog_script.h"
 #include "TestFilterObject.h"
 #include "VUROzizApp.h"
 #include "standin/descriptor.h"
@@ -307,6 +308,58 @@ TEST_F(EntryTest, LayerWarningCanBeSilenced) {
   EXPECT_NE(std::string::npos, PrefsText().find("ShowErrorCreateLayer=0"));
   ASSERT_EQ(0, Run(host, Sequence::kRepeat).status);
   EXPECT_EQ(1u, seen.warnings.size());
+}
+
+// A Start starts the whole toolkit only when it may show a window: the main dialog, or a warning
+// box that someone may see, picture or answer. Otherwise the warning comes in a toolkit without
+// windows. The foreign host makes every Start warn.
+TEST_F(EntryTest, WholeToolkitOnlyForAStartThatMayShowAWindow) {
+  const struct {
+    const char* name;
+    Sequence sequence;
+    int16_t playInfo;
+    bool scripting;
+    bool unattended;
+    std::vector<std::string> answers;
+    const char* screenshot;
+    bool windows;
+  } kCases[] = {
+      {"repeat nobody watches", Sequence::kRepeat, 0, true, true, {}, "", false},
+      {"silent play, default answers", Sequence::kPlay, 2, true, false, {"default"}, "", false},
+      {"play without the dialog", Sequence::kPlay, 0, true, true, {}, "", false},
+      {"a person may answer", Sequence::kRepeat, 0, true, false, {}, "", true},
+      {"boxes pictured", Sequence::kRepeat, 0, true, true, {}, "/tmp/never-written.png", true},
+      {"boxes answered by a button", Sequence::kRepeat, 0, true, true, {"button:OK"}, "", true},
+      {"the dialog is displayed", Sequence::kInteractive, 1, true, true, {}, "", true},
+      {"a host without scripting", Sequence::kRepeat, 0, false, true, {}, "", true},
+  };
+  std::vector<bool> guiAtWarning;
+  SetMessageDialogWindow([&](wxWindow*, const wxString&, const wxString&, int) {
+    guiAtWarning.push_back(wxTheApp && wxTheApp->IsGUI());
+    return int(wxID_OK);
+  });
+  dialogCode = kRunBrush;  // after the dialog, the brush asks for the warning too
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    pl::test::DialogScript::Reset();
+    pl::test::DialogScript::SetUnattended(c.unattended);
+    pl::test::DialogScript::SetAnswers(c.answers);
+    pl::test::DialogScript::SetScreenshotPath(c.screenshot);
+    Document doc = MakeDocument(8, 8, 8, kPlColourRGB);
+    HostKnobs knobs;
+    knobs.hostSig = PL_FOURCC('x', 'x', 'x', 'x');
+    knobs.scripting = c.scripting;
+    FilterHost host(&handles, &recorder, knobs);
+    host.SetDocument(&doc);
+    SeedStrings(handles, &host.Parameters(), {{"SelectedFilter", "test::Copy"}});
+    guiAtWarning.clear();
+    Handle played = c.sequence == Sequence::kPlay ? Descriptor(0, {"str:SelectedFilter=test::Copy"}) : nullptr;
+    EXPECT_EQ(0, Run(host, c.sequence, c.playInfo, played).status);
+    EXPECT_EQ(std::vector<bool>{c.windows}, guiAtWarning);
+    EXPECT_EQ(nullptr, wxTheApp);
+  }
+  pl::test::DialogScript::Reset();
+  pl::test::DialogScript::SetUnattended(false);
 }
 
 TEST(Selectors, UnknownSelectorsAndContinue) {

@@ -45,6 +45,11 @@ class PL_API DialogScript {
   // instead of showing them. Also true while answers are set. Off by default.
   static void SetUnattended(bool unattended);
   static bool Unattended();
+
+  // A run nobody watches whose dialogs would only ever be answered with their default button,
+  // unpictured: unattended, no picture path and no answer other than "default". A plug-in may then
+  // write a dialog's message to standard error and take the default answer without showing it.
+  static bool DialogsGoUnseen();
 };
 
 }  // namespace test

@@ -1,5 +1,9 @@
 #include "EntryServices.h"
 
+#include <cstdio>
+
+#include <wx/app.h>
+
 #include "MessageDialog.h"
 #include "SplashScreen.h"
 #include "VUROzizDialog.h"
@@ -50,6 +54,13 @@ void SetMessageDialogWindow(MessageDialogWindowFn fn) { MessageFn() = std::move(
 
 int ShowMessageDialogWindow(wxWindow* parent, const wxString& title, const wxString& message, int style) {
   if (MessageFn()) return MessageFn()(parent, title, message, style);
+  // A Start without windows (nobody would see the box): the message goes to standard error and
+  // the box's default answer, OK, stands.
+  if (!wxTheApp || !wxTheApp->IsGUI()) {
+    std::fprintf(stderr, "%s: %s\n", title.utf8_str().data(), message.utf8_str().data());
+    std::fflush(stderr);
+    return wxID_OK;
+  }
   MessageDialog box(parent, title, message, style);
   return box.ShowModal();
 }

@@ -111,7 +111,8 @@ int RunMainDialogWindow(wxWindow* parent, DynamicParametersHostIPM* store, Filte
                         EntryRegistry* registry);
 
 // The warning box; style 1 adds the do-not-show-again choice. Answers its end code.
-// Default: the kit's message box (MessageDialog), shown modally; tests may put their own in its place.
+// Default: the kit's message box (MessageDialog), shown modally; in a toolkit started without
+// windows, "title: message" on standard error and OK. Tests may put their own in its place.
 using MessageDialogWindowFn =
     std::function<int(wxWindow* parent, const wxString& title, const wxString& message, int style)>;
 void SetMessageDialogWindow(MessageDialogWindowFn fn);

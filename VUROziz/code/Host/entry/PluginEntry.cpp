@@ -14,6 +14,7 @@
 #include "ToolkitEmbedding.h"
 #include "EntryServices.h"
 #include "VUROzizApp.h"
+#include "pl/dialog_script.h"
 
 namespace {
 
@@ -214,11 +215,22 @@ void DoFinish() {
 
 // ---- toolkit ----
 
-bool StartToolkit() {
+bool StartMayShowWindow(const FilterRecord* record) {
+  const PIDescriptorParameters* dp = record ? record->descriptorParameters : nullptr;
+  // Without scripting, or asked to display it, Start may show the main dialog.
+  if (!dp || dp->playInfo == kPlPlayDisplay) return true;
+  // Otherwise only a warning box, which a run nobody watches answers with its default button.
+  return !pl::test::DialogScript::DialogsGoUnseen();
+}
+
+bool StartToolkit(bool windows) {
   const char* current = std::setlocale(LC_ALL, nullptr);
   s_savedLocale = current ? current : "C";
   SetToolkitEmbedded(true);
-  InstallVUROzizAppInitializer();
+  if (windows)
+    InstallVUROzizAppInitializer();
+  else
+    InstallVUROzizConsoleAppInitializer();
   int argc = 0;
   s_toolkitUp = wxEntryStart(argc, static_cast<wxChar**>(nullptr));
   if (s_toolkitUp && wxTheApp && wxTheApp->CallOnInit()) return true;
@@ -262,7 +274,8 @@ int FilterEntryMain(int16_t selector, FilterRecord* record, intptr_t* data, int1
     if (result) *result = kPlErrBadParameters;
     return 0;
   }
-  if (withToolkit && !StartToolkit()) {
+  const bool windows = selector != kFilterSelectorStart || StartMayShowWindow(record);
+  if (withToolkit && !StartToolkit(windows)) {
     if (result) *result = kPlErrUserCancelled;
     return 0;
   }

@@ -65,10 +65,15 @@ bool LockRunBlock();
 // Unlocks the block if this call locked it and deletes the store, which writes it back.
 void ReleaseCallState();
 
+// Whether Start may show a window (the main dialog, or a warning box someone sees, pictures or
+// answers): it then starts the whole toolkit; otherwise the toolkit without windows.
+bool StartMayShowWindow(const FilterRecord* record);
+
 // Makes the run block in an empty data slot; result -108 when the host gives no handle.
 // Answers whether a block was made.
 bool CreateRunBlockIfMissing();
 
-// Toolkit start and clean-up around About and Start.
-bool StartToolkit();
+// Toolkit start and clean-up around About and Start. Without windows only the toolkit's base
+// services start: no display is needed or opened, and warnings go to standard error.
+bool StartToolkit(bool windows = true);
 void StopToolkit();

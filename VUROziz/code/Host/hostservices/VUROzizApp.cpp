@@ -2,6 +2,8 @@
 
 #include <wx/event.h>
 
+#include "QuietToolkit.h"
+
 wxIMPLEMENT_DYNAMIC_CLASS(tavAppPreview, tavApp);
 
 wxBEGIN_EVENT_TABLE(tavAppPreview, tavApp)
@@ -61,6 +63,18 @@ bool VUROzizApp::OnInit() {
   return tavAppPreview::OnInit();
 }
 
+bool VUROzizConsoleApp::OnInit() {
+  SetAppName("LUP3");
+  SetVendorName("Tav Software");
+  InstallQuietToolkit();
+  return true;
+}
+
+int VUROzizConsoleApp::OnExit() {
+  RemoveQuietToolkit();
+  return wxAppConsole::OnExit();
+}
+
 void SetPreviewModifierKeysFunction(PreviewModifierKeysFn fn) { PreviewKeysFn() = std::move(fn); }
 
 void SendPreviewModifierKeys(Preview* preview, long flags) {
@@ -73,6 +87,13 @@ wxAppConsole* CreateVUROzizApp() {
 }
 
 void InstallVUROzizAppInitializer() { wxApp::SetInitializerFunction(CreateVUROzizApp); }
+
+wxAppConsole* CreateVUROzizConsoleApp() {
+  wxAppConsole::CheckBuildOptions(WX_BUILD_OPTIONS_SIGNATURE, "lup3zurovivu");
+  return new VUROzizConsoleApp;
+}
+
+void InstallVUROzizConsoleAppInitializer() { wxApp::SetInitializerFunction(CreateVUROzizConsoleApp); }
 
 namespace {
 // The initialiser is in place from load on, as the toolkit's own application macro would do it.

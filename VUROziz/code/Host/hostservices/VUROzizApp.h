@@ -37,6 +37,15 @@ class VUROzizApp : public tavAppPreview {
   bool OnInit() override;
 };
 
+// The application of a Start that shows no window: the toolkit's base services (configuration
+// files, translations, logging to standard error) without the GUI toolkit, so no display is
+// opened and no GUI library is initialised.
+class VUROzizConsoleApp : public wxAppConsole {
+ public:
+  bool OnInit() override;
+  int OnExit() override;
+};
+
 // Hands the preview its modifier flags (the preview's SetModifierKeys). The preview installs the
 // function; until then the flags go nowhere.
 using PreviewModifierKeysFn = std::function<void(Preview* preview, long flags)>;
@@ -48,3 +57,6 @@ wxAppConsole* CreateVUROzizApp();
 // Makes the factory the toolkit's application initialiser (done at load and again before every
 // toolkit start, so another toolkit user in the process cannot leave its own in place).
 void InstallVUROzizAppInitializer();
+// The same for a start without windows: the check, then a new VUROzizConsoleApp.
+wxAppConsole* CreateVUROzizConsoleApp();
+void InstallVUROzizConsoleAppInitializer();
