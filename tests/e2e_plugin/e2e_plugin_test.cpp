@@ -37,13 +37,18 @@ class PluginEndToEnd : public ::testing::Test {
     if (display) env.emplace_back("DISPLAY", display);
     return tavtest::RunHost(args, P("stdout.txt"), P("stderr.txt"), env);
   }
-  // Runs tavhost as Host does, but without DISPLAY and with no Xvfb (nothing at all) on the PATH.
+  // Runs tavhost as Host does, but without DISPLAY and with no Xvfb (nothing at all) on the PATH;
+  // a GUI library call that wants a display (a critical warning) ends the run.
   Result Headless(const std::vector<std::string>& args) {
     const std::string emptyPath = P("bin");
     mkdir(emptyPath.c_str(), 0755);
     return tavtest::RunHost(args, P("stdout.txt"), P("stderr.txt"),
-                            {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", nullptr}, {"DISPLAY", nullptr},
-                             {"PATH", emptyPath.c_str()}});
+                            {{"HOME", dir.c_str()},
+                             {"XDG_CONFIG_HOME", nullptr},
+                             {"DISPLAY", nullptr},
+                             {"WAYLAND_DISPLAY", nullptr},
+                             {"PATH", emptyPath.c_str()},
+                             {"G_DEBUG", "fatal-criticals"}});
   }
 
   std::string dir;
