@@ -13,6 +13,7 @@
 #include <cctype>
 #include <chrono>
 #include <climits>
+#include <dirent.h>
 #include <cmath>
 #include <cerrno>
 #include <cstdio>
@@ -551,6 +552,40 @@ int ExitFor(int16_t status) {
   return kExitEntryError;
 }
 
+// A run the plug-in refused for bad parameters is most often a filter ID it does not have (a name
+// given without its "lup3::" prefix, say). A bundle that keeps one panel description per filter
+// says which IDs it has, so the user is told the one meant, or the list.
+std::string UnknownFilterHint(const std::string& bundle, const std::string& filter) {
+  const std::string path = PanelDescriptionPath(bundle, filter);
+  if (!path.empty() && FileExists(path)) return "";
+  const std::string folder = bundle + "/Resources/panels";
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return "";
+  std::vector<std::string> ids;
+  while (const dirent* e = readdir(dir)) {
+    std::string name = e->d_name;
+    if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".xml") != 0) continue;
+    name.resize(name.size() - 4);
+    const size_t dot = name.find('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) continue;
+    ids.push_back(name.substr(0, dot) + "::" + name.substr(dot + 1));
+  }
+  closedir(dir);
+  if (ids.empty()) return "";
+  std::sort(ids.begin(), ids.end());
+  auto lower = [](std::string t) {
+    for (char& c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  };
+  const std::string wanted = lower(filter.substr(filter.rfind(':') == std::string::npos ? 0 : filter.rfind(':') + 1));
+  for (const std::string& id : ids) {
+    if (lower(id.substr(id.rfind(':') + 1)) == wanted) return "the plug-in has no filter \"" + filter + "\"; did you mean " + id + "?";
+  }
+  std::string list;
+  for (const std::string& id : ids) list += (list.empty() ? "" : ", ") + id;
+  return "the plug-in has no filter \"" + filter + "\"; its filters: " + list;
+}
+
 // ---- commands that only read files ----
 
 int DumpState(const Options& o) {
@@ -741,6 +776,10 @@ int RunPlugin(const Options& o) {
     std::cerr << Format("tavhost: timings: decode %.3f s, plug-in calls %.3f s (of which host block copies %.3f s, "
                         "revert copies %.3f s), encode %.3f s\n",
                         decodeSeconds, t.calls, t.blockCopies, t.revertCopies, encodeSeconds);
+  }
+  if (o.command == "run" && outcome.status == kPlErrBadParameters) {
+    const std::string hint = UnknownFilterHint(BundlePath(o), o.filter);
+    if (!hint.empty()) std::cerr << "tavhost: " << Printable(hint) << "\n";
   }
   return ExitFor(outcome.status);
 }

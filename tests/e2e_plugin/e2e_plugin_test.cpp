@@ -89,6 +89,15 @@ TEST_F(PluginEndToEnd, ProductBundleRunsNothingItDoesNotHave) {
   const Result r = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::NoSuchFilter"});
   EXPECT_EQ(3, r.code) << r.err;
   EXPECT_NE(std::string::npos, r.err.find("-30100"));
+  EXPECT_NE(std::string::npos, r.err.find("has no filter \"lup3::NoSuchFilter\"; its filters: lup3::BWConversion, "))
+      << r.err;
+  // A filter's name without its prefix is pointed to its ID.
+  const Result bare = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", "foliage"});
+  EXPECT_EQ(3, bare.code) << bare.err;
+  EXPECT_NE(std::string::npos, bare.err.find("has no filter \"foliage\"; did you mean lup3::Foliage?")) << bare.err;
+  // A filter it has gets no such line, whatever else went wrong.
+  const Result known = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::Foliage"});
+  EXPECT_EQ(std::string::npos, known.err.find("has no filter")) << known.err;
 }
 
 TEST_F(PluginEndToEnd, RunRepeatAndPlayGiveTheFilteredPhoto) {
