@@ -3,6 +3,7 @@
 #include <expat.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -308,6 +309,14 @@ std::unique_ptr<SectionRecord> ReadSectionFile(const wxString& path, bool own, c
       }
       if (!captioned) record->tabCaptions.push_back(wxString());
       record->tabFilterCounts.push_back(count);
+      if (record->filters.size() > kMaxSectionFilters) {
+        *why = "declares more than " + std::to_string(kMaxSectionFilters) + " filters";
+        return nullptr;
+      }
+      if (record->tabCaptions.size() > kMaxSectionTabs) {
+        *why = "declares more than " + std::to_string(kMaxSectionTabs) + " tabs";
+        return nullptr;
+      }
     }
   }
   return record;
@@ -321,24 +330,39 @@ void StoreSection(PaletteHostState& state, std::unique_ptr<SectionRecord> record
   int32_t filterCount = 0;
   for (int32_t n : record->tabFilterCounts) filterCount += n;
   const std::string key = record->sortKey.ToStdString(wxConvUTF8);
-  size_t at = 0;
-  while (at < state.sections.size() && state.sections[at]->sortKey.ToStdString(wxConvUTF8).compare(key) <= 0) ++at;
-  state.sections.insert(state.sections.begin() + long(at), std::move(record));
-  state.sectionFilterCounts.insert(state.sectionFilterCounts.begin() + long(at), filterCount);
+  // The list is kept sorted, so the place is found by halving, not by converting every key before it.
+  const auto after = std::upper_bound(
+      state.sections.begin(), state.sections.end(), key,
+      [](const std::string& k, const std::unique_ptr<SectionRecord>& r) { return k.compare(r->sortKey.ToStdString(wxConvUTF8)) < 0; });
+  const long at = long(after - state.sections.begin());
+  state.sections.insert(after, std::move(record));
+  state.sectionFilterCounts.insert(state.sectionFilterCounts.begin() + at, filterCount);
   state.sectionCount = int32_t(state.sections.size());
 }
 
 void ReadSectionConfigs(const wxString& sectionRoot, const wxString& paletteFolder, const wxString& languagePreference,
                         PaletteHostState& state, std::vector<std::string>* messages) {
   const std::vector<wxString> files = FindSectionFiles(sectionRoot);
-  state.sections.reserve(state.sections.size() + files.size());
+  size_t filters = 0;
+  for (const auto& s : state.sections) filters += s->filters.size();
   for (const wxString& path : files) {
     const bool own = path.StartsWith(paletteFolder);
     std::string why;
     std::unique_ptr<SectionRecord> record =
         ReadSectionFile(path, own, sectionRoot, languagePreference, state.controlSuite, &why);
-    if (record) StoreSection(state, std::move(record));
-    else if (!why.empty() && messages) messages->push_back(path.ToStdString(wxConvUTF8) + " " + why + ": skipped");
+    if (record && state.sections.size() >= kMaxSections) {
+      record.reset();
+      why = "is beyond the " + std::to_string(kMaxSections) + " sections the palette holds";
+    } else if (record && filters + record->filters.size() > kMaxPaletteFilters) {
+      record.reset();
+      why = "has more filters than the palette has room for (" + std::to_string(kMaxPaletteFilters) + " in all)";
+    }
+    if (record) {
+      filters += record->filters.size();
+      StoreSection(state, std::move(record));
+    } else if (!why.empty() && messages) {
+      messages->push_back(path.ToStdString(wxConvUTF8) + " " + why + ": skipped");
+    }
   }
 }
 

@@ -283,7 +283,10 @@ wxWindow* DaubTool::BuildSectionPages(wxWindow* parent, int32_t s, const std::ve
   }
 
   if (strip) {
-    for (int t = 0; t < tabCount; ++t) strip->AddPage(pages[size_t(t)], tabCaptions[size_t(t)], true);
+    // The last page ends up shown, as if each had been selected in turn; selecting only the first
+    // and the last spares a layout of every page added before at each addition.
+    for (int t = 0; t < tabCount; ++t)
+      strip->AddPage(pages[size_t(t)], tabCaptions[size_t(t)], t == 0 || t == tabCount - 1);
     if (favoriteButtons.empty()) strip->SetSelection(0);
     return strip;
   }

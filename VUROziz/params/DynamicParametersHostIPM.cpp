@@ -1,6 +1,7 @@
 #include "DynamicParametersHostIPM.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include <wx/config.h>
 
@@ -205,6 +206,12 @@ void DynamicParametersHostIPM::ReadSlotFromConfig(const wxString& prefix, const 
     const ParamObject* held = GetParam(name);
     if (held && held->GetType() == kParamDouble && ParseStrictDouble(ToUtf8(text), &number) && !std::isfinite(number))
       continue;  // NaN or infinity is not a setting: the value stays
+    int64_t wide = 0;
+    if ((!held || held->GetType() == kParamInt) && ParseStrictInt64(ToUtf8(text), &wide) &&
+        (wide > INT32_MAX || wide < INT32_MIN))
+      // A number beyond 32 bits stands for the nearest 32-bit one, so the range hold that follows
+      // ends it at the end of the range it passed, not wherever its low 32 bits happen to fall.
+      text = wxString::Format("%d", wide > 0 ? INT32_MAX : INT32_MIN);
     if (SetFromString(name, text, true, true)) continue;
     CreateUnderAncestor(name, text);
   }

@@ -22,6 +22,7 @@
 #include "standin/engine/loader.h"
 #include "standin/error.h"
 #include "standin/image_io.h"
+#include "standin/state_file.h"
 
 namespace tavhost {
 namespace {
@@ -104,11 +105,8 @@ std::string Words(const std::string& line, std::vector<std::string>* words) {
 }
 
 Descriptor ReadDescriptorFile(const std::string& path) {
-  std::ifstream f(path);
-  if (!f) throw DataError("cannot read " + path);
-  std::stringstream text;
-  text << f.rdbuf();
-  return ParseDescriptorDump(text.str());
+  const std::vector<uint8_t> bytes = ReadWholeFile(path, kMaxDescriptorFileBytes);
+  return ParseDescriptorDump(std::string(bytes.begin(), bytes.end()));
 }
 
 // A script's 32-bit number: the whole word, in range; never cut to 32 bits from a wider value.

@@ -8,6 +8,9 @@
 // is asked for, left in the given direction, and the runner ends. Without it a person uses the
 // page; Continue and Back leave it. A toolkit assertion in a scripted run ends it with exit 70.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -59,12 +62,27 @@ bool Direction(const std::string& text, pl::PaneDirection* out) {
   return true;
 }
 
+// The hosts file as the record shows it. Whatever lies under its name is read like the pane reads
+// it: only a regular file (a FIFO would block the open, a device never end), and at most 2 MiB.
 std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "(no file)\n";
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  constexpr size_t kMaxShown = 2 << 20;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return "(no file)\n";
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return "(not a regular file)\n";
+  }
+  std::string text;
+  char buffer[65536];
+  ssize_t n = 0;
+  while (text.size() <= kMaxShown && (n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
+  ::close(fd);
+  if (text.size() > kMaxShown) {
+    text.resize(kMaxShown);
+    text += "\n(cut at 2 MiB)\n";
+  }
+  return text;
 }
 
 void NoDelay(void*, uint32_t) {}

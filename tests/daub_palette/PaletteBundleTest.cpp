@@ -305,6 +305,33 @@ TEST(FilterServer, TheFiltersDialogIsAnsweredAsTheHostWasTold) {
   EXPECT_NE(200, pixels.planes[0].At(0, 0));
 }
 
+// A script's numbers are 32-bit: a wider one or one with more after its digits ends the run with
+// a message naming the line, never cut to its low 32 bits (4294967396 would paint at 100).
+TEST_F(PaletteBundleTest, ScriptNumbersBeyond32BitsEndTheRunWithTheLine) {
+  const std::string tavhost = std::string(std::getenv("TAV_BINARY_DIR")) + "/standin/tavhost/tavhost";
+  const std::string photo = std::string(std::getenv("TAV_SOURCE_DIR")) + "/resources/samples/coffee.png";
+  const struct {
+    const char* line;
+    const char* message;
+  } kCases[] = {
+      {"paint 4294967396 0 10 10", "number out of range in \"paint 4294967396 0 10 10\""},
+      {"paint 0 0 10 -2147483649", "number out of range in \"paint 0 0 10 -2147483649\""},
+      {"doit 4294967297", "number out of range in \"doit 4294967297\""},
+      {"play 'GsnB' - 4294967296", "number out of range in \"play 'GsnB' - 4294967296\""},
+      {"paint 1 2 3 4x", "bad number in \"paint 1 2 3 4x\""},
+      // In range, the numbers are taken: no brush is out yet.
+      {"paint 0 0 2147483647 -2147483648", "nothing to paint on with a brush or an eraser"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    std::ofstream(dir + "/events.txt") << c.line << "\n";
+    EXPECT_EQ(4, RunCommand(tavhost + " palette " + photo + " --headless --events " + dir + "/events.txt --plugins " +
+                            PluginsDir() + " > " + dir + "/out.txt 2>&1"));
+    EXPECT_NE(std::string::npos, ReadFile(dir + "/out.txt").find(std::string("events.txt:1: ") + c.message))
+        << ReadFile(dir + "/out.txt");
+  }
+}
+
 TEST_F(PaletteBundleTest, TwoHundredPlaysOnALargePhotoRunInBoundedMemory) {
   // Each play keeps an undo snapshot of the document (a 1600 x 1200 layer is 7.7 MB): kept without
   // bound, 200 of them pass 1.5 GB; the history keeps only the newest.

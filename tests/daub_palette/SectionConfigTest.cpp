@@ -227,6 +227,104 @@ TEST_F(SectionConfigTest, DamagedFilesAreSkippedWithAMessage) {
   for (const std::string& m : messages) EXPECT_NE(std::string::npos, m.find(": skipped")) << m;
 }
 
+// Tabs of the given filter counts, each filter named by its running number.
+std::string Tabs(const std::vector<int>& counts) {
+  std::string out;
+  int n = 0;
+  for (int c : counts) {
+    out += "<tab><tabcaption>T</tabcaption>";
+    for (int k = 0; k < c; ++k) out += "<filter><id>f</id><name>F" + std::to_string(n++) + "</name></filter>";
+    out += "</tab>";
+  }
+  return out;
+}
+
+// Whatever lies under a section file's name ends at once: refused with a message that says why,
+// or read with everything it declares within the caps (1024 filters and 256 tabs a section).
+TEST_F(SectionConfigTest, HostileSectionFilesAreReadWithinTheCapsOrSkippedWithTheReason) {
+  std::string nested;
+  for (int i = 0; i < 65; ++i) nested += "<a>";
+  std::string entities = "<!DOCTYPE r [<!ENTITY e0 \"xxxxxxxxxx\">";
+  for (int i = 1; i < 10; ++i) {
+    entities += "<!ENTITY e" + std::to_string(i) + " \"";
+    for (int k = 0; k < 10; ++k) entities += "&e" + std::to_string(i - 1) + ";";
+    entities += "\">";
+  }
+  entities += "]><r>&e9;</r>";
+  const struct {
+    const char* what;
+    std::string file;  // "fifo", "link:<target>", else the bytes
+    const char* reason;  // nullptr: read
+    size_t filters, tabs;
+  } kCases[] = {
+      {"a FIFO", "fifo", "is not a regular file of at most 4 MiB", 0, 0},
+      {"a link to a device", "link:/dev/zero", "is not a regular file of at most 4 MiB", 0, 0},
+      {"over 4 MiB", Section("<!--" + std::string(4 << 20, 'x') + "-->"), "is not a regular file of at most 4 MiB", 0, 0},
+      {"cut short", "<root><localization>", "is not well-formed XML (", 0, 0},
+      {"nested 65 deep", nested, "is not well-formed XML (elements nested too deeply)", 0, 0},
+      {"entities that expand ten billion times", entities, "is not well-formed XML (", 0, 0},
+      {"1024 filters on one tab", Section(Tabs({1024})), nullptr, 1024, 1},
+      {"1025 filters on one tab", Section(Tabs({1025})), "declares more than 1024 filters", 0, 0},
+      {"8000 filters on 500 tabs", Section(Tabs(std::vector<int>(500, 16))), "declares more than 1024 filters", 0, 0},
+      {"256 empty tabs", Section(Tabs(std::vector<int>(256, 0))), nullptr, 0, 256},
+      {"257 empty tabs", Section(Tabs(std::vector<int>(257, 0))), "declares more than 256 tabs", 0, 0},
+      {"5000 tabs of one filter", Section(Tabs(std::vector<int>(5000, 1))), "declares more than 256 tabs", 0, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Tree t;
+    const std::string path = t.root() + "/a.config";
+    if (c.file == "fifo") ASSERT_EQ(0, ::mkfifo(path.c_str(), 0600));
+    else if (c.file.rfind("link:", 0) == 0) t.Link("a.config", c.file.substr(5));
+    else t.Write("a.config", c.file);
+    std::string why;
+    const std::unique_ptr<SectionRecord> r =
+        ReadSectionFile(wxString::FromUTF8(path), false, wxString::FromUTF8(t.root()), "en", nullptr, &why);
+    if (!c.reason) {
+      ASSERT_NE(nullptr, r) << why;
+      EXPECT_EQ(c.filters, r->filters.size());
+      EXPECT_EQ(c.tabs, r->tabCaptions.size());
+      if (c.filters > 0) {
+        EXPECT_EQ("F1023", r->filters.back()->name);
+      }
+    } else {
+      EXPECT_EQ(nullptr, r);
+      EXPECT_EQ(0u, why.find(c.reason)) << why;
+    }
+  }
+}
+
+// The palette takes at most 128 sections and 4096 filters in all; each file read after a cap is
+// reached is skipped with a message, and the sections before it are kept.
+TEST_F(SectionConfigTest, SectionsBeyondThePalettesCapsAreSkippedWithAMessage) {
+  const struct {
+    const char* what;
+    int files;
+    int filtersEach;
+    size_t kept;
+    const char* reason;
+  } kCases[] = {
+      {"130 sections", 130, 1, 128, "is beyond the 128 sections the palette holds: skipped"},
+      {"five sections of 1000 filters", 5, 1000, 4, "has more filters than the palette has room for (4096 in all): skipped"},
+      {"four sections of 1024 filters", 4, 1024, 4, nullptr},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Tree t;
+    for (int f = 0; f < c.files; ++f) t.Write("s" + std::to_string(f) + ".config", Section(Tabs({c.filtersEach})));
+    PaletteHostState s;
+    std::vector<std::string> m;
+    const wxString root = wxString::FromUTF8(t.root());
+    ReadSectionConfigs(root, root + "/DaubKit", "en", s, &m);
+    EXPECT_EQ(c.kept, s.sections.size());
+    size_t filters = 0;
+    for (const int32_t n : s.sectionFilterCounts) filters += size_t(n);
+    EXPECT_EQ(c.kept * size_t(c.filtersEach), filters);
+    ASSERT_EQ(size_t(c.files) - c.kept, m.size());
+    for (const std::string& message : m) EXPECT_NE(std::string::npos, message.find(c.reason)) << message;
+  }
+}
+
 TEST(SectionPsid, DecimalTextsWithinALongAreCutTo32Bits) {
   EXPECT_EQ(1234, ParsePsid("1234"));
   EXPECT_EQ(1234, ParsePsid("  1234"));

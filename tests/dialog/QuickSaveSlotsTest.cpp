@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <wx/dcmemory.h>
@@ -403,11 +404,21 @@ TEST_F(Slots, HostileSlotValuesEndInTheirPanelRanges) {
     long expected;
   } kInts[] = {
       {"popup", "-2147483648", 0},       {"slider1val", "2147483647", 200}, {"slider2val", "-1", 0},
-      {"slider3val", "4294967397", 100},  // beyond 32 bits: taken as its low 32 bits (101), then held
+      {"slider3val", "4294967397", 100},  // beyond 32 bits: the nearest 32-bit number, then held
       {"slider4val", "37", 37},
   };
-  std::string bytes = "__SLOTNAME1=Hostile\n";
+  // Slot 2: beyond 32 bits a number stands for the nearest 32-bit one, not for its low 32 bits,
+  // which could fall anywhere (4294967397 would give 101, inside slider1val's range; -4294967295
+  // would give 1, an item of popup); beyond 64 bits it is no number and the value stays.
+  const std::remove_reference_t<decltype(kInts[0])> kWide[] = {
+      {"slider1val", "4294967397", 200},
+      {"popup", "-4294967295", 0},
+      {"slider2val", "9223372036854775807", 100},
+      {"slider4val", "9223372036854775808", 37},
+  };
+  std::string bytes = "__SLOTNAME1=Hostile\n__SLOTNAME2=Wide\n";
   for (const auto& c : kInts) bytes += std::string("lup3\\:\\:Vignette\\[1\\].lup3\\:\\:Vignette.") + c.name + "=" + c.text + "\n";
+  for (const auto& c : kWide) bytes += std::string("lup3\\:\\:Vignette\\[2\\].lup3\\:\\:Vignette.") + c.name + "=" + c.text + "\n";
   bytes += "lup3\\:\\:Vignette\\[1\\].lup3\\:\\:Vignette.radius=nan\n";
   bytes += "lup3\\:\\:Vignette\\[1\\].lup3\\:\\:Vignette.feather=-inf\n";
   bytes += "lup3\\:\\:Vignette\\[1\\].lup3\\:\\:Vignette.positionPicker=(1e308,5)\n";
@@ -423,6 +434,8 @@ TEST_F(Slots, HostileSlotValuesEndInTheirPanelRanges) {
   EXPECT_DOUBLE_EQ(0.25, store.GetDoubleValue("lup3::Vignette.radius"));
   EXPECT_DOUBLE_EQ(0.5, store.GetDoubleValue("lup3::Vignette.feather"));
   EXPECT_EQ(wxPoint(3, 4), store.GetPointValue("lup3::Vignette.positionPicker"));
+  slots->UseSlot(2);
+  for (const auto& c : kWide) EXPECT_EQ(c.expected, store.GetIntValue(wxString("lup3::Vignette.") + c.name)) << c.name;
   EXPECT_EQ(bytes, ReadFile(UserFile("Vignette"))) << "reading changes nothing in the file";
 }
 

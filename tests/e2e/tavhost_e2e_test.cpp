@@ -466,15 +466,28 @@ TEST_F(TavhostTest, OutputsAppearTogetherAndStaleTemporariesAreCleared) {
 
 TEST_F(TavhostTest, InputsAreBoundedMessagesEscapedAndEmptyPlaysRefused) {
   std::ofstream(P("empty.txt")) << "";
+  // Files past the caps, without their bytes on disk; and a FIFO nobody writes to, which must be
+  // refused rather than waited on.
+  for (const auto& [name, size] : {std::pair<const char*, off_t>{"big16", (off_t(16) << 20) + 1}, {"big64", (off_t(64) << 20) + 1}}) {
+    std::ofstream(P(name)).close();
+    ASSERT_EQ(0, ::truncate(P(name).c_str(), size)) << name;
+  }
+  ASSERT_EQ(0, ::mkfifo(P("fifo").c_str(), 0600));
   const struct {
     const char* name;
     std::vector<std::string> args;
     const char* message;
   } kCases[] = {
-      {"EndlessState", {"run", Coffee(), P("out.png"), "--filter", "test::Invert", "--state", "/dev/zero"}, "larger than 16 MiB"},
-      {"EndlessDescriptor", {"play", Coffee(), P("out.png"), "--descriptor", "/dev/zero"}, "larger than 64 MiB"},
-      {"EndlessExif", {"run", Coffee(), P("out.png"), "--filter", "test::Invert", "--exif", "/dev/zero"}, "larger than 16 MiB"},
-      {"EndlessDump", {"dump-state", "/dev/zero"}, "larger than 16 MiB"},
+      {"EndlessState", {"run", Coffee(), P("out.png"), "--filter", "test::Invert", "--state", "/dev/zero"}, "not a regular file"},
+      {"EndlessDescriptor", {"play", Coffee(), P("out.png"), "--descriptor", "/dev/zero"}, "not a regular file"},
+      {"EndlessExif", {"run", Coffee(), P("out.png"), "--filter", "test::Invert", "--exif", "/dev/zero"}, "not a regular file"},
+      {"EndlessDump", {"dump-state", "/dev/zero"}, "not a regular file"},
+      {"LargeState", {"run", Coffee(), P("out.png"), "--filter", "test::Invert", "--state", P("big16")}, "larger than 16 MiB"},
+      {"LargeDescriptor", {"play", Coffee(), P("out.png"), "--descriptor", P("big64")}, "larger than 64 MiB"},
+      {"LargeExif", {"run", Coffee(), P("out.png"), "--filter", "test::Invert", "--exif", P("big16")}, "larger than 16 MiB"},
+      {"FifoState", {"repeat", Coffee(), P("out.png"), "--state", P("fifo")}, "not a regular file"},
+      {"FifoDescriptor", {"play", Coffee(), P("out.png"), "--descriptor", P("fifo")}, "not a regular file"},
+      {"FifoDump", {"dump-descriptor", P("fifo")}, "not a regular file"},
       {"EmptyPlay", {"play", Coffee(), P("out.png"), "--descriptor", P("empty.txt")}, "nothing was replayed"},
       {"ControlBytes", {"dump-descriptor", P("odd\x1b[2J\xff\xc3.txt")}, "odd\\x1B[2J\\xFF\\xC3.txt"},
   };

@@ -267,6 +267,24 @@ TEST_F(PluginEndToEnd, HostileDescriptorValuesEndInThePanelRanges) {
   }
 }
 
+// Lines with an empty key, as another program may leave them in the user's preferences and
+// favourites, stop no run: the toolkit's parser never sees them, so no assertion (exit 70) ends
+// the run; the plain run writes its image and the dialog's OK ends as it does without them.
+TEST_F(PluginEndToEnd, KeylessLinesInTheUsersFilesStopNoRun) {
+  ASSERT_EQ(0, ::mkdir(P(".config").c_str(), 0700));
+  std::ofstream(P(".config/com.tavsoftware.lup3zurovivu.prefs")) << "=x\n  =indented\n[]\n=after a group\n";
+  std::ofstream(P(".config/com.tavsoftware.lup3zurovivu.favs")) << "=x\nFavoriteFilters=lup3::Fog,\n=y\n";
+  const Result run = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::Foliage"});
+  EXPECT_EQ(0, run.code) << run.err;
+  EXPECT_EQ(0, access(P("out.png").c_str(), F_OK));
+  // The preferences were read: the user's copy keeps the keyless lines, as comments.
+  EXPECT_NE(std::string::npos, ReadText(P(".config/com.tavsoftware.lup3zurovivu.prefs")).find(";=x\n"));
+  const Result dialog = Host({"run", coffee, P("dialog.png"), "--plugin", product, "--filter", "lup3::Foliage",
+                              "--show-dialog", "--answer", "button:OK"});
+  EXPECT_EQ(5, dialog.code) << dialog.err;  // OK's default is a separate layer, the palette's work
+  for (const Result* r : {&run, &dialog}) EXPECT_EQ(std::string::npos, r->err.find("assert")) << r->err;
+}
+
 // A display that cannot be opened: a run that would picture its boxes needs the whole toolkit,
 // which cannot start, so the run is cancelled; the same run without windows never opens it.
 TEST_F(PluginEndToEnd, ToolkitThatCannotStartCancelsTheRun) {

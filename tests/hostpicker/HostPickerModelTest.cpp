@@ -226,6 +226,66 @@ TEST_F(TempFolder, WhatIsPlantedUnderTheReadNamesEndsAtOnce) {
   }
 }
 
+// Every content and every kind of file tried under the hosts file's name: each is read or turned
+// down at once, with the reason. Any local user can plant one at the default name in /tmp.
+TEST_F(TempFolder, EveryHostileHostsFileIsTurnedDownWithAReason) {
+  std::string deep = "<plist>";
+  for (int i = 0; i < 5000; ++i) deep += "<array>";
+  std::string entities = "<!DOCTYPE plist [<!ENTITY e0 \"xxxxxxxxxx\">";
+  for (int i = 1; i < 10; ++i) {
+    entities += "<!ENTITY e" + std::to_string(i) + " \"";
+    for (int k = 0; k < 10; ++k) entities += "&e" + std::to_string(i - 1) + ";";
+    entities += "\">";
+  }
+  entities += "]><plist><dict><key>x</key><string>&e9;</string></dict></plist>";
+  const std::string good = "<plist><dict><key>Count</key><integer>1</integer></dict></plist>";
+  const struct {
+    const char* what;
+    std::string file;  // "fifo", "folder", "link:<target>", "other:<bytes>" (another user's), else the bytes
+    ReadStatus want;
+  } kCases[] = {
+      {"empty", "", ReadStatus::Damaged},
+      {"garbage", std::string("\x89\x01\xff\xfe garbage \x00\x7f", 16), ReadStatus::Damaged},
+      {"a binary property list", std::string("bplist00\xd1\x01\x02\x51\x61\x51\x62\x08", 16), ReadStatus::Damaged},
+      {"5000 nested arrays", deep, ReadStatus::Damaged},
+      {"entities that expand ten billion times", entities, ReadStatus::Damaged},
+      {"a root that is no dictionary", "<plist><array/></plist>", ReadStatus::Damaged},
+      {"cut short", "<plist><dict><key>Count</key>", ReadStatus::Damaged},
+      {"over 1 MiB", "<plist><dict/></plist>" + std::string(kMaxHostsFileBytes, ' '), ReadStatus::Refused},
+      {"a link to a good file", "link:" + dir + "/good.plist", ReadStatus::Refused},
+      {"a link to a device", "link:/dev/zero", ReadStatus::Refused},
+      {"a FIFO", "fifo", ReadStatus::Refused},
+      {"a folder", "folder", ReadStatus::Refused},
+      {"another user's good file", "other:" + good, ReadStatus::Refused},
+      {"a good file", good, ReadStatus::Ok},
+  };
+  Write(dir + "/good.plist", good);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::system(("rm -rf '" + path + "'").c_str());
+    if (c.file == "fifo") {
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    } else if (c.file == "folder") {
+      ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    } else if (c.file.rfind("link:", 0) == 0) {
+      ASSERT_EQ(symlink(c.file.substr(5).c_str(), path.c_str()), 0);
+    } else if (c.file.rfind("other:", 0) == 0) {
+      // Only the superuser can give a file away; another user's file cannot be made otherwise.
+      if (geteuid() != 0) continue;
+      Write(path, c.file.substr(6));
+      ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    } else {
+      Write(path, c.file);
+    }
+    pl::Plist out;
+    std::string why;
+    EXPECT_EQ(ReadHostsFile(path, &out, &why), c.want) << why;
+    if (c.want != ReadStatus::Ok) {
+      EXPECT_FALSE(why.empty());
+    }
+  }
+}
+
 TEST(WriteBackDictionary, ManyOldEntriesGoInOnePass) {
   // 200,000 numbered keys and others: erasing them one at a time would take minutes.
   pl::Plist file = pl::Plist::Dict();

@@ -41,6 +41,21 @@ tr -d '\n\t' < "$out" | grep -q '<key>Count</key><string>2</string>'
 tr -d '\n\t' < "$out" | grep -q '<key>z4_h_support</key><string>pal</string>'
 if tr -d '\n\t' < "$out" | grep -q 'no entry'; then echo "a no-entry host was written back"; exit 1; fi
 [ -s "$shots/host_picker.png" ]
+# Whatever else lies under the hosts file's name, the scripted run ends at once and leaves the page:
+# the pane says on stderr that the list was not written back, and nothing waits for a person.
+for kind in fifo device folder garbage; do
+  rm -rf "$out" "$work/record.txt"
+  case $kind in
+    fifo) mkfifo "$out" ;;
+    device) ln -s /dev/zero "$out" ;;
+    folder) mkdir "$out" ;;
+    garbage) printf 'bplist00\001\002' > "$out" ;;
+  esac
+  PL_APPLICATION_DIRS= run timeout 120 "$runner" --pane "$pane" --hosts-dir "$work/hosts" --instant-ticks \
+    --enter forward --exit forward --record "$work/record.txt" 2> "$work/err.txt" || { echo "$kind: the run failed"; cat "$work/err.txt"; exit 1; }
+  grep -qx 'exit forward -> yes' "$work/record.txt" || { echo "$kind: the page was not left"; exit 1; }
+  grep -q 'The host list was not written back' "$work/err.txt" || { echo "$kind: no message"; cat "$work/err.txt"; exit 1; }
+done
 # A pane that cannot be loaded is an error, not a silent run.
 if run "$runner" --pane "$work/none.plugin" --exit forward 2>/dev/null; then echo "a missing pane was accepted"; exit 1; fi
 echo "installer run ok"

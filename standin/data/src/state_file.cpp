@@ -79,21 +79,26 @@ HostState ParseState(const uint8_t* data, size_t size) {
 }
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path, uint64_t maxBytes) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) throw DataError("cannot open " + path + ": " + std::strerror(errno));
+  // Opened without waiting: a FIFO under the name would otherwise hold the open until some writer
+  // came. Only a regular file is read; a FIFO or a device is refused before any byte is.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw DataError("cannot open " + path + ": " + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw DataError("cannot read " + path + ": not a regular file");
+  }
   std::vector<uint8_t> bytes;
   uint8_t buf[65536];
-  size_t n;
-  bool tooLarge = false;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    if (bytes.size() + n > maxBytes) {
-      tooLarge = true;
-      break;
-    }
-    bytes.insert(bytes.end(), buf, buf + n);
+  ssize_t n = 0;
+  // The size is checked before reading and again while reading, since the file may grow meanwhile.
+  bool tooLarge = uint64_t(st.st_size) > maxBytes;
+  while (!tooLarge && (n = ::read(fd, buf, sizeof buf)) > 0) {
+    if (bytes.size() + size_t(n) > maxBytes) tooLarge = true;
+    else bytes.insert(bytes.end(), buf, buf + n);
   }
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
+  const bool failed = n < 0;
+  ::close(fd);
   if (tooLarge)
     throw DataError("cannot read " + path + ": larger than " + std::to_string(maxBytes >> 20) + " MiB");
   if (failed) throw DataError("cannot read " + path);

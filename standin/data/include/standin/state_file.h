@@ -33,12 +33,12 @@ void WriteStateFile(const std::string& path, const HostState& state);
 // Shared by the writers of this library: replaces path with bytes atomically; throws DataError.
 void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);
 
-// Input files the host reads whole are bounded: far above any real one, and a device such as
-// /dev/zero is refused instead of filling memory.
+// Input files the host reads whole are regular files of bounded size: far above any real one; a
+// FIFO or a device such as /dev/zero is refused instead of blocking the run or filling memory.
 constexpr uint64_t kMaxStateFileBytes = uint64_t(16) << 20;
 constexpr uint64_t kMaxDescriptorFileBytes = uint64_t(64) << 20;
 constexpr uint64_t kMaxExifFileBytes = uint64_t(16) << 20;
-// Throws DataError when the file cannot be read or holds more than maxBytes.
+// Throws DataError when the file cannot be read, is no regular file or holds more than maxBytes.
 std::vector<uint8_t> ReadWholeFile(const std::string& path, uint64_t maxBytes);
 
 }  // namespace standin
