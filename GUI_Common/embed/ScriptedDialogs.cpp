@@ -2,9 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
