@@ -2,9 +2,11 @@
 
 #include <dlfcn.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/app.h>
@@ -212,11 +214,9 @@ class DialogRunner : public wxTimer {
     }
   }
 
-  void Finish() {
-    Stop();
-    // Not from inside its own notification: the toolkit deletes it once this call has returned.
-    wxTheApp->CallAfter([this] { delete this; });
-  }
+  // Done with the dialog: no more ticks. The runner itself goes when the dialog leaves its modal
+  // loop (DetachDialogScript), which also covers a run that ends before another tick comes.
+  void Finish() { Stop(); }
 
   wxWeakRef<wxDialog> dialog;
   std::string shot;
@@ -227,6 +227,12 @@ class DialogRunner : public wxTimer {
   int waited = 0;
   int busyTicks = 0;
 };
+
+// The runners of the dialogs now in their modal loops, innermost last.
+std::vector<std::pair<const wxDialog*, DialogRunner*>>& Runners() {
+  static std::vector<std::pair<const wxDialog*, DialogRunner*>> runners;
+  return runners;
+}
 
 }  // namespace
 
@@ -287,5 +293,18 @@ void AttachDialogScript(wxDialog* dialog) {
   std::string answer = pl::test::DialogScript::NextAnswer();
   if (shot.empty() && answer.empty()) return;
   auto* runner = new DialogRunner(dialog, std::move(shot), std::move(answer));
+  Runners().emplace_back(dialog, runner);
   runner->Start(kTickMs);
+}
+
+void DetachDialogScript(wxDialog* dialog) {
+  // Only the pointer is compared: the dialog may be gone already. A runner's ticks come from
+  // inside its dialog's modal loop, so none is running here.
+  auto& runners = Runners();
+  for (size_t i = runners.size(); i-- > 0;) {
+    if (runners[i].first != dialog) continue;
+    delete runners[i].second;
+    runners.erase(runners.begin() + std::ptrdiff_t(i));
+    return;
+  }
 }

@@ -13,6 +13,10 @@ class wxDialog;
 // script wants neither.
 void AttachDialogScript(wxDialog* dialog);
 
+// Ends what AttachDialogScript started for a dialog that has left its modal loop (the dialog may
+// be destroyed already; only its address is used).
+void DetachDialogScript(wxDialog* dialog);
+
 // Writes a shown window's client area, as it is on the screen, to a PNG. False when it cannot.
 bool WriteWindowPicture(wxDialog* dialog, const char* file);
 

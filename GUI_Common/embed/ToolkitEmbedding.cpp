@@ -20,7 +20,8 @@ class EmbeddedModalHook : public wxModalDialogHook {
     AttachDialogScript(dialog);
     return wxID_NONE;
   }
-  void Exit(wxDialog*) override {
+  void Exit(wxDialog* dialog) override {
+    DetachDialogScript(dialog);
     if (IsToolkitEmbedded() && wxTheApp) RestartKickOffTimer();
   }
 };

@@ -100,7 +100,6 @@ wxBEGIN_EVENT_TABLE(VUROzizDialog, DialogBase)
   EVT_BUTTON(VUROzizDialog::kBrowserId, VUROzizDialog::OnFilterChosen)
   EVT_COMMAND(VUROzizDialog::kBrowserId, wxEVT_COMMAND_ENTER, VUROzizDialog::OnBrowserNotice)
   EVT_COMMAND(VUROzizDialog::kControlBarId, wxEVT_COMMAND_RADIOBOX_SELECTED, VUROzizDialog::OnShowFilterbrowser)
-  EVT_COMMAND(VUROzizDialog::kOverlayUpdateId, wxEVT_COMMAND_ENTER, VUROzizDialog::OnOverlayUpdate)
   EVT_CLOSE(VUROzizDialog::OnClose)
 wxEND_EVENT_TABLE()
 

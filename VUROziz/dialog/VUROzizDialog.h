@@ -52,7 +52,6 @@ class VUROzizDialog : public DialogBase, public PreviewUpdateListener {
     kNamePanelId = 1013,
     kCategoryTabsId = 1014,
     kBrowserId = 1015,
-    kOverlayUpdateId = 1024,
     kHelpId = 5009
   };
 
@@ -93,7 +92,6 @@ class VUROzizDialog : public DialogBase, public PreviewUpdateListener {
   // ---- keys and notifications ----
   void Update(PreviewChildObjectList* list, PreviewChildEvent* event, PreviewChildObject* object,
               wxRect area) override;
-  void OnOverlayUpdate(wxCommandEvent& event);
   void OnEscape(wxCommandEvent& event);
   void OnToolKey(wxCommandEvent& event);
   void OnSelectAllPoints(wxCommandEvent& event);

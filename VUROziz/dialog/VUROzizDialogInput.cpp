@@ -488,38 +488,25 @@ void VUROzizDialog::OnControlPanelTool(wxCommandEvent& event) {
 
 // ---- overlay events ----
 
-namespace {
-struct DeferredOverlay {
-  PreviewChildObjectList* list;
-  std::unique_ptr<PreviewChildEvent> event;
-  PreviewChildObject* object;
-  wxRect area;
-};
-}  // namespace
-
 void VUROzizDialog::Update(PreviewChildObjectList* list, PreviewChildEvent* event, PreviewChildObject* object,
-                           wxRect area) {
+                           wxRect) {
   if (!list || !event || list->GetName() != selectedFilter) return;
-  auto* record = new DeferredOverlay{list, std::unique_ptr<PreviewChildEvent>(event->Clone()), object, area};
-  wxCommandEvent deferred(wxEVT_COMMAND_ENTER, kOverlayUpdateId);
-  deferred.SetClientData(record);
+  // The caller's event is gone by the time a deferred call runs: the call keeps a copy, which goes
+  // with the call, also when the dialog is destroyed with the call still queued.
+  std::shared_ptr<const PreviewChildEvent> copy(event->Clone());
+  auto apply = [this, list, object, copy] {
+    // The object may have been removed while the call waited: it must still be in its list.
+    auto* update = dynamic_cast<const PreviewChildEventUpdate*>(copy.get());
+    if (list->GetName() == selectedFilter && update && update->GetCode() == kChildChanged && update->GetApply() &&
+        list->Contains(object) && dynamic_cast<PreviewChildGenericControlPoint*>(object)) {
+      StoreEditedControlPoints(list);
+      UpdatePreview(false);
+    }
+  };
   if (event->GetCode() == kChildRemoved)
-    OnOverlayUpdate(deferred);
+    apply();
   else
-    GetEventHandler()->AddPendingEvent(deferred);
-}
-
-void VUROzizDialog::OnOverlayUpdate(wxCommandEvent& event) {
-  std::unique_ptr<DeferredOverlay> record(static_cast<DeferredOverlay*>(event.GetClientData()));
-  if (!record) return;
-  // The object may have been removed while the record waited: it must still be in its list.
-  auto* update = dynamic_cast<PreviewChildEventUpdate*>(record->event.get());
-  if (record->list->GetName() == selectedFilter && update && update->GetCode() == kChildChanged &&
-      update->GetApply() && record->list->Contains(record->object) &&
-      dynamic_cast<PreviewChildGenericControlPoint*>(record->object)) {
-    StoreEditedControlPoints(record->list);
-    UpdatePreview(false);
-  }
+    CallAfter(apply);
 }
 
 // ---- keys ----

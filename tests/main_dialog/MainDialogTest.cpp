@@ -606,6 +606,17 @@ class ValueEvents : public PreviewUpdateListener {
   }
 };
 
+// An overlay notice that counts its live copies.
+class CountedNotice : public PreviewChildEvent {
+ public:
+  static int live;
+  CountedNotice() : PreviewChildEvent(kChildValue, 0) { ++live; }
+  CountedNotice(const CountedNotice& other) : PreviewChildEvent(other) { ++live; }
+  ~CountedNotice() override { --live; }
+  PreviewChildEvent* Clone() const override { return new CountedNotice(*this); }
+};
+int CountedNotice::live = 0;
+
 PlColorServicesProc g_hostColourServices = nullptr;
 
 // A host whose picker is confirmed with the colour it was opened on.
@@ -724,6 +735,32 @@ TEST_F(MainDialog, RestoredControlPointsAnnounceTheLastPointMadeOrNothing) {
       if (c.announced) expected.push_back(*std::prev(list->end()));
       EXPECT_EQ(expected, events.objects) << c.lastType;
     });
+  }
+}
+
+// A notice from the shown filter's overlay is handled later, from a copy: the copy goes once it is
+// handled, and also when the dialog is destroyed before that.
+TEST_F(MainDialog, DeferredOverlayNoticesLeaveNoCopyBehind) {
+  for (const bool handled : {true, false}) {
+    InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+      const wxString f = "lup3::Vignette";
+      store.SetString("SelectedFilter", f, false);
+      {
+        VUROzizDialog dialog(nullptr, &store, record, &registry);
+        PreviewChildObjectList* list = dialog.GetControlPoints()->GetList(f);
+        ASSERT_NE(nullptr, list);
+        {
+          CountedNotice notice;
+          dialog.Update(list, &notice, nullptr, wxRect());
+        }
+        EXPECT_EQ(1, CountedNotice::live) << "the copy waits for its turn";
+        if (handled) {
+          EXPECT_TRUE(PumpUntil([] { return CountedNotice::live == 0; }));
+        }
+      }
+      EXPECT_EQ(0, CountedNotice::live) << (handled ? "handled" : "dialog destroyed first");
+    });
+    CountedNotice::live = 0;
   }
 }
 
