@@ -16,13 +16,13 @@ bool s_embedded = false;
 class EmbeddedModalHook : public wxModalDialogHook {
  public:
   int Enter(wxDialog* dialog) override {
-    if (IsToolkitEmbedded() && wxTheApp) StopKickOffTimer();
+    if (IsToolkitEmbedded() && wxAppConsole::GetInstance()) StopKickOffTimer();
     AttachDialogScript(dialog);
     return wxID_NONE;
   }
   void Exit(wxDialog* dialog) override {
     DetachDialogScript(dialog);
-    if (IsToolkitEmbedded() && wxTheApp) RestartKickOffTimer();
+    if (IsToolkitEmbedded() && wxAppConsole::GetInstance()) RestartKickOffTimer();
   }
 };
 
@@ -96,7 +96,7 @@ void KickOffEventProcessingHelper::dealloc() {
 }
 
 void KickOffEventProcessingHelper::kickOffCallback() {
-  if (wxTheApp) PumpEmbeddedEvents(wxTheApp);
+  if (wxAppConsole* app = wxAppConsole::GetInstance()) PumpEmbeddedEvents(app);
 }
 
 KickOffEventProcessingHelper& KickOffHelper() {

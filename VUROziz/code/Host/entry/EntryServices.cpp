@@ -56,7 +56,7 @@ int ShowMessageDialogWindow(wxWindow* parent, const wxString& title, const wxStr
   if (MessageFn()) return MessageFn()(parent, title, message, style);
   // A Start without windows (nobody would see the box): the message goes to standard error and
   // the box's default answer, OK, stands.
-  if (!wxTheApp || !wxTheApp->IsGUI()) {
+  if (!wxAppConsole::GetInstance() || !wxAppConsole::GetInstance()->IsGUI()) {
     std::fprintf(stderr, "%s: %s\n", title.utf8_str().data(), message.utf8_str().data());
     std::fflush(stderr);
     return wxID_OK;

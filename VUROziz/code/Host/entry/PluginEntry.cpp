@@ -233,7 +233,7 @@ bool StartToolkit(bool windows) {
     InstallVUROzizConsoleAppInitializer();
   int argc = 0;
   s_toolkitUp = wxEntryStart(argc, static_cast<wxChar**>(nullptr));
-  if (s_toolkitUp && wxTheApp && wxTheApp->CallOnInit()) return true;
+  if (s_toolkitUp && wxAppConsole::GetInstance() && wxAppConsole::GetInstance()->CallOnInit()) return true;
   // A toolkit that came up half-way is taken down again, and the host gets its locale back.
   StopToolkit();
   return false;
@@ -241,7 +241,7 @@ bool StartToolkit(bool windows) {
 
 void StopToolkit() {
   if (s_toolkitUp) {
-    if (wxTheApp) wxTheApp->OnExit();
+    if (wxAppConsole* app = wxAppConsole::GetInstance()) app->OnExit();
     wxEntryCleanup();
     s_toolkitUp = false;
   }
