@@ -335,7 +335,7 @@ TEST_F(EntryTest, WholeToolkitOnlyForAStartThatMayShowAWindow) {
   };
   std::vector<bool> guiAtWarning;
   SetMessageDialogWindow([&](wxWindow*, const wxString&, const wxString&, int) {
-    guiAtWarning.push_back(wxTheApp && wxTheApp->IsGUI());
+    guiAtWarning.push_back(wxAppConsole::GetInstance() && wxAppConsole::GetInstance()->IsGUI());
     return int(wxID_OK);
   });
   dialogCode = kRunBrush;  // after the dialog, the brush asks for the warning too
