@@ -8,6 +8,7 @@
 #include "EnVogue.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -297,6 +298,14 @@ int EnVogue::Loop(IPM_CALL_FILTER* call) {
   }
   const int32_t* protect = protectionCurve.zero;
   const int32_t* tone = toneCurve.zero;
+  // The blend of every value a clamped tone curve gives, worked out once: a cosine per channel
+  // and pixel was most of the pixel pass. Values outside it (none so far) take the blend itself.
+  static const std::array<int32_t, 2048> kBlend = [] {
+    std::array<int32_t, 2048> table{};
+    for (int32_t c = 0; c < 2048; ++c) table[size_t(c)] = CosineBlend(c);
+    return table;
+  }();
+  const auto blend = [](int32_t c) { return uint32_t(c) < 2048u ? kBlend[size_t(c)] : CosineBlend(c); };
   const int32_t sh = protectShadows, hl = protectHighlights;
   // Every pixel depends on its place alone: bands of rows go over the thread pool.
   tav::point::ForEachRowBand(r.h, r.w, cancel, [&](int32_t begin, int32_t end, const auto& stop) {
@@ -325,7 +334,7 @@ int EnVogue::Loop(IPM_CALL_FILTER* call) {
         for (int k = 0; k < 3; ++k) {
           // Extreme settings can step outside the curve's inputs: its ends stand for what lies beyond.
           const int32_t index = std::clamp((mix + a * p[k]) / 100 + d, ToneCurve::kMin, ToneCurve::kMax);
-          o[k] = CosineBlend(tone[index]);
+          o[k] = blend(tone[index]);
         }
         out.Put(o[0], o[1], o[2]);
       }

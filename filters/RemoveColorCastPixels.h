@@ -31,6 +31,12 @@ struct RemoveColorCastPixel {
     g = lanes::Look(green, g);
     b = lanes::Look(blue, b);
   }
+  // And on eight pixels in 16-bit lanes, so that the frame never widens them.
+  void Step8(__m128i& r, __m128i& g, __m128i& b) const {
+    r = lanes::Look8(red, r);
+    g = lanes::Look8(green, g);
+    b = lanes::Look8(blue, b);
+  }
 #endif
 };
 

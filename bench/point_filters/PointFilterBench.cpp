@@ -1,10 +1,12 @@
 // The final render of Foliage, Polarization and Solarization over a 6000 x 4000 RGB image, 8 and 16 bits, at
 // every level, in megapixels per second: PreFilter once, then Filter over tiles of 1024 x 1024
 // (rows outer, columns inner) as the host renders. memcpy of the same image is the reference.
-// The frame alone runs on one thread and on all (second argument 1 and 0); the filters on TAV_THREADS.
+// The frame alone runs on one thread and on all (second argument 1 and 0), its "memcpy" figure
+// against memcpy in the same iterations; the filters on TAV_THREADS.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -94,14 +96,22 @@ struct KeepPixel8 : KeepPixel {
 #endif
 };
 
+// Each iteration first copies the same bytes with memcpy (untimed), so that both see the same
+// load on a shared machine: "memcpy" is the best memcpy time over the best frame time.
 template <class Pixel>
 void Frame(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
   const int32_t bytes = static_cast<int32_t>(state.range(0));
   tav::SetThreadCount(static_cast<int32_t>(state.range(1)));
-  tavbench::BenchImage src(kWidth, kHeight, bytes), dst(kWidth, kHeight, bytes);
+  tavbench::BenchImage src(kWidth, kHeight, bytes), dst(kWidth, kHeight, bytes), copy(kWidth, kHeight, bytes);
   const Pixel pixel{};
   const auto never = [] { return false; };
+  double bestCopy = 1e9, bestFrame = 1e9;
   for (auto _ : state) {
+    const auto t0 = Clock::now();
+    std::memcpy(copy.pixels.get(), src.pixels.get(), src.size);
+    benchmark::ClobberMemory();
+    const auto t1 = Clock::now();
     for (int32_t y = 0; y < kHeight; y += kTile) {
       for (int32_t x = 0; x < kWidth; x += kTile) {
         const tavRect rect{x, y, std::min(kTile, kWidth - x), std::min(kTile, kHeight - y)};
@@ -112,9 +122,15 @@ void Frame(benchmark::State& state) {
       }
     }
     benchmark::ClobberMemory();
+    const auto t2 = Clock::now();
+    const double frame = std::chrono::duration<double>(t2 - t1).count();
+    bestCopy = std::min(bestCopy, std::chrono::duration<double>(t1 - t0).count());
+    bestFrame = std::min(bestFrame, frame);
+    state.SetIterationTime(frame);
   }
   tav::SetThreadCount(0);
   SetRates(state);
+  state.counters["memcpy"] = bestCopy / bestFrame;
 }
 
 void Foliage8(benchmark::State& s) { Render<Foliage>(s, 1); }
@@ -127,9 +143,9 @@ void Solarization16(benchmark::State& s) { Render<Solarization>(s, 2); }
 }  // namespace
 
 BENCHMARK(Memcpy)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(Frame, KeepPixel)->ArgsProduct({{1, 2}, {1, 0}})->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(Frame, KeepPixel4)->ArgsProduct({{1, 2}, {1, 0}})->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(Frame, KeepPixel8)->ArgsProduct({{1, 2}, {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(Frame, KeepPixel)->ArgsProduct({{1, 2}, {1, 0}})->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(Frame, KeepPixel4)->ArgsProduct({{1, 2}, {1, 0}})->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(Frame, KeepPixel8)->ArgsProduct({{1, 2}, {1, 0}})->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Foliage8)->Arg(kTavLevelPortable)->Arg(kTavLevelSSE)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Foliage16)->Arg(kTavLevelPortable)->Arg(kTavLevelSSE)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Polarization8)->Arg(kTavLevelPortable)->Arg(kTavLevelSSE)->Arg(kTavLevelSSE2)->Unit(benchmark::kMillisecond);

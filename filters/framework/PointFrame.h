@@ -15,8 +15,9 @@
 //    the rows before complete, and the result is still 0;
 //  - output goes through output runs that end on 64-byte (SSE2: 128-byte) boundaries of the
 //    output; the SSE and SSE2 members prefetch their input and write with non-temporal stores,
-//    fenced before they return (the SSE2 member computes straight into the output, whole runs
-//    with non-temporal stores, the pieces before and after them with plain ones).
+//    fenced before they return (the SSE2 member computes straight into the output, whole 64-byte
+//    lines with non-temporal stores, the pieces before and after them with plain ones, and asks
+//    the next row's input and its partial output lines into the cache as it goes).
 // Every implementation level runs the same arithmetic in the same order: the members differ only
 // in memory traffic, so all of them write identical bytes.
 //
@@ -202,14 +203,25 @@ inline __m128i Out16x8(__m128i lo, __m128i hi) {
 // The SSE2 member's span: 16 (8-bit) or 8 (16-bit) pixels per round widened to int32 lanes and
 // packed back with a few instructions, the step's four-lane form run on them, or its scalar form
 // lane by lane in pixel order; the rest of the span as usual. put(p, v) stores 16 output bytes.
+// Every 64 bytes of a plane row also ask the same bytes `next` further on (the next row, or 0:
+// the bytes at hand) into the cache: spread over the pass, the prefetches never queue up behind
+// each other as a burst at the row's start would.
 template <class IO, typename Pixel, class Put>
 inline void SpanSSE2(const uint8_t* s0, const uint8_t* s1, const uint8_t* s2, uint8_t* o0, uint8_t* o1, uint8_t* o2,
-                     int32_t k, const Pixel& pixel, const Put& put) {
+                     int32_t k, ptrdiff_t next, const Pixel& pixel, const Put& put) {
   constexpr int32_t kBytes = IO::kBytes;
   constexpr int32_t kRound = kBytes == 1 ? 16 : 8;
   constexpr int kGroups = kRound / 4;
   const __m128i zero = _mm_setzero_si128();
   const auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  // Written out in each loop, never as a helper call: a call made of prefetches alone has no
+  // effect the compiler can see, and it drops such calls where it does not inline them.
+#define TAV_POINT_AHEAD(at)                                                             \
+  if (((at) & 63) == 0) {                                                               \
+    _mm_prefetch(reinterpret_cast<const char*>(s0 + (at) + next), _MM_HINT_T0);         \
+    _mm_prefetch(reinterpret_cast<const char*>(s1 + (at) + next), _MM_HINT_T0);         \
+    _mm_prefetch(reinterpret_cast<const char*>(s2 + (at) + next), _MM_HINT_T0);         \
+  }
   // Sixteen 8-bit samples as s << 3 (shifted once per eight, then widened), or eight 16-bit ones as s >> 5.
   const auto widen = [&](const uint8_t* p, __m128i out[4]) {
     if constexpr (kBytes == 1) {
@@ -239,6 +251,7 @@ inline void SpanSSE2(const uint8_t* s0, const uint8_t* s1, const uint8_t* s2, ui
     const __m128i limit = _mm_set1_epi16(2047);
     for (; i + kRound <= k; i += kRound) {
       const ptrdiff_t at = ptrdiff_t(i) * kBytes;
+      TAV_POINT_AHEAD(at)
       if constexpr (kBytes == 1) {
         const __m128i a0 = load(s0 + at), a1 = load(s1 + at), a2 = load(s2 + at);
         __m128i rl = _mm_slli_epi16(_mm_unpacklo_epi8(a0, zero), 3);
@@ -268,6 +281,7 @@ inline void SpanSSE2(const uint8_t* s0, const uint8_t* s1, const uint8_t* s2, ui
   }
   for (; i + kRound <= k; i += kRound) {
     const ptrdiff_t at = ptrdiff_t(i) * kBytes;
+    TAV_POINT_AHEAD(at)
     __m128i r[4], g[4], b[4];
     widen(s0 + at, r);
     widen(s1 + at, g);
@@ -292,6 +306,11 @@ inline void SpanSSE2(const uint8_t* s0, const uint8_t* s1, const uint8_t* s2, ui
     put(o1 + at, narrow(g));
     put(o2 + at, narrow(b));
   }
+  if (i < k) {
+    const ptrdiff_t rest = ptrdiff_t(i) * kBytes & ~ptrdiff_t(63);
+    TAV_POINT_AHEAD(rest)
+  }
+#undef TAV_POINT_AHEAD
   Span<IO>(s0 + i * kBytes, s1 + i * kBytes, s2 + i * kBytes, o0 + i * kBytes, o1 + i * kBytes, o2 + i * kBytes,
            k - i, pixel);
 }
@@ -313,7 +332,9 @@ void RunBand(_tavImage* in, _tavImage* out, const tavRect& rect, int32_t y0, int
   using L = LevelIO<Level, Sample>;
   constexpr int32_t kBytes = IO::kBytes;
   const tavRect band{rect.x, y0, rect.w, y1 - y0};
-  tavSourceReader reader(in, band, kBytes, Level);
+  // The SSE2 member asks the next row into the cache itself, along its pass (SpanSSE2); the
+  // reader's own prefetches would only queue in front of those.
+  tavSourceReader reader(in, band, kBytes, Level == kTavLevelSSE2 ? kTavLevelPortable : Level);
   RunGuard<Level, Sample> guard;
   tavOutputRun& run = guard.run;
   if (!reader.Ok() || !guard.Open(out, band)) {
@@ -326,6 +347,20 @@ void RunBand(_tavImage* in, _tavImage* out, const tavRect& rect, int32_t y0, int
     if (stop()) break;
     reader.StartRow(r, rect.x);
     tavOutputRunStartRow(&run, rect.x, r, kBytes, L::kRunBytes, &L::Flush);
+#if defined(__SSE2__)
+    if constexpr (Level == kTavLevelSSE2) {
+      // The next row's first and last lines of each plane take plain stores (their other bytes
+      // belong to the neighbours): asked into the cache now, their stores do not wait for them.
+      if (r + 1 < y1) {
+        const uint8_t* first = run.out + run.tile.rowStride;
+        const uint8_t* last = first + (ptrdiff_t(rect.w) * kBytes - 1);
+        for (int k = 0; k < 3; ++k) {
+          _mm_prefetch(reinterpret_cast<const char*>(first + k * ptrdiff_t(run.tile.planeDistance)), _MM_HINT_T0);
+          _mm_prefetch(reinterpret_cast<const char*>(last + k * ptrdiff_t(run.tile.planeDistance)), _MM_HINT_T0);
+        }
+      }
+    }
+#endif
     for (int32_t left = rect.w; left > 0;) {
       // Inside a tile the samples follow at a plain step up to its edge: take them as one
       // stretch; at and beyond an edge the reader moves pixel by pixel.
@@ -333,35 +368,36 @@ void RunBand(_tavImage* in, _tavImage* out, const tavRect& rect, int32_t y0, int
       const int32_t n = plain + 1 < left ? plain + 1 : left;
       const uint8_t* p = reader.Sample();
       const ptrdiff_t planes = reader.PlaneDistance();
-      reader.PrefetchNextRow(n);
+      if constexpr (Level != kTavLevelSSE2) reader.PrefetchNextRow(n);
       // The stretch in pieces that end on run boundaries: each piece is a plain loop over three
       // plane rows, with the pixel step inlined, which the compiler can vectorise.
 #if defined(__SSE2__)
       if constexpr (Level == kTavLevelSSE2) {
-        // The SSE2 member writes straight into the output, never through the run buffers: whole
-        // 128-byte runs of plane 0 with the non-temporal stores their flush would use, the pieces
-        // before the first and after the last with plain stores, as a flush of a short run would.
-        // runLimit keeps counting the samples up to the next 128-byte boundary; runCount stays 0.
-        constexpr int32_t kWhole = 128 / kBytes;
+        // The SSE2 member writes straight into the output, never through the run buffers: the
+        // whole 64-byte lines of plane 0's stretch with non-temporal stores, the pieces of lines
+        // before and after them with plain ones (the rest of such a line belongs to a neighbour).
+        // run.out moves along; runCount stays 0, so closing the run flushes nothing.
+        constexpr int32_t kLine = 64 / kBytes;
         const ptrdiff_t outPlanes = run.tile.planeDistance;
+        const ptrdiff_t next = reader.NextRowDistance();
         for (int32_t done = 0; done < n;) {
           const uint8_t* s0 = p + ptrdiff_t(done) * kBytes;
           uint8_t* o0 = run.out;
-          const int32_t limit = run.runLimit > 0 ? run.runLimit : kWhole;  // 0 only on a misaligned 16-bit row
+          const uint32_t into = uint32_t(reinterpret_cast<uintptr_t>(o0) & 63u);
+          const int32_t head = into % kBytes != 0 ? n - done : int32_t((64u - into) & 63u) / kBytes;
           int32_t k;
-          if (limit == kWhole && n - done >= kWhole) {
-            k = (n - done) / kWhole * kWhole;
-            if (direct && (reinterpret_cast<uintptr_t>(o0) & 15u) == 0)
-              SpanSSE2<IO>(s0, s0 + planes, s0 + 2 * planes, o0, o0 + outPlanes, o0 + 2 * outPlanes, k, pixel,
+          if (head == 0 && n - done >= kLine) {
+            k = (n - done) / kLine * kLine;
+            if (direct)
+              SpanSSE2<IO>(s0, s0 + planes, s0 + 2 * planes, o0, o0 + outPlanes, o0 + 2 * outPlanes, k, next, pixel,
                            PutStreamed{});
             else
-              SpanSSE2<IO>(s0, s0 + planes, s0 + 2 * planes, o0, o0 + outPlanes, o0 + 2 * outPlanes, k, pixel,
+              SpanSSE2<IO>(s0, s0 + planes, s0 + 2 * planes, o0, o0 + outPlanes, o0 + 2 * outPlanes, k, next, pixel,
                            PutUnaligned{});
           } else {
-            k = n - done < limit ? n - done : limit;
-            SpanSSE2<IO>(s0, s0 + planes, s0 + 2 * planes, o0, o0 + outPlanes, o0 + 2 * outPlanes, k, pixel,
+            k = head > 0 && head < n - done ? head : n - done;
+            SpanSSE2<IO>(s0, s0 + planes, s0 + 2 * planes, o0, o0 + outPlanes, o0 + 2 * outPlanes, k, next, pixel,
                          PutUnaligned{});
-            run.runLimit = limit - k > 0 ? limit - k : kWhole;
           }
           run.out += ptrdiff_t(k) * kBytes;
           done += k;

@@ -2,6 +2,10 @@
 #include "PositionalFrame.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "tavThreads.h"
 
 namespace tav::position {
 
@@ -24,10 +28,19 @@ Scratch::Scratch(tavHostInterface& host, _tavImage* like, const tavRect& rect, b
   tavRect r = rect;
   m_image = host.imageCreate4Image(like, &r);
   if (m_image == nullptr || !clear) return;
-  // One owned tile: clear every plane of it.
+  // One owned tile: clear every plane of it. Fresh memory costs its first touch, which is most of
+  // a large clear: blocks of it go over the thread pool, so no core does it alone.
+  constexpr int64_t kBlock = int64_t(1) << 18;
   for (int32_t t = 0; t < m_image->tileCount; ++t) {
     const int64_t bytes = m_image->planeDistance[t] * int64_t(m_image->channels > 0 ? m_image->channels : 0);
-    if (m_image->data[t] != nullptr && bytes > 0) std::memset(m_image->data[t], 0, size_t(bytes));
+    uint8_t* data = m_image->data[t];
+    if (data == nullptr || bytes <= 0) continue;
+    const int64_t blocks = (bytes + kBlock - 1) / kBlock;
+    tav::ForEachBand(int32_t(std::min<int64_t>(blocks, INT32_MAX)), 1, [&](int32_t begin, int32_t end, bool) {
+      const int64_t from = begin * kBlock;
+      const int64_t to = end == blocks ? bytes : std::min(bytes, end * kBlock);
+      std::memset(data + from, 0, size_t(to - from));
+    });
   }
 }
 

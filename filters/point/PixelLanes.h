@@ -98,6 +98,15 @@ inline __m128i Look(const int32_t* table, __m128i v) {
   return _mm_setr_epi32(table[at[0]], table[at[1]], table[at[2]], table[at[3]]);
 }
 
+// table[v] for each of eight int16 lanes (Step8), saturated to int16 as that form allows; the
+// caller keeps the lanes inside the table, as the scalar step does.
+inline __m128i Look8(const int32_t* table, __m128i v) {
+  alignas(16) int16_t at[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(at), v);
+  return _mm_packs_epi32(_mm_setr_epi32(table[at[0]], table[at[1]], table[at[2]], table[at[3]]),
+                         _mm_setr_epi32(table[at[4]], table[at[5]], table[at[6]], table[at[7]]));
+}
+
 }  // namespace tav::point::lanes
 
 #endif  // __SSE2__

@@ -400,6 +400,20 @@ TEST(RemoveColorCastPixels, FourLaneStepMatchesTheScalarStep) {
                               LaneInputs{1, 20000, 89, {}}));
 }
 
+// Its eight-lane step likewise, and with curves reaching far beyond 16 bits both ways, where the
+// lanes must saturate rather than wrap.
+TEST(RemoveColorCastPixels, EightLaneStepMatchesTheScalarStepSaturated) {
+  std::mt19937 rng(97);
+  const RandomCurve red(rng), green(rng), blue(rng);
+  EXPECT_EQ(0, EightLaneMismatches(tav::point::RemoveColorCastPixel{red.zero(), green.zero(), blue.zero()},
+                                   LaneInputs{1, 20000, 97, {}}));
+  RandomCurve far(rng);
+  const int32_t ends[] = {-2147483647 - 1, -40000, -32769, -32768, -32767, 32766, 32767, 32768, 40000, 2147483647};
+  for (int32_t v = 0; v < 2048; ++v) far.values[size_t(v + 2048)] = ends[v % 10];
+  EXPECT_EQ(0, EightLaneMismatches(tav::point::RemoveColorCastPixel{far.zero(), green.zero(), far.zero()},
+                                   LaneInputs{1, 20000, 98, {}}));
+}
+
 // Skylight Filter's four-lane step against its scalar step over every strength, with random
 // curves of 0..2047.
 TEST(SkylightFilterPixels, FourLaneStepMatchesTheScalarStep) {

@@ -94,6 +94,14 @@ class tavSourceReader {
 #endif
   }
 
+  // Bytes from Sample() to the same sample one row further down its tile: 0 on the tile's last row
+  // and where the cursor stands still (outside the tile's columns). For a caller that asks the next
+  // row into the cache itself, spread over its own pass along this one.
+  ptrdiff_t NextRowDistance() const {
+    if (m_step == 0 || m_tile == nullptr || m_tileRow + 1 >= m_tile->rect.h) return 0;
+    return m_tile->rowStride;
+  }
+
   // Prefetch of one plane or all three, as the caller reads.
   void SetPrefetchPlanes(int planes) { m_prefetchPlanes = planes; }
 
