@@ -31,6 +31,24 @@ inline int32_t RandomWorkingSample(std::mt19937& rng) {
   }
 }
 
+// Every pixel of in, in a fixed order: the 8-bit grid at the working scale, then the seeded
+// random working samples, then the extra pixels.
+template <class Add>
+void ForEachLaneInput(const LaneInputs& in, Add&& add) {
+  if (in.stride8 > 0) {
+    for (int32_t r = 0; r < 256; r += in.stride8)
+      for (int32_t g = 0; g < 256; g += in.stride8)
+        for (int32_t b = 0; b < 256; b += in.stride8) add(r << 3, g << 3, b << 3);
+  }
+  std::mt19937 rng(in.seed);
+  const auto sample = [&] { return RandomWorkingSample(rng); };
+  for (int32_t i = 0; i < in.random16; ++i) {
+    const int32_t r = sample(), g = sample();
+    add(r, g, sample());
+  }
+  for (const auto& p : in.extra) add(p[0], p[1], p[2]);
+}
+
 // Pixels of in whose four-lane result differs from the scalar one in any channel.
 template <class Pixel>
 int64_t LaneMismatches(const Pixel& pixel, const LaneInputs& in) {
@@ -58,18 +76,7 @@ int64_t LaneMismatches(const Pixel& pixel, const LaneInputs& in) {
     lanes[2][n] = scalar[n][2] = b;
     if (++n == 4) flush();
   };
-  if (in.stride8 > 0) {
-    for (int32_t r = 0; r < 256; r += in.stride8)
-      for (int32_t g = 0; g < 256; g += in.stride8)
-        for (int32_t b = 0; b < 256; b += in.stride8) add(r << 3, g << 3, b << 3);
-  }
-  std::mt19937 rng(in.seed);
-  const auto sample = [&] { return RandomWorkingSample(rng); };
-  for (int32_t i = 0; i < in.random16; ++i) {
-    const int32_t r = sample(), g = sample();
-    add(r, g, sample());
-  }
-  for (const auto& p : in.extra) add(p[0], p[1], p[2]);
+  ForEachLaneInput(in, add);
   // The last group's spare lanes run too but are not counted.
   if (n != 0) {
     for (int l = n; l < 4; ++l) lanes[0][l] = lanes[1][l] = lanes[2][l] = 0;
@@ -110,18 +117,7 @@ int64_t EightLaneMismatches(const Pixel& pixel, const LaneInputs& in) {
     lanes[2][n] = int16_t(b);
     if (++n == 8) flush();
   };
-  if (in.stride8 > 0) {
-    for (int32_t r = 0; r < 256; r += in.stride8)
-      for (int32_t g = 0; g < 256; g += in.stride8)
-        for (int32_t b = 0; b < 256; b += in.stride8) add(r << 3, g << 3, b << 3);
-  }
-  std::mt19937 rng(in.seed);
-  const auto sample = [&] { return RandomWorkingSample(rng); };
-  for (int32_t i = 0; i < in.random16; ++i) {
-    const int32_t r = sample(), g = sample();
-    add(r, g, sample());
-  }
-  for (const auto& p : in.extra) add(p[0], p[1], p[2]);
+  ForEachLaneInput(in, add);
   if (n != 0) {
     for (int l = n; l < 8; ++l) lanes[0][l] = lanes[1][l] = lanes[2][l] = 0;
     flush();
