@@ -45,12 +45,54 @@ inline uint32_t LoadSample(const uint8_t* p, int32_t bytesPerSample) {
   return v;
 }
 
+// GatherPlane over a row in pieces of several tiles: the columns are clamped into the pieces
+// (which the reader made to hold every column of the image the blur reads), and the reading
+// pointer moves on to the next piece where one ends, with a prefetch at each new piece.
+template <class Put>
+void GatherPieces(const RowReader& src, const SourceRow& row, int plane, int64_t x0, int32_t count,
+                  int prefetchBytes, Put put) {
+  const int32_t bps = src.bytesPerSample;
+  const RowPiece* pieces = row.pieces;
+  const RowPiece& first = pieces[0];
+  const RowPiece& lastPiece = pieces[row.pieceCount - 1];
+  auto at = [&](const RowPiece& pc, int64_t c) {
+    return pc.data + plane * pc.planeDistance + static_cast<ptrdiff_t>(c - pc.x0) * bps;
+  };
+  const int64_t leftEnd = std::min<int64_t>(count, std::max<int64_t>(0, first.x0 - x0));
+  const int64_t midEnd = std::max(leftEnd, std::min<int64_t>(count, lastPiece.x1 - x0));
+  int64_t i = 0;
+  if (leftEnd > 0) {
+    const uint32_t edge = LoadSample(at(first, first.x0), bps);
+    for (; i < leftEnd; ++i) put(int32_t(i), edge);
+  }
+  const uintptr_t mask = static_cast<uintptr_t>(prefetchBytes) - 1;
+  for (int32_t k = 0; i < midEnd && k < row.pieceCount; ++k) {
+    const RowPiece& pc = pieces[k];
+    const int64_t end = std::min<int64_t>(midEnd, pc.x1 - x0);
+    if (i >= end) continue;
+    const uint8_t* p = at(pc, x0 + i);
+    if (prefetchBytes > 0) PrefetchNta(p);
+    for (; i < end; ++i, p += bps) {
+      if (prefetchBytes > 0 && (reinterpret_cast<uintptr_t>(p) & mask) == 0) PrefetchNta(p + prefetchBytes);
+      put(int32_t(i), bps == 1 ? uint32_t(*p) : LoadSample(p, 2));
+    }
+  }
+  if (i < count) {
+    const uint32_t edge = LoadSample(at(lastPiece, lastPiece.x1 - 1), bps);
+    for (; i < count; ++i) put(int32_t(i), edge);
+  }
+}
+
 // Calls put(i, sample) for columns x0 .. x0 + count - 1 of one plane of a source row,
 // every column clamped into the image: the columns left of it repeat column 0, those right of
 // it the last column, and the ones between are read in order with the level's prefetch.
 template <class Put>
 void GatherPlane(const RowReader& src, const SourceRow& row, int plane, int64_t x0, int32_t count,
                  int prefetchBytes, Put put) {
+  if (row.pieces != nullptr) {
+    GatherPieces(src, row, plane, x0, count, prefetchBytes, put);
+    return;
+  }
   const int32_t bps = src.bytesPerSample;
   const uint8_t* base = row.data + plane * row.planeDistance;
   const int64_t last = src.width - 1;

@@ -15,12 +15,24 @@ struct Area {
   int32_t x = 0, y = 0, w = 0, h = 0;
 };
 
+// The part of a source row that one tile holds: columns x0 .. x1 - 1, data the address of
+// the plane-0 sample at column x0.
+struct RowPiece {
+  int64_t x0 = 0, x1 = 0;
+  const uint8_t* data = nullptr;
+  int64_t planeDistance = 0;
+};
+
 // One source row as the reader locked it: the address of the plane-0 sample at column
 // `originX`, and the distance to the next plane. Columns are clamped into the image by the
 // cores, so only columns originX .. originX + (clamped read width) - 1 are ever read.
+// A row that lies in tiles side by side comes as pieces instead (data unused): adjacent, left
+// to right, together holding those columns; columns beyond the pieces repeat their end samples.
 struct SourceRow {
   const uint8_t* data = nullptr;
   int64_t planeDistance = 0;
+  const RowPiece* pieces = nullptr;  // valid until the reader's next Row call
+  int32_t pieceCount = 0;
 };
 
 class RowReader {

@@ -1,9 +1,12 @@
 // The blur entries: checks in a fixed order, the choice of pipeline and member, and the
 // adapters between the image record and the blur cores.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "BlurFrame.h"
 #include "BlurLevels.h"
@@ -22,20 +25,61 @@ bool Inside(const tavRect& r, const _tavImage* img) {
   return r.x >= 0 && r.y >= 0 && int64_t(r.x) + r.w <= img->width && int64_t(r.y) + r.h <= img->height;
 }
 
-// Whether writing dst can change what src reads: the same record, or tiles over one buffer.
-bool SharePixels(const _tavImage* a, const _tavImage* b) {
-  if (a == b) return true;
-  for (int32_t i = 0; i < a->tileCount; ++i)
-    for (int32_t j = 0; j < b->tileCount; ++j)
-      if (a->buffer[i] != nullptr && a->buffer[i] == b->buffer[j]) return true;
-  return false;
+// How the pixels of two images meet in memory. Records are compared by the bytes their tiles
+// span, not by their buffer addresses: two records can describe the same memory from
+// different addresses (a copy of a record, an offset view).
+enum class Sharing {
+  None,         // writing one never changes what the other holds
+  SamePlaces,   // the tiles that meet are the same tiles: each pixel has one address in both
+  Other,        // pixels of one lie under other pixels of the other
+};
+
+struct Span {
+  uintptr_t lo = 0, hi = 0;  // bytes [lo, hi)
+};
+
+// Every byte a tile's samples can occupy, all planes and rows.
+Span TileSpan(const _tavImage* img, int32_t t) {
+  const tavRect& r = img->tileRect[t];
+  if (img->data == nullptr || img->data[t] == nullptr || r.w <= 0 || r.h <= 0 || img->channels <= 0) return {};
+  const int64_t planes = int64_t(img->channels - 1) * img->planeDistance[t];
+  const int64_t rows = int64_t(r.h - 1) * img->rowStride[t];
+  const int64_t low = std::min<int64_t>(0, planes) + std::min<int64_t>(0, rows);
+  const int64_t high = std::max<int64_t>(0, planes) + std::max<int64_t>(0, rows) +
+                       int64_t(r.w) * std::max<int32_t>(1, tavImageBytesPerSample(img));
+  const uintptr_t base = reinterpret_cast<uintptr_t>(img->data[t]);
+  return {base + uintptr_t(low), base + uintptr_t(high)};
+}
+
+bool SameTile(const _tavImage* a, int32_t i, const _tavImage* b, int32_t j) {
+  const tavRect& ra = a->tileRect[i];
+  const tavRect& rb = b->tileRect[j];
+  return a->data[i] == b->data[j] && a->rowStride[i] == b->rowStride[j] &&
+         a->planeDistance[i] == b->planeDistance[j] && ra.x == rb.x && ra.y == rb.y && ra.w == rb.w &&
+         ra.h == rb.h && a->channels == b->channels && tavImageBytesPerSample(a) == tavImageBytesPerSample(b);
+}
+
+Sharing PixelSharing(const _tavImage* a, const _tavImage* b) {
+  if (a == b) return Sharing::SamePlaces;
+  Sharing found = Sharing::None;
+  for (int32_t i = 0; i < a->tileCount; ++i) {
+    const Span sa = TileSpan(a, i);
+    if (sa.lo == sa.hi) continue;
+    for (int32_t j = 0; j < b->tileCount; ++j) {
+      const Span sb = TileSpan(b, j);
+      if (sb.lo == sb.hi || sa.hi <= sb.lo || sb.hi <= sa.lo) continue;
+      if (!SameTile(a, i, b, j)) return Sharing::Other;
+      found = Sharing::SamePlaces;
+    }
+  }
+  return found;
 }
 
 int32_t Clamp(int64_t v, int64_t lo, int64_t hi) { return int32_t(v < lo ? lo : (v > hi ? hi : v)); }
 
 // Source rows through the image's region operations: one lock when a tile holds every row the
-// blur reads, otherwise one row strip at a time. Columns and rows are clamped into the image,
-// so only the clamped read area is ever locked.
+// blur reads, otherwise one row strip at a time, whose columns may lie in tiles side by side.
+// Columns and rows are clamped into the image, so only the clamped read area is ever locked.
 class ImageRowReader : public RowReader {
  public:
   ImageRowReader(_tavImage* img, int64_t x, int64_t y, int64_t w, int64_t h) : img_(img), x_(x), y_(y), w_(w), h_(h) {
@@ -63,20 +107,58 @@ class ImageRowReader : public RowReader {
   }
 
   bool Row(int32_t y, SourceRow* row) override {
-    if (!whole_ && !(locked_ && region_.tiles && Holds(region_.tiles[0].rect, cx_, y, cw_, 1))) {
-      Unlock();
-      const tavRect strip{cx_, y, cw_, 1};
-      img_->procs->LockRegion(img_, &strip, kTavLockRead, &region_);
-      locked_ = true;
-      if (!region_.tiles || !Holds(region_.tiles[0].rect, cx_, y, cw_, 1)) return false;
+    if (whole_) {
+      Place(region_.tiles[0], y, row);
+      return true;
     }
-    const tavImageTile& t = region_.tiles[0];
-    row->data = t.data + int64_t(y - t.rect.y) * t.rowStride + int64_t(cx_ - t.rect.x) * bytesPerSample;
-    row->planeDistance = t.planeDistance;
-    return true;
+    if (locked_ && Find(y, row)) return true;
+    Unlock();
+    const tavRect strip{cx_, y, cw_, 1};
+    img_->procs->LockRegion(img_, &strip, kTavLockRead, &region_);
+    locked_ = true;
+    return Find(y, row);
   }
 
  private:
+  void Place(const tavImageTile& t, int32_t y, SourceRow* row) const {
+    row->data = t.data + int64_t(y - t.rect.y) * t.rowStride + int64_t(cx_ - t.rect.x) * bytesPerSample;
+    row->planeDistance = t.planeDistance;
+    row->pieces = nullptr;
+    row->pieceCount = 0;
+  }
+  // Row y of the read area from the region held: one tile holding it, or tiles side by side
+  // that together hold it without a gap. false when the region has no such tiles.
+  bool Find(int32_t y, SourceRow* row) {
+    if (!region_.tiles) return false;
+    if (Holds(region_.tiles[0].rect, cx_, y, cw_, 1)) {
+      Place(region_.tiles[0], y, row);
+      return true;
+    }
+    const int64_t count = int64_t(region_.tileColumns) * region_.tileRows;
+    pieces_.clear();
+    const int64_t end = int64_t(cx_) + cw_;
+    for (int64_t next = cx_; next < end;) {
+      const tavImageTile* found = nullptr;
+      for (int64_t i = 0; i < count && !found; ++i) {
+        const tavRect& r = region_.tiles[i].rect;
+        if (r.w > 0 && Holds(r, next, y, 1, 1)) found = &region_.tiles[i];
+      }
+      if (!found) return false;
+      RowPiece piece;
+      piece.x0 = next;
+      piece.x1 = std::min<int64_t>(end, int64_t(found->rect.x) + found->rect.w);
+      piece.data = found->data + int64_t(y - found->rect.y) * found->rowStride +
+                   (next - found->rect.x) * bytesPerSample;
+      piece.planeDistance = found->planeDistance;
+      pieces_.push_back(piece);
+      next = piece.x1;
+    }
+    row->data = nullptr;
+    row->planeDistance = 0;
+    row->pieces = pieces_.data();
+    row->pieceCount = int32_t(pieces_.size());
+    return true;
+  }
   void Unlock() {
     if (locked_) img_->procs->UnlockRegion(img_, &region_);
     locked_ = false;
@@ -86,6 +168,7 @@ class ImageRowReader : public RowReader {
   tavImageRegion region_{};
   bool locked_ = false, whole_ = false;
   int32_t cx_ = 0, cy_ = 0, cw_ = 1, ch_ = 1;
+  std::vector<RowPiece> pieces_;
 };
 
 // Plane 0 of the destination rectangle, written sample by sample (grey blur).
@@ -248,9 +331,31 @@ int32_t Real(_tavImage* src, _tavImage* dst, const tavRect* rect, double sigma, 
   job.path = srcClass == 2 ? RealPath::Sixteen : (dstClass == 2 ? RealPath::EightTo16 : RealPath::Eight);
   job.prefetchBytes = PrefetchBytesForLevel(level);
   job.vector = level == kTavLevelSSE2;
-  job.sameImage = SharePixels(src, dst);
   const int64_t r = kernel.r;
-  ImageRowReader reader(src, int64_t(rect->x) - r, int64_t(rect->y) - r, rect->w + 2 * r, rect->h + 2 * r);
+  const int64_t readX = int64_t(rect->x) - r, readY = int64_t(rect->y) - r;
+  const int64_t readW = rect->w + 2 * r, readH = rect->h + 2 * r;
+  // The blur writes rows while it still reads rows further down. Over the same places that is
+  // safe on one thread; where destination pixels lie over other source pixels, the blur reads
+  // from a copy of the area it needs.
+  std::unique_ptr<_tavImage, void (*)(_tavImage*)> snapshot(nullptr, tavImageFree);
+  _tavImage* from = src;
+  switch (PixelSharing(src, dst)) {
+    case Sharing::None: break;
+    case Sharing::SamePlaces: job.sameImage = true; break;
+    case Sharing::Other: {
+      const int32_t cx = Clamp(readX, 0, src->width - 1), cy = Clamp(readY, 0, src->height - 1);
+      const tavRect area{cx, cy, Clamp(readW - (cx - readX), 1, src->width - cx),
+                         Clamp(readH - (cy - readY), 1, src->height - cy)};
+      snapshot.reset(tavImageCreate4Image(src, &area));
+      if (!snapshot) return kStatusNoMemory;
+      const tavPoint at{area.x, area.y};
+      const int32_t copied = tavImageCopy(src, snapshot.get(), &area, &at, 7);
+      if (copied != kStatusDone) return copied;
+      from = snapshot.get();
+      break;
+    }
+  }
+  ImageRowReader reader(from, readX, readY, readW, readH);
   ImageRunWriter writer(dst, *rect, level);
   if (!writer.ok()) return kStatusBadArea;
   return RealBlur(reader, writer, job);

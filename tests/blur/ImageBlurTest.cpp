@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include <cmath>
 #include <limits>
@@ -439,6 +440,187 @@ TEST(BlurOnImages, SourceOfTwoStackedTilesIsReadRowByRow) {
       EXPECT_EQ(a.Bytes(), b.Bytes()) << Name(kind) << mode;
       tavImageFree(two);
     }
+  }
+}
+
+// Sources whose rows lie in tiles side by side: every level writes the bytes that the same
+// pixels in one tile give, whether the rectangle is the whole image or crosses tile borders,
+// and every region locked is unlocked.
+TEST_P(BlurOnImages, SourceInTilesSideBySideGivesTheOneTileBytes) {
+  const BlurSetup& s = GetParam();
+  constexpr int W = 45, H = 29;
+  const auto pattern = [&](int p, int x, int y) { return Pattern(p, x, y, s.srcBps); };
+  TestImage one(W, H, s.mode, s.srcBps);
+  one.Fill(pattern);
+  struct Layout {
+    int32_t columns, rows;
+  };
+  for (const Layout layout : {Layout{2, 1}, Layout{2, 2}, Layout{3, 2}}) {
+    blurtest::GridImage tiled(W, H, s.mode, s.srcBps, layout.columns, layout.rows);
+    tiled.Fill(pattern);
+    for (const tavRect& rect : {tavRect{0, 0, W, H}, tavRect{9, 5, 30, 21}}) {
+      for (int32_t level : {1, 2, 3, 4}) {
+        SCOPED_TRACE(testing::Message() << layout.columns << " x " << layout.rows << " tiles, rect at " << rect.x
+                                        << ", level " << level);
+        TestImage expected(W, H, s.mode, s.dstBps), got(W, H, s.mode, s.dstBps);
+        ASSERT_EQ(BlurAt(s.kind, one.get(), expected.get(), rect, s.amount, level), 0);
+        ASSERT_EQ(BlurAt(s.kind, tiled.get(), got.get(), rect, s.amount, level), 0);
+        EXPECT_EQ(expected.Bytes(), got.Bytes());
+        EXPECT_EQ(blurtest::GridImage::Held().load(), 0);
+      }
+    }
+  }
+}
+
+TEST(BlurStatus, RowsWithAGapBetweenTilesAreRefused) {
+  // Columns 12 to 14 of every row have no tile: nothing may be read in their place.
+  for (Kind kind : {Kind::Linear, Kind::LinearColor, Kind::Real}) {
+    const tavColorMode mode = kind == Kind::Linear ? GRAY : RGB;
+    blurtest::GridImage tiled(30, 8, mode, 1, 2, 1);
+    tiled.Fill([](int p, int x, int y) { return Pattern(p, x, y, 1); });
+    tavRect& right = tiled.get()->tileRect[1];
+    ASSERT_EQ(right.x, 12);
+    right.x += 3;
+    right.w -= 3;
+    TestImage dst(30, 8, mode, 1);
+    const std::vector<uint8_t> before = dst.Bytes();
+    EXPECT_EQ(Blur(kind, tiled.get(), dst.get(), tavRect{16, 0, 14, 8}, 2), 80) << Name(kind);
+    EXPECT_EQ(dst.Bytes(), before) << Name(kind);
+    EXPECT_EQ(blurtest::GridImage::Held().load(), 0) << Name(kind);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Source and destination as two records over one buffer.
+
+// A buffer of (w + 16) x (h + 16) pixels and records of w x h pixels over it: pixel (x, y) of
+// a view at (ox, oy) is pixel (x + ox, y + oy) of the buffer. A record given an address up to
+// 15 bytes below a 16-byte boundary starts its pixels at that boundary.
+class SharedBuffer {
+ public:
+  static constexpr int32_t kMargin = 16;
+  SharedBuffer(int32_t w, int32_t h, tavColorMode mode, int32_t bps)
+      : w_(w), h_(h), bps_(bps), planes_(mode == GRAY ? 1 : 3), mode_(mode) {
+    stride_ = (int64_t(w + kMargin) * bps + 15) / 16 * 16;
+    distance_ = stride_ * (h + kMargin) + 64;
+    bytes_.assign(size_t(distance_ * planes_ + 64), blurtest::kPoison);
+    base_ = bytes_.data() + (32 - reinterpret_cast<uintptr_t>(bytes_.data()) % 16);
+  }
+  ~SharedBuffer() {
+    for (_tavImage* v : views_) tavImageFree(v);
+  }
+  _tavImage* View(int32_t ox, int32_t oy, int32_t below = 0) {
+    uint8_t* at = base_ + oy * stride_ + ox * bps_ - below;
+    views_.push_back(tavImageCreate4Buffer(tavSize{w_, h_}, tavRect{0, 0, w_, h_}, mode_, bps_, stride_, distance_,
+                                           at, 1));
+    return views_.back();
+  }
+  uint8_t* At(int p, int32_t x, int32_t y) { return base_ + p * distance_ + y * stride_ + x * bps_; }
+  uint32_t Get(int p, int32_t x, int32_t y) {
+    if (bps_ == 1) return *At(p, x, y);
+    uint16_t v;
+    std::memcpy(&v, At(p, x, y), 2);
+    return v;
+  }
+  void Fill() {
+    for (int p = 0; p < planes_; ++p)
+      for (int32_t y = 0; y < h_ + kMargin; ++y)
+        for (int32_t x = 0; x < w_ + kMargin; ++x) {
+          const uint32_t v = Pattern(p, x, y, bps_);
+          if (bps_ == 1) {
+            *At(p, x, y) = uint8_t(v);
+          } else {
+            const uint16_t s = uint16_t(v);
+            std::memcpy(At(p, x, y), &s, 2);
+          }
+        }
+  }
+
+ private:
+  int32_t w_, h_, bps_, planes_;
+  tavColorMode mode_;
+  int64_t stride_ = 0, distance_ = 0;
+  std::vector<uint8_t> bytes_;
+  uint8_t* base_ = nullptr;
+  std::vector<_tavImage*> views_;
+};
+
+// Blurring from one record into another over the same pixels writes what a separate
+// destination receives, on every level with the rows and columns split over threads: the blur
+// must not read a pixel after writing over it.
+TEST(BlurInPlace, SecondRecordOverTheSamePixelsGivesTheSeparateResult) {
+  struct RestoreThreads {
+    ~RestoreThreads() { tav::SetThreadCount(0); }
+  } restore;
+  tav::SetThreadCount(8);
+  constexpr int32_t W = 150, H = 160, M = SharedBuffer::kMargin;
+  struct View {
+    const char* name;
+    int32_t srcX, srcY, dstX, dstY, dstBelow;
+  };
+  const View views[] = {
+      {"CopyOfTheRecord", 0, 0, 0, 0, 1}, {"RowsBelow", 0, 0, 0, M, 0}, {"RowsAbove", 0, M, 0, 0, 0},
+      {"ColumnsRight", 0, 0, M, 0, 0},    {"ColumnsLeft", M, 0, 0, 0, 0},
+  };
+  const tavRect rect{3, 2, W - 7, H - 5};
+  for (Kind kind : {Kind::Linear, Kind::LinearColor, Kind::Real})
+    for (int32_t bps : {1, 2})
+      for (const View& v : views)
+        for (int32_t level : {1, 2, 3}) {
+          SCOPED_TRACE(testing::Message() << Name(kind) << ", " << 8 * bps << "-bit, " << v.name << ", level "
+                                          << level);
+          const tavColorMode mode = kind == Kind::Linear ? GRAY : RGB;
+          SharedBuffer buffer(W, H, mode, bps);
+          buffer.Fill();
+          _tavImage* src = buffer.View(v.srcX, v.srcY);
+          _tavImage* dst = buffer.View(v.dstX, v.dstY, v.dstBelow);
+          TestImage separate(W, H, mode, bps);
+          ASSERT_EQ(BlurAt(kind, src, separate.get(), rect, 3.0, level), 0);
+          ASSERT_EQ(BlurAt(kind, src, dst, rect, 3.0, level), 0);
+          for (int p = 0; p < (mode == GRAY ? 1 : 3); ++p)
+            for (int32_t y = rect.y; y < rect.y + rect.h; ++y)
+              for (int32_t x = rect.x; x < rect.x + rect.w; ++x)
+                ASSERT_EQ(buffer.Get(p, x + v.dstX, y + v.dstY), separate.Get(p, x, y)) << p << " " << x << " " << y;
+        }
+}
+
+// The real blur writes rows while it still reads the rows below them; over pixels that keep
+// their places that is safe only when one part does both, which shows as one destination lock
+// for the whole blur however many threads there are.
+int g_runLocks = 0;
+void CountRunLocks(_tavImage* img, const tavRect* r, int32_t mode, tavImageRegion* region) {
+  if (mode == kTavLockRuns) ++g_runLocks;
+  LockRegion(img, r, mode, region);
+}
+
+TEST(BlurInPlace, RealBlurOverSharedPlacesWritesFromOnePart) {
+  struct RestoreThreads {
+    ~RestoreThreads() { tav::SetThreadCount(0); }
+  } restore;
+  tav::SetThreadCount(8);
+  constexpr int32_t W = 150, H = 160;
+  SharedBuffer buffer(W, H, RGB, 1);
+  buffer.Fill();
+  _tavImage* src = buffer.View(0, 0);
+  tavImageProcs counting{CountRunLocks, UnlockRegion, GetTileAt};
+  const tavRect rect{0, 0, W, H};
+  struct Case {
+    const char* name;
+    int32_t below;  // how far below the pixels the second record's address lies
+    bool separateImage;
+    int locks;
+  };
+  // A separate image is written by several parts: the count shows the split happens at all.
+  for (const Case& c : {Case{"SameRecord", 0, false, 1}, Case{"CopyOfTheRecord", 1, false, 1},
+                        Case{"CopyAtAnotherAddress", 15, false, 1}, Case{"SeparateImage", 0, true, 2}}) {
+    TestImage other(W, H, RGB, 1);
+    _tavImage* dst = c.separateImage ? other.get() : (c.below == 0 ? src : buffer.View(0, 0, c.below));
+    tavImageProcs* const saved = dst->procs;
+    dst->procs = &counting;
+    g_runLocks = 0;
+    EXPECT_EQ(tavImageRealBlur(src, dst, &rect, 2.0), 0) << c.name;
+    dst->procs = saved;
+    EXPECT_EQ(g_runLocks, c.locks) << c.name;
   }
 }
 
