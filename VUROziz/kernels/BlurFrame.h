@@ -122,7 +122,9 @@ struct RealJob {
   RealPath path = RealPath::Eight;
   int prefetchBytes = 0;
   bool vector = false;     // SSE2: four columns per instruction
-  bool sameImage = false;  // source and destination share pixels: rows go top to bottom, one part
+  // Every pixel has one address in source and destination (the same image, or records over
+  // the same tiles): rows go top to bottom in one part, each written after the rows it reads.
+  bool sameImage = false;
 };
 int RealBlur(RowReader& src, RunWriter& dst, const RealJob& job);
 
