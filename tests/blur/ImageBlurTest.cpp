@@ -587,7 +587,7 @@ TEST(BlurInPlace, SecondRecordOverTheSamePixelsGivesTheSeparateResult) {
 // The real blur writes rows while it still reads the rows below them; over pixels that keep
 // their places that is safe only when one part does both, which shows as one destination lock
 // for the whole blur however many threads there are.
-int g_runLocks = 0;
+std::atomic<int> g_runLocks{0};
 void CountRunLocks(_tavImage* img, const tavRect* r, int32_t mode, tavImageRegion* region) {
   if (mode == kTavLockRuns) ++g_runLocks;
   LockRegion(img, r, mode, region);
@@ -608,11 +608,11 @@ TEST(BlurInPlace, RealBlurOverSharedPlacesWritesFromOnePart) {
     const char* name;
     int32_t below;  // how far below the pixels the second record's address lies
     bool separateImage;
-    int locks;
+    bool onePart;
   };
   // A separate image is written by several parts: the count shows the split happens at all.
-  for (const Case& c : {Case{"SameRecord", 0, false, 1}, Case{"CopyOfTheRecord", 1, false, 1},
-                        Case{"CopyAtAnotherAddress", 15, false, 1}, Case{"SeparateImage", 0, true, 2}}) {
+  for (const Case& c : {Case{"SameRecord", 0, false, true}, Case{"CopyOfTheRecord", 1, false, true},
+                        Case{"CopyAtAnotherAddress", 15, false, true}, Case{"SeparateImage", 0, true, false}}) {
     TestImage other(W, H, RGB, 1);
     _tavImage* dst = c.separateImage ? other.get() : (c.below == 0 ? src : buffer.View(0, 0, c.below));
     tavImageProcs* const saved = dst->procs;
@@ -620,7 +620,8 @@ TEST(BlurInPlace, RealBlurOverSharedPlacesWritesFromOnePart) {
     g_runLocks = 0;
     EXPECT_EQ(tavImageRealBlur(src, dst, &rect, 2.0), 0) << c.name;
     dst->procs = saved;
-    EXPECT_EQ(g_runLocks, c.locks) << c.name;
+    EXPECT_GE(g_runLocks.load(), 1) << c.name;
+    EXPECT_EQ(g_runLocks.load() == 1, c.onePart) << c.name << ": " << g_runLocks.load() << " destination locks";
   }
 }
 
