@@ -47,10 +47,11 @@ inline uint32_t LoadSample(const uint8_t* p, int32_t bytesPerSample) {
 
 // GatherPlane over a row in pieces of several tiles: the columns are clamped into the pieces
 // (which the reader made to hold every column of the image the blur reads), and the reading
-// pointer moves on to the next piece where one ends, with a prefetch at each new piece.
+// pointer moves on to the next piece where one ends, with a prefetch at each new piece. Kept
+// out of line so that the one-tile gather of the callers compiles as it would without it.
 template <class Put>
-void GatherPieces(const RowReader& src, const SourceRow& row, int plane, int64_t x0, int32_t count,
-                  int prefetchBytes, Put put) {
+[[gnu::noinline]] void GatherPieces(const RowReader& src, const SourceRow& row, int plane, int64_t x0,
+                                    int32_t count, int prefetchBytes, Put put) {
   const int32_t bps = src.bytesPerSample;
   const RowPiece* pieces = row.pieces;
   const RowPiece& first = pieces[0];
