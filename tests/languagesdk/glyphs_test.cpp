@@ -149,7 +149,15 @@ TEST(Glyphs, EveryCharacterOfEveryLanguagesTextsHasAGlyphInAnInstalledFont) {
       if (!it->second && !missing.count(c)) missing[c] = s.where + ": " + s.text;
     }
   }
-  EXPECT_GT(covered.size(), 1000u);  // the Japanese and Korean texts were read
+  // The Japanese and Korean texts were read: kana and ideographs, Hangul syllables.
+  size_t japanese = 0, korean = 0;
+  for (const auto& entry : covered) {
+    const uint32_t c = entry.first;
+    japanese += (c >= 0x3040 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF);
+    korean += c >= 0xAC00 && c <= 0xD7A3;
+  }
+  EXPECT_GT(japanese, 100u);
+  EXPECT_GT(korean, 100u);
   for (const auto& [c, where] : missing) {
     char hex[16];
     std::snprintf(hex, sizeof hex, "U+%04X", unsigned(c));
