@@ -218,6 +218,39 @@ TEST_F(PaletteEndToEnd, TheBuiltSectionFileOffersEveryFilterAndFoliageRunsFromIt
   EXPECT_EQ(0u, Differences(applied, original, x0, y0, x1, y1, false));
 }
 
+// The palette's session lasts until its window is closed: a script that closes it with its close
+// box ends the run there (its later lines are not played), and --save writes the document as it
+// is then. Without a script, on a display of tavhost's own that nobody sees, the run never waits.
+TEST_F(PaletteEndToEnd, ClosingTheWindowEndsTheRunAndSaveWritesTheDocumentAsItIsThen) {
+  ASSERT_EQ(0, Host({"run", photo, P("foliage.png"), "--filter", "lup3::Foliage", "--plugins", Env("TAV_PLUGINS_DIR")},
+                    P("reference.txt")))
+      << ReadText(P("reference.txt"));
+  const int x0 = 96, y0 = 160, x1 = 352, y1 = 384;
+  std::ofstream(P("events.txt")) << "palette click Foliage\npaint " << x0 << " " << y0 << " " << x1 - x0 << " "
+                                 << y1 - y0 << "\npalette click Apply\npalette close\nsave " << P("late.png") << "\n";
+  ASSERT_EQ(0, Host({"palette", photo, "--show", "--events", P("events.txt"), "--plugins", P("plugins"),
+                     "--filter-event", "lup3", "--answer", "button:Brush", "--save", P("saved.png")},
+                    P("run.log")))
+      << ReadText(P("run.log"));
+  const std::string log = ReadText(P("run.log"));
+  EXPECT_NE(std::string::npos, log.find("palette close -> closed\n")) << log;
+  EXPECT_NE(std::string::npos, log.find("palette: the window was closed at " + P("events.txt") + ":4; the run ends\n"))
+      << log;
+  EXPECT_FALSE(fs::exists(P("late.png"))) << "a line after the close was played";
+  const Image original = ReadImageFile(photo).layer;
+  const Image foliage = ReadImageFile(P("foliage.png")).layer;
+  const Image saved = ReadImageFile(P("saved.png")).layer;
+  ASSERT_GT(Differences(original, foliage, x0, y0, x1, y1, true), 1000u);
+  EXPECT_EQ(0u, Differences(saved, foliage, x0, y0, x1, y1, true));
+  EXPECT_EQ(0u, Differences(saved, original, x0, y0, x1, y1, false));
+
+  // No script and no person: the palette opens and the run ends, the document saved unchanged.
+  ASSERT_EQ(0, Host({"palette", photo, "--show", "--plugins", P("plugins"), "--save", P("untouched.png")},
+                    P("alone.log")))
+      << ReadText(P("alone.log"));
+  EXPECT_EQ(0u, Differences(ReadImageFile(P("untouched.png")).layer, original, 0, 0, 0, 0, false));
+}
+
 // The built section file carries the palette's section in each language the product speaks, its
 // captions and names taken from the product's texts, English first.
 TEST_F(PaletteEndToEnd, TheBuiltSectionFileHasTheSectionInEachLanguage) {
