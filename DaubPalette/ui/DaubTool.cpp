@@ -233,7 +233,7 @@ wxWindow* DaubTool::BuildSectionPages(wxWindow* parent, int32_t s, const std::ve
   for (int t = 0; t < tabCount && t < int(section.tabFilterCounts.size()); ++t) {
     for (int32_t k = 0; k < section.tabFilterCounts[size_t(t)] && f < available; ++k, ++f) {
       const int id = NewFilterId();
-      DPFilterButton* button = MakeFilterButton(pages[size_t(t)], id, wxString(section.filters[size_t(f)]->name));
+      DPFilterButton* button = MakeFilterButton(pages[size_t(t)], id, wxString::FromUTF8(section.filters[size_t(f)]->name));
       // Right-clicks of a section without a favourites page reach no handler.
       if (section.hasFavoritesPage)
         Bind(wxEVT_COMMAND_BUTTON_RIGHT_CLICKED, &DaubTool::OnToggleFavorite, this, id);
@@ -263,7 +263,7 @@ wxWindow* DaubTool::BuildSectionPages(wxWindow* parent, int32_t s, const std::ve
     for (const int32_t g : found->second) {
       const int id = filterButtons[size_t(first + g)]->GetId();
       const int32_t slot = int32_t(favoriteButtons.size());
-      DPFilterButton* button = MakeFilterButton(pages.back(), id, wxString(section.filters[size_t(g)]->name));
+      DPFilterButton* button = MakeFilterButton(pages.back(), id, wxString::FromUTF8(section.filters[size_t(g)]->name));
       buttonRefs[id] = ButtonRef{s, g, first + filterCount + slot, slot};
       filterButtons.push_back(button);
       favoriteButtons.push_back(button);
@@ -459,7 +459,7 @@ void DaubTool::SetState(int32_t s) {
     wxString name;
     if (currentSection >= 0 && currentSection < int32_t(sections.size()) && currentFilter >= 0 &&
         currentFilter < int32_t(sections[size_t(currentSection)]->filters.size()))
-      name = wxString(sections[size_t(currentSection)]->filters[size_t(currentFilter)]->name);
+      name = wxString::FromUTF8(sections[size_t(currentSection)]->filters[size_t(currentFilter)]->name);
     SetHint(FillText(Tr("@DaubKit.Hints.FilterSelected"), name));
     foldPanel->ScrollToStart();
     for (size_t p = 0; p < filterButtons.size(); ++p) {
@@ -582,7 +582,7 @@ void DaubTool::RebuildSectionButtons(int32_t s) {
       if (std::find(params.begin(), params.end(), entry) == params.end()) continue;
       const int id = filterButtons[size_t(first + g)]->GetId();
       const int32_t slot = int32_t(made.size());
-      auto* button = new DPFilterButton(section.favoritesPage, id, wxString(section.filters[size_t(g)]->name),
+      auto* button = new DPFilterButton(section.favoritesPage, id, wxString::FromUTF8(section.filters[size_t(g)]->name),
                                         wxDefaultPosition, wxDefaultSize, 0);
       button->SetFont(PixelFont(GetFont(), 13));
       buttonRefs[id] = ButtonRef{s, g, favStart + slot, slot};

@@ -95,8 +95,10 @@ class DaubTool : public DialogBase, public PaletteWindow {
   int32_t AskYesNo(const wxString& message, const wxString& notAgainKey, bool ask);
 
   // A line of a host's test script: "click LABEL", "right-click LABEL" (the shown button of that
-  // label), "tab CAPTION", "geometry X Y WIDTH HEIGHT", "picture FILE" (the window as its own
-  // painting draws it) or "state". The answer, or "error: ..." (WindowScript.cpp).
+  // label, or the shortened label a filter button shows), "tab CAPTION", "geometry X Y WIDTH
+  // HEIGHT", "picture FILE" (the window as its own painting draws it), "state", "close" (its
+  // title bar's close box) or "shown" (whether the window is still open: "shown" or "closed").
+  // The answer, or "error: ..." (WindowScript.cpp).
   std::string ScriptCommand(const std::string& line);
   BaseButton* ShowFilterButton(const wxString& label);
 

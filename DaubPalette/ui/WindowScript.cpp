@@ -22,12 +22,30 @@ namespace daub {
 
 namespace {
 
+// Whether a button reads that label: its whole label, or the shortened text a filter button
+// shows when the whole one does not fit.
+bool Reads(BaseButton* button, const wxString& label) {
+  if (button->GetLabel() == label) return true;
+  auto* filter = dynamic_cast<DPFilterButton*>(button);
+  return filter && !label.empty() && filter->GetDisplayText() == label;
+}
+
 // The first shown button under root with that label.
 BaseButton* FindButton(wxWindow* root, const wxString& label) {
   for (wxWindow* child : root->GetChildren()) {
     auto* button = dynamic_cast<BaseButton*>(child);
-    if (button && button->IsShownOnScreen() && button->GetLabel() == label) return button;
+    if (button && button->IsShownOnScreen() && Reads(button, label)) return button;
     if (BaseButton* found = FindButton(child, label)) return found;
+  }
+  return nullptr;
+}
+
+// The first shown button under root with that identifier.
+BaseButton* FindButtonById(wxWindow* root, int id) {
+  for (wxWindow* child : root->GetChildren()) {
+    auto* button = dynamic_cast<BaseButton*>(child);
+    if (button && button->IsShownOnScreen() && button->GetId() == id) return button;
+    if (BaseButton* found = FindButtonById(child, id)) return found;
   }
   return nullptr;
 }
@@ -104,7 +122,7 @@ std::string Handler(const std::string& line, void* context) {
 // A filter button of that label on a tab that is not shown: a person picks its tab first, as here.
 BaseButton* DaubTool::ShowFilterButton(const wxString& label) {
   for (DPFilterButton* button : filterButtons) {
-    if (!button || button->GetLabel() != label) continue;
+    if (!button || !Reads(button, label)) continue;
     const auto ref = buttonRefs.find(button->GetId());
     if (ref == buttonRefs.end() || ref->second.section < 0 || size_t(ref->second.section) >= sections.size()) continue;
     const SectionRecord* section = sections[size_t(ref->second.section)];
@@ -155,6 +173,16 @@ std::string DaubTool::ScriptCommand(const std::string& line) {
     wxTheApp->ProcessPendingEvents();
     return "state " + std::to_string(state);
   }
+  if (verb == "close" && rest.empty()) {
+    // The close box of the window's title bar, as a person's pointer presses it.
+    if (!SettleBeforeActing(this)) return "error: the palette was not shown and painted within 20 s";
+    BaseButton* box = FindButtonById(this, wxID_CANCEL);
+    if (!box) return "error: the palette shows no close box";
+    Press(box, false);
+    wxTheApp->ProcessPendingEvents();
+    return IsShown() ? "shown" : "closed";
+  }
+  if (verb == "shown" && rest.empty()) return IsShown() ? "shown" : "closed";
   if (verb == "tab") {
     for (SectionRecord* section : sections) {
       auto* strip = dynamic_cast<NotebookPanelDP*>(section->tabStrip);

@@ -1,8 +1,10 @@
 // Writes the pages the plug-in ships beside its bundle, from the filter registry and the built-in
 // texts, so that they list exactly the filters that are built:
-//   FOLDER/lup3zurovivu.config  the palette's section: one tab per browser category (at most 16
-//                               filters a tab, a longer category continues on a second tab),
-//                               then the favourites tab;
+//   FOLDER/lup3zurovivu.config  the palette's section, once in each language the product speaks
+//                               (English first, the version a palette in another language falls
+//                               back to): one tab per browser category (at most 16 filters a tab,
+//                               a longer category continues on a second tab), then the favourites
+//                               tab;
 //   FOLDER/Help/index.html      the help page the dialog's Help button opens.
 //
 // Usage: tav_bundle_pages FOLDER
@@ -28,6 +30,15 @@ namespace {
 constexpr int kPerTab = 16;  // the palette's page holds 16 buttons
 const char* const kCategoryKeys[] = {"Traditional", "Stylizing", "Landscape", "Portrait",
                                      "Wedding",     "Nature",    "Artistic"};
+
+// The languages of the product's texts, as the palette's "language" preference names them. English
+// comes first: a palette whose language has no version of its own shows the first one.
+struct Language {
+  const char* code;
+  const char* region;
+};
+const Language kLanguages[] = {{"en", "us"}, {"de", "de"}, {"es", "es"}, {"fr", "fr"},
+                               {"it", "it"}, {"ja", "jp"}, {"ko", "kr"}};
 
 struct Filter {
   std::string id, name;  // "lup3::Foliage", its display name
@@ -60,7 +71,8 @@ bool Write(const std::string& path, const std::string& text) {
   return bool(out);
 }
 
-std::string SectionFile(const std::vector<Category>& categories) {
+// The palette's section in one language (the localiser's), named by the palette's language code.
+std::string SectionLocalization(const char* language, const std::vector<Category>& categories) {
   std::string tabs;
   size_t total = 0, filterTabs = 0;
   for (const Category& c : categories) {
@@ -85,11 +97,11 @@ std::string SectionFile(const std::vector<Category>& categories) {
   tabs += "      <tab>\n        <tabcaption>" +
           Escaped(Text("@VUROziz.Toolbar.FilterbrowserTabCtrl.CategoryName.Favorites")) + "</tabcaption>\n      </tab>\n";
   const std::string product = Escaped(Text("@tavLU.aboutMenu"));
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<sections>\n  <localization>\n    <language>en</language>\n"
-         "    <twirler>\n      <caption>" + product + "</caption>\n      <layerPrefix>LU </layerPrefix>\n"
+  return "  <localization>\n    <language>" + std::string(language) +
+         "</language>\n    <twirler>\n      <caption>" + product + "</caption>\n      <layerPrefix>LU </layerPrefix>\n"
          "      <sectionPosition>" + product + "</sectionPosition>\n"
          "      <sysidstring>com.tavsoftware.lup3zurovivu</sysidstring>\n" + tabs +
-         "    </twirler>\n  </localization>\n  <arch><m64>yes</m64></arch>\n</sections>\n";
+         "    </twirler>\n  </localization>\n";
 }
 
 std::string HelpPage(const std::vector<Category>& categories, const std::vector<Filter>& all) {
@@ -142,33 +154,41 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[1];
-  Localizer::Create("en", "us", true);
-  for (const char* table : {"VUROziz", "CommonCtrl", "tavLU"})
-    Localizer::LoadText(std::string(tav::BuiltInLocalizationText(table)), std::string("@") + table);
+  std::string section, help;
+  bool filled = true;
+  for (const Language& language : kLanguages) {
+    Localizer::Create(language.code, language.region, true);
+    for (const char* table : {"VUROziz", "CommonCtrl", "tavLU"})
+      Localizer::LoadText(std::string(tav::BuiltInLocalizationText(table)), std::string("@") + table);
 
-  // Every built filter, by display name as the browser orders them.
-  std::vector<Filter> all;
-  for (const ipmFilterNode* node = ipmGetModuleInfo()->filters; node; node = node->next)
-    all.push_back({node->classId, std::string(Localizer::Translate(node->localisationKey).utf8_str())});
-  std::sort(all.begin(), all.end(), [](const Filter& a, const Filter& b) { return std::tie(a.name, a.id) < std::tie(b.name, b.id); });
+    // Every built filter, by display name as the browser orders them.
+    std::vector<Filter> all;
+    for (const ipmFilterNode* node = ipmGetModuleInfo()->filters; node; node = node->next)
+      all.push_back({node->classId, std::string(Localizer::Translate(node->localisationKey).utf8_str())});
+    std::sort(all.begin(), all.end(), [](const Filter& a, const Filter& b) { return std::tie(a.name, a.id) < std::tie(b.name, b.id); });
 
-  std::vector<Category> categories;
-  const auto& members = VUROzizFilterbrowser::CategoryMembers();
-  for (size_t k = 0; k < members.size() && k < std::size(kCategoryKeys); ++k) {
-    Category c;
-    c.caption = Text(std::string("@VUROziz.Toolbar.FilterbrowserTabCtrl.CategoryName.") + kCategoryKeys[k]);
-    for (const Filter& f : all)
-      for (const char* m : members[k])
-        if (f.id == std::string("lup3::") + m) c.filters.push_back(&f);
-    if (!c.filters.empty()) categories.push_back(std::move(c));
+    std::vector<Category> categories;
+    const auto& members = VUROzizFilterbrowser::CategoryMembers();
+    for (size_t k = 0; k < members.size() && k < std::size(kCategoryKeys); ++k) {
+      Category c;
+      c.caption = Text(std::string("@VUROziz.Toolbar.FilterbrowserTabCtrl.CategoryName.") + kCategoryKeys[k]);
+      for (const Filter& f : all)
+        for (const char* m : members[k])
+          if (f.id == std::string("lup3::") + m) c.filters.push_back(&f);
+      if (!c.filters.empty()) categories.push_back(std::move(c));
+    }
+    const std::string localization = SectionLocalization(language.code, categories);
+    filled = filled && !all.empty() && !localization.empty();
+    section += localization;
+    if (help.empty()) help = HelpPage(categories, all);  // the help page is in English
+    Localizer::Destroy();
   }
-  const std::string section = SectionFile(categories);
-  const std::string help = HelpPage(categories, all);
-  Localizer::Destroy();
-  if (all.empty() || section.empty()) {
+  if (!filled) {
     std::fprintf(stderr, "tav_bundle_pages: the categories do not fill whole palette pages\n");
     return 1;
   }
+  section = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<sections>\n" + section +
+            "  <arch><m64>yes</m64></arch>\n</sections>\n";
   if (!MakeFolder(folder) || !MakeFolder(folder + "/Help")) return 1;
   if (!Write(folder + "/lup3zurovivu.config", section)) return 1;
   if (!Write(folder + "/Help/index.html", help)) return 1;

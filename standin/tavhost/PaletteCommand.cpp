@@ -82,6 +82,18 @@ void Pump(AutomationHost& host, double seconds) {
   } while (std::chrono::steady_clock::now() < until);
 }
 
+// Whether the palette's window is open, asked through its command line as a click in it would be.
+// False when the palette has no window that takes commands.
+bool PaletteWindowOpen(AutomationHost& host) {
+  std::string answer;
+  bool sent;
+  {
+    AutomationHost::PluginCall call(&host);
+    sent = pl::test::PluginCommands::Send("shown", &answer);
+  }
+  return sent && answer == "shown";
+}
+
 std::string Words(const std::string& line, std::vector<std::string>* words) {
   std::string rest = line;
   words->clear();
@@ -118,12 +130,15 @@ int32_t Int32(const std::string& word) {
   return int32_t(v);
 }
 
-void RunScript(AutomationHost& host, const std::string& path) {
+// Plays the script's lines. Once the palette's window, open when the script began, is closed, the
+// session is over, as when a person closes it: the lines after that are not played.
+void RunScript(AutomationHost& host, const std::string& path, bool watchWindow) {
   std::ifstream in(path);
   if (!in) throw DataError("cannot read the events script " + path);
   std::string line;
   int number = 0;
   std::vector<std::string> w;
+  watchWindow = watchWindow && PaletteWindowOpen(host);
   while (std::getline(in, line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -173,6 +188,10 @@ void RunScript(AutomationHost& host, const std::string& path) {
         Pump(host, std::stod(w[1]) / 1000.0);
       } else {
         throw DataError("unknown event line \"" + line + "\"");
+      }
+      if (watchWindow && !PaletteWindowOpen(host)) {
+        std::cout << "palette: the window was closed at " << path << ":" << number << "; the run ends\n";
+        return;
       }
     } catch (const std::invalid_argument&) {
       throw DataError(where + "bad number in \"" + line + "\"");
@@ -244,13 +263,27 @@ int PaletteCommand(const PaletteOptions& o) {
     host.Notify(PL_FOURCC('N', 't', 'f', 'y'));
     if (o.show) host.DoIt(1);
     Pump(host, 0.05);
+    // A person at the display uses the palette until they close its window. A run that a script
+    // drives, a headless one, or one on a display of this run's own (nobody sees it) never waits.
+    const bool person = o.show && !o.headless && o.events.empty() && !display.Started();
     try {
-      if (!o.events.empty()) RunScript(host, o.events);
+      if (!o.events.empty()) RunScript(host, o.events, o.show && !o.headless);
+      if (person) {
+        std::cout << "palette: shown; close the palette window to end" << (o.save.empty() ? "" : " and save")
+                  << std::endl;
+        while (PaletteWindowOpen(host)) Pump(host, 0.05);
+        std::cout << "palette: the window was closed\n";
+      }
+      Pump(host, 0.05);
+      if (!o.save.empty()) {
+        const Image seen = host.Composite();
+        if (seen.width == 0) throw DataError("no document to save");
+        WriteImageFile(o.save, seen);
+      }
     } catch (...) {
       host.Shutdown();
       throw;
     }
-    Pump(host, 0.05);
   }
   stopped = host.Shutdown();
   if (!o.record.empty()) {

@@ -65,16 +65,18 @@ const char kUsage[] =
     "  play IN OUT --descriptor FILE [--show-dialog] [--state FILE]\n"
     "  dump-state FILE\n"
     "  dump-descriptor FILE\n"
-    "  palette IN [--show] [--fake-filter DRES[,DRES]...] [--events SCRIPT] [--host-limits full|limited|version:N|fail]\n"
-    "          [--filter-event CODE] [--notify-nested] [--headless]\n"
+    "  palette IN [--show] [--save OUT] [--fake-filter DRES[,DRES]...] [--events SCRIPT]\n"
+    "          [--host-limits full|limited|version:N|fail] [--filter-event CODE] [--notify-nested] [--headless]\n"
     "          loads DaubKit/DaubPalette.plugin: Startup, 'Ntfy' (and \"Do It\" with --show), the script's events,\n"
-    "          Shutdown. Script lines: play CODE [DESCRIPTOR-FILE|-] [OPTION], notify CODE [DESCRIPTOR-FILE], open IMAGE,\n"
-    "          doit PLAYINFO, wait MS; # starts a comment. The filter's event runs the filter plug-in in a\n"
+    "          Shutdown; --save writes the document as it is then. With --show on your display and no script,\n"
+    "          the palette stays until you close its window. Script lines: play CODE [DESCRIPTOR-FILE|-]\n"
+    "          [OPTION], notify CODE [DESCRIPTOR-FILE], open IMAGE, doit PLAYINFO, wait MS; # starts a comment. The filter's event runs the filter plug-in in a\n"
     "          child process unless --fake-filter answers it. --headless makes the palette without its\n"
     "          window; script lines then give its commands: palette run SECTION FILTER, palette tool\n"
     "          paint|erase|fill|clear, palette apply [layer], palette discard, palette state. With its window\n"
     "          they press its buttons: palette click|right-click LABEL, palette tab CAPTION, palette geometry\n"
-    "          X Y W H, palette picture FILE, palette state; answer ANSWER answers the palette's own dialogs\n"
+    "          X Y W H, palette picture FILE, palette state, palette close (its close box; the run ends there);\n"
+    "          answer ANSWER answers the palette's own dialogs\n"
     "          (default: their default button on a private display). The user's\n"
     "          strokes: paint X Y WIDTH HEIGHT (current tool); save FILE writes the document as seen\n"
     "common options: --plugins DIR | --plugin BUNDLE, --record FILE, --exif FILE, --save-descriptor FILE,\n"
@@ -151,7 +153,7 @@ struct Options {
   std::vector<std::string> answers;
   // palette
   bool show = false, notifyNested = false, headless = false;
-  std::string fakeFilter, events, hostLimits, filterEvent;
+  std::string fakeFilter, events, hostLimits, filterEvent, save;
   int fd = -1;
 };
 
@@ -325,6 +327,9 @@ Options ParseOptions(int argc, char** argv) {
       o.headless = true;
     } else if (a == "--fake-filter") {
       o.fakeFilter = value(i);
+    } else if (a == "--save") {
+      o.save = value(i);
+      if (o.save.empty()) throw UsageError("--save needs a file name");
     } else if (a == "--events") {
       o.events = value(i);
     } else if (a == "--host-limits") {
@@ -806,6 +811,7 @@ int main(int argc, char** argv) {
       p.headless = o.headless;
       p.record = o.record;
       p.answers = o.answers;
+      p.save = o.save;
       return tavhost::PaletteCommand(p);
     }
     if (o.command == "filter-server") {

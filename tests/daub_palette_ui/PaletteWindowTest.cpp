@@ -646,6 +646,47 @@ TEST_F(PaletteWindowTest, RunningAFilterFromItsButtonAndPainting) {
   Shot(window, "palette_idle_after_apply");
 }
 
+// Filter names are UTF-8 in the section file: the buttons show them so whatever the process's
+// locale (the tests run in the C locale).
+TEST_F(PaletteWindowTest, ButtonsShowNonAsciiNamesInAnyLocale) {
+  owned.push_back(MakeSection("Tone", "com.test.tone", {{"Tone", 3}}, "T"));
+  const char* const names[] = {"Brillanz/W\xC3\xA4rme", "\xEB\x82\x98\xEB\xAD\x87\xEC\x9E\x8E",
+                               "\xE3\x83\x95\xE3\x82\xA9\xE3\x83\xAA\xE3\x83\x83\xE3\x82\xB8"};
+  for (size_t i = 0; i < 3; ++i) owned[0]->filters[i]->name = names[i];
+  Build();
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(wxString::FromUTF8(names[i]), Button(int(i))->GetFullLabel()) << i;
+  window->Show();
+  Pump();
+  // A script clicks the button by the label it shows.
+  EXPECT_EQ("state 2", window->ScriptCommand(std::string("click ") + names[1]));
+  ASSERT_EQ(1u, Fakes().runs.size());
+  EXPECT_EQ(std::make_pair(0, 1), Fakes().runs[0]);
+}
+
+// A script presses a filter button by its whole label or by the shortened one it shows, closes the
+// window with its close box, and asks whether the window is still open.
+TEST_F(PaletteWindowTest, ScriptClicksShownLabelsAndClosesTheWindow) {
+  owned.push_back(MakeSection("Tone", "com.test.tone", {{"Tone", 3}}, "T"));
+  owned[0]->filters[2]->name = "A filter whose name is far too long for its button to show whole";
+  Build();
+  window->Show();
+  Pump();
+  const wxString shown = Button(2)->GetDisplayText();
+  ASSERT_TRUE(shown.EndsWith("...")) << shown;
+  EXPECT_EQ("state 2", window->ScriptCommand("click " + shown.utf8_string()));
+  ASSERT_EQ(1u, Fakes().runs.size());
+  EXPECT_EQ(std::make_pair(0, 2), Fakes().runs[0]);
+  Press(window->GetToolButton(daub::kIdApply));
+  EXPECT_EQ("state 2", window->ScriptCommand("click T 1"));
+  Press(window->GetToolButton(daub::kIdDiscard));
+  EXPECT_EQ(0u, window->ScriptCommand("click T").find("error: no button")) << "a label's start is no label";
+
+  EXPECT_EQ("shown", window->ScriptCommand("shown"));
+  EXPECT_EQ("closed", window->ScriptCommand("close"));
+  EXPECT_FALSE(window->IsShown());
+  EXPECT_EQ("closed", window->ScriptCommand("shown"));
+}
+
 TEST_F(PaletteWindowTest, StatesAsATable) {
   owned.push_back(MakeSection("Tone", "com.test.tone", {{"Tone", 4}}, "T"));
   Build();

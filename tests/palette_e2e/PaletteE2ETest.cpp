@@ -218,4 +218,109 @@ TEST_F(PaletteEndToEnd, TheBuiltSectionFileOffersEveryFilterAndFoliageRunsFromIt
   EXPECT_EQ(0u, Differences(applied, original, x0, y0, x1, y1, false));
 }
 
+// The palette's session lasts until its window is closed: a script that closes it with its close
+// box ends the run there (its later lines are not played), and --save writes the document as it
+// is then. Without a script, on a display of tavhost's own that nobody sees, the run never waits.
+TEST_F(PaletteEndToEnd, ClosingTheWindowEndsTheRunAndSaveWritesTheDocumentAsItIsThen) {
+  ASSERT_EQ(0, Host({"run", photo, P("foliage.png"), "--filter", "lup3::Foliage", "--plugins", Env("TAV_PLUGINS_DIR")},
+                    P("reference.txt")))
+      << ReadText(P("reference.txt"));
+  const int x0 = 96, y0 = 160, x1 = 352, y1 = 384;
+  std::ofstream(P("events.txt")) << "palette click Foliage\npaint " << x0 << " " << y0 << " " << x1 - x0 << " "
+                                 << y1 - y0 << "\npalette click Apply\npalette close\nsave " << P("late.png") << "\n";
+  ASSERT_EQ(0, Host({"palette", photo, "--show", "--events", P("events.txt"), "--plugins", P("plugins"),
+                     "--filter-event", "lup3", "--answer", "button:Brush", "--save", P("saved.png")},
+                    P("run.log")))
+      << ReadText(P("run.log"));
+  const std::string log = ReadText(P("run.log"));
+  EXPECT_NE(std::string::npos, log.find("palette close -> closed\n")) << log;
+  EXPECT_NE(std::string::npos, log.find("palette: the window was closed at " + P("events.txt") + ":4; the run ends\n"))
+      << log;
+  EXPECT_FALSE(fs::exists(P("late.png"))) << "a line after the close was played";
+  const Image original = ReadImageFile(photo).layer;
+  const Image foliage = ReadImageFile(P("foliage.png")).layer;
+  const Image saved = ReadImageFile(P("saved.png")).layer;
+  ASSERT_GT(Differences(original, foliage, x0, y0, x1, y1, true), 1000u);
+  EXPECT_EQ(0u, Differences(saved, foliage, x0, y0, x1, y1, true));
+  EXPECT_EQ(0u, Differences(saved, original, x0, y0, x1, y1, false));
+
+  // No script and no person: the palette opens and the run ends, the document saved unchanged.
+  ASSERT_EQ(0, Host({"palette", photo, "--show", "--plugins", P("plugins"), "--save", P("untouched.png")},
+                    P("alone.log")))
+      << ReadText(P("alone.log"));
+  EXPECT_EQ(0u, Differences(ReadImageFile(P("untouched.png")).layer, original, 0, 0, 0, 0, false));
+}
+
+// The built section file carries the palette's section in each language the product speaks, its
+// captions and names taken from the product's texts, English first.
+TEST_F(PaletteEndToEnd, TheBuiltSectionFileHasTheSectionInEachLanguage) {
+  const std::string section = ReadText(Env("TAV_PLUGINS_DIR") + "/lup3zurovivu.config");
+  struct Row {
+    const char *language, *traditional, *foliage, *favourites;
+  };
+  const Row rows[] = {
+      {"en", "Traditional", "Foliage", "Favorites"}, {"de", "Klassisch", "Laubwerk", "Favoriten"},
+      {"es", "Tradicional", "Follaje", "Favoritos"}, {"fr", "Traditionnel", "Feuillage", "Favoris"},
+      {"it", "Tradizionale", "Fogliame", "Preferiti"}, {"ja", "クラシック", "フォリッジ", "お気に入り"},
+      {"ko", "전통", "나뭇잎", "즐겨찾기"},
+  };
+  size_t previous = 0;
+  for (const Row& r : rows) {
+    const size_t at = section.find("<localization>\n    <language>" + std::string(r.language) + "</language>");
+    ASSERT_NE(std::string::npos, at) << r.language;
+    EXPECT_TRUE(at >= previous) << r.language << " is out of order";
+    previous = at;
+    const size_t end = section.find("</localization>", at);
+    const std::string version = section.substr(at, end - at);
+    for (const std::string text : {"<tabcaption>" + std::string(r.traditional) + "</tabcaption>",
+                                   "<name>" + std::string(r.foliage) + "</name>",
+                                   "<tabcaption>" + std::string(r.favourites) + "</tabcaption>\n      </tab>\n    </twirler>"})
+      EXPECT_NE(std::string::npos, version.find(text)) << r.language << ": " << text;
+    // Every filter in every language, run by its id.
+    std::set<std::string> ids;
+    const std::regex selected("<string>(lup3::[A-Za-z]+)</string>");
+    for (std::sregex_iterator i(version.begin(), version.end(), selected), e; i != e; ++i) ids.insert((*i)[1].str());
+    EXPECT_EQ(52u, ids.size()) << r.language;
+  }
+}
+
+// A German palette shows its filters by their German names: Foliage's button reads "Laubwerk" and
+// runs Foliage, which is painted in and applied with "Anwenden".
+TEST_F(PaletteEndToEnd, AGermanPaletteRunsFoliageFromItsButtonLaubwerk) {
+  const std::string plugins = P("plugins");
+  fs::remove(fs::path(plugins) / "lumen.config");
+  fs::copy_file(fs::path(Env("TAV_PLUGINS_DIR")) / "lup3zurovivu.config", fs::path(plugins) / "lup3zurovivu.config");
+  for (const char* prefs : {"com.tavsoftware.DaubPalette.prefs", "com.tavsoftware.lup3zurovivu.prefs"})
+    std::ofstream(P("config/") + prefs) << "language=de\nregion=de\n";
+
+  const std::string coffee = Env("TAV_SOURCE_DIR") + "/resources/samples/coffee.png";
+  ASSERT_EQ(0, Host({"run", coffee, P("foliage.png"), "--filter", "lup3::Foliage", "--plugins", plugins},
+                    P("reference.txt")))
+      << ReadText(P("reference.txt"));
+  const int x0 = 100, y0 = 80, x1 = 300, y1 = 240;
+  std::ofstream(P("events.txt")) << "palette click Laubwerk\npalette picture " << shots
+                                 << "/e2e_german_painting.png\npaint " << x0 << " " << y0 << " " << x1 - x0 << " "
+                                 << y1 - y0 << "\npalette click Anwenden\nsave " << P("applied.png") << "\n";
+  ASSERT_EQ(0, Host({"palette", coffee, "--show", "--events", P("events.txt"), "--plugins", plugins, "--answer",
+                     "button:Brush"},
+                    P("run.log")))
+      << ReadText(P("run.log"));
+  const std::string log = ReadText(P("run.log"));
+  EXPECT_NE(std::string::npos, log.find("palette click Laubwerk -> state 2\n")) << log;
+  EXPECT_NE(std::string::npos, log.find("palette click Anwenden -> state 0\n")) << log;
+  const Image original = ReadImageFile(coffee).layer;
+  const Image foliage = ReadImageFile(P("foliage.png")).layer;
+  const Image applied = ReadImageFile(P("applied.png")).layer;
+  ASSERT_GT(Differences(original, foliage, x0, y0, x1, y1, true), 1000u);
+  EXPECT_EQ(0u, Differences(applied, foliage, x0, y0, x1, y1, true));
+  EXPECT_EQ(0u, Differences(applied, original, x0, y0, x1, y1, false));
+
+  // The English name is not what a German palette shows.
+  std::ofstream(P("english.txt")) << "palette click Foliage\n";
+  EXPECT_EQ(4, Host({"palette", coffee, "--show", "--events", P("english.txt"), "--plugins", plugins}, P("english.log")))
+      << ReadText(P("english.log"));
+  EXPECT_NE(std::string::npos, ReadText(P("english.log")).find("no button \"Foliage\" is shown"))
+      << ReadText(P("english.log"));
+}
+
 }  // namespace
