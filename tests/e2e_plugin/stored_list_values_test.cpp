@@ -41,7 +41,7 @@ std::string WorkDir() {
 }
 
 // Runs the product plug-in's filter on the photo with the extra arguments; the written picture.
-standin::Image Run(const std::string& filter, const std::vector<std::string>& extra, const std::string& stem) {
+standin::Image RunFilter(const std::string& filter, const std::vector<std::string>& extra, const std::string& stem) {
   const std::string out = WorkDir() + "/" + stem + ".png";
   std::vector<std::string> args{"run", tavtest::Coffee(), out, "--plugins", Env("TAV_PLUGINS_DIR"), "--filter", filter};
   args.insert(args.end(), extra.begin(), extra.end());
@@ -97,8 +97,10 @@ const Case kCases[] = {
     {"lup3::Pastel", "popup", -1, Rule::Like, 2},
     {"lup3::MondayMorning", "popup", -1, Rule::Like, 4},
     {"lup3::OldPhoto", "popup", 14, Rule::Own},
-    {"lup3::ClassicalSoftFocus", "popup", 6, Rule::Like, 3},
-    {"lup3::ClassicalSoftFocus", "popup", -1, Rule::Like, 2},
+    // The plug-in's own host counts a title row before each group: stored 1..3 are styles 0..2,
+    // 5..7 styles 3..5, 8 is style 6 (as 3) and -5 style -6 (as 0).
+    {"lup3::ClassicalSoftFocus", "popup", 8, Rule::Like, 5},
+    {"lup3::ClassicalSoftFocus", "popup", -5, Rule::Like, 1},
     {"lup3::InfraredThermalCamera", "popup", 5, Rule::Like, 0},
     {"lup3::DarkenLightenCenter", "popup", 4, Rule::Own},
     {"lup3::GraduatedFilters", "popup", 25, Rule::Own},
@@ -133,20 +135,20 @@ TEST_P(StoredListValue, ReachesTheFilterAsStored) {
   switch (c.rule) {
     case Rule::Like: {
       // Render tiles of 256 pixels: the photo is six of them.
-      const standin::Image got = Run(c.filter, {"--tile-size", "256", "--param", param}, stem);
+      const standin::Image got = RunFilter(c.filter, {"--tile-size", "256", "--param", param}, stem);
       const standin::Image want =
-          Run(c.filter, {"--tile-size", "256", "--set", std::string(c.name) + "=" + std::to_string(c.like)}, stem + "-like");
+          RunFilter(c.filter, {"--tile-size", "256", "--set", std::string(c.name) + "=" + std::to_string(c.like)}, stem + "-like");
       EXPECT_EQ(0, Differing(got, want)) << "not the picture of " << c.name << " " << c.like;
       break;
     }
     case Rule::Input:
-      EXPECT_EQ(0, Differing(Run(c.filter, {"--tile-size", "256", "--param", param}, stem), photo))
+      EXPECT_EQ(0, Differing(RunFilter(c.filter, {"--tile-size", "256", "--param", param}, stem), photo))
           << "the photo did not come through unchanged";
       break;
     case Rule::Own:
       // The host's default tiles make one render call over the whole photo, as the own render
       // does: some of these filters seed their noise from the call's rectangle.
-      EXPECT_EQ(0, Differing(Run(c.filter, {"--param", param}, stem), OwnRender(c.filter, c.name, c.stored, photo)))
+      EXPECT_EQ(0, Differing(RunFilter(c.filter, {"--param", param}, stem), OwnRender(c.filter, c.name, c.stored, photo)))
           << "not the filter's render of the stored value";
       break;
   }
@@ -159,20 +161,20 @@ INSTANTIATE_TEST_SUITE_P(Lists, StoredListValue, testing::ValuesIn(kCases),
 // "3" writes, not the flat fog of the list's last item; Indian Summer's stored method 4 writes the
 // photo as it was.
 TEST(StoredListValues, RunsWithTheHostsDefaultTiles) {
-  const standin::Image stored = Run("lup3::GraduatedFog", {"--param", "int:lup3::GraduatedFog.popup=7"}, "fog-stored");
-  EXPECT_EQ(0, Differing(stored, Run("lup3::GraduatedFog", {"--set", "popup=2"}, "fog-like")));
-  EXPECT_LT(0, Differing(stored, Run("lup3::GraduatedFog", {"--set", "popup=3"}, "fog-flat")));
+  const standin::Image stored = RunFilter("lup3::GraduatedFog", {"--param", "int:lup3::GraduatedFog.popup=7"}, "fog-stored");
+  EXPECT_EQ(0, Differing(stored, RunFilter("lup3::GraduatedFog", {"--set", "popup=2"}, "fog-like")));
+  EXPECT_LT(0, Differing(stored, RunFilter("lup3::GraduatedFog", {"--set", "popup=3"}, "fog-flat")));
   const standin::Image photo = standin::ReadImageFile(tavtest::Coffee()).layer;
-  EXPECT_EQ(0, Differing(Run("lup3::IndianSummer", {"--param", "int:lup3::IndianSummer.popup=4"}, "summer"), photo));
+  EXPECT_EQ(0, Differing(RunFilter("lup3::IndianSummer", {"--param", "int:lup3::IndianSummer.popup=4"}, "summer"), photo));
 }
 
 // A check box, unlike a list, is held to its panel's range: Tonal Contrast's stored 5 renders as a
 // ticked box (its filter would take any value but 1 for an unticked one).
 TEST(StoredListValues, CheckBoxesAreHeldToTheirRange) {
   const std::string id = "lup3::TonalContrast";
-  const standin::Image stored = Run(id, {"--param", "int:" + id + ".checkbox1=5"}, "check-stored");
-  EXPECT_EQ(0, Differing(stored, Run(id, {"--set", "checkbox1=1"}, "check-ticked")));
-  EXPECT_LT(0, Differing(stored, Run(id, {"--set", "checkbox1=0"}, "check-unticked")));
+  const standin::Image stored = RunFilter(id, {"--param", "int:" + id + ".checkbox1=5"}, "check-stored");
+  EXPECT_EQ(0, Differing(stored, RunFilter(id, {"--set", "checkbox1=1"}, "check-ticked")));
+  EXPECT_LT(0, Differing(stored, RunFilter(id, {"--set", "checkbox1=0"}, "check-unticked")));
 }
 
 }  // namespace
