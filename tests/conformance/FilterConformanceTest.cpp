@@ -7,6 +7,8 @@
 // A filter joins with one line in kFilters (and `friend struct LoopMemberAccess;` in its class).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -293,6 +295,81 @@ TEST(EveryRegisteredFilter, AbsurdSettingsRunWithoutHarm) {
     }
   }
   EXPECT_GT(filters, 11);
+}
+
+// The list indices a panel description offers: for each name, the number of items or pages of the
+// combo boxes and tabs that carry it.
+std::map<std::string, int32_t> PanelLists(const std::string& xml) {
+  std::map<std::string, int32_t> lists;
+  auto nameIn = [](const std::string& tag) {
+    const size_t at = tag.find(" name=\"");
+    if (at == std::string::npos) return std::string();
+    const size_t from = at + 7;
+    return tag.substr(from, tag.find('"', from) - from);
+  };
+  for (size_t at = xml.find("<combobox"); at != std::string::npos; at = xml.find("<combobox", at + 1)) {
+    const size_t end = xml.find("</combobox>", at);
+    for (size_t item = xml.find("item ", at); item < end; item = xml.find("item ", item + 1)) {
+      const std::string name = nameIn(xml.substr(item, xml.find('>', item) - item));
+      if (!name.empty()) ++lists[name];
+    }
+  }
+  for (size_t at = xml.find("<tab "); at != std::string::npos; at = xml.find("<tab ", at + 1)) {
+    const std::string name = nameIn(xml.substr(at, xml.find('>', at) - at));
+    int32_t pages = 0;
+    int depth = 0;
+    for (size_t t = xml.find("<tab", at + 1); t != std::string::npos; t = xml.find("<", t + 1)) {
+      if (xml.compare(t, 9, "<tabpage>") == 0 || xml.compare(t, 9, "<tabpage ") == 0) {
+        if (depth == 0) ++pages;
+      } else if (xml.compare(t, 5, "<tab ") == 0 || xml.compare(t, 5, "<tab>") == 0) {
+        ++depth;
+      } else if (xml.compare(t, 6, "</tab>") == 0) {
+        if (depth-- == 0) break;
+      }
+    }
+    if (!name.empty() && pages > 0) lists[name] = std::max(lists[name], pages);
+  }
+  return lists;
+}
+
+// A stored list index reaches a filter as stored: for an index outside its list (just past either
+// end, or far away) every filter still writes every pixel of the requested rectangle, by its own
+// rule for the index or by writing its input through, so an output that held something else
+// before comes out the same.
+TEST(EveryRegisteredFilter, ListIndicesOutsideTheirListsWriteEveryPixel) {
+  int lists = 0;
+  for (const ipmFilterNode* node = ipmGetModuleInfo()->filters; node; node = node->next) {
+    SCOPED_TRACE(node->classId);
+    std::map<std::string, int32_t> names;
+    {
+      ConformanceHost host;
+      std::unique_ptr<ipmFilter> probe(node->factory(host.get()));
+      ASSERT_NE(nullptr, probe);
+      IPM_CALL_GETUIDESCRIPTION ui{nullptr};
+      if (probe->GetUIDescription(&ui) == 0 && ui.text) names = PanelLists(ui.text);
+    }
+    for (const auto& [name, count] : names) {
+      ++lists;
+      for (int32_t v : {int32_t(-1), count, count + 1, count + 7, INT32_MIN, INT32_MAX}) {
+        SCOPED_TRACE(name + " = " + std::to_string(v));
+        ConformanceHost host;
+        std::unique_ptr<ipmFilter> filter(node->factory(host.get()));
+        filter->GetDefaultParameters();
+        host.ints[name] = v;
+        TestImage in(24, 16, 1);
+        in.FillRandom(5);
+        IPM_CALL_PREFILTER pre{in.get(), 1.0, 1, 0, 1, 0, 0};
+        filter->PreFilter(&pre);
+        TestImage zeros(24, 16, 1, 1, 1, 0, 0, 0x00), ones(24, 16, 1, 1, 1, 0, 0, 0xFF);
+        for (TestImage* out : {&zeros, &ones}) {
+          IPM_CALL_FILTER call{in.get(), out->get(), {0, 0, 24, 16}, 1.0, 4, 0};
+          EXPECT_EQ(0, filter->Filter(&call));
+        }
+        EXPECT_EQ(zeros.Pixels({0, 0, 24, 16}), ones.Pixels({0, 0, 24, 16}));
+      }
+    }
+  }
+  EXPECT_GT(lists, 20);
 }
 
 std::string CaseName(const testing::TestParamInfo<FilterCase>& info) {

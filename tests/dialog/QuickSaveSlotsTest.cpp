@@ -388,10 +388,10 @@ TEST_F(Slots, DamagedOrHandEditedFileLoadsWhatItCan) {
   EXPECT_EQ("0.5", file->Read("lup3::Vignette[4].lup3::Vignette.radius", ""));
 }
 
-// A slot file can hold any number: what it sets is held to the ranges of the filter's panel
-// (Vignette: slider1val 0..200, slider2val..slider4val 0..100, popup one of four items), a number
-// that is no setting (NaN, infinity, a size beyond any int) leaves the value, and values inside
-// their ranges read exactly as written.
+// A slot file can hold any number: what it sets for a slider is held to the slider's range on the
+// filter's panel (Vignette: slider1val 0..200, slider2val..slider4val 0..100), a list's index
+// (popup, one of four items) is kept as stored, a number that is no setting (NaN, infinity, a size
+// beyond any int) leaves the value, and values inside their ranges read exactly as written.
 TEST_F(Slots, HostileSlotValuesEndInTheirPanelRanges) {
   const tavSize size{48, 32};
   const tavRect rect{0, 0, 48, 32};
@@ -403,7 +403,7 @@ TEST_F(Slots, HostileSlotValuesEndInTheirPanelRanges) {
     const char* text;
     long expected;
   } kInts[] = {
-      {"popup", "-2147483648", 0},       {"slider1val", "2147483647", 200}, {"slider2val", "-1", 0},
+      {"popup", "-2147483648", -2147483648L}, {"slider1val", "2147483647", 200}, {"slider2val", "-1", 0},
       {"slider3val", "4294967397", 100},  // beyond 32 bits: the nearest 32-bit number, then held
       {"slider4val", "37", 37},
   };
@@ -412,7 +412,7 @@ TEST_F(Slots, HostileSlotValuesEndInTheirPanelRanges) {
   // would give 1, an item of popup); beyond 64 bits it is no number and the value stays.
   const std::remove_reference_t<decltype(kInts[0])> kWide[] = {
       {"slider1val", "4294967397", 200},
-      {"popup", "-4294967295", 0},
+      {"popup", "-4294967295", -2147483648L},
       {"slider2val", "9223372036854775807", 100},
       {"slider4val", "9223372036854775808", 37},
   };

@@ -230,19 +230,21 @@ TEST_F(PluginEndToEnd, WarningShowsTheMessageBoxWhichTheHostPicturesAndAnswers) 
   EXPECT_EQ(4, with({"--answer", "click:OK"}).code);
 }
 
-// A played descriptor can hold any number: Foliage's values end in its panel's ranges
-// (slider1val 0..100, popup one of three items), so the play gives the image that --set gives with
-// those ends (an index left outside its list would leave the photo as it was); a double that is
-// not finite and a size beyond any int are not taken.
+// A played descriptor can hold any number: Foliage's slider ends in its panel's range
+// (slider1val 0..100), so the play gives the image that --set gives with that end, while its method
+// reaches the filter as stored, and a method outside the three items leaves the photo as it was;
+// a double that is not finite and a size beyond any int are not taken.
 TEST_F(PluginEndToEnd, HostileDescriptorValuesEndInThePanelRanges) {
   const Image in = ReadImageFile(coffee).layer;
   const struct {
     const char* slider;
     const char* popup;
-    const char* set[2];
+    const char* set[2];  // nullptr: the photo as it was
   } kCases[] = {
-      {"2147483647", "-2147483648", {"slider1val=100", "popup=0"}},
-      {"150", "2147483647", {"slider1val=100", "popup=2"}},
+      {"2147483647", "-2147483648", {nullptr, nullptr}},
+      {"150", "2147483647", {nullptr, nullptr}},
+      {"150", "3", {nullptr, nullptr}},
+      {"150", "2", {"slider1val=100", "popup=2"}},
       {"37", "1", {"slider1val=37", "popup=1"}},  // inside: as written
   };
   for (const auto& c : kCases) {
@@ -258,10 +260,14 @@ TEST_F(PluginEndToEnd, HostileDescriptorValuesEndInThePanelRanges) {
     const Result play =
         Host({"play", coffee, P("play.png"), "--plugin", product, "--descriptor", P("hostile.descriptor")});
     ASSERT_EQ(0, play.code) << play.err;
+    const Image played = ReadImageFile(P("play.png")).layer;
+    if (!c.set[0]) {
+      EXPECT_TRUE(played == in) << "a method outside the list changed the photo";
+      continue;
+    }
     const Result run = Host({"run", coffee, P("run.png"), "--plugin", product, "--filter", "lup3::Foliage", "--set",
                              c.set[0], "--set", c.set[1]});
     ASSERT_EQ(0, run.code) << run.err;
-    const Image played = ReadImageFile(P("play.png")).layer;
     EXPECT_FALSE(played == in) << "the filter changed the photo";
     EXPECT_TRUE(played == ReadImageFile(P("run.png")).layer);
   }

@@ -57,7 +57,7 @@ TEST_F(Combo, ItemsGroupsAndPlaceholders) {
   }
 }
 
-TEST_F(Combo, StoredIndexSelectsOrIsReplaced) {
+TEST_F(Combo, StoredIndexSelectsOrIsLeftAsStored) {
   const std::string three = "<combobox><textitem name=\"m\" text=\"a\"/><textitem name=\"m\" text=\"b\"/>"
                             "<textitem name=\"m\" text=\"c\"/></combobox>";
   IconicComboBox* fresh = BuildBox(three, "m");
@@ -68,7 +68,8 @@ TEST_F(Combo, StoredIndexSelectsOrIsReplaced) {
   EXPECT_EQ(2, two->GetSelection());
   store.SetInt("lup3::Test.m", 5, false);
   IconicComboBox* beyond = BuildBox(three, "m");
-  EXPECT_EQ(beyond->GetSelection(), store.GetIntValue("lup3::Test.m"));
+  EXPECT_EQ(wxNOT_FOUND, beyond->GetSelection());
+  EXPECT_EQ(5, store.GetIntValue("lup3::Test.m"));
   store.SetInt("lup3::Test.m", -4, false);
   BuildBox(three, "m");
   EXPECT_EQ(-4, store.GetIntValue("lup3::Test.m"));

@@ -227,8 +227,9 @@ void DoStart() {
       block->dialogWanted = 0;
       code = kRunCancel;
     } else {
-      // The descriptor and the stored handle may hold any number: the selected filter's values
-      // are held to its panel's ranges before the dialog or the render reads them.
+      // The descriptor and the stored handle may hold any number: the selected filter's sliders
+      // and check boxes are held to its panel's ranges before the dialog or the render reads
+      // them; a list's index reaches the filter as stored.
       wxString selected;
       IPMFilterRegistry* filters = registry->GetFilterRegistry();
       if (filters && store->GetString("SelectedFilter", &selected) && !selected.empty())

@@ -12,14 +12,15 @@
 namespace panelranges {
 namespace {
 
-void Add(std::map<wxString, Range>* ranges, const wxString& name, long lo, long hi) {
+void Add(std::map<wxString, Range>* ranges, const wxString& name, long lo, long hi, bool list) {
   if (name.empty() || lo > hi) return;
   const auto it = ranges->find(name);
   if (it == ranges->end()) {
-    (*ranges)[name] = Range{lo, hi};
+    (*ranges)[name] = Range{lo, hi, list};
   } else {
     it->second.min = std::min(it->second.min, lo);
     it->second.max = std::max(it->second.max, hi);
+    it->second.list = it->second.list && list;
   }
 }
 
@@ -56,7 +57,7 @@ void ReadSlider(const wxXmlNode* slider, std::map<wxString, Range>* ranges) {
     const int which = c->GetName() == "minvalue" ? 0 : c->GetName() == "maxvalue" ? 1 : -1;
     if (which >= 0) have[which] = Whole(c->GetNodeContent(), &bound[which]);
   }
-  if (have[0] && have[1]) Add(ranges, SliderName(slider), bound[0], bound[1]);
+  if (have[0] && have[1]) Add(ranges, SliderName(slider), bound[0], bound[1], false);
 }
 
 void ReadList(const wxXmlNode* list, std::map<wxString, Range>* ranges) {
@@ -81,7 +82,7 @@ void ReadList(const wxXmlNode* list, std::map<wxString, Range>* ranges) {
       grouped = false;
     }
   }
-  for (const auto& [name, count] : items) Add(ranges, name, 0, count + (grouped && anyItem ? headers : 0) - 1);
+  for (const auto& [name, count] : items) Add(ranges, name, 0, count + (grouped && anyItem ? headers : 0) - 1, true);
 }
 
 void Walk(const wxXmlNode* root, std::map<wxString, Range>* ranges) {
@@ -94,11 +95,16 @@ void Walk(const wxXmlNode* root, std::map<wxString, Range>* ranges) {
       ReadSlider(n, ranges);
     } else if (n->GetName() == "combobox") {
       ReadList(n, ranges);
+    } else if (n->GetName() == "checkbox") {
+      for (const wxXmlNode* c = n->GetChildren(); c; c = c->GetNext()) {
+        wxString name;
+        if (c->GetType() == wxXML_ELEMENT_NODE && c->GetAttribute("name", &name)) Add(ranges, name, 0, 1, false);
+      }
     } else if (n->GetName() == "tab") {
       long pages = 0;
       for (const wxXmlNode* c = n->GetChildren(); c; c = c->GetNext())
         if (c->GetType() == wxXML_ELEMENT_NODE && c->GetName() == "tabpage") ++pages;
-      if (pages > 0) Add(ranges, n->GetAttribute("name", wxString()), 0, pages - 1);
+      if (pages > 0) Add(ranges, n->GetAttribute("name", wxString()), 0, pages - 1, true);
     }
     for (const wxXmlNode* c = n->GetChildren(); c; c = c->GetNext()) pending.push_back(c);
   }
@@ -124,7 +130,7 @@ int Hold(DynamicParametersCommon* store, const wxString& filterId, const std::ma
   for (const auto& [name, range] : ranges) {
     const wxString full = filterId + "." + name;
     long v = 0;
-    if (!store->GetInt(full, &v) || (v >= range.min && v <= range.max)) continue;
+    if (range.list || !store->GetInt(full, &v) || (v >= range.min && v <= range.max)) continue;
     store->SetInt(full, int(std::clamp(v, range.min, range.max)), notify);
     ++changed;
   }
