@@ -216,8 +216,8 @@ void QuickSaveSlots::UseSlot(int slot) {
     std::unique_ptr<wxFileConfig> config = Open(id);
     if (config && c.store) {
       c.store->ReadSlotFromConfig(id, SlotText(slot), config.get());
-      // A slot file may hold any number: sliders and check boxes are held to the panel's ranges,
-      // as the controls show; a list's index stays as stored, for the filter's own rule.
+      // A slot file may hold any number: sliders are held to the panel's ranges, as the controls
+      // show; a list's index and a check box's value stay as stored, for the filter's own rule.
       if (c.registry) panelranges::Hold(c.store, id, panelranges::Read(c.registry->GetUIDescription(id)), true);
     }
     Close(config);

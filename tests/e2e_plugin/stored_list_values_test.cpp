@@ -170,11 +170,12 @@ TEST(StoredListValues, RunsWithTheHostsDefaultTiles) {
 
 // A check box, unlike a list, is held to its panel's range: Tonal Contrast's stored 5 renders as a
 // ticked box (its filter would take any value but 1 for an unticked one).
-TEST(StoredListValues, CheckBoxesAreHeldToTheirRange) {
+// A check box is not held either: Tonal Contrast takes its linear mean only for exactly 1.
+TEST(StoredListValues, CheckBoxesReachTheFilterAsStored) {
   const std::string id = "lup3::TonalContrast";
   const standin::Image stored = RunFilter(id, {"--param", "int:" + id + ".checkbox1=5"}, "check-stored");
-  EXPECT_EQ(0, Differing(stored, RunFilter(id, {"--set", "checkbox1=1"}, "check-ticked")));
-  EXPECT_LT(0, Differing(stored, RunFilter(id, {"--set", "checkbox1=0"}, "check-unticked")));
+  EXPECT_EQ(0, Differing(stored, RunFilter(id, {"--set", "checkbox1=0"}, "check-unticked")));
+  EXPECT_LT(0, Differing(stored, RunFilter(id, {"--set", "checkbox1=1"}, "check-ticked")));
 }
 
 }  // namespace

@@ -228,8 +228,8 @@ void DoStart() {
       code = kRunCancel;
     } else {
       // The descriptor and the stored handle may hold any number: the selected filter's sliders
-      // and check boxes are held to its panel's ranges before the dialog or the render reads
-      // them; a list's index reaches the filter as stored.
+      // are held to its panel's ranges before the dialog or the render reads them; a list's
+      // index and a check box's value reach the filter as stored, for its own rule.
       wxString selected;
       IPMFilterRegistry* filters = registry->GetFilterRegistry();
       if (filters && store->GetString("SelectedFilter", &selected) && !selected.empty())

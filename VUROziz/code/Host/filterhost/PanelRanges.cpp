@@ -95,11 +95,6 @@ void Walk(const wxXmlNode* root, std::map<wxString, Range>* ranges) {
       ReadSlider(n, ranges);
     } else if (n->GetName() == "combobox") {
       ReadList(n, ranges);
-    } else if (n->GetName() == "checkbox") {
-      for (const wxXmlNode* c = n->GetChildren(); c; c = c->GetNext()) {
-        wxString name;
-        if (c->GetType() == wxXML_ELEMENT_NODE && c->GetAttribute("name", &name)) Add(ranges, name, 0, 1, false);
-      }
     } else if (n->GetName() == "tab") {
       long pages = 0;
       for (const wxXmlNode* c = n->GetChildren(); c; c = c->GetNext())
