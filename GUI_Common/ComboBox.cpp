@@ -591,3 +591,30 @@ bool ComboBoxPopup::KeyStep(int key, bool saturate) {
   }
   return true;
 }
+
+// ---- an open list in a dialog ----
+
+namespace {
+
+wxComboCtrl* OpenDropDownBelow(wxWindow* root) {
+  for (wxWindow* child : root->GetChildren()) {
+    if (auto* combo = dynamic_cast<wxComboCtrl*>(child))
+      if (combo->IsPopupShown()) return combo;
+    if (wxComboCtrl* found = OpenDropDownBelow(child)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool CloseOpenDropDown(wxWindow* root, bool pick) {
+  wxComboCtrl* combo = root ? OpenDropDownBelow(root) : nullptr;
+  if (!combo) return false;
+  // Closing without a pick reports the committed item again.
+  auto* kit = dynamic_cast<ComboBox*>(combo);
+  if (pick && kit)
+    kit->GetPopup()->Pick();
+  else
+    combo->Dismiss();
+  return true;
+}

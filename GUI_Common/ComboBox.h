@@ -15,6 +15,11 @@
 
 class ComboBoxPopup;
 
+// A key meant for an open list below root acts on that list only: with pick (Return) the list's
+// highlighted row is committed, otherwise (Escape) the list closes and keeps the committed item.
+// False when no list below root is open. Every dialog with lists sends both keys here first.
+bool CloseOpenDropDown(wxWindow* root, bool pick);
+
 class ComboBox : public wxOwnerDrawnComboBox, public NotebookControlInterface, public KitPaintable {
   friend class ComboBoxPopup;
 

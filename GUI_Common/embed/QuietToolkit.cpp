@@ -69,11 +69,24 @@ std::string ToolkitAssertionText(const char* file, int line, const char* func, c
   return text;
 }
 
+bool ToolkitDebugLogging() {
+#ifdef TAV_TOOLKIT_DEBUG_LOG
+  return true;
+#else
+  return false;
+#endif
+}
+
 void InstallQuietToolkit() {
   Installed& s = State();
   if (s.on) return;
   s.on = true;
   s.previousHandler = wxSetAssertHandler(QuietAssert);
+  // The toolkit's debug and trace lines (focus bookkeeping and the like) are for its own
+  // developers: only a debug build shows them. Our own messages are errors, warnings and plain
+  // messages, which stay on. The level is not put back on removal: another plug-in in the same
+  // process may still rely on it.
+  if (!ToolkitDebugLogging() && wxLog::GetLogLevel() > wxLOG_Info) wxLog::SetLogLevel(wxLOG_Info);
   // The toolkit's own target is made first, so that an attended run still sees its messages.
   wxLog::GetActiveTarget();
   s.log = new QuietLog;  // makes itself the active target

@@ -7,7 +7,8 @@
 //     once with kToolkitAssertionExit (outputs are written whole or not at all, so nothing is
 //     left half-written);
 //   - log messages (errors, warnings, plain messages) go to standard error in an unattended run
-//     and to the previous target (the toolkit's own) otherwise.
+//     and to the previous target (the toolkit's own) otherwise;
+//   - the toolkit's debug and trace messages are switched off, except in a debug build.
 #pragma once
 
 #include <string>
@@ -20,6 +21,9 @@ void InstallQuietToolkit();
 // Puts back what InstallQuietToolkit replaced (a plug-in must leave nothing of its code behind
 // in the toolkit before it may be unloaded).
 void RemoveQuietToolkit();
+
+// Whether this build lets the toolkit's debug and trace messages through (debug builds only).
+bool ToolkitDebugLogging();
 
 // The text written for one assertion (without the newline), for tests.
 std::string ToolkitAssertionText(const char* file, int line, const char* func, const char* cond, const char* msg);

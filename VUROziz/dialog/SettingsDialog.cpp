@@ -266,8 +266,13 @@ void SettingsDialog::OnOK(wxCommandEvent&) {
 }
 
 void SettingsDialog::OnCharHook(wxKeyEvent& event) {
+  const int key = event.GetKeyCode();
+  // A key meant for an open list acts on that list only; the window and its changes stay.
+  if ((key == WXK_ESCAPE || key == WXK_RETURN || key == WXK_NUMPAD_ENTER) &&
+      CloseOpenDropDown(this, key != WXK_ESCAPE))
+    return;
   // Escape is never consent: it ends the dialog as Cancel does, writing nothing.
-  if (event.GetKeyCode() == WXK_ESCAPE && IsModal()) {
+  if (key == WXK_ESCAPE && IsModal()) {
     EndModal(wxID_CANCEL);
     return;
   }

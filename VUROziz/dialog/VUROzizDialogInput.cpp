@@ -547,31 +547,7 @@ void VUROzizDialog::OnShowFilterbrowser(wxCommandEvent& event) {
   ShowBrowser(show);
 }
 
-namespace {
-
-// The drop-down below root whose list is open, if any.
-wxComboCtrl* OpenDropDown(wxWindow* root) {
-  for (wxWindow* child : root->GetChildren()) {
-    if (auto* combo = dynamic_cast<wxComboCtrl*>(child))
-      if (combo->IsPopupShown()) return combo;
-    if (wxComboCtrl* found = OpenDropDown(child)) return found;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
-bool VUROzizDialog::CloseOpenList(bool pick) {
-  wxComboCtrl* combo = OpenDropDown(this);
-  if (!combo) return false;
-  // Return picks the highlighted row; Escape closes the list, which reports the committed item again.
-  auto* kit = dynamic_cast<ComboBox*>(combo);
-  if (pick && kit)
-    kit->GetPopup()->Pick();
-  else
-    combo->Dismiss();
-  return true;
-}
+bool VUROzizDialog::CloseOpenList(bool pick) { return CloseOpenDropDown(this, pick); }
 
 void VUROzizDialog::OnEscape(wxCommandEvent& event) {
   // A key meant for an open list closes that list only.

@@ -241,8 +241,13 @@ void Preview::BuildCaptionBackdrop(int wc, int hc) {
   m_captionBackdrop = wxBitmap(b.size.x, b.size.y);
   wxMemoryDC dc(m_captionBackdrop);
   dc.SetPen(*wxTRANSPARENT_PEN);
-  if (b.leftCorner && m_corners[3].IsOk()) dc.DrawBitmap(m_corners[3], b.leftCornerAt, false);
-  if (m_corners[2].IsOk()) dc.DrawBitmap(m_corners[2], b.rightCornerAt, false);
+  // The frame corners are drawn through their masks, as in the frame itself: their rounded outer
+  // pixels show the background beneath, never the mask colour.
+  const wxBrush background(GetInheritedBackgroundColour());
+  dc.SetBrush(background);
+  dc.DrawRectangle(0, 0, b.size.x, b.size.y);
+  if (b.leftCorner && m_corners[3].IsOk()) dc.DrawBitmap(m_corners[3], b.leftCornerAt, true);
+  if (m_corners[2].IsOk()) dc.DrawBitmap(m_corners[2], b.rightCornerAt, true);
   const wxImage& strip = m_strips[2];
   for (int i = 0; i < 10 && strip.IsOk() && i < strip.GetHeight(); ++i) {
     dc.SetBrush(wxBrush(wxColour(strip.GetRed(0, i), strip.GetGreen(0, i), strip.GetBlue(0, i))));
@@ -253,7 +258,7 @@ void Preview::BuildCaptionBackdrop(int wc, int hc) {
     dc.SetBrush(wxBrush(wxColour(border.GetRed(0, j), border.GetGreen(0, j), border.GetBlue(0, j))));
     dc.DrawRectangle(0, b.stored.y + j, b.size.x, 1);
   }
-  dc.SetBrush(wxBrush(GetInheritedBackgroundColour()));
+  dc.SetBrush(background);
   if (!b.topBackground.IsEmpty()) dc.DrawRectangle(b.topBackground);
   dc.DrawRectangle(b.background);
   dc.DrawBitmap(m_caption, b.captionAt, true);

@@ -4,18 +4,25 @@
 // window built from fixture sections, written to PNGs to be looked at.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include <wx/dcmemory.h>
 #include <wx/fileconf.h>
+#include <wx/log.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/sstream.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include "../gui_kit/KitTestSupport.h"
@@ -34,6 +41,7 @@
 #include "PaletteSettings.h"
 #include "PopupChoice.h"
 #include "PaletteTexts.h"
+#include "QuietToolkit.h"
 #include "TextualButton.h"
 #include "TitleBarButton.h"
 #include "WindowPicture.h"
@@ -283,6 +291,164 @@ TEST_F(PaletteUi, KitMessageBoxSitsOnThePaletteFrameWithADrawnTitle) {
   box->Hide();
   EXPECT_EQ(wxID_OK, RunModal(box, wxID_OK));
   box->Destroy();
+  Pump();
+}
+
+// ---- the toolkit's log ----
+
+// Once the toolkit layer is in, the toolkit's debug and trace lines (focus bookkeeping and the
+// like) stay off outside debug builds, while errors, warnings and messages stay on.
+TEST(QuietToolkitLog, NoToolkitDebugLinesOutsideDebugBuilds) {
+  InstallQuietToolkit();
+  const bool debugBuild = ToolkitDebugLogging();
+#ifndef TAV_TEST_DEBUG_BUILD
+  EXPECT_FALSE(debugBuild);
+#endif
+  EXPECT_EQ(debugBuild, wxLog::IsLevelEnabled(wxLOG_Debug, "wx"));
+  EXPECT_EQ(debugBuild, wxLog::IsLevelEnabled(wxLOG_Trace, "wx"));
+  for (wxLogLevel level : {wxLOG_Error, wxLOG_Warning, wxLOG_Message})
+    EXPECT_TRUE(wxLog::IsLevelEnabled(level, "wx")) << level;
+  // What a toolkit debug line would write on standard error.
+  std::fflush(stderr);
+  char name[] = "/tmp/tav-stderr-XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  const int saved = dup(2);
+  dup2(fd, 2);
+  wxLogDebug("window %s lost focus", "somewhere");
+  wxLog::FlushActive();
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  close(fd);
+  std::ifstream in(name);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(name);
+  if (!debugBuild) EXPECT_EQ("", written);
+  RemoveQuietToolkit();
+}
+
+// ---- lists in the palette's dialogs ----
+
+// The settings' lists drop a menu. On the keyboard, Down moves the menu's highlight off the
+// committed entry; then Escape closes the menu and keeps the entry, Return picks the highlighted
+// one. The window stays open throughout, and OK writes what the lists show.
+TEST_F(PaletteUi, SettingsListsTakeEscapeAndReturnAfterTheHighlightMoved) {
+  auto* prefs = new wxFileConfig(wxEmptyString, wxEmptyString, wxEmptyString, wxEmptyString, 0);
+  delete wxConfigBase::Set(prefs);
+  auto* d = new daub::SettingsDialog(nullptr);
+  const struct {
+    daub::TavWXCocoaComboBox* list;
+    const char* name;
+  } lists[] = {{d->GetLaunchCombo(), "launch"}, {d->GetApplyCombo(), "apply"}, {d->GetStampCombo(), "stamp"}};
+  const struct {
+    int key;
+    const char* name;
+  } keys[] = {{WXK_ESCAPE, "Escape"}, {WXK_RETURN, "Return"}};
+  const size_t steps = std::size(lists) * std::size(keys);
+  bool open = false;
+  int highlighted = -1;
+  for (const auto& l : lists) {
+    l.list->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+      open = true;
+      highlighted = -1;
+      e.Skip();
+    });
+    l.list->Bind(wxEVT_MENU_CLOSE, [&](wxMenuEvent& e) {
+      open = false;
+      e.Skip();
+    });
+    l.list->Bind(wxEVT_MENU_HIGHLIGHT, [&](wxMenuEvent& e) {
+      // The entry's row: its place among the menu's items.
+      if (wxMenu* menu = e.GetMenu()) {
+        int row = 0;
+        for (wxMenuItem* item : menu->GetMenuItems()) {
+          if (item->GetId() == e.GetMenuId()) highlighted = row;
+          ++row;
+        }
+      }
+      e.Skip();
+    });
+  }
+  // A person's steps, one per timer tick, each waiting for what the last one caused.
+  enum Phase { kClick, kOpening, kMoving, kClosing };
+  Phase phase = kClick;
+  size_t step = 0;
+  int committed = -1, downs = 0, waited = 0;
+  std::vector<std::string> wrong;
+  wxUIActionSimulator sim;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!d->IsModal()) return;
+    if (++waited > 1000) {  // nothing moved for a long time: give up rather than hang
+      wrong.push_back("stuck at step " + std::to_string(step) + " phase " + std::to_string(int(phase)));
+      d->EndModal(-1);
+      return;
+    }
+    const auto& l = lists[step / std::size(keys)];
+    const auto& k = keys[step % std::size(keys)];
+    const std::string what = std::string(l.name) + " " + k.name;
+    switch (phase) {
+      case kClick: {
+        committed = l.list->GetSelection();
+        downs = 0;
+        // Each click lands apart from the last, so that no two make a double click.
+        const wxSize face = l.list->GetClientSize();
+        sim.MouseMove(l.list->ClientToScreen(wxPoint(step % 2 ? face.x / 4 : face.x * 3 / 4, face.y / 2)));
+        sim.MouseClick();
+        phase = kOpening;
+        waited = 0;
+        break;
+      }
+      case kOpening:
+      case kMoving:
+        if (!open) break;
+        if (phase == kMoving && highlighted < 0) break;  // the last Down has not arrived yet
+        if (highlighted >= 0 && highlighted != committed) {
+          sim.Char(k.key);
+          phase = kClosing;
+          waited = 0;
+          break;
+        }
+        if (++downs > 3) {
+          wrong.push_back(what + ": Down never moved the highlight off the committed entry");
+          d->EndModal(-1);
+          return;
+        }
+        highlighted = -1;
+        sim.Char(WXK_DOWN);
+        phase = kMoving;
+        waited = 0;
+        break;
+      case kClosing: {
+        if (open) break;
+        const int expected = k.key == WXK_ESCAPE ? committed : highlighted;
+        if (l.list->GetSelection() != expected)
+          wrong.push_back(what + ": shows " + std::to_string(l.list->GetSelection()) + ", not " +
+                          std::to_string(expected));
+        waited = 0;
+        if (++step == steps) {
+          if (wxWindow* ok = d->FindWindow(wxID_OK)) Press(ok);
+          return;
+        }
+        phase = kClick;
+        break;
+      }
+    }
+  });
+  d->CallAfter([&] { timer.Start(30); });
+  const int result = d->ShowModal();
+  timer.Stop();
+  EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+  EXPECT_EQ(wxID_OK, result) << "the window ended at step " << step;
+  // Every list took its other entry with Return: open by itself -> not, a separate layer -> merge,
+  // the image composite -> the active layer.
+  EXPECT_EQ(0, prefs->ReadLong("PSLaunch", 9));
+  EXPECT_EQ(0, prefs->ReadLong("Apply", 9));
+  EXPECT_EQ(1, prefs->ReadLong("StampVisible", 9));
+  d->Destroy();
+  delete wxConfigBase::Set(nullptr);
+  sim.MouseMove(1200, 1000);
   Pump();
 }
 

@@ -1,6 +1,6 @@
 // The settings dialog: the lists' mappings and OK's category swap as pure functions with their
 // vectors; the built dialog's initial entries, Reset, OK, Cancel and Escape against a preferences
-// file of its own.
+// file of its own; Escape and Return on an open list pressed on the keyboard.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,10 +11,13 @@
 
 #include <wx/config.h>
 #include <wx/fileconf.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include "ComboBox.h"
 #include "DialogTestSupport.h"
 #include "KitTestSupport.h"
+#include "RoundEdgeNotebook.h"
 #include "SettingsDialog.h"
 
 namespace {
@@ -252,6 +255,106 @@ TEST_F(Settings, DamagedOrderStaysAPermutationOfItsNumbers) {
               Press(d, wxID_OK);
             }));
   EXPECT_EQ("2909", Prefs().Read("CategoryTabs", ""));
+}
+
+// Pumps until done holds; the bound only keeps a broken run from hanging.
+bool WaitFor(const std::function<bool()>& done) {
+  for (int i = 0; i < 3000 && !done(); ++i) {
+    kittest::Pump();
+    wxMilliSleep(10);
+  }
+  return done();
+}
+
+template <class T>
+T* FindBelow(wxWindow* root) {
+  for (wxWindow* child : root->GetChildren()) {
+    if (auto* found = dynamic_cast<T*>(child)) return found;
+    if (T* found = FindBelow<T>(child)) return found;
+  }
+  return nullptr;
+}
+
+// Every list of both pages, opened with the pointer; the keyboard moves the highlight one row, then
+// Escape closes the list and keeps its committed item, or Return commits the highlighted row. The
+// window stays open throughout and its OK writes what the lists show then.
+TEST_F(Settings, EscapeOrReturnOnAnOpenListActsOnTheListOnlyAfterTheHighlightMoved) {
+  Prefs().Write("ZoomDefault", 1L);
+  Prefs().Write("Layer", 0L);
+  wxArrayInt order = Order("0123456");
+  std::vector<std::string> wrong;
+  int zoom = -1, layer = -1, category = -1;
+  const int result = Run(&order, true, [&](SettingsDialog* d) {
+    d->Raise();
+    ASSERT_TRUE(WaitFor([d] { return d->IsShownOnScreen(); }));
+    auto* book = FindBelow<RoundEdgeNotebookPanel>(d);
+    ASSERT_NE(nullptr, book);
+    const struct {
+      int page;
+      ComboBox* list;
+      const char* name;
+    } lists[] = {{0, d->GetZoomChoice(), "zoom"},          {0, d->GetPreviewChoice(), "preview"},
+                 {0, d->GetAppearanceChoice(), "appearance"}, {0, d->GetLayerChoice(), "layer"},
+                 {1, d->GetCategoryChoice(0), "category 1"},  {1, d->GetCategoryChoice(3), "category 4"}};
+    const struct {
+      int key;
+      const char* name;
+    } keys[] = {{WXK_ESCAPE, "Escape"}, {WXK_RETURN, "Return"}, {WXK_ESCAPE, "Escape again"}};
+    wxUIActionSimulator sim;
+    int clicks = 0;
+    for (const auto& l : lists) {
+      book->SetSelection(l.page);
+      ASSERT_TRUE(WaitFor([&] { return l.list->IsShownOnScreen(); })) << l.name;
+      for (const auto& k : keys) {
+        const std::string what = std::string(l.name) + " " + k.name;
+        const int committed = l.list->GetSelection();
+        // The pointer comes from outside the list, and each click lands apart from the last, so that
+        // no two make a double click.
+        const wxPoint away = d->ClientToScreen(wxPoint(5, 5));
+        sim.MouseMove(away);
+        WaitFor([&] { return wxGetMousePosition() == away; });
+        const wxSize face = l.list->GetClientSize();
+        const wxPoint at((++clicks % 2) ? face.x / 4 : face.x * 3 / 4, face.y / 2);
+        if (!kittest::SimulateClick(l.list, at, [&] { return l.list->IsPopupShown(); }) &&
+            !WaitFor([&] { return l.list->IsPopupShown(); })) {
+          wrong.push_back(what + ": the list did not open");
+          continue;
+        }
+        const int before = l.list->HighlightedRow();
+        sim.Char(committed + 1 < int(l.list->GetCount()) ? WXK_DOWN : WXK_UP);
+        if (!WaitFor([&] { return l.list->HighlightedRow() != before; })) wrong.push_back(what + ": no highlight move");
+        const int highlighted = l.list->HighlightedRow();
+        sim.Char(k.key);
+        if (!WaitFor([&] { return !l.list->IsPopupShown() || !d->IsModal(); }))
+          wrong.push_back(what + ": the list stayed open");
+        kittest::Pump();
+        if (!d->IsModal()) {
+          wrong.push_back(what + ": the window closed");
+          return;
+        }
+        const int expected = k.key == WXK_ESCAPE ? committed : highlighted;
+        if (l.list->GetSelection() != expected)
+          wrong.push_back(what + ": shows " + std::to_string(l.list->GetSelection()) + ", not " +
+                          std::to_string(expected));
+        if (k.key == WXK_RETURN && highlighted == committed) wrong.push_back(what + ": the row picked was the committed one");
+      }
+    }
+    zoom = d->GetZoomChoice()->GetSelection();
+    layer = d->GetLayerChoice()->GetSelection();
+    category = d->GetCategoryChoice(0)->GetSelection();
+    Press(d, wxID_OK);
+  });
+  EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+  EXPECT_EQ(5100, result);
+  // The rows Return picked, written by OK: the changes outlived every Escape.
+  // Zoom: from "Fit" over the separator to "Last used". Of the category lists, the fourth moved from
+  // entry 3 to 4; the first one's pick is swapped back by the second list, which still shows its own.
+  EXPECT_EQ(3, zoom);
+  EXPECT_EQ(1, layer);
+  EXPECT_EQ(1, category);
+  EXPECT_EQ(-1, Prefs().ReadLong("ZoomDefault", 99));
+  EXPECT_EQ(1, Prefs().ReadLong("Layer", 99));
+  EXPECT_EQ("0124356", Prefs().Read("CategoryTabs", ""));
 }
 
 }  // namespace

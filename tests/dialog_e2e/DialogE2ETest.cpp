@@ -72,6 +72,18 @@ bool SameImages(const std::string& a, const std::string& b, std::string* why) {
   return true;
 }
 
+// How many pixels of the picture are pure magenta, the frame pieces' mask colour.
+int MaskColouredPixels(const Document& d) {
+  if (d.layer.planes.size() < 3) return -1;
+  const uint16_t top = uint16_t(d.layer.MaxValue());
+  int n = 0;
+  for (int32_t y = 0; y < d.layer.height; ++y)
+    for (int32_t x = 0; x < d.layer.width; ++x)
+      if (d.layer.planes[0].At(x, y) == top && d.layer.planes[1].At(x, y) == 0 && d.layer.planes[2].At(x, y) == top)
+        ++n;
+  return n;
+}
+
 TEST_F(DialogEndToEnd, PickingAFilterDraggingItsSliderAndOkWritesWhatAScriptedRunWrites) {
   const wxPoint row = tavtest::MeasureBrowserRow("lup3::Foliage").text;
   ASSERT_GE(row.y, 0);
@@ -161,6 +173,23 @@ std::vector<std::string> ParameterTexts(const std::string& desc) {
   for (std::sregex_iterator i(desc.begin(), desc.end(), text), end; i != end; ++i)
     if ((*i)[1].str().rfind("str:SelectedFilter=", 0) != 0) texts.push_back((*i)[1].str());
   return texts;
+}
+
+// A fresh user's dialog on a photo whose file name is wider than its fitted picture: the caption's
+// backdrop repeats the frame's bottom-left corner, whose mask colour must not reach the window.
+TEST_F(FreshUserDialog, ACaptionWiderThanThePictureLeavesNoMaskColour) {
+  const std::string photo = P("an astronaut photographed for a caption wider than the picture.png");
+  {
+    std::ifstream from(Env("TAV_SOURCE_DIR") + "/resources/samples/astronaut.png", std::ios::binary);
+    std::ofstream to(photo, std::ios::binary);
+    to << from.rdbuf();
+  }
+  const Result r = Host({"run", photo, P("out.png"), "--filter", "lup3::Polarization", "--show-dialog", "--answer",
+                         "button:Cancel", "--screenshot", P("shot.png")});
+  EXPECT_EQ(2, r.code) << r.err;  // cancelled
+  const Document shot = ReadImageFile(P("shot.png"), ReadOptions());
+  ASSERT_GT(shot.layer.width, 0);
+  EXPECT_EQ(0, MaskColouredPixels(shot));
 }
 
 TEST_F(DialogEndToEnd, AControlPointPlacedAndMovedLikeAPersonRendersWhatAScriptedRunOfTheDescriptorRenders) {

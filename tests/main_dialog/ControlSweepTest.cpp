@@ -4,7 +4,8 @@
 // and a saved slot used, then OK. A filter that writes into the store while it is told of a change
 // (twin parameters, defaults) must neither deadlock nor feed its own write back as a user change;
 // a watchdog ends the run with the step's name when one does not return. Then Escape, Return and
-// a click outside on an open list close the list only, and OK still applies.
+// a click outside on an open list close the list only, after the arrow key moved its highlight:
+// Return commits the highlighted row, the others keep the committed one; OK still applies.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -306,18 +307,24 @@ TEST_F(ControlSweep, EscapeReturnAndCancelOnAnOpenListCloseTheListOnlyAndOKThenA
           seen.push_back(key);
           ++kinds;
           const std::string what = id.utf8_string() + " " + key + " " + c->GetName().utf8_string();
-          const int committed = c->GetPopup()->GetCommitted();
           struct Step {
             const char* how;
             int command;  // the accelerator's command, or the button
             bool button;
-          } steps[] = {{"Escape", 5110, false}, {"Return", 5117, false}, {"Cancel", 5101, true}};
+            bool picks;  // commits the highlighted row
+          } steps[] = {{"Escape", 5110, false, false}, {"Return", 5117, false, true}, {"Cancel", 5101, true, false}};
           for (const Step& s : steps) {
             dog.Step(what + " " + s.how);
+            const int committed = c->GetPopup()->GetCommitted();
             if (!OpenList(c)) {
               wrong.push_back(what + ": the list did not open");
               continue;
             }
+            // The arrow key in the open list moves the highlight off the committed row first.
+            c->GetPopup()->KeyStep(committed + 1 < int(c->GetCount()) ? WXK_DOWN : WXK_UP, true);
+            Pump();
+            const int highlighted = c->HighlightedRow();
+            if (highlighted == committed) wrong.push_back(what + ": the highlight did not move");
             wxCommandEvent e(s.button ? wxEVT_COMMAND_BUTTON_CLICKED : wxEVT_COMMAND_MENU_SELECTED, s.command);
             dialog.GetEventHandler()->ProcessEvent(e);
             Pump();
@@ -325,8 +332,10 @@ TEST_F(ControlSweep, EscapeReturnAndCancelOnAnOpenListCloseTheListOnlyAndOKThenA
             if (!CloseWait(c)) wrong.push_back(what + ": " + s.how + " left the list open");
             if (!dialog.IsModal() || dialog.GetPendingEndCode() != 0)
               wrong.push_back(what + ": " + s.how + " ended the dialog");
-            if (c->GetPopup()->GetCommitted() != committed)
-              wrong.push_back(what + ": " + s.how + " changed the committed item");
+            const int expected = s.picks ? highlighted : committed;
+            if (c->GetPopup()->GetCommitted() != expected)
+              wrong.push_back(what + ": " + s.how + " committed " + std::to_string(c->GetPopup()->GetCommitted()) +
+                              ", not " + std::to_string(expected));
             if (!dialog.IsModal()) return;
           }
         }

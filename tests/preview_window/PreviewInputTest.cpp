@@ -736,6 +736,44 @@ TEST_F(PreviewInput, TheThreeAppearancesWithCaptionsAndTheSeparateView) {
   });
 }
 
+// The frame corners carry a mask colour on their rounded outer pixels. Whatever the zoom, the window
+// size and the caption's width (also wider than the fitted picture, where the caption's backdrop
+// repeats the bottom-left corner), none of those pixels reaches the window.
+TEST_F(PreviewInput, NoMaskColourReachesTheWindowAtAnyZoomOrCaptionWidth) {
+  HostRun run;
+  run.Run(&doc, [&](FilterRecord* record) {
+    const struct {
+      wxSize size;
+      int num, denom, zoomMode;
+    } views[] = {{{700, 560}, 0, 0, 1}, {{260, 240}, 0, 0, 1}, {{180, 200}, 0, 0, 1},
+                 {{700, 560}, 1, 1, 0}, {{700, 560}, 1, 3, 0}, {{400, 320}, 1, 2, 0}};
+    const char* const titles[] = {"c.png", "coffee.png", "a rather long file name, wider than the picture.png"};
+    int widerCaptions = 0;
+    for (const auto& v : views)
+      for (const char* title : titles)
+        for (int appearance = 0; appearance < 3; ++appearance) {
+          Preview* p = Make(record, v.size, v.num, v.denom, 0, true, v.zoomMode, nullptr, 0, title,
+                            "600 x 400 pixels", appearance);
+          const wxImage shot = Shot(p);
+          int magenta = 0;
+          for (int y = 0; y < shot.GetHeight(); ++y)
+            for (int x = 0; x < shot.GetWidth(); ++x)
+              if (At(shot, x, y) == (Rgb{255, 0, 255})) ++magenta;
+          EXPECT_EQ(0, magenta) << title << " in " << v.size.x << " x " << v.size.y << " at " << v.num << ":"
+                                << v.denom << " mode " << v.zoomMode << ", appearance " << appearance;
+          if (v.zoomMode == 1 && p->GetCaptionImage().IsOk() &&
+              p->GetCaptionImage().GetWidth() >= p->GetImageArea().width + 20) {
+            ++widerCaptions;
+            if (appearance == 1 && v.size.x == 260) Screenshot(shot, "caption-wider-than-picture");
+          }
+          p->Destroy();
+          Pump();
+        }
+    // The cases include captions wide enough to show the whole bottom-left corner on the backdrop.
+    EXPECT_GE(widerCaptions, 6);
+  });
+}
+
 TEST_F(PreviewInput, TheCaptionShadowIsComposedFromTheTextCoverage) {
   // Coverage E of a pixel and G of the one above: alpha = E + G - E G / 255 and the premultiplied
   // colour (E text + (255 - E) G shadow / 255) / 255, stored straight.
