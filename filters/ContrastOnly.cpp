@@ -52,21 +52,17 @@ int ContrastOnly::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) { return Updat
 
 int ContrastOnly::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  // Read into locals: when the last read fails, the members keep the previous rendering's
-  // remapped values, so the loops never see a raw -100..100 slider as a 0..100 one.
-  int32_t c = contrast * 2 - 100, b = brightness * 2 - 100, s = saturation * 2 - 100;
-  int32_t sh = protectShadows, hl = protectHighlights;
-  Read(m_host, kContrast, c);
-  Read(m_host, kBrightness, b);
-  Read(m_host, kSaturation, s);
-  Read(m_host, kProtect.shadows, sh);
-  const int status = Read(m_host, kProtect.highlights, hl);
+  // Straight into the members: when the last read fails, they keep what the reads left, the
+  // first three not yet remapped, and the curve stays as it was.
+  Read(m_host, kContrast, contrast);
+  Read(m_host, kBrightness, brightness);
+  Read(m_host, kSaturation, saturation);
+  Read(m_host, kProtect.shadows, protectShadows);
+  const int status = Read(m_host, kProtect.highlights, protectHighlights);
   if (status != 0) return status;
-  contrast = (c + 100) / 2;
-  brightness = (b + 100) / 2;
-  saturation = (s + 100) / 2;
-  protectShadows = sh;
-  protectHighlights = hl;
+  contrast = (contrast + 100) / 2;
+  brightness = (brightness + 100) / 2;
+  saturation = (saturation + 100) / 2;
   tav::tone::BuildContrastOnlyCurve(toneCurve, contrast, brightness, protectShadows, protectHighlights);
   return 0;
 }

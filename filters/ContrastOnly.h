@@ -27,7 +27,8 @@ class ContrastOnly : public ipmLUFilter {
   TAV_POINT_LOOP_MEMBERS
 
   // The sliders as the curve and the loops use them: contrast, brightness and saturation remapped
-  // from -100..100 to 0..100, the protections 0..100.
+  // from -100..100 to 0..100, the protections 0..100. After a failed read of the last slider the
+  // first three hold the sliders as read, not remapped.
   int32_t contrast = 0;
   int32_t brightness = 0;
   int32_t saturation = 0;

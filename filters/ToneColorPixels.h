@@ -75,7 +75,7 @@ struct IndianSummerPixel {
 // luminance, scaled by f / 100.
 struct ContrastOnlyPixel {
   const int32_t* tone;  // zero entry of the tone curve
-  int32_t f;            // 2 x the remapped saturation, 0..200
+  int32_t f;            // 2 x the saturation: 0..200 remapped, -200..200 as a raw slider
 
   void operator()(int32_t& r, int32_t& g, int32_t& b) const {
     const int32_t L = (r + 2 * g + b) >> 2;
@@ -86,7 +86,8 @@ struct ContrastOnlyPixel {
   }
 
 #if defined(__SSE2__)
-  // The same on four pixels of 0..2047 (the frame's input); each product is at most 2047 x 200.
+  // The same on four pixels of 0..2047 (the frame's input); each product is at most 2047 x 200
+  // in size, exact in float.
   void Step4(__m128i& r, __m128i& g, __m128i& b) const {
     using namespace tav::point::lanes;
     const __m128i L = _mm_srai_epi32(Add(Add(r, _mm_add_epi32(g, g)), b), 2);

@@ -21,8 +21,7 @@ UserDefinedTint::UserDefinedTint(_tavHost* host, const Setup& s)
 
 UserDefinedTint::~UserDefinedTint() = default;
 
-// The twins are written too, so that a reset never leaves the large sliders showing values the
-// small ones no longer hold.
+// The protection twins are left alone: only the sliders the filter reads get their defaults.
 int UserDefinedTint::GetDefaultParameters() {
   tav::params::WriteDefaults(m_host, setup.sliders);
   tavColor* const colours[2] = {&advancedColor1, &advancedColor2};
@@ -30,7 +29,7 @@ int UserDefinedTint::GetDefaultParameters() {
     *colours[i] = setup.defaults[i];
     m_host.setColorParameter(kColourNames[i], colours[i]);
   }
-  return tav::params::WriteDefaults(m_host, setup.protection.entries);
+  return tav::params::WriteDefaults(m_host, setup.protection.entries, 0, 2);
 }
 
 int UserDefinedTint::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) {

@@ -156,8 +156,9 @@ int32_t Vignette::Loop(IPM_CALL_FILTER* call) {
   if (!maskImage) return kStatusNoScratch;
   const HostCancel cancel{m_host.host};
   const int32_t built = BuildMask<Sample>(in, maskImage.get(), area, Level, cancel, mask);
-  if (built == 1) return kTavStatusDone;  // cancelled in the first pass: nothing is written
-  if (built != 0) return built;
+  // A cancel ends the first pass only: the mask is still blurred, and the second pass asks the
+  // query again before its first row.
+  if (built != 0 && built != 1) return built;
   tavRect blurRect = r;
   const int32_t status = m_host.imageLinearBlur(maskImage.get(), maskImage.get(), f * s, &blurRect);
   if (status != 0) return status;

@@ -1,5 +1,7 @@
 #include "tavApp.h"
 
+#include <cstdlib>
+
 #include <wx/evtloop.h>
 
 #include "QuietToolkit.h"
@@ -27,6 +29,12 @@ int tavApp::OnExit() {
   RemoveEmbeddedModalHook();
   RemoveQuietToolkit();
   return wxApp::OnExit();
+}
+
+void tavApp::Exit() {
+  if (m_mainLoop == nullptr) std::exit(-1);
+  if (IsToolkitEmbedded()) wxEventLoopBase::SetActive(nullptr);
+  ExitMainLoop();
 }
 
 void tavApp::AdoptMainLoop(wxEventLoopBase* loop) {

@@ -11,6 +11,10 @@ class tavApp : public wxApp {
   bool OnInit() override;
   // Embedded, no event loop stays active after the application's exit work.
   int OnExit() override;
+  // The toolkit's exit request: without a main loop the process ends with -1, as the toolkit's
+  // own exit does; embedded, no event loop stays active; then the main loop is asked to exit,
+  // which it does only while it is the active loop.
+  void Exit() override;
 
   // A main event loop made by the embedded pump belongs to the application; OnExit deletes it.
   void AdoptMainLoop(wxEventLoopBase* loop);

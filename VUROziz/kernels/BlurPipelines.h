@@ -1,7 +1,7 @@
 // Arithmetic of the linear and real blurs on plain buffers: box passes, shift plans,
-// output conversions and the Gaussian kernel. The image-facing members in LinearBlur.cpp,
-// LinearBlurColor.cpp and RealBlur.cpp run these in the same order at every level, so the
-// levels write identical bytes; tests call them directly.
+// output conversions and the Gaussian kernel. The blur cores in BlurCores.cpp, which the image
+// entries in ImageBlur.cpp call, run these in the same order at every level, so the levels
+// write identical bytes; tests call them directly.
 #pragma once
 
 #include <array>

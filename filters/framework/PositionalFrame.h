@@ -28,6 +28,7 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "PointFrame.h"
 #include "tavHostInterface.h"
@@ -386,6 +387,8 @@ int32_t RunPlacedRows(_tavImage* in, _tavImage* const* extra, _tavImage* out, co
 // it is stored into all three planes of the scratch image, which must hold area. The mask must
 // depend on its arguments alone: the rows are split over the thread pool. Returns 0 when
 // the pass is complete, 1 when the cancel query stopped it, 80 when an image does not hold area.
+// Rows a stopped pass did not reach get the mask value 0 (no effect), so the passes after it
+// never read what the scratch image held before.
 template <typename Sample, typename Mask, typename Cancel>
 int32_t BuildMask(_tavImage* in, _tavImage* scratch, const tavRect& area, int32_t level, const Cancel& cancel,
                   const Mask& mask) {
@@ -403,6 +406,7 @@ int32_t BuildMask(_tavImage* in, _tavImage* scratch, const tavRect& area, int32_
   } unlock{scratch, &region};
   if (region.tiles == nullptr || !tav::point::detail::Holds(region.tiles[0].rect, area)) return kTavStatusBadRect;
   const tavImageTile& tile = region.tiles[0];
+  std::vector<uint8_t> reached(static_cast<size_t>(area.h), 0);  // one byte per row: no two bands share one
   // Each mask value depends on its pixel alone: the rows go over the thread pool.
   const bool whole = tav::point::ForEachRowBand(area.h, area.w, cancel, [&](int32_t begin, int32_t end, const auto& stop) {
     const tavRect band{area.x, area.y + begin, area.w, end - begin};
@@ -422,9 +426,18 @@ int32_t BuildMask(_tavImage* in, _tavImage* scratch, const tavRect& area, int32_
         IO::Write(o + 2 * static_cast<ptrdiff_t>(tile.planeDistance), m);
         rows.Advance();
       }
+      reached[static_cast<size_t>(y - area.y)] = 1;
     }
   });
-  return whole ? kTavStatusDone : 1;
+  if (whole) return kTavStatusDone;
+  for (int32_t y = area.y; y < area.y + area.h; ++y) {
+    if (reached[static_cast<size_t>(y - area.y)]) continue;
+    uint8_t* o = tile.data + static_cast<ptrdiff_t>(y - tile.rect.y) * tile.rowStride +
+                 static_cast<ptrdiff_t>(area.x - tile.rect.x) * kBytes;
+    for (int plane = 0; plane < 3; ++plane)
+      std::memset(o + plane * static_cast<ptrdiff_t>(tile.planeDistance), 0, static_cast<size_t>(area.w) * kBytes);
+  }
+  return 1;
 }
 
 // Copies the input's samples over rect to the output unchanged (a filter whose setting selects

@@ -2,6 +2,8 @@
 // dialogs, and the one-pass pump.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
@@ -77,6 +79,29 @@ TEST_F(Toolkit, PumpMakesTheMainLoopAndRunsPendingWork) {
   wxTheApp->CallAfter([&] { ++ran; });
   for (int i = 0; i < 100 && ran < 2; ++i) pl::RunLoop::Current().RunOnce(pl::RunLoopMode::ModalPanel, 0.01);
   EXPECT_EQ(2, ran);
+}
+
+// Embedded, the toolkit's exit request leaves no event loop active and the process running.
+TEST_F(Toolkit, EmbeddedExitLeavesNoLoopActive) {
+  ASSERT_NE(nullptr, wxTheApp);
+  PumpEmbeddedEvents(wxTheApp);
+  ASSERT_NE(nullptr, wxTheApp->GetMainLoop());
+  ASSERT_EQ(wxTheApp->GetMainLoop(), wxEventLoopBase::GetActive());
+  wxTheApp->Exit();
+  EXPECT_EQ(nullptr, wxEventLoopBase::GetActive());
+  EXPECT_NE(nullptr, wxTheApp->GetMainLoop());
+}
+
+// Without a main loop the exit request ends the process with -1, as the toolkit's own does.
+TEST(ToolkitDeathTest, ExitWithoutAMainLoopEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (!StartToolkit() || wxTheApp->GetMainLoop() != nullptr) std::_Exit(3);
+        wxTheApp->Exit();
+        std::_Exit(4);
+      },
+      ::testing::ExitedWithCode(255), "");
 }
 
 // Shows a dialog that ends itself; `during` runs inside its modal loop.

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/rawbmp.h>
+
 #include "HostBitmaps.h"
 #include "Localizer/Localizer.h"
 #include "PluginEntry.h"
@@ -194,6 +196,54 @@ TEST_F(HostBitmaps, BitmapsDrawnByTheHostOnlyFromVersion12AndInsideTheImage) {
     EXPECT_EQ(10, g_drawn[0].bottom);
     EXPECT_EQ(20, g_drawn[0].right);
   }
+  BitmapHelperPS::ForgetHostVersion();
+  StopToolkit();
+}
+
+// Drawn through the host, the bitmap takes the image's alpha over the drawn rectangle (cut to the
+// image); the rest of the bitmap keeps its own.
+TEST_F(HostBitmaps, HostDrawnBitmapTakesTheImagesAlphaOverTheRectangle) {
+  ASSERT_TRUE(StartToolkit());
+  PropertyProcs props{PL_PROPERTY_PROCS_VERSION, PL_PROPERTY_PROCS_COUNT, FakeGetProperty, nullptr};
+  record.propertyProcs = &props;
+  record.displayPixels = FakeDisplay;
+  BitmapHelperPS::ForgetHostVersion();
+  g_version = intptr_t(12) << 16;
+  g_drawn.clear();
+  wxImage image(4, 2);
+  image.SetAlpha();
+  const unsigned char alpha[] = {0, 64, 128, 255, 255, 128, 64, 0};
+  std::memcpy(image.GetAlpha(), alpha, sizeof(alpha));
+  // A bitmap larger than the image, opaque everywhere.
+  wxBitmap out(6, 3, 32);
+  out.UseAlpha();
+  {
+    wxAlphaPixelData d(out);
+    ASSERT_TRUE(d);
+    wxAlphaPixelData::Iterator row(d);
+    for (int y = 0; y < 3; ++y, row.OffsetY(d, 1)) {
+      wxAlphaPixelData::Iterator p = row;
+      for (int x = 0; x < 6; ++x, ++p) {
+        p.Red() = 200;
+        p.Green() = 100;
+        p.Blue() = 50;
+        p.Alpha() = 255;
+      }
+    }
+  }
+  BitmapHelperPS helper(&record);
+  helper.ImageToBitmap(out, image, wxRect(1, 0, 5, 3));
+  ASSERT_EQ(1u, g_drawn.size());
+  const int expected[3][6] = {{255, 64, 128, 255, 255, 255}, {255, 128, 64, 0, 255, 255}, {255, 255, 255, 255, 255, 255}};
+  wxAlphaPixelData d(out);
+  ASSERT_TRUE(d);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 6; ++x) {
+      wxAlphaPixelData::Iterator p(d);
+      p.MoveTo(d, x, y);
+      EXPECT_EQ(expected[y][x], int(p.Alpha())) << x << "," << y;
+      if (expected[y][x] == 255) EXPECT_EQ(200, int(p.Red())) << x << "," << y;
+    }
   BitmapHelperPS::ForgetHostVersion();
   StopToolkit();
 }

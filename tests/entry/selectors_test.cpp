@@ -528,4 +528,39 @@ TEST_F(EntryTest, KeyFilterTellsThePreviewAboutModifiersAndTheSpaceBar) {
   EXPECT_EQ(nullptr, wxTheApp);
 }
 
+// The command key (Ctrl here) is flag 4, on its own press and under the space bar.
+TEST_F(EntryTest, KeyFilterSendsTheCommandKeyAsFlagFour) {
+  ASSERT_TRUE(StartToolkit());
+  auto* app = dynamic_cast<tavAppPreview*>(wxTheApp);
+  ASSERT_NE(nullptr, app);
+  std::vector<long> sent;
+  SetPreviewModifierKeysFunction([&](Preview*, long flags) { sent.push_back(flags); });
+  app->SetPreview(reinterpret_cast<Preview*>(&sent));
+  struct Key {
+    wxEventType type;
+    int code;
+    bool ctrl;
+    long flags;
+  };
+  const Key keys[] = {
+      {wxEVT_KEY_DOWN, WXK_RAW_CONTROL, true, 4},
+      {wxEVT_KEY_DOWN, WXK_SPACE, true, 12},
+      {wxEVT_KEY_UP, WXK_SPACE, true, 4},
+      {wxEVT_KEY_UP, WXK_RAW_CONTROL, false, 0},
+  };
+  std::vector<long> expected;
+  for (const Key& k : keys) {
+    wxKeyEvent e(k.type);
+    e.m_keyCode = k.code;
+    e.SetControlDown(k.ctrl);
+    e.SetRawControlDown(k.ctrl);
+    EXPECT_EQ(-1, app->FilterEvent(e));
+    EXPECT_EQ(k.flags, app->GetModifierFlags()) << k.code;
+    expected.push_back(k.flags);
+  }
+  EXPECT_EQ(expected, sent);
+  SetPreviewModifierKeysFunction(nullptr);
+  StopToolkit();
+}
+
 }  // namespace

@@ -279,7 +279,7 @@ TEST(ControlPointMask, RawMaskFallsWithDistanceUnlessThePointActsOnColourAlone) 
   EXPECT_EQ(32767u, based[2999]);
 }
 
-// The raw mask value written out plainly from its definition, for a reference.
+// The raw mask value written out plainly from its formula, for a reference.
 uint32_t ReferenceRaw(int32_t bytes, const std::vector<ControlPointSample>& points, tavSize size, double scale,
                       float base, uint32_t r, uint32_t g, uint32_t b, int32_t x, int32_t y) {
   const int32_t shift = bytes == 1 ? 8 : 0;
@@ -310,7 +310,7 @@ uint32_t ReferenceRaw(int32_t bytes, const std::vector<ControlPointSample>& poin
   return v <= 0.0f ? 0u : (v >= full ? uint32_t(full) : uint32_t(v));
 }
 
-TEST(ControlPointMask, RawMaskFollowsItsDefinitionExactly) {
+TEST(ControlPointMask, RawMaskFollowsItsFormulaExactly) {
   const std::vector<ControlPointSample> points = {
       {30, 20, 0.3f, 1.0f, 0.8, 0.2, 0.1},
       {100, 60, 0.05f, 0.25f, 0.1, 0.9, 0.4},
@@ -374,7 +374,7 @@ TEST(ControlPointMask, MarginAndUnion) {
   EXPECT_EQ(12, a.h);
 }
 
-// The box average as the definition states it: clamped to the tile, sum * (1 / n^2) truncated.
+// The box average written out plainly: clamped to the tile, sum * (1 / n^2) truncated.
 std::vector<uint32_t> ReferenceBlur(_tavImage* image, const tavRect& rect, int32_t r) {
   const tavRect& t = image->tileRect[0];
   const int32_t n = 2 * r + 1;
@@ -393,7 +393,7 @@ std::vector<uint32_t> ReferenceBlur(_tavImage* image, const tavRect& rect, int32
   return out;
 }
 
-TEST(ControlPointMask, BoxBlurMatchesTheDefinitionInPlace) {
+TEST(ControlPointMask, BoxBlurMatchesThePlainAverageInPlace) {
   struct Case {
     int32_t bytes;
     int32_t radius;

@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(SkylightFilter, CorrectionPixels, testing::ValuesIn(kSk
 INSTANTIATE_TEST_SUITE_P(RemoveColorCast, CorrectionPixels, testing::ValuesIn(kRemoveColorCast), CaseName);
 INSTANTIATE_TEST_SUITE_P(Polarization, CorrectionPixels, testing::ValuesIn(kPolarization), CaseName);
 
-// The curve and gain examples behind the pixels.
+// The curves and gains behind the known pixels.
 TEST(CorrectionDerivations, WhiteNeutralizerGainsAndAmounts) {
   const int32_t cast[3] = {255, 235, 160};
   const tav::point::CastAmounts d = tav::point::WhiteNeutralizerAmounts(cast, 30);

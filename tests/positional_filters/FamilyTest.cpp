@@ -3,6 +3,7 @@
 // scripts, the picked centre under a selection, cancelling, scratch images released.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <set>
@@ -86,8 +87,7 @@ const std::vector<Kind>& Kinds() {
         {"slider1adv", 0, 100}, {"slider2adv", 0, 100}, {"slider1adv_2", 0, 100}, {"slider2adv_2", 0, 100}}},
       {"lup3::GraduatedUserDefined",
        &GraduatedUserDefined::Create,
-       {"slider1val", "slider2val", "slider3val", "slider4val", "advancedColor1", "slider1adv", "slider2adv",
-        "slider1adv_2", "slider2adv_2"},
+       {"slider1val", "slider2val", "slider3val", "slider4val", "advancedColor1", "slider1adv", "slider2adv"},
        {{"slider1val", 180}, {"slider2val", 40}, {"slider3val", 33}, {"slider4val", 75}, {"slider1adv", 0},
         {"slider2adv", 0}, {"slider1adv_2", 0}, {"slider2adv_2", 0}},
        {},
@@ -100,7 +100,7 @@ const std::vector<Kind>& Kinds() {
       {"lup3::BiColorUserDefined",
        &BiColorUserDefined::Create,
        {"slider1val", "slider2val", "slider3val", "slider4val", "advancedColor1", "advancedColor2", "slider1adv",
-        "slider2adv", "slider1adv_2", "slider2adv_2"},
+        "slider2adv"},
        {{"slider1val", 180}, {"slider2val", 45}, {"slider3val", 50}, {"slider4val", 50}, {"slider1adv", 0},
         {"slider2adv", 0}, {"slider1adv_2", 0}, {"slider2adv_2", 0}},
        {},
@@ -472,6 +472,51 @@ TEST(PositionalFilters, CancelStopsCleanly) {
         EXPECT_EQ(out.Pixels({0, 0, 40, done}), full.Pixels({0, 0, 40, done}));
         EXPECT_EQ(out.Pixels({0, done, 40, 30 - done}),
                   std::vector<uint32_t>(untouched.begin() + done * 40 * 3, untouched.end()));
+      }
+    }
+  }
+}
+
+// A cancel that answers true once, inside the first pass of a masked filter, ends that pass only:
+// the blurs are still made and the second pass asks again and writes every row. Rows the first
+// pass did not reach carry no effect, so every sample lies between the input (through the
+// fixed point) and the full render; a cancel at the first query leaves the whole picture so.
+TEST(PositionalFilters, OneCancelInTheFirstPassStillRendersTheSecond) {
+  for (const Kind& k : Kinds()) {
+    if (!k.firstPass) continue;
+    for (int32_t bytes : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << k.id << " bytes " << bytes);
+      TestImage in(40, 30, bytes);
+      in.FillRandom(5);
+      const std::vector<uint32_t> source = in.Pixels({0, 0, 40, 30});
+      std::vector<uint32_t> unchanged = source;
+      if (bytes == 2)
+        for (uint32_t& v : unchanged) v &= ~31u;  // 11-bit working values
+      Made whole(k.factory);
+      ASSERT_EQ(0, whole.Pre());
+      TestImage full(40, 30, bytes);
+      ASSERT_EQ(0, whole.Run(in.get(), full.get(), {0, 0, 40, 30}));
+      const std::vector<uint32_t> rendered = full.Pixels({0, 0, 40, 30});
+      ASSERT_NE(rendered, unchanged);
+      for (int at : {0, 3}) {
+        SCOPED_TRACE(at);
+        Made f(k.factory);
+        ASSERT_EQ(0, f.Pre());
+        f.host.cancelOnlyAt = at;
+        TestImage out(40, 30, bytes);
+        ASSERT_EQ(0, f.Run(in.get(), out.get(), {0, 0, 40, 30}));
+        EXPECT_EQ(f.host.blurs, whole.host.blurs);
+        EXPECT_GT(f.host.cancelQueries, at + 1);
+        EXPECT_EQ(f.host.created, f.host.released);
+        const std::vector<uint32_t> got = out.Pixels({0, 0, 40, 30});
+        if (at == 0) {
+          EXPECT_EQ(got, unchanged);
+          continue;
+        }
+        for (size_t i = 0; i < got.size(); ++i) {
+          const uint32_t lo = std::min(unchanged[i], rendered[i]), hi = std::max(unchanged[i], rendered[i]);
+          ASSERT_TRUE(got[i] >= lo && got[i] <= hi) << i << ": " << got[i] << " not in " << lo << ".." << hi;
+        }
       }
     }
   }

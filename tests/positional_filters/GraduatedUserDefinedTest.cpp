@@ -77,7 +77,7 @@ TEST(GraduatedUserDefined, StoresTheDefaultColourAndReportsTheLastRead) {
   EXPECT_EQ((Rgb{out.Get(0, 50, 0), out.Get(1, 50, 0), out.Get(2, 50, 0)}), (Rgb{255, 131, 0}));
 }
 
-// Either slider of a pair sets the other; a reset writes both back to 0.
+// Either slider of a pair sets the other; a reset writes only the small sliders back to 0.
 TEST(GraduatedUserDefined, ProtectionTwinsFollowEachOtherAndReset) {
   Made f(&GraduatedUserDefined::Create);
   for (const auto& [a, b] : {std::pair<const char*, const char*>{"slider1adv", "slider1adv_2"},
@@ -94,7 +94,9 @@ TEST(GraduatedUserDefined, ProtectionTwinsFollowEachOtherAndReset) {
   int32_t none = 0;
   IPM_CALL_UPDATEPARAMETER reset{"Reset", &none, &none};
   f.filter->UpdateParameter(&reset);
-  for (const char* name : {"slider1adv", "slider1adv_2", "slider2adv", "slider2adv_2"}) EXPECT_EQ(f.host.ints[name], 0) << name;
+  // A reset writes the small sliders only; the large twins keep what they showed.
+  for (const char* name : {"slider1adv", "slider2adv"}) EXPECT_EQ(f.host.ints[name], 0) << name;
+  for (const char* name : {"slider1adv_2", "slider2adv_2"}) EXPECT_EQ(f.host.ints[name], 41) << name;
 }
 
 }  // namespace

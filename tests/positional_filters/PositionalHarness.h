@@ -1,7 +1,7 @@
 // A host record for driving the positional filters: parameters by name (int, point, colour,
 // bitmap handle), scratch images and blurs from the image kernels with counts of what was made
 // and released, the filter rectangle's corner it reports, and a cancel query that can answer
-// true from its n-th call on.
+// true from its n-th call on, or at its n-th call alone.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -60,10 +60,11 @@ class FakeHost {
   bool reportsOrigin = false;       // getImageInfoData fills in the corner below
   tavPoint origin{0, 0};
   int cancelFrom = -1;  // the cancel query answers true from this call on (0: the first); -1 never
+  int cancelOnlyAt = -1;  // the cancel query answers true at this call alone; -1 never
   int cancelQueries = 0;
   int created = 0, released = 0, blurs = 0;
   bool failCreate = false;
-  bool copyingBlur = false;  // blurs copy their source (radius 0), for examples stated over such a copy
+  bool copyingBlur = false;  // blurs copy their source (radius 0), for known pixels computed over such a copy
 
  private:
   static FakeHost* Self(_tavHost* h) { return static_cast<FakeHost*>(h->context); }
@@ -127,7 +128,7 @@ class FakeHost {
   static bool Cancel(_tavHost* h) {
     FakeHost* s = Self(h);
     const int n = s->cancelQueries++;
-    return s->cancelFrom >= 0 && n >= s->cancelFrom;
+    return (s->cancelFrom >= 0 && n >= s->cancelFrom) || n == s->cancelOnlyAt;
   }
   // The image slots take no host record: they count on the host that is alive.
   static _tavImage* Create(_tavImage* like, tavRect* rect) {

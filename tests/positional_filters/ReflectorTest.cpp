@@ -20,7 +20,7 @@ struct Case {
 // Gold at the defaults on a flat grey 1001 x 1001 image: sine -4, cosine -999, K 450, D 545,
 // O 1022; every pixel has L 1024, gain 135, m 117, r 1169 and gg 1115 (curve values 1561 and
 // 1313). Single-pixel calls fix the dither: seeds 500, 1000 and 1500 give 3, 0 and 0, so w is
-// 1941, 1022 and 106 at x 0, 500 and 1000 of row 500. The examples take a blurred copy equal to the
+// 1941, 1022 and 106 at x 0, 500 and 1000 of row 500. These pixels take a blurred copy equal to the
 // image (the host's blur of a flat 8-bit 128 at radius 20 gives 127).
 TEST(Reflector, KnownPixels) {
   const Case cases[] = {

@@ -87,7 +87,7 @@ const Rgb3 kGrey{128, 128, 128}, kBlack{0, 0, 0}, kWhite{255, 255, 255}, kWarm{2
 // ---------------------------------------------------------------------------------------------
 // Glamour
 
-TEST(Glamour, WorkedPixelsAt8And16Bits) {
+TEST(Glamour, KnownPixelsAt8And16Bits) {
   const Params glow0{{"slider1val", 0}}, glow100{{"slider1val", 100}},
       bothProtected{{"slider1val", 100}, {"slider1adv", 100}, {"slider2adv", 100}};
   ExpectPixelCases<Glamour>({
@@ -270,7 +270,7 @@ TEST(Fog, ProtectionCurveOfProtectedShadows) {
 // ---------------------------------------------------------------------------------------------
 // Dynamic Skin Softener
 
-TEST(DynamicSkinSoftener, WorkedPixelsAt8And16Bits) {
+TEST(DynamicSkinSoftener, KnownPixelsAt8And16Bits) {
   ExpectPixelCases<DynamicSkinSoftener>({
       {{}, {208, 150, 110}, {{200, 140, 100}, {196, 138, 98}, {190, 135, 95}}, {201, 144, 104}, {1610, 1158, 838}},
       {{}, {120, 160, 60}, {{120, 160, 60}, {110, 150, 70}, {100, 140, 80}}, {119, 159, 60}, {956, 1276, 484}},
@@ -329,7 +329,7 @@ TEST(DynamicSkinSoftener, ThreeBlursAndTheSkinColourRoundTrip) {
 // ---------------------------------------------------------------------------------------------
 // Duplex
 
-TEST(Duplex, WorkedPixelsAt8And16Bits) {
+TEST(Duplex, KnownPixelsAt8And16Bits) {
   const Params sat100{{"slider2val", 100}};
   ExpectPixelCases<Duplex>({
       {{}, kGrey, {}, {135, 120, 105}, {1081, 963, 847}},

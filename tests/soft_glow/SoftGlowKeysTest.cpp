@@ -1,7 +1,7 @@
-// Midnight, Lowkey, Infrared Film and Highkey as the host drives them: their pixel examples at 8
+// Midnight, Lowkey, Infrared Film and Highkey as the host drives them: their known pixels at 8
 // and 16 bits (over flat areas, where the blurred copy equals the input), their stored parameters,
 // panels and texts, the margin at every preview scale, and values from scripts kept in range.
-// Expected values are worked out from the filters' definitions by a plain computation.
+// Expected values follow the filters' rules, computed by a plain computation.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -38,7 +38,7 @@ using point2test::XmlNode;
 using pointtest::TestImage;
 using Rgb = std::array<uint32_t, 3>;
 
-struct Example {
+struct KnownPixel {
   Params params;  // over the defaults
   int32_t bytes;
   Rgb in, out;
@@ -46,8 +46,8 @@ struct Example {
 
 // One pixel through the filter, its blurred copy equal to it (the host's blur is a copy here).
 template <class F>
-void ExpectExamples(const std::vector<Example>& examples) {
-  for (const Example& e : examples) {
+void ExpectKnownPixels(const std::vector<KnownPixel>& pixels) {
+  for (const KnownPixel& e : pixels) {
     SCOPED_TRACE(testing::Message() << e.bytes * 8 << "-bit " << e.in[0] << "," << e.in[1] << "," << e.in[2]);
     Made<F> f(e.params, Blur::Copy);
     TestImage in(1, 1, e.bytes), out(1, 1, e.bytes);
@@ -58,11 +58,11 @@ void ExpectExamples(const std::vector<Example>& examples) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Examples
+// Known pixels
 
-TEST(SoftGlowKeys, MidnightExamples) {
+TEST(SoftGlowKeys, MidnightKnownPixels) {
   const auto style = [](int s) { return Params{{"colorstylecombobox", s}}; };
-  ExpectExamples<Midnight>({
+  ExpectKnownPixels<Midnight>({
       // Defaults: neutral, Color 60 (f = 0.5), Brightness 40 (D = 2360), Contrast 40, shadows 20.
       {{}, 1, {0, 0, 0}, {1, 1, 1}},
       {{}, 1, {128, 128, 128}, {47, 47, 47}},
@@ -101,8 +101,8 @@ TEST(SoftGlowKeys, MidnightMixRoundsTheProductFirst) {
   EXPECT_EQ(tav::glow::MidnightMix(-1000, 0.5, 400), -100);  // toward zero
 }
 
-TEST(SoftGlowKeys, LowkeyExamples) {
-  ExpectExamples<Lowkey>({
+TEST(SoftGlowKeys, LowkeyKnownPixels) {
+  ExpectKnownPixels<Lowkey>({
       // Defaults: strength 50, saturation 50, glow 50, protections 25 and 25.
       {{}, 1, {128, 128, 128}, {72, 72, 72}},
       {{}, 1, {0, 0, 0}, {4, 4, 4}},
@@ -127,8 +127,8 @@ TEST(SoftGlowKeys, LowkeyExamples) {
   });
 }
 
-TEST(SoftGlowKeys, HighkeyExamples) {
-  ExpectExamples<Highkey>({
+TEST(SoftGlowKeys, HighkeyKnownPixels) {
+  ExpectKnownPixels<Highkey>({
       // Defaults: strength 33, saturation 50, glow 50, protections 0 and 25.
       {{}, 1, {128, 128, 128}, {164, 165, 169}},
       {{}, 1, {0, 0, 0}, {8, 8, 8}},
@@ -152,9 +152,9 @@ TEST(SoftGlowKeys, HighkeyExamples) {
   });
 }
 
-TEST(SoftGlowKeys, InfraredFilmExamples) {
+TEST(SoftGlowKeys, InfraredFilmKnownPixels) {
   const auto m = [](int popup) { return Params{{"popup", popup}}; };
-  ExpectExamples<InfraredFilm>({
+  ExpectKnownPixels<InfraredFilm>({
       // Defaults (method 1): v = (960, 1440, 480), N = 1767, curve 2011.
       {{}, 1, {100, 150, 50}, {251, 251, 251}},
       {{}, 1, {40, 80, 120}, {1, 1, 1}},

@@ -50,7 +50,7 @@ TEST(GrainRandom, DrawsAndStateFromSeedZero) {
 // ---------------------------------------------------------------------------------------------
 // Pastel
 
-TEST(Pastel, WorkedPixelsAtDefaultsAt8And16Bits) {
+TEST(Pastel, KnownPixelsAtDefaultsAt8And16Bits) {
   const std::vector<Rgb3> in = {{0, 0, 0}, {128, 128, 128}, {255, 255, 255}, {200, 100, 50}};
   const std::vector<Rgb3> out8 = {{0, 23, 60}, {179, 188, 223}, {250, 251, 255}, {255, 156, 126}};
   // The working values before conversion: (-75, 191, 483), (1434, 1511, 1784),

@@ -1,7 +1,7 @@
 // Sunshine as the host drives it: its protection curve, prefilter styles and light arithmetic at
 // 8 and 16 bits, the radius and the grown rectangle at preview scales, results that do not depend
 // on the tiling, the two scratch images on every way out, and its stored parameters and panel.
-// Expected values are worked out by hand or by a plain computation from the filter's definition.
+// Expected values follow the filter's rules, computed by hand or by a plain computation.
 #include <gtest/gtest.h>
 
 #include <array>

@@ -1,4 +1,4 @@
-// Grain: the table positions, both passes' worked values, the curve, the class's protocol and the
+// Grain: the table positions, both passes' known values, the curve, the class's protocol and the
 // loops end to end (grain off, tiles, preview scales, cancel).
 #include <gtest/gtest.h>
 
@@ -60,7 +60,7 @@ TEST(GrainNoise, FieldsFromTheCommonAndChannelTerms) {
   EXPECT_EQ(1024 - 500, coarse[0]);
 }
 
-TEST(GrainOutput, WorkedPixelsAtDefaultSettings) {
+TEST(GrainOutput, KnownPixelsAtDefaultSettings) {
   // Highlight 10, midtone 12, shadow 15 %: H 1024, M 1228, S 1536; "Ultra Fine".
   const Tone tone{1024, 1228, 1536, false};
   struct Case {

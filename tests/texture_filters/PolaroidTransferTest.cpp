@@ -1,5 +1,5 @@
-// Polaroid Transfer: table positions, mask and output worked values, the class's protocol, and
-// the loops end to end (worked pixels at 8 and 16 bits, tiles, preview scales).
+// Polaroid Transfer: table positions, mask and output known values, the class's protocol, and
+// the loops end to end (known pixels at 8 and 16 bits, tiles, preview scales).
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -61,7 +61,7 @@ TEST(PolaroidMask, EdgeMaskAndRimAtTheLeftEdge) {
   EXPECT_EQ(double(1.9f), MaskSigma(70, 1.0));
 }
 
-TEST(PolaroidOutput, WorkedPixelsWithTheDefaults) {
+TEST(PolaroidOutput, KnownPixelsWithTheDefaults) {
   const CallValues s = SettingsOf(70, 70, 35, 70, 70, 0);
   const int32_t still[3] = {1000, 1000, 1000};
   struct Case {
@@ -121,9 +121,9 @@ TEST(PolaroidClass, TableMarginAndDefaults) {
   EXPECT_EQ(1540, curve[2047]);
 }
 
-// A flat mid-grey picture without texture: far from the edges the picture's worked pixel, at the
+// A flat mid-grey picture without texture: far from the edges the picture's known pixel, at the
 // corner the paper, at both depths.
-TEST(PolaroidLoops, WorkedPixelsThroughTheLoops) {
+TEST(PolaroidLoops, KnownPixelsThroughTheLoops) {
   Instance f(&PolaroidTransfer::Create, kNoTexture);
   ASSERT_EQ(0, f.prefilter);
   for (int32_t bytes : {1, 2}) {

@@ -1,4 +1,4 @@
-// Selective Contrast: the grid geometry, the interpolation and dither, the pixel pass's worked
+// Selective Contrast: the grid geometry, the interpolation and dither, the pixel pass's known
 // values, the class's protocol and the loops end to end (identity, modes, tiles, preview scales).
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ TEST(ContrastGrid, InterpolationDitherAndIndex) {
   EXPECT_EQ(1023u + 40u + 3u, DitherIndex(1, 3, 40));  // 214013 + 1 + 1 is 1023 modulo 16384; + E.x + u
 }
 
-TEST(ContrastPixelPass, WorkedPixels) {
+TEST(ContrastPixelPass, KnownPixels) {
   // The defaults: every contrast 30 (3.5 times: 105), saturation 20, protections 15.
   EXPECT_EQ(105, Effective(30));
   EXPECT_EQ(350, Effective(100));

@@ -1,5 +1,5 @@
 // The curves, slopes, weights and offsets the second tone and colour filters build from their
-// settings, against values worked out from the filters' definitions.
+// settings, against values computed from the filters' rules.
 #include <gtest/gtest.h>
 
 #include <array>

@@ -1,4 +1,4 @@
-// The second tone and colour filters as the host drives them: their pixel examples at 8 and 16
+// The second tone and colour filters as the host drives them: their known pixels at 8 and 16
 // bits through the entry block, stored parameters against their panels and texts, PreFilter's
 // protocol, the protection twins and values from scripts. Levels, tiles and stale pixels are the
 // filter conformance suite's.
@@ -88,17 +88,17 @@ class Instance {
 };
 
 // ---------------------------------------------------------------------------------------------
-// Pixel examples: 8-bit rows as the filters' definitions give them; 16-bit rows with the same
+// Known pixels: 8-bit rows as the filters' rules give them; 16-bit rows with the same
 // working values (an 8-bit sample s as s << 8) or at the ends of the 16-bit scale.
 
-struct Example {
+struct KnownPixel {
   Settings settings;  // over the defaults
   int32_t bytes;
   Rgb in, out;
 };
 
-void ExpectExamples(const char* id, const std::vector<Example>& examples) {
-  for (const Example& e : examples) {
+void ExpectKnownPixels(const char* id, const std::vector<KnownPixel>& pixels) {
+  for (const KnownPixel& e : pixels) {
     SCOPED_TRACE(testing::Message() << id << " " << e.bytes * 8 << "-bit " << e.in[0] << "," << e.in[1] << ","
                                     << e.in[2]);
     Instance f(id);
@@ -107,9 +107,9 @@ void ExpectExamples(const char* id, const std::vector<Example>& examples) {
   }
 }
 
-TEST(ToneFilters2, DezoroRivariExamples) {
+TEST(ToneFilters2, DezoroRivariKnownPixels) {
   const auto s = [](int strength, int method) { return Settings{{"slider1val", strength}, {"popup", method}}; };
-  ExpectExamples("lup3::IndianSummer",
+  ExpectKnownPixels("lup3::IndianSummer",
                  {
                      // (100, 180, 60): t = 564, k capped to 300 (600 at 100)
                      {s(50, 0), 1, {100, 180, 60}, {137, 161, 60}},
@@ -145,11 +145,11 @@ TEST(ToneFilters2, DezoroRivariExamples) {
                  });
 }
 
-TEST(ToneFilters2, ContrastOnlyExamples) {
+TEST(ToneFilters2, ContrastOnlyKnownPixels) {
   const auto s = [](int contrast, int brightness, int saturation) {
     return Settings{{"slider1val", contrast}, {"slider2val", brightness}, {"slider3val", saturation}};
   };
-  ExpectExamples("lup3::ContrastOnly",
+  ExpectKnownPixels("lup3::ContrastOnly",
                  {
                      // Defaults: slope 150, offset 300.
                      {{}, 1, {128, 128, 128}, {184, 184, 184}},
@@ -178,8 +178,8 @@ TEST(ToneFilters2, ContrastOnlyExamples) {
                  });
 }
 
-TEST(ToneFilters2, ContrastColorRangeExamples) {
-  ExpectExamples("lup3::ContrastColorRange",
+TEST(ToneFilters2, ContrastColorRangeKnownPixels) {
+  ExpectKnownPixels("lup3::ContrastColorRange",
                  {
                      // Neutral pixels at the defaults: the tone curve alone.
                      {{}, 1, {0, 0, 0}, {0, 0, 0}},
@@ -211,8 +211,8 @@ TEST(ToneFilters2, ContrastColorRangeExamples) {
                  });
 }
 
-TEST(ToneFilters2, ColorStylizerExamples) {
-  ExpectExamples("lup3::ColorStylizer",
+TEST(ToneFilters2, ColorStylizerKnownPixels) {
+  ExpectKnownPixels("lup3::ColorStylizer",
                  {
                      // Defaults: protected 949, indices 1279, 1173, 1013 -> 1342, 1152, 864.
                      {{}, 1, {128, 128, 128}, {167, 144, 108}},
@@ -237,9 +237,9 @@ TEST(ToneFilters2, ColorStylizerExamples) {
                  });
 }
 
-TEST(ToneFilters2, BrillianceWarmthExamples) {
+TEST(ToneFilters2, BrillianceWarmthKnownPixels) {
   const auto s = [](int warmth, int brilliance) { return Settings{{"slider1val", warmth}, {"slider2val", brilliance}}; };
-  ExpectExamples("lup3::BrillianceWarmth",
+  ExpectKnownPixels("lup3::BrillianceWarmth",
                  {
                      {s(100, 50), 1, {128, 128, 128}, {149, 133, 108}},
                      {s(0, 50), 1, {128, 128, 128}, {108, 123, 149}},
@@ -260,10 +260,10 @@ TEST(ToneFilters2, BrillianceWarmthExamples) {
                  });
 }
 
-TEST(ToneFilters2, ColorizeExamples) {
+TEST(ToneFilters2, ColorizeKnownPixels) {
   const auto m = [](int method) { return Settings{{"popup", method}}; };
   const auto ms = [](int method, int strength) { return Settings{{"popup", method}, {"slider1val", strength}}; };
-  ExpectExamples("lup3::Colorize",
+  ExpectKnownPixels("lup3::Colorize",
                  {
                      // Method 0 at the defaults (colour 220, 140, 20, Strength 60): a colour filter.
                      {m(0), 1, {255, 255, 255}, {234, 186, 114}},
@@ -329,10 +329,10 @@ TEST(ToneFilters2, ColorizeExamples) {
                  });
 }
 
-TEST(ToneFilters2, BWConversionExamples) {
+TEST(ToneFilters2, BWConversionKnownPixels) {
   const auto te = [](int method) { return Settings{{"LUPTab", 1}, {"popupTE", method}}; };
   const Settings dc{{"LUPTab", 2}};
-  ExpectExamples("lup3::BWConversion",
+  ExpectKnownPixels("lup3::BWConversion",
                  {
                      // Defaults: style 0, hue 60 (weights 330, 0, 0), Strength 100, Contrast 30.
                      {{}, 1, {255, 255, 255}, {210, 210, 210}},
@@ -385,11 +385,11 @@ TEST(ToneFilters2, BWConversionExamples) {
                  });
 }
 
-TEST(ToneFilters2, BurntSiennaExamples) {
+TEST(ToneFilters2, BurntSiennaKnownPixels) {
   const auto s = [](int brightness, int contrast) {
     return Settings{{"slider1val", brightness}, {"slider2val", contrast}};
   };
-  ExpectExamples("lup3::BurntSienna",
+  ExpectKnownPixels("lup3::BurntSienna",
                  {
                      // Defaults: Brightness 40, Contrast 50.
                      {{}, 1, {0, 0, 0}, {42, 0, 0}},
@@ -723,7 +723,7 @@ TEST(ToneFilters2, SkipFlagKeepsThePreviousSettings) {
 }
 
 // A missing last parameter: its status comes back and the curves stay as they were. Contrast
-// Only also keeps its previous sliders: a raw -100..100 saturation never reaches the loops.
+// Only's loops then take the saturation as read, not remapped.
 TEST(ToneFilters2, FailedLastReadKeepsThePreviousRendering) {
   const struct {
     const char* id;
@@ -748,17 +748,26 @@ TEST(ToneFilters2, FailedLastReadKeepsThePreviousRendering) {
     f.Apply(c.change);
     Erase(f.host, c.last);
     EXPECT_EQ(16, f.Prefilter(in.get()));
-    const std::set<std::string> unchanged = {"lup3::ContrastOnly", "lup3::BrillianceWarmth", "lup3::BurntSienna"};
+    const std::set<std::string> unchanged = {"lup3::BrillianceWarmth", "lup3::BurntSienna"};
     if (unchanged.count(c.id) == 1) {
       EXPECT_EQ(f.FilterOnly(in), before);  // nothing the loops read has changed
     }
   }
-  // Contrast Only, step by step: (200, 100, 50) keeps the defaults' result.
+  // Contrast Only, step by step: (200, 100, 50) under the defaults' curve gives L = 900 and
+  // Y = 1288. After the failed read the curve stays the defaults' (Contrast 100 unseen) and the
+  // factor is 2 x -100: 1288 - 1400 -> 0, 1288 + 200 -> 1488 >> 3 = 186, 1288 + 1000 -> 255.
   Instance f("lup3::ContrastOnly");
   ASSERT_EQ(f.RunPixel({200, 100, 50}, 1), (Rgb{248, 148, 98}));
-  f.Apply({{"slider3val", -100}});
+  f.Apply({{"slider3val", -100}, {"slider1val", 100}});
   Erase(f.host, "slider2adv");
-  EXPECT_EQ(f.RunPixel({200, 100, 50}, 1, false), (Rgb{248, 148, 98}));
+  TestImage one(1, 1, 1);
+  EXPECT_EQ(16, f.Prefilter(one.get()));
+  EXPECT_EQ(f.RunPixel({200, 100, 50}, 1, false), (Rgb{0, 186, 255}));
+  // The next good read remaps again: Saturation -100 greys the pixel under Contrast 100's curve.
+  Put(f.host, "slider2adv", 0);
+  const Rgb grey = f.RunPixel({200, 100, 50}, 1);
+  EXPECT_EQ(grey[0], grey[1]);
+  EXPECT_EQ(grey[1], grey[2]);
 }
 
 TEST(ToneFilters2, ProtectionTwinsAndReset) {

@@ -8,6 +8,7 @@
 #include <wx/dcmemory.h>
 #include <wx/utils.h>
 
+#include "BitmapUtils.h"
 #include "FilterGeometry.h"
 #include "Localizer/Localizer.h"
 #include "PixelColor.h"
@@ -37,8 +38,10 @@ void BitmapHelperPS::ImageToBitmap(wxBitmap& out, const wxImage& image, const wx
   if (s_hostMajor > 11 && record_ && image.IsOk()) {
     // The host reads the rectangle's pixels: it must lie inside the image.
     const wxRect r = rect.Intersect(wxRect(0, 0, image.GetWidth(), image.GetHeight()));
-    if (!out.IsOk() || out.GetWidth() < image.GetWidth() || out.GetHeight() < image.GetHeight())
-      out = wxBitmap(image.GetWidth(), image.GetHeight());
+    if (!out.IsOk() || out.GetWidth() < image.GetWidth() || out.GetHeight() < image.GetHeight()) {
+      out = wxBitmap(image.GetWidth(), image.GetHeight(), 32);
+      out.UseAlpha();  // the alpha step below needs a bitmap with an alpha channel
+    }
     wxMemoryDC dc;
     dc.SelectObject(out);
     if (record_->displayPixels && !r.IsEmpty()) {
@@ -54,6 +57,9 @@ void BitmapHelperPS::ImageToBitmap(wxBitmap& out, const wxImage& image, const wx
       record_->displayPixels(&map, &map.bounds, r.y, r.x, &context);
     }
     dc.SelectObject(wxNullBitmap);
+    // The host draws colours only: the image's transparency is laid on afterwards. The mask is
+    // read inside the image (the cut rectangle), with the image's width as its stride.
+    if (!r.IsEmpty()) ApplyAlphaMask(out, image.GetAlpha(), r.x, r.y, r.width, r.height, image.GetWidth());
     return;
   }
   out = wxBitmap(image);

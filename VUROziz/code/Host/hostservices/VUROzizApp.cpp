@@ -51,8 +51,10 @@ int tavAppPreview::FilterEvent(wxEvent& event) {
     default:
       break;
   }
+  // The command flag is the platform's command key (Ctrl here), as the preview's mouse handling
+  // and the accelerator tables read it.
   modifierFlags_ = (key.AltDown() ? kModifierAlt : 0) | (key.ShiftDown() ? kModifierShift : 0) |
-                   (key.MetaDown() ? kModifierMeta : 0) | (spaceHeld_ ? kModifierSpace : 0);
+                   (key.CmdDown() ? kModifierMeta : 0) | (spaceHeld_ ? kModifierSpace : 0);
   if (notify) SendPreviewModifierKeys(preview_, modifierFlags_);
   return -1;
 }

@@ -9,7 +9,7 @@
 class Preview;
 class wxEvent;
 
-// Modifier flags of the key filter.
+// Modifier flags of the key filter; 4 is the command key (Ctrl here).
 constexpr long kModifierAlt = 1, kModifierShift = 2, kModifierMeta = 4, kModifierSpace = 8;
 
 class tavAppPreview : public tavApp {
