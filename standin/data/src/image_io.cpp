@@ -522,8 +522,8 @@ void WriteTiff(const std::string& path, const std::string& file, const Image& im
     case kPlColourLab: photometric = PHOTOMETRIC_CIELAB; break;
   }
   const uint16_t codec = TiffCodecFor(options.tiffCompression);
-  const uint16_t predictor =
-      TiffCodecPredicts(codec) && options.tiffPredictor == PREDICTOR_HORIZONTAL ? uint16_t(PREDICTOR_HORIZONTAL) : uint16_t(PREDICTOR_NONE);
+  const bool predicted = TiffCodecPredicts(codec) && options.tiffPredictor == PREDICTOR_HORIZONTAL;
+  const uint16_t predictor = predicted ? uint16_t(PREDICTOR_HORIZONTAL) : uint16_t(PREDICTOR_NONE);
   const size_t rowBytes = size_t(image.width) * size_t(n) * bps;
   const uint32_t rowsPerStrip =
       uint32_t(std::min<size_t>(size_t(image.height), std::max<size_t>(1, kTiffStripBytes / rowBytes)));
