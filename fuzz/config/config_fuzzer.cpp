@@ -1,7 +1,7 @@
 // Any bytes as one of the files a person or another program may leave where the product reads:
 // favourites, preferences, a quick-save slot file, a palette section file, the installer's hosts
 // file. Which one is fixed at build time (CONFIG_FUZZ_INPUT). A toolkit assertion is a finding.
-//   build-fuzz/fuzz/config/fuzz_favorites -max_total_time=120 NEW_DIR tests/config_files/corpus/favorites
+//   scripts/fuzz 120 fuzz_favorites    (seeds: <source>/tests/config_files/corpus/favorites)
 // Keep what is worth keeping under tests/config_files/corpus/<reader>/: the unit tests replay it.
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,5 @@
 // Feeds arbitrary bytes to the parameter store as the parameter texts of a scripting descriptor.
-//   build-fuzz/fuzz/params_descriptor/params_descriptor_fuzzer -max_total_time=60
-//     -dict=fuzz/params_descriptor/descriptor.dict NEW_DIR tests/params_host/corpus
+//   scripts/fuzz 60 params_descriptor_fuzzer    (seeds: <source>/tests/params_host/corpus)
 // Keep every finding under tests/params_host/corpus/: the unit tests replay that folder.
 #include <cstddef>
 #include <cstdint>

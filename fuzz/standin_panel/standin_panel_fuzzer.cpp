@@ -1,5 +1,5 @@
 // Any bytes into the reader of a plug-in's panel descriptions (the ranges --set is checked against).
-//   build-fuzz/fuzz/standin_panel/standin_panel_fuzzer -max_total_time=180 NEW_DIR tests/standin_engine/corpus/panel
+//   scripts/fuzz 180 standin_panel_fuzzer    (seeds: <source>/tests/standin_engine/corpus/panel)
 // Keep what is worth keeping under tests/standin_engine/corpus/panel/: the unit tests replay that folder.
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Any bytes into the PNG reader (the input follows a PNG signature).
-//   build-fuzz/fuzz/standin_png/standin_png_fuzzer -max_total_time=180 NEW_DIR tests/standin_engine/corpus/png
+//   scripts/fuzz 180 standin_png_fuzzer    (seeds: <source>/tests/standin_engine/corpus/png)
 // Keep what is worth keeping under tests/standin_engine/corpus/png/: the unit tests replay that folder.
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Any bytes into the state-file parser and the parameter handle inside.
-//   build-fuzz/fuzz/standin_state/standin_state_fuzzer -max_total_time=180 NEW_DIR tests/standin_engine/corpus/state
+//   scripts/fuzz 180 standin_state_fuzzer    (seeds: <source>/tests/standin_engine/corpus/state)
 // Keep what is worth keeping under tests/standin_engine/corpus/state/: the unit tests replay that folder.
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Any bytes into the TIFF reader (the input follows "II*\0").
-//   build-fuzz/fuzz/standin_tiff/standin_tiff_fuzzer -max_total_time=180 NEW_DIR tests/standin_engine/corpus/tiff
+//   scripts/fuzz 180 standin_tiff_fuzzer    (seeds: <source>/tests/standin_engine/corpus/tiff)
 // Keep what is worth keeping under tests/standin_engine/corpus/tiff/: the unit tests replay that folder.
 #include <cstddef>
 #include <cstdint>

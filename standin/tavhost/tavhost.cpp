@@ -654,6 +654,9 @@ int RunPlugin(const Options& o) {
     const auto started = std::chrono::steady_clock::now();
     doc = ReadImageFile(o.positional[0], ro);
     decodeSeconds = SecondsSince(started);
+    // A TIFF out keeps the TIFF in's coding (an uncompressed input stays uncompressed).
+    wo.tiffCompression = doc.tiffCompression;
+    wo.tiffPredictor = doc.tiffPredictor;
     if (o.mode) doc.layer = ConvertImage(doc.layer, *o.mode, wo.maths);
     if (o.depth) doc.layer = ConvertDepth(doc.layer, o.depth);
     if (!pl::ImageModeInfoFor(doc.layer.Mode()))

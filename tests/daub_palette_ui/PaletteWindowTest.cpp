@@ -15,6 +15,7 @@
 #include <string>
 
 #include <wx/dcmemory.h>
+#include <wx/evtloop.h>
 #include <wx/fileconf.h>
 #include <wx/log.h>
 #include <wx/menu.h>
@@ -875,6 +876,34 @@ TEST_F(PaletteWindowTest, StatesAsATable) {
   EXPECT_FALSE(window->GetToolButton(daub::kIdPaint)->IsEnabled());
 }
 
+// Counts the size events a window receives.
+struct SizeEvents : wxEvtHandler {
+  int seen = 0;
+  void OnSize(wxSizeEvent& e) {
+    ++seen;
+    e.Skip();
+  }
+};
+
+// Runs events until the window has the size expected, waiting for its size events rather than for
+// a time. The display grants a resize after the window takes it, and under load the grant of an
+// earlier resize (the collapse) can come after a later one (the expand) and set the window back to
+// the earlier size, until the later grant follows: each grant arrives as a size event. False when
+// the size never comes.
+bool WaitForSize(wxWindow* w, const wxSize& expected) {
+  SizeEvents events;
+  w->Bind(wxEVT_SIZE, &SizeEvents::OnSize, &events);
+  Pump();
+  // Bounded only so that a size that never comes fails the test instead of hanging it.
+  for (int wait = 0; w->GetSize() != expected && wait < 600; ++wait) {
+    const int before = events.seen;
+    for (int i = 0; i < 100 && events.seen == before; ++i) wxEventLoopBase::GetActive()->DispatchTimeout(100);
+    Pump();
+  }
+  w->Unbind(wxEVT_SIZE, &SizeEvents::OnSize, &events);
+  return w->GetSize() == expected;
+}
+
 TEST_F(PaletteWindowTest, SizeGripLimitsCollapseAndExpand) {
   owned.push_back(MakeSection("Tone", "com.test.tone", {{"Tone", 4}}, "T"));
   Build();
@@ -889,9 +918,8 @@ TEST_F(PaletteWindowTest, SizeGripLimitsCollapseAndExpand) {
   Shot(window, "palette_full");
   wxCommandEvent collapse(wxEVT_COMMAND_BUTTON_CLICKED, wxID_ICONIZE_FRAME);
   window->GetEventHandler()->ProcessEvent(collapse);
-  Pump();
+  EXPECT_TRUE(WaitForSize(window, wxSize(300, 22))) << window->GetSize().x << " x " << window->GetSize().y;
   EXPECT_TRUE(window->IsIconized());
-  EXPECT_EQ(wxSize(300, 22), window->GetSize());
   EXPECT_FALSE(window->FindWindowByName("sizebtn", window)->IsShown());
   EXPECT_TRUE(window->GetExpandButton()->IsShown());
   EXPECT_FALSE(window->GetCollapseButton()->IsShown());
@@ -901,9 +929,8 @@ TEST_F(PaletteWindowTest, SizeGripLimitsCollapseAndExpand) {
   Shot(window, "palette_collapsed");
   wxCommandEvent expand(wxEVT_COMMAND_BUTTON_CLICKED, wxID_RESTORE_FRAME);
   window->GetEventHandler()->ProcessEvent(expand);
-  Pump();
+  EXPECT_TRUE(WaitForSize(window, wxSize(300, 500))) << window->GetSize().x << " x " << window->GetSize().y;
   EXPECT_FALSE(window->IsIconized());
-  EXPECT_EQ(wxSize(300, 500), window->GetSize());
   EXPECT_TRUE(window->FindWindowByName("sizebtn", window)->IsShown());
   EXPECT_TRUE(window->GetCollapseButton()->IsShown());
   Shot(window, "palette_expanded_again");

@@ -206,6 +206,162 @@ TEST(ImageFiles, SixteenBitFileValuesMapToHostValues) {
   EXPECT_EQ(white.layer.planes[0].At(1, 0), 0);
 }
 
+// ---------------------------------------------------------------------------- TIFF coding kept
+
+struct TiffCoding {
+  int bits;
+  PlColourKind colour;
+  bool alpha;
+  uint16_t compression;  // of the input file
+  uint16_t predictor;
+  uint16_t writtenCompression;  // of the file the host writes from it
+  uint16_t writtenPredictor;
+};
+
+class TiffCodingKept : public ::testing::TestWithParam<TiffCoding> {};
+
+struct TiffFile {
+  uint16_t compression = 0, predictor = PREDICTOR_NONE, bits = 0, samples = 0, photometric = 0;
+  uint32_t rowsPerStrip = 0;
+  std::vector<uint8_t> bytes;  // every decoded scanline, one after another
+};
+
+TiffFile ReadTiffFile(const std::string& path) {
+  TiffFile f;
+  TIFF* t = TIFFOpen(path.c_str(), "r");
+  if (!t) return f;
+  uint32_t height = 0;
+  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &f.compression);
+  if (f.compression == COMPRESSION_LZW || f.compression == COMPRESSION_ADOBE_DEFLATE)
+    TIFFGetFieldDefaulted(t, TIFFTAG_PREDICTOR, &f.predictor);
+  TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &f.bits);
+  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &f.samples);
+  TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &f.photometric);
+  TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &f.rowsPerStrip);
+  const size_t line = size_t(TIFFScanlineSize(t));
+  f.bytes.resize(line * height);
+  for (uint32_t y = 0; y < height; ++y) TIFFReadScanline(t, f.bytes.data() + y * line, y, 0);
+  TIFFClose(t);
+  return f;
+}
+
+// A TIFF from elsewhere holding file values that the host's 16-bit mapping keeps exactly, in
+// libtiff's default strips.
+std::vector<uint8_t> WriteCodedTiff(const std::string& path, const TiffCoding& c, uint32_t width, uint32_t height) {
+  const uint16_t colourSamples = c.colour == kPlColourGrey ? 1 : c.colour == kPlColourCMYK ? 4 : 3;
+  const uint16_t samples = uint16_t(colourSamples + (c.alpha ? 1 : 0));
+  std::mt19937 random(width * 31 + uint32_t(c.bits) * 7 + samples);
+  std::vector<uint8_t> bytes;
+  const size_t count = size_t(width) * height * samples;
+  for (size_t i = 0; i < count; ++i) {
+    if (c.bits == 8) {
+      bytes.push_back(uint8_t(random()));
+    } else {
+      const bool ink = c.colour == kPlColourCMYK && i % samples < colourSamples;
+      const uint16_t file = HostToFile16(uint16_t(random() % (PL_MAX_SAMPLE16 + 1)));
+      const uint16_t v = ink ? uint16_t(65535 - file) : file;
+      bytes.resize(bytes.size() + 2);
+      std::memcpy(&bytes[bytes.size() - 2], &v, 2);
+    }
+  }
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(c.bits));
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC,
+               uint16_t(c.colour == kPlColourGrey   ? PHOTOMETRIC_MINISBLACK
+                        : c.colour == kPlColourCMYK ? PHOTOMETRIC_SEPARATED
+                                                    : PHOTOMETRIC_RGB));
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+  TIFFSetField(t, TIFFTAG_COMPRESSION, c.compression);
+  if (c.predictor != PREDICTOR_NONE) TIFFSetField(t, TIFFTAG_PREDICTOR, c.predictor);
+  if (c.alpha) {
+    const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(t, TIFFTAG_EXTRASAMPLES, uint16_t(1), extra);
+  }
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+  const size_t line = size_t(width) * samples * size_t(c.bits / 8);
+  std::vector<uint8_t> row(line);
+  for (uint32_t y = 0; y < height; ++y) {
+    std::memcpy(row.data(), bytes.data() + y * line, line);  // the predictor codes its buffer in place
+    TIFFWriteScanline(t, row.data(), y, 0);
+  }
+  TIFFClose(t);
+  return bytes;
+}
+
+TEST_P(TiffCodingKept, SamplesAndCodingSurviveAReadAndWrite) {
+  const TiffCoding& c = GetParam();
+  TestDir dir;
+  // Enough rows for several strips of every kind, the last one short.
+  const uint32_t width = 640, height = 450;
+  const std::vector<uint8_t> bytes = WriteCodedTiff(dir / "in.tif", c, width, height);
+  const Document doc = ReadImageFile(dir / "in.tif");
+  WriteOptions options;
+  options.keepMode = true;
+  options.tiffCompression = doc.tiffCompression;
+  options.tiffPredictor = doc.tiffPredictor;
+  WriteImageFile(dir / "out.tif", doc.layer, options);
+
+  const TiffFile out = ReadTiffFile(dir / "out.tif");
+  EXPECT_EQ(out.compression, c.writtenCompression);
+  EXPECT_EQ(out.predictor, c.writtenPredictor);
+  EXPECT_EQ(out.bits, c.bits);
+  EXPECT_EQ(out.photometric, ReadTiffFile(dir / "in.tif").photometric);
+  EXPECT_TRUE(out.bytes == bytes) << "the file's samples differ from the input's";
+  // Strips of 64 KiB to 1 MiB (or the whole image), not a row each.
+  const size_t stripBytes = size_t(std::min(out.rowsPerStrip, height)) * bytes.size() / height;
+  EXPECT_GE(stripBytes, std::min(bytes.size(), size_t(64) << 10));
+  EXPECT_LE(stripBytes, size_t(1) << 20);
+}
+
+std::string CodingName(const ::testing::TestParamInfo<TiffCoding>& info) {
+  static const char* kinds[] = {"Grey", "RGB", "CMYK", "Lab"};
+  const TiffCoding& c = info.param;
+  return std::string(kinds[c.colour]) + (c.alpha ? "Alpha" : "") + std::to_string(c.bits) + "Codec" +
+         std::to_string(c.compression) + (c.predictor == PREDICTOR_HORIZONTAL ? "Predicted" : "");
+}
+
+std::vector<TiffCoding> CodingCases() {
+  std::vector<TiffCoding> cases;
+  const uint16_t none = COMPRESSION_NONE, lzw = COMPRESSION_LZW, flat = PREDICTOR_NONE;
+  const uint16_t horizontal = PREDICTOR_HORIZONTAL, deflate = COMPRESSION_ADOBE_DEFLATE;
+  for (int bits : {8, 16})
+    for (auto [colour, alpha] : {std::pair{kPlColourGrey, false}, {kPlColourRGB, false}, {kPlColourRGB, true},
+                                 {kPlColourCMYK, false}, {kPlColourCMYK, true}})
+      for (uint16_t codec : {none, lzw}) cases.push_back({bits, colour, alpha, codec, flat, codec, flat});
+  cases.push_back({16, kPlColourRGB, false, lzw, horizontal, lzw, horizontal});
+  cases.push_back({8, kPlColourRGB, true, deflate, horizontal, deflate, horizontal});
+  cases.push_back({8, kPlColourGrey, false, COMPRESSION_DEFLATE, flat, deflate, flat});
+  cases.push_back({16, kPlColourCMYK, false, COMPRESSION_PACKBITS, flat, COMPRESSION_PACKBITS, flat});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, TiffCodingKept, ::testing::ValuesIn(CodingCases()), CodingName);
+
+TEST(ImageFiles, TiffCodingWithoutALosslessInputCodecIsLzw) {
+  // A PNG input (no TIFF coding), a lossy or bilevel codec, or an unknown one.
+  const uint16_t asked[] = {0, COMPRESSION_JPEG, COMPRESSION_CCITTFAX4, 12345};
+  TestDir dir;
+  for (uint16_t compression : asked) {
+    WriteOptions options;
+    options.tiffCompression = compression;
+    options.tiffPredictor = PREDICTOR_HORIZONTAL;
+    WriteImageFile(dir / "out.tif", Pattern(8, kPlColourRGB, false), options);
+    const TiffFile out = ReadTiffFile(dir / "out.tif");
+    EXPECT_EQ(out.compression, COMPRESSION_LZW) << compression;
+    EXPECT_EQ(out.predictor, PREDICTOR_HORIZONTAL) << compression;
+    EXPECT_EQ(ReadImageFile(dir / "out.tif").layer, Pattern(8, kPlColourRGB, false)) << compression;
+  }
+  WriteOptions packbits;
+  packbits.tiffCompression = COMPRESSION_PACKBITS;
+  packbits.tiffPredictor = PREDICTOR_HORIZONTAL;
+  WriteImageFile(dir / "out.tif", Pattern(8, kPlColourRGB, false), packbits);
+  EXPECT_EQ(ReadTiffFile(dir / "out.tif").predictor, PREDICTOR_NONE) << "packbits takes no predictor";
+}
+
 TEST(ImageFiles, LabIsWrittenAsRgbUnlessKept) {
   TestDir dir;
   Image lab = Image::Make(1, 1, 8, kPlColourLab, false);

@@ -347,6 +347,11 @@ void StoreTiffSamples(const uint8_t* line, size_t stride, size_t offset, uint32_
   }
 }
 
+bool TiffCodecPredicts(uint16_t compression) {
+  return compression == COMPRESSION_LZW || compression == COMPRESSION_ADOBE_DEFLATE ||
+         compression == COMPRESSION_DEFLATE || compression == COMPRESSION_ZSTD || compression == COMPRESSION_LZMA;
+}
+
 Document ReadTiff(const std::string& path, const ReadOptions& options) {
   InstallTiffHandlers();
   TiffPtr tif(OpenTiff(path, "r"));
@@ -400,6 +405,13 @@ Document ReadTiff(const std::string& path, const ReadOptions& options) {
   Document doc;
   doc.path = path;
   doc.layer = Image::MakeUninitialised(int32_t(width), int32_t(height), bits, colour, alpha);
+  uint16_t compression = COMPRESSION_NONE, predictor = PREDICTOR_NONE;
+  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
+  // Only these codecs keep a predictor (libtiff reads another codec's state for any other).
+  if (TiffCodecPredicts(compression) && !TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PREDICTOR, &predictor))
+    predictor = PREDICTOR_NONE;
+  doc.tiffCompression = compression;
+  doc.tiffPredictor = predictor;
   std::vector<uint8_t> line(static_cast<size_t>(lineSize));
 
   const bool invert = photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_SEPARATED;
@@ -444,7 +456,61 @@ inline uint16_t HostToTiff(uint16_t h, const TiffSampleMap& m) {
   return uint16_t(m.invert ? 65535 - v : v);
 }
 
-void WriteTiff(const std::string& path, const std::string& file, const Image& image) {
+// One row of the planes, interleaved as the file holds it (16-bit samples in native order, which
+// libtiff takes).
+void LoadTiffRow(const Image& image, int32_t y, uint8_t* out) {
+  const int colourPlanes = image.ColourPlanes();
+  const size_t n = size_t(colourPlanes + (image.alpha ? 1 : 0));
+  const size_t width = size_t(image.width);
+  const bool ink = image.colour == kPlColourCMYK;
+  const bool lab = image.colour == kPlColourLab;
+  for (size_t s = 0; s < n; ++s) {
+    const bool isAlpha = int(s) >= colourPlanes;
+    const TiffSampleMap m{image.bits, ink && !isAlpha, !isAlpha && lab && s > 0};
+    const uint8_t* src = (isAlpha ? *image.alpha : image.planes[s]).Row(y);
+    if (image.bits == 8) {
+      uint8_t* at = out + s;
+      if (!m.invert && !m.labAB) {
+        for (size_t x = 0; x < width; ++x) at[x * n] = src[x];
+      } else {
+        for (size_t x = 0; x < width; ++x) at[x * n] = uint8_t(HostToTiff(src[x], m));
+      }
+    } else {
+      uint8_t* at = out + 2 * s;
+      for (size_t x = 0; x < width; ++x, at += 2 * n) {
+        uint16_t h;
+        std::memcpy(&h, src + 2 * x, 2);
+        const uint16_t v = HostToTiff(h, m);
+        std::memcpy(at, &v, 2);
+      }
+    }
+  }
+}
+
+// The codec written for the one asked: lossless codecs this libtiff can encode are kept, anything
+// else (lossy, bilevel, unknown, or not built in) becomes LZW.
+uint16_t TiffCodecFor(uint16_t asked) {
+  switch (asked) {
+    case COMPRESSION_NONE:
+    case COMPRESSION_LZW:
+    case COMPRESSION_PACKBITS:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_ZSTD:
+    case COMPRESSION_LZMA:
+      return TIFFIsCODECConfigured(asked) ? asked : uint16_t(COMPRESSION_LZW);
+    case COMPRESSION_DEFLATE:
+      return TIFFIsCODECConfigured(COMPRESSION_ADOBE_DEFLATE) ? uint16_t(COMPRESSION_ADOBE_DEFLATE)
+                                                              : uint16_t(COMPRESSION_LZW);
+    default:
+      return COMPRESSION_LZW;
+  }
+}
+
+// Strips of about this many bytes: large enough that the per-strip work of libtiff and its codecs
+// costs nothing next to the samples, small enough for readers that load a strip at a time.
+constexpr size_t kTiffStripBytes = size_t(256) << 10;
+
+void WriteTiff(const std::string& path, const std::string& file, const Image& image, const WriteOptions& options) {
   const int colourPlanes = image.ColourPlanes();
   const int n = colourPlanes + (image.alpha ? 1 : 0);
   const size_t bps = size_t(image.bits / 8);
@@ -455,8 +521,12 @@ void WriteTiff(const std::string& path, const std::string& file, const Image& im
     case kPlColourCMYK: photometric = PHOTOMETRIC_SEPARATED; break;
     case kPlColourLab: photometric = PHOTOMETRIC_CIELAB; break;
   }
-  const bool ink = image.colour == kPlColourCMYK;
-  const bool lab = image.colour == kPlColourLab;
+  const uint16_t codec = TiffCodecFor(options.tiffCompression);
+  const bool predicted = TiffCodecPredicts(codec) && options.tiffPredictor == PREDICTOR_HORIZONTAL;
+  const uint16_t predictor = predicted ? uint16_t(PREDICTOR_HORIZONTAL) : uint16_t(PREDICTOR_NONE);
+  const size_t rowBytes = size_t(image.width) * size_t(n) * bps;
+  const uint32_t rowsPerStrip =
+      uint32_t(std::min<size_t>(size_t(image.height), std::max<size_t>(1, kTiffStripBytes / rowBytes)));
 
   InstallTiffHandlers();
   TiffPtr tif(OpenTiff(file, "w"));
@@ -468,38 +538,24 @@ void WriteTiff(const std::string& path, const std::string& file, const Image& im
   TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(n));
   TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
-  TIFFSetField(t, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_LZW));
+  TIFFSetField(t, TIFFTAG_COMPRESSION, codec);
+  if (predictor != PREDICTOR_NONE) TIFFSetField(t, TIFFTAG_PREDICTOR, predictor);
   TIFFSetField(t, TIFFTAG_ORIENTATION, uint16_t(ORIENTATION_TOPLEFT));
-  if (ink) TIFFSetField(t, TIFFTAG_INKSET, uint16_t(INKSET_CMYK));
+  if (image.colour == kPlColourCMYK) TIFFSetField(t, TIFFTAG_INKSET, uint16_t(INKSET_CMYK));
   if (image.alpha) {
     const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
     TIFFSetField(t, TIFFTAG_EXTRASAMPLES, uint16_t(1), extra);
   }
-  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
-  std::vector<uint8_t> line(size_t(image.width) * size_t(n) * bps);
-  for (int32_t y = 0; y < image.height; ++y) {
-    for (int s = 0; s < n; ++s) {
-      const bool isAlpha = s >= colourPlanes;
-      const TiffSampleMap m{image.bits, ink && !isAlpha, !isAlpha && lab && s > 0};
-      const uint8_t* src = (isAlpha ? *image.alpha : image.planes[size_t(s)]).Row(y);
-      if (bps == 1) {
-        uint8_t* at = line.data() + s;
-        if (!m.invert && !m.labAB) {
-          for (int32_t x = 0; x < image.width; ++x) at[size_t(x) * size_t(n)] = src[x];
-        } else {
-          for (int32_t x = 0; x < image.width; ++x) at[size_t(x) * size_t(n)] = uint8_t(HostToTiff(src[x], m));
-        }
-      } else {
-        uint8_t* at = line.data() + 2 * size_t(s);
-        for (int32_t x = 0; x < image.width; ++x, at += 2 * size_t(n)) {
-          uint16_t h;
-          std::memcpy(&h, src + 2 * size_t(x), 2);
-          const uint16_t v = HostToTiff(h, m);
-          std::memcpy(at, &v, 2);  // libtiff takes native order
-        }
-      }
-    }
-    if (TIFFWriteScanline(t, line.data(), uint32_t(y), 0) < 0) throw DataError("cannot write " + path + TiffMessage());
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+  // Whole strips go to the codec at once (libtiff's scanline path copies every row once more).
+  std::vector<uint8_t> strip(rowBytes * rowsPerStrip);
+  uint32_t index = 0;
+  for (int32_t top = 0; top < image.height; top += int32_t(rowsPerStrip), ++index) {
+    const int32_t rows = std::min(int32_t(rowsPerStrip), image.height - top);
+    for (int32_t r = 0; r < rows; ++r) LoadTiffRow(image, top + r, strip.data() + size_t(r) * rowBytes);
+    // libtiff may code the buffer in place (the predictor does): it is refilled for every strip.
+    if (TIFFWriteEncodedStrip(t, index, strip.data(), tmsize_t(size_t(rows) * rowBytes)) < 0)
+      throw DataError("cannot write " + path + TiffMessage());
   }
   if (!TIFFFlush(t)) throw DataError("cannot write " + path + TiffMessage());
 }
@@ -586,7 +642,7 @@ void WriteImageStaged(OutputSet& outputs, size_t index, const Image& source, con
     }
     if (std::fclose(f) != 0) throw DataError("cannot write " + path + ": " + std::strerror(errno));
   } else {
-    WriteTiff(path, outputs.TempPath(index), *image);
+    WriteTiff(path, outputs.TempPath(index), *image, options);
   }
   outputs.MarkWritten(index);
 }

@@ -144,6 +144,10 @@ struct Document {
   std::optional<Selection> selection;
   std::string path;           // where it was read from ('titl')
   std::vector<uint8_t> exif;  // a PNG eXIf chunk (TIFF-structured), empty when none
+  // How a TIFF input was coded (libtiff's COMPRESSION_ and PREDICTOR_ codes), so that a TIFF
+  // written from it can be coded the same way; compression 0 when the input was not a TIFF.
+  uint16_t tiffCompression = 0;
+  uint16_t tiffPredictor = 1;
 };
 
 }  // namespace standin

@@ -2,7 +2,8 @@
 //   PNG:  read 1..16-bit grey, grey + alpha, RGB, RGBA and palette (expanded to 8 bits);
 //         write 8/16-bit grey, grey + alpha, RGB, RGBA. The eXIf chunk is kept.
 //   TIFF: read and write 8/16-bit grey, grey + alpha, RGB, RGBA, CMYK (separated, optional
-//         alpha) and CIELab; strips, contiguous or separate planes.
+//         alpha) and CIELab; strips, contiguous or separate planes. Written in contiguous strips of
+//         about 256 KiB, coded as WriteOptions asks.
 // 16-bit file values map to host values with FileToHost16 and back with HostToFile16.
 // Every failure (missing or unreadable file, unsupported depth or mode) throws DataError with
 // a message naming the file; nothing is written on failure.
@@ -40,6 +41,12 @@ struct WriteOptions {
   // PNG is written at zlib's fastest level; this asks for its smallest files (much slower).
   // The pixels read back identically either way.
   bool smallestPng = false;
+  // A TIFF's coding, as libtiff's COMPRESSION_ and PREDICTOR_ codes (a Document's tiffCompression
+  // and tiffPredictor). Lossless codecs this libtiff writes are kept (deflate is written as
+  // COMPRESSION_ADOBE_DEFLATE); 0 and every other codec give LZW. The predictor is kept only for
+  // codecs that take one and only when horizontal.
+  uint16_t tiffCompression = 0;
+  uint16_t tiffPredictor = 1;
 };
 
 // Format by extension: .png, .tif, .tiff (any case). Written to a temporary file, synced, then renamed.
