@@ -377,8 +377,12 @@ TEST_F(ConfigFiles, PreferencesOverTheCapReadAsDefaultsAndStayUntouched) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     std::system(("rm -f '" + local + "' '" + global + "'").c_str());
-    if (c.sparseLocal) ASSERT_EQ(0, truncate((Put(local, "language=fr\n"), local).c_str(), off_t(2) << 30));
-    else if (c.globalText) Put(local, big);
+    if (c.sparseLocal) {
+      Put(local, "language=fr\n");
+      ASSERT_EQ(0, truncate(local.c_str(), off_t(2) << 30));
+    } else if (c.globalText) {
+      Put(local, big);
+    }
     if (c.globalText) Put(global, c.globalText);
     else Put(global, big);
     struct stat before {};
