@@ -45,7 +45,9 @@ void QuietAssert(const wxString& file, int line, const wxString& func, const wxS
     std::fprintf(stderr, "%s\nnobody watches this run: it ends here (exit %d)\n", text.c_str(),
                  kToolkitAssertionExit);
     std::fflush(stderr);
-    // No clean-up: the toolkit may be in any state, and a box or a lock now would hang the run.
+    // No clean-up of the toolkit's: it may be in any state, and a box or a lock now would hang the
+    // run. Only the host's own (its staged output files) runs.
+    pl::test::DialogScript::RunBeforeForcedExit();
     std::_Exit(kToolkitAssertionExit);
   }
   std::fprintf(stderr, "%s\n", text.c_str());

@@ -2,6 +2,7 @@
 #include "pl/dialog_script.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace pl {
@@ -95,6 +96,16 @@ void DialogScript::SetUnattended(bool unattended) {
 bool DialogScript::Unattended() {
   std::lock_guard<std::mutex> lock(S().mutex);
   return S().unattended || !S().answers.empty();
+}
+
+namespace {
+std::atomic<void (*)()> beforeForcedExit{nullptr};
+}  // namespace
+
+void DialogScript::SetBeforeForcedExit(void (*cleanUp)()) { beforeForcedExit.store(cleanUp); }
+
+void DialogScript::RunBeforeForcedExit() {
+  if (void (*cleanUp)() = beforeForcedExit.exchange(nullptr)) cleanUp();
 }
 
 bool DialogScript::DialogsGoUnseen() {

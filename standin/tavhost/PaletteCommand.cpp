@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <stdexcept>
 #include <fstream>
@@ -94,26 +96,42 @@ bool PaletteWindowOpen(AutomationHost& host) {
   return sent && answer == "shown";
 }
 
-std::string Words(const std::string& line, std::vector<std::string>* words) {
-  std::string rest = line;
+
+// A script line as messages show it: control bytes (a NUL too) as \xHH, so that none cuts the
+// message short or drives the terminal.
+std::string Shown(const std::string& line) {
+  std::string out;
+  for (const char ch : line) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c != 0x7F && c != '\\') {
+      out += ch;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+void Words(const std::string& line, std::vector<std::string>* words) {
   words->clear();
   size_t i = 0;
-  while (i < rest.size()) {
-    while (i < rest.size() && rest[i] == ' ') ++i;
-    if (i >= rest.size()) break;
+  while (i < line.size()) {
+    while (i < line.size() && line[i] == ' ') ++i;
+    if (i >= line.size()) break;
     size_t end;
-    if (rest[i] == '\'') {
-      end = rest.find('\'', i + 1);
-      if (end == std::string::npos) throw DataError("unclosed quote in \"" + line + "\"");
+    if (line[i] == '\'') {
+      end = line.find('\'', i + 1);
+      if (end == std::string::npos) throw DataError("unclosed quote in \"" + Shown(line) + "\"");
       ++end;
     } else {
-      end = rest.find(' ', i);
-      if (end == std::string::npos) end = rest.size();
+      end = line.find(' ', i);
+      if (end == std::string::npos) end = line.size();
     }
-    words->push_back(rest.substr(i, end - i));
+    words->push_back(line.substr(i, end - i));
     i = end;
   }
-  return rest;
 }
 
 Descriptor ReadDescriptorFile(const std::string& path) {
@@ -130,11 +148,29 @@ int32_t Int32(const std::string& word) {
   return int32_t(v);
 }
 
+// A script is a small text file: read whole, as the other inputs are, before anything runs.
+constexpr uint64_t kMaxScriptBytes = uint64_t(1) << 20;
+
+std::string ReadScript(const std::string& path) {
+  const std::vector<uint8_t> bytes = ReadWholeFile(path, kMaxScriptBytes);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The longest wait a script line may ask for, in milliseconds.
+constexpr double kMaxWaitMs = 60000;
+
+double WaitMs(const std::string& word) {
+  size_t used = 0;
+  const double v = std::stod(word, &used);  // throws std::invalid_argument, std::out_of_range
+  if (used != word.size()) throw std::invalid_argument(word);
+  if (!std::isfinite(v) || v < 0 || v > kMaxWaitMs) throw std::out_of_range(word);
+  return v;
+}
+
 // Plays the script's lines. Once the palette's window, open when the script began, is closed, the
 // session is over, as when a person closes it: the lines after that are not played.
-void RunScript(AutomationHost& host, const std::string& path, bool watchWindow) {
-  std::ifstream in(path);
-  if (!in) throw DataError("cannot read the events script " + path);
+void RunScript(AutomationHost& host, const std::string& path, const std::string& script, bool watchWindow) {
+  std::istringstream in(script);
   std::string line;
   int number = 0;
   std::vector<std::string> w;
@@ -142,10 +178,13 @@ void RunScript(AutomationHost& host, const std::string& path, bool watchWindow) 
   while (std::getline(in, line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    Words(line, &w);
-    if (w.empty() || w[0][0] == '#') continue;
+    const size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos || line[first] == '#') continue;
     const std::string where = path + ":" + std::to_string(number) + ": ";
     try {
+      // No word of a script holds a NUL: a path or a code would end at it unseen.
+      if (line.find('\0') != std::string::npos) throw DataError("NUL byte in \"" + Shown(line) + "\"");
+      Words(line, &w);
       if (w[0] == "play" && (w.size() == 2 || w.size() == 3 || w.size() == 4)) {
         std::optional<Descriptor> d;
         if (w.size() >= 3 && w[2] != "-") d = ReadDescriptorFile(w[2]);
@@ -185,18 +224,25 @@ void RunScript(AutomationHost& host, const std::string& path, bool watchWindow) 
         // How the palette's own dialogs are answered from here on (tavhost's --answer forms).
         pl::test::DialogScript::SetAnswers({w[1]});
       } else if (w[0] == "wait" && w.size() == 2) {
-        Pump(host, std::stod(w[1]) / 1000.0);
+        double ms = 0;
+        try {
+          ms = WaitMs(w[1]);
+        } catch (const std::logic_error&) {
+          throw DataError("wait takes milliseconds from 0 to " + std::to_string(int(kMaxWaitMs)) + ", not \"" +
+                          Shown(w[1]) + "\"");
+        }
+        Pump(host, ms / 1000.0);
       } else {
-        throw DataError("unknown event line \"" + line + "\"");
+        throw DataError("unknown event line \"" + Shown(line) + "\"");
       }
       if (watchWindow && !PaletteWindowOpen(host)) {
         std::cout << "palette: the window was closed at " << path << ":" << number << "; the run ends\n";
         return;
       }
     } catch (const std::invalid_argument&) {
-      throw DataError(where + "bad number in \"" + line + "\"");
+      throw DataError(where + "bad number in \"" + Shown(line) + "\"");
     } catch (const std::out_of_range&) {
-      throw DataError(where + "number out of range in \"" + line + "\"");
+      throw DataError(where + "number out of range in \"" + Shown(line) + "\"");
     } catch (const DataError& e) {
       throw DataError(where + e.what());
     }
@@ -206,6 +252,7 @@ void RunScript(AutomationHost& host, const std::string& path, bool watchWindow) 
 }  // namespace
 
 int PaletteCommand(const PaletteOptions& o) {
+  const std::string script = o.events.empty() ? std::string() : ReadScript(o.events);
   Document doc = ReadImageFile(o.image, ReadOptions());
   LoadedPlugin palette;
   std::string error;
@@ -267,7 +314,7 @@ int PaletteCommand(const PaletteOptions& o) {
     // drives, a headless one, or one on a display of this run's own (nobody sees it) never waits.
     const bool person = o.show && !o.headless && o.events.empty() && !display.Started();
     try {
-      if (!o.events.empty()) RunScript(host, o.events, o.show && !o.headless);
+      if (!o.events.empty()) RunScript(host, o.events, script, o.show && !o.headless);
       if (person) {
         std::cout << "palette: shown; close the palette window to end" << (o.save.empty() ? "" : " and save")
                   << std::endl;

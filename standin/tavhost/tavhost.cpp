@@ -70,7 +70,8 @@ const char kUsage[] =
     "          loads DaubKit/DaubPalette.plugin: Startup, 'Ntfy' (and \"Do It\" with --show), the script's events,\n"
     "          Shutdown; --save writes the document as it is then. With --show on your display and no script,\n"
     "          the palette stays until you close its window. Script lines: play CODE [DESCRIPTOR-FILE|-]\n"
-    "          [OPTION], notify CODE [DESCRIPTOR-FILE], open IMAGE, doit PLAYINFO, wait MS; # starts a comment. The filter's event runs the filter plug-in in a\n"
+    "          [OPTION], notify CODE [DESCRIPTOR-FILE], open IMAGE, doit PLAYINFO, wait MS (0 to 60000);\n"
+    "          # starts a comment. The filter's event runs the filter plug-in in a\n"
     "          child process unless --fake-filter answers it. --headless makes the palette without its\n"
     "          window; script lines then give its commands: palette run SECTION FILTER, palette tool\n"
     "          paint|erase|fill|clear, palette apply [layer], palette discard, palette state. With its window\n"
@@ -95,7 +96,8 @@ const char kUsage[] =
     "run, repeat and play without a window (no --show-dialog, --screenshot, --no-scripting or --answer\n"
     "  other than default) need no display: the plug-in's warnings then go to stderr\n"
     "exit codes: 0 written, 2 cancelled, 3 the plug-in's error, 4 bad input, 5 the dialog ended with Brush\n"
-    "  or a separate layer, which only the palette carries out (nothing written)\n";
+    "  or a separate layer, which only the palette carries out (nothing written), 70 a toolkit assertion\n"
+    "  failed in a run nobody watches (nothing written)\n";
 
 // Messages can carry bytes from input files: control characters and bytes that are not UTF-8
 // are shown as \xHH so that they cannot drive the terminal or garble the line.
@@ -795,6 +797,9 @@ int RunPlugin(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A toolkit assertion in an unattended run ends the process at once (exit 70): what it staged
+  // beside its outputs goes with it.
+  pl::test::DialogScript::SetBeforeForcedExit(RemoveStagedTemporaries);
   try {
     const Options o = ParseOptions(argc, argv);
     if (o.command == "dump-state") return DumpState(o);

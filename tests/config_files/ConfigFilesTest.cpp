@@ -6,15 +6,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <wx/config.h>
 #include <wx/fileconf.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
 
 #include "ConfigFuzzInputs.h"
 #include "ConfigText.h"
@@ -45,6 +52,43 @@ const char kKeyless[] =
     "=after an empty group\n"
     "[/]\n"
     "=\n";
+
+// The lines a reader met in people's files that stopped every run: an entry without a name
+// once the toolkit skips its blanks (vertical tab, form feed) or breaks its line at a lone CR, and
+// a group opened again after a blank.
+const char* const kToolkitBreakingTexts[] = {
+    "language=en\n\v=x\n", "\f=x", "language=en\r=x", "[a]\nx=1\n\v[a]",
+    "[a]\nx=1\n[b]\n[A]\n",  // group names compare without letter case
+};
+
+// The first toolkit assertion that parsing text raises ("" when none); the toolkit goes on
+// after each, as it does in a build without a handler.
+std::string ToolkitAssertionOf(const std::string& text) {
+  static std::string first;
+  first.clear();
+  const wxAssertHandler_t previous = wxSetAssertHandler(
+      [](const wxString&, int, const wxString& func, const wxString& cond, const wxString&) {
+        if (first.empty()) first = std::string(cond.utf8_str()) + " in " + std::string(func.utf8_str());
+      });
+  {
+    wxLogNull quiet;
+    wxMemoryInputStream stream(text.data(), text.size());
+    wxFileConfig config(stream, wxConvUTF8);
+  }
+  wxSetAssertHandler(previous);
+  return first;
+}
+
+// A C-escaped form of text for failure messages.
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (const unsigned char c : text) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02x", c);
+    out += c >= 0x20 && c < 0x7F && c != '\\' ? std::string(1, char(c)) : std::string(hex);
+  }
+  return out;
+}
 
 class ConfigFiles : public ::testing::Test {
  protected:
@@ -117,6 +161,96 @@ TEST_F(ConfigFiles, KeylessLinesBecomeCommentsAndTheRestReads) {
   EXPECT_EQ("2", config->Read("/b", ""));
 }
 
+TEST_F(ConfigFiles, KeylessLinesAreFoundByTheToolkitsBlanksAndLineBreaks) {
+  const struct {
+    const char* text;
+    const char* want;
+  } kCases[] = {
+      {"language=en\n\v=x\n", "language=en\n;\v=x\n"},
+      {"\f=x", ";\f=x"},
+      {"language=en\r=x", "language=en\r;=x"},  // a lone CR ends a line
+      {"a=1\r\n \\\r=x\r\n", "a=1\r\n \\\r;=x\r\n"},  // an escaped CR ends it too
+      // The spaces the C library's UTF-8 locales add to the blanks.
+      {"\xe3\x80\x80=x", ";\xe3\x80\x80=x"},              // U+3000
+      {"\xe2\x80\xa8 =x\n", ";\xe2\x80\xa8 =x\n"},        // U+2028
+      {"\xe1\x9a\x80\xe2\x80\x8a=x", ";\xe1\x9a\x80\xe2\x80\x8a=x"},  // U+1680, U+200A
+      // Spaces that are no blank to it name a key.
+      {"\xc2\xa0=nbsp\n\xe2\x80\x87=figure\n\xc2\x85=next line\n", "\xc2\xa0=nbsp\n\xe2\x80\x87=figure\n\xc2\x85=next line\n"},
+      {"\v;=comment\n\v[g]\n\v#=comment\n", "\v;=comment\n\v[g]\n\v#=comment\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(Escaped(c.text));
+    EXPECT_EQ(c.want, configtext::WithoutKeylessEntries(c.text));
+  }
+  const std::unique_ptr<wxFileConfig> config = configtext::FromText("\xc2\xa0=nbsp\n");
+  EXPECT_EQ("nbsp", config->Read(wxString::FromUTF8("\xc2\xa0"), ""));
+}
+
+// Whatever the text, the toolkit parses what the cleaner leaves of it without an assertion, in the
+// C locale and in a UTF-8 one (which adds blanks and folds more letters): the inputs that stopped
+// runs, the fuzzers' crash inputs, and texts drawn at random from what the parser treats specially.
+TEST_F(ConfigFiles, CleanedTextNeverMakesTheToolkitAssert) {
+  std::vector<std::string> texts(std::begin(kToolkitBreakingTexts), std::end(kToolkitBreakingTexts));
+  for (const std::string& raw : texts) EXPECT_NE("", ToolkitAssertionOf(raw)) << Escaped(raw);  // hostile as they are
+  const std::string kFuzzFindings[] = {
+      std::string(" \x0b=\xd6y\n[.]\n[..]\n", 15),
+      std::string(" \xe3\x80\x80 =y\n[\x1e.", 11),
+      std::string("[/#[/2g]\n[\n[/2g][/#[/2g]\n[\n[/2G]\n\xbb\xff\xef\xbb\xbf=2\x8a", 41),
+      std::string("[000g]\n[g]\nx=!\n[\x0b]\n[/2\x00\x00\x00""0g]\nx=!\n[\x0b]\n[/\r[\x0b]\n[/2[", 48),
+      std::string("[00]\nx=1\x0c[g\xff\xff\xff\xff\xff]\n[/0g]\ny=2\nx\xb1""1[/2g]\ny=\n\r=2\ny=2\n", 48),
+      std::string("[0]\n/x=1\n[g]\n[/2G]\ny=2\nx=2\n=2\nx.2\n[g]\n[/2g]\ny=2\n", 48),
+      std::string("\xe2\x80\xa8[[g.zgy]\x08y\xca=\xfa\n[[g.zgy]\x08\xff\xff\xff\xff\xff\xff\xff\xff\x9c\xff\xff\xff\xffy=\xfa\n=\x0e", 45),
+      std::string("\xff=\x00\x00\x00\x00\x00\x00\x00\r=\xff[", 13),
+      std::string("l/]\n[..]\n[a;../]..\nregio\n\r>\r\r\r=n\r\r\r\r\r\r\r\r\r\r", 42),
+      std::string("l\xff\xff\xff\xff\xff\xff\xfb""anguage=fr\n\xe2\x80\xa8=x\n  =y\n[./..]\nregion=\\\n", 46),
+      std::string("la[..\xab\n[a/../.[=]\n[..\xab\n[a/../.[+y \r =[/]\n[\x0c+", 44),
+      std::string("languag\r=rf\xec\n)x\n  =\xff\xff\xff\xff/./..].\xddregio\xff=\\\n", 40),
+      std::string("language=$r\n=x\n \x0b=y\n[/]\n[..]\n\x1a\x00\x00\x00\x00]\x00\n\x00raegion=\\\x0b", 48),
+      std::string("~g]\nx=1\n[\x00\x00\x10\x00[g?]\nx=/2g]\ny\r=\xfb\xfb\xfb\xfb\xfb\xfb\xfb\xfb""2\n=2\n", 41),
+  };
+  texts.insert(texts.end(), std::begin(kFuzzFindings), std::end(kFuzzFindings));
+  // Pieces the parser treats specially: blanks of both kinds, every line break, escapes, headers,
+  // path parts, letters that fold together in some locale, comments, the immutable mark.
+  const std::string kPieces[] = {
+      "a", "A", "b", "=", "[", "]", "\\", "/", ".", "..", " ", "\t", "\v", "\f", "\r", "\n", "\r\n",
+      "\xe3\x80\x80", "\xe2\x80\xa8", "\xc2\xa0", "\xc3\xa9", "\xc3\x89", "\xc4\xb0", "i", "\xe2\x84\xaa", "k",
+      "#", ";", "!", "\xff", std::string(1, '\0'),
+  };
+  std::mt19937 random(68);
+  for (int n = 0; n < 4000; ++n) {
+    std::string text;
+    const int length = int(random() % 24);
+    for (int k = 0; k < length; ++k) text += kPieces[random() % (sizeof kPieces / sizeof *kPieces)];
+    texts.push_back(text);
+  }
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  for (const char* locale : {"C", "C.UTF-8"}) {
+    if (!std::setlocale(LC_ALL, locale)) continue;
+    SCOPED_TRACE(locale);
+    int failures = 0;
+    for (const std::string& text : texts) {
+      const std::string assertion = ToolkitAssertionOf(configtext::Cleaned(configtext::SanitisedUtf8(text)));
+      if (!assertion.empty() && ++failures <= 5) ADD_FAILURE() << Escaped(text) << ": " << assertion;
+    }
+    EXPECT_EQ(0, failures);
+  }
+  std::setlocale(LC_ALL, before.c_str());
+}
+
+// Each reader (favourites, preferences and slots, user and system copies) takes those texts.
+TEST_F(ConfigFiles, EveryReaderTakesTheTextsThatStoppedRuns) {
+  for (const char* text : kToolkitBreakingTexts) {
+    SCOPED_TRACE(Escaped(text));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+    config_fuzz::FavoritesInput(bytes, std::strlen(text));  // a toolkit assertion fails the test
+    config_fuzz::PreferencesInput(bytes, std::strlen(text));
+    config_fuzz::QuickSaveInput(bytes, std::strlen(text));
+  }
+  // The folder is the process's: emptied, not removed, for the other replays.
+  for (const auto& entry : std::filesystem::directory_iterator(config_fuzz::Folder()))
+    std::filesystem::remove_all(entry.path());
+}
+
 TEST_F(ConfigFiles, AGroupOpenedAgainJoinsItsFirstSection) {
   const struct {
     const char* text;
@@ -129,6 +263,15 @@ TEST_F(ConfigFiles, AGroupOpenedAgainJoinsItsFirstSection) {
        "[a/b]\nx=1\nz=3\nw=4\nv=5\n[a]\ny=2\n"},
       {"[g]\n[g]\n[g]\n", "[g]\n"},
       {"[unclosed\n[unclosed\n", "[unclosed\n[unclosed\n"},  // not headers
+      // A header after blanks the toolkit skips, behind a lone CR, with a comment or with letters
+      // in another case is a header all the same.
+      {"[a]\nx=1\n\v[a]", "[a]\nx=1\n"},
+      {"[a]\ry=1\r[a]\rz=2", "[a]\ry=1\rz=2\n"},
+      {"[a]#c\n\f [A] ; again\nq=1\n", "[a]#c\nq=1\n"},
+      // The toolkit drops a "." part without ending it: "./a" names ".a" and "b/./." goes up from b.
+      {"[.a]\nx=1\n[./a]\ny=2\n", "[.a]\nx=1\ny=2\n"},
+      {"[a]\nx=1\n[a/b/./.]\ny=2\n", "[a]\nx=1\ny=2\n"},
+      {"[a]\n[a/./b]\n[a/.b]\n", "[a]\n[a/./b]\n"},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(c.want, configtext::WithoutRepeatedGroups(c.text)) << c.text;
@@ -187,26 +330,82 @@ TEST_F(ConfigFiles, FavouritesValueOfAMillionIdsParsesInOnePass) {
   EXPECT_EQ(3u, favorites::Parse("a,,b").size());  // an empty piece is kept
 }
 
-TEST_F(ConfigFiles, PreferencesWithKeylessLinesOpenAndTheUsersCopyIsCleaned) {
+TEST_F(ConfigFiles, PreferencesWithKeylessLinesOpenCleanedAndTheUsersCopyIsKeptUntilWritten) {
   const std::string local = dir + "/user.prefs", global = dir + "/system.prefs";
-  const std::string globalText = std::string("shared=from system\n") + kKeyless;
+  const std::string globalText = std::string("shared=from system\nregion=us\n") + kKeyless;
+  const std::string localText = std::string("language=fr\n") + kKeyless + "region=ca\n";
   Put(global, globalText);
-  Put(local, std::string("language=fr\n") + kKeyless + "region=ca\n");
+  Put(local, localText);
   std::unique_ptr<wxFileConfig> config(configtext::OpenPreferences("App", "Vendor", local, global));
   EXPECT_EQ("fr", config->Read("language", ""));
-  EXPECT_EQ("ca", config->Read("region", ""));
+  EXPECT_EQ("ca", config->Read("region", ""));  // the user's value over the system's
   EXPECT_EQ("from system", config->Read("shared", ""));
-  // The user's copy keeps every line, the keyless ones as comments; the system's is untouched.
-  // ("[/]" opens the root again, which "[]" opened: its header goes and its lines join "[]".)
-  EXPECT_EQ("language=fr\n;=x\n;  =indented\n;\\ =escaped blank\n;\t\\\\=two escapes\n[]\n;=after an empty group\n;=\n"
-            "region=ca\n",
-            Slurp(local));
+  EXPECT_TRUE(config->HasEntry("shared"));
+  long number = 0;
+  EXPECT_FALSE(config->Read("language", &number));  // no number, and no fall-back to the system's
+  // Read, neither copy changes; closed without a write, neither does.
+  EXPECT_EQ(localText, Slurp(local));
+  config.reset();
+  EXPECT_EQ(localText, Slurp(local));
   EXPECT_EQ(globalText, Slurp(global));
-  // Writes still go to the user's copy.
+  // A write goes to the user's copy: its every line kept, the keyless ones as comments. ("[/]"
+  // opens the root again, which "[]" opened: its header goes and its lines join "[]".)
+  config.reset(configtext::OpenPreferences("App", "Vendor", local, global));
   config->Write("region", "be");
   config.reset();
-  EXPECT_NE(std::string::npos, Slurp(local).find("region=be"));
-  EXPECT_EQ(std::string::npos, Slurp(local).find("shared"));
+  EXPECT_EQ("language=fr\n;=x\n;  =indented\n;\\ =escaped blank\n;\t\\\\=two escapes\n[]\n;=after an empty group\n;=\n"
+            "region=be\n",
+            Slurp(local));
+  EXPECT_EQ(globalText, Slurp(global));
+}
+
+// A copy over the cap is not read (not even by the toolkit itself): the defaults, one line on
+// standard error naming it, and the copy as it was, even after a write.
+TEST_F(ConfigFiles, PreferencesOverTheCapReadAsDefaultsAndStayUntouched) {
+  const std::string local = dir + "/user.prefs", global = dir + "/system.prefs";
+  const std::string big = "language=fr\n" + std::string(1 << 20, '#');
+  const struct {
+    const char* what;
+    bool sparseLocal;
+    const char* globalText;
+    const char* wantLanguage;
+  } kCases[] = {
+      {"the user's copy just over 1 MiB", false, "language=de\n", "de"},
+      {"the user's copy a 2 GB hole", true, "language=de\n", "de"},
+      {"the system's copy just over 1 MiB", false, nullptr, "none"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::system(("rm -f '" + local + "' '" + global + "'").c_str());
+    if (c.sparseLocal) {
+      Put(local, "language=fr\n");
+      ASSERT_EQ(0, truncate(local.c_str(), off_t(2) << 30));
+    } else if (c.globalText) {
+      Put(local, big);
+    }
+    if (c.globalText) Put(global, c.globalText);
+    else Put(global, big);
+    struct stat before {};
+    ASSERT_EQ(c.globalText ? 0 : -1, stat(local.c_str(), &before));  // the third has no user's copy
+    testing::internal::CaptureStderr();
+    std::unique_ptr<wxFileConfig> config(configtext::OpenPreferences("App", "Vendor", local, global));
+    EXPECT_EQ(c.wantLanguage, config->Read("language", "none"));
+    config->Write("region", "be");
+    config.reset();
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string refused = c.globalText ? local : global;
+    EXPECT_EQ("preferences " + refused + " not read: not a regular file, unreadable or over 1048576 bytes\n", said);
+    if (c.globalText) {
+      struct stat after {};
+      ASSERT_EQ(0, stat(local.c_str(), &after));
+      EXPECT_EQ(before.st_size, after.st_size);
+      EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+      EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+      EXPECT_EQ(before.st_ino, after.st_ino);
+    } else {
+      EXPECT_EQ("region=be\n", Slurp(local));  // a readable user's copy still takes the write
+    }
+  }
 }
 
 TEST_F(ConfigFiles, PreferencesThatAreNotRegularFilesAreNotRead) {

@@ -2,6 +2,7 @@
 // messages of a whole life, a failed toolkit start, and `tavhost palette` from the command line.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -329,6 +330,62 @@ TEST_F(PaletteBundleTest, ScriptNumbersBeyond32BitsEndTheRunWithTheLine) {
                             PluginsDir() + " > " + dir + "/out.txt 2>&1"));
     EXPECT_NE(std::string::npos, ReadFile(dir + "/out.txt").find(std::string("events.txt:1: ") + c.message))
         << ReadFile(dir + "/out.txt");
+  }
+}
+
+// Hostile scripts end the run with bad input (exit 4) and one message naming the file and line,
+// their bytes shown escaped; a script that is no regular file, or is too large, is refused before
+// the palette starts.
+TEST_F(PaletteBundleTest, HostileScriptsEndTheRunWithTheirPlace) {
+  const std::string tavhost = std::string(std::getenv("TAV_BINARY_DIR")) + "/standin/tavhost/tavhost";
+  const std::string photo = std::string(std::getenv("TAV_SOURCE_DIR")) + "/resources/samples/coffee.png";
+  const std::string script = dir + "/events.txt";
+  const struct {
+    const char* what;
+    std::string text;  // the script's text; or "folder", "/dev/zero", "sparse" for what --events names
+    int code;
+    std::string message;
+  } kCases[] = {
+      {"a huge wait", "wait 1e300", 4, "events.txt:1: wait takes milliseconds from 0 to 60000, not \"1e300\""},
+      {"an endless wait", "wait inf", 4, "events.txt:1: wait takes milliseconds from 0 to 60000, not \"inf\""},
+      {"no number", "wait nan", 4, "events.txt:1: wait takes milliseconds from 0 to 60000, not \"nan\""},
+      {"a negative wait", "# waits\nwait -1", 4, "events.txt:2: wait takes milliseconds from 0 to 60000, not \"-1\""},
+      {"more after the number", "wait 5ms", 4, "events.txt:1: wait takes milliseconds from 0 to 60000, not \"5ms\""},
+      {"an unclosed quote", "wait 0\nplay '", 4, "events.txt:2: unclosed quote in \"play '\""},
+      {"a NUL byte", std::string("paint 1\0 2 3 4", 14), 4, "events.txt:1: NUL byte in \"paint 1\\x00 2 3 4\""},
+      {"an escape sequence", "bogus\x1b[31m", 4, "events.txt:1: unknown event line \"bogus\\x1B[31m\""},
+      {"a quote in a comment", "# it's only a comment\nwait 0.5", 0, ""},
+      {"a folder", "folder", 4, "cannot read " + dir + "/events: not a regular file"},
+      {"a device", "/dev/zero", 4, "cannot read /dev/zero: not a regular file"},
+      {"a 2 GB hole", "sparse", 4, "cannot read " + dir + "/events: larger than 1 MiB"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::system(("rm -rf '" + dir + "/events' '" + script + "'").c_str());
+    std::string events = script;
+    if (c.text == "/dev/zero") {
+      events = c.text;
+    } else if (c.text == "folder" || c.text == "sparse") {
+      events = dir + "/events";
+      if (c.text == "folder") {
+        ASSERT_EQ(0, mkdir(events.c_str(), 0700));
+      } else {
+        std::ofstream(events) << "wait 1\n";
+        ASSERT_EQ(0, truncate(events.c_str(), off_t(2) << 30));
+      }
+    } else {
+      std::ofstream(script, std::ios::binary) << c.text << "\n";
+    }
+    // (The time limit only keeps a broken host from hanging the suite.)
+    EXPECT_EQ(c.code, RunCommand("timeout 300 " + tavhost + " palette " + photo + " --headless --events " + events +
+                                 " --plugins " + PluginsDir() + " > " + dir + "/out.txt 2>&1"));
+    const std::string said = ReadFile(dir + "/out.txt");
+    if (c.code == 0) {
+      EXPECT_EQ(std::string::npos, said.find("tavhost:")) << said;
+    } else {
+      EXPECT_NE(std::string::npos, said.find(c.message + "\n")) << said;
+      EXPECT_EQ(std::string::npos, said.find("palette: started")) << said;
+    }
   }
 }
 

@@ -517,6 +517,52 @@ TEST_F(TavhostTest, AboutRunsWithAPrivateDisplayWhenNoneIsSet) {
 
 // ---- toolkit assertions ----
 
+// Preference lines the toolkit's parser would assert on (a blank it skips before '=', a lone CR
+// ending a line, a group opened again after a blank), and a preferences file of 2 GB: a plain run
+// of the filter plug-in ends normally and leaves the file as it was.
+TEST_F(TavhostTest, PreferencesTheToolkitCannotParseEndAPlainRunNormally) {
+  const std::string config = P("config"), prefs = config + "/com.tavsoftware.lup3zurovivu.prefs";
+  ASSERT_EQ(0, mkdir(config.c_str(), 0700));
+  const struct {
+    const char* what;
+    std::string text;
+    bool huge;
+  } kCases[] = {
+      {"vertical tab", "language=en\n\v=x\n", false},
+      {"form feed", "\f=x", false},
+      {"lone CR", "language=en\r=x", false},
+      {"group again after a vertical tab", "[a]\nx=1\n\v[a]", false},
+      {"group again in other letters", "[a]\nx=1\n[A]\n", false},
+      {"2 GB", "language=en\n", true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(prefs, std::ios::binary | std::ios::trunc) << c.text;
+    if (c.huge) {
+      ASSERT_EQ(0, truncate(prefs.c_str(), off_t(2) << 30));
+    }
+    struct stat before {};
+    ASSERT_EQ(0, stat(prefs.c_str(), &before));
+    const Result r = tavtest::RunHost({"run", Coffee(), P("out.png"), "--filter", "lup3::Foliage"}, P("stdout.txt"),
+                                      P("stderr.txt"),
+                                      {{"XDG_CONFIG_HOME", config.c_str()}, {"XDG_CONFIG_DIRS", P("system").c_str()},
+                                       {"XDG_DATA_HOME", P("data").c_str()}},
+                                      120);
+    ASSERT_FALSE(r.hung);
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_TRUE(Exists(P("out.png")));
+    struct stat after {};
+    ASSERT_EQ(0, stat(prefs.c_str(), &after));
+    EXPECT_EQ(before.st_size, after.st_size);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+    if (!c.huge) {
+      EXPECT_EQ(c.text, ReadText(prefs));
+    }
+    ::unlink(P("out.png").c_str());
+  }
+}
+
 // A toolkit assertion inside the plug-in must not wait on a box nobody can answer: the scripted
 // run says what failed and ends with its own exit code, and writes no image.
 TEST_F(TavhostTest, AToolkitAssertionEndsAScriptedRunWithAMessage) {
@@ -527,4 +573,5 @@ TEST_F(TavhostTest, AToolkitAssertionEndsAScriptedRunWithAMessage) {
   EXPECT_NE(std::string::npos, r.err.find("toolkit assertion failed")) << r.err;
   EXPECT_NE(std::string::npos, r.err.find("planted by the host's test plug-in")) << r.err;
   EXPECT_FALSE(Exists(P("out.png")));
+  EXPECT_EQ("", Listing()) << "the staged output was left behind";
 }

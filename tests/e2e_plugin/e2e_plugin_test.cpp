@@ -278,13 +278,14 @@ TEST_F(PluginEndToEnd, HostileDescriptorValuesEndInThePanelRanges) {
 // the run; the plain run writes its image and the dialog's OK ends as it does without them.
 TEST_F(PluginEndToEnd, KeylessLinesInTheUsersFilesStopNoRun) {
   ASSERT_EQ(0, ::mkdir(P(".config").c_str(), 0700));
-  std::ofstream(P(".config/com.tavsoftware.lup3zurovivu.prefs")) << "=x\n  =indented\n[]\n=after a group\n";
+  const std::string prefs = "=x\n  =indented\n[]\n=after a group\n";
+  std::ofstream(P(".config/com.tavsoftware.lup3zurovivu.prefs")) << prefs;
   std::ofstream(P(".config/com.tavsoftware.lup3zurovivu.favs")) << "=x\nFavoriteFilters=lup3::Fog,\n=y\n";
   const Result run = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::Foliage"});
   EXPECT_EQ(0, run.code) << run.err;
   EXPECT_EQ(0, access(P("out.png").c_str(), F_OK));
-  // The preferences were read: the user's copy keeps the keyless lines, as comments.
-  EXPECT_NE(std::string::npos, ReadText(P(".config/com.tavsoftware.lup3zurovivu.prefs")).find(";=x\n"));
+  // The preferences were read cleaned; the user's copy, which the run did not change, is as it was.
+  EXPECT_EQ(prefs, ReadText(P(".config/com.tavsoftware.lup3zurovivu.prefs")));
   const Result dialog = Host({"run", coffee, P("dialog.png"), "--plugin", product, "--filter", "lup3::Foliage",
                               "--show-dialog", "--answer", "button:OK"});
   EXPECT_EQ(5, dialog.code) << dialog.err;  // OK's default is a separate layer, the palette's work

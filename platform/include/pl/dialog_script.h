@@ -46,6 +46,12 @@ class PL_API DialogScript {
   static void SetUnattended(bool unattended);
   static bool Unattended();
 
+  // What the host undoes before the toolkit layer ends an unattended run at once (such as the
+  // temporaries of its unwritten outputs). It must not take locks the plug-in may hold. None by
+  // default; RunBeforeForcedExit runs it, once.
+  static void SetBeforeForcedExit(void (*cleanUp)());
+  static void RunBeforeForcedExit();
+
   // A run nobody watches whose dialogs would only ever be answered with their default button,
   // unpictured: unattended, no picture path and no answer other than "default". A plug-in may then
   // write a dialog's message to standard error and take the default answer without showing it.

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -234,11 +236,41 @@ bool WriteSmallFile(const std::string& path, const std::string& target, const st
   return ok;
 }
 
+// The temporaries staged and not yet renamed or removed, for RemoveStagedTemporaries.
+struct Staged {
+  std::mutex mutex;
+  std::set<std::string> paths;
+};
+
+Staged& StagedFiles() {
+  static Staged* staged = new Staged;  // never destroyed: an exit may still need it
+  return *staged;
+}
+
+void Track(const std::string& temp) {
+  std::lock_guard<std::mutex> lock(StagedFiles().mutex);
+  StagedFiles().paths.insert(temp);
+}
+
+void Untrack(const std::string& temp) {
+  std::lock_guard<std::mutex> lock(StagedFiles().mutex);
+  StagedFiles().paths.erase(temp);
+}
+
 }  // namespace
 
+void RemoveStagedTemporaries() {
+  std::lock_guard<std::mutex> lock(StagedFiles().mutex);
+  for (const std::string& temp : StagedFiles().paths) ::unlink(temp.c_str());
+  StagedFiles().paths.clear();
+}
+
 OutputSet::~OutputSet() {
-  for (const File& f : m_files)
-    if (!f.temp.empty()) ::unlink(f.temp.c_str());
+  for (const File& f : m_files) {
+    if (f.temp.empty()) continue;
+    ::unlink(f.temp.c_str());
+    Untrack(f.temp);
+  }
 }
 
 size_t OutputSet::Stage(const std::string& target) {
@@ -261,6 +293,7 @@ size_t OutputSet::Stage(const std::string& target) {
   ::fchmod(fd, 0644);
   ::close(fd);
   m_files.push_back(File{target, name.data(), false});
+  Track(m_files.back().temp);
   return m_files.size() - 1;
 }
 
@@ -285,6 +318,8 @@ void OutputSet::WriteBytes(size_t index, const std::vector<uint8_t>& bytes) {
 }
 
 void OutputSet::Commit() {
+  // From here the set's own steps (and its journals) account for every temporary.
+  for (const File& f : m_files) Untrack(f.temp);
   for (File& f : m_files) {
     if (!f.written) {
       ::unlink(f.temp.c_str());

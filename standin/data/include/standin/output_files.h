@@ -52,6 +52,10 @@ class OutputSet {
   std::vector<File> m_files;
 };
 
+// Removes the temporaries of every set still alive, as their destructors would: for a run that
+// ends at once without unwinding (a toolkit assertion nobody can answer).
+void RemoveStagedTemporaries();
+
 // Finishes, or discards, what a killed run's journals beside these targets left, and removes its
 // temporaries. Call it before reading any of them.
 void RecoverOutputs(const std::vector<std::string>& targets);
