@@ -6,7 +6,6 @@
 #ifndef TAV_INK_PIXELS_H
 #define TAV_INK_PIXELS_H
 
-#include <algorithm>
 #include <cstdint>
 
 #include "PixelLanes.h"
@@ -36,11 +35,6 @@ inline constexpr InkSet kInkSets[] = {
     {{0, 0, 0}, {230, 215, 285}, {0, 0, 70, 0, 0, 70}},        // "11"
 };
 inline constexpr int32_t kInkSetCount = int32_t(sizeof kInkSets / sizeof kInkSets[0]);
-
-// A stored or scripted colour set outside the table reads the nearest set; a strength outside
-// 0..100 would move the contrast look-up outside the curve's inputs.
-inline int32_t ClampColorSet(int32_t v) { return std::clamp(v, 0, kInkSetCount - 1); }
-inline int32_t ClampStrength(int32_t v) { return std::clamp(v, 0, 100); }
 
 // The fixed contrast curve that finishes every channel. (The input channels pass the protection
 // curve with k1 = 6, k2 = 6, k3 = 3.)

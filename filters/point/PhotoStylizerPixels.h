@@ -304,14 +304,8 @@ inline void BuildCoolSilver(ToneCurve* c[kStyleCurves], int32_t variant, int32_t
 inline void BuildCopper(ToneCurve* c[kStyleCurves], int32_t sh, int32_t hl);
 inline void BuildRusset(ToneCurve* c[kStyleCurves], int32_t variant, int32_t sh, int32_t hl, int32_t* spread);
 
-// Brings the Copper strength and warmth into 0..100: beyond it the blended value and the spread
-// index of its finishing curve leave the curves' inputs.
-inline int32_t ClampPercent(int32_t v);
-
 // ---------------------------------------------------------------------------------------------
 // Curves
-
-inline int32_t ClampPercent(int32_t v) { return std::clamp(v, 0, 100); }
 
 inline void BuildBaseCurve(ToneCurve& curve, int32_t style, int32_t sh, int32_t hl) {
   int32_t slope, delta;

@@ -647,16 +647,6 @@ TEST(InkLooks, RecolouringAndMixing) {
   EXPECT_NE(Run8(none, {100, 100, 100}), (Rgb{100, 100, 100}));
 }
 
-TEST(InkLooks, ScriptedValuesKeptInRange) {
-  using namespace tav::ink;
-  EXPECT_EQ(ClampColorSet(11), 10);
-  EXPECT_EQ(ClampColorSet(-4), 0);
-  EXPECT_EQ(ClampColorSet(7), 7);
-  EXPECT_EQ(ClampStrength(102), 100);
-  EXPECT_EQ(ClampStrength(-1), 0);
-  EXPECT_EQ(ClampStrength(55), 55);
-}
-
 
 // ---------------------------------------------------------------------------------------------
 // Hand-derived values: each colour set, tone and variant checked against numbers worked out on
