@@ -27,7 +27,6 @@ const IntParam& kSize = kParams[0];
 const IntParam& kBorder = kParams[1];
 const IntParam& kCentre = kParams[2];
 const IntParam& kShape = kParams[3];
-constexpr const char kPosition[] = "positionPicker";
 constexpr int kThumbnailIds[2] = {2900, 2901};
 
 const std::string& Description() {
@@ -86,8 +85,7 @@ int DarkenLightenCenter::GetUIDescriptionXML(const char** text) {
 }
 
 int DarkenLightenCenter::GetDefaultParameters() {
-  tavPoint middle{-1, -1};
-  m_host.setPointParameter(kPosition, &middle);
+  PickedCentre::WriteDefault(m_host);
   tav::params::WriteDefaults(m_host, kParams);
   m_host.setBitmapHandleParameter("popupa1", m_thumbnails[0]);
   return m_host.setBitmapHandleParameter("popupa2", m_thumbnails[1]);
@@ -95,8 +93,7 @@ int DarkenLightenCenter::GetDefaultParameters() {
 
 int DarkenLightenCenter::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  m_host.getPointParameter(kPosition, &positionPicker);
-  origin = FilterOrigin(m_host);
+  placed.Read(m_host);
   tav::params::Read(m_host, kSize, slider1val);
   tav::params::Read(m_host, kBorder, slider2val);
   tav::params::Read(m_host, kCentre, slider3val);
@@ -120,7 +117,7 @@ template <int32_t Level, typename Sample>
 int32_t DarkenLightenCenter::Loop(IPM_CALL_FILTER* call) {
   _tavImage* in = call->src;
   const int32_t w1 = in->width - 1, h1 = in->height - 1;
-  const Centre centre = CentreOf(positionPicker, origin, in->width, in->height, call->scale);
+  const Centre centre = placed.In(in->width, in->height, call->scale);
   Pixel pixel{distanceCurve,
               midtoneCurve,
               centre.x,

@@ -27,8 +27,7 @@ class DarkenLightenCenter : public ipmLUFilter {
   int32_t slider2val = -25;  // "Border Luminosity", -100..100
   int32_t slider3val = 0;    // "Center Luminosity", -100..100
   int32_t popup = 0;         // "Shape": 0 circle, 1 ellipse; any other value puts every pixel at the centre
-  tavPoint positionPicker{-1, -1};
-  tavPoint origin{0, 0};  // the filter rectangle's corner, in whole-image pixels
+  tav::position::PickedCentre placed;
   const _tavBitmapHandle* m_thumbnails[2];
   ToneCurve distanceCurve;  // distance 0..2556 -> border weight 0..2047
   ToneCurve midtoneCurve;   // value -> value plus a parabola of height 100

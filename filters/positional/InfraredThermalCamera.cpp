@@ -28,7 +28,6 @@ const IntParam& kColour = kParams[0];
 const IntParam& kSmear = kParams[1];
 const IntParam& kSize = kParams[2];
 const IntParam& kPalette = kParams[3];
-constexpr const char kPosition[] = "positionPicker";
 constexpr int kThumbnailIds[2] = {3900, 3901};
 
 const std::string& Description() {
@@ -107,8 +106,7 @@ int InfraredThermalCamera::GetUIDescriptionXML(const char** text) {
 }
 
 int InfraredThermalCamera::GetDefaultParameters() {
-  tavPoint middle{-1, -1};
-  m_host.setPointParameter(kPosition, &middle);
+  PickedCentre::WriteDefault(m_host);
   tav::params::WriteDefaults(m_host, kParams);
   m_host.setBitmapHandleParameter("popupa1", m_thumbnails[0]);
   return m_host.setBitmapHandleParameter("popupa2", m_thumbnails[1]);
@@ -116,8 +114,7 @@ int InfraredThermalCamera::GetDefaultParameters() {
 
 int InfraredThermalCamera::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  m_host.getPointParameter(kPosition, &positionPicker);
-  origin = FilterOrigin(m_host);
+  placed.Read(m_host);
   tav::params::Read(m_host, kColour, slider1val);
   tav::params::Read(m_host, kSmear, slider2val);
   tav::params::Read(m_host, kSize, slider3val);
@@ -134,7 +131,7 @@ template <int32_t Level, typename Sample>
 int32_t InfraredThermalCamera::Loop(IPM_CALL_FILTER* call) {
   _tavImage* in = call->src;
   const int32_t width = in->width;
-  const Centre centre = CentreOf(positionPicker, origin, width, in->height, call->scale);
+  const Centre centre = placed.In(width, in->height, call->scale);
   if (call->rect.w <= 0 || call->rect.h <= 0) return kTavStatusDone;
   // The blurred copy of the input over the call's rectangle.
   Scratch blurred(m_host, in, call->rect);

@@ -27,8 +27,7 @@ class InfraredThermalCamera : public ipmLUFilter {
   int32_t slider2val = 40;  // "Smear", 0..100: percent of the blurred copy
   int32_t slider3val = 15;  // "Center Size", 0..100: weight of the radial term and its noise
   int32_t popup = 0;        // 1 green palette, any other value the false-colour palette
-  tavPoint positionPicker{-1, -1};
-  tavPoint origin{0, 0};  // the filter rectangle's corner, in whole-image pixels
+  tav::position::PickedCentre placed;
   const _tavBitmapHandle* m_thumbnails[2];
 };
 

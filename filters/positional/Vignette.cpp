@@ -30,7 +30,6 @@ const IntParam& kTransition = kParams[2];
 const IntParam& kAdapt = kParams[3];
 const IntParam& kShape = kParams[4];
 constexpr const char kColour[] = "advancedColor1";
-constexpr const char kPosition[] = "positionPicker";
 constexpr int kThumbnailIds[4] = {4700, 4701, 4702, 4703};
 const char* const kThumbnailNames[4] = {"popupa1", "popupa2", "popupa3", "popupa4"};
 
@@ -100,8 +99,7 @@ int Vignette::GetUIDescriptionXML(const char** text) {
 }
 
 int Vignette::GetDefaultParameters() {
-  tavPoint middle{-1, -1};
-  m_host.setPointParameter(kPosition, &middle);
+  PickedCentre::WriteDefault(m_host);
   tav::params::WriteDefaults(m_host, kParams);
   colour = tavColor{1.0, 1.0, 1.0};
   m_host.setColorParameter(kColour, &colour);
@@ -112,8 +110,7 @@ int Vignette::GetDefaultParameters() {
 
 int Vignette::PreFilter(IPM_CALL_PREFILTER* call) {
   // The centre is taken even for a call that skips the rest.
-  m_host.getPointParameter(kPosition, &centre);
-  origin = FilterOrigin(m_host);
+  placed.Read(m_host);
   if (call->skip != 0) return 0;
   tav::params::Read(m_host, kOpacity, opacity);
   tav::params::Read(m_host, kSize, size);
@@ -149,7 +146,7 @@ int32_t Vignette::Loop(IPM_CALL_FILTER* call) {
     m = q > 29 ? 90 : 3 * q;
   }
   const MaskOf mask{vignetteCurve,
-                    VignetteShape(CentreOf(centre, origin, in->width, in->height, s), in->width, in->height),
+                    VignetteShape(placed.In(in->width, in->height, s), in->width, in->height),
                     shape, adaptEdges};
   const tavRect area = GrowClipped(r, TruncSat(m * s), in->width, in->height);
   Scratch maskImage(m_host, in, area);

@@ -30,8 +30,7 @@ class Vignette : public ipmLUFilter {
   int32_t adaptEdges = 20;  // "slider4val", 0..100: how far the green channel moves the border
   tavColor colour{1.0, 1.0, 1.0};  // "advancedColor1"
   int32_t shape = 0;               // "popup": circle, ellipse, rectangle, rectangle with strong edges
-  tavPoint centre{-1, -1};         // "positionPicker"
-  tavPoint origin{0, 0};           // the filter rectangle's corner, in whole-image pixels
+  tav::position::PickedCentre placed;
   const _tavBitmapHandle* m_thumbnails[4];
   ToneCurve vignetteCurve;  // shape value -> mask 0..2047
 };

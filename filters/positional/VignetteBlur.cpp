@@ -29,7 +29,6 @@ const IntParam& kSize = kParams[1];
 const IntParam& kTransition = kParams[2];
 const IntParam& kShape = kParams[3];
 const IntParam& kType = kParams[4];
-constexpr const char kPosition[] = "positionPicker";
 constexpr int kThumbnailIds[7] = {4800, 4801, 4802, 4900, 4901, 4902, 4903};
 const char* const kThumbnailNames[7] = {"popupa1", "popupa2", "popupa3", "popupb1", "popupb2", "popupb3", "popupb4"};
 
@@ -98,8 +97,7 @@ int VignetteBlur::GetUIDescriptionXML(const char** text) {
 }
 
 int VignetteBlur::GetDefaultParameters() {
-  tavPoint middle{-1, -1};
-  m_host.setPointParameter(kPosition, &middle);
+  PickedCentre::WriteDefault(m_host);
   tav::params::WriteDefaults(m_host, kParams);
   int status = 0;
   for (int i = 0; i < 7; ++i) status = m_host.setBitmapHandleParameter(kThumbnailNames[i], m_thumbnails[i]);
@@ -108,8 +106,7 @@ int VignetteBlur::GetDefaultParameters() {
 
 int VignetteBlur::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  m_host.getPointParameter(kPosition, &positionPicker);
-  origin = FilterOrigin(m_host);
+  placed.Read(m_host);
   tav::params::Read(m_host, kOpacity, slider1val);
   tav::params::Read(m_host, kSize, slider2val);
   tav::params::Read(m_host, kTransition, slider3val);
@@ -138,7 +135,7 @@ int32_t VignetteBlur::Loop(IPM_CALL_FILTER* call) {
   const int32_t t = std::min((slider3val + 10) / 2, 30);
   const int32_t growth = TruncSat(3 * t * s);
   const MaskOf mask{maskCurve,
-                    VignetteShape(CentreOf(positionPicker, origin, in->width, in->height, s), in->width, in->height),
+                    VignetteShape(placed.In(in->width, in->height, s), in->width, in->height),
                     popup};
   const tavRect area = GrowClipped(r, growth, in->width, in->height);
   Scratch maskImage(m_host, in, area);

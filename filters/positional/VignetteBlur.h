@@ -29,8 +29,7 @@ class VignetteBlur : public ipmLUFilter {
   int32_t slider3val = 80;  // "Transition", 0..100
   int32_t popup = 0;        // "Shape": 0 circle, 1 ellipse, 2 rectangle with a blurred mask, 3 without
   int32_t blurpopup = 0;    // "Type": 0 blur, 1 brightened blur, 2 finer blur, 3 fade; others as 2
-  tavPoint positionPicker{-1, -1};
-  tavPoint origin{0, 0};  // the filter rectangle's corner, in whole-image pixels
+  tav::position::PickedCentre placed;
   const _tavBitmapHandle* m_thumbnails[7];
   ToneCurve maskCurve;  // shape value -> mask 0..2047
 };
