@@ -4,7 +4,7 @@
 // the real blur at sigma 2 and 10, and the same-depth region copy. The soft-glow and soft-focus
 // filters render the same way, each tile with its blurred copies; so do the heavy filters with
 // histograms, masks and wide Gaussian blurs (Bleach Bypass, Vignette Blur, Polaroid Transfer,
-// Glamour Glow), on one thread and on all; Film Effects has its own bench (bench/film_types).
+// Glamour Glow), on one thread and on all; Film Effects has its own bench (bench/film).
 //
 // Each figure carries "memcpy=": memcpy's time over its own, so 0.25 is a quarter of memcpy's speed.
 // Run side by side with nothing else busy (each figure carries the load it ran under); the thread

@@ -85,6 +85,25 @@ Centre CentreOf(tavPoint picked, tavPoint origin, int32_t width, int32_t height,
 // host that reports none.
 tavPoint FilterOrigin(tavHostInterface& host);
 
+// The centre a placed filter's eyedropper picks ("positionPicker"), with the filter rectangle's
+// corner it was read with: the defaults put it in the middle, each run reads both.
+struct PickedCentre {
+  static constexpr const char kName[] = "positionPicker";
+  tavPoint picked{-1, -1};
+  tavPoint origin{0, 0};  // the filter rectangle's corner, in whole-image pixels
+
+  static int WriteDefault(tavHostInterface& host) {
+    tavPoint middle{-1, -1};
+    return host.setPointParameter(kName, &middle);
+  }
+  void Read(tavHostInterface& host) {
+    host.getPointParameter(kName, &picked);
+    origin = FilterOrigin(host);
+  }
+  // The centre in the pixels of an input of this size at this working scale.
+  Centre In(int32_t width, int32_t height, double scale) const { return CentreOf(picked, origin, width, height, scale); }
+};
+
 // The light or gradient direction for a rotation of 0..360: ((r - 50) x 47.2 / 180 + 36.7) / 15 in
 // double, in this order.
 inline double GradientAngle(int32_t rotation) { return ((rotation - 50) * 47.2 / 180 + 36.7) / 15; }

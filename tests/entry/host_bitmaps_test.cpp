@@ -10,7 +10,6 @@
 
 #include "HostBitmaps.h"
 #include "Localizer/Localizer.h"
-#include "PluginEntry.h"
 
 namespace {
 
@@ -113,7 +112,6 @@ int16_t FakeAdvance() {
 }
 
 TEST_F(HostBitmaps, SamplingOnePixel) {
-  ASSERT_TRUE(StartToolkit());
   g_record = &record;
   record.advanceState = FakeAdvance;
   record.imageSize = Point16{10, 20};  // (v, h)
@@ -148,7 +146,6 @@ TEST_F(HostBitmaps, SamplingOnePixel) {
     EXPECT_EQ(c.model, out.model);
     EXPECT_EQ(c.components, std::vector<uint16_t>(out.components, out.components + 4));
   }
-  StopToolkit();
 }
 
 int g_versionAsks = 0;
@@ -168,7 +165,6 @@ int16_t FakeDisplay(const PixelMap* map, const VRect* src, int32_t, int32_t, voi
 }
 
 TEST_F(HostBitmaps, BitmapsDrawnByTheHostOnlyFromVersion12AndInsideTheImage) {
-  ASSERT_TRUE(StartToolkit());
   PropertyProcs props{PL_PROPERTY_PROCS_VERSION, PL_PROPERTY_PROCS_COUNT, FakeGetProperty, nullptr};
   record.propertyProcs = &props;
   record.displayPixels = FakeDisplay;
@@ -197,7 +193,6 @@ TEST_F(HostBitmaps, BitmapsDrawnByTheHostOnlyFromVersion12AndInsideTheImage) {
     EXPECT_EQ(20, g_drawn[0].right);
   }
   BitmapHelperPS::ForgetHostVersion();
-  StopToolkit();
 }
 
 // Drawn through the host, the bitmap takes the image's alpha over the drawn rectangle (cut to the
