@@ -198,7 +198,6 @@ TEST_F(HostBitmaps, BitmapsDrawnByTheHostOnlyFromVersion12AndInsideTheImage) {
 // Drawn through the host, the bitmap takes the image's alpha over the drawn rectangle (cut to the
 // image); the rest of the bitmap keeps its own.
 TEST_F(HostBitmaps, HostDrawnBitmapTakesTheImagesAlphaOverTheRectangle) {
-  ASSERT_TRUE(StartToolkit());
   PropertyProcs props{PL_PROPERTY_PROCS_VERSION, PL_PROPERTY_PROCS_COUNT, FakeGetProperty, nullptr};
   record.propertyProcs = &props;
   record.displayPixels = FakeDisplay;
@@ -240,7 +239,6 @@ TEST_F(HostBitmaps, HostDrawnBitmapTakesTheImagesAlphaOverTheRectangle) {
       if (expected[y][x] == 255) EXPECT_EQ(200, int(p.Red())) << x << "," << y;
     }
   BitmapHelperPS::ForgetHostVersion();
-  StopToolkit();
 }
 
 }  // namespace
