@@ -68,8 +68,7 @@ int ReadColour(tavHostInterface& host, const char* name, tavColor& field) {
 
 BiColorFilter::BiColorFilter(_tavHost* host)
     : ipmLUFilter(host, 1), advancedColor1(kDefaultColour1), advancedColor2(kDefaultColour2) {
-  const int32_t builtIn[5] = {1, 6, 11, 16, 21}, other[5] = {0, 4, 8, 12, 16};
-  std::copy(hostIsBuiltIn ? builtIn : other, (hostIsBuiltIn ? builtIn : other) + 5, groupStart);
+  SetGroupStarts(hostIsBuiltIn, groupStart);
   for (int i = 0; i < kBiColorPresets; ++i) presetThumbnails[i] = GetBitmapHandle(kFirstThumbnail + i);
   BuildCurves();  // a Filter before any PreFilter renders the defaults
 }
@@ -102,13 +101,8 @@ int BiColorFilter::UpdateParameter(IPM_CALL_UPDATEPARAMETER* call) { return Upda
 
 int BiColorFilter::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  tav::params::Read(m_host, Find(kParams, "slider1val"), slider1val);
-  tav::params::Read(m_host, Find(kParams, "slider2val"), slider2val);
-  tav::params::Read(m_host, Find(kParams, "slider3val"), slider3val);
-  tav::params::Read(m_host, Find(kParams, "slider4val"), slider4val);
-  tav::params::ReadAsIs(m_host, Find(kParams, "popup"), popup);
-  tav::params::Read(m_host, kProtection.Shadows(), slider1adv);
-  tav::params::Read(m_host, kProtection.Highlights(), slider2adv);
+  PresetGradientSettings{slider1val, slider2val, slider3val, slider4val, popup, slider1adv, slider2adv}.Read(
+      m_host, kParams, kProtection);
   ReadColour(m_host, "advancedColor1", advancedColor1);
   const int status = ReadColour(m_host, "advancedColor2", advancedColor2);
   if (status != 0) return status;

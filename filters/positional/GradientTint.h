@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "PointFilter.h"
 #include "PositionalFrame.h"
 #include "ToneCurve.h"
 
@@ -73,6 +74,37 @@ struct SoftClipTintPixel {
     const int32_t k = gradient[walk.Next(x)];
     const int32_t strength = opacity * weight[(v[0] + v[1] + v[2]) / 3];
     for (int c = 0; c < 3; ++c) v[c] = output[std::clamp(v[c] + ((*curves[c])[k] * strength) / 16000, -1000, 3000)];
+  }
+};
+
+// The list value of each colour set's first preset for Graduated and Bi-Color: the built-in host's
+// list has a title row before each set (1, 6, 11, ...), another host's list none (0, 4, 8, ...).
+template <size_t Sets>
+void SetGroupStarts(bool hostIsBuiltIn, int32_t (&groupStart)[Sets]) {
+  for (size_t s = 0; s < Sets; ++s) groupStart[s] = int32_t(s) * (hostIsBuiltIn ? 5 : 4) + (hostIsBuiltIn ? 1 : 0);
+}
+
+// The preset tints' settings in their reading order: Rotation, Vertical Shift, Blend and Opacity
+// held to their ranges, the preset as stored (each filter gives a value outside its list a meaning),
+// then the two protections.
+struct PresetGradientSettings {
+  int32_t& rotation;
+  int32_t& shift;
+  int32_t& blend;
+  int32_t& opacity;
+  int32_t& popup;
+  int32_t& shadows;
+  int32_t& highlights;
+  template <size_t N>
+  void Read(tavHostInterface& host, const tav::params::IntParam (&params)[N],
+            const tav::point::ProtectionTable& protection) {
+    tav::params::Read(host, tav::params::Find(params, "slider1val"), rotation);
+    tav::params::Read(host, tav::params::Find(params, "slider2val"), shift);
+    tav::params::Read(host, tav::params::Find(params, "slider3val"), blend);
+    tav::params::Read(host, tav::params::Find(params, "slider4val"), opacity);
+    tav::params::ReadAsIs(host, tav::params::Find(params, "popup"), popup);
+    tav::params::Read(host, protection.Shadows(), shadows);
+    tav::params::Read(host, protection.Highlights(), highlights);
   }
 };
 

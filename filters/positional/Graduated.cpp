@@ -78,8 +78,7 @@ struct TonePixel {
 }  // namespace
 
 Graduated::Graduated(_tavHost* host) : ipmLUFilter(host, 1), advancedColor1(kDefaultColour) {
-  const int32_t builtIn[4] = {1, 6, 11, 16}, other[4] = {0, 4, 8, 12};
-  std::copy(hostIsBuiltIn ? builtIn : other, (hostIsBuiltIn ? builtIn : other) + 4, groupStart);
+  SetGroupStarts(hostIsBuiltIn, groupStart);
   for (int i = 0; i < kGraduatedPresets; ++i) presetThumbnails[i] = GetBitmapHandle(kFirstThumbnail + i);
   BuildCurves();  // a Filter before any PreFilter renders the defaults
 }
@@ -116,13 +115,8 @@ void Graduated::GetFilterMargin(int margin[2], double scale) { margin[0] = margi
 
 int Graduated::PreFilter(IPM_CALL_PREFILTER* call) {
   if (call->skip != 0) return 0;
-  tav::params::Read(m_host, Find(kParams, "slider1val"), slider1val);
-  tav::params::Read(m_host, Find(kParams, "slider2val"), slider2val);
-  tav::params::Read(m_host, Find(kParams, "slider3val"), slider3val);
-  tav::params::Read(m_host, Find(kParams, "slider4val"), slider4val);
-  tav::params::ReadAsIs(m_host, Find(kParams, "popup"), popup);
-  tav::params::Read(m_host, kProtection.Shadows(), slider1adv);
-  tav::params::Read(m_host, kProtection.Highlights(), slider2adv);
+  PresetGradientSettings{slider1val, slider2val, slider3val, slider4val, popup, slider1adv, slider2adv}.Read(
+      m_host, kParams, kProtection);
   tavColor colour = advancedColor1;
   if (m_host.getColorParameter("advancedColor1", &colour) == 0) advancedColor1 = colour;
   BuildCurves();
