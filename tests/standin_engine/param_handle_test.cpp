@@ -48,6 +48,16 @@ TEST(ParameterHandle, DumpsEveryRecord) {
       dump);
 }
 
+// Records whose value has no bytes at all (under the sanitizers an empty text once searched a null pointer).
+TEST(ParameterHandle, DumpsRecordsWithoutValueBytes) {
+  std::vector<uint8_t> r;
+  Record(&r, "s", 8, false, {});
+  Record(&r, "c", 7, false, {});
+  const std::string dump = standin::DumpParameterHandle(Handle(r, 2));
+  EXPECT_NE(std::string::npos, dump.find("\"s\" str \"\"\n")) << dump;
+  EXPECT_NE(std::string::npos, dump.find("\"c\" col ")) << dump;
+}
+
 TEST(ParameterHandle, RefusesCorruptHandles) {
   std::vector<uint8_t> r;
   Record(&r, "abc", 1, true, {1, 0, 0, 0, 0, 0, 0, 0});

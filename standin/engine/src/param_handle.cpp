@@ -75,7 +75,8 @@ std::string ValueText(uint8_t type, const uint8_t* p, size_t n) {
       if (n >= 3) return Format("(%u,%u,%u)", p[0], p[1], p[2]);
       break;
     case 8: {
-      const void* nul = std::memchr(p, 0, n);
+      // An empty value has no bytes to search (its pointer may be null).
+      const void* nul = n ? std::memchr(p, 0, n) : nullptr;
       return Quoted(p, nul ? size_t(static_cast<const uint8_t*>(nul) - p) : n);
     }
     default:
