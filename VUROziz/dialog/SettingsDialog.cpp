@@ -33,7 +33,7 @@ long ReadLong(wxConfigBase* config, const char* key, long fallback) {
 // A list of the entries with the given one shown (none when it is out of range or empty).
 ComboBox* MakeList(wxWindow* page, const wxArrayString& entries, int initial) {
   const bool valid = initial >= 0 && size_t(initial) < entries.GetCount();
-  auto* list = new ComboBox(page, wxID_ANY, valid ? entries[size_t(initial)] : wxString(), entries, 0, false,
+  auto* list = new ComboBox(page, wxID_ANY, valid ? entries[size_t(initial)] : wxString(), entries, 1, true,
                             wxDefaultPosition, wxDefaultSize, wxString());
   if (valid) list->SetSelection(initial);
   return list;

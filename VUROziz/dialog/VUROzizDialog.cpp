@@ -205,7 +205,7 @@ VUROzizDialog::VUROzizDialog(wxWindow* parent, DynamicParametersHostIPM* store_,
   if (namePanel) namePanel->SetFilterTitle(selectedFilter);
   if (filterPanel && !selectedFilter.empty()) filterPanel->ShowFilter(selectedFilter);
   if (controlColumn) controlColumn->UpdateVirtualSize();
-  if (filterBrowser) GetBrowser()->SetFocus();
+  if (filterBrowser) FocusForKeys();
   PostprocessIfFiltered(imageSource->GetFilteredBuffer());
   RestoreControlPoints(selectedFilter);
   // 24.
@@ -415,11 +415,11 @@ void VUROzizDialog::DoSetSize(int x, int y, int width, int height, int sizeFlags
     minimum = s->GetMinSize() + (GetSize() - GetClientSize());
   else
     minimum = GetMinSize();
-  // The toolkit moves and centres a window with -1 for "as it is": the size it has stays (a
-  // window without a size yet gets the minimum).
+  // A -1 is the minimum, except where the caller asks for the size the window has (the toolkit's
+  // Move): a move must not shrink the dialog.
   const wxSize current = GetSize();
-  if (width == -1) width = current.x;
-  if (height == -1) height = current.y;
+  if (width == -1) width = (sizeFlags & wxSIZE_AUTO_WIDTH) ? minimum.x : current.x;
+  if (height == -1) height = (sizeFlags & wxSIZE_AUTO_HEIGHT) ? minimum.y : current.y;
   width = std::max(width, minimum.x);
   height = std::max(height, minimum.y);
   DialogBase::DoSetSize(x, y, width, height, sizeFlags);
@@ -581,10 +581,24 @@ void VUROzizDialog::PostprocessIfFiltered(PreviewBuffer* buffer) {
 
 void VUROzizDialog::ShowBrowser(bool show) {
   if (!filterBrowser || !categoryTabs) return;
+  // A hidden window keeps the focus it had and then swallows every key: hand it on first.
+  wxWindow* focus = wxWindow::FindFocus();
+  const bool browserFocused = focus && (focus == filterBrowser || filterBrowser->IsDescendant(focus));
   filterBrowser->Show(show);
   categoryTabs->Show(show);
   if (controlPanel) controlPanel->SetFilterbrowserButton(show ? 1 : 0);
   Layout();
+  if (!show && browserFocused) FocusForKeys();
+}
+
+void VUROzizDialog::FocusForKeys() {
+  VUROzizFilterbrowser* browser = GetBrowser();
+  if (browser && filterBrowser->IsShown()) {
+    browser->SetFocus();
+    return;
+  }
+  SetCanFocus(true);
+  wxWindow::SetFocus();  // the dialog itself, not a child the toolkit would pick
 }
 
 // ---- preferences, favourites and category tabs ----

@@ -160,6 +160,9 @@ class VUROzizDialog : public DialogBase, public PreviewUpdateListener {
   void DispatchViewCommand(wxCommandEvent& event, const wxString& prefix, const wxString& rest);
   void HandlePinCommand(wxCommandEvent& event, const wxString& prefix, const wxString& rest);
   void ShowBrowser(bool show);
+  // Keys reach the accelerators only through a shown window with the focus: the filter list when
+  // it is shown, else the dialog itself.
+  void FocusForKeys();
   bool HasChildDialogOpen() const;
   // Closes a drop-down list that is open in the dialog (picking its highlighted row when `pick`);
   // false when none is open.

@@ -240,7 +240,7 @@ wxSizer* PreviewControlPanel::BuildControls() {
     entries = ChannelEntries(channelListKind, colourModel, &firstEntryIndex, &effectEntryIndex);
     wxArrayString texts;
     for (const ChannelEntry& e : entries) texts.Add(*e.key ? Tr(e.key) : wxString());
-    channelList = new ComboBox(this, kChannelListId, texts[size_t(firstEntryIndex)], texts, 0, true);
+    channelList = new ComboBox(this, kChannelListId, texts[size_t(firstEntryIndex)], texts, 0, false);
     channelList->SetSelection(firstEntryIndex);
   }
 

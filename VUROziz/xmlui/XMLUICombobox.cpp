@@ -79,9 +79,13 @@ XMLUIItem* VUROzizXMLControlCombobox::Build(wxXmlNode* node, const XMLUIBuildCon
     }
     long selected = 0;
     if (store->GetInt(full, &selected)) {
-      // Only an index of an entry is shown; one outside the entries selects nothing and is left
-      // as stored, for the filter gives such an index a meaning of its own.
-      if (selected >= 0 && selected < long(box->GetCount())) box->SetSelection(int(selected));
+      // An index past the last entry is replaced by what the box shows; a negative one selects
+      // nothing and stays as stored.
+      if (selected < long(box->GetCount())) {
+        if (selected >= 0) box->SetSelection(int(selected));
+      } else {
+        store->SetInt(full, box->GetSelection(), false);
+      }
     }
     store->Bind(full, box, false);
   }

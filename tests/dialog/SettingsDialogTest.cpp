@@ -275,6 +275,33 @@ T* FindBelow(wxWindow* root) {
   return nullptr;
 }
 
+// The lists wear the light face of the settings pages, and a list is as wide as its widest entry
+// whichever entry it shows, so the category lists (identical entries) line up.
+TEST_F(Settings, ListsWearTheLightFaceAndAreAsWideAsTheirWidestEntry) {
+  wxArrayInt order = Order("3102456");
+  auto* d = new SettingsDialog(nullptr, &order, true);
+  ASSERT_EQ(4, d->GetCategoryChoiceCount());
+  std::vector<ComboBox*> lists = {d->GetZoomChoice(), d->GetPreviewChoice(), d->GetAppearanceChoice(),
+                                  d->GetLayerChoice()};
+  for (int i = 0; i < 4; ++i) lists.push_back(d->GetCategoryChoice(i));
+  for (ComboBox* list : lists) {
+    ASSERT_NE(nullptr, list);
+    SCOPED_TRACE(list->wxItemContainerImmutable::GetStringSelection().utf8_string());
+    EXPECT_EQ(1, list->GetLook());
+    EXPECT_EQ(wxColour(233, 233, 233), list->GetLookColour(0));
+    // Widest entry + normal right cap + 18, as GetWidestItemWidth measures it.
+    EXPECT_EQ(list->GetWidestItemWidth(), list->GetBestSize().x);
+    const int before = list->GetBestSize().x;
+    list->SetSelection(int(list->GetCount()) - 1);
+    list->InvalidateBestSize();
+    EXPECT_EQ(before, list->GetBestSize().x);
+  }
+  const int width = d->GetCategoryChoice(0)->GetSize().x;
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(width, d->GetCategoryChoice(i)->GetSize().x) << "category list " << i;
+  d->Destroy();
+  kittest::Pump();
+}
+
 // Every list of both pages, opened with the pointer; the keyboard moves the highlight one row, then
 // Escape closes the list and keeps its committed item, or Return commits the highlighted row. The
 // window stays open throughout and its OK writes what the lists show then.

@@ -137,6 +137,44 @@ TEST_F(DialogEndToEnd, CancelLeavesTheImageAndTheStoredParametersUntouched) {
   EXPECT_EQ(parameters(before.out), parameters(after.out));
 }
 
+// With the filter list switched off in the preferences the dialog's keys still work: Escape
+// cancels at once, Return acts as OK; the toolkit has no complaint about a hidden window's keys.
+TEST_F(DialogEndToEnd, WithTheFilterListSwitchedOffEscapeCancelsAndReturnActsAsOk) {
+  std::ofstream(dir + "/config/com.tavsoftware.lup3zurovivu.prefs") << "Layer=0\nShowFilterbrowser=0\n";
+  const struct {
+    const char* key;
+    int code;
+  } cases[] = {{"key:Escape", 2}, {"key:Return", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    std::remove(P("out.png").c_str());
+    const Result r = Host({"run", photo, P("out.png"), "--filter", "lup3::Fog", "--show-dialog", "--answer", c.key});
+    ASSERT_FALSE(r.hung) << "the dialog froze";
+    EXPECT_EQ(c.code, r.code) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("did not end the dialog")) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("CRITICAL")) << r.err;
+    struct stat st;
+    EXPECT_EQ(c.code == 0, stat(P("out.png").c_str(), &st) == 0);
+  }
+}
+
+// A stored list index past the list's last entry gives way, inside the dialog, to what the list
+// shows (nothing: -1); OK writes that into the descriptor, and the run still writes its picture.
+TEST_F(DialogEndToEnd, AListIndexPastTheLastEntryIsReplacedByTheListsSelection) {
+  const Result r = Host({"run", photo, P("out.png"), "--filter", "lup3::Vignette", "--param",
+                         "int:lup3::Vignette.popup=9", "--show-dialog", "--answer", "button:OK", "--save-descriptor",
+                         P("out.desc")});
+  ASSERT_EQ(0, r.code) << r.err;
+  const std::string desc = ReadText(P("out.desc"));
+  EXPECT_NE(std::string::npos, desc.find("int:lup3::Vignette.popup=-1\"")) << desc;
+  // A negative index is the filter's to interpret and is left as stored.
+  const Result negative = Host({"run", photo, P("neg.png"), "--filter", "lup3::Vignette", "--param",
+                                "int:lup3::Vignette.popup=-3", "--show-dialog", "--answer", "button:OK",
+                                "--save-descriptor", P("neg.desc")});
+  ASSERT_EQ(0, negative.code) << negative.err;
+  EXPECT_NE(std::string::npos, ReadText(P("neg.desc")).find("int:lup3::Vignette.popup=-3\""));
+}
+
 // A fresh user has no preferences: OK ends the dialog with 5103 (a separate layer) and Brush with
 // 5102, which only the palette carries out. The run says so, fails and writes no file at all.
 class FreshUserDialog : public DialogEndToEnd {

@@ -16,6 +16,7 @@
 #include <wx/config.h>
 #include <wx/image.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include "DialogButtonPanel.h"
@@ -186,6 +187,69 @@ TEST_F(MainDialog, KeysPickToolsStartPlacementAndEscapeEndsTheToolBeforeTheDialo
   });
 }
 
+// Keys typed on the display reach the dialog with the filter list hidden, from the start by the
+// preference or by a double-click on a filter's name: the hidden list must not keep the focus.
+TEST_F(MainDialog, KeysWorkWithTheFilterListHiddenFromTheStartOrByADoubleClick) {
+  struct Case {
+    bool hiddenAtStart;
+    int endKey, code;
+  } cases[] = {{true, WXK_ESCAPE, 5101}, {true, WXK_RETURN, 5103}, {false, WXK_ESCAPE, 5101},
+               {false, WXK_RETURN, 5103}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.hiddenAtStart ? "hidden at the start" : "hidden by a double-click") + ", ends with " +
+                 (c.endKey == WXK_ESCAPE ? "Escape" : "Return"));
+    if (wxConfigBase* prefs = wxConfigBase::Get(false)) {
+      prefs->DeleteAll();
+      if (c.hiddenAtStart) prefs->Write("ShowFilterbrowser", 0L);
+    }
+    InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+      VUROzizDialog dialog(nullptr, &store, record, &registry);
+      wxUIActionSimulator sim;
+      auto pointTo = [&](wxWindow* w, const wxPoint& client) {
+        const wxPoint screen = w->ClientToScreen(client);
+        sim.MouseMove(screen);
+        return PumpUntil([&] { return wxGetMousePosition() == screen; }, 5000);
+      };
+      std::vector<std::string> missed;
+      bool hidden = false, fittedAtFirst = false;
+      const int code = RunModal(dialog, [&] {
+        if (!c.hiddenAtStart) {
+          VUROzizFilterbrowser* browser = dialog.GetBrowser();
+          ASSERT_TRUE(PumpUntil([&] { return browser->GetTextRects().size() > 2; }));
+          ASSERT_TRUE(pointTo(browser, browser->GetTextRects()[2].GetPosition() + wxPoint(4, 4)));
+          sim.MouseDblClick();
+          PumpUntil([&] { return !dialog.GetBrowserPanel()->IsShown(); });
+        }
+        hidden = !dialog.GetBrowserPanel()->IsShown() && !dialog.GetCategoryTabs()->IsShown();
+        fittedAtFirst = dialog.GetPreview()->GetZoomMode() == 1 && dialog.GetControlPanel()->GetTool() == 0;
+        // The pointer rests on the control bar; nothing is clicked.
+        ASSERT_TRUE(pointTo(&dialog, wxPoint(4, 4)));
+        struct Key {
+          int code, modifiers;
+          const char* name;
+          std::function<bool()> done;
+        } keys[] = {
+            {'h', wxMOD_NONE, "h", [&] { return dialog.GetControlPanel()->GetTool() == 2; }},
+            {'z', wxMOD_NONE, "z", [&] { return dialog.GetControlPanel()->GetTool() == 1; }},
+            {'a', wxMOD_NONE, "a", [&] { return dialog.GetControlPanel()->GetTool() == 0; }},
+            {'=', wxMOD_CONTROL, "Ctrl+=", [&] { return dialog.GetPreview()->GetZoomMode() == 0; }},
+            {'0', wxMOD_CONTROL, "Ctrl+0", [&] { return dialog.GetPreview()->GetZoomMode() == 1; }},
+        };
+        for (const Key& k : keys) {
+          sim.Char(k.code, k.modifiers);
+          if (!PumpUntil(k.done, 5000)) missed.push_back(k.name);
+        }
+        sim.Char(c.endKey);
+        PumpUntil([&] { return !dialog.IsModal() || dialog.GetPendingEndCode() != 0; }, 5000);
+      });
+      EXPECT_TRUE(hidden);
+      EXPECT_TRUE(fittedAtFirst);  // so that each key below has something to change
+      EXPECT_TRUE(missed.empty()) << ::testing::PrintToString(missed);
+      EXPECT_EQ(c.code, code);
+    });
+  }
+}
+
 TEST_F(MainDialog, ZoomKeysStepThroughThePreviewsZoomTableAndTheControlBarFollows) {
   InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
     VUROzizDialog dialog(nullptr, &store, record, &registry);
@@ -277,8 +341,20 @@ TEST_F(MainDialog, IsNeverSmallerThanItsMinimumAndSurvivesDestructionWithAJobRun
     dialog->SetSize(10, 10, 2000, -1, 0);
     EXPECT_EQ(minimum.y, dialog->GetSize().y);
     EXPECT_EQ(2000, dialog->GetSize().x);
-    // A move keeps the size.
+    // A -1 asks for the minimum, from any size.
+    const struct {
+      int w, h;
+      wxSize expected;
+    } requests[] = {{-1, -1, minimum}, {-1, 900, wxSize(minimum.x, 900)}, {1100, -1, wxSize(1100, minimum.y)}};
+    for (const auto& r : requests) {
+      dialog->SetSize(1000, 700);
+      dialog->SetSize(10, 10, r.w, r.h);
+      EXPECT_EQ(r.expected, dialog->GetSize()) << r.w << " x " << r.h;
+    }
+    // Both -1 with minus one allowed changes nothing; a move keeps the size.
     dialog->SetSize(1000, 700);
+    dialog->SetSize(30, 30, -1, -1, wxSIZE_ALLOW_MINUS_ONE);
+    EXPECT_EQ(wxSize(1000, 700), dialog->GetSize());
     dialog->Move(20, 20);
     EXPECT_EQ(wxSize(1000, 700), dialog->GetSize());
     dialog->SetSize(900, 700);

@@ -480,6 +480,25 @@ TEST_F(PanelTest, MinimumSizeMakesRoomForTheWidestChannelEntry) {
   EXPECT_EQ(bare->GetSizer()->GetMinSize(), bare->GetMinSize());
 }
 
+// The channel list is the grey list with id 6 sized to the entry it shows: the panel's minimum,
+// not the list, makes room for the widest entry.
+TEST_F(PanelTest, TheChannelListIsGreyAndSizedToTheEntryItShows) {
+  PreviewControlPanel* p = MakeDialogPanel();
+  ComboBox* list = p->GetChannelList();
+  ASSERT_NE(nullptr, list);
+  EXPECT_EQ(PreviewControlPanel::kChannelListId, list->GetId());
+  EXPECT_EQ(6, list->GetId());
+  EXPECT_EQ(0, list->GetLook());
+  EXPECT_EQ(wxColour(206, 206, 206), list->GetLookColour(0));
+  const int cap = list->GetFaceGroup(ComboBox::kNormal).rightCap.GetWidth();
+  for (int entry : {0, 2, 3}) {
+    list->SetSelection(entry);
+    list->InvalidateBestSize();
+    SCOPED_TRACE(list->GetString(unsigned(entry)).utf8_string());
+    EXPECT_EQ(list->GetTextExtent(list->GetString(unsigned(entry))).x + cap + 18, list->GetBestSize().x);
+  }
+}
+
 // The panel as the dialog builds it, drawn with its children's own painting into memory (so no
 // other window on the display can cover it) and written out for a person to look at: as a fresh
 // installation starts, and in the split view with the loupe.

@@ -57,22 +57,35 @@ TEST_F(Combo, ItemsGroupsAndPlaceholders) {
   }
 }
 
-TEST_F(Combo, StoredIndexSelectsOrIsLeftAsStored) {
+TEST_F(Combo, StoredIndexSelectsOrPastTheEndIsReplacedByTheShownEntry) {
   const std::string three = "<combobox><textitem name=\"m\" text=\"a\"/><textitem name=\"m\" text=\"b\"/>"
                             "<textitem name=\"m\" text=\"c\"/></combobox>";
   IconicComboBox* fresh = BuildBox(three, "m");
   ASSERT_NE(nullptr, fresh);
   EXPECT_EQ(0, store.GetIntValue("lup3::Test.m"));  // created by the binding
-  store.SetInt("lup3::Test.m", 2, false);
-  IconicComboBox* two = BuildBox(three, "m");
-  EXPECT_EQ(2, two->GetSelection());
-  store.SetInt("lup3::Test.m", 5, false);
-  IconicComboBox* beyond = BuildBox(three, "m");
-  EXPECT_EQ(wxNOT_FOUND, beyond->GetSelection());
-  EXPECT_EQ(5, store.GetIntValue("lup3::Test.m"));
-  store.SetInt("lup3::Test.m", -4, false);
-  BuildBox(three, "m");
-  EXPECT_EQ(-4, store.GetIntValue("lup3::Test.m"));
+  // Inside the dialog an index past the last entry gives way to what the box shows (nothing, so
+  // -1; the entry whose text is the box's value "Fine" when there is one), written without a
+  // notice; a negative index selects nothing and stays as stored.
+  const std::string fine = "<combobox><textitem name=\"m\" text=\"a\"/><textitem name=\"m\" text=\"Fine\"/>"
+                           "</combobox>";
+  struct Case {
+    const std::string* element;
+    long stored;
+    int selection;
+    long kept;
+  } cases[] = {{&three, 2, 2, 2}, {&three, 3, wxNOT_FOUND, -1}, {&three, 9, wxNOT_FOUND, -1},
+               {&fine, 2, 1, 1},  {&three, -4, wxNOT_FOUND, -4}, {&three, -1, wxNOT_FOUND, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stored) + " over " + std::to_string(c.element == &fine ? 2 : 3) + " entries");
+    store.SetInt("lup3::Test.m", c.stored, false);
+    CountingListener before;  // the parameter's listener until the new box binds it
+    store.Bind("lup3::Test.m", &before, false);
+    IconicComboBox* box = BuildBox(*c.element, "m");
+    ASSERT_NE(nullptr, box);
+    EXPECT_EQ(c.selection, box->GetSelection());
+    EXPECT_EQ(c.kept, store.GetIntValue("lup3::Test.m"));
+    EXPECT_EQ(0, before.calls);
+  }
   // The store's item list replaces the description's (the filter declares it as a text).
   std::string renamed = three;
   while (renamed.find("\"m\"") != std::string::npos) renamed.replace(renamed.find("\"m\""), 3, "\"n\"");
