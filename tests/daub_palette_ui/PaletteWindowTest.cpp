@@ -1299,6 +1299,18 @@ TEST_F(PaletteWindowTest, FitsTheScreenInEveryLanguageAndCloses) {
     for (const wxString& line : wxSplit(hint->GetLabel(), '\n', 0))
       EXPECT_LE(hint->GetTextExtent(line).x, hint->GetClientSize().x) << code << " " << line.utf8_string();
     if (code == "de:de" || code == "ja:jp") Shot(window, "palette_painting_" + code.substr(0, 2));
+    {
+      // The settings dialog's OK reads as the product's OK in every language.
+      daub::SettingsDialog settings(nullptr);
+      wxWindow* ok = settings.FindWindow(wxID_OK);
+      ASSERT_NE(nullptr, ok) << code;
+      EXPECT_EQ(Localizer::Translate("@CommonCtrl.DialogButtons.OK.Label"), ok->GetLabel()) << code;
+      if (code == "de:de" || code == "ko:kr") {
+        settings.Show();
+        Shot(&settings, "palette_settings_" + code.substr(0, 2));
+        settings.Hide();
+      }
+    }
     Press(window->GetToolButton(daub::kIdApply));
     wxCommandEvent close(wxEVT_COMMAND_BUTTON_CLICKED, wxID_CANCEL);
     window->GetEventHandler()->ProcessEvent(close);
