@@ -654,7 +654,11 @@ void DaubTool::OnToggleFavorite(wxCommandEvent& event) {
 // ---- the entry's and the run's view ----
 
 void DaubTool::ShowPalette() {
+  const bool wasShown = IsShown();
   Show(true);
+  // Centred on the first opening, else where it was saved: there on a display without a window
+  // manager too.
+  if (!wasShown) RepeatPosition();
   Raise();
 }
 

@@ -96,8 +96,8 @@ class DaubTool : public DialogBase, public PaletteWindow {
 
   // A line of a host's test script: "click LABEL", "right-click LABEL" (the shown button of that
   // label, or the shortened label a filter button shows), "tab CAPTION", "geometry X Y WIDTH
-  // HEIGHT", "picture FILE" (the window as its own painting draws it), "state", "close" (its
-  // title bar's close box) or "shown" (whether the window is still open: "shown" or "closed").
+  // HEIGHT", "picture FILE" (the window as its own painting draws it), "state" (ending with the
+  // caption of the tab the current section shows), "close" (its title bar's close box) or "shown" (whether the window is still open: "shown" or "closed").
   // The answer, or "error: ..." (WindowScript.cpp).
   std::string ScriptCommand(const std::string& line);
   BaseButton* ShowFilterButton(const wxString& label);

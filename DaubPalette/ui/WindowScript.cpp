@@ -226,6 +226,15 @@ std::string DaubTool::ScriptCommand(const std::string& line) {
     }
     const wxRect r = GetRect();
     out << " geometry " << r.x << "," << r.y << "," << r.width << "," << r.height;
+    // The page the current section's strip shows, by its caption.
+    if (currentSection >= 0 && size_t(currentSection) < sections.size()) {
+      const SectionRecord* section = sections[size_t(currentSection)];
+      if (auto* strip = dynamic_cast<NotebookPanelDP*>(section->tabStrip)) {
+        const int shown = strip->GetSelection();
+        if (shown >= 0 && size_t(shown) < section->tabCaptions.size())
+          out << " tab " << section->tabCaptions[size_t(shown)].utf8_string();
+      }
+    }
     return out.str();
   }
   return "error: unknown command \"" + line + "\"";

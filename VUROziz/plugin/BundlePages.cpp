@@ -2,10 +2,17 @@
 // texts, so that they list exactly the filters that are built:
 //   FOLDER/lup3zurovivu.config  the palette's section, once in each language the product speaks
 //                               (English first, the version a palette in another language falls
-//                               back to): one tab per browser category (at most 16 filters a tab,
-//                               a longer category continues on a second tab), then the favourites
-//                               tab;
+//                               back to): every filter once, ordered by category, on pages of 16
+//                               (every page but the last full), then the favourites tab;
 //   FOLDER/Help/index.html      the help page the dialog's Help button opens.
+//
+// The palette finds a button's page as its filter's index / 16, knows the filter that ran as the
+// first one whose selection matches, and shows a favourite once for each filter that names it: so
+// no filter may stand twice and no page may hold fewer than 16 but the last. The browser's
+// categories overlap (Landscape's filters are all Traditional or Stylizing ones), so each filter is
+// shown under one of them: categories that fill whole pages come first, each taking its filters not
+// shown yet, then the others in the browser's order; a page's caption names the categories of the
+// filters on it.
 //
 // Usage: tav_bundle_pages FOLDER
 #include <sys/stat.h>
@@ -15,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -71,34 +79,74 @@ bool Write(const std::string& path, const std::string& text) {
   return bool(out);
 }
 
-// The palette's section in one language (the localiser's), named by the palette's language code.
-std::string SectionLocalization(const char* language, const std::vector<Category>& categories) {
-  std::string tabs;
-  size_t total = 0, filterTabs = 0;
-  for (const Category& c : categories) {
-    for (size_t from = 0; from < c.filters.size(); from += kPerTab) {
-      ++filterTabs;
-      tabs += "      <tab>\n        <tabcaption>" + Escaped(c.caption) +
-              (from == 0 ? "" : " " + std::to_string(from / kPerTab + 1)) + "</tabcaption>\n";
-      for (size_t k = from; k < c.filters.size() && k < from + kPerTab; ++k) {
-        // The filter plug-in's event, named by its string identifier; the filter goes in its
-        // "SelectedFilter" parameter.
-        tabs += "        <filter><id>lup3zurovivu</id><name>" + Escaped(c.filters[k]->name) +
-                "</name><param name=\"SelectedFilter\"><string>" + Escaped(c.filters[k]->id) +
-                "</string></param></filter>\n";
-        ++total;
-      }
-      tabs += "      </tab>\n";
-    }
+// A tab of the palette's section: its caption and its filters.
+struct Page {
+  std::string caption;
+  std::vector<const Filter*> filters;
+};
+
+// Every filter once, ordered by category and cut into pages of 16 (see the top of the file). A
+// filter in no category comes last, under `otherCaption`.
+std::vector<Page> PalettePages(const std::vector<Category>& categories, const std::vector<Filter>& all,
+                               const std::string& otherCaption) {
+  std::vector<std::pair<const Filter*, std::string>> order;  // filter, its category's caption
+  std::set<const Filter*> placed;
+  std::vector<bool> taken(categories.size(), false);
+  auto left = [&](size_t c) {
+    size_t n = 0;
+    for (const Filter* f : categories[c].filters) n += placed.count(f) == 0;
+    return n;
+  };
+  for (;;) {
+    size_t pick = categories.size();
+    for (size_t c = 0; c < categories.size() && pick == categories.size(); ++c)
+      if (!taken[c] && left(c) > 0 && left(c) % kPerTab == 0) pick = c;
+    for (size_t c = 0; c < categories.size() && pick == categories.size(); ++c)
+      if (!taken[c] && left(c) > 0) pick = c;
+    if (pick == categories.size()) break;
+    taken[pick] = true;
+    for (const Filter* f : categories[pick].filters)
+      if (placed.insert(f).second) order.emplace_back(f, categories[pick].caption);
   }
-  // The palette keeps a favourites page only when the last tab follows exactly as many filter tabs
-  // as 16-button pages hold all the section's filters.
-  if ((total + kPerTab - 1) / kPerTab != filterTabs) return std::string();
+  for (const Filter& f : all)
+    if (placed.insert(&f).second) order.emplace_back(&f, otherCaption);
+
+  std::vector<Page> pages;
+  std::set<std::string> captions;
+  for (size_t from = 0; from < order.size(); from += kPerTab) {
+    Page page;
+    std::vector<std::string> names;
+    for (size_t k = from; k < order.size() && k < from + kPerTab; ++k) {
+      page.filters.push_back(order[k].first);
+      if (std::find(names.begin(), names.end(), order[k].second) == names.end()) names.push_back(order[k].second);
+    }
+    for (const std::string& n : names) page.caption += (page.caption.empty() ? "" : " \xC2\xB7 ") + n;
+    // Tabs are told apart by their captions: a repeated one is numbered.
+    const std::string plain = page.caption;
+    for (int k = 2; !captions.insert(page.caption).second; ++k) page.caption = plain + " " + std::to_string(k);
+    pages.push_back(std::move(page));
+  }
+  return pages;
+}
+
+// The palette's section in one language (the localiser's), named by the palette's language code.
+std::string SectionLocalization(const char* language, const std::vector<Page>& pages) {
+  std::string tabs;
+  for (const Page& page : pages) {
+    tabs += "      <tab>\n        <tabcaption>" + Escaped(page.caption) + "</tabcaption>\n";
+    for (const Filter* f : page.filters)
+      // The filter plug-in's event, named by its string identifier; the filter goes in its
+      // "SelectedFilter" parameter.
+      tabs += "        <filter><id>lup3zurovivu</id><name>" + Escaped(f->name) +
+              "</name><param name=\"SelectedFilter\"><string>" + Escaped(f->id) + "</string></param></filter>\n";
+    tabs += "      </tab>\n";
+  }
   tabs += "      <tab>\n        <tabcaption>" +
           Escaped(Text("@VUROziz.Toolbar.FilterbrowserTabCtrl.CategoryName.Favorites")) + "</tabcaption>\n      </tab>\n";
   const std::string product = Escaped(Text("@tavLU.aboutMenu"));
+  // The palette names the working layers prefix + " - " + filter name.
   return "  <localization>\n    <language>" + std::string(language) +
-         "</language>\n    <twirler>\n      <caption>" + product + "</caption>\n      <layerPrefix>LU </layerPrefix>\n"
+         "</language>\n    <twirler>\n      <caption>" + product + "</caption>\n      <layerPrefix>LU</layerPrefix>\n"
          "      <sectionPosition>" + product + "</sectionPosition>\n"
          "      <sysidstring>com.tavsoftware.lup3zurovivu</sysidstring>\n" + tabs +
          "    </twirler>\n  </localization>\n";
@@ -177,14 +225,15 @@ int main(int argc, char** argv) {
           if (f.id == std::string("lup3::") + m) c.filters.push_back(&f);
       if (!c.filters.empty()) categories.push_back(std::move(c));
     }
-    const std::string localization = SectionLocalization(language.code, categories);
-    filled = filled && !all.empty() && !localization.empty();
-    section += localization;
+    const std::vector<Page> pages =
+        PalettePages(categories, all, Text("@VUROziz.Toolbar.FilterbrowserTabCtrl.CategoryName.All"));
+    filled = filled && !all.empty();
+    section += SectionLocalization(language.code, pages);
     if (help.empty()) help = HelpPage(categories, all);  // the help page is in English
     Localizer::Destroy();
   }
   if (!filled) {
-    std::fprintf(stderr, "tav_bundle_pages: the categories do not fill whole palette pages\n");
+    std::fprintf(stderr, "tav_bundle_pages: the registry holds no filter\n");
     return 1;
   }
   section = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<sections>\n" + section +

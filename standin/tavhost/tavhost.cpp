@@ -91,8 +91,9 @@ const char kUsage[] =
     "  --fail-advance-at K, --align-offset N, --row-pad N, --zero-plane-bytes, --zero-column-bytes,\n"
     "  --host-version N, --no-colour-services, --no-colour-space-suite, --colour-maths plain|standard,\n"
     "  --pick-colour R,G,B|cancel, --no-scripting, --smart-object (the target layer is a smart object)\n"
-    "run and play with --show-dialog show the filter's dialog (play info 1) on the display, else on a\n"
-    "  private one; without --answer a person answers it, unless the display is private\n"
+    "run and play with --show-dialog show the filter's dialog (play info 1), and about its About window,\n"
+    "  on the display, else on a private one; without --answer a person answers it, unless the display\n"
+    "  is private\n"
     "run, repeat and play without a window (no --show-dialog, --screenshot, --no-scripting or --answer\n"
     "  other than default) need no display: the plug-in's warnings then go to stderr\n"
     "exit codes: 0 written, 2 cancelled, 3 the plug-in's error, 4 bad input, 5 the dialog ended with Brush\n"
@@ -693,12 +694,12 @@ int RunPlugin(const Options& o) {
       about || showDialog || !o.knobs.scripting || !o.screenshot.empty() || !onlyDefaultAnswers;
   tavhost::PrivateDisplay display;
   if (mayShowWindow && !display.Ensure(&error)) throw DataError(error);
-  // The plug-in's dialogs: pictures when asked for, and answers. Only a play that shows the dialog
-  // on a display someone may be looking at waits for a person; every other run answers each
-  // dialog with its default button unless told otherwise.
+  // The plug-in's dialogs: pictures when asked for, and answers. Only a play that shows the dialog,
+  // or the About window, on a display someone may be looking at waits for a person; every other run
+  // answers each dialog with its default button unless told otherwise.
   pl::test::DialogScript::Reset();
   pl::test::DialogScript::SetScreenshotPath(o.screenshot);
-  const bool personMayAnswer = showDialog && !display.Started();
+  const bool personMayAnswer = (showDialog || about) && !display.Started();
   if (!o.answers.empty())
     pl::test::DialogScript::SetAnswers(o.answers);
   else if (!personMayAnswer)

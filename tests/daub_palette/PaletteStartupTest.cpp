@@ -182,6 +182,23 @@ TEST_F(PaletteStartupTest, EveryBuiltInKeyHasSevenLanguages) {
   EXPECT_EQ(48u * 7u, count);
 }
 
+// The settings dialog's OK reads as every other OK of the product in the same language.
+TEST_F(PaletteStartupTest, TheSettingsOkReadsAsTheProductsOkInEachLanguage) {
+  const char* const languages[][2] = {{"de", "de"}, {"en", "us"}, {"es", "es"}, {"fr", "fr"},
+                                      {"it", "it"}, {"ja", "jp"}, {"ko", "kr"}};
+  for (const auto& l : languages) {
+    const std::string language = l[0];
+    Preferences("language=" + language + "\nregion=" + l[1] + "\n");
+    ASSERT_EQ(0, host.Startup()) << language;
+    EXPECT_EQ(Localizer::Translate("@CommonCtrl.DialogButtons.OK.Label"),
+              Localizer::Translate("@DaubKit.SettingsDialog.DialogButtons.OK.Label"))
+        << language;
+    if (language == "ko")
+      EXPECT_EQ("확인", Localizer::Translate("@DaubKit.SettingsDialog.DialogButtons.OK.Label").utf8_string());
+    ASSERT_EQ(0, host.Shutdown()) << language;
+  }
+}
+
 TEST(PaletteTexts, PlaceholdersAreFilledByPlainSubstitution) {
   EXPECT_EQ("Vignette selected", FillText("%s selected", "Vignette"));
   // A text from a file is never a format: other conversions stay, and the value is not read again.

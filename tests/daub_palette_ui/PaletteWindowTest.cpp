@@ -952,6 +952,43 @@ TEST_F(PaletteWindowTest, GeometryCarriesOverToTheNextWindow) {
   EXPECT_EQ(wxSize(260, 420), window->GetSize());
 }
 
+// The window stands where the palette believes it stands, also on a display without a window
+// manager (the suite's): centred when first opened, then where it was saved.
+TEST_F(PaletteWindowTest, OpensCentredFirstAndWhereItWasSavedAfterwards) {
+  owned.push_back(MakeSection("Tone", "com.test.tone", {{"Tone", 4}}, "T"));
+  // Where the display shows the window's top left corner, once it has had time to get there.
+  auto shownAt = [&](const wxPoint& expected) {
+    wxPoint at = window->ClientToScreen(wxPoint(0, 0));
+    for (int k = 0; k < 400 && at != expected; ++k) {
+      Pump();
+      wxMilliSleep(25);
+      at = window->ClientToScreen(wxPoint(0, 0));
+    }
+    return at;
+  };
+  Build();
+  window->ShowPalette();
+  const wxSize display = wxGetDisplaySize();
+  const wxPoint centred((display.x - 200) / 2, (display.y - 350) / 2);
+  EXPECT_EQ(centred, window->GetPosition());
+  EXPECT_EQ(centred, shownAt(centred));
+  window->SetSize(111, 122, 260, 420, 0);
+  EXPECT_EQ(wxPoint(111, 122), shownAt(wxPoint(111, 122)));
+  window->DestroyNow();
+  window = nullptr;
+  Pump();
+
+  Build();
+  window->ShowPalette();
+  EXPECT_EQ(wxPoint(111, 122), window->GetPosition());
+  EXPECT_EQ(wxPoint(111, 122), shownAt(wxPoint(111, 122)));
+  // Hidden (as its close box hides it) and opened again: still there.
+  window->Hide();
+  Pump();
+  window->ShowPalette();
+  EXPECT_EQ(wxPoint(111, 122), shownAt(wxPoint(111, 122)));
+}
+
 TEST_F(PaletteWindowTest, ClosingWhilePaintingWarnsAndStays) {
   owned.push_back(MakeSection("Tone", "com.test.tone", {{"Tone", 4}}, "T"));
   Build();
@@ -1262,6 +1299,18 @@ TEST_F(PaletteWindowTest, FitsTheScreenInEveryLanguageAndCloses) {
     for (const wxString& line : wxSplit(hint->GetLabel(), '\n', 0))
       EXPECT_LE(hint->GetTextExtent(line).x, hint->GetClientSize().x) << code << " " << line.utf8_string();
     if (code == "de:de" || code == "ja:jp") Shot(window, "palette_painting_" + code.substr(0, 2));
+    {
+      // The settings dialog's OK reads as the product's OK in every language.
+      daub::SettingsDialog settings(nullptr);
+      wxWindow* ok = settings.FindWindow(wxID_OK);
+      ASSERT_NE(nullptr, ok) << code;
+      EXPECT_EQ(Localizer::Translate("@CommonCtrl.DialogButtons.OK.Label"), ok->GetLabel()) << code;
+      if (code == "de:de" || code == "ko:kr") {
+        settings.Show();
+        Shot(&settings, "palette_settings_" + code.substr(0, 2));
+        settings.Hide();
+      }
+    }
     Press(window->GetToolButton(daub::kIdApply));
     wxCommandEvent close(wxEVT_COMMAND_BUTTON_CLICKED, wxID_CANCEL);
     window->GetEventHandler()->ProcessEvent(close);

@@ -1,7 +1,10 @@
 // The filter plug-in's entry end to end: tavhost loads the bundles, runs About, and runs, repeats
 // and plays a filter on the sample photograph through the real entry.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +16,10 @@
 
 #include "standin/image_io.h"
 #include "TestProcess.h"
+
+// Last: Xlib's macros (None, Status, Bool) must not meet the other headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -67,7 +74,8 @@ size_t CountNotInverted(const Image& in, const Image& out) {
 }
 
 TEST_F(PluginEndToEnd, AboutRunsThroughTheProductBundle) {
-  const Result r = Host({"about", "--plugin", product, "--record", P("about.txt")});
+  // Answered by script: on the suite's display a person would be waited for.
+  const Result r = Host({"about", "--plugin", product, "--record", P("about.txt"), "--answer", "default"});
   EXPECT_EQ(0, r.code) << r.err;
   EXPECT_NE(std::string::npos, ReadText(P("about.txt")).find("result 0 0"));
 }
@@ -83,6 +91,89 @@ TEST_F(PluginEndToEnd, AboutWindowIsPicturedAndClosedByItsButton) {
     EXPECT_EQ(164, picture.planes[0].At(0, 0)) << "the window's frame";
     std::remove(P("about.png").c_str());
   }
+}
+
+// On a display a person may be looking at (one tavhost did not start), the About window stays until
+// the person closes it, as the filter's dialog does with --show-dialog.
+TEST_F(PluginEndToEnd, AboutOnAPersonsDisplayStaysUntilThePersonClosesIt) {
+  if (Env("DISPLAY").empty()) GTEST_SKIP() << "needs the suite's display";
+  Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(nullptr, x);
+  const std::string out = P("stdout.txt");
+  const std::string tavhost = Env("TAVHOST");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(o, STDOUT_FILENO);
+    dup2(o, STDERR_FILENO);
+    setenv("HOME", dir.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    execl(tavhost.c_str(), tavhost.c_str(), "about", "--plugin", product.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  // The window of that process shown on the display (toolkit windows carry their process id), or
+  // the process's end: whichever comes first, within a generous bound.
+  const Atom pidAtom = XInternAtom(x, "_NET_WM_PID", False);
+  Window shown = 0;
+  int status = 0;
+  bool ended = false;
+  for (int tick = 0; tick < 1200 && !shown && !ended; ++tick) {
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!ended && XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
+      for (unsigned k = 0; k < count && !shown; ++k) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(x, children[k], &a) || a.map_state != IsViewable) continue;
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(x, children[k], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                               &data) == Success &&
+            data && items == 1 && format == 32 && pid_t(*reinterpret_cast<unsigned long*>(data)) == pid)
+          shown = children[k];
+        if (data) XFree(data);
+      }
+      if (children) XFree(children);
+    }
+    if (!shown && !ended) usleep(50000);
+  }
+  if (!shown && !ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  ASSERT_NE(0u, shown) << "no About window was shown: " << ReadText(out);
+  // Shown, it stays: a scripted run would have pressed its default button at once. (Only a run
+  // that wrongly ends by itself can fail here, so a loaded machine makes this no less steady.)
+  for (int tick = 0; tick < 60 && !ended; ++tick) {
+    usleep(50000);
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+  }
+  ASSERT_FALSE(ended) << "the About window ended by itself: " << ReadText(out);
+  // The person closes it with the window's close command.
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = shown;
+  close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
+  close.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x, shown, False, NoEventMask, &close);
+  XFlush(x);
+  for (int tick = 0; tick < 1200 && !ended; ++tick) {
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) usleep(50000);
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  XCloseDisplay(x);
+  ASSERT_TRUE(ended) << "closing the About window did not end the run";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadText(out);
+  EXPECT_NE(std::string::npos, ReadText(out).find("about: com.tavsoftware.lup3zurovivu\n")) << ReadText(out);
 }
 
 TEST_F(PluginEndToEnd, ProductBundleRunsNothingItDoesNotHave) {

@@ -139,7 +139,7 @@ TEST_F(PaletteEndToEnd, TwoFiltersFromTheirButtonsPaintedAppliedAndDiscardedAndK
   EXPECT_EQ(0u, states[0].find("palette state -> state 0 section 0 filter 0 favourites Vignette ")) << states[0];
   // Painting Foliage; the file now holds the palette's favourite and then the dialog's.
   EXPECT_EQ(0u, states[1].find("palette state -> state 2 section 0 filter 0 favourites Vignette,Foliage ")) << states[1];
-  EXPECT_EQ("palette state -> state 0 section 0 filter 1 favourites Vignette,Foliage geometry 300,200,260,520",
+  EXPECT_EQ("palette state -> state 0 section 0 filter 1 favourites Vignette,Foliage geometry 300,200,260,520 tab Effects",
             states[2]);
   EXPECT_NE(std::string::npos, first.find("palette click Foliage -> state 2\n")) << first;
   EXPECT_NE(std::string::npos, first.find("palette click Apply -> state 0\n")) << first;
@@ -173,7 +173,7 @@ TEST_F(PaletteEndToEnd, TwoFiltersFromTheirButtonsPaintedAppliedAndDiscardedAndK
   const std::string second = ReadText(P("second.log"));
   EXPECT_NE(std::string::npos,
             second.find("palette state -> state 0 section 0 filter 0 favourites Vignette,Foliage geometry "
-                        "300,200,260,520\n"))
+                        "300,200,260,520 tab Favorites\n"))
       << second;
 }
 
@@ -276,12 +276,73 @@ TEST_F(PaletteEndToEnd, TheBuiltSectionFileHasTheSectionInEachLanguage) {
                                    "<name>" + std::string(r.foliage) + "</name>",
                                    "<tabcaption>" + std::string(r.favourites) + "</tabcaption>\n      </tab>\n    </twirler>"})
       EXPECT_NE(std::string::npos, version.find(text)) << r.language << ": " << text;
-    // Every filter in every language, run by its id.
+    // Every filter in every language, once, run by its id.
     std::set<std::string> ids;
+    size_t entries = 0;
     const std::regex selected("<string>(lup3::[A-Za-z]+)</string>");
-    for (std::sregex_iterator i(version.begin(), version.end(), selected), e; i != e; ++i) ids.insert((*i)[1].str());
+    for (std::sregex_iterator i(version.begin(), version.end(), selected), e; i != e; ++i, ++entries)
+      ids.insert((*i)[1].str());
     EXPECT_EQ(52u, ids.size()) << r.language;
+    EXPECT_EQ(52u, entries) << r.language;
+    // Pages of 16 (the palette finds a filter's page as its index / 16): four filter tabs, every
+    // one but the last full, then the favourites tab; no caption twice.
+    std::vector<size_t> counts;
+    std::set<std::string> captions;
+    for (size_t tab = version.find("<tab>"); tab != std::string::npos; tab = version.find("<tab>", tab + 1)) {
+      const std::string body = version.substr(tab, version.find("</tab>", tab) - tab);
+      size_t n = 0;
+      for (size_t f = body.find("<filter>"); f != std::string::npos; f = body.find("<filter>", f + 1)) ++n;
+      counts.push_back(n);
+      const size_t c = body.find("<tabcaption>") + 12;
+      EXPECT_TRUE(captions.insert(body.substr(c, body.find("</tabcaption>") - c)).second) << r.language << ": " << body;
+    }
+    EXPECT_EQ((std::vector<size_t>{16, 16, 16, 4, 0}), counts) << r.language;
+    // Working layers are named "LU - " and the filter's name.
+    EXPECT_NE(std::string::npos, version.find("<layerPrefix>LU</layerPrefix>")) << r.language;
   }
+}
+
+// The built German section as a person uses it: Foliage ("Laubwerk") pressed on the tab
+// "Landschaft" with OK, and again with Brush, leaves the palette on that tab; a favourites file
+// naming two filters shows two buttons; the working layers are named "LU - Laubwerk".
+TEST_F(PaletteEndToEnd, TheBuiltSectionKeepsThePressedButtonsPageAndShowsEachFavouriteOnce) {
+  const std::string plugins = P("plugins");
+  fs::remove(fs::path(plugins) / "lumen.config");
+  fs::copy_file(fs::path(Env("TAV_PLUGINS_DIR")) / "lup3zurovivu.config", fs::path(plugins) / "lup3zurovivu.config");
+  for (const char* prefs : {"com.tavsoftware.DaubPalette.prefs", "com.tavsoftware.lup3zurovivu.prefs"})
+    std::ofstream(P("config/") + prefs) << "language=de\nregion=de\n";
+  std::ofstream(P("config/com.tavsoftware.lup3zurovivu.favs")) << "FavoriteFilters=lup3::Foliage,lup3::Fog,\n";
+
+  // The filter answers OK (5104; its replay's answer is not read), then Brush (5102).
+  std::ofstream(P("events.txt")) << "palette state\npalette tab Landschaft\npalette click Laubwerk\npalette state\n"
+                                 << "palette click Laubwerk\npalette state\npalette picture " << shots
+                                 << "/e2e_german_landscape_brush.png\npalette tab Favoriten\npalette picture " << shots
+                                 << "/e2e_german_favourites.png\npalette click Verwerfen\n";
+  ASSERT_EQ(0, Host({"palette", photo, "--show", "--events", P("events.txt"), "--plugins", plugins, "--fake-filter",
+                     "5104,0,5102", "--record", P("record.txt")},
+                    P("run.log")))
+      << ReadText(P("run.log"));
+  const std::string log = ReadText(P("run.log"));
+  const std::vector<std::string> states = Lines(log, "palette state -> ");
+  ASSERT_EQ(3u, states.size()) << log;
+  const std::regex state("palette state -> state (\\d) section 0 filter (\\d+) favourites ([^ ]*) geometry [-0-9,]+ tab (.*)");
+  std::smatch m[3];
+  for (int k = 0; k < 3; ++k) ASSERT_TRUE(std::regex_match(states[size_t(k)], m[k], state)) << states[size_t(k)];
+  // Two favourites, two buttons; the section opens on them.
+  EXPECT_EQ("Laubwerk,Nebel", m[0][3].str());
+  EXPECT_EQ("Favoriten", m[0][4].str());
+  // After OK and after Brush the palette shows the page of the button pressed.
+  EXPECT_EQ("0", m[1][1].str());
+  EXPECT_EQ("Landschaft", m[1][4].str()) << states[1];
+  EXPECT_EQ("2", m[2][1].str());
+  EXPECT_EQ("Landschaft", m[2][4].str()) << states[2];
+  EXPECT_EQ(m[1][2].str(), m[2][2].str());
+  EXPECT_LT(std::stoi(m[1][2].str()), 16) << "Laubwerk stands on the first page";
+  EXPECT_EQ("Laubwerk,Nebel", m[2][3].str());
+
+  const std::string record = ReadText(P("record.txt"));
+  EXPECT_NE(std::string::npos, record.find("LU - Laubwerk *")) << record;
+  EXPECT_EQ(std::string::npos, record.find("LU  -")) << record;
 }
 
 // A German palette shows its filters by their German names: Foliage's button reads "Laubwerk" and
