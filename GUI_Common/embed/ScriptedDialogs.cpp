@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,15 +50,7 @@ constexpr int kBusyTicks = 400;
 
 class DialogRunner : public wxTimer {
  public:
-  DialogRunner(wxDialog* d, std::string shotFile, const std::string& answer) : dialog(d), shot(std::move(shotFile)) {
-    size_t from = 0;
-    while (from <= answer.size() && !answer.empty()) {
-      const size_t comma = answer.find(',', from);
-      steps.push_back(answer.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
-      if (comma == std::string::npos) break;
-      from = comma + 1;
-    }
-  }
+  explicit DialogRunner(wxDialog* d) : dialog(d) {}
 
   void Notify() override {
     if (!dialog || !dialog->IsModal()) {
@@ -65,6 +58,9 @@ class DialogRunner : public wxTimer {
       return;
     }
     if (!dialog->IsShownOnScreen()) return;
+    // The dialog's picture and answer are taken once it is on the screen: a dialog that ends by
+    // itself before (the host's colour picker, which the host's own script answers) takes neither.
+    if (!taken) TakeScript();
     if (BusyCheck() && BusyCheck()(dialog.get()) && busyTicks++ < kBusyTicks) return;
     ++ticks;
     if (ticks < kSettleTicks) return;
@@ -132,9 +128,30 @@ class DialogRunner : public wxTimer {
     return true;
   }
 
+  void TakeScript() {
+    taken = true;
+    shot = pl::test::DialogScript::NextScreenshotFile();
+    const std::string answer = pl::test::DialogScript::NextAnswer();
+    size_t from = 0;
+    while (from <= answer.size() && !answer.empty()) {
+      const size_t comma = answer.find(',', from);
+      steps.push_back(answer.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+      if (comma == std::string::npos) break;
+      from = comma + 1;
+    }
+  }
+
+  // Made on first use, from the dialog's own loop: making one yields to the toolkit, which must
+  // not happen while the dialog is still entering its modal loop (its pending events would run
+  // before the loop that they may end).
+  wxUIActionSimulator& Sim() {
+    if (!simulator) simulator.reset(new wxUIActionSimulator);
+    return *simulator;
+  }
+
   void MoveTo(const wxPoint& screen) {
     for (int i = 0; i < 100 && wxGetMousePosition() != screen; ++i) {
-      sim.MouseMove(screen);
+      Sim().MouseMove(screen);
       wxYield();
     }
   }
@@ -161,7 +178,7 @@ class DialogRunner : public wxTimer {
     }
     dialog->Raise();
     MoveTo(from);
-    sim.MouseDown();
+    Sim().MouseDown();
     wxYield();
     if (drag) {
       // In small steps, so that the control follows the pointer as it would a hand.
@@ -171,7 +188,7 @@ class DialogRunner : public wxTimer {
         wxMilliSleep(10);
       }
     }
-    sim.MouseUp();
+    Sim().MouseUp();
     wxYield();
     return true;
   }
@@ -209,8 +226,8 @@ class DialogRunner : public wxTimer {
     } else if (key) {
       dialog->Raise();
       const wxPoint inside = dialog->ClientToScreen(wxPoint(4, 4));
-      for (int i = 0; i < 100 && wxGetMousePosition() != inside; ++i) sim.MouseMove(inside);
-      sim.Char(key);
+      for (int i = 0; i < 100 && wxGetMousePosition() != inside; ++i) Sim().MouseMove(inside);
+      Sim().Char(key);
     }
   }
 
@@ -221,8 +238,9 @@ class DialogRunner : public wxTimer {
   wxWeakRef<wxDialog> dialog;
   std::string shot;
   std::vector<std::string> steps;
+  bool taken = false;
   size_t next = 0;
-  wxUIActionSimulator sim;
+  std::unique_ptr<wxUIActionSimulator> simulator;
   int ticks = 0;
   int waited = 0;
   int busyTicks = 0;
@@ -289,10 +307,8 @@ void SetScriptedDialogBusyCheck(std::function<bool(const wxDialog*)> busy) { Bus
 
 void AttachDialogScript(wxDialog* dialog) {
   if (!dialog || !wxTheApp) return;
-  std::string shot = pl::test::DialogScript::NextScreenshotFile();
-  std::string answer = pl::test::DialogScript::NextAnswer();
-  if (shot.empty() && answer.empty()) return;
-  auto* runner = new DialogRunner(dialog, std::move(shot), std::move(answer));
+  if (pl::test::DialogScript::ScreenshotPath().empty() && !pl::test::DialogScript::HasAnswers()) return;
+  auto* runner = new DialogRunner(dialog);
   Runners().emplace_back(dialog, runner);
   runner->Start(kTickMs);
 }

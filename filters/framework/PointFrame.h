@@ -108,6 +108,11 @@ inline int32_t MemberLevel(int32_t level) {
 // planes of the input's sample size, which such an output could not hold.
 int32_t SampleBytesOf(const _tavImage* in, const _tavImage* out);
 
+// Copies the input's samples over rect to the output unchanged (a filter whose setting selects
+// no effect), without the working values that would drop the low bits of 16-bit samples. 83 for
+// images the frame cannot serve, 80 when an image does not hold rect.
+int32_t WriteThrough(_tavImage* in, _tavImage* out, const tavRect& rect);
+
 // ---------------------------------------------------------------------------------------------
 // The loop
 

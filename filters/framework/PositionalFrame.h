@@ -459,9 +459,7 @@ int32_t BuildMask(_tavImage* in, _tavImage* scratch, const tavRect& area, int32_
   return 1;
 }
 
-// Copies the input's samples over rect to the output unchanged (a filter whose setting selects
-// no effect). 80 when an image does not hold rect.
-int32_t WriteThrough(_tavImage* in, _tavImage* out, const tavRect& rect);
+using tav::point::WriteThrough;
 
 // Calls f.template Run<Level, Sample>() for a member level and a sample size.
 template <typename F>

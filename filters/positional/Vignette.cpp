@@ -149,7 +149,8 @@ int32_t Vignette::Loop(IPM_CALL_FILTER* call) {
                     VignetteShape(placed.In(in->width, in->height, s), in->width, in->height),
                     shape, adaptEdges};
   const tavRect area = GrowClipped(r, TruncSat(m * s), in->width, in->height);
-  Scratch maskImage(m_host, in, area);
+  // Left uncleared: the mask pass writes every row of the area, or clears the rows a cancel kept it from.
+  Scratch maskImage(m_host, in, area, false);
   if (!maskImage) return kStatusNoScratch;
   const HostCancel cancel{m_host.host};
   const int32_t built = BuildMask<Sample>(in, maskImage.get(), area, Level, cancel, mask);

@@ -138,7 +138,8 @@ int32_t VignetteBlur::Loop(IPM_CALL_FILTER* call) {
                     VignetteShape(placed.In(in->width, in->height, s), in->width, in->height),
                     popup};
   const tavRect area = GrowClipped(r, growth, in->width, in->height);
-  Scratch maskImage(m_host, in, area);
+  // Left uncleared: the mask pass writes every row of the area, or clears the rows a cancel kept it from.
+  Scratch maskImage(m_host, in, area, false);
   Scratch blurImage(m_host, in, area);
   if (!maskImage || !blurImage) return kStatusNoScratch;
 

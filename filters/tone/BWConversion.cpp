@@ -136,19 +136,11 @@ int BWConversion::Filter(IPM_CALL_FILTER* call) {
   return DispatchLoopMembers(call);
 }
 
-namespace {
-
-// The frame's identity: the input through the working values unchanged.
-struct ThroughPixel {
-  void operator()(int32_t&, int32_t&, int32_t&) const {}
-};
-
-}  // namespace
-
 template <int32_t Level, typename Sample>
 int BWConversion::RowsOf(IPM_CALL_FILTER* c) {
   if (style >= 0 && style <= 2) return Rows<Level, Sample>(c, Cancel(), Pixel());
-  return Rows<Level, Sample>(c, Cancel(), ThroughPixel{});
+  // No such style: the samples are copied as they are, not through the working values.
+  return tav::point::WriteThrough(c->src, c->dst, c->rect);
 }
 
 TAV_POINT_LOOP_DEFINITIONS(BWConversion)

@@ -9,6 +9,7 @@
 #include <wx/filename.h>
 #include <wx/init.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -176,6 +177,40 @@ TEST(StoredListValues, CheckBoxesReachTheFilterAsStored) {
   const standin::Image stored = RunFilter(id, {"--param", "int:" + id + ".checkbox1=5"}, "check-stored");
   EXPECT_EQ(0, Differing(stored, RunFilter(id, {"--set", "checkbox1=0"}, "check-unticked")));
   EXPECT_LT(0, Differing(stored, RunFilter(id, {"--set", "checkbox1=1"}, "check-ticked")));
+}
+
+// At 16 bits a setting without effect copies the filter's samples as they are, where the working
+// values would drop their low five bits: through the plug-in's range conversion (the host's
+// 0..32768 to the filter's 0..65535 and back) B/W Conversion's unknown styles write what the other
+// filters' settings without effect write, each sample within one step of the picture's.
+TEST(StoredListValues, SettingsWithoutEffectWriteA16BitPictureThrough) {
+  const std::string in = WorkDir() + "/sixteen.tif";
+  standin::Image made = standin::Image::Make(64, 40, 16, kPlColourRGB, false);
+  for (int k = 0; k < 3; ++k)
+    for (int32_t y = 0; y < made.height; ++y)
+      for (int32_t x = 0; x < made.width; ++x)
+        made.planes[size_t(k)].Set(x, y, uint16_t(((x * 977 + y * 331 + k * 4099) % 1024) * 32 + 1 + (x + y + k) % 31));
+  standin::WriteImageFile(in, made);
+  const standin::Image photo = standin::ReadImageFile(in).layer;
+  ASSERT_EQ(16, photo.bits);
+  auto run = [&](const std::string& filter, const std::string& param) {
+    const std::string out = WorkDir() + "/sixteen-" + filter.substr(6) + "-" + param + ".tif";
+    const tavtest::ProcessResult r = tavtest::RunHost(
+        {"run", in, out, "--plugins", Env("TAV_PLUGINS_DIR"), "--filter", filter, "--param", "int:" + filter + "." + param},
+        out + ".log", out + ".log");
+    EXPECT_EQ(0, r.code) << r.err;
+    return r.code == 0 ? standin::ReadImageFile(out).layer : standin::Image();
+  };
+  const standin::Image reflector = run("lup3::ReflectorEffects", "popup=3");
+  ASSERT_EQ(16, reflector.bits);
+  EXPECT_EQ(0, Differing(run("lup3::VignetteBlur", "popup=9"), reflector));
+  for (int k = 0; k < 3; ++k)
+    for (int32_t y = 0; y < photo.height; ++y)
+      for (int32_t x = 0; x < photo.width; ++x)
+        ASSERT_LE(std::abs(int(reflector.planes[size_t(k)].At(x, y)) - int(photo.planes[size_t(k)].At(x, y))), 1)
+            << k << " " << x << "," << y;
+  for (const char* style : {"LUPTab=5", "LUPTab=-1"})
+    EXPECT_EQ(0, Differing(run("lup3::BWConversion", style), reflector)) << style;
 }
 
 }  // namespace

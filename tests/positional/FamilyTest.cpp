@@ -22,6 +22,7 @@
 #include "Vignette.h"
 #include "VignetteBlur.h"
 #include "ipmModule.h"
+#include "tavThreads.h"
 
 using namespace postest;
 using point2test::XmlNode;
@@ -517,6 +518,44 @@ TEST(PositionalFilters, OneCancelInTheFirstPassStillRendersTheSecond) {
           const uint32_t lo = std::min(unchanged[i], rendered[i]), hi = std::max(unchanged[i], rendered[i]);
           ASSERT_TRUE(got[i] >= lo && got[i] <= hi) << i << ": " << got[i] << " not in " << lo << ".." << hi;
         }
+      }
+    }
+  }
+}
+
+// A cancel in the first pass over a picture of many row bands, on scratch memory that arrives
+// full of 0xFF as reused memory may: mask rows the pass never reached carry no effect. On eight
+// threads a cancel at the first query reaches no row; on one thread a cancel at the sixth query
+// reaches five, and rows past the mask blur's reach of them keep the input.
+TEST(PositionalFilters, MaskRowsACancelledPassNeverReachedCarryNoEffectOnReusedMemory) {
+  constexpr int32_t kW = 256, kH = 200;  // bands of eight rows
+  struct RestoreThreads {
+    ~RestoreThreads() { tav::SetThreadCount(0); }
+  } restore;
+  const struct {
+    int threads, at, unreachedFrom;
+  } cases[] = {{8, 0, 0}, {1, 5, 5 + 100}};
+  for (const Kind& k : Kinds()) {
+    if (!k.firstPass) continue;
+    for (int32_t bytes : {1, 2}) {
+      TestImage in(kW, kH, bytes);
+      in.FillRandom(11);
+      std::vector<uint32_t> unchanged = in.Pixels({0, 0, kW, kH});
+      if (bytes == 2)
+        for (uint32_t& v : unchanged) v &= ~31u;  // 11-bit working values
+      for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << k.id << " bytes " << bytes << " threads " << c.threads << " at " << c.at);
+        tav::SetThreadCount(c.threads);
+        Made f(k.factory);
+        ASSERT_EQ(0, f.Pre());
+        f.host.dirtyScratch = true;
+        f.host.cancelOnlyAt = c.at;
+        TestImage out(kW, kH, bytes);
+        ASSERT_EQ(0, f.Run(in.get(), out.get(), {0, 0, kW, kH}));
+        EXPECT_EQ(f.host.created, f.host.released);
+        const size_t from = size_t(c.unreachedFrom) * kW * 3;
+        const std::vector<uint32_t> got = out.Pixels({0, 0, kW, kH});
+        EXPECT_TRUE(std::equal(got.begin() + std::ptrdiff_t(from), got.end(), unchanged.begin() + std::ptrdiff_t(from)));
       }
     }
   }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -64,6 +65,7 @@ class FakeHost {
   int cancelQueries = 0;
   int created = 0, released = 0, blurs = 0;
   bool failCreate = false;
+  bool dirtyScratch = false;  // scratch images come with every byte 0xFF, as reused memory may
   bool copyingBlur = false;  // blurs copy their source (radius 0), for known pixels computed over such a copy
 
  private:
@@ -134,7 +136,12 @@ class FakeHost {
   static _tavImage* Create(_tavImage* like, tavRect* rect) {
     if (Current()->failCreate) return nullptr;
     ++Current()->created;
-    return tavImageCreate4Image(like, rect);
+    _tavImage* image = tavImageCreate4Image(like, rect);
+    if (image != nullptr && Current()->dirtyScratch)
+      for (int32_t t = 0; t < image->tileCount; ++t)
+        if (image->data[t] != nullptr)
+          std::memset(image->data[t], 0xFF, size_t(image->planeDistance[t] * image->channels));
+    return image;
   }
   static int Blur(_tavImage* src, _tavImage* dst, tavRect* rect, double radius) {
     ++Current()->blurs;

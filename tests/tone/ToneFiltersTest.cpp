@@ -379,9 +379,10 @@ TEST(ToneFilters2, BWConversionKnownPixels) {
                       {50848, 50848, 50848}},
                      {{{"LUPTab", 2}, {"slider1adv", 100}}, 1, {0, 0, 0}, {2, 2, 2}},
                      {{{"LUPTab", 2}, {"slider2adv", 100}}, 1, {255, 255, 255}, {232, 232, 232}},
-                     // An unknown style writes the input through.
+                     // An unknown style writes the input through, every bit of 16-bit samples too.
                      {{{"LUPTab", 3}}, 1, {200, 100, 50}, {200, 100, 50}},
-                     {{{"LUPTab", -1}}, 2, {51201, 25633, 12831}, {51200, 25632, 12800}},
+                     {{{"LUPTab", -1}}, 2, {51201, 25633, 12831}, {51201, 25633, 12831}},
+                     {{{"LUPTab", 5}}, 2, {65535, 31, 12831}, {65535, 31, 12831}},
                  });
 }
 

@@ -1,5 +1,6 @@
 #include "standin/engine/host.h"
 
+#include "paint_pixels.h"
 #include "target_layer.h"
 
 #include "standin/engine/param_handle.h"
@@ -861,6 +862,9 @@ int16_t FilterHost::DisplayPixels(const PixelMap* source, const VRect* srcRect, 
   if (platformContext) context = RectText(static_cast<const PlDisplayContext*>(platformContext)->rect);
   m_recorder->Log("display", Format("bounds %s src %s rowBytes %d dst (%d,%d) context %s", RectText(source->bounds).c_str(),
                                     RectText(*srcRect).c_str(), source->rowBytes, dstRow, dstCol, context.c_str()));
+  // From version 12 on the plug-in leaves the drawing of its pictures to the host.
+  if (m_knobs.hostMajorVersion >= 12 && platformContext)
+    PaintPixelMap(*source, *srcRect, dstRow, dstCol, static_cast<const PlDisplayContext*>(platformContext)->graphicsContext);
   return 0;
 }
 

@@ -1,0 +1,152 @@
+// The dialog's use of the host's services end to end through tavhost: a scripted click on a colour
+// button whose picker the host's own script answers, and the pictures a host of version 12 draws.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "TestProcess.h"
+#include "standin/image_io.h"
+
+namespace {
+
+using namespace standin;
+
+using tavtest::Env;
+using tavtest::ReadText;
+using Result = tavtest::ProcessResult;
+
+class HostServices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char d[] = "/tmp/host_services_e2e_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(d));
+    dir = d;
+    // A user who applies to the current layer: OK writes the image.
+    mkdir((dir + "/config").c_str(), 0700);
+    std::ofstream(dir + "/config/com.tavsoftware.lup3zurovivu.prefs") << "Layer=0\n";
+  }
+  void TearDown() override {
+    if (!HasFailure()) std::system(("rm -rf " + dir).c_str());
+  }
+  std::string P(const std::string& name) const { return dir + "/" + name; }
+  Result Host(const std::vector<std::string>& args) {
+    const std::string config = dir + "/config", data = dir + "/data";
+    return tavtest::RunHost(args, P("stdout.txt"), P("stderr.txt"),
+                            {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", config.c_str()}, {"XDG_DATA_HOME", data.c_str()}},
+                            180);
+  }
+
+  std::string dir;
+  const std::string photo = Env("TAV_SOURCE_DIR") + "/resources/samples/chelsea.png";
+};
+
+// A click on Vignette's colour button opens the host's picker from inside the dialog; the host's
+// queue answers it, and OK stores what it answered. Without colour services the toolkit's own
+// dialog comes instead, and the next scripted answer closes it.
+TEST_F(HostServices, AScriptedClickOnAColourButtonIsAnsweredByThePickersScript) {
+  const struct Case {
+    std::vector<std::string> extra;
+    const char* colour;
+  } cases[] = {
+      {{"--pick-colour", "10,20,30"}, "(10,20,30)"},
+      {{"--pick-colour", "cancel"}, "(255,255,255)"},
+      {{"--no-colour-services", "--answer", "key:Escape"}, "(255,255,255)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extra[0] + " " + c.extra[1]);
+    std::vector<std::string> args = {"run", photo, P("out.png"), "--filter", "lup3::Vignette", "--show-dialog",
+                                     "--answer", "click:advancedColor1@50%x50%,click:OK@50%x50%",
+                                     "--save-descriptor", P("out.desc")};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    std::remove(P("out.desc").c_str());
+    const Result r = Host(args);
+    ASSERT_FALSE(r.hung) << "the dialog froze";
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("assertion")) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("did not end the dialog")) << r.err;
+    const std::string desc = ReadText(P("out.desc"));
+    EXPECT_NE(std::string::npos, desc.find(std::string("col:lup3::Vignette.advancedColor1=") + c.colour)) << desc;
+  }
+}
+
+// A host of version 12 draws the preview's pictures itself; the plug-in then lays the picture's
+// transparency on what the host drew, multiplying the colours by it. A picture with an opaque, a
+// half transparent and a transparent third, under a vignette of no opacity: the preview shows the
+// colour, the colour over the preview's checkerboard, and the checkerboard alone, as a host of
+// version 11 (the toolkit's own conversion) shows them.
+TEST_F(HostServices, AVersion12HostDrawsThePictureAndItsTransparencyIsLaidOnIt) {
+  constexpr int kW = 300, kH = 200;
+  constexpr uint16_t kColour[3] = {200, 60, 40};
+  Image picture = Image::Make(kW, kH, 8, kPlColourRGB, true);
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x) {
+      for (int k = 0; k < 3; ++k) picture.planes[size_t(k)].Set(x, y, kColour[k]);
+      picture.alpha->Set(x, y, x < 100 ? 255 : x < 200 ? 128 : 0);
+    }
+  WriteImageFile(P("thirds.png"), picture);
+  auto shot = [&](const char* version) {
+    const std::string file = P(std::string("shot") + version + ".png");
+    const Result r = Host({"run", P("thirds.png"), P("out.png"), "--filter", "lup3::Vignette", "--param",
+                           "int:lup3::Vignette.slider1val=0", "--show-dialog", "--host-version", version, "--answer",
+                           "button:Cancel", "--screenshot", file});
+    EXPECT_EQ(2, r.code) << r.err;  // cancelled
+    return ReadImageFile(file, ReadOptions()).layer;
+  };
+  const standin::Image drawn = shot("12"), own = shot("11");
+  ASSERT_GT(drawn.width, kW);
+  auto at = [&](const standin::Image& im, int32_t x, int32_t y, int k) { return int(im.planes[size_t(k)].At(x, y)); };
+  auto is = [&](int32_t x, int32_t y, int r, int g, int b, int slack) {
+    return std::abs(at(drawn, x, y, 0) - r) <= slack && std::abs(at(drawn, x, y, 1) - g) <= slack &&
+           std::abs(at(drawn, x, y, 2) - b) <= slack;
+  };
+  // The picture's top-left corner: the first pixel of its colour (the preview lies above the loupe).
+  int32_t x0 = -1, y0 = -1;
+  for (int32_t y = 0; y < drawn.height && y0 < 0; ++y)
+    for (int32_t x = 0; x < drawn.width; ++x)
+      if (is(x, y, kColour[0], kColour[1], kColour[2], 0)) {
+        x0 = x;
+        y0 = y;
+        break;
+      }
+  ASSERT_GE(y0, 0) << "the colour is nowhere in the picture of the dialog";
+  ASSERT_LE(x0 + kW, drawn.width);
+  ASSERT_LE(y0 + kH, drawn.height);
+  // Colours multiplied by the transparency (truncated), over the checkerboard's two greys.
+  auto over = [](int c, int a, int grey) { return c * a / 255 + grey * (255 - a) / 255.0; };
+  int opaque = 0, half = 0, clear = 0;
+  for (int32_t y = y0; y < y0 + kH; ++y)
+    for (int32_t x = x0; x < x0 + kW; ++x) {
+      const int i = x - x0;
+      if (i < 100) {
+        opaque += !is(x, y, kColour[0], kColour[1], kColour[2], 0);
+      } else if (i < 200) {
+        bool seen = false;
+        for (int grey : {192, 255})
+          seen = seen || is(x, y, int(over(kColour[0], 128, grey) + 0.5), int(over(kColour[1], 128, grey) + 0.5),
+                            int(over(kColour[2], 128, grey) + 0.5), 1);
+        half += !seen;
+      } else {
+        clear += !(is(x, y, 192, 192, 192, 0) || is(x, y, 255, 255, 255, 0));
+      }
+    }
+  EXPECT_EQ(0, opaque);
+  EXPECT_EQ(0, half);
+  EXPECT_EQ(0, clear);
+  // The whole dialog as the toolkit's own conversion shows it, but for rounding.
+  ASSERT_EQ(own.width, drawn.width);
+  ASSERT_EQ(own.height, drawn.height);
+  int apart = 0;
+  for (int32_t y = 0; y < drawn.height; ++y)
+    for (int32_t x = 0; x < drawn.width; ++x)
+      for (int k = 0; k < 3; ++k) apart += std::abs(at(drawn, x, y, k) - at(own, x, y, k)) > 1;
+  EXPECT_EQ(0, apart);
+}
+
+}  // namespace
