@@ -451,8 +451,8 @@ TEST_F(Slots, NoFileIsMadeOrWrittenOutsideTheSlotFolder) {
   EXPECT_FALSE(wxFileExists(outside));
   EXPECT_FALSE(wxFileExists(plugins + "/x.qss"));
 
-  // A link at the slot file's place is not followed by the seed copy, and storing replaces the
-  // link rather than writing through it.
+  // A link at the slot file's place is not followed by the seed copy, and storing neither makes
+  // the file it names nor replaces it: the link stays, and the store is reported as not written.
   WriteFile(plugins + "/config/Vignette.qss", "__SLOTNAME1=Seed\n");
   wxFileName::Mkdir(dataFolder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
   ASSERT_EQ(0, symlink((root + "/target.qss").c_str(), UserFile("Vignette").utf8_string().c_str()));
@@ -463,7 +463,7 @@ TEST_F(Slots, NoFileIsMadeOrWrittenOutsideTheSlotFolder) {
   EXPECT_FALSE(wxFileExists(wxString::FromUTF8(root + "/target.qss")));
   struct stat st{};
   ASSERT_EQ(0, lstat(UserFile("Vignette").utf8_string().c_str(), &st));
-  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 TEST_F(Slots, StoreThatCannotBeWrittenIsReportedAndTheRowKeepsItsOldName) {
