@@ -712,9 +712,10 @@ TEST_F(ConfigFiles, WritesHappenOnlyForAChangeAndReplaceTheCopyWhole) {
     std::system(("rm -f '" + path + "' '" + dir + "/hardlink'").c_str());
     ASSERT_TRUE(kind.write(path, "lup3::Fog"));
     const Found first = At(path);
+    // The hard link holds the old inode, so a replaced copy cannot come back under its number.
+    ASSERT_EQ(0, link(path.c_str(), (dir + "/hardlink").c_str()));
     ASSERT_TRUE(kind.write(path, "lup3::Fog"));
     EXPECT_TRUE(first == At(path));
-    ASSERT_EQ(0, link(path.c_str(), (dir + "/hardlink").c_str()));
     ASSERT_TRUE(kind.write(path, "lup3::Rain"));
     EXPECT_EQ(first.bytes, Slurp(dir + "/hardlink"));
     EXPECT_EQ("lup3::Rain", kind.read(path));
