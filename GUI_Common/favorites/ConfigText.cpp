@@ -242,8 +242,12 @@ bool Decoded(const std::string& bytes, std::string* utf8) {
     } else if (!rest.empty()) {
       const wxString text(rest.data(), *m.conv, rest.size());
       if (text.empty()) return false;  // not text in the encoding its mark names
-      *utf8 = text.utf8_string();
-      if (utf8->empty() || !IsValidUtf8(*utf8)) return false;  // a lone surrogate, say
+      // Encoded here, not by the toolkit: it asserts on a character that no UTF-8 can hold.
+      for (const wxUniChar c : text) {
+        const char32_t cp = char32_t(c.GetValue());
+        if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;  // a lone surrogate, say
+        AppendUtf8(cp, utf8);
+      }
     }
     decoded = true;
     break;

@@ -604,6 +604,8 @@ TEST_F(ConfigFiles, TextIsDecodedAsTheToolkitsAutomaticConversionDoes) {
       {std::string("\xff\xfek\0=\0\xe9\0", 8), true, "k=\xc3\xa9"},
       {std::string("\xfe\xff\0k\0=\0v", 8), true, "k=v"},
       {std::string("\xff\xfek\0=", 5), false, ""},  // an odd byte after UTF-16
+      {std::string("\xff\xfe\x00\xd8k\0", 6), false, ""},  // a lone surrogate
+      {std::string("\x00\x00\xfe\xff\x00\x11\x00\x00", 8), false, ""},  // beyond Unicode
       {std::string("k=v\0", 4), false, ""},
       {"", true, ""},
   };
