@@ -68,7 +68,9 @@ wxConfigBase* Preferences() { return wxConfigBase::Get(false); }
 
 // The kit's message box ends with this code for Yes with "do not show again" ticked.
 constexpr int kYesNotAgain = wxID_YESTOALL;
-// The favourites page holds at most this many filters added by the palette.
+// The favourites page holds at most this many filters: the palette adds no more, and a longer
+// list written elsewhere shows its first ones (each button is a window of the page, and the
+// toolkit's cost of adding and removing them grows with the square of their number).
 constexpr size_t kMaxFavorites = 16;
 
 // Command ids of filter buttons and pages: counted up from above the toolkit's own ids and never
@@ -261,6 +263,7 @@ wxWindow* DaubTool::BuildSectionPages(wxWindow* parent, int32_t s, const std::ve
     const auto found = holders.find(entry.ToStdWstring());
     if (found == holders.end()) continue;
     for (const int32_t g : found->second) {
+      if (favoriteButtons.size() >= kMaxFavorites) break;
       const int id = filterButtons[size_t(first + g)]->GetId();
       const int32_t slot = int32_t(favoriteButtons.size());
       DPFilterButton* button = MakeFilterButton(pages.back(), id, wxString::FromUTF8(section.filters[size_t(g)]->name));
@@ -577,7 +580,7 @@ void DaubTool::RebuildSectionButtons(int32_t s) {
   MoveRefs(favStart + old, -old, wxID_NONE);
   std::vector<wxWindow*> made;
   for (const wxString& entry : favs) {
-    for (int32_t g = 0; g < count; ++g) {
+    for (int32_t g = 0; g < count && made.size() < kMaxFavorites; ++g) {
       const auto& params = section.filters[size_t(g)]->params;
       if (std::find(params.begin(), params.end(), entry) == params.end()) continue;
       const int id = filterButtons[size_t(first + g)]->GetId();

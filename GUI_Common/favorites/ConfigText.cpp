@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cwctype>
+#include <mutex>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -13,16 +17,10 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
+#include <wx/strconv.h>
 #include <wx/wfstream.h>
 
 namespace configtext {
-
-namespace {
-
-// Preferences hold a few dozen keys; anything far larger is not a preferences file.
-constexpr size_t kMaxPreferencesBytes = 1 << 20;
-
-}  // namespace
 
 FileRead ReadRegularFile(const wxString& path, size_t maxBytes, bool followLinks, std::string* bytes) {
   bytes->clear();
@@ -52,35 +50,6 @@ FileRead ReadRegularFile(const wxString& path, size_t maxBytes, bool followLinks
   close(fd);
   if (result != FileRead::kOk) bytes->clear();
   return result;
-}
-
-std::string SanitisedUtf8(const std::string& in) {
-  static const char kReplacement[] = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(in.size());
-  size_t i = in.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  while (i < in.size()) {
-    const unsigned char c = static_cast<unsigned char>(in[i]);
-    size_t len = 0;
-    if (c >= 0x01 && c < 0x80) len = 1;
-    else if (c >= 0xC2 && c <= 0xDF) len = 2;
-    else if (c >= 0xE0 && c <= 0xEF) len = 3;
-    else if (c >= 0xF0 && c <= 0xF4) len = 4;
-    bool ok = len > 0 && i + len <= in.size();
-    for (size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80;
-    if (ok && len >= 3) {
-      const unsigned char d = static_cast<unsigned char>(in[i + 1]);
-      ok = !(c == 0xE0 && d < 0xA0) && !(c == 0xED && d >= 0xA0) && !(c == 0xF0 && d < 0x90) && !(c == 0xF4 && d >= 0x90);
-    }
-    if (ok) {
-      out.append(in, i, len);
-      i += len;
-    } else {
-      out += kReplacement;
-      ++i;
-    }
-  }
-  return out;
 }
 
 namespace {
@@ -175,7 +144,7 @@ std::string Folded(const std::string& name) {
 // The group a header line opens ("[a/b]"), as the toolkit resolves its path: escapes undone,
 // empty parts dropped, ".." going up, and "." dropped without ending its part (the toolkit's
 // path splitting keeps it, so "./a" names ".a" and "b/./." goes up from b). False for any other line.
-bool HeaderGroup(const std::string& text, const Line& line, std::string* group) {
+bool HeaderGroup(const std::string& text, const Line& line, std::string* group, size_t* depth = nullptr) {
   size_t i = SkipBlanks(text, line.start, line.content);
   if (i >= line.content || text[i] != '[') return false;
   std::string name;
@@ -210,6 +179,29 @@ bool HeaderGroup(const std::string& text, const Line& line, std::string* group) 
   }
   group->clear();
   for (const std::string& p : parts) *group += "/" + p;
+  if (depth) *depth = parts.size();
+  return true;
+}
+
+// Valid UTF-8 without surrogates or overlong forms: what the decoder takes as UTF-8.
+bool IsValidUtf8(const std::string& in, size_t i = 0) {
+  while (i < in.size()) {
+    const unsigned char c = static_cast<unsigned char>(in[i]);
+    size_t len = 0;
+    if (c < 0x80) len = 1;
+    else if (c >= 0xC2 && c <= 0xDF) len = 2;
+    else if (c >= 0xE0 && c <= 0xEF) len = 3;
+    else if (c >= 0xF0 && c <= 0xF4) len = 4;
+    if (len == 0 || i + len > in.size()) return false;
+    for (size_t k = 1; k < len; ++k)
+      if ((static_cast<unsigned char>(in[i + k]) & 0xC0) != 0x80) return false;
+    if (len >= 3) {
+      const unsigned char d = static_cast<unsigned char>(in[i + 1]);
+      if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d >= 0xA0) || (c == 0xF0 && d < 0x90) || (c == 0xF4 && d >= 0x90))
+        return false;
+    }
+    i += len;
+  }
   return true;
 }
 
@@ -224,6 +216,77 @@ std::string WithoutKeylessEntries(const std::string& text) {
     out.append(text, line.start, line.end - line.start);
   }
   return out;
+}
+
+bool Decoded(const std::string& bytes, std::string* utf8) {
+  utf8->clear();
+  // The marks as the toolkit's automatic conversion tells them apart (UTF-32 before UTF-16: the
+  // little-endian marks share their first two bytes).
+  static wxMBConvUTF32BE utf32be;
+  static wxMBConvUTF32LE utf32le;
+  static wxMBConvUTF16BE utf16be;
+  static wxMBConvUTF16LE utf16le;
+  const struct {
+    const char* mark;
+    size_t length;
+    const wxMBConv* conv;  // null: UTF-8
+  } kMarks[] = {{"\x00\x00\xFE\xFF", 4, &utf32be}, {"\xFF\xFE\x00\x00", 4, &utf32le}, {"\xFE\xFF", 2, &utf16be},
+                {"\xFF\xFE", 2, &utf16le}, {"\xEF\xBB\xBF", 3, nullptr}};
+  bool decoded = false;
+  for (const auto& m : kMarks) {
+    if (bytes.size() < m.length || bytes.compare(0, m.length, m.mark, m.length) != 0) continue;
+    const std::string rest = bytes.substr(m.length);
+    if (!m.conv) {
+      if (!IsValidUtf8(rest)) return false;
+      *utf8 = rest;
+    } else if (!rest.empty()) {
+      const wxString text(rest.data(), *m.conv, rest.size());
+      if (text.empty()) return false;  // not text in the encoding its mark names
+      // Encoded here, not by the toolkit: it asserts on a character that no UTF-8 can hold.
+      for (const wxUniChar c : text) {
+        const char32_t cp = char32_t(c.GetValue());
+        if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;  // a lone surrogate, say
+        AppendUtf8(cp, utf8);
+      }
+    }
+    decoded = true;
+    break;
+  }
+  if (!decoded) {
+    if (IsValidUtf8(bytes)) {
+      *utf8 = bytes;
+    } else {
+      utf8->reserve(bytes.size() + bytes.size() / 4);
+      for (const char c : bytes) AppendUtf8(char32_t(static_cast<unsigned char>(c)), utf8);
+    }
+  }
+  if (utf8->find('\0') != std::string::npos) {
+    utf8->clear();
+    return false;
+  }
+  return true;
+}
+
+std::string WithoutDeepGroups(const std::string& text) {
+  std::string out;
+  bool deep = false, any = false;
+  Line line;
+  for (size_t start = 0; NextLine(text, start, &line); start = line.end) {
+    std::string group;
+    size_t depth = 0;
+    if (HeaderGroup(text, line, &group, &depth)) {
+      deep = depth > kMaxGroupDepth;
+      if (deep && !any) {
+        any = true;
+        out.reserve(text.size() + 64);
+        out.assign(text, 0, line.start);
+      }
+    }
+    if (!any) continue;
+    if (deep && line.content > line.start) out += ';';
+    out.append(text, line.start, line.end - line.start);
+  }
+  return any ? out : text;
 }
 
 std::string WithoutRepeatedGroups(const std::string& text) {
@@ -263,11 +326,117 @@ std::string WithoutRepeatedGroups(const std::string& text) {
   return out;
 }
 
-std::string Cleaned(const std::string& text) { return WithoutRepeatedGroups(WithoutKeylessEntries(text)); }
+std::string Cleaned(const std::string& text) {
+  return WithoutRepeatedGroups(WithoutDeepGroups(WithoutKeylessEntries(text)));
+}
+
+FileRead ReadConfigText(const wxString& path, size_t maxBytes, bool followLinks, std::string* text) {
+  std::string bytes;
+  text->clear();
+  const FileRead read = ReadRegularFile(path, maxBytes, followLinks, &bytes);
+  if (read != FileRead::kOk) return read;
+  if (!Decoded(bytes, text)) return FileRead::kRefused;
+  *text = Cleaned(*text);
+  return FileRead::kOk;
+}
+
+void SayNotRead(const char* what, const wxString& path, size_t maxBytes) {
+  static std::mutex lock;
+  static std::set<std::string> said;
+  const std::string name(path.utf8_str());
+  // Once per file as it is: the same path holding another file (or the file changed) is said again.
+  std::string key = name;
+  struct stat st;
+  const wxScopedCharBuffer fn = path.fn_str();
+  if (fn.data() && (stat(fn.data(), &st) == 0 || lstat(fn.data(), &st) == 0))
+    key += '\0' + std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':' +
+           std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
+  std::lock_guard<std::mutex> hold(lock);
+  if (!said.insert(key).second) return;
+  std::fprintf(stderr,
+               "%s %s not read: not a regular file, unreadable, over %zu bytes or not text; the defaults are "
+               "used and the file is left as it is\n",
+               what, name.c_str(), maxBytes);
+  std::fflush(stderr);
+}
+
+namespace {
+
+// Where a write of the file at path goes: the path itself, or for a link the file it leads to,
+// so the link stays a link; empty for a link that leads nowhere (nothing is made through it).
+wxString WriteTarget(const wxString& path) {
+  const wxScopedCharBuffer name = path.fn_str();
+  struct stat st;
+  if (!name.data() || lstat(name.data(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* resolved = realpath(name.data(), nullptr);
+  if (!resolved) return wxString();
+  const wxString target(resolved, wxConvFile);
+  std::free(resolved);
+  return target;
+}
+
+}  // namespace
+
+StoredConfig::StoredConfig(wxInputStream& text, const wxString& path_) : wxFileConfig(text, wxConvUTF8), path(path_) {
+  written = Text();
+}
+
+StoredConfig::StoredConfig(const wxString& appName, const wxString& vendorName, const wxString& privateLocal,
+                           const wxString& privateGlobal, const wxString& path_)
+    : wxFileConfig(appName, vendorName, privateLocal, privateGlobal, wxCONFIG_USE_GLOBAL_FILE, wxConvUTF8),
+      path(path_) {
+  written = Text();
+}
+
+StoredConfig::~StoredConfig() {
+  wxLogNull quiet;
+  // Flush saves the text, which also clears the toolkit's changed mark: its own flush, which
+  // would write the private copy, has nothing left to do.
+  Flush();
+}
+
+bool StoredConfig::DoWriteString(const wxString& key, const wxString& value) {
+  wxLogNull quiet;
+  return wxFileConfig::DoWriteString(key, value);
+}
+
+bool StoredConfig::DoWriteLong(const wxString& key, long value) {
+  wxLogNull quiet;
+  return wxFileConfig::DoWriteLong(key, value);
+}
+
+std::string StoredConfig::Text() {
+  wxLogNull quiet;
+  wxMemoryOutputStream out;
+  Save(out, wxConvUTF8);
+  std::string text(out.GetLength(), '\0');
+  if (!text.empty()) out.CopyTo(&text[0], text.size());
+  return text;
+}
+
+bool StoredConfig::Flush(bool) {
+  wxLogNull quiet;
+  const std::string now = Text();
+  if (now == written) return true;
+  const wxString target = path.empty() ? wxString() : WriteTarget(path);
+  if (target.empty()) return false;
+  // A temporary file beside the copy renamed over it: a hard link to the old copy keeps the old
+  // bytes, and a write cut short (a full disk, a size limit) leaves the old copy whole.
+  wxTempFileOutputStream out(target);
+  if (!out.IsOk()) return false;
+  out.Write(now.data(), now.size());
+  if (out.LastWrite() != now.size() || !out.IsOk() || !out.Commit()) {
+    out.Discard();
+    return false;
+  }
+  written = now;
+  return true;
+}
 
 std::unique_ptr<wxFileConfig> FromText(const std::string& bytes) {
   wxLogNull quiet;  // a damaged line is skipped, without the toolkit's alerts
-  const std::string text = Cleaned(SanitisedUtf8(bytes));
+  std::string text;
+  if (Decoded(bytes, &text)) text = Cleaned(text);
   wxMemoryInputStream stream(text.data(), text.size());
   auto config = std::make_unique<wxFileConfig>(stream, wxConvUTF8);
   config->SetExpandEnvVars(false);
@@ -276,99 +445,26 @@ std::unique_ptr<wxFileConfig> FromText(const std::string& bytes) {
 
 namespace {
 
-// The preferences over the user's cleaned text, with the system's as defaults: a key the user's
-// copy lacks reads from the system's. Writes go to the user's copy only, whole through a
-// temporary file beside it, when something changed: at Flush, or when it is deleted.
-class PreferencesConfig : public wxFileConfig {
- public:
-  PreferencesConfig(wxInputStream& text, std::unique_ptr<wxFileConfig> defaults_, const wxString& path_)
-      : wxFileConfig(text, wxConvUTF8), defaults(std::move(defaults_)), path(path_) {}
-  ~PreferencesConfig() override {
-    wxLogNull quiet;
-    Flush();
-  }
-
-  bool Flush(bool = false) override {
-    if (!dirty || path.empty()) return true;
-    wxLogNull quiet;
-    wxTempFileOutputStream out(path);
-    if (!out.IsOk() || !Save(out, wxConvUTF8) || !out.Commit()) {
-      out.Discard();
-      return false;
-    }
-    dirty = false;
-    return true;
-  }
-
-  bool HasEntry(const wxString& name) const override {
-    return wxFileConfig::HasEntry(name) || (defaults && WithDefaults([&] { return defaults->HasEntry(name); }));
-  }
-  bool HasGroup(const wxString& name) const override {
-    return wxFileConfig::HasGroup(name) || (defaults && WithDefaults([&] { return defaults->HasGroup(name); }));
-  }
-  bool RenameEntry(const wxString& from, const wxString& to) override { return Changed(wxFileConfig::RenameEntry(from, to)); }
-  bool RenameGroup(const wxString& from, const wxString& to) override { return Changed(wxFileConfig::RenameGroup(from, to)); }
-  bool DeleteEntry(const wxString& key, bool groupIfEmpty = true) override {
-    return Changed(wxFileConfig::DeleteEntry(key, groupIfEmpty));
-  }
-  bool DeleteGroup(const wxString& key) override { return Changed(wxFileConfig::DeleteGroup(key)); }
-  bool DeleteAll() override {
-    // The toolkit's DeleteAll removes the file it was opened on; this one has none, so the
-    // user's copy is written empty instead.
-    return Changed(wxFileConfig::DeleteAll());
-  }
-
- protected:
-  bool DoReadString(const wxString& key, wxString* value) const override {
-    if (wxFileConfig::HasEntry(key)) return wxFileConfig::DoReadString(key, value);
-    return defaults && WithDefaults([&] { return defaults->Read(key, value); });
-  }
-  bool DoReadLong(const wxString& key, long* value) const override {
-    if (wxFileConfig::HasEntry(key)) return wxFileConfig::DoReadLong(key, value);
-    return defaults && WithDefaults([&] { return defaults->Read(key, value); });
-  }
-  bool DoWriteString(const wxString& key, const wxString& value) override {
-    return Changed(wxFileConfig::DoWriteString(key, value));
-  }
-  bool DoWriteLong(const wxString& key, long value) override { return Changed(wxFileConfig::DoWriteLong(key, value)); }
-#if wxUSE_BASE64
-  bool DoReadBinary(const wxString& key, wxMemoryBuffer* value) const override {
-    if (wxFileConfig::HasEntry(key)) return wxFileConfig::DoReadBinary(key, value);
-    return defaults && WithDefaults([&] { return defaults->Read(key, value); });
-  }
-  bool DoWriteBinary(const wxString& key, const wxMemoryBuffer& value) override {
-    return Changed(wxFileConfig::DoWriteBinary(key, value));
-  }
-#endif
-
- private:
-  // Runs read in the defaults at this configuration's current group.
-  template <class Read>
-  bool WithDefaults(Read read) const {
-    defaults->SetPath(GetPath());
-    return read();
-  }
-  bool Changed(bool done) {
-    dirty = dirty || done;
-    return done;
-  }
-
-  std::unique_ptr<wxFileConfig> defaults;
-  wxString path;
-  bool dirty = false;
-};
-
-// The bytes of one preferences copy, capped; a copy that is there but cannot be taken is named on
+// The cleaned text of one preferences copy; a copy that is there but cannot be taken is named on
 // standard error and read as empty.
-std::string PreferencesBytes(const wxString& path, FileRead* result) {
-  std::string bytes;
-  *result = ReadRegularFile(path, kMaxPreferencesBytes, true, &bytes);
-  if (*result == FileRead::kRefused) {
-    std::fprintf(stderr, "preferences %s not read: not a regular file, unreadable or over %zu bytes\n",
-                 static_cast<const char*>(path.utf8_str()), kMaxPreferencesBytes);
-    std::fflush(stderr);
+std::string PreferencesText(const wxString& path, FileRead* result) {
+  std::string text;
+  *result = ReadConfigText(path, kMaxConfigBytes, true, &text);
+  if (*result == FileRead::kRefused) SayNotRead("preferences", path, kMaxConfigBytes);
+  return text;
+}
+
+bool PutPrivate(const std::string& path, const std::string& text) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
   }
-  return bytes;
+  return close(fd) == 0 && done == text.size();
 }
 
 }  // namespace
@@ -376,16 +472,30 @@ std::string PreferencesBytes(const wxString& path, FileRead* result) {
 wxFileConfig* OpenPreferences(const wxString& appName, const wxString& vendorName, const wxString& local,
                               const wxString& global) {
   wxLogNull quiet;  // a damaged preferences file reads as far as it can, without a message box in the host
-  // Both copies are read here, capped and cleaned, and the toolkit parses only that text: it is
-  // never given a path to read by itself.
+  // Both copies are read here, capped and cleaned, and the toolkit parses only that text, from
+  // private copies in a folder of this process's own: it is never given a user's path to read.
   FileRead globalRead, localRead;
-  const std::string globalBytes = PreferencesBytes(global, &globalRead);
-  std::unique_ptr<wxFileConfig> defaults;
-  if (globalRead == FileRead::kOk) defaults = FromText(globalBytes);  // expands nothing: the reader does
-  const std::string localText = Cleaned(SanitisedUtf8(PreferencesBytes(local, &localRead)));
-  wxMemoryInputStream stream(localText.data(), localText.size());
+  const std::string globalText = PreferencesText(global, &globalRead);
+  const std::string localText = PreferencesText(local, &localRead);
   // A copy that was refused is never replaced.
-  auto* config = new PreferencesConfig(stream, std::move(defaults), localRead == FileRead::kRefused ? wxString() : local);
+  const wxString writeTo = localRead == FileRead::kRefused ? wxString() : local;
+  StoredConfig* config = nullptr;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/tav-prefs-XXXXXX";
+  if (mkdtemp(&folder[0])) {
+    const std::string privateLocal = folder + "/local", privateGlobal = folder + "/global";
+    if (PutPrivate(privateLocal, localText) && PutPrivate(privateGlobal, globalText))
+      config = new StoredConfig(appName, vendorName, wxString::FromUTF8(privateLocal), wxString::FromUTF8(privateGlobal),
+                                writeTo);
+    unlink(privateLocal.c_str());
+    unlink(privateGlobal.c_str());
+    rmdir(folder.c_str());
+  }
+  if (!config) {
+    // No private folder: the user's copy alone, without the system's defaults.
+    wxMemoryInputStream stream(localText.data(), localText.size());
+    config = new StoredConfig(stream, writeTo);
+  }
   config->SetAppName(appName);
   config->SetVendorName(vendorName);
   return config;

@@ -13,6 +13,12 @@
 
 namespace configtext {
 
+// Preferences, favourites and install files hold a few dozen keys; anything far larger is not one.
+constexpr size_t kMaxConfigBytes = 1 << 20;
+// The deepest group path the cleaner lets through: the toolkit recurses once per level of a group
+// when it deletes it, and a file of a few hundred kilobytes can nest a hundred thousand levels.
+constexpr size_t kMaxGroupDepth = 64;
+
 enum class FileRead {
   kMissing,  // nothing at the path
   kRefused,  // not a regular file (a folder, a FIFO, a device, a refused link), unreadable or too large
@@ -24,9 +30,12 @@ enum class FileRead {
 // followLinks is set.
 FileRead ReadRegularFile(const wxString& path, size_t maxBytes, bool followLinks, std::string* bytes);
 
-// The text as UTF-8 with every byte that is not part of a valid sequence (and every NUL) replaced
-// by U+FFFD, and a leading byte-order mark dropped.
-std::string SanitisedUtf8(const std::string& in);
+// The text of a configuration file as the toolkit's automatic conversion reads it: by its
+// byte-order mark when it has one (UTF-8, UTF-16 or UTF-32), else as UTF-8 when it is valid UTF-8,
+// else as Latin-1 (the toolkit's 8-bit fallback), so every byte keeps its character. Given as
+// UTF-8 without the mark. False when the text does not decode under its mark or holds a NUL
+// character: such a file is not a configuration text.
+bool Decoded(const std::string& bytes, std::string* utf8);
 
 // The two cleaners below read lines as the toolkit's reader splits them (at "\n", "\r\n" and a
 // lone "\r") and take as blank every character its parser skips in any locale (the ASCII blanks
@@ -40,18 +49,60 @@ std::string WithoutKeylessEntries(const std::string& text);
 // to the end of the group's first section: the toolkit's parser asserts on a group opened twice.
 // The text unchanged when no group repeats. Linear in the text's size.
 std::string WithoutRepeatedGroups(const std::string& text);
-// Both of the above.
+// Every group deeper than kMaxGroupDepth (as the toolkit resolves its path) dropped: its header
+// and its lines turned into comments, so a rewrite keeps them as text. The text unchanged when no
+// group is that deep. Linear in the text's size.
+std::string WithoutDeepGroups(const std::string& text);
+// All three of the above, on decoded (UTF-8) text.
 std::string Cleaned(const std::string& text);
 
-// A configuration over the cleaned UTF-8 text; values are taken as written (nothing expanded).
+// Reads the regular file at path (ReadRegularFile) and gives its decoded, cleaned text. A file
+// that cannot be decoded (see Decoded) is kRefused like one that cannot be read.
+FileRead ReadConfigText(const wxString& path, size_t maxBytes, bool followLinks, std::string* text);
+
+// One line on standard error saying that the file at path (a "preferences", "favourites" or
+// "quick-save" file) is there but was not read, so the defaults are used and the file is left as it
+// is. Said once per path in the process.
+void SayNotRead(const char* what, const wxString& path, size_t maxBytes);
+
+// A configuration over the cleaned text of the file at path, writing itself back to that file,
+// whole, through a temporary file renamed over it (a link keeps pointing at its file, which is the
+// one replaced), at Flush and when it is deleted, and only when its text differs from the one it
+// was opened with. Never written when path is empty (a file that was there but not read).
+class StoredConfig : public wxFileConfig {
+ public:
+  StoredConfig(wxInputStream& text, const wxString& path);
+  // The toolkit's reading of a user's copy over a system copy (style 2): both read from private
+  // files holding their cleaned texts.
+  StoredConfig(const wxString& appName, const wxString& vendorName, const wxString& privateLocal,
+               const wxString& privateGlobal, const wxString& path);
+  ~StoredConfig() override;
+
+  // False when a changed text could not be written (the file is then as it was).
+  bool Flush(bool currentOnly = false) override;
+
+ protected:
+  // A write refused by an entry the system copy fixes is not reported in a message box.
+  bool DoWriteString(const wxString& key, const wxString& value) override;
+  bool DoWriteLong(const wxString& key, long value) override;
+
+ private:
+  std::string Text();
+
+  wxString path;
+  std::string written;  // the text the file holds as far as this object knows
+};
+
+// A configuration over the decoded, cleaned text of bytes (an empty one for bytes that do not
+// decode); values are taken as written (nothing expanded).
 std::unique_ptr<wxFileConfig> FromText(const std::string& bytes);
 
 // The preferences at local (the user's, written back) over global (the system's, read only, its
-// keys the defaults), as the toolkit would open them with wxCONFIG_USE_GLOBAL_FILE. Each copy is
-// read here, capped, and the toolkit parses only its cleaned text: a copy that needed cleaning is
-// read cleaned and left as it is until something is written. A copy that is not a regular file or
-// is larger than any preferences file can be is not read (one line on standard error), and the
-// user's copy is then never replaced.
+// keys the defaults, its entries marked "!" fixed), as the toolkit opens them with
+// wxCONFIG_USE_GLOBAL_FILE: the keys of both are listed. Each copy is read here, capped, and the
+// toolkit parses only its cleaned text: a copy that needed cleaning is read cleaned and left as it
+// is until a value changes. A copy that cannot be read (not a regular file, unreadable, too large,
+// not text) is not read (one line on standard error), and the user's copy is then never replaced.
 wxFileConfig* OpenPreferences(const wxString& appName, const wxString& vendorName, const wxString& local,
                               const wxString& global);
 

@@ -1,13 +1,12 @@
 #include "FavoritesFile.h"
 
 #include <memory>
+#include <string>
 
-#include <wx/ffile.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
-#include <wx/wfstream.h>
 
 #include "ConfigText.h"
 #include "pl/folders.h"
@@ -17,29 +16,15 @@ namespace favorites {
 namespace {
 
 // A favourites file holds at most a few hundred ids; anything far larger is not one.
-constexpr size_t kMaxFileBytes = 1 << 20;
+constexpr size_t kMaxFileBytes = configtext::kMaxConfigBytes;
 const char kKey[] = "FavoriteFilters";
 
-bool IsValidUtf8(const std::string& s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    const size_t len = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
-    if (len == 0 || i + len > s.size()) return false;
-    for (size_t k = 1; k < len; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += len;
-  }
-  return true;
-}
-
-// The configuration held by one copy, or null when the copy is missing or is not a favourites file.
-// Values are taken as written: nothing in them is expanded.
-std::unique_ptr<wxFileConfig> Load(const wxString& path) {
-  std::string bytes;
-  if (configtext::ReadRegularFile(path, kMaxFileBytes, false, &bytes) != configtext::FileRead::kOk) return nullptr;
-  if (bytes.find('\0') != std::string::npos || !IsValidUtf8(bytes)) return nullptr;
-  return configtext::FromText(bytes);
+// The cleaned text of one copy. A link is not followed: the copy must be a regular file. A copy
+// that is there but cannot be read is said once on standard error and holds nothing.
+configtext::FileRead Load(const wxString& path, std::string* text) {
+  const configtext::FileRead read = configtext::ReadConfigText(path, kMaxFileBytes, false, text);
+  if (read == configtext::FileRead::kRefused) configtext::SayNotRead("favourites", path, kMaxFileBytes);
+  return read;
 }
 
 wxString Folder(const std::string& given, std::string (*platform)()) {
@@ -84,9 +69,13 @@ wxArrayString Read(const wxString& productId, const Folders& folders) {
   if (name.empty()) return wxArrayString();
   wxString value;
   for (const wxString& dir : {Folder(folders.system, pl::SystemConfigDir), Folder(folders.user, pl::UserConfigDir)}) {
-    const auto config = Load(dir + "/" + name);
+    std::string text;
+    if (Load(dir + "/" + name, &text) != configtext::FileRead::kOk) continue;
+    wxMemoryInputStream stream(text.data(), text.size());
+    wxFileConfig config(stream, wxConvUTF8);
+    config.SetExpandEnvVars(false);
     wxString v;
-    if (config && config->Read(kKey, &v)) value = v;
+    if (config.Read(kKey, &v)) value = v;
   }
   return Parse(value);
 }
@@ -98,21 +87,16 @@ bool Write(const wxString& productId, const wxArrayString& ids, const Folders& f
   const wxString dir = Folder(folders.user, pl::UserConfigDir);
   if (!wxFileName::DirExists(dir) && !wxFileName::Mkdir(dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL)) return false;
   const wxString path = dir + "/" + name;
-  std::unique_ptr<wxFileConfig> config = Load(path);
-  if (!config) {
-    wxMemoryInputStream empty("", 0);
-    config = std::make_unique<wxFileConfig>(empty, wxConvUTF8);
-    config->SetExpandEnvVars(false);
-  }
-  config->Write(kKey, Format(ids));
-  // A temporary file beside the copy renamed over it: a link planted under the copy's name is
-  // replaced, never written through, and a failed write leaves the old copy.
-  wxTempFileOutputStream out(path);
-  if (!out.IsOk() || !config->Save(out, wxConvUTF8) || !out.Commit()) {
-    out.Discard();
-    return false;
-  }
-  return true;
+  // A copy that cannot be read is left as it is: writing the list alone would lose its other keys
+  // (and replace a FIFO or a link with a file).
+  std::string text;
+  if (Load(path, &text) == configtext::FileRead::kRefused) return false;
+  wxMemoryInputStream stream(text.data(), text.size());
+  configtext::StoredConfig config(stream, path);
+  config.SetExpandEnvVars(false);
+  config.Write(kKey, Format(ids));
+  // Written only when the list changed, through a temporary file renamed over the copy.
+  return config.Flush();
 }
 
 }  // namespace favorites

@@ -30,11 +30,13 @@ struct Folders {
 };
 
 // The product's favourites: the user's copy when it holds the key, else the system copy's. A copy
-// that is missing, is not a regular file, is larger than any favourites file can be or is not
-// UTF-8 text counts as holding nothing.
+// that is missing, is not a regular file (a link included), is unreadable, is larger than any
+// favourites file can be or is not text (see configtext::Decoded) counts as holding nothing; one
+// that is there is named once on standard error.
 wxArrayString Read(const wxString& productId, const Folders& folders = Folders());
 // Writes the list into the user's copy, keeping its other keys, through a temporary file renamed
-// over it. False when nothing was written (the old copy is then as it was).
+// over it, when the list differs from the one it holds. A copy that cannot be read is never
+// replaced. False when a change was not written (the old copy is then as it was).
 bool Write(const wxString& productId, const wxArrayString& ids, const Folders& folders = Folders());
 
 }  // namespace favorites

@@ -64,40 +64,6 @@ namespace {
 // Slot files are a few kilobytes; anything far larger is not one and is neither read nor replaced.
 constexpr size_t kMaxSlotFileBytes = 16 << 20;
 
-// The configuration over one slot file. It reads the file itself, cleaned (see OpenSlotFile), and writes it
-// back whole through a temporary file beside it when something was written: at Flush, or when it
-// is deleted.
-class SlotFileConfig : public wxFileConfig {
- public:
-  SlotFileConfig(wxInputStream& text, const wxString& path_) : wxFileConfig(text, wxConvUTF8), path(path_) {}
-  ~SlotFileConfig() override {
-    wxLogNull quiet;
-    Flush();
-  }
-
-  bool Flush(bool = false) override {
-    if (!dirty) return true;
-    wxLogNull quiet;
-    wxTempFileOutputStream out(path);
-    if (!out.IsOk() || !Save(out, wxConvUTF8) || !out.Commit()) {
-      out.Discard();
-      return false;
-    }
-    dirty = false;
-    return true;
-  }
-
- protected:
-  bool DoWriteString(const wxString& key, const wxString& value) override {
-    dirty = true;
-    return wxFileConfig::DoWriteString(key, value);
-  }
-
- private:
-  wxString path;
-  bool dirty = false;
-};
-
 }  // namespace
 
 std::unique_ptr<wxFileConfig> OpenSlotFile(const wxString& classId, const wxString& dataFolder,
@@ -115,14 +81,16 @@ std::unique_ptr<wxFileConfig> OpenSlotFile(const wxString& classId, const wxStri
   if (!wxFileName::Exists(file, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW))
     wxCopyFile(pluginFolder + "/config/" + shortName + ".qss", file, true);
 
-  std::string bytes;
-  // A link to nothing reads as an empty file; anything else that is not a readable regular file
-  // (a folder, a FIFO, a device, one too large) is neither read nor replaced.
-  if (configtext::ReadRegularFile(file, kMaxSlotFileBytes, true, &bytes) == configtext::FileRead::kRefused)
+  std::string text;
+  // A link to nothing reads as an empty file; anything else that is not a readable regular file of
+  // text (a folder, a FIFO, a device, one too large, one with a NUL) is neither read nor replaced.
+  if (configtext::ReadConfigText(file, kMaxSlotFileBytes, true, &text) == configtext::FileRead::kRefused) {
+    configtext::SayNotRead("quick-save", file, kMaxSlotFileBytes);
     return nullptr;
-  const std::string text = configtext::Cleaned(configtext::SanitisedUtf8(bytes));
+  }
   wxMemoryInputStream stream(text.data(), text.size());
-  auto config = std::make_unique<SlotFileConfig>(stream, file);
+  // Written back, through a temporary file, only when a slot changed.
+  auto config = std::make_unique<configtext::StoredConfig>(stream, file);
   // Names and values come back exactly as written: "$HOME" in a name is not a variable.
   config->SetExpandEnvVars(false);
   return config;

@@ -3,9 +3,13 @@
 // Toolkit assertions fail the test (see ToolkitBase.cpp), so a modal box can never be what ends it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +18,7 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -156,9 +161,10 @@ TEST_F(ConfigFiles, KeylessLinesBecomeCommentsAndTheRestReads) {
       "a=1\n;=x\n;  =indented\n;\\ =escaped blank\n;\t\\\\=two escapes\n[]\n;=after an empty group\n[/]\n;=\nb=2",
       cleaned);
   EXPECT_EQ("k=v\r\n;=x\r\n", configtext::WithoutKeylessEntries("k=v\r\n=x\r\n"));
-  const std::unique_ptr<wxFileConfig> config = configtext::FromText(text + "\n" + std::string("\xff\xfe=\x00z", 5));
+  const std::unique_ptr<wxFileConfig> config = configtext::FromText(text + "\n\xff\xfe=z");
   EXPECT_EQ("1", config->Read("a", ""));
   EXPECT_EQ("2", config->Read("/b", ""));
+  EXPECT_EQ("z", config->Read(wxString::FromUTF8("\xc3\xbf\xc3\xbe"), ""));  // Latin-1
 }
 
 TEST_F(ConfigFiles, KeylessLinesAreFoundByTheToolkitsBlanksAndLineBreaks) {
@@ -229,7 +235,9 @@ TEST_F(ConfigFiles, CleanedTextNeverMakesTheToolkitAssert) {
     SCOPED_TRACE(locale);
     int failures = 0;
     for (const std::string& text : texts) {
-      const std::string assertion = ToolkitAssertionOf(configtext::Cleaned(configtext::SanitisedUtf8(text)));
+      std::string decoded;
+      if (!configtext::Decoded(text, &decoded)) continue;  // not text: never given to the toolkit
+      const std::string assertion = ToolkitAssertionOf(configtext::Cleaned(decoded));
       if (!assertion.empty() && ++failures <= 5) ADD_FAILURE() << Escaped(text) << ": " << assertion;
     }
     EXPECT_EQ(0, failures);
@@ -394,7 +402,10 @@ TEST_F(ConfigFiles, PreferencesOverTheCapReadAsDefaultsAndStayUntouched) {
     config.reset();
     const std::string said = testing::internal::GetCapturedStderr();
     const std::string refused = c.globalText ? local : global;
-    EXPECT_EQ("preferences " + refused + " not read: not a regular file, unreadable or over 1048576 bytes\n", said);
+    EXPECT_EQ("preferences " + refused +
+                  " not read: not a regular file, unreadable, over 1048576 bytes or not text; the defaults are used and "
+                  "the file is left as it is\n",
+              said);
     if (c.globalText) {
       struct stat after {};
       ASSERT_EQ(0, stat(local.c_str(), &after));
@@ -450,6 +461,304 @@ TEST_F(ConfigFiles, SlotFilesThatAreNotRegularFilesAreRefused) {
     if (config) {
       EXPECT_EQ("Kept", config->Read("__SLOTNAME1", ""));
     }
+  }
+}
+
+// What lies at a path, to tell whether a run replaced, rewrote or kept it.
+struct Found {
+  mode_t type = 0;
+  ino_t inode = 0;
+  std::string bytes;
+  bool operator==(const Found& o) const { return type == o.type && inode == o.inode && bytes == o.bytes; }
+};
+
+Found At(const std::string& path) {
+  Found f;
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return f;
+  f.type = st.st_mode & S_IFMT;
+  f.inode = st.st_ino;
+  if (S_ISREG(st.st_mode)) f.bytes = Slurp(path);
+  return f;
+}
+
+// The three stored files, each read and written through its own reader.
+struct Kind {
+  const char* name;
+  // Reads the file at path; returns the value of the key "k" ("" when none or not read).
+  std::string (*read)(const std::string& path);
+  // Writes value under "k" (for favourites: the list holding value alone); true when written.
+  bool (*write)(const std::string& path, const std::string& value);
+};
+
+std::string Parent(const std::string& path) { return path.substr(0, path.rfind('/')); }
+std::string Base(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+const Kind kKinds[] = {
+    {"preferences",
+     [](const std::string& path) {
+       std::unique_ptr<wxFileConfig> c(configtext::OpenPreferences("App", "Vendor", path, path + ".system"));
+       return std::string(c->Read("k", "").utf8_str());
+     },
+     [](const std::string& path, const std::string& value) {
+       std::unique_ptr<wxFileConfig> c(configtext::OpenPreferences("App", "Vendor", path, path + ".system"));
+       c->Write("k", wxString::FromUTF8(value));
+       return c->Flush();
+     }},
+    {"favourites",
+     [](const std::string& path) {
+       const wxArrayString ids = favorites::Read("com.tav.k", favorites::Folders{Parent(path) + "/none", Parent(path)});
+       return ids.empty() ? std::string() : std::string(ids[0].utf8_str());
+     },
+     [](const std::string& path, const std::string& value) {
+       wxArrayString ids;
+       ids.Add(wxString::FromUTF8(value));
+       return favorites::Write("com.tav.k", ids, favorites::Folders{Parent(path) + "/none", Parent(path)});
+     }},
+    {"quick-save",
+     [](const std::string& path) {
+       const auto c = quicksave::OpenSlotFile("lup3::K", Parent(path), Parent(path) + "/plugins");
+       return c ? std::string(c->Read("k", "").utf8_str()) : std::string();
+     },
+     [](const std::string& path, const std::string& value) {
+       const auto c = quicksave::OpenSlotFile("lup3::K", Parent(path), Parent(path) + "/plugins");
+       if (!c) return false;
+       c->Write("k", wxString::FromUTF8(value));
+       return c->Flush();
+     }},
+};
+
+// The file name each kind reads in its folder, and the text that gives its key the value v.
+std::string FileOf(const Kind& kind, const std::string& dir) {
+  return dir + (std::string(kind.name) == "preferences" ? "/user.prefs"
+                : std::string(kind.name) == "favourites" ? "/com.tav.k.favs"
+                                                          : "/K.qss");
+}
+std::string TextWith(const Kind& kind, const std::string& v) {
+  return std::string(kind.name) == "favourites" ? "FavoriteFilters=" + v + ",\n" : "k=" + v + "\n";
+}
+
+// A group path of any depth never reaches the toolkit deeper than it can hold (it recurses once
+// per level when it deletes a group): a deep group is dropped, and everything around it reads.
+TEST_F(ConfigFiles, GroupPathsOfAnyDepthNeverReachTheToolkit) {
+  auto header = [](const std::vector<std::string>& parts) {
+    std::string h = "[";
+    for (size_t i = 0; i < parts.size(); ++i) h += (i ? "/" : "") + parts[i];
+    return h + "]\n";
+  };
+  // At the bound a group is kept; one level more, or a path that only resolves that deep, drops it.
+  EXPECT_EQ(header(std::vector<std::string>(64, "a")) + "x=1\n",
+            configtext::WithoutDeepGroups(header(std::vector<std::string>(64, "a")) + "x=1\n"));
+  EXPECT_EQ(";" + header(std::vector<std::string>(65, "a")) + ";x=1\n\n[b]\ny=2\n",
+            configtext::WithoutDeepGroups(header(std::vector<std::string>(65, "a")) + "x=1\n\n[b]\ny=2\n"));
+  std::vector<std::string> upAndDown;
+  for (int k = 0; k < 100000; ++k) upAndDown.insert(upAndDown.end(), {"a", ".."});
+  EXPECT_EQ(header(upAndDown), configtext::WithoutDeepGroups(header(upAndDown)));
+
+  // Paths drawn at random from what the toolkit's path splitting treats specially, up to 150,000
+  // levels (300 KB, under every cap), in each copy of each reader.
+  std::mt19937 random(72);
+  const std::string kParts[] = {"a", "b", "..", ".", "", "c\\/d", "\xc3\xa9"};
+  std::vector<std::string> deepTexts = {header(std::vector<std::string>(150000, "a"))};
+  for (int n = 0; n < 12; ++n) {
+    std::vector<std::string> parts;
+    const size_t length = n < 4 ? 150000 : 40 + random() % 60;
+    for (size_t k = 0; k < length; ++k) parts.push_back(kParts[random() % (n % 2 ? 7 : 2)]);
+    deepTexts.push_back(header(parts));
+  }
+  const std::string around = "FavoriteFilters=lup3::Fog,\nk=kept\n";
+  for (const std::string& deep : deepTexts) {
+    SCOPED_TRACE(deep.size());
+    const std::string text = around + deep + "hidden=1\n[g]\nx=1\n";
+    for (const Kind& kind : kKinds) {
+      SCOPED_TRACE(kind.name);
+      const std::string path = FileOf(kind, dir);
+      Put(path, text);
+      EXPECT_EQ(std::string(kind.name) == "favourites" ? "lup3::Fog" : "kept", kind.read(path));
+      EXPECT_TRUE(kind.write(path, "new"));
+      EXPECT_EQ("new", kind.read(path));
+    }
+    // The system copies: the preferences' and the favourites'.
+    Put(dir + "/user.prefs.system", text);
+    std::unique_ptr<wxFileConfig> prefs(configtext::OpenPreferences("App", "Vendor", dir + "/none", dir + "/user.prefs.system"));
+    EXPECT_EQ("1", prefs->Read("/g/x", ""));
+    prefs.reset();
+    mkdir((dir + "/system").c_str(), 0700);
+    Put(dir + "/system/com.tav.s.favs", text);
+    EXPECT_EQ(1u, favorites::Read("com.tav.s", favorites::Folders{dir + "/system", dir + "/none"}).size());
+    EXPECT_EQ("kept", configtext::FromText(text)->Read("k", ""));  // the palette's install file
+  }
+}
+
+TEST_F(ConfigFiles, TextIsDecodedAsTheToolkitsAutomaticConversionDoes) {
+  const struct {
+    std::string bytes;
+    bool decodes;
+    const char* utf8;
+  } kCases[] = {
+      {"caf\xe9", true, "caf\xc3\xa9"},  // not UTF-8: Latin-1
+      {"caf\xc3\xa9", true, "caf\xc3\xa9"},
+      {"\xed\xa0\x80", true, "\xc3\xad\xc2\xa0\xc2\x80"},  // a surrogate is no UTF-8
+      {"\xef\xbb\xbfk=v", true, "k=v"},
+      {"\xef\xbb\xbfk=\xe9", false, ""},  // marked UTF-8 but not
+      {std::string("\xff\xfek\0=\0\xe9\0", 8), true, "k=\xc3\xa9"},
+      {std::string("\xfe\xff\0k\0=\0v", 8), true, "k=v"},
+      {std::string("\xff\xfek\0=", 5), false, ""},  // an odd byte after UTF-16
+      {std::string("\xff\xfe\x00\xd8k\0", 6), false, ""},  // a lone surrogate
+      {std::string("\x00\x00\xfe\xff\x00\x11\x00\x00", 8), false, ""},  // beyond Unicode
+      {std::string("k=v\0", 4), false, ""},
+      {"", true, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(Escaped(c.bytes));
+    std::string utf8 = "stale";
+    EXPECT_EQ(c.decodes, configtext::Decoded(c.bytes, &utf8));
+    EXPECT_EQ(c.utf8, utf8);
+  }
+  // A file in the 8-bit encoding keeps its characters when a reader writes it again (as UTF-8).
+  for (const Kind& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    const std::string path = FileOf(kind, dir);
+    Put(path, "Note=caf\xe9\n" + TextWith(kind, "lup3::Fog"));
+    EXPECT_EQ("lup3::Fog", kind.read(path));
+    EXPECT_TRUE(kind.write(path, "lup3::Rain"));
+    EXPECT_EQ("Note=caf\xc3\xa9\n" + TextWith(kind, "lup3::Rain"), Slurp(path));
+  }
+}
+
+// Style 2's rules: an entry of the system copy marked "!" is what every read gives and no write
+// changes; the keys of both copies are listed.
+TEST_F(ConfigFiles, TheSystemCopysFixedEntriesWinAndBothCopiesAreListed) {
+  const std::string local = dir + "/user.prefs", global = dir + "/system.prefs";
+  Put(global, "!language=de\nregion=us\nshared=1\n[g]\n!fixed=1\n");
+  Put(local, "language=fr\nregion=ca\nown=2\n[g]\nfixed=2\nmine=3\n");
+  std::unique_ptr<wxFileConfig> config(configtext::OpenPreferences("App", "Vendor", local, global));
+  EXPECT_EQ("de", config->Read("language", ""));
+  EXPECT_EQ("ca", config->Read("region", ""));
+  EXPECT_EQ("1", config->Read("shared", ""));
+  EXPECT_EQ("1", config->Read("/g/fixed", ""));
+  std::set<std::string> keys;
+  wxString name;
+  long cookie = 0;
+  for (bool more = config->GetFirstEntry(name, cookie); more; more = config->GetNextEntry(name, cookie))
+    keys.insert(name.utf8_string());
+  EXPECT_EQ((std::set<std::string>{"language", "own", "region", "shared"}), keys);
+  config->Write("language", "it");
+  config->Write("/g/fixed", "3");
+  EXPECT_EQ("de", config->Read("language", ""));
+  EXPECT_EQ("1", config->Read("/g/fixed", ""));
+  config->Write("region", "be");
+  config.reset();
+  const std::string written = Slurp(local);
+  EXPECT_NE(std::string::npos, written.find("region=be\n")) << written;
+  EXPECT_EQ(std::string::npos, written.find("language=it")) << written;
+  EXPECT_EQ(std::string::npos, written.find("fixed=3")) << written;
+  EXPECT_EQ("!language=de\nregion=us\nshared=1\n[g]\n!fixed=1\n", Slurp(global));
+}
+
+// A stored file that cannot be read is never replaced, never turned into a regular file: the
+// defaults, one line on standard error, and the file as it was after a read and a write.
+TEST_F(ConfigFiles, StoredFilesThatCannotBeReadAreLeftAsTheyAre) {
+  const struct {
+    const char* what;
+    std::string at;
+  } kCases[] = {
+      {"over the cap", "file:k=v\n" + std::string((16 << 20) + 1, '#')},
+      {"a NUL byte", std::string("file:k=v\n\0", 10)},
+      {"not text under its mark", "file:\xef\xbb\xbfk=\xe9\n"},
+      {"a FIFO", "fifo"},
+      {"a link to a FIFO", "link:" + dir + "/fifo"},
+      {"unreadable", "file:k=v\n"},  // made unreadable below, where that holds
+  };
+  mkfifo((dir + "/fifo").c_str(), 0600);
+  for (const Kind& kind : kKinds) {
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(std::string(kind.name) + ", " + c.what);
+      const std::string path = FileOf(kind, dir);
+      std::system(("rm -rf '" + path + "'").c_str());
+      Make(path, c.at);
+      if (std::string(c.what) == "unreadable") {
+        if (geteuid() == 0) continue;  // permissions do not stop root
+        chmod(path.c_str(), 0);
+      }
+      const Found before = At(path);
+      testing::internal::CaptureStderr();
+      EXPECT_EQ("", kind.read(path));
+      EXPECT_FALSE(kind.write(path, "new"));
+      const std::string said = testing::internal::GetCapturedStderr();
+      EXPECT_TRUE(before == At(path));
+      EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
+      EXPECT_NE(std::string::npos, said.find(path + " not read")) << said;
+    }
+  }
+  // A link is not followed for favourites: it stays a link, and its target as it was.
+  const std::string favourites = FileOf(kKinds[1], dir), target = dir + "/target";
+  std::system(("rm -rf '" + favourites + "'").c_str());
+  Put(target, "FavoriteFilters=lup3::Fog,\n");
+  Make(favourites, "link:" + target);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(kKinds[1].write(favourites, "new"));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(S_IFLNK, At(favourites).type);
+  EXPECT_EQ("FavoriteFilters=lup3::Fog,\n", Slurp(target));
+}
+
+// A file is written only when a value changed: the same value again leaves the same file (no new
+// inode); a changed one goes through a temporary file renamed over the copy, so a hard link to the
+// old copy keeps the old bytes. Preferences and slots written through a link write its target,
+// and the link stays a link.
+TEST_F(ConfigFiles, WritesHappenOnlyForAChangeAndReplaceTheCopyWhole) {
+  for (const Kind& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    const std::string path = FileOf(kind, dir);
+    std::system(("rm -f '" + path + "' '" + dir + "/hardlink'").c_str());
+    ASSERT_TRUE(kind.write(path, "lup3::Fog"));
+    const Found first = At(path);
+    // The hard link holds the old inode, so a replaced copy cannot come back under its number.
+    ASSERT_EQ(0, link(path.c_str(), (dir + "/hardlink").c_str()));
+    ASSERT_TRUE(kind.write(path, "lup3::Fog"));
+    EXPECT_TRUE(first == At(path));
+    ASSERT_TRUE(kind.write(path, "lup3::Rain"));
+    EXPECT_EQ(first.bytes, Slurp(dir + "/hardlink"));
+    EXPECT_EQ("lup3::Rain", kind.read(path));
+    if (std::string(kind.name) == "favourites") continue;
+    const std::string real = dir + "/real";
+    std::system(("rm -f '" + path + "'").c_str());
+    Put(real, TextWith(kind, "lup3::Fog"));
+    Make(path, "link:" + real);
+    ASSERT_TRUE(kind.write(path, "lup3::Glow"));
+    EXPECT_EQ(S_IFLNK, At(path).type);
+    EXPECT_EQ(TextWith(kind, "lup3::Glow"), Slurp(real));
+  }
+}
+
+// A write cut short (here by a file-size limit below the new text's size, in a child process)
+// leaves the old copy whole and no temporary file beside it.
+TEST_F(ConfigFiles, AWriteCutShortLeavesTheOldCopyWhole) {
+  for (const Kind& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    const std::string folder = dir + "/" + kind.name;
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+    const std::string path = FileOf(kind, folder);
+    const std::string old = TextWith(kind, "lup3::Fog");
+    Put(path, old);
+    const std::string big(64 << 10, 'x');
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      const struct rlimit limit = {4096, 4096};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      _exit(kind.write(path, big) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;  // the write said it failed
+    EXPECT_EQ(old, Slurp(path));
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(1u, files);
   }
 }
 

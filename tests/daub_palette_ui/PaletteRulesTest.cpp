@@ -267,32 +267,36 @@ TEST_F(FavoritesFile, UserCopyOverTheSystemCopyAndWritesKeepOtherKeys) {
   EXPECT_EQ("FavoriteFilters=lup3::A,lup3::B,\n", Text(root / "system" / "com.p.favs"));
 }
 
-TEST_F(FavoritesFile, DamagedOrStrangeCopiesReadAsNothingAndAreReplacedNotFollowed) {
+TEST_F(FavoritesFile, CopiesThatCannotBeReadReadAsNothingAndAreNeverReplaced) {
   using V = std::vector<std::string>;
   const fs::path user = root / "user" / "com.p.favs";
   static const char kDamaged[] = "FavoriteFilters=lup3::Fog,\xFF\xFE\0,";
   std::ofstream(user, std::ios::binary) << std::string(kDamaged, sizeof kDamaged - 1);
   EXPECT_EQ(V{}, Read());
+  EXPECT_FALSE(Write({"lup3::A"}));
+  EXPECT_EQ(std::string(kDamaged, sizeof kDamaged - 1), Text(user));
   std::ofstream(user, std::ios::binary) << "FavoriteFilters=" << std::string(2 << 20, 'A');
   EXPECT_EQ(V{}, Read());
   fs::remove(user);
   fs::create_directory(user);
   EXPECT_EQ(V{}, Read());
   fs::remove(user);
-  // A link planted in the user's copy's place is not read, and is replaced by the file on writing:
-  // its target is untouched.
+  // A link planted in the user's copy's place is not read, and stays a link: neither it nor its
+  // target is written.
   const fs::path target = root / "target";
   std::ofstream(target) << "FavoriteFilters=X,\n";
   fs::create_symlink(target, user);
   EXPECT_EQ(V{}, Read());
-  ASSERT_TRUE(Write({"lup3::Fog"}));
+  EXPECT_FALSE(Write({"lup3::Fog"}));
   EXPECT_EQ("FavoriteFilters=X,\n", Text(target));
-  EXPECT_FALSE(fs::is_symlink(user));
-  EXPECT_EQ("FavoriteFilters=lup3::Fog,\n", Text(user));
-  // A damaged user's copy is written afresh, holding only the favourites.
-  std::ofstream(user, std::ios::binary) << "Other=1\n\xFF\n";
-  ASSERT_TRUE(Write({"lup3::A"}));
-  EXPECT_EQ("FavoriteFilters=lup3::A,\n", Text(user));
+  EXPECT_TRUE(fs::is_symlink(user));
+  fs::remove(user);
+  // A copy in an 8-bit encoding reads as the toolkit reads it, and a write keeps its other lines
+  // (as UTF-8).
+  std::ofstream(user, std::ios::binary) << "Other=\xE9t\xE9\nFavoriteFilters=lup3::Fog,\n";
+  EXPECT_EQ((V{"lup3::Fog"}), Read());
+  ASSERT_TRUE(Write({"lup3::Fog", "lup3::A"}));
+  EXPECT_EQ("Other=\xC3\xA9t\xC3\xA9\nFavoriteFilters=lup3::Fog,lup3::A,\n", Text(user));
 }
 
 TEST(PaletteSettings, ChoicesShownForStoredValues) {

@@ -1140,6 +1140,26 @@ TEST_F(PaletteWindowTest, SeventeenthFavouriteIsRefusedWithAWarning) {
   EXPECT_EQ((daub::ButtonRef{0, 18, 18, -1}), *window->FindRef(Button(18)->GetId()));
 }
 
+// A longer list written elsewhere shows its first sixteen, at construction and on every rebuild;
+// the file keeps the whole list.
+TEST_F(PaletteWindowTest, AFavouritesPageShowsAtMostSixteen) {
+  owned.push_back(MakeSection("Effects", "com.test.fx", {{"A", 16}, {"B", 4}, {"Favourites", 0}}, "E"));
+  std::string value;
+  for (int n = 0; n < 40; ++n) value += "lup3::E" + std::to_string(19 - n % 20) + ",";
+  Favourites("com.test.fx", value.c_str());
+  Build();
+  ASSERT_EQ(16, owned[0]->favoriteCount);
+  ASSERT_EQ(36u, window->GetFilterButtons().size());
+  EXPECT_EQ("E 19", Button(20)->GetFullLabel());
+  EXPECT_EQ("E 4", Button(35)->GetFullLabel());
+  EXPECT_EQ(16, owned[0]->favoritesGrid->GetItemCount());
+  window->RebuildSectionButtons(0);
+  Pump();
+  EXPECT_EQ(16, owned[0]->favoriteCount);
+  EXPECT_EQ(36u, window->GetFilterButtons().size());
+  EXPECT_EQ("FavoriteFilters=" + value + "\n", FavsFile(root, "com.test.fx"));
+}
+
 TEST_F(PaletteWindowTest, FavouriteQuestionAnsweredNoChangesNothing) {
   owned.push_back(MakeSection("Effects", "com.test.fx", {{"A", 16}, {"B", 4}, {"Favourites", 0}}, "E"));
   Build();

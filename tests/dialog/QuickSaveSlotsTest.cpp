@@ -331,7 +331,7 @@ TEST_F(Slots, SlotReproducesTheFiltersImageThroughARunAndTheDefaultRowResets) {
 TEST_F(Slots, DamagedOrHandEditedFileLoadsWhatItCan) {
   wxFileName::Mkdir(dataFolder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
   std::string bytes =
-      "\xef\xbb\xbfgarbage line without equals\n"
+      "garbage line without equals\n"
       "[unterminated group\n"
       "__SLOTNAME1=Good\n"
       "__SLOTNAME2=$HOME and ${HOME}\n"
@@ -347,7 +347,7 @@ TEST_F(Slots, DamagedOrHandEditedFileLoadsWhatItCan) {
       "lup3\\:\\:Vignette\\[1\\].lup3\\:\\:Vignette.radius=0.5\n"
       "lup3\\:\\:Vignette\\[1\\].lup3\\:\\:Vignette.Center=(1,\n"
       "lup3\\:\\:Vignette\\[1\\].lup3\\:\\:Vignette.ControlPoint[0].pos=(1,1)\n";
-  bytes += std::string("\x00\xff\xfe\x80 binary\n", 12);
+  bytes += "\xff\xfe\x80 binary\n";  // not UTF-8: read as the toolkit's 8-bit fallback
   bytes += "__SLOTNAME3=" + std::string(200000, 'x') + "\n";
   bytes += "[Group]\n__SLOTNAME4=InAGroup\n";
   WriteFile(UserFile("Vignette"), bytes);
@@ -386,6 +386,20 @@ TEST_F(Slots, DamagedOrHandEditedFileLoadsWhatItCan) {
   EXPECT_EQ("New", file->Read("__SLOTNAME4", ""));
   EXPECT_EQ("0.5", file->Read("lup3::Vignette[1].lup3::Vignette.radius", ""));
   EXPECT_EQ("0.5", file->Read("lup3::Vignette[4].lup3::Vignette.radius", ""));
+  file.reset();
+
+  // A file that is no text (a NUL byte, or bytes its UTF-8 mark denies) is not read and is never
+  // replaced: the row shows no names, and storing reports that nothing was written.
+  for (const std::string& notText : {std::string("__SLOTNAME1=Good\n\0\n", 19), std::string("\xef\xbb\xbf__SLOTNAME1=\xff\n")}) {
+    WriteFile(UserFile("Vignette"), notText);
+    slots->LoadSlotNames();
+    EXPECT_EQ("", slotPanel->GetSlotName(1));
+    boxes.clear();
+    prompts = {{dialogmsg::kOK, "Other"}};
+    slots->SaveSlot(2);
+    EXPECT_EQ(1u, boxes.size());
+    EXPECT_EQ(notText, ReadFile(UserFile("Vignette")));
+  }
 }
 
 // A slot file can hold any number: what it sets for a slider is held to the slider's range on the
@@ -451,8 +465,8 @@ TEST_F(Slots, NoFileIsMadeOrWrittenOutsideTheSlotFolder) {
   EXPECT_FALSE(wxFileExists(outside));
   EXPECT_FALSE(wxFileExists(plugins + "/x.qss"));
 
-  // A link at the slot file's place is not followed by the seed copy, and storing replaces the
-  // link rather than writing through it.
+  // A link at the slot file's place is not followed by the seed copy, and storing neither makes
+  // the file it names nor replaces it: the link stays, and the store is reported as not written.
   WriteFile(plugins + "/config/Vignette.qss", "__SLOTNAME1=Seed\n");
   wxFileName::Mkdir(dataFolder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
   ASSERT_EQ(0, symlink((root + "/target.qss").c_str(), UserFile("Vignette").utf8_string().c_str()));
@@ -463,7 +477,7 @@ TEST_F(Slots, NoFileIsMadeOrWrittenOutsideTheSlotFolder) {
   EXPECT_FALSE(wxFileExists(wxString::FromUTF8(root + "/target.qss")));
   struct stat st{};
   ASSERT_EQ(0, lstat(UserFile("Vignette").utf8_string().c_str(), &st));
-  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 TEST_F(Slots, StoreThatCannotBeWrittenIsReportedAndTheRowKeepsItsOldName) {
