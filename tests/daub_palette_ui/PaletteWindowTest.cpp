@@ -453,6 +453,78 @@ TEST_F(PaletteUi, SettingsListsTakeEscapeAndReturnAfterTheHighlightMoved) {
   Pump();
 }
 
+// A person who clicks a settings list, closes it with Escape and clicks again at once gets the
+// list again: the second press, within the double-click time at the same spot, arrives as a
+// double click alone.
+TEST_F(PaletteUi, SettingsListOpensAgainOnAClickWithinTheDoubleClickTime) {
+  const kittest::LongDoubleClickTime longDoubleClick;
+  ASSERT_TRUE(longDoubleClick.Active());
+  auto* prefs = new wxFileConfig(wxEmptyString, wxEmptyString, wxEmptyString, wxEmptyString, 0);
+  delete wxConfigBase::Set(prefs);
+  auto* d = new daub::SettingsDialog(nullptr);
+  daub::TavWXCocoaComboBox* list = d->GetApplyCombo();
+  bool open = false;
+  int opened = 0, doubleClicks = 0;
+  list->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+    open = true;
+    ++opened;
+    e.Skip();
+  });
+  list->Bind(wxEVT_MENU_CLOSE, [&](wxMenuEvent& e) {
+    open = false;
+    e.Skip();
+  });
+  list->Bind(wxEVT_LEFT_DCLICK, [&](wxMouseEvent& e) {
+    ++doubleClicks;
+    e.Skip();
+  });
+  // Click, Escape, click at the same spot, Escape; each step waits for what the last one caused.
+  int step = 0, waited = 0;
+  std::string stuck;
+  wxUIActionSimulator sim;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!d->IsModal()) return;
+    if (++waited > 1000) {  // about 30 s without the awaited change: give up rather than hang
+      stuck = "stuck at step " + std::to_string(step) + " with " + std::to_string(opened) + " openings";
+      d->EndModal(-1);
+      return;
+    }
+    switch (step) {
+      case 0:
+        sim.MouseMove(list->ClientToScreen(wxPoint(list->GetClientSize().x / 2, list->GetClientSize().y / 2)));
+        sim.MouseClick();
+        break;
+      case 1:
+      case 3:
+        if (!open) return;
+        sim.Char(WXK_ESCAPE);
+        break;
+      case 2:
+        if (open) return;
+        sim.MouseClick();  // the pointer has not moved
+        break;
+      case 4:
+        if (open) return;
+        if (wxWindow* ok = d->FindWindow(wxID_OK)) Press(ok);
+        break;
+    }
+    ++step;
+    waited = 0;
+  });
+  d->CallAfter([&] { timer.Start(30); });
+  const int result = d->ShowModal();
+  timer.Stop();
+  EXPECT_EQ("", stuck);
+  EXPECT_EQ(wxID_OK, result);
+  EXPECT_EQ(2, opened);
+  EXPECT_GE(doubleClicks, 1) << "the second click was no double click";
+  d->Destroy();
+  delete wxConfigBase::Set(nullptr);
+  sim.MouseMove(1200, 1000);
+  Pump();
+}
+
 // ---- buttons, tab strip, page panel ----
 
 class PaletteControls : public kittest::KitTest {
