@@ -75,4 +75,40 @@ TEST_F(Simulated, KitListOpensAgainOnAClickWithinTheDoubleClickTime) {
   kittest::Pump();
 }
 
+// A list closed from the keyboard (Escape, Return, or a dialog's key sent to the open list) opens
+// again on the very next press elsewhere on its face, however soon it comes.
+TEST_F(Simulated, KitListOpensOnAClickRightAfterAKeyboardClose) {
+  wxArrayString items;
+  for (const char* item : {"Fit", "50%", "100%", "200%"}) items.Add(item);
+  auto* list = new ComboBox(panel(), wxID_ANY, "", items, 0, true, wxPoint(20, 20), wxSize(160, -1));
+  list->SetSelection(0);
+  Show();
+  const struct {
+    const char* name;
+    std::function<void(wxUIActionSimulator&)> close;
+  } closes[] = {
+      {"Escape", [](wxUIActionSimulator& sim) { sim.Char(WXK_ESCAPE); }},
+      {"Return", [](wxUIActionSimulator& sim) { sim.Char(WXK_RETURN); }},
+      {"the dialog's Escape", [this](wxUIActionSimulator&) { CloseOpenDropDown(frame(), false); }},
+  };
+  wxUIActionSimulator sim;
+  const wxSize face = list->GetClientSize();
+  int n = 0;
+  for (const auto& c : closes) {
+    // Open at one spot, move to another while the list is open (no double click), close, click.
+    const wxPoint first(++n % 2 ? face.x / 4 : face.x * 3 / 4, face.y / 2);
+    const wxPoint second(n % 2 ? face.x * 3 / 4 : face.x / 4, face.y / 2);
+    ASSERT_TRUE(kittest::SimulateClick(list, first, [&] { return list->IsPopupShown(); })) << c.name;
+    const wxPoint there = list->ClientToScreen(second);
+    sim.MouseMove(there);
+    WaitFor([&] { return wxGetMousePosition() == there; });
+    c.close(sim);
+    ASSERT_TRUE(WaitFor([&] { return !list->IsPopupShown(); })) << c.name << " left the list open";
+    sim.MouseClick();
+    EXPECT_TRUE(WaitFor([&] { return list->IsPopupShown(); })) << "no list on the click after " << c.name;
+    sim.Char(WXK_ESCAPE);
+    WaitFor([&] { return !list->IsPopupShown(); });
+  }
+}
+
 }  // namespace
