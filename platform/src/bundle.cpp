@@ -157,7 +157,7 @@ namespace {
 std::string LanguageOfLocale(const std::string& locale) {
   const std::string name = locale.substr(0, locale.find_first_of(".@"));
   if (name.empty() || name == "C" || name == "POSIX") return std::string();
-  // Letters, digits and one '_' only: the name becomes part of a folder name.
+  // Letters, digits and '_' only: the name becomes part of a folder name.
   for (char c : name) {
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return std::string();
   }
