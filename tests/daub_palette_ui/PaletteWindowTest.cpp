@@ -376,6 +376,8 @@ TEST_F(PaletteUi, SettingsListsTakeEscapeAndReturnAfterTheHighlightMoved) {
   Phase phase = kClick;
   size_t step = 0;
   int committed = -1, downs = 0, waited = 0;
+  bool moved = false;
+  wxPoint target;
   std::vector<std::string> wrong;
   wxUIActionSimulator sim;
   wxTimer timer;
@@ -391,12 +393,24 @@ TEST_F(PaletteUi, SettingsListsTakeEscapeAndReturnAfterTheHighlightMoved) {
     const std::string what = std::string(l.name) + " " + k.name;
     switch (phase) {
       case kClick: {
-        committed = l.list->GetSelection();
-        downs = 0;
-        // Each click lands apart from the last, so that no two make a double click.
-        const wxSize face = l.list->GetClientSize();
-        sim.MouseMove(l.list->ClientToScreen(wxPoint(step % 2 ? face.x / 4 : face.x * 3 / 4, face.y / 2)));
+        if (!moved) {
+          committed = l.list->GetSelection();
+          downs = 0;
+          // Each click lands apart from the last, so that no two make a double click.
+          const wxSize face = l.list->GetClientSize();
+          target = l.list->ClientToScreen(wxPoint(step % 2 ? face.x / 4 : face.x * 3 / 4, face.y / 2));
+          sim.MouseMove(target);
+          moved = true;
+          waited = 0;
+          break;
+        }
+        // The press waits until the display reports the pointer there. Asking the display is a
+        // round trip, so it has also done what the window asked before (releasing the last list's
+        // hold on the pointer): the simulator's press comes over a connection of its own and could
+        // otherwise overtake that release and go to the closed list.
+        if (wxGetMousePosition() != target) break;
         sim.MouseClick();
+        moved = false;
         phase = kOpening;
         waited = 0;
         break;
@@ -478,38 +492,48 @@ TEST_F(PaletteUi, SettingsListOpensAgainOnAClickWithinTheDoubleClickTime) {
     ++doubleClicks;
     e.Skip();
   });
-  // Click, Escape, click at the same spot, Escape; each step waits for what the last one caused.
-  int step = 0, waited = 0;
+  // Click, then Escape and a click at the same spot until a click came as a double click (the
+  // desktop may take one press of a pair as the start of a new pair), then Escape and OK. Each
+  // step waits for what the last one caused, and every click must drop the list.
+  enum Phase { kMove, kFirstClick, kEscape, kClickAgain, kDone };
+  Phase phase = kMove;
+  int clicks = 0, waited = 0;
   std::string stuck;
   wxUIActionSimulator sim;
   wxTimer timer;
   timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
     if (!d->IsModal()) return;
     if (++waited > 1000) {  // about 30 s without the awaited change: give up rather than hang
-      stuck = "stuck at step " + std::to_string(step) + " with " + std::to_string(opened) + " openings";
+      stuck = "stuck after click " + std::to_string(clicks) + " with " + std::to_string(opened) + " openings";
       d->EndModal(-1);
       return;
     }
-    switch (step) {
-      case 0:
-        sim.MouseMove(list->ClientToScreen(wxPoint(list->GetClientSize().x / 2, list->GetClientSize().y / 2)));
-        sim.MouseClick();
+    const wxPoint middle = list->ClientToScreen(wxPoint(list->GetClientSize().x / 2, list->GetClientSize().y / 2));
+    switch (phase) {
+      case kMove:
+        sim.MouseMove(middle);
+        phase = kFirstClick;
         break;
-      case 1:
-      case 3:
+      case kFirstClick:
+      case kClickAgain:
+        // Waits until the display reports the pointer there: a round trip, after which the display
+        // has done all the window asked before, so the simulated press cannot overtake the list's
+        // release of the pointer.
+        if (open || wxGetMousePosition() != middle) return;
+        sim.MouseClick();  // the pointer stays where it is
+        ++clicks;
+        phase = kEscape;
+        break;
+      case kEscape:
         if (!open) return;
         sim.Char(WXK_ESCAPE);
+        phase = (doubleClicks > 0 || clicks >= 6) ? kDone : kClickAgain;
         break;
-      case 2:
-        if (open) return;
-        sim.MouseClick();  // the pointer has not moved
-        break;
-      case 4:
+      case kDone:
         if (open) return;
         if (wxWindow* ok = d->FindWindow(wxID_OK)) Press(ok);
         break;
     }
-    ++step;
     waited = 0;
   });
   d->CallAfter([&] { timer.Start(30); });
@@ -517,8 +541,8 @@ TEST_F(PaletteUi, SettingsListOpensAgainOnAClickWithinTheDoubleClickTime) {
   timer.Stop();
   EXPECT_EQ("", stuck);
   EXPECT_EQ(wxID_OK, result);
-  EXPECT_EQ(2, opened);
-  EXPECT_GE(doubleClicks, 1) << "the second click was no double click";
+  EXPECT_EQ(clicks, opened) << "a click did not drop the list";
+  EXPECT_GE(doubleClicks, 1) << "no click of " << clicks << " came as a double click";
   d->Destroy();
   delete wxConfigBase::Set(nullptr);
   sim.MouseMove(1200, 1000);
