@@ -468,8 +468,10 @@ TEST_F(PaletteUi, SettingsListsTakeEscapeAndReturnAfterTheHighlightMoved) {
 }
 
 // A person who clicks a settings list, closes it with Escape and clicks again at once gets the
-// list again: the second press, within the double-click time at the same spot, arrives as a
-// double click alone.
+// list again: the toolkit hands on a second press within the double-click time at the same spot
+// as a double click alone. Two real clicks at one spot, then such a double-click press sent to the
+// list itself (the desktop does not make every second real click a double click); each must drop
+// the list.
 TEST_F(PaletteUi, SettingsListOpensAgainOnAClickWithinTheDoubleClickTime) {
   const kittest::LongDoubleClickTime longDoubleClick;
   ASSERT_TRUE(longDoubleClick.Active());
@@ -478,7 +480,7 @@ TEST_F(PaletteUi, SettingsListOpensAgainOnAClickWithinTheDoubleClickTime) {
   auto* d = new daub::SettingsDialog(nullptr);
   daub::TavWXCocoaComboBox* list = d->GetApplyCombo();
   bool open = false;
-  int opened = 0, doubleClicks = 0;
+  int opened = 0;
   list->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
     open = true;
     ++opened;
@@ -488,52 +490,48 @@ TEST_F(PaletteUi, SettingsListOpensAgainOnAClickWithinTheDoubleClickTime) {
     open = false;
     e.Skip();
   });
-  list->Bind(wxEVT_LEFT_DCLICK, [&](wxMouseEvent& e) {
-    ++doubleClicks;
-    e.Skip();
-  });
-  // Click, then Escape and a click at the same spot until a click came as a double click (the
-  // desktop may take one press of a pair as the start of a new pair), then Escape and OK. Each
-  // step waits for what the last one caused, and every click must drop the list.
-  enum Phase { kMove, kFirstClick, kEscape, kClickAgain, kDone };
-  Phase phase = kMove;
-  int clicks = 0, waited = 0;
+  enum Action { kMove, kClick, kEscape, kDoubleClickPress, kOk };
+  const Action script[] = {kMove, kClick, kEscape, kClick, kEscape, kDoubleClickPress, kEscape, kOk};
+  size_t step = 0;
+  int waited = 0;
   std::string stuck;
   wxUIActionSimulator sim;
   wxTimer timer;
   timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    if (!d->IsModal()) return;
+    if (!d->IsModal() || step >= std::size(script)) return;
     if (++waited > 1000) {  // about 30 s without the awaited change: give up rather than hang
-      stuck = "stuck after click " + std::to_string(clicks) + " with " + std::to_string(opened) + " openings";
+      stuck = "stuck at step " + std::to_string(step) + " with " + std::to_string(opened) + " openings";
       d->EndModal(-1);
       return;
     }
-    const wxPoint middle = list->ClientToScreen(wxPoint(list->GetClientSize().x / 2, list->GetClientSize().y / 2));
-    switch (phase) {
+    const wxPoint middle(list->GetClientSize().x / 2, list->GetClientSize().y / 2);
+    const wxPoint screen = list->ClientToScreen(middle);
+    switch (script[step]) {
       case kMove:
-        sim.MouseMove(middle);
-        phase = kFirstClick;
+        sim.MouseMove(screen);
         break;
-      case kFirstClick:
-      case kClickAgain:
+      case kClick:
         // Waits until the display reports the pointer there: a round trip, after which the display
         // has done all the window asked before, so the simulated press cannot overtake the list's
         // release of the pointer.
-        if (open || wxGetMousePosition() != middle) return;
+        if (open || wxGetMousePosition() != screen) return;
         sim.MouseClick();  // the pointer stays where it is
-        ++clicks;
-        phase = kEscape;
         break;
       case kEscape:
         if (!open) return;
         sim.Char(WXK_ESCAPE);
-        phase = (doubleClicks > 0 || clicks >= 6) ? kDone : kClickAgain;
         break;
-      case kDone:
+      case kDoubleClickPress:
+        if (open) return;
+        // Out of the timer's own call: the list's menu runs a loop of its own until it closes.
+        d->CallAfter([list, middle] { kittest::Mouse(list, wxEVT_LEFT_DCLICK, middle); });
+        break;
+      case kOk:
         if (open) return;
         if (wxWindow* ok = d->FindWindow(wxID_OK)) Press(ok);
         break;
     }
+    ++step;
     waited = 0;
   });
   d->CallAfter([&] { timer.Start(30); });
@@ -541,8 +539,7 @@ TEST_F(PaletteUi, SettingsListOpensAgainOnAClickWithinTheDoubleClickTime) {
   timer.Stop();
   EXPECT_EQ("", stuck);
   EXPECT_EQ(wxID_OK, result);
-  EXPECT_EQ(clicks, opened) << "a click did not drop the list";
-  EXPECT_GE(doubleClicks, 1) << "no click of " << clicks << " came as a double click";
+  EXPECT_EQ(3, opened);
   d->Destroy();
   delete wxConfigBase::Set(nullptr);
   sim.MouseMove(1200, 1000);
