@@ -502,12 +502,14 @@ void ComboBoxPopup::OnLeftUp(wxMouseEvent&) { Pick(); }
 void ComboBoxPopup::OnKeyDown(wxKeyEvent& event) {
   if (m_combo->IsKeyPopupToggle(event)) {
     Dismiss();
+    if (ComboBox* c = Combo()) c->AcceptNextClick();
     return;
   }
   if (event.AltDown()) return;
   const int key = event.GetKeyCode();
   if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
     Pick();
+    if (ComboBox* c = Combo()) c->AcceptNextClick();
     return;
   }
   OnComboKeyEvent(event);
@@ -616,5 +618,6 @@ bool CloseOpenDropDown(wxWindow* root, bool pick) {
     kit->GetPopup()->Pick();
   else
     combo->Dismiss();
+  if (kit) kit->AcceptNextClick();
   return true;
 }

@@ -62,6 +62,9 @@ class ComboBox : public wxOwnerDrawnComboBox, public NotebookControlInterface, p
   void SetListener(NotebookInterface* listener) override;
 
   bool AcceptsFocusFromKeyboard() const override { return false; }
+  // After the list was closed from the keyboard the next press opens it again at once: the
+  // toolkit's short guard after a close is meant for the press that closed the list.
+  void AcceptNextClick() { m_timeCanAcceptClick = 0; }
   bool IsKeyPopupToggle(const wxKeyEvent& event) const override;
 
   // State, for the owner and for tests.

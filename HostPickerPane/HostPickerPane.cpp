@@ -118,7 +118,8 @@ HostPickerPane::HostPickerPane(const pl::PaneHost* host, std::string resourcesDi
   }
   if (hostsFolder_.empty()) hostsFolder_ = "/tmp";
   if (!env_) env_ = std::make_unique<hostpicker::SystemEnvironment>();
-  std::ifstream in(resourcesDir_ + "/Localizable.strings", std::ios::binary);
+  // The texts in the system language, as a bundle picks its localised strings.
+  std::ifstream in(pl::LocalizedResourcePath(resourcesDir_, "Localizable.strings"), std::ios::binary);
   if (in) {
     std::ostringstream text;
     text << in.rdbuf();
@@ -162,6 +163,33 @@ void HostPickerPane::CreateContent(wxWindow* page) {
                                                       Add_Custom_Path, Remove_Custom_Path, idScrollView}) {
     w->Hide();
   }
+}
+
+wxString HostPickerPane::WrapText(const wxWindow* control, const wxString& text, int width) {
+  const auto fits = [&](const wxString& line) { return control->GetTextExtent(line).x <= width; };
+  // Closing marks stay with the text before them rather than start a line.
+  const wxString closing = wxString::FromUTF8("\xE3\x80\x81\xE3\x80\x82\xE3\x80\x8D\xE3\x80\x8F\xEF\xBC\x89)]!?.,:;");
+  wxString out, line;
+  const auto flush = [&] {
+    if (!out.empty()) out += '\n';
+    out += line;
+    line.clear();
+  };
+  for (const wxString& word : wxSplit(text, ' ', '\0')) {
+    const wxString joined = line.empty() ? word : line + ' ' + word;
+    if (fits(joined)) {
+      line = joined;
+      continue;
+    }
+    if (!line.empty()) flush();
+    // A word wider than the line on its own (Japanese runs without spaces): broken between characters.
+    for (const wxUniChar c : word) {
+      if (!line.empty() && !fits(line + c) && closing.Find(c) == wxNOT_FOUND) flush();
+      line += c;
+    }
+  }
+  if (!line.empty() || out.empty()) flush();
+  return out;
 }
 
 void HostPickerPane::PlaceAt(wxWindow* control, int x, int y, bool fit) {
@@ -219,12 +247,14 @@ void HostPickerPane::initVars() {
   }
 
   if (page_) {
-    Info_Text->SetLabel(Text("MHPtext1"));
-    Error_Text->SetLabel(Text("MHPtext3"));
-    AutoSupport_Text->SetLabel(Text("MHPtext2"));
+    // A sentence that a language makes longer than the page is broken into lines, not cut off.
+    const int textWidth = kPageWidth - 2 * 10;
+    Info_Text->SetLabel(WrapText(Info_Text, Text("MHPtext1"), textWidth));
+    Error_Text->SetLabel(WrapText(Error_Text, Text("MHPtext3"), textWidth));
+    AutoSupport_Text->SetLabel(WrapText(AutoSupport_Text, Text("MHPtext2"), textWidth));
     Add_Custom_Path->SetLabel(Text("MHPtext4"));
     Remove_Custom_Path->SetLabel(Text("MHPtext7"));
-    Duplicate_Host->SetLabel(Text("MHPtext5"));
+    Duplicate_Host->SetLabel(WrapText(Duplicate_Host, Text("MHPtext5"), textWidth));
     Button_OK->SetLabel(Text("MHPtext6"));
 
     Info_Text->Show();

@@ -64,7 +64,8 @@ class TAVTableView : public wxVListBox {
 
 class HostPickerPane : public pl::InstallerPane {
  public:
-  // `resourcesDir` holds the pane's texts (Localizable.strings) and its default icon.
+  // `resourcesDir` holds the pane's texts (<language>.lproj/Localizable.strings, read in the
+  // system language) and its default icon.
   HostPickerPane(const pl::PaneHost* host, std::string resourcesDir,
                  std::unique_ptr<hostpicker::Environment> env = nullptr);
   ~HostPickerPane() override;
@@ -102,6 +103,9 @@ class HostPickerPane : public pl::InstallerPane {
   void checkForHosts();
   void DelayTick();
   wxString Text(const char* key) const;
+  // The text broken into lines no wider than `width` in the control's font: at spaces, and between
+  // characters where a word alone is wider.
+  static wxString WrapText(const wxWindow* control, const wxString& text, int width);
   // Places a control by its bottom-left origin on the page.
   void PlaceAt(wxWindow* control, int x, int y, bool fit);
   wxBitmap LoadIcon(const std::string& path) const;

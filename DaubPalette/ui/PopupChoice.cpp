@@ -129,7 +129,9 @@ void TavWXCocoaComboBox::OnMouse(wxMouseEvent& event) {
     Refresh(false);
     return;
   }
-  if (event.LeftDown()) {
+  // Every press drops the list: a press soon after the last one at the same spot comes from the
+  // toolkit as a double click alone, with no press before it.
+  if (event.LeftDown() || event.LeftDClick()) {
     wxMenu list;
     for (size_t i = 0; i < entries.size(); ++i) {
       if (entries[i].empty()) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -120,7 +121,7 @@ Bundle Bundle::FindLoaded(const char* identifier) {
 BundleStandardPaths::BundleStandardPaths(const char* identifier, std::string vendor,
                                          std::string app)
     : bundle_(Bundle::FindLoaded(identifier)), vendor_(std::move(vendor)), app_(std::move(app)) {
-  std::ifstream in(GetResourcesDir() + "/Localizable.strings", std::ios::binary);
+  std::ifstream in(LocalizedResourcePath(GetResourcesDir(), "Localizable.strings"), std::ios::binary);
   if (in) {
     std::ostringstream text;
     text << in.rdbuf();
@@ -146,6 +147,73 @@ std::string BundleStandardPaths::GetResourcesDir() const { return bundle_.Path()
 std::string BundleStandardPaths::LocalizedString(const std::string& key) const {
   const auto it = strings_.find(key);
   return it != strings_.end() ? it->second : key;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// "de_DE.UTF-8@euro" -> "de_DE"; "" for a name that is no language (C, POSIX, C.UTF-8, ...).
+std::string LanguageOfLocale(const std::string& locale) {
+  const std::string name = locale.substr(0, locale.find_first_of(".@"));
+  if (name.empty() || name == "C" || name == "POSIX") return std::string();
+  // Letters, digits and '_' only: the name becomes part of a folder name.
+  for (char c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return std::string();
+  }
+  return name;
+}
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::string(value) : std::string();
+}
+
+}  // namespace
+
+std::vector<std::string> SystemLanguages() {
+  std::string locale = Env("LC_ALL");
+  if (locale.empty()) locale = Env("LC_MESSAGES");
+  if (locale.empty()) locale = Env("LANG");
+  const std::string own = LanguageOfLocale(locale);
+  std::vector<std::string> languages;
+  if (own.empty()) return languages;  // the C locale: no language list either, as with gettext
+  auto add = [&languages](const std::string& language) {
+    if (language.empty()) return;
+    for (const std::string& known : languages) {
+      if (known == language) return;
+    }
+    languages.push_back(language);
+  };
+  const std::string list = Env("LANGUAGE");
+  size_t start = 0;
+  while (start <= list.size() && !list.empty()) {
+    const size_t end = std::min(list.find(':', start), list.size());
+    add(LanguageOfLocale(list.substr(start, end - start)));
+    start = end + 1;
+  }
+  add(own);
+  return languages;
+}
+
+std::string LocalizedResourcePath(const std::string& resourcesDir, const std::string& name,
+                                  const std::vector<std::string>& languages) {
+  std::vector<std::string> candidates;
+  for (const std::string& language : languages) {
+    const std::string tag = LanguageOfLocale(language);
+    if (tag.empty()) continue;
+    candidates.push_back(resourcesDir + "/" + tag + ".lproj/" + name);
+    const size_t underscore = tag.find('_');
+    if (underscore != std::string::npos && underscore > 0) {
+      candidates.push_back(resourcesDir + "/" + tag.substr(0, underscore) + ".lproj/" + name);
+    }
+  }
+  candidates.push_back(resourcesDir + "/en.lproj/" + name);
+  candidates.push_back(resourcesDir + "/" + name);
+  for (const std::string& path : candidates) {
+    if (IsRegularFile(path)) return path;
+  }
+  return candidates.back();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // tavinstaller: the installer runner. It loads a pane bundle, shows the pane's page (420 x 330)
-// with Back and Continue, and calls the pane when the page is entered and left.
+// with Back and Continue, and calls the pane when the page is entered and left. The runner's own
+// buttons speak the system language, from Resources/<language>.lproj/ beside the executable.
 //
 //   tavinstaller [--pane DIR] [--hosts-dir DIR] [--instant-ticks] [--record FILE]
 //                [--enter forward|backward] [--exit forward|backward] [--screenshot FILE]
@@ -28,9 +29,11 @@
 #include <wx/image.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/timer.h>
 
 #include "QuietToolkit.h"
+#include "pl/bundle.h"
 #include "pl/dialog_script.h"
 #include "pl/installer.h"
 #include "pl/plist.h"
@@ -96,8 +99,9 @@ class Runner : public wxFrame {
     auto* root = new wxPanel(this);
     page_ = new wxPanel(root, wxID_ANY, wxDefaultPosition, wxSize(420, 330));
     page_->SetMinSize(wxSize(420, 330));
-    auto* back = new wxButton(root, wxID_BACKWARD, "Go Back");
-    auto* next = new wxButton(root, wxID_FORWARD, "Continue");
+    const pl::BundleStandardPaths own(nullptr);  // the runner itself: the main bundle
+    auto* back = new wxButton(root, wxID_BACKWARD, wxString::FromUTF8(own.LocalizedString("Go Back")));
+    auto* next = new wxButton(root, wxID_FORWARD, wxString::FromUTF8(own.LocalizedString("Continue")));
     next->SetDefault();
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->AddStretchSpacer();
@@ -108,6 +112,7 @@ class Runner : public wxFrame {
     column->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     root->SetSizer(column);
     column->SetSizeHints(this);
+    root_ = root;
     pane_->CreateContent(page_);
     back->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Leave(pl::PaneDirection::Backward); });
     next->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Leave(pl::PaneDirection::Forward); });
@@ -121,6 +126,7 @@ class Runner : public wxFrame {
     Log(std::string("enter ") + (direction == pl::PaneDirection::Forward ? "forward" : "backward"));
     before_ = FileText(HostsFile());
     pane_->DidEnterPane(direction);
+    LogShownTexts();
   }
 
   void Leave(pl::PaneDirection direction) {
@@ -130,14 +136,15 @@ class Runner : public wxFrame {
     if (ok) Close();
   }
 
+  // The page with the runner's buttons below it, as a person sees the window's content.
   bool Screenshot(const std::string& file) {
     Update();
-    const wxSize size = page_->GetClientSize();
+    const wxSize size = root_->GetClientSize();
     wxBitmap picture(size.x, size.y, 24);
     {
       wxMemoryDC memory(picture);
       wxScreenDC screen;
-      const wxPoint at = page_->ClientToScreen(wxPoint(0, 0));
+      const wxPoint at = root_->ClientToScreen(wxPoint(0, 0));
       if (!memory.Blit(0, 0, size.x, size.y, &screen, at.x, at.y)) return false;
     }
     return picture.ConvertToImage().SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
@@ -146,6 +153,25 @@ class Runner : public wxFrame {
  private:
   std::string HostsFile() const { return options_.hostsDir + "/TAV_LUP3_Hosts.plist"; }
   void Log(const std::string& line) { log_ += line + "\n"; }
+  // What the window shows in words once the page is entered: its title, the page's texts and
+  // buttons, then the runner's own buttons.
+  void LogShownTexts() {
+    Log("title " + GetTitle().utf8_string());
+    LogTextsBelow(page_);
+    for (const int id : {int(wxID_BACKWARD), int(wxID_FORWARD)}) {
+      if (wxWindow* b = root_->FindWindow(id)) Log("button " + b->GetLabel().utf8_string());
+    }
+  }
+  void LogTextsBelow(wxWindow* parent) {
+    for (wxWindow* w : parent->GetChildren()) {
+      if (!w->IsShown()) continue;
+      wxString label = w->GetLabel();
+      label.Replace("\n", " ");  // one record line for a text of several lines
+      if (dynamic_cast<wxStaticText*>(w) && !label.empty()) Log("text " + label.utf8_string());
+      if (dynamic_cast<wxButton*>(w) && !w->GetLabel().empty()) Log("button " + w->GetLabel().utf8_string());
+      LogTextsBelow(w);
+    }
+  }
   void WriteRecord() {
     if (options_.record.empty() || recorded_) return;
     recorded_ = true;
@@ -156,6 +182,7 @@ class Runner : public wxFrame {
   Options options_;
   pl::InstallerPane* pane_;
   wxPanel* page_ = nullptr;
+  wxPanel* root_ = nullptr;
   std::string log_, before_;
   bool recorded_ = false;
 };

@@ -376,6 +376,8 @@ TEST_F(PaletteUi, SettingsListsTakeEscapeAndReturnAfterTheHighlightMoved) {
   Phase phase = kClick;
   size_t step = 0;
   int committed = -1, downs = 0, waited = 0;
+  bool moved = false;
+  wxPoint target;
   std::vector<std::string> wrong;
   wxUIActionSimulator sim;
   wxTimer timer;
@@ -391,12 +393,24 @@ TEST_F(PaletteUi, SettingsListsTakeEscapeAndReturnAfterTheHighlightMoved) {
     const std::string what = std::string(l.name) + " " + k.name;
     switch (phase) {
       case kClick: {
-        committed = l.list->GetSelection();
-        downs = 0;
-        // Each click lands apart from the last, so that no two make a double click.
-        const wxSize face = l.list->GetClientSize();
-        sim.MouseMove(l.list->ClientToScreen(wxPoint(step % 2 ? face.x / 4 : face.x * 3 / 4, face.y / 2)));
+        if (!moved) {
+          committed = l.list->GetSelection();
+          downs = 0;
+          // Each click lands apart from the last, so that no two make a double click.
+          const wxSize face = l.list->GetClientSize();
+          target = l.list->ClientToScreen(wxPoint(step % 2 ? face.x / 4 : face.x * 3 / 4, face.y / 2));
+          sim.MouseMove(target);
+          moved = true;
+          waited = 0;
+          break;
+        }
+        // The press waits until the display reports the pointer there. Asking the display is a
+        // round trip, so it has also done what the window asked before (releasing the last list's
+        // hold on the pointer): the simulator's press comes over a connection of its own and could
+        // otherwise overtake that release and go to the closed list.
+        if (wxGetMousePosition() != target) break;
         sim.MouseClick();
+        moved = false;
         phase = kOpening;
         waited = 0;
         break;
@@ -447,6 +461,85 @@ TEST_F(PaletteUi, SettingsListsTakeEscapeAndReturnAfterTheHighlightMoved) {
   EXPECT_EQ(0, prefs->ReadLong("PSLaunch", 9));
   EXPECT_EQ(0, prefs->ReadLong("Apply", 9));
   EXPECT_EQ(1, prefs->ReadLong("StampVisible", 9));
+  d->Destroy();
+  delete wxConfigBase::Set(nullptr);
+  sim.MouseMove(1200, 1000);
+  Pump();
+}
+
+// A person who clicks a settings list, closes it with Escape and clicks again at once gets the
+// list again: the toolkit hands on a second press within the double-click time at the same spot
+// as a double click alone. Two real clicks at one spot, then such a double-click press sent to the
+// list itself (the desktop does not make every second real click a double click); each must drop
+// the list.
+TEST_F(PaletteUi, SettingsListOpensAgainOnAClickWithinTheDoubleClickTime) {
+  const kittest::LongDoubleClickTime longDoubleClick;
+  ASSERT_TRUE(longDoubleClick.Active());
+  auto* prefs = new wxFileConfig(wxEmptyString, wxEmptyString, wxEmptyString, wxEmptyString, 0);
+  delete wxConfigBase::Set(prefs);
+  auto* d = new daub::SettingsDialog(nullptr);
+  daub::TavWXCocoaComboBox* list = d->GetApplyCombo();
+  bool open = false;
+  int opened = 0;
+  list->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+    open = true;
+    ++opened;
+    e.Skip();
+  });
+  list->Bind(wxEVT_MENU_CLOSE, [&](wxMenuEvent& e) {
+    open = false;
+    e.Skip();
+  });
+  enum Action { kMove, kClick, kEscape, kDoubleClickPress, kOk };
+  const Action script[] = {kMove, kClick, kEscape, kClick, kEscape, kDoubleClickPress, kEscape, kOk};
+  size_t step = 0;
+  int waited = 0;
+  std::string stuck;
+  wxUIActionSimulator sim;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!d->IsModal() || step >= std::size(script)) return;
+    if (++waited > 1000) {  // about 30 s without the awaited change: give up rather than hang
+      stuck = "stuck at step " + std::to_string(step) + " with " + std::to_string(opened) + " openings";
+      d->EndModal(-1);
+      return;
+    }
+    const wxPoint middle(list->GetClientSize().x / 2, list->GetClientSize().y / 2);
+    const wxPoint screen = list->ClientToScreen(middle);
+    switch (script[step]) {
+      case kMove:
+        sim.MouseMove(screen);
+        break;
+      case kClick:
+        // Waits until the display reports the pointer there: a round trip, after which the display
+        // has done all the window asked before, so the simulated press cannot overtake the list's
+        // release of the pointer.
+        if (open || wxGetMousePosition() != screen) return;
+        sim.MouseClick();  // the pointer stays where it is
+        break;
+      case kEscape:
+        if (!open) return;
+        sim.Char(WXK_ESCAPE);
+        break;
+      case kDoubleClickPress:
+        if (open) return;
+        // Out of the timer's own call: the list's menu runs a loop of its own until it closes.
+        d->CallAfter([list, middle] { kittest::Mouse(list, wxEVT_LEFT_DCLICK, middle); });
+        break;
+      case kOk:
+        if (open) return;
+        if (wxWindow* ok = d->FindWindow(wxID_OK)) Press(ok);
+        break;
+    }
+    ++step;
+    waited = 0;
+  });
+  d->CallAfter([&] { timer.Start(30); });
+  const int result = d->ShowModal();
+  timer.Stop();
+  EXPECT_EQ("", stuck);
+  EXPECT_EQ(wxID_OK, result);
+  EXPECT_EQ(3, opened);
   d->Destroy();
   delete wxConfigBase::Set(nullptr);
   sim.MouseMove(1200, 1000);

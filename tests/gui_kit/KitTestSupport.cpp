@@ -1,5 +1,7 @@
 #include "KitTestSupport.h"
 
+#include <dlfcn.h>
+
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/sizer.h>
@@ -129,6 +131,30 @@ bool SimulateClick(wxWindow* w, const wxPoint& clientPoint, const std::function<
     wxMilliSleep(10);
   }
   return done();
+}
+
+// The toolkit's settings object of the GTK port, reached by name: the tests build without the
+// port's headers. Setting "gtk-double-click-time" passes the time on to the display.
+namespace {
+using GetSettings = void* (*)();
+using ObjectProperty = void (*)(void* object, const char* name, ...);
+}  // namespace
+
+LongDoubleClickTime::LongDoubleClickTime() {
+  const auto get = reinterpret_cast<GetSettings>(dlsym(RTLD_DEFAULT, "gtk_settings_get_default"));
+  const auto read = reinterpret_cast<ObjectProperty>(dlsym(RTLD_DEFAULT, "g_object_get"));
+  const auto write = reinterpret_cast<ObjectProperty>(dlsym(RTLD_DEFAULT, "g_object_set"));
+  if (!get || !read || !write) return;
+  settings_ = get();
+  if (!settings_) return;
+  read(settings_, "gtk-double-click-time", &saved_, nullptr);
+  write(settings_, "gtk-double-click-time", 10000, nullptr);
+}
+
+LongDoubleClickTime::~LongDoubleClickTime() {
+  if (!settings_) return;
+  const auto write = reinterpret_cast<ObjectProperty>(dlsym(RTLD_DEFAULT, "g_object_set"));
+  if (write) write(settings_, "gtk-double-click-time", saved_, nullptr);
 }
 
 }  // namespace kittest

@@ -90,4 +90,20 @@ class KitTest : public ::testing::Test {
 // (XTest under Xvfb), pumping until `done` holds or a generous bound is reached.
 bool SimulateClick(wxWindow* w, const wxPoint& clientPoint, const std::function<bool()>& done);
 
+// For its lifetime the desktop's double-click time is long (10 s), so that a second click at the
+// spot of the last one is a double click however slowly a loaded machine delivers the two; the
+// old time comes back at the end. Active() is false where the toolkit's settings cannot be reached.
+class LongDoubleClickTime {
+ public:
+  LongDoubleClickTime();
+  ~LongDoubleClickTime();
+  LongDoubleClickTime(const LongDoubleClickTime&) = delete;
+  LongDoubleClickTime& operator=(const LongDoubleClickTime&) = delete;
+  bool Active() const { return settings_ != nullptr; }
+
+ private:
+  void* settings_ = nullptr;
+  int saved_ = 400;
+};
+
 }  // namespace kittest

@@ -1,9 +1,12 @@
 // Whole windows driven like a person would: the real pointer moved and clicked through the
 // toolkit's input simulator (XTest under Xvfb).
 #include <wx/sizer.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include "BaseButton.h"
 #include "CheckBox.h"
+#include "ComboBox.h"
 #include "KitTestSupport.h"
 #include "Twirler.h"
 
@@ -33,6 +36,79 @@ TEST_F(Simulated, ClicksReachButtonCheckBoxAndTwirler) {
   ASSERT_TRUE(kittest::SimulateClick(twirler->GetHeader(), wxPoint(4, 4), [&] { return rec.events.size() >= 3; }));
   EXPECT_EQ(wxEVT_NOTEBOOK_PAGE_CHANGED, rec.events[2].type);
   EXPECT_FALSE(twirler->IsExpanded());
+}
+
+// Pumps until done holds; the bound only keeps a broken run from hanging.
+bool WaitFor(const std::function<bool()>& done) {
+  for (int i = 0; i < 3000 && !done(); ++i) {
+    kittest::Pump();
+    wxMilliSleep(10);
+  }
+  return done();
+}
+
+// A person who opens a list, closes it with Escape and clicks again at once gets the list again:
+// the second press, within the double-click time at the same spot, arrives as a double click.
+TEST_F(Simulated, KitListOpensAgainOnAClickWithinTheDoubleClickTime) {
+  const kittest::LongDoubleClickTime longDoubleClick;
+  ASSERT_TRUE(longDoubleClick.Active());
+  wxArrayString items;
+  for (const char* item : {"Fit", "50%", "100%"}) items.Add(item);
+  auto* list = new ComboBox(panel(), wxID_ANY, "", items, 0, true, wxPoint(20, 20));
+  list->SetSelection(0);
+  Show();
+  int doubleClicks = 0;
+  list->Bind(wxEVT_LEFT_DCLICK, [&](wxMouseEvent& e) {
+    ++doubleClicks;
+    e.Skip();
+  });
+  const wxPoint middle(list->GetClientSize().x / 2, list->GetClientSize().y / 2);
+  ASSERT_TRUE(kittest::SimulateClick(list, middle, [&] { return list->IsPopupShown(); }));
+  wxUIActionSimulator sim;
+  sim.Char(WXK_ESCAPE);
+  ASSERT_TRUE(WaitFor([&] { return !list->IsPopupShown(); })) << "Escape left the list open";
+  sim.MouseClick();  // the pointer has not moved
+  EXPECT_TRUE(WaitFor([&] { return list->IsPopupShown(); })) << "the second click did not open the list";
+  EXPECT_GE(doubleClicks, 1) << "the second click was no double click";
+  EXPECT_EQ(0, list->GetSelection());
+  list->Dismiss();
+  kittest::Pump();
+}
+
+// A list closed from the keyboard (Escape, Return, or a dialog's key sent to the open list) opens
+// again on the very next press elsewhere on its face, however soon it comes.
+TEST_F(Simulated, KitListOpensOnAClickRightAfterAKeyboardClose) {
+  wxArrayString items;
+  for (const char* item : {"Fit", "50%", "100%", "200%"}) items.Add(item);
+  auto* list = new ComboBox(panel(), wxID_ANY, "", items, 0, true, wxPoint(20, 20), wxSize(160, -1));
+  list->SetSelection(0);
+  Show();
+  const struct {
+    const char* name;
+    std::function<void(wxUIActionSimulator&)> close;
+  } closes[] = {
+      {"Escape", [](wxUIActionSimulator& sim) { sim.Char(WXK_ESCAPE); }},
+      {"Return", [](wxUIActionSimulator& sim) { sim.Char(WXK_RETURN); }},
+      {"the dialog's Escape", [this](wxUIActionSimulator&) { CloseOpenDropDown(frame(), false); }},
+  };
+  wxUIActionSimulator sim;
+  const wxSize face = list->GetClientSize();
+  int n = 0;
+  for (const auto& c : closes) {
+    // Open at one spot, move to another while the list is open (no double click), close, click.
+    const wxPoint first(++n % 2 ? face.x / 4 : face.x * 3 / 4, face.y / 2);
+    const wxPoint second(n % 2 ? face.x * 3 / 4 : face.x / 4, face.y / 2);
+    ASSERT_TRUE(kittest::SimulateClick(list, first, [&] { return list->IsPopupShown(); })) << c.name;
+    const wxPoint there = list->ClientToScreen(second);
+    sim.MouseMove(there);
+    WaitFor([&] { return wxGetMousePosition() == there; });
+    c.close(sim);
+    ASSERT_TRUE(WaitFor([&] { return !list->IsPopupShown(); })) << c.name << " left the list open";
+    sim.MouseClick();
+    EXPECT_TRUE(WaitFor([&] { return list->IsPopupShown(); })) << "no list on the click after " << c.name;
+    sim.Char(WXK_ESCAPE);
+    WaitFor([&] { return !list->IsPopupShown(); });
+  }
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include <wx/panel.h>
 
 #include "HostPickerPane.h"
+#include "pl/bundle.h"
 
 namespace {
 
@@ -26,6 +30,12 @@ void Pump() {
     while (wxTheApp->Pending()) wxTheApp->Dispatch();
     if (!wxTheApp->ProcessIdle()) break;
   }
+}
+
+// The system language, as the desktop sets it: LANG alone.
+void UseLanguage(const char* lang) {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"}) unsetenv(name);
+  setenv("LANG", lang, 1);
 }
 
 // The machine of these tests: nothing is installed.
@@ -242,12 +252,107 @@ TEST_F(IconPaneTest, AnIconDeclaringAHugePictureOrAFifoLeavesTheRowWithoutOne) {
   }
 }
 
+
+// The page's texts and title come in the system language, as a bundle picks its localised
+// strings; a language the product does not carry, or none, gives English.
+TEST_F(PaneTest, TextsComeInTheSystemLanguage) {
+  WriteHosts(kThreeHosts);
+  const struct {
+    const char* lang;
+    const char* title;
+    const char* info;
+    const char* error;
+    const char* ok;
+  } cases[] = {
+      {"de_DE.UTF-8", "Host-Anwendungen", "Die Filter werden für diese Anwendungen installiert:",
+       "Auf diesem Computer wurde keine unterstützte Host-Anwendung gefunden.", "OK"},
+      {"ko_KR.UTF-8", "호스트 응용 프로그램", "다음 응용 프로그램에 필터가 설치됩니다:",
+       "이 컴퓨터에서 지원되는 호스트 응용 프로그램을 찾을 수 없습니다.", "확인"},
+      {"fr_CA.UTF-8", "Applications hôtes", "Les filtres seront installés pour ces applications :",
+       "Aucune application hôte prise en charge n'a été trouvée sur cet ordinateur.", "OK"},
+      {"ja_JP.UTF-8", "ホストアプリケーション", "フィルターは次のアプリケーションにインストールされます:",
+       "このコンピューターには対応するホストアプリケーションが見つかりませんでした。", "OK"},
+      {"pt_BR.UTF-8", "Host Applications", "The filters will be installed for these applications:",
+       "No supported host application was found on this computer.", "OK"},
+      {"C.UTF-8", "Host Applications", "The filters will be installed for these applications:",
+       "No supported host application was found on this computer.", "OK"},
+  };
+  for (const auto& c : cases) {
+    UseLanguage(c.lang);
+    HostPickerPane localised(&host, HOSTPICKER_RESOURCES, MakeMachine());
+    auto* other = new wxPanel(frame, wxID_ANY, wxPoint(0, 0), wxSize(HostPickerPane::kPageWidth, HostPickerPane::kPageHeight));
+    localised.CreateContent(other);
+    localised.DidEnterPane(pl::PaneDirection::Forward);
+    EXPECT_EQ(wxString::FromUTF8(localised.Title()), wxString::FromUTF8(c.title)) << c.lang;
+    EXPECT_EQ(localised.Button_OK->GetLabel(), wxString::FromUTF8(c.ok)) << c.lang;
+    // A sentence too long for the page is broken into lines (at a blank, or between characters
+    // without blanks), all of it inside the page.
+    for (const auto& [text, expected] : {std::make_pair(localised.Info_Text, c.info), std::make_pair(localised.Error_Text, c.error)}) {
+      const wxString label = text->GetLabel();
+      wxString blanks = label, joined = label;
+      blanks.Replace("\n", " ");
+      joined.Replace("\n", "");
+      EXPECT_TRUE(blanks == wxString::FromUTF8(expected) || joined == wxString::FromUTF8(expected))
+          << c.lang << ": " << label.utf8_string();
+      EXPECT_EQ(text->GetSize(), text->GetBestSize()) << c.lang << ": sized to fit";
+      EXPECT_LE(text->GetRect().GetRight(), HostPickerPane::kPageWidth - 10) << c.lang << ": " << label.utf8_string();
+      EXPECT_GE(text->GetRect().GetTop(), 0) << c.lang << ": " << label.utf8_string();
+    }
+    other->Destroy();
+    Pump();
+  }
+  UseLanguage("en_US.UTF-8");
+}
+
+std::map<std::string, std::string> StringsOf(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return pl::ParseLocalizableStrings(text.str());
+}
+
+// Each key of the page and of the runner's buttons has a text of its own in each of the
+// product's seven languages; the sentences are translated, not copied.
+TEST(PaneTexts, EveryKeyHasATextInEveryLanguage) {
+  const struct {
+    const char* resources;
+    std::set<std::string> keys;
+    std::set<std::string> translated;  // keys whose text differs from the English in every language
+  } bundles[] = {
+      {HOSTPICKER_RESOURCES,
+       {"MHPtitle", "MHPtext1", "MHPtext2", "MHPtext3", "MHPtext4", "MHPtext5", "MHPtext6", "MHPtext7"},
+       {"MHPtitle", "MHPtext1", "MHPtext2", "MHPtext3", "MHPtext4", "MHPtext5", "MHPtext7"}},
+      {TAVINSTALLER_RESOURCES, {"Go Back", "Continue"}, {"Go Back", "Continue"}},
+  };
+  for (const auto& b : bundles) {
+    const auto english = StringsOf(std::string(b.resources) + "/en.lproj/Localizable.strings");
+    for (const char* language : {"en", "de", "es", "fr", "it", "ja", "ko"}) {
+      const std::string file = std::string(b.resources) + "/" + language + ".lproj/Localizable.strings";
+      const auto strings = StringsOf(file);
+      std::set<std::string> keys;
+      for (const auto& [key, text] : strings) {
+        keys.insert(key);
+        EXPECT_FALSE(text.empty()) << file << " " << key;
+        if (std::string(language) != "en" && b.translated.count(key)) {
+          EXPECT_NE(text, english.count(key) ? english.at(key) : "") << file << " " << key;
+        }
+      }
+      EXPECT_EQ(keys, b.keys) << file;
+      // The file a person with that language gets is this one.
+      EXPECT_EQ(pl::LocalizedResourcePath(b.resources, "Localizable.strings", {language}), file);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   wxApp::SetInstance(new wxApp);
   if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 2;
+  // The page's texts follow the system language: these tests read the English ones unless they
+  // choose another.
+  UseLanguage("en_US.UTF-8");
   // Assertions fail the test and messages go to its output: nothing waits for a person.
   wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
                         const wxString& msg) {

@@ -41,6 +41,26 @@ tr -d '\n\t' < "$out" | grep -q '<key>Count</key><string>2</string>'
 tr -d '\n\t' < "$out" | grep -q '<key>z4_h_support</key><string>pal</string>'
 if tr -d '\n\t' < "$out" | grep -q 'no entry'; then echo "a no-entry host was written back"; exit 1; fi
 [ -s "$shots/host_picker.png" ]
+# What the window shows, in English under the C locale.
+grep -qxF 'text The filters will be installed for these applications:' "$work/record.txt"
+grep -qxF 'button Go Back' "$work/record.txt"
+grep -qxF 'button Continue' "$work/record.txt"
+# In the system language: the page's texts, its title and the runner's buttons in German and Korean.
+# usage: in_language LANG NAME TITLE TEXT BACK CONTINUE
+in_language() {
+  (
+    unset LC_ALL LC_MESSAGES LANGUAGE
+    export LANG="$1"
+    PL_APPLICATION_DIRS= run "$runner" --pane "$pane" --hosts-dir "$work/hosts" --instant-ticks \
+      --enter forward --exit forward --screenshot "$shots/host_picker_$2.png" --record "$work/record-$2.txt"
+  )
+  for line in "title $3" "text $4" "button $5" "button $6"; do
+    grep -qxF "$line" "$work/record-$2.txt" || { echo "$1: no \"$line\""; cat "$work/record-$2.txt"; exit 1; }
+  done
+  [ -s "$shots/host_picker_$2.png" ]
+}
+in_language de_DE.UTF-8 de 'Host-Anwendungen' 'Die Filter werden für diese Anwendungen installiert:' 'Zurück' 'Fortfahren'
+in_language ko_KR.UTF-8 ko '호스트 응용 프로그램' '다음 응용 프로그램에 필터가 설치됩니다:' '뒤로' '계속'
 # Whatever else lies under the hosts file's name, the scripted run ends at once and leaves the page:
 # the pane says on stderr that the list was not written back, and nothing waits for a person.
 for kind in fifo device folder garbage; do

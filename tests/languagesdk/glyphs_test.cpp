@@ -17,6 +17,7 @@
 #include "BuiltInLocalization.h"
 #include "DOM/DOMNode.h"
 #include "DOM/DOMParser.h"
+#include "pl/bundle.h"
 
 namespace {
 
@@ -71,10 +72,18 @@ std::vector<Shown> ShownTexts() {
     Collect(root->get(), name, &out);
     EXPECT_GT(out.size(), before) << name;
   }
-  std::istringstream strings(ReadFile(TAV_SOURCE_DIR "/HostPickerPane/Resources/Localizable.strings"));
-  for (std::string line; std::getline(strings, line);) {
-    const size_t eq = line.find("\" = \"");
-    if (eq != std::string::npos) out.push_back({"Localizable.strings " + line.substr(0, eq + 1), line.substr(eq + 5)});
+  // The installer's texts: the page's and the runner's buttons, one file per language.
+  const std::pair<const char*, const char*> languages[] = {{"de", "de:de"}, {"en", "en:us"}, {"es", "es:es"},
+                                                           {"fr", "fr:fr"}, {"it", "it:it"}, {"ja", "ja:jp"},
+                                                           {"ko", "ko:kr"}};
+  for (const char* resources : {TAV_SOURCE_DIR "/HostPickerPane/Resources", TAV_SOURCE_DIR "/standin/tavinstaller/Resources"}) {
+    for (const auto& [folder, code] : languages) {
+      const std::string file = std::string(resources) + "/" + folder + ".lproj/Localizable.strings";
+      const std::string text = ReadFile(file);
+      EXPECT_FALSE(text.empty()) << file;
+      for (const auto& [key, value] : pl::ParseLocalizableStrings(text))
+        out.push_back({"Localizable.strings \"" + key + "\" " + code, value});
+    }
   }
   return out;
 }

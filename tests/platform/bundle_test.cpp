@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "pl/bundle.h"
 #include "pl/plist.h"
@@ -148,6 +150,78 @@ TEST(LocalizableStrings, ParsesEntriesCommentsAndEscapes) {
   EXPECT_EQ(strings, expected);
   EXPECT_TRUE(pl::ParseLocalizableStrings("\"unterminated\" = \"x").empty());
   EXPECT_TRUE(pl::ParseLocalizableStrings("/* open comment \"a\" = \"b\";").empty());
+}
+
+
+// The system language comes from the locale settings as the C library reads them: LC_ALL before
+// LC_MESSAGES before LANG, the LANGUAGE list in front, nothing at all under the C locale.
+TEST(SystemLanguages, FollowTheLocaleSettings) {
+  const char* const vars[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+  std::vector<std::pair<const char*, std::string>> saved;
+  for (const char* v : vars) {
+    if (const char* old = std::getenv(v)) saved.emplace_back(v, old);
+  }
+  const struct {
+    const char* language;
+    const char* all;
+    const char* messages;
+    const char* lang;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, "de_DE.UTF-8", {"de_DE"}},
+      {nullptr, nullptr, nullptr, "ko_KR.UTF-8", {"ko_KR"}},
+      {nullptr, nullptr, "fr_FR@euro", "de_DE.UTF-8", {"fr_FR"}},
+      {nullptr, "ja_JP.UTF-8", "fr_FR", "de_DE.UTF-8", {"ja_JP"}},
+      {nullptr, "C", nullptr, "de_DE.UTF-8", {}},
+      {nullptr, nullptr, nullptr, "C.UTF-8", {}},
+      {nullptr, nullptr, nullptr, "POSIX", {}},
+      {nullptr, nullptr, nullptr, nullptr, {}},
+      {"it:es_ES", nullptr, nullptr, "de_DE.UTF-8", {"it", "es_ES", "de_DE"}},
+      {"de_DE:de", nullptr, nullptr, "de_DE.UTF-8", {"de_DE", "de"}},
+      {"ko", "C.UTF-8", nullptr, nullptr, {}},
+      {"../x:ko", nullptr, nullptr, "en_US.UTF-8", {"ko", "en_US"}},
+  };
+  for (const auto& c : cases) {
+    auto set = [](const char* name, const char* value) {
+      if (value) setenv(name, value, 1);
+      else unsetenv(name);
+    };
+    set("LANGUAGE", c.language);
+    set("LC_ALL", c.all);
+    set("LC_MESSAGES", c.messages);
+    set("LANG", c.lang);
+    EXPECT_EQ(pl::SystemLanguages(), c.expected)
+        << (c.language ? c.language : "-") << " " << (c.all ? c.all : "-") << " "
+        << (c.messages ? c.messages : "-") << " " << (c.lang ? c.lang : "-");
+  }
+  for (const char* v : vars) unsetenv(v);
+  for (const auto& [name, value] : saved) setenv(name, value.c_str(), 1);
+}
+
+// A localised resource is taken from the first language folder that has it, region before
+// language, then from the development language's folder, then from the resources themselves.
+TEST(LocalizedResources, FirstLanguageFolderWithTheFileWins) {
+  char tmpl[] = "/tmp/pl-lproj-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string r = tmpl;
+  for (const char* folder : {"de.lproj", "pt_BR.lproj", "pt.lproj", "en.lproj"}) fs::create_directories(r + "/" + folder);
+  fs::create_directories(r + "/ko.lproj/Localizable.strings");  // a folder under the name is no file
+  for (const char* file : {"de.lproj", "pt_BR.lproj", "pt.lproj", "en.lproj"})
+    std::ofstream(r + "/" + file + "/Localizable.strings") << "\"k\" = \"v\";\n";
+  std::ofstream(r + "/Localizable.strings") << "\"k\" = \"top\";\n";
+  const auto path = [&](std::vector<std::string> languages) {
+    return pl::LocalizedResourcePath(r, "Localizable.strings", languages);
+  };
+  EXPECT_EQ(r + "/de.lproj/Localizable.strings", path({"de_DE"}));
+  EXPECT_EQ(r + "/de.lproj/Localizable.strings", path({"fr", "de"}));
+  EXPECT_EQ(r + "/pt_BR.lproj/Localizable.strings", path({"pt_BR"}));
+  EXPECT_EQ(r + "/pt.lproj/Localizable.strings", path({"pt_PT"}));
+  EXPECT_EQ(r + "/en.lproj/Localizable.strings", path({"ko_KR"}));
+  EXPECT_EQ(r + "/en.lproj/Localizable.strings", path({}));
+  EXPECT_EQ(r + "/en.lproj/Localizable.strings", path({"../de"}));
+  fs::remove_all(r + "/en.lproj");
+  EXPECT_EQ(r + "/Localizable.strings", path({"ko"}));
+  fs::remove_all(r);
 }
 
 }  // namespace

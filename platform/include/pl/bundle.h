@@ -63,8 +63,9 @@ class PL_API BundleStandardPaths {
   // The bundle's Resources/ folder.
   std::string GetResourcesDir() const;
 
-  // The text for `key` from Resources/Localizable.strings of the bundle; `key` itself when the
-  // file or the key is missing. The file holds lines of the form
+  // The text for `key` from the bundle's Localizable.strings in the system language (the file
+  // LocalizedResourcePath finds); `key` itself when the file or the key is missing. The file holds
+  // lines of the form
   //     "key" = "value";
   // in UTF-8, with \" \\ \n \t escapes inside the quotes, and /* */ or // comments. The file is
   // read when the object is made.
@@ -76,6 +77,19 @@ class PL_API BundleStandardPaths {
   std::string app_;
   std::map<std::string, std::string> strings_;
 };
+
+// The user's languages, most preferred first, as the desktop's locale settings give them: the
+// locale of LC_ALL, else LC_MESSAGES, else LANG, with the GNU LANGUAGE list (colon-separated) in
+// front of it. Each entry is "ll" or "ll_CC", without codeset or modifier ("de_DE.UTF-8@euro" ->
+// "de_DE"). Empty under the C or POSIX locale or when nothing is set: the bundles' own language.
+PL_API std::vector<std::string> SystemLanguages();
+
+// The localised copy of a resource, as a bundle picks it: for each of `languages` in turn
+// `resourcesDir`/ll_CC.lproj/`name`, then `resourcesDir`/ll.lproj/`name`; then the development
+// language's `resourcesDir`/en.lproj/`name`; then `resourcesDir`/`name` itself. The first regular
+// file wins; the last candidate when none exists.
+PL_API std::string LocalizedResourcePath(const std::string& resourcesDir, const std::string& name,
+                                         const std::vector<std::string>& languages = SystemLanguages());
 
 // Parses the text of a Localizable.strings file. Malformed entries end the parse; what was read
 // before them is kept.
