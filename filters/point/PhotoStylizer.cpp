@@ -208,8 +208,8 @@ int PhotoStylizer::RowsOf(IPM_CALL_FILTER* call) {
     case kRusset:
       Zeros(russetCurves, z);
       return tav::point::Rows<Level, Sample>(call, cancel, Toning(z, russetStrength, russetSaturation, false));
-    default:  // no such style: the input goes through unchanged rather than leaving stale output
-      return tav::point::Rows<Level, Sample>(call, cancel, [](int32_t&, int32_t&, int32_t&) {});
+    default:  // no such style: the samples are copied as they are, not through the working values
+      return tav::point::WriteThrough(call->src, call->dst, call->rect);
   }
 }
 

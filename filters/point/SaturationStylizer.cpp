@@ -90,8 +90,8 @@ int SaturationStylizer::RowsOf(IPM_CALL_FILTER* call) {
       return tav::point::Rows<Level, Sample>(call, cancel, RemoveBrightness(rbBrightness, rbSaturation, rbStyle));
     case kSaturationToBrightness:
       return tav::point::Rows<Level, Sample>(call, cancel, SaturationToBrightness(sbNudge, sbSaturation, sbBrightness));
-    default:  // no such page: the input goes through unchanged rather than leaving stale output
-      return tav::point::Rows<Level, Sample>(call, cancel, [](int32_t&, int32_t&, int32_t&) {});
+    default:  // no such page: the samples are copied as they are, not through the working values
+      return tav::point::WriteThrough(call->src, call->dst, call->rect);
   }
 }
 

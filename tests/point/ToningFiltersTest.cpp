@@ -490,9 +490,8 @@ TEST(ToningFilters, UnknownPagesWriteTheInputThrough) {
     EXPECT_EQ(f.Run(in), in.Pixels(tavRect{0, 0, 40, 3}));
     TestImage in16(9, 2, 2);
     in16.FillRandom(12);
-    std::vector<uint32_t> expect = in16.Pixels(tavRect{0, 0, 9, 2});
-    for (uint32_t& v : expect) v &= ~31u;  // 16-bit samples keep their top eleven bits
-    EXPECT_EQ(f.Run(in16), expect);
+    // 16-bit samples are copied exactly, low bits included.
+    EXPECT_EQ(f.Run(in16), in16.Pixels(tavRect{0, 0, 9, 2}));
   }
 }
 
