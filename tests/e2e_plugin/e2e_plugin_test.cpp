@@ -1,6 +1,7 @@
 // The filter plug-in's entry end to end: tavhost loads the bundles, runs About, and runs, repeats
 // and plays a filter on the sample photograph through the real entry.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "standin/image_io.h"
+#include "NearlyFullFolder.h"
 #include "TestProcess.h"
 
 namespace {
@@ -83,6 +85,30 @@ TEST_F(PluginEndToEnd, AboutWindowIsPicturedAndClosedByItsButton) {
     EXPECT_EQ(164, picture.planes[0].At(0, 0)) << "the window's frame";
     std::remove(P("about.png").c_str());
   }
+}
+
+// On a nearly full disk the about window's picture is an error (exit 4, with the reason), and
+// nothing is left of it: neither a cut picture nor a temporary.
+TEST_F(PluginEndToEnd, AWindowPictureOnAFullDiskEndsTheRunAndLeavesNothing) {
+  const std::string full = P("full");
+  ASSERT_EQ(0, mkdir(full.c_str(), 0755));
+  const tavtest::NearlyFullFolder disk(full, 4096);
+  if (!disk.Ready()) GTEST_SKIP() << "no file system can be mounted here (CI runs as root)";
+  const Result r = Host({"about", "--plugin", product, "--screenshot", full + "/about.png", "--answer", "default",
+                         "--record", P("record.txt")});
+  EXPECT_EQ(4, r.code) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("cannot write the dialog's picture to " + full + "/about.png: cannot write " +
+                                          full + "/about.png: No space left on device\n"))
+      << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("tavhost: cannot write the dialog's picture to " + full + "/about.png")) << r.err;
+  EXPECT_NE(0, access(P("record.txt").c_str(), F_OK)) << "a run that failed writes none of its outputs";
+  std::string names;
+  if (DIR* d = opendir(full.c_str())) {
+    while (const dirent* e = readdir(d))
+      if (e->d_name[0] != '.') names += std::string(e->d_name) + "\n";
+    closedir(d);
+  }
+  EXPECT_EQ("filler\n", names);
 }
 
 TEST_F(PluginEndToEnd, ProductBundleRunsNothingItDoesNotHave) {
