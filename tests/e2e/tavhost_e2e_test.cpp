@@ -611,7 +611,7 @@ pid_t StartHost(const std::vector<std::string>& args, const std::string& dir,
 
 TEST_F(TavhostTest, ASignalAtAnyPointOfARunLeavesItsOutputSetWholeForItsReaders) {
   // Two runs of the filter plug-in (its worker threads alive, as in every product run) write one
-  // set: an image, a state file and a descriptor. Runs alternate between them over the set and are
+  // set: an image, a record and a descriptor. Runs alternate between them over the set and are
   // ended by SIGTERM or SIGKILL at a step of their commit, or at a random moment; then a reader
   // (dump-descriptor, or a play of the descriptor) runs before any other run. The set must then
   // hold the three files of one run; a SIGTERM during the commit ends the run only once its set
@@ -625,14 +625,21 @@ TEST_F(TavhostTest, ASignalAtAnyPointOfARunLeavesItsOutputSetWholeForItsReaders)
   const std::string config = P("config"), system = P("system"), data = P("data");
   const std::vector<tavtest::EnvChange> env = {
       {"XDG_CONFIG_HOME", config.c_str()}, {"XDG_CONFIG_DIRS", system.c_str()}, {"XDG_DATA_HOME", data.c_str()}};
-  const std::vector<std::string> set = {P("out.png"), P("state"), P("d.txt")};
+  const std::vector<std::string> set = {P("out.png"), P("record.txt"), P("d.txt")};
   const std::vector<std::string> runs[2] = {
-      {"run", P("small.png"), set[0], "--filter", "lup3::Foliage", "--state", set[1], "--save-descriptor", set[2]},
-      {"run", P("small.png"), set[0], "--filter", "lup3::Fog", "--state", set[1], "--save-descriptor", set[2]}};
+      {"run", P("small.png"), set[0], "--filter", "lup3::Foliage", "--record", set[1], "--save-descriptor", set[2]},
+      {"run", P("small.png"), set[0], "--filter", "lup3::Fog", "--record", set[1], "--save-descriptor", set[2]}};
   auto held = [&] {
     std::vector<std::string> files;
     for (const std::string& f : set) files.push_back(tavtest::ReadText(f));
     return files;
+  };
+  std::vector<std::string> made[2];
+  // Whose each file of the set is: "0" or "1" for a run's, "?" for neither.
+  auto whose = [&](const std::vector<std::string>& files) {
+    std::string out;
+    for (size_t f = 0; f < files.size(); ++f) out += files[f] == made[0][f] ? '0' : files[f] == made[1][f] ? '1' : '?';
+    return out;
   };
   auto leftOver = [&] {
     const std::string names = Listing();
@@ -643,13 +650,13 @@ TEST_F(TavhostTest, ASignalAtAnyPointOfARunLeavesItsOutputSetWholeForItsReaders)
     EXPECT_EQ(pid, waitpid(pid, &status, 0));
     return status;
   };
-  std::vector<std::string> made[2];
   for (int r = 0; r < 2; ++r) {
     const int status = finish(StartHost(runs[r], dir, env, -1));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << tavtest::ReadText(P("stderr.txt"));
     made[r] = held();
   }
-  ASSERT_NE(made[0], made[1]);
+  ASSERT_EQ("???", whose({"", "", ""}));
+  for (size_t f = 0; f < set.size(); ++f) ASSERT_NE(made[0][f], made[1][f]) << set[f];
 
   std::mt19937 random(72);
   int holds = 1;  // the set holds the second run's files
@@ -686,7 +693,7 @@ TEST_F(TavhostTest, ASignalAtAnyPointOfARunLeavesItsOutputSetWholeForItsReaders)
     const int status = finish(pid);
     if (inCommit && sig == SIGTERM) {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << what;
-      EXPECT_EQ(made[run], held()) << what << ": the set is the new one before any reader";
+      EXPECT_EQ(std::string(3, char('0' + run)), whose(held())) << what << ": the set before any reader";
       EXPECT_EQ("", leftOver()) << what;
     }
     Result reader;
@@ -698,9 +705,13 @@ TEST_F(TavhostTest, ASignalAtAnyPointOfARunLeavesItsOutputSetWholeForItsReaders)
                                 P("stderr.txt"), env);
     }
     EXPECT_EQ(0, reader.code) << what << ": " << reader.err;
-    const std::vector<std::string> now = held();
-    ASSERT_TRUE(now == made[0] || now == made[1]) << what << ": the set is mixed after its reader";
-    EXPECT_EQ("", leftOver()) << what;
-    holds = now == made[0] ? 0 : 1;
+    const std::string now = whose(held());
+    ASSERT_TRUE(now == "000" || now == "111") << what << ": the set after its reader is " << now;
+    holds = now[0] - '0';
   }
+  // What a killed run left beside files that no reader read goes with the next run over the set.
+  const int status = finish(StartHost(runs[0], dir, env, -1));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << tavtest::ReadText(P("stderr.txt"));
+  EXPECT_EQ("000", whose(held()));
+  EXPECT_EQ("", leftOver());
 }
