@@ -116,7 +116,7 @@ int RunCommand(const std::string& command) {
 // memory or blocking the suite for minutes. Sanitizer builds reserve terabytes of address space
 // for their shadow memory: only the time limit holds there.
 int RunCapped(const std::string& command) {
-  constexpr rlim_t kAddressSpace = rlim_t(4) << 30;
+  constexpr rlim_t kAddressSpace = rlim_t(2) << 30;  // a run takes about 270 MB
   constexpr int kSeconds = 60;
   const std::string limited = "MALLOC_ARENA_MAX=4 exec timeout -k 5 " + std::to_string(kSeconds) + " " + command;
   const pid_t pid = fork();
