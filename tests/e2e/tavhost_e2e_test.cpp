@@ -692,7 +692,10 @@ TEST_F(TavhostTest, ASignalAtAnyPointOfARunLeavesItsOutputSetWholeForItsReaders)
     }
     const int status = finish(pid);
     if (inCommit && sig == SIGTERM) {
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << what;
+      // Ended by the signal once its set was whole; or, when the thread that took the signal ran
+      // only after the host had finished, by its own end.
+      EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+          << what;
       EXPECT_EQ(std::string(3, char('0' + run)), whose(held())) << what << ": the set before any reader";
       EXPECT_EQ("", leftOver()) << what;
     }

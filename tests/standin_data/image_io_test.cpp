@@ -675,6 +675,9 @@ TEST(OutputFiles, AnEndingSignalAtAnyStepOfTheCommitEndsTheRunOnlyOnceTheSetIsWh
         OutputSet out;
         for (const std::string& t : targets) out.WriteBytes(out.Stage(t), {1});
         out.Commit();
+        // The signal ends the run once the commit is done; the thread that took it may run
+        // only a moment later. (The bound only keeps a lost signal from hanging the suite.)
+        for (int tick = 0; tick < 300; ++tick) usleep(100000);
         _exit(0);
       }
       int status = 0;
