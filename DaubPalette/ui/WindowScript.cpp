@@ -14,6 +14,7 @@
 #include "DaubTool.h"
 #include "NotebookDP.h"
 #include "PaletteButtons.h"
+#include "ScriptedDialogs.h"
 #include "ToolkitEmbedding.h"
 #include "WindowPicture.h"
 #include "pl/plugin_commands.h"
@@ -207,9 +208,11 @@ std::string DaubTool::ScriptCommand(const std::string& line) {
     if (!IsShownOnScreen()) return "error: the palette is not shown";
     Layout();
     const wxBitmap picture = PaintWindowPicture(this);
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-    if (!picture.IsOk() || !picture.ConvertToImage().SaveFile(arg, wxBITMAP_TYPE_PNG))
-      return "error: cannot write " + rest;
+    // Whole or not at all, as the host writes its images: a full disk is an error, never a
+    // truncated picture.
+    std::string error;
+    if (!picture.IsOk() || !WritePicture(picture.ConvertToImage(), rest, &error))
+      return "error: " + (error.empty() ? "cannot write " + rest : error);
     return "picture " + rest;
   }
   if (verb == "state" && rest.empty()) {

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <wx/dialog.h>
 #include <wx/graphics.h>
 #include <wx/image.h>
+#include <wx/mstream.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
@@ -29,6 +31,23 @@ constexpr int kTickMs = 50;
 constexpr int kSettleTicks = 8;
 constexpr int kStepTicks = 6;
 constexpr int kAnswerTicks = 60;
+
+// Text of an answer or a file name as messages show it: control bytes (and the backslash) as
+// \xHH, so that none drives the terminal or cuts the line, as the host's messages show them.
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c != 0x7F && c != '\\') {
+      out += ch;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
 
 int KeyCode(const std::string& name) {
   if (name == "Return") return WXK_RETURN;
@@ -66,10 +85,15 @@ class DialogRunner : public wxTimer {
     if (ticks < kSettleTicks) return;
     if (!shot.empty()) {
       dialog->Update();
-      if (WriteWindowPicture(dialog, shot.c_str()))
+      std::string error;
+      if (WriteWindowPicture(dialog, shot.c_str(), &error)) {
         pl::test::DialogScript::RecordWritten(shot);
-      else
-        std::fprintf(stderr, "cannot write the dialog's picture to %s\n", shot.c_str());
+      } else {
+        // The host ends the run with an error once the dialog is answered.
+        pl::test::DialogScript::RecordNotWritten(shot);
+        std::fprintf(stderr, "cannot write the dialog's picture to %s%s%s\n", Escaped(shot).c_str(),
+                     error.empty() ? "" : ": ", Escaped(error).c_str());
+      }
       shot.clear();
     }
     if (steps.empty()) {
@@ -173,7 +197,7 @@ class DialogRunner : public wxTimer {
       ok = PointOf(rest.substr(0, atSign + 1) + rest.substr(dash + 1), &window, &to);
     }
     if (!ok) {
-      std::fprintf(stderr, "the dialog has no window and point for \"%s\"\n", step.c_str());
+      std::fprintf(stderr, "the dialog has no window and point for \"%s\"\n", Escaped(step).c_str());
       return true;
     }
     dialog->Raise();
@@ -205,12 +229,12 @@ class DialogRunner : public wxTimer {
       if (!target) key = WXK_ESCAPE;
     } else if (step.rfind("button:", 0) == 0) {
       target = wxWindow::FindWindowByName(wxString::FromUTF8(step.substr(7)), dialog);
-      if (!target) std::fprintf(stderr, "the dialog has no button named \"%s\"\n", step.c_str() + 7);
+      if (!target) std::fprintf(stderr, "the dialog has no button named \"%s\"\n", Escaped(step.substr(7)).c_str());
     } else if (step.rfind("key:", 0) == 0) {
       key = KeyCode(step.substr(4));
-      if (!key) std::fprintf(stderr, "unknown key in the dialog answer \"%s\"\n", step.c_str());
+      if (!key) std::fprintf(stderr, "unknown key in the dialog answer \"%s\"\n", Escaped(step).c_str());
     } else {
-      std::fprintf(stderr, "unknown dialog answer \"%s\"\n", step.c_str());
+      std::fprintf(stderr, "unknown dialog answer \"%s\"\n", Escaped(step).c_str());
     }
     if (target) {
       const wxPoint centre(target->GetSize().x / 2, target->GetSize().y / 2);
@@ -294,13 +318,35 @@ bool GrabClientArea(wxDialog* dialog, wxBitmap* picture) {
 
 }  // namespace
 
-bool WriteWindowPicture(wxDialog* dialog, const char* file) {
+bool WriteWindowPicture(wxDialog* dialog, const char* file, std::string* error) {
   const wxSize size = dialog->GetClientSize();
-  if (size.x <= 0 || size.y <= 0) return false;
+  if (size.x <= 0 || size.y <= 0) {
+    if (error) *error = "the window has no size";
+    return false;
+  }
   wxBitmap picture(size.x, size.y, 24);
-  if (!PaintClientArea(dialog, &picture) && !GrabClientArea(dialog, &picture)) return false;
+  if (!PaintClientArea(dialog, &picture) && !GrabClientArea(dialog, &picture)) {
+    if (error) *error = "the window could not be drawn";
+    return false;
+  }
+  return WritePicture(picture.ConvertToImage(), file, error);
+}
+
+bool WritePicture(const wxImage& image, const std::string& file, std::string* error) {
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-  return picture.ConvertToImage().SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
+  // Encoded in memory first: the toolkit's file writer checks no write (a full disk left a
+  // truncated file behind, reported as written).
+  wxMemoryOutputStream png;
+  if (!image.IsOk() || !image.SaveFile(png, wxBITMAP_TYPE_PNG)) {
+    if (error) *error = "the picture could not be encoded";
+    return false;
+  }
+  std::vector<uint8_t> bytes(png.GetLength());
+  if (!bytes.empty() && png.CopyTo(bytes.data(), bytes.size()) != bytes.size()) {
+    if (error) *error = "the picture could not be encoded";
+    return false;
+  }
+  return pl::test::DialogScript::WriteFile(file, bytes, error);
 }
 
 void SetScriptedDialogBusyCheck(std::function<bool(const wxDialog*)> busy) { BusyCheck() = std::move(busy); }

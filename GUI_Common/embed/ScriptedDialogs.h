@@ -6,8 +6,10 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 class wxDialog;
+class wxImage;
 
 // Attaches the script's picture and answer to a dialog that enters its modal loop; nothing when the
 // script wants neither.
@@ -17,8 +19,14 @@ void AttachDialogScript(wxDialog* dialog);
 // be destroyed already; only its address is used).
 void DetachDialogScript(wxDialog* dialog);
 
-// Writes a shown window's client area, as it is on the screen, to a PNG. False when it cannot.
-bool WriteWindowPicture(wxDialog* dialog, const char* file);
+// Writes a shown window's client area, as it is on the screen, to a PNG, as WritePicture does.
+// False, with the reason in *error, when it cannot.
+bool WriteWindowPicture(wxDialog* dialog, const char* file, std::string* error = nullptr);
+
+// Writes a picture to a PNG file whole or not at all (pl::test::DialogScript::WriteFile: checked,
+// through a temporary renamed over the file). False, with the reason in *error, when it cannot,
+// a full disk too; the file then keeps what it held and nothing is left beside it.
+bool WritePicture(const wxImage& image, const std::string& file, std::string* error = nullptr);
 
 // A dialog that fills itself in after it is shown (the filter dialog's preview) holds its picture
 // and its answer back while `busy` answers true for it, for at most 20 s. Null: no dialog waits.

@@ -1,8 +1,15 @@
 // The host's script for the plug-in's modal dialogs.
 #include "pl/dialog_script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace pl {
@@ -15,7 +22,7 @@ struct Script {
   int shots = 0;
   std::vector<std::string> answers;
   size_t nextAnswer = 0;
-  std::vector<std::string> written;
+  std::vector<std::string> written, notWritten;
   bool unattended = false;
 };
 
@@ -79,6 +86,57 @@ void DialogScript::RecordWritten(const std::string& file) {
   S().written.push_back(file);
 }
 
+std::vector<std::string> DialogScript::NotWritten() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  return S().notWritten;
+}
+
+void DialogScript::RecordNotWritten(const std::string& file) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  S().notWritten.push_back(file);
+}
+
+namespace {
+
+std::atomic<DialogScript::FileWriter> fileWriter{nullptr};
+
+// Without a host's writer: a temporary beside the file, written, synced and renamed over it; any
+// failure removes it.
+bool WriteThroughTemporary(const std::string& file, const std::vector<uint8_t>& bytes, std::string* error) {
+  std::string temp = file + ".picture-XXXXXX";
+  const int fd = ::mkostemp(&temp[0], O_CLOEXEC);
+  auto fail = [&](int err) {
+    if (error) *error = "cannot write " + file + ": " + std::strerror(err);
+    return false;
+  };
+  if (fd < 0) return fail(errno);
+  ::fchmod(fd, 0644);
+  int err = 0;
+  for (size_t done = 0; done < bytes.size() && !err;) {
+    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) err = w < 0 ? errno : EIO;
+    else done += size_t(w);
+  }
+  if (!err && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && !err) err = errno;
+  if (!err && std::rename(temp.c_str(), file.c_str()) != 0) err = errno;
+  if (err) {
+    ::unlink(temp.c_str());
+    return fail(err);
+  }
+  return true;
+}
+
+}  // namespace
+
+void DialogScript::SetFileWriter(FileWriter writer) { fileWriter.store(writer); }
+
+bool DialogScript::WriteFile(const std::string& file, const std::vector<uint8_t>& bytes, std::string* error) {
+  if (FileWriter writer = fileWriter.load()) return writer(file, bytes, error);
+  return WriteThroughTemporary(file, bytes, error);
+}
+
 void DialogScript::Reset() {
   std::lock_guard<std::mutex> lock(S().mutex);
   S().screenshot.clear();
@@ -86,6 +144,7 @@ void DialogScript::Reset() {
   S().answers.clear();
   S().nextAnswer = 0;
   S().written.clear();
+  S().notWritten.clear();
 }
 
 void DialogScript::SetUnattended(bool unattended) {

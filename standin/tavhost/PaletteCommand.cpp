@@ -6,12 +6,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
 #include <stdexcept>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -24,6 +24,7 @@
 #include "standin/engine/loader.h"
 #include "standin/error.h"
 #include "standin/image_io.h"
+#include "standin/output_files.h"
 #include "standin/state_file.h"
 
 namespace tavhost {
@@ -76,11 +77,13 @@ std::vector<int32_t> ParseReplies(const std::string& text) {
 }
 
 // Lets the toolkit that the palette runs handle what is pending: the host's run loop passes.
+// No pass waits past the end of the time (a time of 0 is one pass that waits for nothing).
 void Pump(AutomationHost& host, double seconds) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   do {
+    const double left = std::chrono::duration<double>(until - std::chrono::steady_clock::now()).count();
     AutomationHost::PluginCall call(&host);
-    pl::RunLoop::Current().RunOnce(pl::RunLoopMode::Default, 0.01);
+    pl::RunLoop::Current().RunOnce(pl::RunLoopMode::Default, std::clamp(left, 0.0, 0.01));
   } while (std::chrono::steady_clock::now() < until);
 }
 
@@ -135,6 +138,7 @@ void Words(const std::string& line, std::vector<std::string>* words) {
 }
 
 Descriptor ReadDescriptorFile(const std::string& path) {
+  RecoverBeforeReading(path);  // it may be one of a run's outputs
   const std::vector<uint8_t> bytes = ReadWholeFile(path, kMaxDescriptorFileBytes);
   return ParseDescriptorDump(std::string(bytes.begin(), bytes.end()));
 }
@@ -167,10 +171,26 @@ double WaitMs(const std::string& word) {
   return v;
 }
 
+// The events this host knows: its own (documents, layers, history), the ones the palette plays
+// and those it lets through while painting, and the filter plug-in's. Any other code is a slip in
+// the script: played, it would change nothing and say nothing.
+bool KnownEvent(uint32_t code, uint32_t filterEvent) {
+  static const char* const kEvents[] = {"Ntfy", "undo", "Mk  ", "slct", "Dplc", "setd", "move", "MrgV",
+                                        "Dlt ", "Mrg2", "MrgL", "Fl  ", "Cls ", "Opn ", "BlrM", "Blr ",
+                                        "GsnB", "Lvls", "Invr", "Shw ", "Hd  ", "Exch", "Rset", "Grdn"};
+  if (code == filterEvent) return true;
+  for (const char* e : kEvents)
+    if (code == PL_FOURCC(e[0], e[1], e[2], e[3])) return true;
+  return false;
+}
+
 // Plays the script's lines. Once the palette's window, open when the script began, is closed, the
 // session is over, as when a person closes it: the lines after that are not played.
-void RunScript(AutomationHost& host, const std::string& path, const std::string& script, bool watchWindow) {
-  std::istringstream in(script);
+void RunScript(AutomationHost& host, const std::string& path, const std::string& script, bool watchWindow,
+               uint32_t filterEvent) {
+  // A byte-order mark before the first line, as some editors save UTF-8, is no part of it.
+  const bool marked = script.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  std::istringstream in(marked ? script.substr(3) : script);
   std::string line;
   int number = 0;
   std::vector<std::string> w;
@@ -186,11 +206,13 @@ void RunScript(AutomationHost& host, const std::string& path, const std::string&
       if (line.find('\0') != std::string::npos) throw DataError("NUL byte in \"" + Shown(line) + "\"");
       Words(line, &w);
       if (w[0] == "play" && (w.size() == 2 || w.size() == 3 || w.size() == 4)) {
+        const uint32_t code = ParseCode(w[1]);
+        if (!KnownEvent(code, filterEvent)) throw DataError("unknown event code " + Shown(w[1]));
         std::optional<Descriptor> d;
         if (w.size() >= 3 && w[2] != "-") d = ReadDescriptorFile(w[2]);
         const int32_t option = w.size() == 4 ? Int32(w[3]) : 0;
-        const int16_t status = host.Play(ParseCode(w[1]), d ? &*d : nullptr, option);
-        std::cout << "play " << w[1] << " -> " << status << "\n";
+        const int16_t status = host.Play(code, d ? &*d : nullptr, option);
+        std::cout << "play " << Shown(w[1]) << " -> " << status << "\n";
       } else if (w[0] == "notify" && (w.size() == 2 || w.size() == 3)) {
         // An event the host did not play itself, such as a filter run from the host's own menu
         // whose dialog ended without changing the document.
@@ -207,8 +229,8 @@ void RunScript(AutomationHost& host, const std::string& path, const std::string&
           sent = pl::test::PluginCommands::Send(command, &answer);
         }
         if (!sent) throw DataError("the palette takes no commands (start it with --headless)");
-        std::cout << "palette " << command << " -> " << answer << "\n";
-        if (answer.compare(0, 6, "error:") == 0) throw DataError("palette " + command + ": " + answer);
+        std::cout << "palette " << Shown(command) << " -> " << Shown(answer) << "\n";
+        if (answer.compare(0, 6, "error:") == 0) throw DataError("palette " + Shown(command) + ": " + Shown(answer));
       } else if (w[0] == "paint" && w.size() == 5) {
         if (!host.UserPaints(Int32(w[1]), Int32(w[2]), Int32(w[3]), Int32(w[4])))
           throw DataError("nothing to paint on with a brush or an eraser");
@@ -314,7 +336,7 @@ int PaletteCommand(const PaletteOptions& o) {
     // drives, a headless one, or one on a display of this run's own (nobody sees it) never waits.
     const bool person = o.show && !o.headless && o.events.empty() && !display.Started();
     try {
-      if (!o.events.empty()) RunScript(host, o.events, script, o.show && !o.headless);
+      if (!o.events.empty()) RunScript(host, o.events, script, o.show && !o.headless, event);
       if (person) {
         std::cout << "palette: shown; close the palette window to end" << (o.save.empty() ? "" : " and save")
                   << std::endl;
@@ -334,9 +356,10 @@ int PaletteCommand(const PaletteOptions& o) {
   }
   stopped = host.Shutdown();
   if (!o.record.empty()) {
-    std::ofstream out(o.record);
-    out << recorder.Text();
-    if (!out) throw DataError("cannot write " + o.record);
+    // Whole or not at all, as the filter runs write their record (an unchecked stream left a
+    // cut record on a full disk).
+    const std::string text = recorder.Text();
+    WriteFileAtomically(o.record, std::vector<uint8_t>(text.begin(), text.end()));
   }
   if (started != 0) {
     std::cerr << "tavhost: the palette answered " << started << " to Startup\n";

@@ -7,6 +7,7 @@
 // (the assertion is printed). Bad input is refused before the plug-in runs, and
 // every output file is written whole or not at all.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -598,6 +599,8 @@ std::string UnknownFilterHint(const std::string& bundle, const std::string& filt
 
 int DumpState(const Options& o) {
   NeedPositional(o, 1, "one state file");
+  // A state file is one of a run's outputs: a run killed while it renamed them is finished first.
+  RecoverBeforeReading(o.positional[0]);
   const HostState state = ReadStateFile(o.positional[0]);
   std::string out = "run block: ";
   if (state.runBlock) {
@@ -621,6 +624,7 @@ int DumpState(const Options& o) {
 
 int DumpDescriptorCommand(const Options& o) {
   NeedPositional(o, 1, "one descriptor file");
+  RecoverBeforeReading(o.positional[0]);
   std::cout << DumpDescriptor(ReadDescriptorFile(o.positional[0]));
   return kExitOk;
 }
@@ -640,6 +644,9 @@ int RunPlugin(const Options& o) {
   // before anything here reads one of them, the state file above all.
   if (!about) RecoverOutputs({o.positional[1], o.state, o.saveDescriptor, o.record});
   else RecoverOutputs({o.record});
+  // The descriptor a play replays may be another run's output, and so may the state.
+  if (!about && o.command == "play") RecoverBeforeReading(o.descriptor);
+  if (!about) RecoverBeforeReading(o.state);
 
   // Everything the run needs is read and checked, and every output given a temporary file, before
   // the plug-in sees anything.
@@ -753,6 +760,9 @@ int RunPlugin(const Options& o) {
     handles.Dispose(outcome.resultDescriptor);
   }
   for (const std::string& p : outcome.balanceProblems) std::cerr << "tavhost: warning: " << Printable(p) << "\n";
+  // A picture asked for and not written fails the run, as any output does: nothing is written.
+  for (const std::string& shot : pl::test::DialogScript::NotWritten())
+    throw DataError("cannot write the dialog's picture to " + shot + "; nothing was written");
   if (outcome.status == 0 && !about) {
     if (const std::optional<int32_t> code = PaletteOnlyEnd(result)) return ExitNotApplied(*code);
   }
@@ -795,12 +805,46 @@ int RunPlugin(const Options& o) {
   return ExitFor(outcome.status);
 }
 
+// The plug-ins' window pictures (--screenshot, `palette picture`) are written as the run's own
+// outputs are: checked, through a temporary renamed over the file, nothing left on a failure.
+bool WritePictureFile(const std::string& file, const std::vector<uint8_t>& bytes, std::string* error) {
+  try {
+    WriteFileAtomically(file, bytes);
+    return true;
+  } catch (const DataError& e) {
+    if (error) *error = e.what();
+  } catch (const std::bad_alloc&) {
+    if (error) *error = "cannot write " + file + ": out of memory";
+  }
+  return false;
+}
+
+// Tests only: with TAVHOST_TEST_COMMIT_PAUSE=FD, each step of an output commit (each journal
+// written, each rename, each journal removed) first sends one byte on the socket FD and waits for
+// one byte back, so that a test can send a signal at a chosen step.
+void PauseCommitStepsForTesting() {
+  const char* fd = std::getenv("TAVHOST_TEST_COMMIT_PAUSE");
+  if (!fd || !*fd) return;
+  char* end = nullptr;
+  const long n = std::strtol(fd, &end, 10);
+  if (*end != '\0' || n < 0 || n > INT_MAX) return;
+  SetCommitStepHookForTesting([socket = int(n)] {
+    char b = 's';
+    while (::write(socket, &b, 1) < 0 && errno == EINTR) {
+    }
+    while (::read(socket, &b, 1) < 0 && errno == EINTR) {
+    }
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // A toolkit assertion in an unattended run ends the process at once (exit 70): what it staged
   // beside its outputs goes with it.
   pl::test::DialogScript::SetBeforeForcedExit(RemoveStagedTemporaries);
+  pl::test::DialogScript::SetFileWriter(WritePictureFile);
+  PauseCommitStepsForTesting();
   try {
     const Options o = ParseOptions(argc, argv);
     if (o.command == "dump-state") return DumpState(o);

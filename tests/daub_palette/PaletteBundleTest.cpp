@@ -110,6 +110,29 @@ int RunCommand(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A tavhost child of the script tests: under a cap on its address space (its malloc arenas
+// bounded, so that the cap measures what it uses) and a short time limit, so that a script read
+// without bound or a wait without end fails the test at once instead of taking the machine's
+// memory or blocking the suite for minutes. Sanitizer builds reserve terabytes of address space
+// for their shadow memory: only the time limit holds there.
+int RunCapped(const std::string& command) {
+  constexpr rlim_t kAddressSpace = rlim_t(2) << 30;  // a run takes about 270 MB
+  constexpr int kSeconds = 60;
+  const std::string limited = "MALLOC_ARENA_MAX=4 exec timeout -k 5 " + std::to_string(kSeconds) + " " + command;
+  const pid_t pid = fork();
+  if (pid == 0) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    const rlimit cap{kAddressSpace, kAddressSpace};
+    if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(125);
+#endif
+    execl("/bin/sh", "sh", "-c", limited.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path);
   std::stringstream s;
@@ -326,11 +349,17 @@ TEST_F(PaletteBundleTest, ScriptNumbersBeyond32BitsEndTheRunWithTheLine) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.line);
     std::ofstream(dir + "/events.txt") << c.line << "\n";
-    EXPECT_EQ(4, RunCommand(tavhost + " palette " + photo + " --headless --events " + dir + "/events.txt --plugins " +
+    EXPECT_EQ(4, RunCapped(tavhost + " palette " + photo + " --headless --events " + dir + "/events.txt --plugins " +
                             PluginsDir() + " > " + dir + "/out.txt 2>&1"));
     EXPECT_NE(std::string::npos, ReadFile(dir + "/out.txt").find(std::string("events.txt:1: ") + c.message))
         << ReadFile(dir + "/out.txt");
   }
+}
+
+std::string ZeroWaits(int n) {
+  std::string lines;
+  for (int i = 0; i < n; ++i) lines += "wait 0\n";
+  return lines;
 }
 
 // Hostile scripts end the run with bad input (exit 4) and one message naming the file and line,
@@ -355,6 +384,14 @@ TEST_F(PaletteBundleTest, HostileScriptsEndTheRunWithTheirPlace) {
       {"a NUL byte", std::string("paint 1\0 2 3 4", 14), 4, "events.txt:1: NUL byte in \"paint 1\\x00 2 3 4\""},
       {"an escape sequence", "bogus\x1b[31m", 4, "events.txt:1: unknown event line \"bogus\\x1B[31m\""},
       {"a quote in a comment", "# it's only a comment\nwait 0.5", 0, ""},
+      {"a byte-order mark", "\xEF\xBB\xBFwait 0\nplay undo", 0, ""},
+      {"a mark past the start", "wait 0\n\xEF\xBB\xBFwait 0", 4, "events.txt:2: unknown event line \"\xEF\xBB\xBFwait 0\""},
+      {"an unknown event", "play 'Dplc'\nplay 'Dplx'", 4, "events.txt:2: unknown event code 'Dplx'"},
+      {"an unknown event with a control byte", "play 'Fl\x07 '", 4, "events.txt:1: unknown event code 'Fl\\x07 '"},
+      {"a palette command with control bytes", "palette \x1b[2Jstate", 4,
+       "events.txt:1: palette \\x1B[2Jstate: error: unknown command \"\\x1B[2Jstate\""},
+      // Each zero wait is one pass over what is pending, never a wait on the toolkit.
+      {"many zero waits", ZeroWaits(30000), 0, ""},
       {"a folder", "folder", 4, "cannot read " + dir + "/events: not a regular file"},
       {"a device", "/dev/zero", 4, "cannot read /dev/zero: not a regular file"},
       {"a 2 GB hole", "sparse", 4, "cannot read " + dir + "/events: larger than 1 MiB"},
@@ -376,10 +413,10 @@ TEST_F(PaletteBundleTest, HostileScriptsEndTheRunWithTheirPlace) {
     } else {
       std::ofstream(script, std::ios::binary) << c.text << "\n";
     }
-    // (The time limit only keeps a broken host from hanging the suite.)
-    EXPECT_EQ(c.code, RunCommand("timeout 300 " + tavhost + " palette " + photo + " --headless --events " + events +
-                                 " --plugins " + PluginsDir() + " > " + dir + "/out.txt 2>&1"));
+    EXPECT_EQ(c.code, RunCapped(tavhost + " palette " + photo + " --headless --events " + events + " --plugins " +
+                                PluginsDir() + " > " + dir + "/out.txt 2>&1"));
     const std::string said = ReadFile(dir + "/out.txt");
+    EXPECT_EQ(std::string::npos, said.find_first_of(std::string("\x1b\x07\0", 3))) << "a control byte went out raw";
     if (c.code == 0) {
       EXPECT_EQ(std::string::npos, said.find("tavhost:")) << said;
     } else {

@@ -4,11 +4,14 @@
 #include <sys/wait.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -574,4 +577,144 @@ TEST_F(TavhostTest, AToolkitAssertionEndsAScriptedRunWithAMessage) {
   EXPECT_NE(std::string::npos, r.err.find("planted by the host's test plug-in")) << r.err;
   EXPECT_FALSE(Exists(P("out.png")));
   EXPECT_EQ("", Listing()) << "the staged output was left behind";
+}
+
+// ---- a run ended while it writes its outputs ----
+
+namespace {
+
+// Starts tavhost with the environment changes; with pauseSocket >= 0 its output commit stops at
+// every step until the test lets it go on (TAVHOST_TEST_COMMIT_PAUSE).
+pid_t StartHost(const std::vector<std::string>& args, const std::string& dir,
+                const std::vector<tavtest::EnvChange>& env, int pauseSocket) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  const int o = open((dir + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int e = open((dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (o < 0 || e < 0) _exit(126);
+  dup2(o, STDOUT_FILENO);
+  dup2(e, STDERR_FILENO);
+  for (const tavtest::EnvChange& c : env) setenv(c.first.c_str(), c.second, 1);
+  if (pauseSocket >= 0) {
+    fcntl(pauseSocket, F_SETFD, 0);
+    setenv("TAVHOST_TEST_COMMIT_PAUSE", std::to_string(pauseSocket).c_str(), 1);
+  }
+  const std::string program = tavtest::Env("TAVHOST");
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
+TEST_F(TavhostTest, ASignalAtAnyPointOfARunLeavesItsOutputSetWholeForItsReaders) {
+  // Two runs of the filter plug-in (its worker threads alive, as in every product run) write one
+  // set: an image, a record and a descriptor. Runs alternate between them over the set and are
+  // ended by SIGTERM or SIGKILL at a step of their commit, or at a random moment; then a reader
+  // (dump-descriptor, or a play of the descriptor) runs before any other run. The set must then
+  // hold the three files of one run; a SIGTERM during the commit ends the run only once its set
+  // is whole, with nothing left for a reader to finish.
+  const Image coffee = ReadImageFile(Coffee()).layer;
+  Image small = Image::Make(96, 64, coffee.bits, coffee.colour, false);
+  for (size_t p = 0; p < small.planes.size(); ++p)
+    for (int32_t y = 0; y < 64; ++y)
+      for (int32_t x = 0; x < 96; ++x) small.planes[p].Set(x, y, coffee.planes[p].At(x + 200, y + 150));
+  WriteImageFile(P("small.png"), small);
+  const std::string config = P("config"), system = P("system"), data = P("data");
+  const std::vector<tavtest::EnvChange> env = {
+      {"XDG_CONFIG_HOME", config.c_str()}, {"XDG_CONFIG_DIRS", system.c_str()}, {"XDG_DATA_HOME", data.c_str()}};
+  const std::vector<std::string> set = {P("out.png"), P("record.txt"), P("d.txt")};
+  const std::vector<std::string> runs[2] = {
+      {"run", P("small.png"), set[0], "--filter", "lup3::Foliage", "--record", set[1], "--save-descriptor", set[2]},
+      {"run", P("small.png"), set[0], "--filter", "lup3::Fog", "--record", set[1], "--save-descriptor", set[2]}};
+  auto held = [&] {
+    std::vector<std::string> files;
+    for (const std::string& f : set) files.push_back(tavtest::ReadText(f));
+    return files;
+  };
+  std::vector<std::string> made[2];
+  // Whose each file of the set is: "0" or "1" for a run's, "?" for neither.
+  auto whose = [&](const std::vector<std::string>& files) {
+    std::string out;
+    for (size_t f = 0; f < files.size(); ++f) out += files[f] == made[0][f] ? '0' : files[f] == made[1][f] ? '1' : '?';
+    return out;
+  };
+  auto leftOver = [&] {
+    const std::string names = Listing();
+    return names.find(".tavhost-") != std::string::npos ? names : std::string();
+  };
+  auto finish = [&](pid_t pid) {
+    int status = 0;
+    EXPECT_EQ(pid, waitpid(pid, &status, 0));
+    return status;
+  };
+  for (int r = 0; r < 2; ++r) {
+    const int status = finish(StartHost(runs[r], dir, env, -1));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << tavtest::ReadText(P("stderr.txt"));
+    made[r] = held();
+  }
+  ASSERT_EQ("???", whose({"", "", ""}));
+  for (size_t f = 0; f < set.size(); ++f) ASSERT_NE(made[0][f], made[1][f]) << set[f];
+
+  std::mt19937 random(72);
+  int holds = 1;  // the set holds the second run's files
+  for (int i = 0; i < 12; ++i) {
+    const int run = 1 - holds;
+    const int sig = i % 2 == 0 ? SIGTERM : SIGKILL;
+    const bool inCommit = i < 8;
+    // 3 journals written, 3 renames, 3 journals removed.
+    const int step = std::uniform_int_distribution<int>(1, 9)(random);
+    const int delayMs = std::uniform_int_distribution<int>(0, 1500)(random);
+    const std::string what = "round " + std::to_string(i) + (sig == SIGTERM ? ", SIGTERM" : ", SIGKILL") +
+                             (inCommit ? " at commit step " + std::to_string(step)
+                                       : " after " + std::to_string(delayMs) + " ms");
+    int sockets[2] = {-1, -1};
+    if (inCommit) ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets));
+    const pid_t pid = StartHost(runs[run], dir, env, sockets[1]);
+    ASSERT_GT(pid, 0);
+    if (inCommit) {
+      close(sockets[1]);
+      int steps = 0;
+      char b = 0;
+      pollfd waiting{sockets[0], POLLIN, 0};
+      // (The bound only keeps a broken host from hanging the suite.)
+      while (poll(&waiting, 1, 120000) == 1 && recv(sockets[0], &b, 1, 0) == 1) {
+        if (++steps == step) kill(pid, sig);
+        send(sockets[0], "g", 1, MSG_NOSIGNAL);
+      }
+      close(sockets[0]);
+      EXPECT_GE(steps, step) << what << ": " << tavtest::ReadText(P("stderr.txt"));
+    } else {
+      usleep(useconds_t(delayMs) * 1000);
+      kill(pid, sig);
+    }
+    const int status = finish(pid);
+    if (inCommit && sig == SIGTERM) {
+      // Ended by the signal once its set was whole; or, when the thread that took the signal ran
+      // only after the host had finished, by its own end.
+      EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+          << what;
+      EXPECT_EQ(std::string(3, char('0' + run)), whose(held())) << what << ": the set before any reader";
+      EXPECT_EQ("", leftOver()) << what;
+    }
+    Result reader;
+    if (i % 2 == 0) {
+      reader = RunHost({"dump-descriptor", set[2]}, dir);
+      EXPECT_EQ(tavtest::ReadText(set[2]), reader.out) << what;
+    } else {
+      reader = tavtest::RunHost({"play", P("small.png"), P("played.png"), "--descriptor", set[2]}, P("stdout.txt"),
+                                P("stderr.txt"), env);
+    }
+    EXPECT_EQ(0, reader.code) << what << ": " << reader.err;
+    const std::string now = whose(held());
+    ASSERT_TRUE(now == "000" || now == "111") << what << ": the set after its reader is " << now;
+    holds = now[0] - '0';
+  }
+  // What a killed run left beside files that no reader read goes with the next run over the set.
+  const int status = finish(StartHost(runs[0], dir, env, -1));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << tavtest::ReadText(P("stderr.txt"));
+  EXPECT_EQ("000", whose(held()));
+  EXPECT_EQ("", leftOver());
 }

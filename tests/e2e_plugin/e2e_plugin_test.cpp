@@ -2,6 +2,7 @@
 // and plays a filter on the sample photograph through the real entry.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "standin/image_io.h"
+#include "NearlyFullFolder.h"
 #include "TestProcess.h"
 
 // Last: Xlib's macros (None, Status, Bool) must not meet the other headers.
@@ -174,6 +176,30 @@ TEST_F(PluginEndToEnd, AboutOnAPersonsDisplayStaysUntilThePersonClosesIt) {
   ASSERT_TRUE(ended) << "closing the About window did not end the run";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadText(out);
   EXPECT_NE(std::string::npos, ReadText(out).find("about: com.tavsoftware.lup3zurovivu\n")) << ReadText(out);
+}
+
+// On a nearly full disk the about window's picture is an error (exit 4, with the reason), and
+// nothing is left of it: neither a cut picture nor a temporary.
+TEST_F(PluginEndToEnd, AWindowPictureOnAFullDiskEndsTheRunAndLeavesNothing) {
+  const std::string full = P("full");
+  ASSERT_EQ(0, mkdir(full.c_str(), 0755));
+  const tavtest::NearlyFullFolder disk(full, 4096);
+  if (!disk.Ready()) GTEST_SKIP() << "no file system can be mounted here (CI runs as root)";
+  const Result r = Host({"about", "--plugin", product, "--screenshot", full + "/about.png", "--answer", "default",
+                         "--record", P("record.txt")});
+  EXPECT_EQ(4, r.code) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("cannot write the dialog's picture to " + full + "/about.png: cannot write " +
+                                          full + "/about.png: No space left on device\n"))
+      << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("tavhost: cannot write the dialog's picture to " + full + "/about.png")) << r.err;
+  EXPECT_NE(0, access(P("record.txt").c_str(), F_OK)) << "a run that failed writes none of its outputs";
+  std::string names;
+  if (DIR* d = opendir(full.c_str())) {
+    while (const dirent* e = readdir(d))
+      if (e->d_name[0] != '.') names += std::string(e->d_name) + "\n";
+    closedir(d);
+  }
+  EXPECT_EQ("filler\n", names);
 }
 
 TEST_F(PluginEndToEnd, ProductBundleRunsNothingItDoesNotHave) {

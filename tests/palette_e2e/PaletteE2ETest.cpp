@@ -20,6 +20,7 @@
 
 #include "standin/image_io.h"
 #include "BrowserRow.h"
+#include "NearlyFullFolder.h"
 #include "TestProcess.h"
 
 namespace {
@@ -382,6 +383,33 @@ TEST_F(PaletteEndToEnd, AGermanPaletteRunsFoliageFromItsButtonLaubwerk) {
       << ReadText(P("english.log"));
   EXPECT_NE(std::string::npos, ReadText(P("english.log")).find("no button \"Foliage\" is shown"))
       << ReadText(P("english.log"));
+}
+
+// On a nearly full disk a picture of the palette is an error, as any output of the host is: the
+// run ends with exit 4 and the reason, the file keeps what it held and nothing is left beside it.
+TEST_F(PaletteEndToEnd, APictureOnAFullDiskEndsTheRunAndLeavesNothing) {
+  const std::string full = P("full");
+  fs::create_directories(full);
+  const tavtest::NearlyFullFolder disk(full, 8192);
+  if (!disk.Ready()) GTEST_SKIP() << "no file system can be mounted here (CI runs as root)";
+  std::ofstream(full + "/kept.png") << "the old picture";
+  const std::string coffee = Env("TAV_SOURCE_DIR") + "/resources/samples/coffee.png";
+  for (const char* target : {"new.png", "kept.png"}) {
+    SCOPED_TRACE(target);
+    std::ofstream(P("events.txt")) << "palette picture " << full << "/" << target << "\n";
+    EXPECT_EQ(4, Host({"palette", coffee, "--show", "--events", P("events.txt"), "--plugins", P("plugins")}, P("run.log")))
+        << ReadText(P("run.log"));
+    const std::string log = ReadText(P("run.log"));
+    EXPECT_NE(std::string::npos,
+              log.find("events.txt:1: palette picture " + full + "/" + target + ": error: cannot write " + full + "/" +
+                       target + ": No space left on device\n"))
+        << log;
+    EXPECT_EQ(std::string::npos, log.find("-> picture")) << log;
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(full)) names.insert(e.path().filename().string());
+    EXPECT_EQ((std::set<std::string>{"filler", "kept.png"}), names);
+    EXPECT_EQ("the old picture", ReadText(full + "/kept.png"));
+  }
 }
 
 }  // namespace

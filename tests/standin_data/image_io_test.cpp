@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 #include <random>
+#include <thread>
 #include <vector>
 #include <filesystem>
 #include <fstream>
@@ -226,6 +228,31 @@ struct TiffFile {
   std::vector<uint8_t> bytes;  // every decoded scanline, one after another
 };
 
+// A SHORT tag of the file's first directory, read from its bytes: libtiff knows the predictor tag
+// only for the codecs that use it, so it cannot tell what, say, a packbits file holds.
+std::optional<uint16_t> RawShortTag(const std::string& path, uint16_t tag) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (b.size() < 8 || (b.compare(0, 4, std::string("II*\0", 4)) != 0 && b.compare(0, 4, std::string("MM\0*", 4)) != 0)) return {};
+  const bool little = b[0] == 'I';
+  auto at = [&](size_t i, int n) {
+    uint32_t v = 0;
+    for (int k = 0; k < n; ++k) {
+      const uint32_t byte = uint8_t(b[i + size_t(k)]);
+      v |= little ? byte << (8 * k) : byte << (8 * (n - 1 - k));
+    }
+    return v;
+  };
+  const size_t ifd = at(4, 4);
+  if (ifd + 2 > b.size()) return {};
+  const size_t count = at(ifd, 2);
+  for (size_t e = 0; e < count && ifd + 2 + 12 * (e + 1) <= b.size(); ++e) {
+    const size_t entry = ifd + 2 + 12 * e;
+    if (at(entry, 2) == tag && at(entry + 2, 2) == 3 && at(entry + 4, 4) == 1) return uint16_t(at(entry + 8, 2));
+  }
+  return {};
+}
+
 TiffFile ReadTiffFile(const std::string& path) {
   TiffFile f;
   TIFF* t = TIFFOpen(path.c_str(), "r");
@@ -233,8 +260,7 @@ TiffFile ReadTiffFile(const std::string& path) {
   uint32_t height = 0;
   TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height);
   TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &f.compression);
-  if (f.compression == COMPRESSION_LZW || f.compression == COMPRESSION_ADOBE_DEFLATE)
-    TIFFGetFieldDefaulted(t, TIFFTAG_PREDICTOR, &f.predictor);
+  f.predictor = RawShortTag(path, TIFFTAG_PREDICTOR).value_or(uint16_t(PREDICTOR_NONE));
   TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &f.bits);
   TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &f.samples);
   TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &f.photometric);
@@ -624,6 +650,92 @@ TEST(OutputFiles, ASigkillBeforeAnyStepOfTheCommitIsFinishedOrUndoneByTheNextRun
   // 3 journal writes, 3 renames, 3 removals: killed before a rename, the set is finished.
   EXPECT_EQ(sawOld, 3);
   EXPECT_EQ(sawNew, 7);
+}
+
+TEST(OutputFiles, AnEndingSignalAtAnyStepOfTheCommitEndsTheRunOnlyOnceTheSetIsWhole) {
+  // The writer runs threads of its own that block no signal, as the filter's workers and the
+  // toolkit's threads do; the signal sent to the process at any step of the commit must reach
+  // none of them before the renames end, with no next run to finish the set.
+  TestDir dir;
+  const std::vector<std::string> targets = {dir / "image.png", dir / "result.txt", dir / "state.bin"};
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    for (int k = 0; k < 9; ++k) {
+      for (const std::string& t : targets) WriteFileAtomically(t, {0});
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        for (int i = 0; i < 4; ++i)
+          std::thread([] {
+            for (;;) pause();
+          }).detach();
+        int steps = 0;
+        SetCommitStepHookForTesting([&] {
+          if (steps++ == k) kill(getpid(), sig);
+        });
+        OutputSet out;
+        for (const std::string& t : targets) out.WriteBytes(out.Stage(t), {1});
+        out.Commit();
+        // The signal ends the run once the commit is done; the thread that took it may run
+        // only a moment later. (The bound only keeps a lost signal from hanging the suite.)
+        for (int tick = 0; tick < 300; ++tick) usleep(100000);
+        _exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(child, waitpid(child, &status, 0));
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "signal " << sig << ", k " << k;
+      EXPECT_EQ(Held(targets), std::vector<int>({1, 1, 1})) << "signal " << sig << ", k " << k;
+      EXPECT_EQ(dir.EntryCount(), 3u) << "signal " << sig << ", k " << k << ": no journal or temporary left";
+    }
+  }
+}
+
+TEST(OutputFiles, AReaderFinishesACutShortSetHoweverItNamesItsFileAndRefusesOneBeingWritten) {
+  // Killed before its second rename: the journals name the outputs as the writer did (from its
+  // working folder); a reader that names one of them from another folder finishes the set.
+  TestDir dir;
+  ASSERT_EQ(0, mkdir((dir / "other").c_str(), 0755));
+  const std::vector<std::string> targets = {dir / "image.png", dir / "result.txt", dir / "state.bin"};
+  for (const std::string& t : targets) WriteFileAtomically(t, {0});
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (chdir((dir / "").c_str()) != 0) _exit(3);
+    int steps = 0;
+    SetCommitStepHookForTesting([&] {
+      if (steps++ == 4) raise(SIGKILL);
+    });
+    OutputSet out;
+    for (const char* t : {"image.png", "result.txt", "state.bin"}) out.WriteBytes(out.Stage(t), {1});
+    out.Commit();
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_EQ(Held(targets), std::vector<int>({1, 0, 0})) << "the cut is where the test put it";
+  char* was = getcwd(nullptr, 0);
+  ASSERT_EQ(0, chdir((dir / "other").c_str()));
+  EXPECT_NO_THROW(RecoverBeforeReading("../result.txt"));
+  ASSERT_EQ(0, chdir(was));
+  free(was);
+  EXPECT_EQ(Held(targets), std::vector<int>({1, 1, 1}));
+  EXPECT_EQ(dir.EntryCount(), 4u) << "the three outputs and the folder: no journal or temporary left";
+
+  // A whole journal of a process that still runs: the set may be half renamed; nothing reads it.
+  const std::string me = std::to_string(getpid());
+  const std::string target = dir / "result.txt", journal = target + ".tavhost-journal-" + me;
+  std::string text = std::string("tavhost output journal 1") + '\0' + me + '\0';
+  text += target + ".tavhost-tmp-" + me + "-abcdef" + '\0' + target + '\0';
+  std::ofstream(journal, std::ios::binary) << text;
+  try {
+    RecoverBeforeReading(target);
+    ADD_FAILURE() << "read beside a journal of a running writer";
+  } catch (const DataError& e) {
+    EXPECT_NE(std::string(e.what()).find("is still renaming the outputs it belongs to"), std::string::npos) << e.what();
+  }
+  // A journal that names other files holds nothing back.
+  std::ofstream(dir / "image.png.tavhost-journal-" + me, std::ios::binary) << "tavhost output journal 1";
+  EXPECT_NO_THROW(RecoverBeforeReading(dir / "image.png"));
 }
 
 TEST(ImageFiles, SelectionMask) {

@@ -4,6 +4,7 @@
 // wait for a person and nothing is written. Thread-safe.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,19 @@ class PL_API DialogScript {
   // Pictures written so far, oldest first.
   static std::vector<std::string> Written();
   static void RecordWritten(const std::string& file);
+  // Pictures that could not be written, oldest first: the host ends such a run with an error.
+  static std::vector<std::string> NotWritten();
+  static void RecordNotWritten(const std::string& file);
 
-  // Clears the pictures and answers; the unattended flag stays.
+  // Writes a picture file (its encoded bytes) whole or not at all: through the writer the host
+  // set, which writes the picture as it writes its own outputs; else through a synced temporary
+  // beside the file, renamed over it. False, with the reason in *error and nothing left beside
+  // the file (which keeps what it held), when any step fails, a full disk too.
+  using FileWriter = bool (*)(const std::string& file, const std::vector<uint8_t>& bytes, std::string* error);
+  static void SetFileWriter(FileWriter writer);
+  static bool WriteFile(const std::string& file, const std::vector<uint8_t>& bytes, std::string* error);
+
+  // Clears the pictures and answers; the unattended flag and the file writer stay.
   static void Reset();
 
   // A run nobody watches (a script, a test, a private display): the toolkit layer then ends the

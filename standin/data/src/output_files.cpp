@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -115,6 +116,18 @@ bool IsTemporaryOf(const std::string& temp, const std::string& target, long pid)
   return temp.find('/', prefix.size()) == std::string::npos;
 }
 
+// Whether two paths name the same entry of the same folder, however each was spelt (relative to
+// another working folder, through "." or a link to the folder).
+bool NamesSameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  std::string dirA, baseA, dirB, baseB;
+  SplitPath(a, &dirA, &baseA);
+  SplitPath(b, &dirB, &baseB);
+  struct stat sa, sb;
+  return baseA == baseB && ::stat(dirA.c_str(), &sa) == 0 && ::stat(dirB.c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 // Reads the journal at path, written by pid for a set that holds target; false when it is not a
 // whole journal of that kind.
 bool ReadJournal(const std::string& path, const std::string& target, long pid, Journal* out) {
@@ -149,7 +162,7 @@ bool ReadJournal(const std::string& path, const std::string& target, long pid, J
   bool holdsTarget = false;
   for (size_t i = 2; i < fields.size(); i += 2) {
     if (!IsTemporaryOf(fields[i], fields[i + 1], pid)) return false;
-    holdsTarget = holdsTarget || fields[i + 1] == target;
+    holdsTarget = holdsTarget || NamesSameFile(fields[i + 1], target);
     out->renames.emplace_back(fields[i], fields[i + 1]);
   }
   return holdsTarget;
@@ -257,6 +270,90 @@ void Untrack(const std::string& temp) {
   StagedFiles().paths.erase(temp);
 }
 
+// The signals that end a process by default and that people and supervisors send.
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT,  SIGHUP,  SIGQUIT,   SIGALRM, SIGUSR1,
+                                  SIGUSR2, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+constexpr size_t kEndingCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+
+// The first ending signal that came while a commit held them (0: none), and whether a commit
+// holds them now.
+std::atomic<int> g_heldSignal{0};
+std::atomic<bool> g_holding{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the handler may only touch lock-free state");
+
+extern "C" void HoldEndingSignal(int sig) {
+  int none = 0;
+  g_heldSignal.compare_exchange_strong(none, sig);
+  // The hold ended while this handler was on its way (its disposition is back): the signal is
+  // delivered again from here, once the handler returns.
+  if (!g_holding.load() && g_heldSignal.exchange(0) != 0) ::raise(sig);
+}
+
+// Holds the ending signals back in every thread of the process while a set is renamed: a mask
+// reaches only the thread that sets it (and the threads it starts later), while the filter's
+// workers and the toolkit's threads are already running. A handler is the process's, whichever
+// thread the kernel picks: it notes the signal, and the commit delivers it once it is done, so the
+// run still ends by it. Ignored signals stay ignored. Commits of several threads nest.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int s : kEndingSignals) sigaddset(&ending, s);
+    // The calling thread keeps its mask as well, so that a signal sent to it (a write past the
+    // file size limit) waits for the end of the commit too.
+    pthread_sigmask(SIG_BLOCK, &ending, &m_mask);
+    std::lock_guard<std::mutex> lock(Mutex());
+    if (Depth()++ > 0) return;
+    g_holding.store(true);
+    struct sigaction hold {};
+    hold.sa_handler = HoldEndingSignal;
+    sigfillset(&hold.sa_mask);
+    hold.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < kEndingCount; ++i) {
+      struct sigaction& was = Saved()[i];
+      Replaced()[i] = ::sigaction(kEndingSignals[i], nullptr, &was) == 0 && was.sa_handler != SIG_IGN &&
+                      ::sigaction(kEndingSignals[i], &hold, nullptr) == 0;
+    }
+  }
+
+  ~EndingSignalsHeld() {
+    int sig = 0;
+    {
+      std::lock_guard<std::mutex> lock(Mutex());
+      if (--Depth() == 0) {
+        for (size_t i = 0; i < kEndingCount; ++i)
+          if (Replaced()[i]) ::sigaction(kEndingSignals[i], &Saved()[i], nullptr);
+        g_holding.store(false);
+        sig = g_heldSignal.exchange(0);
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &m_mask, nullptr);
+    // What came meanwhile now has its usual effect: it ends the run, or reaches its own handler.
+    if (sig) ::raise(sig);
+  }
+
+ private:
+  static std::mutex& Mutex() {
+    static std::mutex* m = new std::mutex;  // never destroyed: a commit may run during exit
+    return *m;
+  }
+  static int& Depth() {
+    static int depth = 0;
+    return depth;
+  }
+  static struct sigaction* Saved() {
+    static struct sigaction saved[kEndingCount];
+    return saved;
+  }
+  static bool* Replaced() {
+    static bool replaced[kEndingCount];
+    return replaced;
+  }
+  sigset_t m_mask;
+};
+
 }  // namespace
 
 void RemoveStagedTemporaries() {
@@ -330,12 +427,17 @@ void OutputSet::Commit() {
   }
   // A journal beside every target names all the renames before the first one runs, so that a kill
   // at any moment (SIGKILL too) is finished by the next run over any of these outputs; the signals
-  // that end a process by default are held back meanwhile, so that the usual ones let the renames end.
-  sigset_t ending, before;
-  sigemptyset(&ending);
-  for (int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF})
-    sigaddset(&ending, s);
-  pthread_sigmask(SIG_BLOCK, &ending, &before);
+  // that end a process by default are held back meanwhile (in every thread), so that the usual
+  // ones let the renames end.
+  std::string failed;
+  {
+    const EndingSignalsHeld held;
+    failed = RenameStaged();
+  }
+  if (!failed.empty()) throw DataError(failed);
+}
+
+std::string OutputSet::RenameStaged() {
   std::string failed;
   Journal journal;
   journal.pid = ::getpid();
@@ -387,13 +489,41 @@ void OutputSet::Commit() {
     Step();
     ::unlink(path.c_str());
   }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  if (!failed.empty()) throw DataError(failed);
+  return failed;
 }
 
 void RecoverOutputs(const std::vector<std::string>& targets) {
   for (const std::string& t : targets)
     if (!t.empty()) Recover(t);
+}
+
+void RecoverBeforeReading(const std::string& file) {
+  if (file.empty()) return;
+  Recover(file);
+  std::string dir, base;
+  SplitPath(file, &dir, &base);
+  if (base.empty()) return;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  const std::string prefix = base + kJournalMarker;
+  long writer = 0;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const char* digits = name.c_str() + prefix.size();
+    char* end = nullptr;
+    const long pid = std::strtol(digits, &end, 10);
+    Journal j;  // only a whole journal naming this file holds it back
+    if (end != digits && *end == '\0' && pid > 0 && ReadJournal(dir + "/" + name, file, pid, &j))
+      writer = pid;
+  }
+  ::closedir(d);
+  if (!writer) return;
+  if (::kill(pid_t(writer), 0) == 0 || errno != ESRCH)
+    throw DataError(file + ": process " + std::to_string(writer) +
+                    " is still renaming the outputs it belongs to; read it once that run has ended");
+  throw DataError(file + ": a run that wrote it with other outputs was cut short, and its journal beside it "
+                  "cannot be finished here; nothing was read");
 }
 
 void SetCommitStepHookForTesting(std::function<void()> hook) { StepHook() = std::move(hook); }

@@ -49,6 +49,8 @@ class OutputSet {
     std::string target, temp;
     bool written = false;
   };
+  // Journals and renames the synced temporaries; the failure's message, or "".
+  std::string RenameStaged();
   std::vector<File> m_files;
 };
 
@@ -59,6 +61,11 @@ void RemoveStagedTemporaries();
 // Finishes, or discards, what a killed run's journals beside these targets left, and removes its
 // temporaries. Call it before reading any of them.
 void RecoverOutputs(const std::vector<std::string>& targets);
+
+// For a reader of one of a set's files (a saved descriptor, a state file): recovers as above,
+// then throws DataError when a journal still stands beside file (its writer still runs, or what
+// it left cannot be finished here), so that nothing reads a set that is not whole.
+void RecoverBeforeReading(const std::string& file);
 
 // Tests: hook called before each journal write, each rename and each journal removal of a commit.
 void SetCommitStepHookForTesting(std::function<void()> hook);
