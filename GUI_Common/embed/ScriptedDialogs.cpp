@@ -32,22 +32,7 @@ constexpr int kSettleTicks = 8;
 constexpr int kStepTicks = 6;
 constexpr int kAnswerTicks = 60;
 
-// Text of an answer or a file name as messages show it: control bytes (and the backslash) as
-// \xHH, so that none drives the terminal or cuts the line, as the host's messages show them.
-std::string Escaped(const std::string& text) {
-  std::string out;
-  for (const char ch : text) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c >= 0x20 && c != 0x7F && c != '\\') {
-      out += ch;
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
+using pl::test::ShownInMessages;
 
 int KeyCode(const std::string& name) {
   if (name == "Return") return WXK_RETURN;
@@ -91,8 +76,8 @@ class DialogRunner : public wxTimer {
       } else {
         // The host ends the run with an error once the dialog is answered.
         pl::test::DialogScript::RecordNotWritten(shot);
-        std::fprintf(stderr, "cannot write the dialog's picture to %s%s%s\n", Escaped(shot).c_str(),
-                     error.empty() ? "" : ": ", Escaped(error).c_str());
+        std::fprintf(stderr, "cannot write the dialog's picture to %s%s%s\n", ShownInMessages(shot).c_str(),
+                     error.empty() ? "" : ": ", ShownInMessages(error).c_str());
       }
       shot.clear();
     }
@@ -197,7 +182,7 @@ class DialogRunner : public wxTimer {
       ok = PointOf(rest.substr(0, atSign + 1) + rest.substr(dash + 1), &window, &to);
     }
     if (!ok) {
-      std::fprintf(stderr, "the dialog has no window and point for \"%s\"\n", Escaped(step).c_str());
+      std::fprintf(stderr, "the dialog has no window and point for \"%s\"\n", ShownInMessages(step).c_str());
       return true;
     }
     dialog->Raise();
@@ -229,12 +214,12 @@ class DialogRunner : public wxTimer {
       if (!target) key = WXK_ESCAPE;
     } else if (step.rfind("button:", 0) == 0) {
       target = wxWindow::FindWindowByName(wxString::FromUTF8(step.substr(7)), dialog);
-      if (!target) std::fprintf(stderr, "the dialog has no button named \"%s\"\n", Escaped(step.substr(7)).c_str());
+      if (!target) std::fprintf(stderr, "the dialog has no button named \"%s\"\n", ShownInMessages(step.substr(7)).c_str());
     } else if (step.rfind("key:", 0) == 0) {
       key = KeyCode(step.substr(4));
-      if (!key) std::fprintf(stderr, "unknown key in the dialog answer \"%s\"\n", Escaped(step).c_str());
+      if (!key) std::fprintf(stderr, "unknown key in the dialog answer \"%s\"\n", ShownInMessages(step).c_str());
     } else {
-      std::fprintf(stderr, "unknown dialog answer \"%s\"\n", Escaped(step).c_str());
+      std::fprintf(stderr, "unknown dialog answer \"%s\"\n", ShownInMessages(step).c_str());
     }
     if (target) {
       const wxPoint centre(target->GetSize().x / 2, target->GetSize().y / 2);

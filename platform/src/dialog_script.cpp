@@ -174,5 +174,20 @@ bool DialogScript::DialogsGoUnseen() {
   return std::all_of(S().answers.begin(), S().answers.end(), [](const std::string& a) { return a == "default"; });
 }
 
+std::string ShownInMessages(const std::string& text) {
+  std::string out;
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c != 0x7F && c != '\\') {
+      out += ch;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
 }  // namespace test
 }  // namespace pl

@@ -100,23 +100,6 @@ bool PaletteWindowOpen(AutomationHost& host) {
 }
 
 
-// A script line as messages show it: control bytes (a NUL too) as \xHH, so that none cuts the
-// message short or drives the terminal.
-std::string Shown(const std::string& line) {
-  std::string out;
-  for (const char ch : line) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c >= 0x20 && c != 0x7F && c != '\\') {
-      out += ch;
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
-
 void Words(const std::string& line, std::vector<std::string>* words) {
   words->clear();
   size_t i = 0;
@@ -126,7 +109,7 @@ void Words(const std::string& line, std::vector<std::string>* words) {
     size_t end;
     if (line[i] == '\'') {
       end = line.find('\'', i + 1);
-      if (end == std::string::npos) throw DataError("unclosed quote in \"" + Shown(line) + "\"");
+      if (end == std::string::npos) throw DataError("unclosed quote in \"" + pl::test::ShownInMessages(line) + "\"");
       ++end;
     } else {
       end = line.find(' ', i);
@@ -203,16 +186,16 @@ void RunScript(AutomationHost& host, const std::string& path, const std::string&
     const std::string where = path + ":" + std::to_string(number) + ": ";
     try {
       // No word of a script holds a NUL: a path or a code would end at it unseen.
-      if (line.find('\0') != std::string::npos) throw DataError("NUL byte in \"" + Shown(line) + "\"");
+      if (line.find('\0') != std::string::npos) throw DataError("NUL byte in \"" + pl::test::ShownInMessages(line) + "\"");
       Words(line, &w);
       if (w[0] == "play" && (w.size() == 2 || w.size() == 3 || w.size() == 4)) {
         const uint32_t code = ParseCode(w[1]);
-        if (!KnownEvent(code, filterEvent)) throw DataError("unknown event code " + Shown(w[1]));
+        if (!KnownEvent(code, filterEvent)) throw DataError("unknown event code " + pl::test::ShownInMessages(w[1]));
         std::optional<Descriptor> d;
         if (w.size() >= 3 && w[2] != "-") d = ReadDescriptorFile(w[2]);
         const int32_t option = w.size() == 4 ? Int32(w[3]) : 0;
         const int16_t status = host.Play(code, d ? &*d : nullptr, option);
-        std::cout << "play " << Shown(w[1]) << " -> " << status << "\n";
+        std::cout << "play " << pl::test::ShownInMessages(w[1]) << " -> " << status << "\n";
       } else if (w[0] == "notify" && (w.size() == 2 || w.size() == 3)) {
         // An event the host did not play itself, such as a filter run from the host's own menu
         // whose dialog ended without changing the document.
@@ -229,8 +212,8 @@ void RunScript(AutomationHost& host, const std::string& path, const std::string&
           sent = pl::test::PluginCommands::Send(command, &answer);
         }
         if (!sent) throw DataError("the palette takes no commands (start it with --headless)");
-        std::cout << "palette " << Shown(command) << " -> " << Shown(answer) << "\n";
-        if (answer.compare(0, 6, "error:") == 0) throw DataError("palette " + Shown(command) + ": " + Shown(answer));
+        std::cout << "palette " << pl::test::ShownInMessages(command) << " -> " << pl::test::ShownInMessages(answer) << "\n";
+        if (answer.compare(0, 6, "error:") == 0) throw DataError("palette " + pl::test::ShownInMessages(command) + ": " + pl::test::ShownInMessages(answer));
       } else if (w[0] == "paint" && w.size() == 5) {
         if (!host.UserPaints(Int32(w[1]), Int32(w[2]), Int32(w[3]), Int32(w[4])))
           throw DataError("nothing to paint on with a brush or an eraser");
@@ -251,20 +234,20 @@ void RunScript(AutomationHost& host, const std::string& path, const std::string&
           ms = WaitMs(w[1]);
         } catch (const std::logic_error&) {
           throw DataError("wait takes milliseconds from 0 to " + std::to_string(int(kMaxWaitMs)) + ", not \"" +
-                          Shown(w[1]) + "\"");
+                          pl::test::ShownInMessages(w[1]) + "\"");
         }
         Pump(host, ms / 1000.0);
       } else {
-        throw DataError("unknown event line \"" + Shown(line) + "\"");
+        throw DataError("unknown event line \"" + pl::test::ShownInMessages(line) + "\"");
       }
       if (watchWindow && !PaletteWindowOpen(host)) {
         std::cout << "palette: the window was closed at " << path << ":" << number << "; the run ends\n";
         return;
       }
     } catch (const std::invalid_argument&) {
-      throw DataError(where + "bad number in \"" + Shown(line) + "\"");
+      throw DataError(where + "bad number in \"" + pl::test::ShownInMessages(line) + "\"");
     } catch (const std::out_of_range&) {
-      throw DataError(where + "number out of range in \"" + Shown(line) + "\"");
+      throw DataError(where + "number out of range in \"" + pl::test::ShownInMessages(line) + "\"");
     } catch (const DataError& e) {
       throw DataError(where + e.what());
     }

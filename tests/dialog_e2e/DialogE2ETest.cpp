@@ -19,6 +19,7 @@
 #include "standin/image_io.h"
 #include "BrowserRow.h"
 #include "TestProcess.h"
+#include "DialogEndToEnd.h"
 
 namespace {
 
@@ -28,32 +29,6 @@ using tavtest::Env;
 using tavtest::ReadText;
 using Result = tavtest::ProcessResult;
 
-class DialogEndToEnd : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char d[] = "/tmp/dialog_e2e_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(d));
-    dir = d;
-    // A user who chose in Settings to apply to the current layer ("Layer" 0): OK writes the image.
-    mkdir((dir + "/config").c_str(), 0700);
-    if (!FreshUser()) std::ofstream(dir + "/config/com.tavsoftware.lup3zurovivu.prefs") << "Layer=0\n";
-  }
-  virtual bool FreshUser() const { return false; }
-  void TearDown() override {
-    if (!HasFailure()) std::system(("rm -rf " + dir).c_str());
-  }
-
-  std::string P(const std::string& name) const { return dir + "/" + name; }
-
-  Result Host(const std::vector<std::string>& args) {
-    const std::string config = dir + "/config", data = dir + "/data";
-    return tavtest::RunHost(args, P("stdout.txt"), P("stderr.txt"),
-                            {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", config.c_str()}, {"XDG_DATA_HOME", data.c_str()}});
-  }
-
-  std::string dir;
-  const std::string photo = Env("TAV_SOURCE_DIR") + "/resources/samples/chelsea.png";
-};
 
 bool SameImages(const std::string& a, const std::string& b, std::string* why) {
   const Document x = ReadImageFile(a, ReadOptions()), y = ReadImageFile(b, ReadOptions());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TestProcess.h"
+#include "DialogEndToEnd.h"
 #include "standin/image_io.h"
 
 namespace {
@@ -22,29 +23,9 @@ using tavtest::Env;
 using tavtest::ReadText;
 using Result = tavtest::ProcessResult;
 
-class HostServices : public ::testing::Test {
+class HostServices : public DialogEndToEnd {
  protected:
-  void SetUp() override {
-    char d[] = "/tmp/host_services_e2e_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(d));
-    dir = d;
-    // A user who applies to the current layer: OK writes the image.
-    mkdir((dir + "/config").c_str(), 0700);
-    std::ofstream(dir + "/config/com.tavsoftware.lup3zurovivu.prefs") << "Layer=0\n";
-  }
-  void TearDown() override {
-    if (!HasFailure()) std::system(("rm -rf " + dir).c_str());
-  }
-  std::string P(const std::string& name) const { return dir + "/" + name; }
-  Result Host(const std::vector<std::string>& args) {
-    const std::string config = dir + "/config", data = dir + "/data";
-    return tavtest::RunHost(args, P("stdout.txt"), P("stderr.txt"),
-                            {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", config.c_str()}, {"XDG_DATA_HOME", data.c_str()}},
-                            180);
-  }
-
-  std::string dir;
-  const std::string photo = Env("TAV_SOURCE_DIR") + "/resources/samples/chelsea.png";
+  HostServices() { watchdogSeconds = 180; }
 };
 
 // A click on Vignette's colour button opens the host's picker from inside the dialog; the host's

@@ -70,5 +70,9 @@ class PL_API DialogScript {
   static bool DialogsGoUnseen();
 };
 
+// A script's text (an answer, a line, a file name) as the host's messages show it: control bytes,
+// a NUL and the backslash as \xHH, so that none cuts the message short or drives the terminal.
+PL_API std::string ShownInMessages(const std::string& text);
+
 }  // namespace test
 }  // namespace pl

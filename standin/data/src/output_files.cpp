@@ -198,24 +198,28 @@ void RollForward(const std::string& target, long pid) {
   for (const auto& r : j.renames) ::unlink(JournalPath(r.second, pid).c_str());
 }
 
-// Rolls forward the journals beside target whose writer no longer runs.
-void RollForwardJournals(const std::string& dir, const std::string& base, const std::string& target) {
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return;
-  const std::string prefix = base + kJournalMarker;
+// The writers of the journals beside dir/base, by the pid their names end in.
+std::vector<long> JournalWriters(const std::string& dir, const std::string& base) {
   std::vector<long> pids;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return pids;
+  const std::string prefix = base + kJournalMarker;
   while (const dirent* e = ::readdir(d)) {
     const std::string name = e->d_name;
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
     const char* digits = name.c_str() + prefix.size();
     char* end = nullptr;
     const long pid = std::strtol(digits, &end, 10);
-    if (end == digits || *end != '\0' || pid <= 0) continue;
-    if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;  // its writer may still run
-    pids.push_back(pid);
+    if (end != digits && *end == '\0' && pid > 0) pids.push_back(pid);
   }
   ::closedir(d);
-  for (long pid : pids) RollForward(target, pid);
+  return pids;
+}
+
+// Rolls forward the journals beside target whose writer no longer runs.
+void RollForwardJournals(const std::string& dir, const std::string& base, const std::string& target) {
+  for (long pid : JournalWriters(dir, base))
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) RollForward(target, pid);  // else its writer may still run
 }
 
 void Recover(const std::string& target) {
@@ -503,21 +507,11 @@ void RecoverBeforeReading(const std::string& file) {
   std::string dir, base;
   SplitPath(file, &dir, &base);
   if (base.empty()) return;
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return;
-  const std::string prefix = base + kJournalMarker;
   long writer = 0;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string name = e->d_name;
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    const char* digits = name.c_str() + prefix.size();
-    char* end = nullptr;
-    const long pid = std::strtol(digits, &end, 10);
+  for (long pid : JournalWriters(dir, base)) {
     Journal j;  // only a whole journal naming this file holds it back
-    if (end != digits && *end == '\0' && pid > 0 && ReadJournal(dir + "/" + name, file, pid, &j))
-      writer = pid;
+    if (ReadJournal(dir + "/" + base + kJournalMarker + std::to_string(pid), file, pid, &j)) writer = pid;
   }
-  ::closedir(d);
   if (!writer) return;
   if (::kill(pid_t(writer), 0) == 0 || errno != ESRCH)
     throw DataError(file + ": process " + std::to_string(writer) +
