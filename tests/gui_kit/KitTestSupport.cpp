@@ -114,23 +114,68 @@ void KitTest::Show() {
   Pump();
 }
 
+bool WaitFor(const std::function<bool()>& done, int seconds) {
+  const wxLongLong end = wxGetLocalTimeMillis() + 1000LL * seconds;
+  while (!done()) {
+    if (wxGetLocalTimeMillis() > end) return false;
+    Pump();
+    wxMilliSleep(5);
+  }
+  return true;
+}
+
+bool MovePointer(const wxPoint& screen) {
+  wxUIActionSimulator sim;
+  wxLongLong resend = 0;
+  return WaitFor([&] {
+    if (wxGetMousePosition() == screen) return true;
+    if (wxGetLocalTimeMillis() >= resend) {
+      sim.MouseMove(screen);
+      resend = wxGetLocalTimeMillis() + 1000;
+    }
+    return false;
+  });
+}
+
+// The display's library, reached by name like the toolkit's settings below.
+namespace {
+using OpenDisplay = void* (*)(const char*);
+using RootOf = unsigned long (*)(void*);
+using GrabPointer = int (*)(void*, unsigned long, int, unsigned, int, int, unsigned long, unsigned long,
+                            unsigned long);
+using UngrabPointer = int (*)(void*, unsigned long);
+using Sync = int (*)(void*, int);
+constexpr int kGrabModeAsync = 1, kGrabSuccess = 0, kGrabNotViewable = 3;
+}  // namespace
+
+bool PointerGrabbed() {
+  static void* display = nullptr;
+  const auto open = reinterpret_cast<OpenDisplay>(dlsym(RTLD_DEFAULT, "XOpenDisplay"));
+  const auto root = reinterpret_cast<RootOf>(dlsym(RTLD_DEFAULT, "XDefaultRootWindow"));
+  const auto grab = reinterpret_cast<GrabPointer>(dlsym(RTLD_DEFAULT, "XGrabPointer"));
+  const auto ungrab = reinterpret_cast<UngrabPointer>(dlsym(RTLD_DEFAULT, "XUngrabPointer"));
+  const auto sync = reinterpret_cast<Sync>(dlsym(RTLD_DEFAULT, "XSync"));
+  if (!open || !root || !grab || !ungrab || !sync) return false;
+  if (!display) display = open(nullptr);
+  if (!display) return false;
+  // First the toolkit's own requests (a menu's unmapping), then the question.
+  wxGetMousePosition();
+  const int status = grab(display, root(display), 0, 0, kGrabModeAsync, kGrabModeAsync, 0, 0, 0);
+  if (status == kGrabSuccess) {
+    ungrab(display, 0);
+    sync(display, 0);
+    return false;
+  }
+  return status != kGrabNotViewable;
+}
+
 bool SimulateClick(wxWindow* w, const wxPoint& clientPoint, const std::function<bool()>& done) {
   wxUIActionSimulator sim;
   wxGetTopLevelParent(w)->Raise();
   Pump();
-  const wxPoint screen = w->ClientToScreen(clientPoint);
-  for (int i = 0; i < 200; ++i) {
-    sim.MouseMove(screen);
-    Pump();
-    if (wxGetMousePosition() == screen) break;
-    wxMilliSleep(10);
-  }
+  if (!MovePointer(w->ClientToScreen(clientPoint)) || !WaitFor([] { return !PointerGrabbed(); })) return false;
   sim.MouseClick();
-  for (int i = 0; i < 300 && !done(); ++i) {
-    Pump();
-    wxMilliSleep(10);
-  }
-  return done();
+  return WaitFor(done);
 }
 
 // The toolkit's settings object of the GTK port, reached by name: the tests build without the

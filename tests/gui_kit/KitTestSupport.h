@@ -86,8 +86,24 @@ class KitTest : public ::testing::Test {
   wxPanel* panel_ = nullptr;
 };
 
+// Pumps until `done` holds; the bound only ends a run that went wrong (a loaded machine may take
+// seconds over what a quiet one does at once).
+bool WaitFor(const std::function<bool()>& done, int seconds = 30);
+
+// Moves the real pointer to a point of the screen with the toolkit's simulator and pumps until the
+// display reports it there, sending the move again now and then. Asking the display is a round
+// trip on the toolkit's own connection, so the display has also done what the windows asked of it
+// before (a closed list's window unmapped): a press sent after it cannot overtake that.
+bool MovePointer(const wxPoint& screen);
+
+// True while a client holds the display's pointer grab, as an open list or menu does: a press sent
+// then goes to the grabbing window, not to the window under the pointer. Asked on a connection of
+// its own (a grab tried and given back at once).
+bool PointerGrabbed();
+
 // Moves the real pointer onto a point of a window and clicks with the toolkit's simulator
-// (XTest under Xvfb), pumping until `done` holds or a generous bound is reached.
+// (XTest under Xvfb), pumping until `done` holds or a generous bound is reached. No click when the
+// pointer never got there or a grab stays held.
 bool SimulateClick(wxWindow* w, const wxPoint& clientPoint, const std::function<bool()>& done);
 
 // For its lifetime the desktop's double-click time is long (10 s), so that a second click at the
