@@ -137,7 +137,7 @@ bool MovePointer(const wxPoint& screen) {
   });
 }
 
-// The display's library, reached by name like the toolkit's settings below.
+// The display's library, reached by name: the tests build without its headers.
 namespace {
 using OpenDisplay = void* (*)(const char*);
 using RootOf = unsigned long (*)(void*);
@@ -176,30 +176,6 @@ bool SimulateClick(wxWindow* w, const wxPoint& clientPoint, const std::function<
   if (!MovePointer(w->ClientToScreen(clientPoint)) || !WaitFor([] { return !PointerGrabbed(); })) return false;
   sim.MouseClick();
   return WaitFor(done);
-}
-
-// The toolkit's settings object of the GTK port, reached by name: the tests build without the
-// port's headers. Setting "gtk-double-click-time" passes the time on to the display.
-namespace {
-using GetSettings = void* (*)();
-using ObjectProperty = void (*)(void* object, const char* name, ...);
-}  // namespace
-
-LongDoubleClickTime::LongDoubleClickTime() {
-  const auto get = reinterpret_cast<GetSettings>(dlsym(RTLD_DEFAULT, "gtk_settings_get_default"));
-  const auto read = reinterpret_cast<ObjectProperty>(dlsym(RTLD_DEFAULT, "g_object_get"));
-  const auto write = reinterpret_cast<ObjectProperty>(dlsym(RTLD_DEFAULT, "g_object_set"));
-  if (!get || !read || !write) return;
-  settings_ = get();
-  if (!settings_) return;
-  read(settings_, "gtk-double-click-time", &saved_, nullptr);
-  write(settings_, "gtk-double-click-time", 10000, nullptr);
-}
-
-LongDoubleClickTime::~LongDoubleClickTime() {
-  if (!settings_) return;
-  const auto write = reinterpret_cast<ObjectProperty>(dlsym(RTLD_DEFAULT, "g_object_set"));
-  if (write) write(settings_, "gtk-double-click-time", saved_, nullptr);
 }
 
 }  // namespace kittest

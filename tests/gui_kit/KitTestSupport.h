@@ -15,6 +15,7 @@
 #include <wx/panel.h>
 
 #include "KitPaintable.h"
+#include "LongDoubleClickTime.h"
 
 namespace kittest {
 
@@ -106,20 +107,6 @@ bool PointerGrabbed();
 // pointer never got there or a grab stays held.
 bool SimulateClick(wxWindow* w, const wxPoint& clientPoint, const std::function<bool()>& done);
 
-// For its lifetime the desktop's double-click time is long (10 s), so that a second click at the
-// spot of the last one is a double click however slowly a loaded machine delivers the two; the
-// old time comes back at the end. Active() is false where the toolkit's settings cannot be reached.
-class LongDoubleClickTime {
- public:
-  LongDoubleClickTime();
-  ~LongDoubleClickTime();
-  LongDoubleClickTime(const LongDoubleClickTime&) = delete;
-  LongDoubleClickTime& operator=(const LongDoubleClickTime&) = delete;
-  bool Active() const { return settings_ != nullptr; }
-
- private:
-  void* settings_ = nullptr;
-  int saved_ = 400;
-};
+using tavtest::LongDoubleClickTime;
 
 }  // namespace kittest
