@@ -419,12 +419,31 @@ bool StoredConfig::DoWriteLong(const wxString& key, long value) {
   return wxFileConfig::DoWriteLong(key, value);
 }
 
+namespace {
+
+// An output stream appending to a string. The toolkit's memory stream grows its buffer by exactly
+// each write (a line at a time here), which copies a long text once per line.
+class AppendingStream : public wxOutputStream {
+ public:
+  explicit AppendingStream(std::string* text) : text(text) {}
+
+ protected:
+  size_t OnSysWrite(const void* buffer, size_t size) override {
+    text->append(static_cast<const char*>(buffer), size);
+    return size;
+  }
+
+ private:
+  std::string* text;
+};
+
+}  // namespace
+
 std::string StoredConfig::Text() {
   wxLogNull quiet;
-  wxMemoryOutputStream out;
+  std::string text;
+  AppendingStream out(&text);
   Save(out, wxConvUTF8);
-  std::string text(out.GetLength(), '\0');
-  if (!text.empty()) out.CopyTo(&text[0], text.size());
   return text;
 }
 
