@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -813,6 +817,74 @@ TEST_F(ConfigFiles, TheSystemCopyIsReadWithoutTheTemporaryFolder) {
     EXPECT_NE(std::string::npos, written.find("region=be\n")) << written;
     EXPECT_EQ(std::string::npos, written.find("DialogX=300")) << written;
     EXPECT_EQ("!language=de\n!DialogX=100\nregion=us\n", Slurp(global));
+  }
+}
+
+// Where the system copy cannot be handed to the toolkit at all (no in-memory files, and no folder
+// can be made: here refused to a child process by a system-call filter), the user's copy is read
+// alone, one line says so, and a user's copy is never written while the system copy fixes an entry.
+TEST_F(ConfigFiles, TheSystemCopyThatCannotBeHandedOnIsSaidAndItsFixedEntriesHold) {
+  const std::string local = dir + "/user.prefs", global = dir + "/system.prefs", said = dir + "/said",
+                    result = dir + "/result";
+  const struct {
+    const char* what;
+    bool noFolders;
+    const char* system;
+    const char* language;  // read in the child
+    bool userWritten;
+  } kCases[] = {
+      {"no in-memory files", false, "!language=de\n!DialogX=100\n", "de", true},
+      {"neither in-memory files nor folders", true, "!language=de\n!DialogX=100\n", "en", false},
+      {"neither, and nothing fixed", true, "language=de\nDialogX=100\n", "en", true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Put(global, c.system);
+    Put(local, "language=en\n");
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(out, 2);
+      // Folders refused (mkdtemp's mkdir) only where the case says so.
+      const uint32_t folders = c.noFolders ? SECCOMP_RET_ERRNO | EACCES : SECCOMP_RET_ALLOW;
+      struct sock_filter rules[] = {
+          BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_memfd_create, 0, 1),
+          BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_mkdir, 0, 1),
+          BPF_STMT(BPF_RET | BPF_K, folders),
+          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_mkdirat, 0, 1),
+          BPF_STMT(BPF_RET | BPF_K, folders),
+          BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      };
+      struct sock_fprog program = {static_cast<unsigned short>(sizeof rules / sizeof rules[0]), rules};
+      if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        _exit(3);
+      std::unique_ptr<wxFileConfig> config(configtext::OpenPreferences("App", "Vendor", local, global));
+      const std::string language(config->Read("language", "").utf8_str());
+      config->Write("DialogX", 300L);
+      config->Write("region", "be");
+      config.reset();
+      std::ofstream(result) << language;
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "no system-call filter can be set here";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(c.language, Slurp(result));
+    const std::string written = Slurp(local), text = Slurp(said);
+    EXPECT_EQ(c.userWritten, written.find("region=be\n") != std::string::npos) << written;
+    if (c.system[0] == '!') EXPECT_EQ(std::string::npos, written.find("DialogX=300")) << written;
+    if (!c.noFolders) {
+      EXPECT_EQ("", text);
+    } else {
+      EXPECT_EQ(1, std::count(text.begin(), text.end(), '\n')) << text;
+      EXPECT_EQ(0u, text.find("preferences " + global + " not read: no private copy of it could be made")) << text;
+    }
+    EXPECT_EQ(c.system, Slurp(global));
   }
 }
 
