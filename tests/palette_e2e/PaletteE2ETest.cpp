@@ -452,4 +452,24 @@ TEST_F(PaletteEndToEnd, LinkedFavouritesAndTheSystemsFixedEntriesHoldWithoutATem
   EXPECT_EQ(system, ReadText(P("etc/com.tavsoftware.DaubPalette.prefs")));
 }
 
+// A favourite added with Yes on a full disk cannot be written: the file stays as it was, and the run
+// says so once on standard error.
+TEST_F(PaletteEndToEnd, AFavouriteThatCannotBeWrittenIsSaidOnce) {
+  const std::string config = P("config");
+  const tavtest::NearlyFullFolder disk(config, 4096);  // the page the favourites file takes
+  if (!disk.Ready()) GTEST_SKIP() << "no file system can be mounted here (CI runs as root)";
+  const std::string favs = config + "/com.tavsoftware.lup3zurovivu.favs";
+  std::ofstream(favs) << "FavoriteFilters=lup3::Fog,\n";
+  std::ofstream(P("events.txt")) << "answer button:Yes\npalette right-click Vignette\nanswer button:Yes\n"
+                                 << "palette right-click Foliage\npalette state\n";
+  ASSERT_EQ(0, Host({"palette", photo, "--show", "--events", P("events.txt"), "--plugins", P("plugins")}, P("run.log")))
+      << ReadText(P("run.log"));
+  const std::string log = ReadText(P("run.log"));
+  const std::string said = "favourites " + favs + " not written: ";
+  const size_t at = log.find(said);
+  EXPECT_NE(std::string::npos, at) << log;
+  EXPECT_EQ(std::string::npos, log.find(said, at + 1)) << log;
+  EXPECT_EQ("FavoriteFilters=lup3::Fog,\n", ReadText(favs));
+}
+
 }  // namespace
