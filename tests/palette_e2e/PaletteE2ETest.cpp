@@ -412,4 +412,64 @@ TEST_F(PaletteEndToEnd, APictureOnAFullDiskEndsTheRunAndLeavesNothing) {
   }
 }
 
+// Copies a person keeps elsewhere and links into place, and a system copy that fixes entries, with
+// no temporary folder: the linked favourites show and a new one is written through the link (which
+// stays), the system copy's fixed language wins over the user's, and its fixed position is not
+// overwritten by the palette's.
+TEST_F(PaletteEndToEnd, LinkedFavouritesAndTheSystemsFixedEntriesHoldWithoutATemporaryFolder) {
+  const std::string plugins = P("plugins");
+  fs::remove(fs::path(plugins) / "lumen.config");
+  fs::copy_file(fs::path(Env("TAV_PLUGINS_DIR")) / "lup3zurovivu.config", fs::path(plugins) / "lup3zurovivu.config");
+  fs::create_directories(P("etc"));
+  fs::create_directories(P("dot"));
+  const std::string system = "!language=de\n!DialogX=40\n";
+  std::ofstream(P("etc/com.tavsoftware.DaubPalette.prefs")) << system;
+  std::ofstream(P("config/com.tavsoftware.DaubPalette.prefs")) << "language=en\n";
+  std::ofstream(P("dot/favs")) << "FavoriteFilters=lup3::Fog,\n";
+  const std::string link = P("config/com.tavsoftware.lup3zurovivu.favs");
+  fs::create_symlink(P("dot/favs"), link);
+  std::ofstream(P("events.txt")) << "palette state\nanswer button:Yes\npalette right-click Laubwerk\npalette state\n"
+                                 << "palette geometry 300 200 260 520\n";
+  const std::string config = dir + "/config", etc = dir + "/etc", data = dir + "/data";
+  const int code = tavtest::RunHost({"palette", photo, "--show", "--events", P("events.txt"), "--plugins", plugins},
+                                    P("run.log"), P("run.log"),
+                                    {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", config.c_str()},
+                                     {"XDG_CONFIG_DIRS", etc.c_str()}, {"XDG_DATA_HOME", data.c_str()},
+                                     {"DISPLAY", nullptr}, {"TMPDIR", "/nonexistent"}})
+                       .code;
+  const std::string log = ReadText(P("run.log"));
+  ASSERT_EQ(0, code) << log;
+  const std::vector<std::string> states = Lines(log, "palette state -> ");
+  ASSERT_EQ(2u, states.size()) << log;
+  EXPECT_NE(std::string::npos, states[0].find(" favourites Nebel ")) << states[0];
+  EXPECT_NE(std::string::npos, states[1].find(" favourites Nebel,Laubwerk ")) << states[1];
+  EXPECT_EQ(std::string::npos, log.find("not read")) << log;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ("FavoriteFilters=lup3::Fog,lup3::Foliage,\n", ReadText(P("dot/favs")));
+  const std::string prefs = ReadText(P("config/com.tavsoftware.DaubPalette.prefs"));
+  EXPECT_NE(std::string::npos, prefs.find("DialogY=200\n")) << prefs;
+  EXPECT_EQ(std::string::npos, prefs.find("DialogX")) << prefs;
+  EXPECT_EQ(system, ReadText(P("etc/com.tavsoftware.DaubPalette.prefs")));
+}
+
+// A favourite added with Yes on a full disk cannot be written: the file stays as it was, and the run
+// says so once on standard error.
+TEST_F(PaletteEndToEnd, AFavouriteThatCannotBeWrittenIsSaidOnce) {
+  const std::string config = P("config");
+  const tavtest::NearlyFullFolder disk(config, 4096);  // the page the favourites file takes
+  if (!disk.Ready()) GTEST_SKIP() << "no file system can be mounted here (CI runs as root)";
+  const std::string favs = config + "/com.tavsoftware.lup3zurovivu.favs";
+  std::ofstream(favs) << "FavoriteFilters=lup3::Fog,\n";
+  std::ofstream(P("events.txt")) << "answer button:Yes\npalette right-click Vignette\nanswer button:Yes\n"
+                                 << "palette right-click Foliage\npalette state\n";
+  ASSERT_EQ(0, Host({"palette", photo, "--show", "--events", P("events.txt"), "--plugins", P("plugins")}, P("run.log")))
+      << ReadText(P("run.log"));
+  const std::string log = ReadText(P("run.log"));
+  const std::string said = "favourites " + favs + " not written: ";
+  const size_t at = log.find(said);
+  EXPECT_NE(std::string::npos, at) << log;
+  EXPECT_EQ(std::string::npos, log.find(said, at + 1)) << log;
+  EXPECT_EQ("FavoriteFilters=lup3::Fog,\n", ReadText(favs));
+}
+
 }  // namespace
