@@ -766,6 +766,15 @@ int RunPlugin(const Options& o) {
   if (outcome.status == 0 && !about) {
     if (const std::optional<int32_t> code = PaletteOnlyEnd(result)) return ExitNotApplied(*code);
   }
+  // A host without scripting hands the plug-in no descriptor: it applies the filter its stored
+  // settings select, and without one it applies nothing and still succeeds. Say why the image
+  // comes out as it went in.
+  if (outcome.status == 0 && !about && !o.knobs.scripting && host.Commits().empty())
+    std::cerr << "tavhost: nothing was applied: with --no-scripting the plug-in gets no descriptor"
+              << (o.command == "run" ? ", so --filter and its values do not reach it"
+                  : o.command == "play" ? ", so the descriptor's values do not reach it" : "")
+              << "; it applies only the filter its stored settings (--state FILE) select, and they select none: "
+                 "the image was written unchanged\n";
 
   // Every output is written to its temporary first; they are renamed together only when all were
   // written (a failure leaves every target as it was).
