@@ -620,8 +620,9 @@ TEST_F(ProductUserTest, ScriptedAnswersThatNeverEndADialogEndTheRunNamingTheDial
 }
 
 // Without scripting the host passes no descriptor: the plug-in applies the filter its stored
-// settings select. With none stored it applies nothing, and the run says why the image it wrote
-// is the one it read; with a stored one it applies that, without the word.
+// settings select, or the one its dialog shows. With none stored and no dialog it applies nothing,
+// and the run says why the image it wrote is the one it read; with a stored one it applies that,
+// without the word.
 TEST_F(ProductUserTest, WithoutScriptingARunAppliesTheStoredFilterOrSaysWhyTheImageIsUnchanged) {
   const Image coffee = ReadImageFile(Coffee()).layer;
   const Result fresh = Product({"run", Coffee(), P("fresh.png"), "--filter", "lup3::Vignette", "--no-scripting"}, 300);
@@ -630,6 +631,15 @@ TEST_F(ProductUserTest, WithoutScriptingARunAppliesTheStoredFilterOrSaysWhyTheIm
   EXPECT_EQ(0u, CountDifferences(coffee, ReadImageFile(P("fresh.png")).layer));
   EXPECT_NE(std::string::npos, fresh.err.find("tavhost: nothing was applied: with --no-scripting")) << fresh.err;
   EXPECT_NE(std::string::npos, fresh.err.find("--filter and its values do not reach it")) << fresh.err;
+
+  // Shown, the dialog opens on the filter it starts with, and its OK applies that filter.
+  const Result shown = Product({"run", Coffee(), P("shown.png"), "--filter", "lup3::Vignette", "--no-scripting",
+                                "--show-dialog", "--answer", "default"},
+                               300);
+  ASSERT_FALSE(shown.hung);
+  ASSERT_EQ(0, shown.code) << shown.err;
+  EXPECT_EQ(std::string::npos, shown.err.find("nothing was applied")) << shown.err;
+  EXPECT_NE(0u, CountDifferences(coffee, ReadImageFile(P("shown.png")).layer));
 
   // A scripted run of Foliage stores it; the run without scripting then applies Foliage as stored,
   // whatever its --filter says.
