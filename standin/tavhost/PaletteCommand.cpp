@@ -184,6 +184,8 @@ void RunScript(AutomationHost& host, const std::string& path, const std::string&
     const size_t first = line.find_first_not_of(' ');
     if (first == std::string::npos || line[first] == '#') continue;
     const std::string where = path + ":" + std::to_string(number) + ": ";
+    // Each line is a new action of the user's: the palette's dialogs' answers are counted afresh.
+    pl::test::DialogScript::ClearAnswerCounts();
     try {
       // No word of a script holds a NUL: a path or a code would end at it unseen.
       if (line.find('\0') != std::string::npos) throw DataError("NUL byte in \"" + pl::test::ShownInMessages(line) + "\"");

@@ -579,6 +579,82 @@ TEST_F(TavhostTest, AToolkitAssertionEndsAScriptedRunWithAMessage) {
   EXPECT_EQ("", Listing()) << "the staged output was left behind";
 }
 
+// ---- the product's dialogs on a private display of the run's own (DISPLAY unset) ----
+
+// A user of the product plug-in with a folder of their own: preferences as given, no data folder.
+class ProductUserTest : public TavhostTest {
+ protected:
+  void SetUp() override {
+    TavhostTest::SetUp();
+    ::mkdir(P("config").c_str(), 0700);
+    ::mkdir(P("system").c_str(), 0700);
+  }
+  void Prefs(const std::string& text) { std::ofstream(P("config/com.tavsoftware.lup3zurovivu.prefs")) << text; }
+  Result Product(const std::vector<std::string>& args, int watchdogSeconds = 0) {
+    const std::string config = P("config"), system = P("system"), data = P("data");
+    return tavtest::RunHost(args, P("stdout.txt"), P("stderr.txt"),
+                            {{"DISPLAY", nullptr},
+                             {"HOME", dir.c_str()},
+                             {"XDG_CONFIG_HOME", config.c_str()},
+                             {"XDG_CONFIG_DIRS", system.c_str()},
+                             {"XDG_DATA_HOME", data.c_str()}},
+                            watchdogSeconds);
+  }
+};
+
+// The quick-save name prompt refuses an empty name and comes back, so the last answer ("default",
+// OK on the empty name) is given to it, and to the refusal, again and again. After 100 answers to
+// one dialog the run ends: exit 4, the dialog named, no image and nothing staged left behind.
+TEST_F(ProductUserTest, ScriptedAnswersThatNeverEndADialogEndTheRunNamingTheDialog) {
+  Prefs("Layer=0\nShowQSS=1\n");
+  // The bound is 100 answers (about 200 dialogs): a run that still goes on after this long loops.
+  const Result r = Product({"run", Coffee(), P("out.png"), "--filter", "lup3::Vignette", "--show-dialog", "--answer",
+                            "click:QuickSaveSlotPanel@93%x30%,button:OK", "--answer", "default"},
+                           900);
+  ASSERT_FALSE(r.hung) << "the scripted answers went on for ever";
+  EXPECT_EQ(4, r.code) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("the dialog \"Quick Save Slot\" came back after 100 scripted answers"))
+      << r.err;
+  EXPECT_FALSE(Exists(P("out.png")));
+  EXPECT_EQ(std::string::npos, Listing().find("out.png")) << Listing();
+}
+
+// Without scripting the host passes no descriptor: the plug-in applies the filter its stored
+// settings select, or the one its dialog shows. With none stored and no dialog it applies nothing,
+// and the run says why the image it wrote is the one it read; with a stored one it applies that,
+// without the word.
+TEST_F(ProductUserTest, WithoutScriptingARunAppliesTheStoredFilterOrSaysWhyTheImageIsUnchanged) {
+  const Image coffee = ReadImageFile(Coffee()).layer;
+  const Result fresh = Product({"run", Coffee(), P("fresh.png"), "--filter", "lup3::Vignette", "--no-scripting"}, 300);
+  ASSERT_FALSE(fresh.hung);
+  ASSERT_EQ(0, fresh.code) << fresh.err;
+  EXPECT_EQ(0u, CountDifferences(coffee, ReadImageFile(P("fresh.png")).layer));
+  EXPECT_NE(std::string::npos, fresh.err.find("tavhost: nothing was applied: with --no-scripting")) << fresh.err;
+  EXPECT_NE(std::string::npos, fresh.err.find("--filter and its values do not reach it")) << fresh.err;
+
+  // Shown, the dialog opens on the filter it starts with, and its OK applies that filter.
+  const Result shown = Product({"run", Coffee(), P("shown.png"), "--filter", "lup3::Vignette", "--no-scripting",
+                                "--show-dialog", "--answer", "default"},
+                               300);
+  ASSERT_FALSE(shown.hung);
+  ASSERT_EQ(0, shown.code) << shown.err;
+  EXPECT_EQ(std::string::npos, shown.err.find("nothing was applied")) << shown.err;
+  EXPECT_NE(0u, CountDifferences(coffee, ReadImageFile(P("shown.png")).layer));
+
+  // A scripted run of Foliage stores it; the run without scripting then applies Foliage as stored,
+  // whatever its --filter says.
+  const Result scripted = Product({"run", Coffee(), P("foliage.png"), "--filter", "lup3::Foliage", "--state", P("state")});
+  ASSERT_EQ(0, scripted.code) << scripted.err;
+  const Result stored = Product(
+      {"run", Coffee(), P("stored.png"), "--filter", "lup3::Vignette", "--no-scripting", "--state", P("state")}, 300);
+  ASSERT_FALSE(stored.hung);
+  ASSERT_EQ(0, stored.code) << stored.err;
+  EXPECT_EQ(std::string::npos, stored.err.find("nothing was applied")) << stored.err;
+  const Image foliage = ReadImageFile(P("foliage.png")).layer;
+  EXPECT_NE(0u, CountDifferences(coffee, foliage));
+  EXPECT_EQ(0u, CountDifferences(foliage, ReadImageFile(P("stored.png")).layer));
+}
+
 // ---- a run ended while it writes its outputs ----
 
 namespace {
