@@ -4,6 +4,7 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -567,6 +568,16 @@ std::vector<int> Held(const std::vector<std::string>& targets) {
   return seen;
 }
 
+// Takes the lock a writer holds on a file it writes, as a running writer would; the descriptor.
+int HoldWriterLock(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  struct flock l {};
+  l.l_type = F_WRLCK;
+  l.l_whence = SEEK_SET;
+  EXPECT_EQ(0, fcntl(fd, F_OFD_SETLK, &l)) << path;
+  return fd;
+}
+
 TEST(OutputFiles, AKillAtAnyMomentLeavesTheOldSetOrTheNewOne) {
   // A child commits sets of three outputs that all hold the same number, each set the next
   // number; it is killed (SIGTERM as a time limit sends, or SIGKILL) at random moments. After the
@@ -721,18 +732,21 @@ TEST(OutputFiles, AReaderFinishesACutShortSetHoweverItNamesItsFileAndRefusesOneB
   EXPECT_EQ(Held(targets), std::vector<int>({1, 1, 1}));
   EXPECT_EQ(dir.EntryCount(), 4u) << "the three outputs and the folder: no journal or temporary left";
 
-  // A whole journal of a process that still runs: the set may be half renamed; nothing reads it.
+  // A whole journal whose writer still runs (it holds its lock): the set may be half renamed;
+  // nothing reads it.
   const std::string me = std::to_string(getpid());
   const std::string target = dir / "result.txt", journal = target + ".tavhost-journal-" + me;
   std::string text = std::string("tavhost output journal 1") + '\0' + me + '\0';
   text += target + ".tavhost-tmp-" + me + "-abcdef" + '\0' + target + '\0';
   std::ofstream(journal, std::ios::binary) << text;
+  const int held = HoldWriterLock(journal);
   try {
     RecoverBeforeReading(target);
     ADD_FAILURE() << "read beside a journal of a running writer";
   } catch (const DataError& e) {
     EXPECT_NE(std::string(e.what()).find("is still renaming the outputs it belongs to"), std::string::npos) << e.what();
   }
+  close(held);
   // A journal that names other files holds nothing back.
   std::ofstream(dir / "image.png.tavhost-journal-" + me, std::ios::binary) << "tavhost output journal 1";
   EXPECT_NO_THROW(RecoverBeforeReading(dir / "image.png"));
