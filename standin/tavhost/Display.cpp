@@ -12,8 +12,6 @@
 #include <cstring>
 #include <string>
 
-#include "standin/output_files.h"
-
 namespace tavhost {
 namespace {
 
@@ -67,7 +65,6 @@ bool PrivateDisplay::Ensure(std::string* error) {
   if (pid == 0) {
     // The server picks a free display number and writes it to the pipe when it is ready.
     close(fds[0]);
-    standin::UnblockSignalsInChild();  // the host blocks its ending signals in every thread
     prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server never outlives this run, even after a crash
     const int devnull = open("/dev/null", O_RDWR);
     if (devnull >= 0) {

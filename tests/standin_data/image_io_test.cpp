@@ -606,12 +606,12 @@ pid_t ForkWriter(Signals signals, const std::function<void()>& body) {
 // it busy) is killed, so that no fault hangs the suite.
 int StatusOf(pid_t child) {
   int status = 0;
-  for (int tick = 0; tick < 150; ++tick) {
+  for (int tick = 0; tick < 15000; ++tick) {
     const pid_t done = waitpid(child, &status, WNOHANG);
     if (done == child) return status;
     EXPECT_EQ(0, done);
     if (done != 0) return status;
-    usleep(100000);
+    usleep(1000);
   }
   ADD_FAILURE() << "the writer still runs after 15 s";
   kill(child, SIGKILL);
@@ -850,6 +850,26 @@ TEST(OutputFiles, OverlappingCommitsHoldTheSignalUntilTheLastEndsAndThenLeaveNoH
       EXPECT_EQ(dir.EntryCount(), 6u) << what << ": no journal or temporary left";
     }
   }
+}
+
+TEST(OutputFiles, AChildOfAProcessThatOwnsItsEndingSignalsGetsThemAsUsual) {
+  // The process blocks its ending signals in every thread; a child it forks (an X server, a
+  // filter server, a browser the toolkit starts) must not inherit that, or it could not be ended.
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    if (!OwnEndingSignals()) _exit(3);
+    const pid_t child = fork();
+    if (child == 0) {
+      raise(SIGTERM);
+      _exit(0);  // the signal was blocked
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) _exit(4);
+    _exit(EndedBy(status, SIGTERM) ? 0 : 1);
+  }
+  const int status = StatusOf(writer);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 TEST(OutputFiles, ACutShortSetWhoseJournalNamesAnotherLiveProcessIsFinished) {

@@ -16,7 +16,6 @@
 #include "standin/engine/loader.h"
 #include "standin/error.h"
 #include "standin/handles.h"
-#include "standin/output_files.h"
 
 namespace standin {
 namespace {
@@ -124,7 +123,6 @@ FilterRunner OutOfProcessFilter(const std::string& executable, const std::string
     throw DataError(std::string("the filter server could not start: ") + std::strerror(errno));
   }
   if (pid == 0) {
-    UnblockSignalsInChild();  // the host's ending signals are its signal thread's, not the server's
     ::close(fds[0]);
     const int fd = ::dup(fds[1]);  // without close-on-exec
     const std::string fdText = std::to_string(fd);

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
 #include <utility>
@@ -317,6 +318,7 @@ struct SignalOwner {
   std::mutex mutex;
   bool owned = false;
   sigset_t signals;  // the ending signals it owns (those not ignored when it started)
+  sigset_t before;   // the mask before it blocked them
   int fd = -1;       // a signalfd for them
   int depth = 0;
   int noted = 0;
@@ -456,6 +458,26 @@ class EndingSignalsHeld {
 
 void RemoveStagedTemporaries() { UnlinkStaged(); }
 
+namespace {
+
+// A forked child has no signal thread: it gets the mask the process had before it owned its
+// ending signals, so that they reach it (and whatever it runs: the toolkit's and the plug-in's
+// children, a browser for a help page) as usual, and its commits hold them by the handler.
+extern "C" void DisownEndingSignalsInChild() {
+  SignalOwner& o = Owner();
+  // Another thread of the parent may have held them when it forked; none runs here.
+  new (&o.mutex) std::mutex;
+  new (&StagedFiles().mutex) std::mutex;
+  o.owned = false;
+  o.depth = 0;
+  o.noted = 0;
+  if (o.fd >= 0) ::close(o.fd);
+  o.fd = -1;
+  ::sigprocmask(SIG_SETMASK, &o.before, nullptr);
+}
+
+}  // namespace
+
 bool OwnEndingSignals() {
   SignalOwner& o = Owner();
   std::lock_guard<std::mutex> lock(o.mutex);
@@ -465,8 +487,7 @@ bool OwnEndingSignals() {
     struct sigaction was;
     if (::sigaction(s, nullptr, &was) == 0 && was.sa_handler != SIG_IGN) sigaddset(&o.signals, s);
   }
-  sigset_t before;
-  pthread_sigmask(SIG_BLOCK, &o.signals, &before);
+  pthread_sigmask(SIG_BLOCK, &o.signals, &o.before);
   o.fd = ::signalfd(-1, &o.signals, SFD_NONBLOCK | SFD_CLOEXEC);
   pthread_t thread;
   pthread_attr_t attr;
@@ -480,18 +501,15 @@ bool OwnEndingSignals() {
   if (!started) {
     if (o.fd >= 0) ::close(o.fd);
     o.fd = -1;
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    pthread_sigmask(SIG_SETMASK, &o.before, nullptr);
     return false;
   }
+  static bool registered = false;
+  if (!registered) registered = pthread_atfork(nullptr, nullptr, DisownEndingSignalsInChild) == 0;
   o.owned = true;
   return true;
 }
 
-void UnblockSignalsInChild() {
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-}
 
 OutputSet::~OutputSet() {
   for (File& f : m_files) {

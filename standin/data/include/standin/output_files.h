@@ -64,12 +64,10 @@ class OutputSet {
 // takes them. Outside a commit that thread removes every staged temporary and ends the process by
 // the signal, as its default action would; during one it notes the signal, and the commit ends
 // the process by it once its set is whole. Without this, commits hold the signals back with a
-// handler, and a signal outside a commit ends the process leaving its temporaries. False when the
-// thread could not start (nothing changed).
+// handler, and a signal outside a commit ends the process leaving its temporaries. A child the
+// process forks (and whatever program it runs) gets the mask the process had before, and the
+// signals as usual. False when the thread could not start (nothing changed).
 bool OwnEndingSignals();
-
-// For a child forked by such a process, before it runs another program: the signal mask cleared.
-void UnblockSignalsInChild();
 
 // Removes the temporaries of every set still alive, as their destructors would: for a run that
 // ends at once without unwinding (a toolkit assertion nobody can answer).
