@@ -651,6 +651,10 @@ TEST_F(TavhostTest, AnEndingSignalWhileARunWorksLeavesNothingOfItsOutputs) {
   // SIGINT (a person's Control-C, or `timeout -s INT`) or SIGTERM while the filter runs over a
   // large image with its outputs staged, or while the image is being written: the run ends by the
   // signal, leaving no temporary in the user's folder.
+  // The filters' preferences in the test's folder, not the user's.
+  const std::string config = P("config"), system = P("system"), data = P("data");
+  const std::vector<tavtest::EnvChange> env = {
+      {"XDG_CONFIG_HOME", config.c_str()}, {"XDG_CONFIG_DIRS", system.c_str()}, {"XDG_DATA_HOME", data.c_str()}};
   Image big = Image::Make(2500, 2000, 8, kPlColourRGB, false);
   for (size_t p = 0; p < big.planes.size(); ++p)
     for (int32_t y = 0; y < big.height; ++y)
@@ -670,7 +674,7 @@ TEST_F(TavhostTest, AnEndingSignalWhileARunWorksLeavesNothingOfItsOutputs) {
       // next one is tried.
       bool signalled = false;
       for (int attempt = 0; attempt < 5 && !signalled; ++attempt) {
-        const pid_t pid = StartHost(run, dir, {}, -1);
+        const pid_t pid = StartHost(run, dir, env, -1);
         ASSERT_GT(pid, 0);
         int status = 0;
         bool ended = false;
@@ -703,16 +707,23 @@ TEST_F(TavhostTest, ReadersFinishARunCutShortInItsCommitBeforeReadingAnyOfItsFil
   // writer may have run in another process-id namespace, where the id its journals name is a
   // live process's here. Whatever reads one of the set's files (dump-descriptor, dump-state, or
   // a run over its image) first finishes the set, and reads the new files.
+  // The filters' preferences in the test's folder, not the user's.
+  const std::string config = P("config"), system = P("system"), data = P("data");
+  const std::vector<tavtest::EnvChange> env = {
+      {"XDG_CONFIG_HOME", config.c_str()}, {"XDG_CONFIG_DIRS", system.c_str()}, {"XDG_DATA_HOME", data.c_str()}};
+  auto host = [&](const std::vector<std::string>& args) {
+    return tavtest::RunHost(args, P("stdout.txt"), P("stderr.txt"), env);
+  };
   WriteImageFile(P("in.png"), ReadImageFile(Coffee()).layer);
   auto runOver = [&](const char* filter, const std::string& prefix) {
     return std::vector<std::string>{"run", P("in.png"), P(prefix + "out.png"), "--filter", filter,
                                     "--save-descriptor", P(prefix + "d.txt"), "--state", P(prefix + "s.state")};
   };
   // The new set: a run's over the old one's (the state holds what both filters kept).
-  ASSERT_EQ(0, RunHost(runOver("lup3::Fog", "new."), dir).code);
-  ASSERT_EQ(0, RunHost(runOver("lup3::Foliage", "new."), dir).code);
+  ASSERT_EQ(0, host(runOver("lup3::Fog", "new.")).code);
+  ASSERT_EQ(0, host(runOver("lup3::Foliage", "new.")).code);
   const std::string newImage = ReadText(P("new.out.png")), newDescriptor = ReadText(P("new.d.txt"));
-  const Result newState = RunHost({"dump-state", P("new.s.state")}, dir);
+  const Result newState = host({"dump-state", P("new.s.state")});
   ASSERT_EQ(0, newState.code) << newState.err;
   struct Reader {
     const char* name;
@@ -726,10 +737,10 @@ TEST_F(TavhostTest, ReadersFinishARunCutShortInItsCommitBeforeReadingAnyOfItsFil
     for (const bool foreign : {false, true}) {
       const std::string what = std::string(reader.name) + (foreign ? ", journals naming process 1" : "");
       for (const char* f : {"out.png", "d.txt", "s.state", "next.png"}) unlink(P(f).c_str());
-      ASSERT_EQ(0, RunHost(runOver("lup3::Fog", ""), dir).code) << what;
+      ASSERT_EQ(0, host(runOver("lup3::Fog", "")).code) << what;
       int sockets[2];
       ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets));
-      const pid_t pid = StartHost(runOver("lup3::Foliage", ""), dir, {}, sockets[1]);
+      const pid_t pid = StartHost(runOver("lup3::Foliage", ""), dir, env, sockets[1]);
       ASSERT_GT(pid, 0);
       close(sockets[1]);
       int steps = 0;
@@ -768,7 +779,7 @@ TEST_F(TavhostTest, ReadersFinishARunCutShortInItsCommitBeforeReadingAnyOfItsFil
         ASSERT_NE(std::string::npos, Listing().find("out.png.tavhost-journal-1\n")) << Listing();
       }
       const std::string before = Listing();
-      const Result r = RunHost(reader.args, dir);
+      const Result r = host(reader.args);
       EXPECT_EQ(0, r.code) << what << ": " << r.err;
       if (!reader.expected.empty()) {
         EXPECT_EQ(reader.expected, r.out) << what;
