@@ -224,6 +224,7 @@ void RunScript(AutomationHost& host, const std::string& path, const std::string&
         if (seen.width == 0) throw DataError("no document to save");
         WriteImageFile(w[1], seen);
       } else if (w[0] == "open" && w.size() == 2) {
+        RecoverBeforeReading(w[1]);  // it may be one of a run's outputs
         host.UserOpens(ReadImageFile(w[1], ReadOptions()).layer, w[1]);
       } else if (w[0] == "doit" && w.size() == 2) {
         host.DoIt(Int32(w[1]));
@@ -260,6 +261,7 @@ void RunScript(AutomationHost& host, const std::string& path, const std::string&
 
 int PaletteCommand(const PaletteOptions& o) {
   const std::string script = o.events.empty() ? std::string() : ReadScript(o.events);
+  RecoverBeforeReading(o.image);
   Document doc = ReadImageFile(o.image, ReadOptions());
   LoadedPlugin palette;
   std::string error;

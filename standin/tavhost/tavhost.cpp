@@ -649,6 +649,12 @@ int RunPlugin(const Options& o) {
   // The descriptor a play replays may be another run's output, and so may the state.
   if (!about && o.command == "play") RecoverBeforeReading(o.descriptor);
   if (!about) RecoverBeforeReading(o.state);
+  // So may the image and the other files it reads.
+  if (!about) {
+    RecoverBeforeReading(o.positional[0]);
+    RecoverBeforeReading(o.selection);
+    RecoverBeforeReading(o.exif);
+  }
 
   // Everything the run needs is read and checked, and every output given a temporary file, before
   // the plug-in sees anything.
@@ -851,6 +857,10 @@ void PauseCommitStepsForTesting() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread starts (the filter's workers, the toolkit's): an ending signal removes what
+  // the run staged and ends it, and one that comes while its outputs are renamed ends it once
+  // they are whole.
+  OwnEndingSignals();
   // A toolkit assertion in an unattended run ends the process at once (exit 70): what it staged
   // beside its outputs goes with it.
   pl::test::DialogScript::SetBeforeForcedExit(RemoveStagedTemporaries);
