@@ -65,6 +65,9 @@ class ComboBox : public wxOwnerDrawnComboBox, public NotebookControlInterface, p
   // After the list was closed from the keyboard the next press opens it again at once: the
   // toolkit's short guard after a close is meant for the press that closed the list.
   void AcceptNextClick() { m_timeCanAcceptClick = 0; }
+  // True when the next press is let through at once (AcceptNextClick since the last close); false
+  // while a close keeps the toolkit's guard.
+  bool NextClickAccepted() const { return m_timeCanAcceptClick == 0; }
   bool IsKeyPopupToggle(const wxKeyEvent& event) const override;
 
   // State, for the owner and for tests.

@@ -104,10 +104,71 @@ TEST_F(Simulated, KitListOpensOnAClickRightAfterAKeyboardClose) {
     WaitFor([&] { return wxGetMousePosition() == there; });
     c.close(sim);
     ASSERT_TRUE(WaitFor([&] { return !list->IsPopupShown(); })) << c.name << " left the list open";
+    EXPECT_TRUE(list->NextClickAccepted()) << c.name;
     sim.MouseClick();
     EXPECT_TRUE(WaitFor([&] { return list->IsPopupShown(); })) << "no list on the click after " << c.name;
     sim.Char(WXK_ESCAPE);
     WaitFor([&] { return !list->IsPopupShown(); });
+  }
+}
+
+// The other side of the guard: a list closed with the mouse keeps the toolkit's short guard after
+// a close (a quick second press of a double click on the face stays a close). A press on the face
+// of the open list closes it and does not open it again; a pick with the mouse closes it with the
+// item committed. Neither lets the next press through at once as a close from the keyboard does.
+TEST_F(Simulated, KitListClosedWithTheMouseStaysClosed) {
+  wxArrayString items;
+  for (const char* item : {"Fit", "50%", "100%", "200%"}) items.Add(item);
+  auto* list = new ComboBox(panel(), wxID_ANY, "", items, 0, true, wxPoint(20, 20), wxSize(160, -1));
+  list->SetSelection(0);
+  Show();
+  const wxSize face = list->GetClientSize();
+  wxUIActionSimulator sim;
+  int closeUps = 0;
+  list->Bind(wxEVT_COMBOBOX_CLOSEUP, [&](wxCommandEvent& e) {
+    ++closeUps;
+    e.Skip();
+  });
+  // The list has closed and the release is in, and what they queued has run.
+  auto settled = [&](int closed) {
+    WaitFor([&] { return closeUps > closed && !wxGetMouseState().LeftIsDown(); });
+    for (int i = 0; i < 5; ++i) kittest::Pump();
+  };
+  const struct {
+    const char* name;
+    bool onRow;  // a click on the third row, else on the face
+    int committed;
+  } closes[] = {{"a press on the face", false, 0}, {"a pick", true, 2}, {"a second press on the face", false, 2}};
+  for (const auto& c : closes) {
+    // Opened at one spot and closed at another: no press is a double click. The opening press
+    // may come sooner after the last close than a person's would: it is let through.
+    list->AcceptNextClick();
+    ASSERT_TRUE(kittest::SimulateClick(list, wxPoint(face.x / 4, face.y / 2), [&] { return list->IsPopupShown(); }))
+        << c.name;
+    wxWindow* rows = list->GetPopupControl()->GetControl();
+    ASSERT_TRUE(WaitFor([&] { return rows->IsShownOnScreen() && rows->GetScreenRect().height > 0; })) << c.name;
+    wxPoint at = list->ClientToScreen(wxPoint(face.x * 3 / 4, face.y / 2));
+    if (c.onRow) {
+      const int top = list->OnMeasureItem(0) + list->OnMeasureItem(1);
+      at = rows->ClientToScreen(wxPoint(rows->GetClientSize().x / 2, top + list->OnMeasureItem(2) / 2));
+    }
+    for (int i = 0; i < 200 && wxGetMousePosition() != at; ++i) {
+      sim.MouseMove(at);
+      WaitFor([&] { return wxGetMousePosition() == at; });
+    }
+    ASSERT_EQ(at, wxGetMousePosition()) << c.name;
+    const int closed = closeUps;
+    sim.MouseClick();
+    settled(closed);
+    EXPECT_GT(closeUps, closed) << c.name << " did not close the list";
+    EXPECT_FALSE(list->IsPopupShown()) << "the list opened again after " << c.name;
+    // Only a close from the keyboard lets the next press through at once.
+    EXPECT_FALSE(list->NextClickAccepted()) << c.name;
+    EXPECT_EQ(c.committed, list->GetSelection()) << c.name;
+    if (list->IsPopupShown()) {
+      list->Dismiss();
+      kittest::Pump();
+    }
   }
 }
 
