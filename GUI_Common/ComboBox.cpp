@@ -378,6 +378,13 @@ void ComboBox::OnLeaveWindow(wxMouseEvent&) {
   Refresh(true, nullptr);
 }
 
+void ComboBox::UpdateHoverFromPointer() {
+  const bool inside = IsShownOnScreen() && GetScreenRect().Contains(wxGetMousePosition());
+  if (inside == hover) return;
+  hover = inside;
+  Refresh(true, nullptr);
+}
+
 void ComboBox::OnChildFocus(wxChildFocusEvent&) {}
 
 // ---- ComboBoxPopup ----
@@ -450,6 +457,7 @@ void ComboBoxPopup::NotifySelection(int item) {
 void ComboBoxPopup::OnDismiss() {
   NotifySelection(m_value);
   wxVListBoxComboPopup::OnDismiss();
+  if (ComboBox* c = Combo()) c->UpdateHoverFromPointer();
 }
 
 void ComboBoxPopup::Pick() {

@@ -73,6 +73,9 @@ class ComboBox : public wxOwnerDrawnComboBox, public NotebookControlInterface, p
   // State, for the owner and for tests.
   int GetLook() const { return look; }
   bool IsHover() const { return hover; }
+  // Sets hover from where the pointer really is: while the list is open the face sees no pointer
+  // leaving it, so its hover is stale when the list closes.
+  void UpdateHoverFromPointer();
   const wxColour& GetLookColour(int index) const { return colours[index]; }
   const FaceGroup& GetFaceGroup(int group) const { return facePictures[group]; }
   // The face's skin group now (see the table of states).

@@ -1,6 +1,8 @@
 // Whole windows driven like a person would: the real pointer moved and clicked through the
 // toolkit's input simulator (XTest under Xvfb).
+#include <wx/dialog.h>
 #include <wx/sizer.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
@@ -116,6 +118,8 @@ TEST_F(Simulated, KitListOpensOnAClickRightAfterAKeyboardClose) {
 // a close (a quick second press of a double click on the face stays a close). A press on the face
 // of the open list closes it and does not open it again; a pick with the mouse closes it with the
 // item committed. Neither lets the next press through at once as a close from the keyboard does.
+// The face is lit (hover) after the close only while the pointer is on it: after a pick the pointer
+// rests where the list was, and the face has seen no pointer leave it while the list was open.
 TEST_F(Simulated, KitListClosedWithTheMouseStaysClosed) {
   wxArrayString items;
   for (const char* item : {"Fit", "50%", "100%", "200%"}) items.Add(item);
@@ -165,10 +169,52 @@ TEST_F(Simulated, KitListClosedWithTheMouseStaysClosed) {
     // Only a close from the keyboard lets the next press through at once.
     EXPECT_FALSE(list->NextClickAccepted()) << c.name;
     EXPECT_EQ(c.committed, list->GetSelection()) << c.name;
+    EXPECT_EQ(!c.onRow, list->IsHover()) << c.name;
+    EXPECT_EQ(c.onRow ? ComboBox::kNormal : ComboBox::kHover, list->CurrentFaceGroup()) << c.name;
     if (list->IsPopupShown()) {
       list->Dismiss();
       kittest::Pump();
     }
+  }
+}
+
+// A modal window that opens over a lit button takes the pointer away without the button hearing of
+// it; when the window closes the button is lit only if the pointer is on it.
+TEST_F(Simulated, AButtonIsLitAfterAModalWindowOnlyWithThePointerOnIt) {
+  BaseButton* button = new BaseButton(panel(), 9, "Apply", wxPoint(20, 20), wxSize(80, 24), 0, "button");
+  Show();
+  wxUIActionSimulator sim;
+  auto moveTo = [&](const wxPoint& at) {
+    for (int i = 0; i < 200 && wxGetMousePosition() != at; ++i) {
+      sim.MouseMove(at);
+      WaitFor([&] { return wxGetMousePosition() == at; });
+    }
+    return wxGetMousePosition() == at;
+  };
+  const wxPoint onButton = button->ClientToScreen(wxPoint(40, 12));
+  const struct {
+    const char* name;
+    wxPoint end;  // where the pointer is when the window closes
+    int state;
+  } rows[] = {{"away", panel()->ClientToScreen(wxPoint(250, 150)), 0}, {"back on the button", onButton, 1}};
+  for (const auto& r : rows) {
+    ASSERT_TRUE(moveTo(button->ClientToScreen(wxPoint(20, 12)))) << r.name;
+    ASSERT_TRUE(WaitFor([&] { return button->GetStateCode() == 1; })) << r.name << ": the button did not light";
+    wxDialog over(frame(), wxID_ANY, "Over", button->GetScreenPosition(), wxSize(160, 90));
+    bool moved = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      if (!over.IsModal() || !over.IsShownOnScreen()) return;
+      timer.Stop();
+      moved = moveTo(r.end);
+      over.EndModal(wxID_OK);
+    });
+    timer.Start(50);
+    over.ShowModal();
+    timer.Stop();
+    ASSERT_TRUE(moved) << r.name;
+    kittest::Pump();
+    EXPECT_EQ(r.state, button->GetStateCode()) << r.name;
   }
 }
 
