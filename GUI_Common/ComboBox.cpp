@@ -110,6 +110,10 @@ void ComboBox::CreateCombo(wxWindow* parent, wxWindowID id, const wxString& valu
   font.SetPixelSize(wxSize(0, 13));
   SetFont(font);
   SetBackgroundStyle(wxBG_STYLE_PAINT);
+  // Tab passes it by, but a click leaves it the keyboard: the arrows then open the closed list.
+  // (The toolkit gives it the focus when the list closes; without this the display keeps the
+  // keys with the window around it.)
+  SetCanFocus(true);
 }
 
 void ComboBox::SetUpLook(int look_) {

@@ -218,4 +218,53 @@ TEST_F(Simulated, AButtonIsLitAfterAModalWindowOnlyWithThePointerOnIt) {
   }
 }
 
+// A list that was clicked keeps the keyboard: once it has closed again, by the keys or by a pick with
+// the mouse, the up and down arrows open it (and nothing else: the window around it has no rule
+// for them). Tab never brings the keyboard to it.
+TEST_F(Simulated, ArrowsOpenAClosedListThatWasClicked) {
+  wxArrayString items;
+  for (const char* item : {"Fit", "50%", "100%", "200%"}) items.Add(item);
+  auto* list = new ComboBox(panel(), wxID_ANY, "", items, 0, true, wxPoint(20, 20), wxSize(160, -1));
+  list->SetSelection(0);
+  Show();
+  EXPECT_FALSE(list->AcceptsFocusFromKeyboard());
+  wxUIActionSimulator sim;
+  const wxSize face = list->GetClientSize();
+  const struct {
+    const char* name;
+    std::function<void()> close;
+    int arrow;
+  } rows[] = {
+      {"Escape", [&] { sim.Char(WXK_ESCAPE); }, WXK_DOWN},
+      {"Return", [&] { sim.Char(WXK_RETURN); }, WXK_UP},
+      {"a pick with the mouse",
+       [&] {
+         wxWindow* rows = list->GetPopupControl()->GetControl();
+         const wxPoint at = rows->ClientToScreen(
+             wxPoint(rows->GetClientSize().x / 2, list->OnMeasureItem(0) + list->OnMeasureItem(1) / 2));
+         for (int i = 0; i < 200 && wxGetMousePosition() != at; ++i) {
+           sim.MouseMove(at);
+           WaitFor([&] { return wxGetMousePosition() == at; });
+         }
+         sim.MouseClick();
+       },
+       WXK_DOWN},
+  };
+  int n = 0;
+  for (const auto& r : rows) {
+    // Opened at alternate spots: no press is a double click.
+    list->AcceptNextClick();
+    const wxPoint spot(++n % 2 ? face.x / 4 : face.x * 3 / 4, face.y / 2);
+    ASSERT_TRUE(kittest::SimulateClick(list, spot, [&] { return list->IsPopupShown(); })) << r.name;
+    ASSERT_TRUE(WaitFor([&] { return list->GetPopupControl()->GetControl()->IsShownOnScreen(); })) << r.name;
+    r.close();
+    ASSERT_TRUE(WaitFor([&] { return !list->IsPopupShown(); })) << r.name << " left the list open";
+    EXPECT_EQ(list, wxWindow::FindFocus()) << r.name;
+    sim.Char(r.arrow);
+    EXPECT_TRUE(WaitFor([&] { return list->IsPopupShown(); })) << "the arrow after " << r.name << " opened nothing";
+    sim.Char(WXK_ESCAPE);
+    ASSERT_TRUE(WaitFor([&] { return !list->IsPopupShown(); })) << r.name;
+  }
+}
+
 }  // namespace
