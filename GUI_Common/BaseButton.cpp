@@ -16,8 +16,8 @@ namespace {
 // it (its window takes no input meanwhile), so it would stay lit after the window closes. When
 // any modal dialog ends, the buttons showing a hover look ask where the pointer really is.
 std::set<BaseButton*>& LitButtons() {
-  static std::set<BaseButton*> lit;
-  return lit;
+  static auto* lit = new std::set<BaseButton*>;  // kept for buttons destroyed at the very end
+  return *lit;
 }
 
 class ModalEndWatch : public wxModalDialogHook {
@@ -42,9 +42,17 @@ void ButtonMade() {
   }
 }
 
+// A module unloaded with buttons left over must not leave its watch with the toolkit.
+struct WatchAtUnload {
+  ~WatchAtUnload() {
+    delete modalEndWatch;
+    modalEndWatch = nullptr;
+  }
+} watchAtUnload;
+
 void ButtonGone(BaseButton* b) {
   LitButtons().erase(b);
-  if (--liveButtons == 0) {
+  if (--liveButtons == 0 && modalEndWatch) {
     delete modalEndWatch;  // unregisters it
     modalEndWatch = nullptr;
   }
