@@ -257,13 +257,16 @@ TEST_F(PaletteEndToEnd, ClosingTheWindowEndsTheRunAndSaveWritesTheDocumentAsItIs
 TEST_F(PaletteEndToEnd, TheBuiltSectionFileHasTheSectionInEachLanguage) {
   const std::string section = ReadText(Env("TAV_PLUGINS_DIR") + "/lup3zurovivu.config");
   struct Row {
-    const char *language, *traditional, *foliage, *favourites;
+    const char *language, *landscape, *traditional, *stylizing, *foliage, *favourites;
   };
   const Row rows[] = {
-      {"en", "Traditional", "Foliage", "Favorites"}, {"de", "Klassisch", "Laubwerk", "Favoriten"},
-      {"es", "Tradicional", "Follaje", "Favoritos"}, {"fr", "Traditionnel", "Feuillage", "Favoris"},
-      {"it", "Tradizionale", "Fogliame", "Preferiti"}, {"ja", "クラシック", "フォリッジ", "お気に入り"},
-      {"ko", "전통", "나뭇잎", "즐겨찾기"},
+      {"en", "Landscape", "Traditional", "Stylizing", "Foliage", "Favorites"},
+      {"de", "Landschaft", "Klassisch", "Stilisierung", "Laubwerk", "Favoriten"},
+      {"es", "Paisaje", "Tradicional", "Estilizar", "Follaje", "Favoritos"},
+      {"fr", "Paysage", "Traditionnel", "Stylisation", "Feuillage", "Favoris"},
+      {"it", "Paesaggio", "Tradizionale", "Stilizzazione", "Fogliame", "Preferiti"},
+      {"ja", "風景", "クラシック", "スタイライズ", "フォリッジ", "お気に入り"},
+      {"ko", "풍경", "전통", "스타일", "나뭇잎", "즐겨찾기"},
   };
   size_t previous = 0;
   for (const Row& r : rows) {
@@ -286,18 +289,22 @@ TEST_F(PaletteEndToEnd, TheBuiltSectionFileHasTheSectionInEachLanguage) {
     EXPECT_EQ(52u, ids.size()) << r.language;
     EXPECT_EQ(52u, entries) << r.language;
     // Pages of 16 (the palette finds a filter's page as its index / 16): four filter tabs, every
-    // one but the last full, then the favourites tab; no caption twice.
+    // one but the last full, then the favourites tab. A caption names the categories of the
+    // filters on its page, joined by " · ", and no two are the same.
     std::vector<size_t> counts;
-    std::set<std::string> captions;
+    std::vector<std::string> captions;
     for (size_t tab = version.find("<tab>"); tab != std::string::npos; tab = version.find("<tab>", tab + 1)) {
       const std::string body = version.substr(tab, version.find("</tab>", tab) - tab);
       size_t n = 0;
       for (size_t f = body.find("<filter>"); f != std::string::npos; f = body.find("<filter>", f + 1)) ++n;
       counts.push_back(n);
       const size_t c = body.find("<tabcaption>") + 12;
-      EXPECT_TRUE(captions.insert(body.substr(c, body.find("</tabcaption>") - c)).second) << r.language << ": " << body;
+      captions.push_back(body.substr(c, body.find("</tabcaption>") - c));
     }
     EXPECT_EQ((std::vector<size_t>{16, 16, 16, 4, 0}), counts) << r.language;
+    const std::string both = std::string(r.traditional) + " \xC2\xB7 " + r.stylizing;
+    EXPECT_EQ((std::vector<std::string>{r.landscape, r.traditional, both, r.stylizing, r.favourites}), captions)
+        << r.language;
     // Working layers are named "LU - " and the filter's name.
     EXPECT_NE(std::string::npos, version.find("<layerPrefix>LU</layerPrefix>")) << r.language;
   }
