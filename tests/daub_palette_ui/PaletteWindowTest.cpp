@@ -311,6 +311,21 @@ TEST_F(PaletteUi, KitMessageBoxStandsCentredOnTheScreen) {
   Pump();
 }
 
+// The palette's own warning box likewise.
+TEST_F(PaletteUi, WarningBoxStandsCentredOnTheScreen) {
+  FramedWindow parent(daub::FrameStyleTool);
+  parent.SetSize(0, 0, 300, 200);
+  parent.Show();
+  Pump();
+  auto* box = new daub::MessageDialogDP(&parent, "The Favorites tab can only contain 16 filters.", 0);
+  const wxRect seen = kittest::ShownRect(box, [](const wxRect& r) { return r == kittest::CentredOnScreen(r); });
+  ASSERT_FALSE(seen.IsEmpty()) << "the box never showed";
+  EXPECT_EQ(kittest::CentredOnScreen(seen).GetPosition(), seen.GetPosition())
+      << "box at " << seen.x << "," << seen.y << ", " << seen.width << "x" << seen.height;
+  box->Destroy();
+  Pump();
+}
+
 // ---- the toolkit's log ----
 
 // Once the toolkit layer is in, the toolkit's debug and trace lines (focus bookkeeping and the
