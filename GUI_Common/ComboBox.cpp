@@ -110,6 +110,10 @@ void ComboBox::CreateCombo(wxWindow* parent, wxWindowID id, const wxString& valu
   font.SetPixelSize(wxSize(0, 13));
   SetFont(font);
   SetBackgroundStyle(wxBG_STYLE_PAINT);
+  // Tab passes it by, but a click leaves it the keyboard: the arrows then open the closed list.
+  // (The toolkit gives it the focus when the list closes; without this the display keeps the
+  // keys with the window around it.)
+  SetCanFocus(true);
 }
 
 void ComboBox::SetUpLook(int look_) {
@@ -378,6 +382,13 @@ void ComboBox::OnLeaveWindow(wxMouseEvent&) {
   Refresh(true, nullptr);
 }
 
+void ComboBox::UpdateHoverFromPointer() {
+  const bool inside = IsShownOnScreen() && GetScreenRect().Contains(wxGetMousePosition());
+  if (inside == hover) return;
+  hover = inside;
+  Refresh(true, nullptr);
+}
+
 void ComboBox::OnChildFocus(wxChildFocusEvent&) {}
 
 // ---- ComboBoxPopup ----
@@ -450,6 +461,7 @@ void ComboBoxPopup::NotifySelection(int item) {
 void ComboBoxPopup::OnDismiss() {
   NotifySelection(m_value);
   wxVListBoxComboPopup::OnDismiss();
+  if (ComboBox* c = Combo()) c->UpdateHoverFromPointer();
 }
 
 void ComboBoxPopup::Pick() {

@@ -65,11 +65,17 @@ class ComboBox : public wxOwnerDrawnComboBox, public NotebookControlInterface, p
   // After the list was closed from the keyboard the next press opens it again at once: the
   // toolkit's short guard after a close is meant for the press that closed the list.
   void AcceptNextClick() { m_timeCanAcceptClick = 0; }
+  // True when the next press is let through at once (AcceptNextClick since the last close); false
+  // while a close keeps the toolkit's guard.
+  bool NextClickAccepted() const { return m_timeCanAcceptClick == 0; }
   bool IsKeyPopupToggle(const wxKeyEvent& event) const override;
 
   // State, for the owner and for tests.
   int GetLook() const { return look; }
   bool IsHover() const { return hover; }
+  // Sets hover from where the pointer really is: while the list is open the face sees no pointer
+  // leaving it, so its hover is stale when the list closes.
+  void UpdateHoverFromPointer();
   const wxColour& GetLookColour(int index) const { return colours[index]; }
   const FaceGroup& GetFaceGroup(int group) const { return facePictures[group]; }
   // The face's skin group now (see the table of states).

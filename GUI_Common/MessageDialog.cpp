@@ -97,7 +97,8 @@ MessageDialog::MessageDialog(wxWindow* parent, const wxString& title, const wxSt
   const int wrapWidth = content->GetSize().x;
   if (wrapWidth > 0) GUI_Common::WrapLabel(messageText, wrapWidth);
   GetSizer()->Fit(this);
-  Centre(wxBOTH);
+  // On the screen, not on the parent: a parent near an edge would push the box off it.
+  CentreOnScreen(wxBOTH);
   if (textField) textField->SetFocus();
 
   wxAcceleratorEntry keys[3];
@@ -128,6 +129,15 @@ int MessageDialog::ShowModal() {
       wxWindow::SetFocus();  // the dialog itself, not a child the container would pick
     });
   return wxDialog::ShowModal();
+}
+
+bool MessageDialog::Show(bool show) {
+  const wxSize placed = GetSize();
+  const bool changed = DialogBase::Show(show);
+  // The toolkit measures the text for good only as it shows the box, and fits it once more then:
+  // centred again for its final size.
+  if (show && changed && GetSize() != placed) CentreOnScreen(wxBOTH);
+  return changed;
 }
 
 void MessageDialog::SetText(const wxString& text) {

@@ -58,8 +58,18 @@ void MessageDialogDP::Build(wxWindow* parent, const wxString& message) {
   const int wrapWidth = messageText->GetSize().x;
   if (wrapWidth > 0) GUI_Common::WrapLabel(messageText, wrapWidth);
   GetSizer()->Fit(this);
-  Centre(wxBOTH);
+  // On the screen, not on the palette: a palette near an edge would push the box off it.
+  CentreOnScreen(wxBOTH);
   SetDefaultItem(ok);
+}
+
+bool MessageDialogDP::Show(bool show) {
+  const wxSize placed = GetSize();
+  const bool changed = DialogBase::Show(show);
+  // The toolkit measures the text for good only as it shows the box, and fits it once more then:
+  // centred again for its final size.
+  if (show && changed && GetSize() != placed) CentreOnScreen(wxBOTH);
+  return changed;
 }
 
 void MessageDialogDP::PaintBackground(wxDC& dc, const wxRect& r) {

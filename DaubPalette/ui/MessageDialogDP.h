@@ -17,6 +17,8 @@ class MessageDialogDP : public DialogBase {
   ~MessageDialogDP() override = default;
 
   void PaintBackground(wxDC& dc, const wxRect& inner) override;
+  // Centres the box on the screen again when the toolkit has fitted it once more to show it.
+  bool Show(bool show = true) override;
   wxStaticText* GetMessageText() const { return messageText; }
 
  private:

@@ -53,6 +53,19 @@ std::function<bool(const wxDialog*)>& BusyCheck() {
 // Ticks a busy dialog may hold its picture and answer back (20 s).
 constexpr int kBusyTicks = 400;
 
+// The script keeps answering a dialog that keeps coming back: the run would never end. Nobody
+// watches it, so it ends here, as an unattended run's toolkit assertion does, with only the host's
+// own clean-up (its staged outputs).
+[[noreturn]] void EndEndlessAnswers(const std::string& title) {
+  std::fprintf(stderr,
+               "the dialog \"%s\" came back after %d scripted answers: the answers never end it, so the run "
+               "ends here (exit %d)\n",
+               title.c_str(), pl::test::DialogScript::kMaxAnswersToOneDialog, kEndlessAnswersExit);
+  std::fflush(stderr);
+  pl::test::DialogScript::RunBeforeForcedExit();
+  std::_Exit(kEndlessAnswersExit);
+}
+
 class DialogRunner : public wxTimer {
  public:
   explicit DialogRunner(wxDialog* d) : dialog(d) {}
@@ -140,8 +153,13 @@ class DialogRunner : public wxTimer {
 
   void TakeScript() {
     taken = true;
-    shot = pl::test::DialogScript::NextScreenshotFile();
     const std::string answer = pl::test::DialogScript::NextAnswer();
+    if (!answer.empty()) {
+      const wxString title = dialog->GetTitle().empty() ? dialog->GetName() : dialog->GetTitle();
+      const std::string text(title.utf8_str());
+      if (!pl::test::DialogScript::CountAnswerTo(text)) EndEndlessAnswers(ShownInMessages(text));
+    }
+    shot = pl::test::DialogScript::NextScreenshotFile();
     size_t from = 0;
     while (from <= answer.size() && !answer.empty()) {
       const size_t comma = answer.find(',', from);

@@ -3,6 +3,8 @@
 // to a PNG once it is shown and idle, and then answered the way a person would (a click on a
 // named button or a key, through the toolkit's input simulator). A scripted answer that leaves the
 // dialog open is tried again; after the last try the dialog is cancelled, so a run never hangs.
+// Answers that only bring their dialog back (pl::test::DialogScript::kMaxAnswersToOneDialog of
+// them to one title) end the run with kEndlessAnswersExit.
 #pragma once
 
 #include <functional>
@@ -10,6 +12,9 @@
 
 class wxDialog;
 class wxImage;
+
+// The exit code of a run whose scripted answers never end a dialog: the hosts' code for bad input.
+constexpr int kEndlessAnswersExit = 4;
 
 // Attaches the script's picture and answer to a dialog that enters its modal loop; nothing when the
 // script wants neither.

@@ -1,6 +1,7 @@
 #include "ConfigText.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -360,6 +361,17 @@ void SayNotRead(const char* what, const wxString& path, size_t maxBytes) {
   std::fflush(stderr);
 }
 
+void SayNotWritten(const char* what, const wxString& path) {
+  static std::mutex lock;
+  static std::set<std::string> said;
+  const std::string name(path.utf8_str());
+  std::lock_guard<std::mutex> hold(lock);
+  if (!said.insert(name).second) return;
+  std::fprintf(stderr, "%s %s not written: a link to nothing, a full disk or a folder that cannot be written; the file is "
+               "left as it was\n", what, name.c_str());
+  std::fflush(stderr);
+}
+
 namespace {
 
 // Where a write of the file at path goes: the path itself, or for a link the file it leads to,
@@ -377,14 +389,16 @@ wxString WriteTarget(const wxString& path) {
 
 }  // namespace
 
-StoredConfig::StoredConfig(wxInputStream& text, const wxString& path_) : wxFileConfig(text, wxConvUTF8), path(path_) {
+StoredConfig::StoredConfig(wxInputStream& text, const wxString& path_, const char* what_)
+    : wxFileConfig(text, wxConvUTF8), path(path_), what(what_) {
   written = Text();
 }
 
 StoredConfig::StoredConfig(const wxString& appName, const wxString& vendorName, const wxString& privateLocal,
-                           const wxString& privateGlobal, const wxString& path_)
+                           const wxString& privateGlobal, const wxString& path_, const char* what_)
     : wxFileConfig(appName, vendorName, privateLocal, privateGlobal, wxCONFIG_USE_GLOBAL_FILE, wxConvUTF8),
-      path(path_) {
+      path(path_),
+      what(what_) {
   written = Text();
 }
 
@@ -405,12 +419,31 @@ bool StoredConfig::DoWriteLong(const wxString& key, long value) {
   return wxFileConfig::DoWriteLong(key, value);
 }
 
+namespace {
+
+// An output stream appending to a string. The toolkit's memory stream grows its buffer by exactly
+// each write (a line at a time here), which copies a long text once per line.
+class AppendingStream : public wxOutputStream {
+ public:
+  explicit AppendingStream(std::string* text) : text(text) {}
+
+ protected:
+  size_t OnSysWrite(const void* buffer, size_t size) override {
+    text->append(static_cast<const char*>(buffer), size);
+    return size;
+  }
+
+ private:
+  std::string* text;
+};
+
+}  // namespace
+
 std::string StoredConfig::Text() {
   wxLogNull quiet;
-  wxMemoryOutputStream out;
+  std::string text;
+  AppendingStream out(&text);
   Save(out, wxConvUTF8);
-  std::string text(out.GetLength(), '\0');
-  if (!text.empty()) out.CopyTo(&text[0], text.size());
   return text;
 }
 
@@ -418,15 +451,21 @@ bool StoredConfig::Flush(bool) {
   wxLogNull quiet;
   const std::string now = Text();
   if (now == written) return true;
-  const wxString target = path.empty() ? wxString() : WriteTarget(path);
-  if (target.empty()) return false;
-  // A temporary file beside the copy renamed over it: a hard link to the old copy keeps the old
-  // bytes, and a write cut short (a full disk, a size limit) leaves the old copy whole.
-  wxTempFileOutputStream out(target);
-  if (!out.IsOk()) return false;
-  out.Write(now.data(), now.size());
-  if (out.LastWrite() != now.size() || !out.IsOk() || !out.Commit()) {
-    out.Discard();
+  if (path.empty()) return false;  // a file that was not read: said so when it was refused
+  const wxString target = WriteTarget(path);
+  bool done = false;
+  if (!target.empty()) {
+    // A temporary file beside the copy renamed over it: a hard link to the old copy keeps the old
+    // bytes, and a write cut short (a full disk, a size limit) leaves the old copy whole.
+    wxTempFileOutputStream out(target);
+    if (out.IsOk()) {
+      out.Write(now.data(), now.size());
+      done = out.LastWrite() == now.size() && out.IsOk() && out.Commit();
+      if (!done) out.Discard();
+    }
+  }
+  if (!done) {
+    if (what) SayNotWritten(what, path);
     return false;
   }
   written = now;
@@ -454,9 +493,7 @@ std::string PreferencesText(const wxString& path, FileRead* result) {
   return text;
 }
 
-bool PutPrivate(const std::string& path, const std::string& text) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+bool PutAll(int fd, const std::string& text) {
   size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = write(fd, text.data() + done, text.size() - done);
@@ -464,7 +501,71 @@ bool PutPrivate(const std::string& path, const std::string& text) {
     if (n <= 0) break;
     done += size_t(n);
   }
-  return close(fd) == 0 && done == text.size();
+  return done == text.size();
+}
+
+bool PutPrivate(const std::string& path, const std::string& text) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool put = PutAll(fd, text);
+  return close(fd) == 0 && put;
+}
+
+// Anonymous in-memory files holding the two texts, named by their descriptors in /proc: nothing
+// on disk, so neither the temporary folder nor free space matters. Null where they cannot be made.
+StoredConfig* FromMemoryFiles(const wxString& appName, const wxString& vendorName, const std::string& localText,
+                              const std::string& globalText, const wxString& writeTo) {
+#if defined(__linux__) && defined(MFD_CLOEXEC)
+  const int localFd = memfd_create("tav-prefs-local", MFD_CLOEXEC);
+  const int globalFd = memfd_create("tav-prefs-global", MFD_CLOEXEC);
+  StoredConfig* config = nullptr;
+  if (localFd >= 0 && globalFd >= 0 && PutAll(localFd, localText) && PutAll(globalFd, globalText)) {
+    const std::string localName = "/proc/self/fd/" + std::to_string(localFd);
+    const std::string globalName = "/proc/self/fd/" + std::to_string(globalFd);
+    std::string check;
+    // /proc may be missing or hide descriptors: the texts must read back through the names.
+    if (ReadRegularFile(wxString::FromUTF8(localName), kMaxConfigBytes, true, &check) == FileRead::kOk &&
+        check == localText &&
+        ReadRegularFile(wxString::FromUTF8(globalName), kMaxConfigBytes, true, &check) == FileRead::kOk &&
+        check == globalText)
+      config = new StoredConfig(appName, vendorName, wxString::FromUTF8(localName), wxString::FromUTF8(globalName),
+                                writeTo, "preferences");
+  }
+  if (localFd >= 0) close(localFd);
+  if (globalFd >= 0) close(globalFd);
+  return config;
+#else
+  (void)appName, (void)vendorName, (void)localText, (void)globalText, (void)writeTo;
+  return nullptr;
+#endif
+}
+
+// The same from private files in a new folder of this process's own inside parent; null where the
+// folder or the files cannot be made.
+StoredConfig* FromPrivateFolder(const std::string& parent, const wxString& appName, const wxString& vendorName,
+                                const std::string& localText, const std::string& globalText, const wxString& writeTo) {
+  if (parent.empty()) return nullptr;
+  std::string folder = parent + "/tav-prefs-XXXXXX";
+  if (!mkdtemp(&folder[0])) return nullptr;
+  StoredConfig* config = nullptr;
+  const std::string privateLocal = folder + "/local", privateGlobal = folder + "/global";
+  if (PutPrivate(privateLocal, localText) && PutPrivate(privateGlobal, globalText))
+    config = new StoredConfig(appName, vendorName, wxString::FromUTF8(privateLocal), wxString::FromUTF8(privateGlobal),
+                              writeTo, "preferences");
+  unlink(privateLocal.c_str());
+  unlink(privateGlobal.c_str());
+  rmdir(folder.c_str());
+  return config;
+}
+
+// Whether text holds an entry marked fixed ("!" before its name).
+bool FixesAnEntry(const std::string& text) {
+  Line line;
+  for (size_t start = 0; NextLine(text, start, &line); start = line.end) {
+    const size_t i = SkipBlanks(text, line.start, line.content);
+    if (i < line.content && text[i] == '!') return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -473,28 +574,39 @@ wxFileConfig* OpenPreferences(const wxString& appName, const wxString& vendorNam
                               const wxString& global) {
   wxLogNull quiet;  // a damaged preferences file reads as far as it can, without a message box in the host
   // Both copies are read here, capped and cleaned, and the toolkit parses only that text, from
-  // private copies in a folder of this process's own: it is never given a user's path to read.
+  // private copies of this process's own: it is never given a user's path to read.
   FileRead globalRead, localRead;
   const std::string globalText = PreferencesText(global, &globalRead);
   const std::string localText = PreferencesText(local, &localRead);
   // A copy that was refused is never replaced.
-  const wxString writeTo = localRead == FileRead::kRefused ? wxString() : local;
-  StoredConfig* config = nullptr;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/tav-prefs-XXXXXX";
-  if (mkdtemp(&folder[0])) {
-    const std::string privateLocal = folder + "/local", privateGlobal = folder + "/global";
-    if (PutPrivate(privateLocal, localText) && PutPrivate(privateGlobal, globalText))
-      config = new StoredConfig(appName, vendorName, wxString::FromUTF8(privateLocal), wxString::FromUTF8(privateGlobal),
-                                writeTo);
-    unlink(privateLocal.c_str());
-    unlink(privateGlobal.c_str());
-    rmdir(folder.c_str());
+  wxString writeTo = localRead == FileRead::kRefused ? wxString() : local;
+  StoredConfig* config = FromMemoryFiles(appName, vendorName, localText, globalText, writeTo);
+  if (!config) {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string localFolder(wxFileName(local).GetPath().fn_str());
+    for (const std::string& parent : {std::string(tmp && *tmp ? tmp : ""), std::string("/tmp"), localFolder}) {
+      config = FromPrivateFolder(parent, appName, vendorName, localText, globalText, writeTo);
+      if (config) break;
+    }
   }
   if (!config) {
-    // No private folder: the user's copy alone, without the system's defaults.
+    // No private copy at all: the user's copy alone, without the system's defaults.
+    if (!globalText.empty()) {
+      // Its fixed entries must still never be overridden by a write: nothing is written then.
+      const bool fixes = FixesAnEntry(globalText);
+      if (fixes) writeTo.clear();
+      static std::mutex lock;
+      static std::set<std::string> said;
+      const std::string name(global.utf8_str());
+      std::lock_guard<std::mutex> hold(lock);
+      if (said.insert(name).second) {
+        std::fprintf(stderr, "preferences %s not read: no private copy of it could be made; the user's copy is read alone%s\n",
+                     name.c_str(), fixes ? " and not written, as this copy fixes entries" : "");
+        std::fflush(stderr);
+      }
+    }
     wxMemoryInputStream stream(localText.data(), localText.size());
-    config = new StoredConfig(stream, writeTo);
+    config = new StoredConfig(stream, writeTo, "preferences");
   }
   config->SetAppName(appName);
   config->SetVendorName(vendorName);

@@ -64,18 +64,23 @@ FileRead ReadConfigText(const wxString& path, size_t maxBytes, bool followLinks,
 // "quick-save" file) is there but was not read, so the defaults are used and the file is left as it
 // is. Said once per path in the process.
 void SayNotRead(const char* what, const wxString& path, size_t maxBytes);
+// One line on standard error saying that a change to the file at path could not be written (a link
+// that leads nowhere, a full disk, a folder that cannot be written), so the file is as it was.
+// Said once per path in the process.
+void SayNotWritten(const char* what, const wxString& path);
 
 // A configuration over the cleaned text of the file at path, writing itself back to that file,
 // whole, through a temporary file renamed over it (a link keeps pointing at its file, which is the
 // one replaced), at Flush and when it is deleted, and only when its text differs from the one it
-// was opened with. Never written when path is empty (a file that was there but not read).
+// was opened with. Never written when path is empty (a file that was there but not read). A change
+// that cannot be written is said on standard error (SayNotWritten) when what names the file.
 class StoredConfig : public wxFileConfig {
  public:
-  StoredConfig(wxInputStream& text, const wxString& path);
+  StoredConfig(wxInputStream& text, const wxString& path, const char* what = nullptr);
   // The toolkit's reading of a user's copy over a system copy (style 2): both read from private
   // files holding their cleaned texts.
   StoredConfig(const wxString& appName, const wxString& vendorName, const wxString& privateLocal,
-               const wxString& privateGlobal, const wxString& path);
+               const wxString& privateGlobal, const wxString& path, const char* what = nullptr);
   ~StoredConfig() override;
 
   // False when a changed text could not be written (the file is then as it was).
@@ -90,6 +95,7 @@ class StoredConfig : public wxFileConfig {
   std::string Text();
 
   wxString path;
+  const char* what;
   std::string written;  // the text the file holds as far as this object knows
 };
 
@@ -103,6 +109,9 @@ std::unique_ptr<wxFileConfig> FromText(const std::string& bytes);
 // toolkit parses only its cleaned text: a copy that needed cleaning is read cleaned and left as it
 // is until a value changes. A copy that cannot be read (not a regular file, unreadable, too large,
 // not text) is not read (one line on standard error), and the user's copy is then never replaced.
+// The toolkit is handed the two texts without any folder: only where that cannot be done and no
+// private folder can be made either is the system copy left out (one line on standard error), and
+// the user's copy is then never written while the system copy fixes an entry.
 wxFileConfig* OpenPreferences(const wxString& appName, const wxString& vendorName, const wxString& local,
                               const wxString& global);
 

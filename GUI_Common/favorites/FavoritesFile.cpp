@@ -19,10 +19,12 @@ namespace {
 constexpr size_t kMaxFileBytes = configtext::kMaxConfigBytes;
 const char kKey[] = "FavoriteFilters";
 
-// The cleaned text of one copy. A link is not followed: the copy must be a regular file. A copy
-// that is there but cannot be read is said once on standard error and holds nothing.
+// The cleaned text of one copy. A link is followed, as for preferences (people keep their
+// configuration files in a folder of their own, linked into place); what it leads to must be a
+// regular file, and a link to nothing is a missing copy. A copy that is there but cannot be read is
+// said once on standard error and holds nothing.
 configtext::FileRead Load(const wxString& path, std::string* text) {
-  const configtext::FileRead read = configtext::ReadConfigText(path, kMaxFileBytes, false, text);
+  const configtext::FileRead read = configtext::ReadConfigText(path, kMaxFileBytes, true, text);
   if (read == configtext::FileRead::kRefused) configtext::SayNotRead("favourites", path, kMaxFileBytes);
   return read;
 }
@@ -85,14 +87,18 @@ bool Write(const wxString& productId, const wxArrayString& ids, const Folders& f
   const wxString name = FileName(productId);
   if (name.empty()) return false;
   const wxString dir = Folder(folders.user, pl::UserConfigDir);
-  if (!wxFileName::DirExists(dir) && !wxFileName::Mkdir(dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL)) return false;
   const wxString path = dir + "/" + name;
+  if (!wxFileName::DirExists(dir) && !wxFileName::Mkdir(dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL)) {
+    configtext::SayNotWritten("favourites", path);
+    return false;
+  }
   // A copy that cannot be read is left as it is: writing the list alone would lose its other keys
-  // (and replace a FIFO or a link with a file).
+  // (and replace a FIFO with a file).
   std::string text;
   if (Load(path, &text) == configtext::FileRead::kRefused) return false;
   wxMemoryInputStream stream(text.data(), text.size());
-  configtext::StoredConfig config(stream, path);
+  // Through a link, its target is replaced and the link stays; a link to nothing is not written.
+  configtext::StoredConfig config(stream, path, "favourites");
   config.SetExpandEnvVars(false);
   config.Write(kKey, Format(ids));
   // Written only when the list changed, through a temporary file renamed over the copy.

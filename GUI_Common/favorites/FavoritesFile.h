@@ -29,14 +29,16 @@ struct Folders {
   std::string user;
 };
 
-// The product's favourites: the user's copy when it holds the key, else the system copy's. A copy
-// that is missing, is not a regular file (a link included), is unreadable, is larger than any
-// favourites file can be or is not text (see configtext::Decoded) counts as holding nothing; one
-// that is there is named once on standard error.
+// The product's favourites: the user's copy when it holds the key, else the system copy's. A link
+// is followed. A copy that is missing (a link to nothing included), is not a regular file, is
+// unreadable, is larger than any favourites file can be or is not text (see configtext::Decoded)
+// counts as holding nothing; one that is there is named once on standard error.
 wxArrayString Read(const wxString& productId, const Folders& folders = Folders());
 // Writes the list into the user's copy, keeping its other keys, through a temporary file renamed
-// over it, when the list differs from the one it holds. A copy that cannot be read is never
-// replaced. False when a change was not written (the old copy is then as it was).
+// over it, when the list differs from the one it holds; through a link, the file it leads to is
+// replaced and the link kept. A copy that cannot be read, or a link to nothing, is never replaced.
+// False when a change was not written (the old copy is then as it was, and a change that could not
+// be made is said once on standard error).
 bool Write(const wxString& productId, const wxArrayString& ids, const Folders& folders = Folders());
 
 }  // namespace favorites

@@ -1,5 +1,13 @@
 #include "QuickSaveSlots.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <string>
+
 #include <wx/ffile.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -64,6 +72,40 @@ namespace {
 // Slot files are a few kilobytes; anything far larger is not one and is neither read nor replaced.
 constexpr size_t kMaxSlotFileBytes = 16 << 20;
 
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+// Puts a copy of the seed file at file, where nothing is. The copy is written whole to a temporary
+// file beside it and only then given the file's name, so a full disk or a size limit leaves no file
+// at all (the slots then have no entries, and the next opening seeds again), never one cut short.
+void Seed(const wxString& seed, const wxString& file) {
+  std::string bytes;
+  if (configtext::ReadRegularFile(seed, kMaxSlotFileBytes, true, &bytes) != configtext::FileRead::kOk) return;
+  const std::string name(file.fn_str());
+  static std::atomic<unsigned> count{0};
+  const std::string temporary = name + ".seed-" + std::to_string(getpid()) + "-" + std::to_string(count++);
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return;
+  const bool written = WriteAll(fd, bytes) && fsync(fd) == 0;
+  if (close(fd) == 0 && written) {
+    // A link makes the name only where nothing took it meanwhile; a file system without links
+    // takes a rename, after a last look.
+    struct stat st;
+    if (link(temporary.c_str(), name.c_str()) != 0 && errno != EEXIST && lstat(name.c_str(), &st) != 0 &&
+        errno == ENOENT)
+      rename(temporary.c_str(), name.c_str());
+  }
+  unlink(temporary.c_str());
+}
+
 }  // namespace
 
 std::unique_ptr<wxFileConfig> OpenSlotFile(const wxString& classId, const wxString& dataFolder,
@@ -79,7 +121,7 @@ std::unique_ptr<wxFileConfig> OpenSlotFile(const wxString& classId, const wxStri
   const wxString file = folder + shortName + ".qss";
   // Seed only where nothing is: not over a file, and not through a link that points elsewhere.
   if (!wxFileName::Exists(file, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW))
-    wxCopyFile(pluginFolder + "/config/" + shortName + ".qss", file, true);
+    Seed(pluginFolder + "/config/" + shortName + ".qss", file);
 
   std::string text;
   // A link to nothing reads as an empty file; anything else that is not a readable regular file of

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 namespace pl {
@@ -22,6 +23,7 @@ struct Script {
   int shots = 0;
   std::vector<std::string> answers;
   size_t nextAnswer = 0;
+  std::map<std::string, int> answersTo;  // scripted answers given to each dialog title
   std::vector<std::string> written, notWritten;
   bool unattended = false;
 };
@@ -61,6 +63,7 @@ void DialogScript::SetAnswers(const std::vector<std::string>& answers) {
   std::lock_guard<std::mutex> lock(S().mutex);
   S().answers = answers;
   S().nextAnswer = 0;
+  S().answersTo.clear();
 }
 
 bool DialogScript::HasAnswers() {
@@ -74,6 +77,18 @@ std::string DialogScript::NextAnswer() {
   const size_t i = std::min(S().nextAnswer, S().answers.size() - 1);
   ++S().nextAnswer;
   return S().answers[i];
+}
+
+bool DialogScript::CountAnswerTo(const std::string& title) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  int& n = S().answersTo[title];
+  if (n <= kMaxAnswersToOneDialog) ++n;
+  return n <= kMaxAnswersToOneDialog;
+}
+
+void DialogScript::ClearAnswerCounts() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  S().answersTo.clear();
 }
 
 std::vector<std::string> DialogScript::Written() {
@@ -143,6 +158,7 @@ void DialogScript::Reset() {
   S().shots = 0;
   S().answers.clear();
   S().nextAnswer = 0;
+  S().answersTo.clear();
   S().written.clear();
   S().notWritten.clear();
 }

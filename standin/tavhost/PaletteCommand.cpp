@@ -184,6 +184,8 @@ void RunScript(AutomationHost& host, const std::string& path, const std::string&
     const size_t first = line.find_first_not_of(' ');
     if (first == std::string::npos || line[first] == '#') continue;
     const std::string where = path + ":" + std::to_string(number) + ": ";
+    // Each line is a new action of the user's: the palette's dialogs' answers are counted afresh.
+    pl::test::DialogScript::ClearAnswerCounts();
     try {
       // No word of a script holds a NUL: a path or a code would end at it unseen.
       if (line.find('\0') != std::string::npos) throw DataError("NUL byte in \"" + pl::test::ShownInMessages(line) + "\"");
@@ -222,6 +224,7 @@ void RunScript(AutomationHost& host, const std::string& path, const std::string&
         if (seen.width == 0) throw DataError("no document to save");
         WriteImageFile(w[1], seen);
       } else if (w[0] == "open" && w.size() == 2) {
+        RecoverBeforeReading(w[1]);  // it may be one of a run's outputs
         host.UserOpens(ReadImageFile(w[1], ReadOptions()).layer, w[1]);
       } else if (w[0] == "doit" && w.size() == 2) {
         host.DoIt(Int32(w[1]));
@@ -258,6 +261,7 @@ void RunScript(AutomationHost& host, const std::string& path, const std::string&
 
 int PaletteCommand(const PaletteOptions& o) {
   const std::string script = o.events.empty() ? std::string() : ReadScript(o.events);
+  RecoverBeforeReading(o.image);
   Document doc = ReadImageFile(o.image, ReadOptions());
   LoadedPlugin palette;
   std::string error;

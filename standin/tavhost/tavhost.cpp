@@ -86,12 +86,14 @@ const char kUsage[] =
     "  --timings (where a run's time went, on stderr)\n"
     "dialogs: --screenshot FILE (each dialog the plug-in shows, once idle, as a PNG; FILE-2.png ... for\n"
     "  later ones), --answer default|button:NAME|key:NAME|click:NAME@XxY|drag:NAME@XxY-XxY[,...] (one per\n"
-    "  dialog, the last repeats;\n"
+    "  dialog, the last repeats; 100 answers to one dialog that still comes back end the run, exit 4;\n"
     "  without it every run but play --show-dialog answers each dialog with its default button)\n"
     "host knobs: --tile-size N, --no-alt-layouts, --no-big-doc, --host-sig CODE, --abort-after K,\n"
     "  --fail-advance-at K, --align-offset N, --row-pad N, --zero-plane-bytes, --zero-column-bytes,\n"
     "  --host-version N, --no-colour-services, --no-colour-space-suite, --colour-maths plain|standard,\n"
-    "  --pick-colour R,G,B|cancel, --no-scripting, --smart-object (the target layer is a smart object)\n"
+    "  --pick-colour R,G,B|cancel, --no-scripting (no descriptor: without --show-dialog the plug-in\n"
+    "  applies the filter --state FILE selects, else none), --smart-object (the target layer is a smart\n"
+    "  object)\n"
     "run and play with --show-dialog show the filter's dialog (play info 1), and about its About window,\n"
     "  on the display, else on a private one; without --answer a person answers it, unless the display\n"
     "  is private\n"
@@ -647,6 +649,12 @@ int RunPlugin(const Options& o) {
   // The descriptor a play replays may be another run's output, and so may the state.
   if (!about && o.command == "play") RecoverBeforeReading(o.descriptor);
   if (!about) RecoverBeforeReading(o.state);
+  // So may the image and the other files it reads.
+  if (!about) {
+    RecoverBeforeReading(o.positional[0]);
+    RecoverBeforeReading(o.selection);
+    RecoverBeforeReading(o.exif);
+  }
 
   // Everything the run needs is read and checked, and every output given a temporary file, before
   // the plug-in sees anything.
@@ -766,6 +774,15 @@ int RunPlugin(const Options& o) {
   if (outcome.status == 0 && !about) {
     if (const std::optional<int32_t> code = PaletteOnlyEnd(result)) return ExitNotApplied(*code);
   }
+  // A host without scripting hands the plug-in no descriptor: it applies the filter its stored
+  // settings select, and without one it applies nothing and still succeeds. Say why the image
+  // comes out as it went in.
+  if (outcome.status == 0 && !about && !o.knobs.scripting && host.Commits().empty())
+    std::cerr << "tavhost: nothing was applied: with --no-scripting the plug-in gets no descriptor"
+              << (o.command == "run" ? ", so --filter and its values do not reach it"
+                  : o.command == "play" ? ", so the descriptor's values do not reach it" : "")
+              << "; it applies only the filter its stored settings (--state FILE) select, and they select none: "
+                 "the image was written unchanged\n";
 
   // Every output is written to its temporary first; they are renamed together only when all were
   // written (a failure leaves every target as it was).
@@ -840,6 +857,10 @@ void PauseCommitStepsForTesting() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread starts (the filter's workers, the toolkit's): an ending signal removes what
+  // the run staged and ends it, and one that comes while its outputs are renamed ends it once
+  // they are whole.
+  OwnEndingSignals();
   // A toolkit assertion in an unattended run ends the process at once (exit 70): what it staged
   // beside its outputs goes with it.
   pl::test::DialogScript::SetBeforeForcedExit(RemoveStagedTemporaries);

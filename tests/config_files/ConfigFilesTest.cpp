@@ -3,7 +3,12 @@
 // Toolkit assertions fail the test (see ToolkitBase.cpp), so a modal box can never be what ends it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -31,6 +36,7 @@
 #include "ConfigFuzzInputs.h"
 #include "ConfigText.h"
 #include "FavoritesFile.h"
+#include "NearlyFullFolder.h"
 #include "QuickSaveSlots.h"
 
 namespace {
@@ -305,7 +311,10 @@ TEST_F(ConfigFiles, FavouritesSurviveWhateverLiesUnderEitherCopy) {
       {"keyless lines in the system copy", "file:" + good + kKeyless, "missing", "lup3::Fog,lup3::Glow,"},
       {"a FIFO as the user's copy", "file:" + good, "fifo", "lup3::Fog,lup3::Glow,"},
       {"a folder as the system copy", "folder", "file:" + good, "lup3::Fog,lup3::Glow,"},
-      {"a link as the user's copy", "missing", "link:" + dir + "/elsewhere", ""},
+      {"a link as the user's copy", "missing", "link:" + dir + "/elsewhere", "lup3::Fog,lup3::Glow,"},
+      {"a link as the system copy", "link:" + dir + "/elsewhere", "missing", "lup3::Fog,lup3::Glow,"},
+      {"a link to nothing as the user's copy", "file:FavoriteFilters=lup3::Rain,\n", "link:" + dir + "/nowhere",
+       "lup3::Rain,"},
       {"a file over 1 MiB", "missing", "file:FavoriteFilters=" + std::string(1 << 20, 'x'), ""},
   };
   Put(dir + "/elsewhere", good);
@@ -605,6 +614,10 @@ TEST_F(ConfigFiles, TextIsDecodedAsTheToolkitsAutomaticConversionDoes) {
       {std::string("\xfe\xff\0k\0=\0v", 8), true, "k=v"},
       {std::string("\xff\xfek\0=", 5), false, ""},  // an odd byte after UTF-16
       {std::string("\xff\xfe\x00\xd8k\0", 6), false, ""},  // a lone surrogate
+      // The toolkit's UTF-32 decoders pass a lone surrogate through; no UTF-8 can hold it.
+      {std::string("\x00\x00\xfe\xff\x00\x00\xd8\x00\x00\x00\x00k", 12), false, ""},
+      {std::string("\xff\xfe\x00\x00\xff\xdf\x00\x00k\x00\x00\x00", 12), false, ""},
+      {std::string("\xff\xfe\x00\x00k\x00\x00\x00", 8), true, "k"},
       {std::string("\x00\x00\xfe\xff\x00\x11\x00\x00", 8), false, ""},  // beyond Unicode
       {std::string("k=v\0", 4), false, ""},
       {"", true, ""},
@@ -691,22 +704,12 @@ TEST_F(ConfigFiles, StoredFilesThatCannotBeReadAreLeftAsTheyAre) {
       EXPECT_NE(std::string::npos, said.find(path + " not read")) << said;
     }
   }
-  // A link is not followed for favourites: it stays a link, and its target as it was.
-  const std::string favourites = FileOf(kKinds[1], dir), target = dir + "/target";
-  std::system(("rm -rf '" + favourites + "'").c_str());
-  Put(target, "FavoriteFilters=lup3::Fog,\n");
-  Make(favourites, "link:" + target);
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(kKinds[1].write(favourites, "new"));
-  testing::internal::GetCapturedStderr();
-  EXPECT_EQ(S_IFLNK, At(favourites).type);
-  EXPECT_EQ("FavoriteFilters=lup3::Fog,\n", Slurp(target));
 }
 
 // A file is written only when a value changed: the same value again leaves the same file (no new
 // inode); a changed one goes through a temporary file renamed over the copy, so a hard link to the
-// old copy keeps the old bytes. Preferences and slots written through a link write its target,
-// and the link stays a link.
+// old copy keeps the old bytes. A file written through a link writes its target, and the link stays
+// a link.
 TEST_F(ConfigFiles, WritesHappenOnlyForAChangeAndReplaceTheCopyWhole) {
   for (const Kind& kind : kKinds) {
     SCOPED_TRACE(kind.name);
@@ -721,19 +724,234 @@ TEST_F(ConfigFiles, WritesHappenOnlyForAChangeAndReplaceTheCopyWhole) {
     ASSERT_TRUE(kind.write(path, "lup3::Rain"));
     EXPECT_EQ(first.bytes, Slurp(dir + "/hardlink"));
     EXPECT_EQ("lup3::Rain", kind.read(path));
-    if (std::string(kind.name) == "favourites") continue;
     const std::string real = dir + "/real";
     std::system(("rm -f '" + path + "'").c_str());
     Put(real, TextWith(kind, "lup3::Fog"));
     Make(path, "link:" + real);
+    EXPECT_EQ("lup3::Fog", kind.read(path));
     ASSERT_TRUE(kind.write(path, "lup3::Glow"));
     EXPECT_EQ(S_IFLNK, At(path).type);
     EXPECT_EQ(TextWith(kind, "lup3::Glow"), Slurp(real));
+    EXPECT_EQ("lup3::Glow", kind.read(path));
   }
 }
 
+// One configuration object writes a change once: a second Flush, and its closing, find the file
+// holding what they would write and leave it alone (a hard link keeps the inode from coming back).
+TEST_F(ConfigFiles, AStoredConfigWritesEachChangeOnce) {
+  const std::string path = dir + "/k.cfg", held = dir + "/held";
+  Put(path, "k=1\n");
+  Found flushed;
+  {
+    const std::string text = "k=1\n";
+    wxMemoryInputStream stream(text.data(), text.size());
+    configtext::StoredConfig config(stream, wxString::FromUTF8(path));
+    config.Write("k", "2");
+    ASSERT_TRUE(config.Flush());
+    ASSERT_EQ(0, link(path.c_str(), held.c_str()));
+    flushed = At(path);
+    EXPECT_EQ("k=2\n", flushed.bytes);
+    ASSERT_TRUE(config.Flush());
+    EXPECT_TRUE(flushed == At(path));
+    config.Write("k", "2");  // the same value again
+    ASSERT_TRUE(config.Flush());
+    EXPECT_TRUE(flushed == At(path));
+  }
+  EXPECT_TRUE(flushed == At(path));
+}
+
+// A link to nothing is read as a missing file, as for preferences: the defaults (for favourites,
+// the system copy's list). A change is never written through it (nothing is made where it points)
+// and is said once on standard error; the link stays as it was.
+TEST_F(ConfigFiles, ALinkToNothingIsNeverWrittenAndSaidOnce) {
+  for (const Kind& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    const std::string path = FileOf(kind, dir), nowhere = dir + "/nowhere";
+    std::system(("rm -rf '" + path + "'").c_str());
+    Make(path, "link:" + nowhere);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ("", kind.read(path));
+    EXPECT_FALSE(kind.write(path, "lup3::Fog"));
+    EXPECT_FALSE(kind.write(path, "lup3::Glow"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(S_IFLNK, At(path).type);
+    EXPECT_EQ(0, At(nowhere).type);
+    // Quick-save slots that cannot be written are told in the dialog, in a message box.
+    if (std::string(kind.name) == "quick-save") {
+      EXPECT_EQ("", said);
+      continue;
+    }
+    EXPECT_EQ(std::string(kind.name) + " " + path +
+                  " not written: a link to nothing, a full disk or a folder that cannot be written; the file is left as "
+                  "it was\n",
+              said);
+  }
+}
+
+// The system copy's defaults and fixed entries hold whatever the temporary folder is: missing, not
+// a folder, or on a full disk.
+TEST_F(ConfigFiles, TheSystemCopyIsReadWithoutTheTemporaryFolder) {
+  const std::string local = dir + "/user.prefs", global = dir + "/system.prefs", full = dir + "/full";
+  Put(dir + "/file", "");
+  ASSERT_EQ(0, mkdir(full.c_str(), 0700));
+  const tavtest::NearlyFullFolder disk(full, 0);
+  std::vector<std::string> folders = {"/nonexistent", dir + "/file"};
+  if (disk.Ready()) folders.push_back(full);
+  const char* before = std::getenv("TMPDIR");
+  const std::string saved = before ? before : "";
+  for (const std::string& tmp : folders) {
+    SCOPED_TRACE(tmp);
+    Put(global, "!language=de\n!DialogX=100\nregion=us\n");
+    Put(local, "language=en\nDialogX=5\n");
+    setenv("TMPDIR", tmp.c_str(), 1);
+    std::unique_ptr<wxFileConfig> config(configtext::OpenPreferences("App", "Vendor", local, global));
+    if (before) setenv("TMPDIR", saved.c_str(), 1);
+    else unsetenv("TMPDIR");
+    EXPECT_EQ("de", config->Read("language", ""));
+    EXPECT_EQ("us", config->Read("region", ""));
+    config->Write("DialogX", 300L);
+    config->Write("region", "be");
+    EXPECT_EQ(100, config->ReadLong("DialogX", 0));
+    config.reset();
+    const std::string written = Slurp(local);
+    EXPECT_NE(std::string::npos, written.find("region=be\n")) << written;
+    EXPECT_EQ(std::string::npos, written.find("DialogX=300")) << written;
+    EXPECT_EQ("!language=de\n!DialogX=100\nregion=us\n", Slurp(global));
+  }
+}
+
+// Where the system copy cannot be handed to the toolkit at all (no in-memory files, and no folder
+// can be made: here refused to a child process by a system-call filter), the user's copy is read
+// alone, one line says so, and a user's copy is never written while the system copy fixes an entry.
+TEST_F(ConfigFiles, TheSystemCopyThatCannotBeHandedOnIsSaidAndItsFixedEntriesHold) {
+  const std::string local = dir + "/user.prefs", global = dir + "/system.prefs", said = dir + "/said",
+                    result = dir + "/result";
+  const struct {
+    const char* what;
+    bool noFolders;
+    const char* system;
+    const char* language;  // read in the child
+    bool userWritten;
+  } kCases[] = {
+      {"no in-memory files", false, "!language=de\n!DialogX=100\n", "de", true},
+      {"neither in-memory files nor folders", true, "!language=de\n!DialogX=100\n", "en", false},
+      {"neither, and nothing fixed", true, "language=de\nDialogX=100\n", "en", true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Put(global, c.system);
+    Put(local, "language=en\n");
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(out, 2);
+      // Folders refused (mkdtemp's mkdir) only where the case says so.
+      const uint32_t folders = c.noFolders ? SECCOMP_RET_ERRNO | EACCES : SECCOMP_RET_ALLOW;
+      struct sock_filter rules[] = {
+          BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_memfd_create, 0, 1),
+          BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_mkdir, 0, 1),
+          BPF_STMT(BPF_RET | BPF_K, folders),
+          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_mkdirat, 0, 1),
+          BPF_STMT(BPF_RET | BPF_K, folders),
+          BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      };
+      struct sock_fprog program = {static_cast<unsigned short>(sizeof rules / sizeof rules[0]), rules};
+      if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        _exit(3);
+      std::unique_ptr<wxFileConfig> config(configtext::OpenPreferences("App", "Vendor", local, global));
+      const std::string language(config->Read("language", "").utf8_str());
+      config->Write("DialogX", 300L);
+      config->Write("region", "be");
+      config.reset();
+      std::ofstream(result) << language;
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "no system-call filter can be set here";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(c.language, Slurp(result));
+    const std::string written = Slurp(local), text = Slurp(said);
+    EXPECT_EQ(c.userWritten, written.find("region=be\n") != std::string::npos) << written;
+    if (c.system[0] == '!') EXPECT_EQ(std::string::npos, written.find("DialogX=300")) << written;
+    if (!c.noFolders) {
+      EXPECT_EQ("", text);
+    } else {
+      EXPECT_EQ(1, std::count(text.begin(), text.end(), '\n')) << text;
+      EXPECT_EQ(0u, text.find("preferences " + global + " not read: no private copy of it could be made")) << text;
+    }
+    EXPECT_EQ(c.system, Slurp(global));
+  }
+}
+
+// A change that cannot be written for want of space (a full disk, a size limit) leaves the file as
+// it was, and preferences and favourites say so once on standard error.
+TEST_F(ConfigFiles, AWriteOnAFullDiskLeavesTheFileAndIsSaidOnce) {
+  const std::string full = dir + "/full";
+  ASSERT_EQ(0, mkdir(full.c_str(), 0700));
+  const tavtest::NearlyFullFolder disk(full, 8192);
+  if (!disk.Ready()) GTEST_SKIP() << "no file system can be mounted here (CI runs as root)";
+  const std::string big(64 << 10, 'x');
+  for (const Kind& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    const std::string path = FileOf(kind, full);
+    Put(path, TextWith(kind, "lup3::Fog"));
+    const Found old = At(path);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(kind.write(path, big));
+    EXPECT_FALSE(kind.write(path, big + "y"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(old == At(path));
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(full)) names.insert(e.path().filename().string());
+    EXPECT_EQ((std::set<std::string>{"filler", Base(path)}), names);
+    std::system(("rm -f '" + path + "'").c_str());
+    if (std::string(kind.name) == "quick-save") {
+      EXPECT_EQ("", said);  // told in the dialog
+      continue;
+    }
+    EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
+    EXPECT_NE(std::string::npos, said.find(std::string(kind.name) + " " + path + " not written")) << said;
+  }
+}
+
+// A slot file is seeded from the plug-in's copy whole or not at all: a copy cut short (here by a
+// file-size limit, in a child process) leaves no file, so the slots have no entries and the next
+// opening seeds again.
+TEST_F(ConfigFiles, ASeedCopyCutShortLeavesNoSlotFile) {
+  const std::string data = dir + "/data", plugins = dir + "/plugins";
+  ASSERT_EQ(0, mkdir(data.c_str(), 0700));
+  ASSERT_EQ(0, mkdir(plugins.c_str(), 0700));
+  ASSERT_EQ(0, mkdir((plugins + "/config").c_str(), 0700));
+  std::string seed = "__SLOTNAME1=Seeded\n";
+  while (seed.size() < (64 << 10)) seed += "# padding padding padding padding padding padding padding\n";
+  Put(plugins + "/config/Fog.qss", seed);
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit = {4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const auto config = quicksave::OpenSlotFile("lup3::Fog", data, plugins);
+    _exit(config && config->Read("__SLOTNAME1", "") == "" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;  // opened, without entries
+  EXPECT_TRUE(std::filesystem::is_empty(data));
+  const auto config = quicksave::OpenSlotFile("lup3::Fog", data, plugins);
+  ASSERT_TRUE(config);
+  EXPECT_EQ("Seeded", config->Read("__SLOTNAME1", ""));
+  EXPECT_EQ(seed, Slurp(data + "/Fog.qss"));
+}
+
 // A write cut short (here by a file-size limit below the new text's size, in a child process)
-// leaves the old copy whole and no temporary file beside it.
+// leaves the old copy whole and no temporary file beside it, and is said once.
 TEST_F(ConfigFiles, AWriteCutShortLeavesTheOldCopyWhole) {
   for (const Kind& kind : kKinds) {
     SCOPED_TRACE(kind.name);
@@ -746,16 +964,24 @@ TEST_F(ConfigFiles, AWriteCutShortLeavesTheOldCopyWhole) {
     std::fflush(nullptr);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
+    const std::string said = folder + ".said";
     if (child == 0) {
       signal(SIGXFSZ, SIG_IGN);
+      const int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(out, 2);
       const struct rlimit limit = {4096, 4096};
       setrlimit(RLIMIT_FSIZE, &limit);
-      _exit(kind.write(path, big) ? 1 : 0);
+      _exit(kind.write(path, big) || kind.write(path, big + "y") ? 1 : 0);
     }
     int status = 0;
     ASSERT_EQ(child, waitpid(child, &status, 0));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;  // the write said it failed
     EXPECT_EQ(old, Slurp(path));
+    // Said once for preferences and favourites; the dialog tells of slots in a message box.
+    const std::string line = std::string(kind.name) + " " + path + " not written: ";
+    const std::string text = Slurp(said);
+    EXPECT_EQ(std::string(kind.name) == "quick-save" ? 0 : 1, std::count(text.begin(), text.end(), '\n')) << text;
+    if (std::string(kind.name) != "quick-save") EXPECT_EQ(0u, text.find(line)) << text;
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) files += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(1u, files);

@@ -281,14 +281,20 @@ TEST_F(FavoritesFile, CopiesThatCannotBeReadReadAsNothingAndAreNeverReplaced) {
   fs::create_directory(user);
   EXPECT_EQ(V{}, Read());
   fs::remove(user);
-  // A link planted in the user's copy's place is not read, and stays a link: neither it nor its
-  // target is written.
+  // A copy kept elsewhere and linked into place is read and written through the link, which stays.
   const fs::path target = root / "target";
   std::ofstream(target) << "FavoriteFilters=X,\n";
   fs::create_symlink(target, user);
+  EXPECT_EQ(V{"X"}, Read());
+  EXPECT_TRUE(Write({"lup3::Fog"}));
+  EXPECT_EQ("FavoriteFilters=lup3::Fog,\n", Text(target));
+  EXPECT_TRUE(fs::is_symlink(user));
+  EXPECT_EQ(V{"lup3::Fog"}, Read());
+  // A link to nothing reads as no copy and is not written through.
+  fs::remove(target);
   EXPECT_EQ(V{}, Read());
   EXPECT_FALSE(Write({"lup3::Fog"}));
-  EXPECT_EQ("FavoriteFilters=X,\n", Text(target));
+  EXPECT_FALSE(fs::exists(target));
   EXPECT_TRUE(fs::is_symlink(user));
   fs::remove(user);
   // A copy in an 8-bit encoding reads as the toolkit reads it, and a write keeps its other lines

@@ -295,6 +295,37 @@ TEST_F(PaletteUi, KitMessageBoxSitsOnThePaletteFrameWithADrawnTitle) {
   Pump();
 }
 
+// The kit's box on the palette's frame, too, is centred on the screen both ways (here over a window
+// in the screen's corner), for the size it has once shown.
+TEST_F(PaletteUi, KitMessageBoxStandsCentredOnTheScreen) {
+  FramedWindow parent(daub::FrameStyleTool);
+  parent.SetSize(0, 0, 300, 200);
+  parent.Show();
+  Pump();
+  auto* box = new daub::MessageDialog(&parent, "Warning", "Add this filter to the favourites?", 0);
+  const wxRect seen = kittest::ShownRect(box, [](const wxRect& r) { return r == kittest::CentredOnScreen(r); });
+  ASSERT_FALSE(seen.IsEmpty()) << "the box never showed";
+  EXPECT_EQ(kittest::CentredOnScreen(seen).GetPosition(), seen.GetPosition())
+      << "box at " << seen.x << "," << seen.y << ", " << seen.width << "x" << seen.height;
+  box->Destroy();
+  Pump();
+}
+
+// The palette's own warning box likewise.
+TEST_F(PaletteUi, WarningBoxStandsCentredOnTheScreen) {
+  FramedWindow parent(daub::FrameStyleTool);
+  parent.SetSize(0, 0, 300, 200);
+  parent.Show();
+  Pump();
+  auto* box = new daub::MessageDialogDP(&parent, "The Favorites tab can only contain 16 filters.", 0);
+  const wxRect seen = kittest::ShownRect(box, [](const wxRect& r) { return r == kittest::CentredOnScreen(r); });
+  ASSERT_FALSE(seen.IsEmpty()) << "the box never showed";
+  EXPECT_EQ(kittest::CentredOnScreen(seen).GetPosition(), seen.GetPosition())
+      << "box at " << seen.x << "," << seen.y << ", " << seen.width << "x" << seen.height;
+  box->Destroy();
+  Pump();
+}
+
 // ---- the toolkit's log ----
 
 // Once the toolkit layer is in, the toolkit's debug and trace lines (focus bookkeeping and the

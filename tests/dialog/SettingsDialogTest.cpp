@@ -385,4 +385,52 @@ TEST_F(Settings, EscapeOrReturnOnAnOpenListActsOnTheListOnlyAfterTheHighlightMov
   EXPECT_EQ("0124356", Prefs().Read("CategoryTabs", ""));
 }
 
+// A list of the window that was clicked keeps the keyboard after it closed: the window has no rule of
+// its own for the arrows, so Down or Up opens the list again.
+TEST_F(Settings, ArrowsOpenAListAgainAfterAClickAndEscape) {
+  wxArrayInt order = Order("0123456");
+  std::vector<std::string> wrong;
+  const int result = Run(&order, true, [&](SettingsDialog* d) {
+    d->Raise();
+    ASSERT_TRUE(WaitFor([d] { return d->IsShownOnScreen(); }));
+    auto* book = FindBelow<RoundEdgeNotebookPanel>(d);
+    ASSERT_NE(nullptr, book);
+    const struct {
+      int page;
+      ComboBox* list;
+      const char* name;
+      int arrow;
+    } lists[] = {{0, d->GetZoomChoice(), "zoom", WXK_DOWN}, {1, d->GetCategoryChoice(0), "category 1", WXK_UP}};
+    wxUIActionSimulator sim;
+    int clicks = 0;
+    for (const auto& l : lists) {
+      book->SetSelection(l.page);
+      ASSERT_TRUE(WaitFor([&] { return l.list->IsShownOnScreen(); })) << l.name;
+      const int committed = l.list->GetSelection();
+      const wxSize face = l.list->GetClientSize();
+      const wxPoint at((++clicks % 2) ? face.x / 4 : face.x * 3 / 4, face.y / 2);
+      l.list->AcceptNextClick();  // the press may come sooner after the last close than a person's
+      if (!kittest::SimulateClick(l.list, at, [&] { return l.list->IsPopupShown(); })) {
+        wrong.push_back(std::string(l.name) + ": the list did not open");
+        continue;
+      }
+      sim.Char(WXK_ESCAPE);
+      if (!WaitFor([&] { return !l.list->IsPopupShown(); })) wrong.push_back(std::string(l.name) + ": Escape");
+      sim.Char(l.arrow);
+      if (!WaitFor([&] { return l.list->IsPopupShown() || !d->IsModal(); }) || !d->IsModal())
+        wrong.push_back(std::string(l.name) + ": the arrow opened nothing");
+      sim.Char(WXK_ESCAPE);
+      WaitFor([&] { return !l.list->IsPopupShown() || !d->IsModal(); });
+      if (!d->IsModal()) {
+        wrong.push_back(std::string(l.name) + ": the window closed");
+        return;
+      }
+      if (l.list->GetSelection() != committed) wrong.push_back(std::string(l.name) + ": the committed item changed");
+    }
+    Press(d, wxID_CANCEL);
+  });
+  EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+  EXPECT_EQ(wxID_CANCEL, result);
+}
+
 }  // namespace

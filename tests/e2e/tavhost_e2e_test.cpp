@@ -445,7 +445,8 @@ TEST_F(TavhostTest, UnwritableOutputsAreRefusedBeforeThePluginRuns) {
 }
 
 TEST_F(TavhostTest, OutputsAppearTogetherAndStaleTemporariesAreCleared) {
-  // A temporary of a writer that is gone is removed; one of a live process is left alone.
+  // A temporary of a writer that is gone is removed; one its writer still holds (by its lock) is
+  // left alone.
   const pid_t child = fork();
   if (child == 0) _exit(0);
   waitpid(child, nullptr, 0);
@@ -453,11 +454,17 @@ TEST_F(TavhostTest, OutputsAppearTogetherAndStaleTemporariesAreCleared) {
   const std::string live = P("out.png") + ".tavhost-tmp-" + std::to_string(getpid()) + "-abcdef";
   std::ofstream(stale) << "partial";
   std::ofstream(live) << "partial";
+  const int held = open(live.c_str(), O_RDWR | O_CLOEXEC);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(0, fcntl(held, F_OFD_SETLK, &lock));
   ASSERT_EQ(0, Run({"run", Coffee(), P("out.png"), "--filter", "test::Invert", "--state", P("state"), "--record",
                     P("record.txt"), "--save-descriptor", P("d.txt")})
                    .code);
   EXPECT_FALSE(Exists(stale));
   EXPECT_TRUE(Exists(live));
+  close(held);
   ::unlink(live.c_str());
   EXPECT_EQ("d.txt\nout.png\nrecord.txt\nstate\n", Listing());
   // A cancelled run writes no image and no descriptor, but keeps the state and the record.
@@ -582,6 +589,82 @@ TEST_F(TavhostTest, AToolkitAssertionEndsAScriptedRunWithAMessage) {
   EXPECT_EQ("", Listing()) << "the staged output was left behind";
 }
 
+// ---- the product's dialogs on a private display of the run's own (DISPLAY unset) ----
+
+// A user of the product plug-in with a folder of their own: preferences as given, no data folder.
+class ProductUserTest : public TavhostTest {
+ protected:
+  void SetUp() override {
+    TavhostTest::SetUp();
+    ::mkdir(P("config").c_str(), 0700);
+    ::mkdir(P("system").c_str(), 0700);
+  }
+  void Prefs(const std::string& text) { std::ofstream(P("config/com.tavsoftware.lup3zurovivu.prefs")) << text; }
+  Result Product(const std::vector<std::string>& args, int watchdogSeconds = 0) {
+    const std::string config = P("config"), system = P("system"), data = P("data");
+    return tavtest::RunHost(args, P("stdout.txt"), P("stderr.txt"),
+                            {{"DISPLAY", nullptr},
+                             {"HOME", dir.c_str()},
+                             {"XDG_CONFIG_HOME", config.c_str()},
+                             {"XDG_CONFIG_DIRS", system.c_str()},
+                             {"XDG_DATA_HOME", data.c_str()}},
+                            watchdogSeconds);
+  }
+};
+
+// The quick-save name prompt refuses an empty name and comes back, so the last answer ("default",
+// OK on the empty name) is given to it, and to the refusal, again and again. After 100 answers to
+// one dialog the run ends: exit 4, the dialog named, no image and nothing staged left behind.
+TEST_F(ProductUserTest, ScriptedAnswersThatNeverEndADialogEndTheRunNamingTheDialog) {
+  Prefs("Layer=0\nShowQSS=1\n");
+  // The bound is 100 answers (about 200 dialogs): a run that still goes on after this long loops.
+  const Result r = Product({"run", Coffee(), P("out.png"), "--filter", "lup3::Vignette", "--show-dialog", "--answer",
+                            "click:QuickSaveSlotPanel@93%x30%,button:OK", "--answer", "default"},
+                           900);
+  ASSERT_FALSE(r.hung) << "the scripted answers went on for ever";
+  EXPECT_EQ(4, r.code) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("the dialog \"Quick Save Slot\" came back after 100 scripted answers"))
+      << r.err;
+  EXPECT_FALSE(Exists(P("out.png")));
+  EXPECT_EQ(std::string::npos, Listing().find("out.png")) << Listing();
+}
+
+// Without scripting the host passes no descriptor: the plug-in applies the filter its stored
+// settings select, or the one its dialog shows. With none stored and no dialog it applies nothing,
+// and the run says why the image it wrote is the one it read; with a stored one it applies that,
+// without the word.
+TEST_F(ProductUserTest, WithoutScriptingARunAppliesTheStoredFilterOrSaysWhyTheImageIsUnchanged) {
+  const Image coffee = ReadImageFile(Coffee()).layer;
+  const Result fresh = Product({"run", Coffee(), P("fresh.png"), "--filter", "lup3::Vignette", "--no-scripting"}, 300);
+  ASSERT_FALSE(fresh.hung);
+  ASSERT_EQ(0, fresh.code) << fresh.err;
+  EXPECT_EQ(0u, CountDifferences(coffee, ReadImageFile(P("fresh.png")).layer));
+  EXPECT_NE(std::string::npos, fresh.err.find("tavhost: nothing was applied: with --no-scripting")) << fresh.err;
+  EXPECT_NE(std::string::npos, fresh.err.find("--filter and its values do not reach it")) << fresh.err;
+
+  // Shown, the dialog opens on the filter it starts with, and its OK applies that filter.
+  const Result shown = Product({"run", Coffee(), P("shown.png"), "--filter", "lup3::Vignette", "--no-scripting",
+                                "--show-dialog", "--answer", "default"},
+                               300);
+  ASSERT_FALSE(shown.hung);
+  ASSERT_EQ(0, shown.code) << shown.err;
+  EXPECT_EQ(std::string::npos, shown.err.find("nothing was applied")) << shown.err;
+  EXPECT_NE(0u, CountDifferences(coffee, ReadImageFile(P("shown.png")).layer));
+
+  // A scripted run of Foliage stores it; the run without scripting then applies Foliage as stored,
+  // whatever its --filter says.
+  const Result scripted = Product({"run", Coffee(), P("foliage.png"), "--filter", "lup3::Foliage", "--state", P("state")});
+  ASSERT_EQ(0, scripted.code) << scripted.err;
+  const Result stored = Product(
+      {"run", Coffee(), P("stored.png"), "--filter", "lup3::Vignette", "--no-scripting", "--state", P("state")}, 300);
+  ASSERT_FALSE(stored.hung);
+  ASSERT_EQ(0, stored.code) << stored.err;
+  EXPECT_EQ(std::string::npos, stored.err.find("nothing was applied")) << stored.err;
+  const Image foliage = ReadImageFile(P("foliage.png")).layer;
+  EXPECT_NE(0u, CountDifferences(coffee, foliage));
+  EXPECT_EQ(0u, CountDifferences(foliage, ReadImageFile(P("stored.png")).layer));
+}
+
 // ---- a run ended while it writes its outputs ----
 
 namespace {
@@ -611,6 +694,181 @@ pid_t StartHost(const std::vector<std::string>& args, const std::string& dir,
 }
 
 }  // namespace
+
+// Waits for a started host, for at most a bound that only keeps a broken host from hanging the
+// suite; -1 when it still runs (it is then killed).
+int FinishHost(pid_t pid, int seconds = 120) {
+  int status = 0;
+  for (int tick = 0; tick < seconds * 100; ++tick) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    usleep(10000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+bool EndedBy(int status, int sig) { return status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == sig; }
+
+// The size of the first temporary staged for target in dir, or -1 when there is none.
+long StagedSize(const std::string& dir, const std::string& target) {
+  long size = -1;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return size;
+  const std::string prefix = target + ".tavhost-tmp-";
+  while (const dirent* e = readdir(d)) {
+    struct stat st;
+    if (std::string(e->d_name).compare(0, prefix.size(), prefix) == 0 &&
+        stat((dir + "/" + e->d_name).c_str(), &st) == 0)
+      size = long(st.st_size);
+  }
+  closedir(d);
+  return size;
+}
+
+TEST_F(TavhostTest, AnEndingSignalWhileARunWorksLeavesNothingOfItsOutputs) {
+  // SIGINT (a person's Control-C, or `timeout -s INT`) or SIGTERM while the filter runs over a
+  // large image with its outputs staged, or while the image is being written: the run ends by the
+  // signal, leaving no temporary in the user's folder.
+  // The filters' preferences in the test's folder, not the user's.
+  const std::string config = P("config"), system = P("system"), data = P("data");
+  const std::vector<tavtest::EnvChange> env = {
+      {"XDG_CONFIG_HOME", config.c_str()}, {"XDG_CONFIG_DIRS", system.c_str()}, {"XDG_DATA_HOME", data.c_str()}};
+  Image big = Image::Make(2500, 2000, 8, kPlColourRGB, false);
+  for (size_t p = 0; p < big.planes.size(); ++p)
+    for (int32_t y = 0; y < big.height; ++y)
+      for (int32_t x = 0; x < big.width; ++x)
+        big.planes[p].Set(x, y, uint16_t((uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u ^ uint32_t(p) * 97u) >> 7 & 255));
+  WriteImageFile(P("big.png"), big);
+  const std::vector<std::string> run = {"run",  P("big.png"), P("out.png"), "--filter", "lup3::Foliage", "--save-descriptor",
+                                        P("d.txt"), "--state", P("s.state")};
+  struct Point {
+    const char* name;
+    long staged;  // the image's temporary holds more than this many bytes
+  };
+  for (const Point& point : {Point{"with its outputs staged", -1}, Point{"while its image is written", 0}}) {
+    for (const int sig : {SIGINT, SIGTERM}) {
+      const std::string what = std::string(point.name) + ", signal " + std::to_string(sig);
+      // A run that ends before the signal reaches it (a very fast machine) proves nothing; the
+      // next one is tried.
+      bool signalled = false;
+      for (int attempt = 0; attempt < 5 && !signalled; ++attempt) {
+        const pid_t pid = StartHost(run, dir, env, -1);
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        bool ended = false;
+        for (int tick = 0; tick < 120000 && !ended; ++tick) {
+          if (StagedSize(dir, "out.png") > point.staged) {
+            kill(pid, sig);
+            signalled = true;
+            break;
+          }
+          ended = waitpid(pid, &status, WNOHANG) == pid;
+          if (!ended) usleep(1000);
+        }
+        if (!ended) status = FinishHost(pid);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+          signalled = false;
+        } else {
+          ASSERT_TRUE(signalled) << what << ": " << tavtest::ReadText(P("stderr.txt"));
+          EXPECT_TRUE(EndedBy(status, sig)) << what << ": status " << status;
+        }
+        const std::string names = Listing();
+        EXPECT_EQ(std::string::npos, names.find(".tavhost-")) << what << ":\n" << names;
+      }
+      EXPECT_TRUE(signalled) << what << ": every run ended before the signal";
+    }
+  }
+}
+
+TEST_F(TavhostTest, ReadersFinishARunCutShortInItsCommitBeforeReadingAnyOfItsFiles) {
+  // A run killed before its first rename leaves the old set and journals for the new one; its
+  // writer may have run in another process-id namespace, where the id its journals name is a
+  // live process's here. Whatever reads one of the set's files (dump-descriptor, dump-state, or
+  // a run over its image) first finishes the set, and reads the new files.
+  // The filters' preferences in the test's folder, not the user's.
+  const std::string config = P("config"), system = P("system"), data = P("data");
+  const std::vector<tavtest::EnvChange> env = {
+      {"XDG_CONFIG_HOME", config.c_str()}, {"XDG_CONFIG_DIRS", system.c_str()}, {"XDG_DATA_HOME", data.c_str()}};
+  auto host = [&](const std::vector<std::string>& args) {
+    return tavtest::RunHost(args, P("stdout.txt"), P("stderr.txt"), env);
+  };
+  WriteImageFile(P("in.png"), ReadImageFile(Coffee()).layer);
+  auto runOver = [&](const char* filter, const std::string& prefix) {
+    return std::vector<std::string>{"run", P("in.png"), P(prefix + "out.png"), "--filter", filter,
+                                    "--save-descriptor", P(prefix + "d.txt"), "--state", P(prefix + "s.state")};
+  };
+  // The new set: a run's over the old one's (the state holds what both filters kept).
+  ASSERT_EQ(0, host(runOver("lup3::Fog", "new.")).code);
+  ASSERT_EQ(0, host(runOver("lup3::Foliage", "new.")).code);
+  const std::string newImage = ReadText(P("new.out.png")), newDescriptor = ReadText(P("new.d.txt"));
+  const Result newState = host({"dump-state", P("new.s.state")});
+  ASSERT_EQ(0, newState.code) << newState.err;
+  struct Reader {
+    const char* name;
+    std::vector<std::string> args;
+    std::string expected;  // its output
+  };
+  const Reader readers[] = {{"dump-descriptor", {"dump-descriptor", P("d.txt")}, newDescriptor},
+                            {"dump-state", {"dump-state", P("s.state")}, newState.out},
+                            {"a run over its image", {"run", P("out.png"), P("next.png"), "--filter", "lup3::Fog"}, ""}};
+  for (const Reader& reader : readers) {
+    for (const bool foreign : {false, true}) {
+      const std::string what = std::string(reader.name) + (foreign ? ", journals naming process 1" : "");
+      for (const char* f : {"out.png", "d.txt", "s.state", "next.png"}) unlink(P(f).c_str());
+      ASSERT_EQ(0, host(runOver("lup3::Fog", "")).code) << what;
+      int sockets[2];
+      ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets));
+      const pid_t pid = StartHost(runOver("lup3::Foliage", ""), dir, env, sockets[1]);
+      ASSERT_GT(pid, 0);
+      close(sockets[1]);
+      int steps = 0;
+      char b = 0;
+      pollfd waiting{sockets[0], POLLIN, 0};
+      // 3 journals written, then the first rename: killed before it.
+      while (poll(&waiting, 1, 120000) == 1 && recv(sockets[0], &b, 1, 0) == 1) {
+        if (++steps == 4) kill(pid, SIGKILL);
+        send(sockets[0], "g", 1, MSG_NOSIGNAL);
+      }
+      close(sockets[0]);
+      ASSERT_TRUE(EndedBy(FinishHost(pid), SIGKILL)) << what;
+      ASSERT_FALSE(newImage == ReadText(P("out.png"))) << what << ": the old set stands";
+      if (foreign) {
+        // As a writer whose id was 1 in its own namespace left them.
+        const std::string id = std::to_string(pid);
+        auto renamed = [&](std::string text) {
+          for (size_t at; (at = text.find(".tavhost-tmp-" + id + "-")) != std::string::npos;)
+            text.replace(at, 14 + id.size(), ".tavhost-tmp-1-");
+          const std::string journal = ".tavhost-journal-" + id;
+          if (text.size() > journal.size() && text.compare(text.size() - journal.size(), journal.size(), journal) == 0)
+            text.replace(text.size() - id.size(), id.size(), "1");
+          const std::string field = std::string(1, '\0') + id + '\0';
+          if (const size_t at = text.find(field); at != std::string::npos) text.replace(at, field.size(), std::string(1, '\0') + "1" + '\0');
+          return text;
+        };
+        std::istringstream names(Listing());
+        for (std::string name; std::getline(names, name);) {
+          if (name.find(".tavhost-") == std::string::npos) continue;
+          if (name.find(".tavhost-journal-") != std::string::npos) {
+            const std::string text = renamed(ReadText(P(name)));
+            std::ofstream(P(name), std::ios::binary) << text;
+          }
+          ASSERT_EQ(0, rename(P(name).c_str(), P(renamed(name)).c_str())) << name;
+        }
+        ASSERT_NE(std::string::npos, Listing().find("out.png.tavhost-journal-1\n")) << Listing();
+      }
+      const std::string before = Listing();
+      const Result r = host(reader.args);
+      EXPECT_EQ(0, r.code) << what << ": " << r.err;
+      if (!reader.expected.empty()) {
+        EXPECT_EQ(reader.expected, r.out) << what;
+      }
+      EXPECT_TRUE(newImage == ReadText(P("out.png"))) << what << ": the new image, from\n" << before;
+      EXPECT_EQ(newDescriptor, ReadText(P("d.txt"))) << what;
+      EXPECT_EQ(std::string::npos, Listing().find(".tavhost-")) << what << ":\n" << Listing();
+    }
+  }
+}
 
 TEST_F(TavhostTest, ASignalAtAnyPointOfARunLeavesItsOutputSetWholeForItsReaders) {
   // Two runs of the filter plug-in (its worker threads alive, as in every product run) write one
@@ -695,15 +953,13 @@ TEST_F(TavhostTest, ASignalAtAnyPointOfARunLeavesItsOutputSetWholeForItsReaders)
     }
     const int status = finish(pid);
     if (inCommit && sig == SIGTERM) {
-      // Ended by the signal once its set was whole; or, when the thread that took the signal ran
-      // only after the host had finished, by its own end.
-      EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
-          << what;
+      // Ended by the signal, once its set was whole.
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << what;
       EXPECT_EQ(std::string(3, char('0' + run)), whose(held())) << what << ": the set before any reader";
       EXPECT_EQ("", leftOver()) << what;
     }
     Result reader;
-    if (i % 2 == 0) {
+    if (i / 2 % 2 == 0) {  // after a SIGTERM and after a SIGKILL
       reader = RunHost({"dump-descriptor", set[2]}, dir);
       EXPECT_EQ(tavtest::ReadText(set[2]), reader.out) << what;
     } else {

@@ -4,6 +4,9 @@
 
 #include <wx/app.h>
 #include <wx/dcmemory.h>
+#include <wx/dialog.h>
+#include <wx/display.h>
+#include <wx/timer.h>
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -176,6 +179,43 @@ bool SimulateClick(wxWindow* w, const wxPoint& clientPoint, const std::function<
   if (!MovePointer(w->ClientToScreen(clientPoint)) || !WaitFor([] { return !PointerGrabbed(); })) return false;
   sim.MouseClick();
   return WaitFor(done);
+}
+
+// The port's functions are reached by name: the tests build without the port's headers.
+bool DisplayOrigin(wxWindow* w, wxPoint* at) {
+  using WidgetWindow = void* (*)(void*);
+  using Viewable = int (*)(void*);
+  using Origin = int (*)(void*, int*, int*);
+  const auto window = reinterpret_cast<WidgetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+  const auto viewable = reinterpret_cast<Viewable>(dlsym(RTLD_DEFAULT, "gdk_window_is_viewable"));
+  const auto origin = reinterpret_cast<Origin>(dlsym(RTLD_DEFAULT, "gdk_window_get_origin"));
+  if (!window || !viewable || !origin || !w->GetHandle()) return false;
+  void* gdk = window(w->GetHandle());
+  if (!gdk || !viewable(gdk)) return false;
+  origin(gdk, &at->x, &at->y);
+  return true;
+}
+
+wxRect ShownRect(wxDialog* d, const std::function<bool(const wxRect&)>& done) {
+  wxRect seen;
+  int ticks = 0;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!d->IsModal()) return;
+    wxPoint at;
+    if (DisplayOrigin(d, &at)) seen = wxRect(at, d->GetSize());
+    if ((!seen.IsEmpty() && done(seen)) || ++ticks > 400) d->EndModal(wxID_OK);
+  });
+  timer.Start(25);
+  d->ShowModal();
+  timer.Stop();
+  return seen;
+}
+
+wxRect CentredOnScreen(const wxRect& r) {
+  const wxRect screen = wxDisplay(0u).GetClientArea();
+  return wxRect(screen.x + (screen.width - r.width) / 2, screen.y + (screen.height - r.height) / 2, r.width,
+                r.height);
 }
 
 }  // namespace kittest

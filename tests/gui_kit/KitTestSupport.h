@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/bookctrl.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/panel.h>
@@ -106,6 +107,19 @@ bool PointerGrabbed();
 // (XTest under Xvfb), pumping until `done` holds or a generous bound is reached. No click when the
 // pointer never got there or a grab stays held.
 bool SimulateClick(wxWindow* w, const wxPoint& clientPoint, const std::function<bool()>& done);
+
+// Where the display has put a shown window's origin (asked of the display, not the toolkit's own
+// record of the position it asked for); false while the window is not viewable.
+bool DisplayOrigin(wxWindow* w, wxPoint* at);
+
+// Shows the dialog modally and looks at where the display puts it (the origin from the display, the
+// size from the toolkit) until done holds for that rectangle (a display may place a new window a
+// little after it maps it; the bound only ends a wrong placement), then ends it. The rectangle
+// last seen; an empty one when the dialog never showed.
+wxRect ShownRect(wxDialog* d, const std::function<bool(const wxRect&)>& done);
+
+// The rectangle centred in the screen's client area, both ways, with the size of r.
+wxRect CentredOnScreen(const wxRect& r);
 
 using tavtest::LongDoubleClickTime;
 

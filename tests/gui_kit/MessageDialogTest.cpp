@@ -249,4 +249,28 @@ TEST_F(MessageDialogs, TextStyleHasNoIconGapAndLongMessagesWrap) {
   EXPECT_GT(wrapped.GetClientSize().x, first);
 }
 
+// A box is fitted to its contents and centred on the screen both ways, wherever its parent stands:
+// here a window in the screen's corner, and the warning of a full Favorites tab as a person meets
+// it. The box must really stand there once shown.
+TEST_F(MessageDialogs, TheBoxStandsCentredOnTheScreenWhereverItsParentIs) {
+  frame()->SetSize(0, 0, 300, 200);
+  frame()->Show();
+  kittest::Pump();
+  const char* const messages[] = {
+      "Short",
+      "The Favorites tab can only contain 16 filters. Please remove a filter from the Favorites tab by control- or "
+      "right-clicking on a filter in the Favorites Tab of the Daub Tool or by clicking on the star next to the "
+      "filter name within the filter interface."};
+  for (const char* message : messages) {
+    SCOPED_TRACE(message);
+    MessageDialog d(frame(), "Warning", message, 0);
+    const wxRect seen = kittest::ShownRect(&d, [](const wxRect& r) { return r == kittest::CentredOnScreen(r); });
+    ASSERT_FALSE(seen.IsEmpty()) << "the box never showed";
+    EXPECT_EQ(kittest::CentredOnScreen(seen).GetPosition(), seen.GetPosition())
+        << "box at " << seen.x << "," << seen.y << ", " << seen.width << "x" << seen.height;
+    // Fitted: the wrapped message with its margins decides the size, not the parent's.
+    EXPECT_GE(seen.width, 17 + 38 + 17 + d.GetMessageText()->GetBestSize().x + 17);
+  }
+}
+
 }  // namespace

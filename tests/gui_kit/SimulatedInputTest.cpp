@@ -1,6 +1,8 @@
 // Whole windows driven like a person would: the real pointer moved and clicked through the
 // toolkit's input simulator (XTest under Xvfb).
+#include <wx/dialog.h>
 #include <wx/sizer.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
@@ -100,11 +102,165 @@ TEST_F(Simulated, KitListOpensOnAClickRightAfterAKeyboardClose) {
     ASSERT_TRUE(kittest::MovePointer(list->ClientToScreen(second))) << c.name;
     c.close(sim);
     ASSERT_TRUE(WaitFor([&] { return !list->IsPopupShown(); })) << c.name << " left the list open";
+    EXPECT_TRUE(list->NextClickAccepted()) << c.name;
     ASSERT_TRUE(PointerFree()) << c.name;
     sim.MouseClick();
     EXPECT_TRUE(WaitFor([&] { return list->IsPopupShown(); })) << "no list on the click after " << c.name;
     sim.Char(WXK_ESCAPE);
     WaitFor([&] { return !list->IsPopupShown(); });
+  }
+}
+
+// The other side of the guard: a list closed with the mouse keeps the toolkit's short guard after
+// a close (a quick second press of a double click on the face stays a close). A press on the face
+// of the open list closes it and does not open it again; a pick with the mouse closes it with the
+// item committed. Neither lets the next press through at once as a close from the keyboard does.
+// The face is lit (hover) after the close only while the pointer is on it: after a pick the pointer
+// rests where the list was, and the face has seen no pointer leave it while the list was open.
+TEST_F(Simulated, KitListClosedWithTheMouseStaysClosed) {
+  wxArrayString items;
+  for (const char* item : {"Fit", "50%", "100%", "200%"}) items.Add(item);
+  auto* list = new ComboBox(panel(), wxID_ANY, "", items, 0, true, wxPoint(20, 20), wxSize(160, -1));
+  list->SetSelection(0);
+  Show();
+  const wxSize face = list->GetClientSize();
+  wxUIActionSimulator sim;
+  int closeUps = 0;
+  list->Bind(wxEVT_COMBOBOX_CLOSEUP, [&](wxCommandEvent& e) {
+    ++closeUps;
+    e.Skip();
+  });
+  // The list has closed and the release is in, and what they queued has run.
+  auto settled = [&](int closed) {
+    WaitFor([&] { return closeUps > closed && !wxGetMouseState().LeftIsDown(); });
+    for (int i = 0; i < 5; ++i) kittest::Pump();
+  };
+  const struct {
+    const char* name;
+    bool onRow;  // a click on the third row, else on the face
+    int committed;
+  } closes[] = {{"a press on the face", false, 0}, {"a pick", true, 2}, {"a second press on the face", false, 2}};
+  for (const auto& c : closes) {
+    // Opened at one spot and closed at another: no press is a double click. The opening press
+    // may come sooner after the last close than a person's would: it is let through.
+    list->AcceptNextClick();
+    ASSERT_TRUE(kittest::SimulateClick(list, wxPoint(face.x / 4, face.y / 2), [&] { return list->IsPopupShown(); }))
+        << c.name;
+    wxWindow* rows = list->GetPopupControl()->GetControl();
+    ASSERT_TRUE(WaitFor([&] { return rows->IsShownOnScreen() && rows->GetScreenRect().height > 0; })) << c.name;
+    wxPoint at = list->ClientToScreen(wxPoint(face.x * 3 / 4, face.y / 2));
+    if (c.onRow) {
+      const int top = list->OnMeasureItem(0) + list->OnMeasureItem(1);
+      at = rows->ClientToScreen(wxPoint(rows->GetClientSize().x / 2, top + list->OnMeasureItem(2) / 2));
+    }
+    for (int i = 0; i < 200 && wxGetMousePosition() != at; ++i) {
+      sim.MouseMove(at);
+      WaitFor([&] { return wxGetMousePosition() == at; });
+    }
+    ASSERT_EQ(at, wxGetMousePosition()) << c.name;
+    const int closed = closeUps;
+    sim.MouseClick();
+    settled(closed);
+    EXPECT_GT(closeUps, closed) << c.name << " did not close the list";
+    EXPECT_FALSE(list->IsPopupShown()) << "the list opened again after " << c.name;
+    // Only a close from the keyboard lets the next press through at once.
+    EXPECT_FALSE(list->NextClickAccepted()) << c.name;
+    EXPECT_EQ(c.committed, list->GetSelection()) << c.name;
+    EXPECT_EQ(!c.onRow, list->IsHover()) << c.name;
+    EXPECT_EQ(c.onRow ? ComboBox::kNormal : ComboBox::kHover, list->CurrentFaceGroup()) << c.name;
+    if (list->IsPopupShown()) {
+      list->Dismiss();
+      kittest::Pump();
+    }
+  }
+}
+
+// A modal window that opens over a lit button takes the pointer away without the button hearing of
+// it; when the window closes the button is lit only if the pointer is on it.
+TEST_F(Simulated, AButtonIsLitAfterAModalWindowOnlyWithThePointerOnIt) {
+  BaseButton* button = new BaseButton(panel(), 9, "Apply", wxPoint(20, 20), wxSize(80, 24), 0, "button");
+  Show();
+  wxUIActionSimulator sim;
+  auto moveTo = [&](const wxPoint& at) {
+    for (int i = 0; i < 200 && wxGetMousePosition() != at; ++i) {
+      sim.MouseMove(at);
+      WaitFor([&] { return wxGetMousePosition() == at; });
+    }
+    return wxGetMousePosition() == at;
+  };
+  const wxPoint onButton = button->ClientToScreen(wxPoint(40, 12));
+  const struct {
+    const char* name;
+    wxPoint end;  // where the pointer is when the window closes
+    int state;
+  } rows[] = {{"away", panel()->ClientToScreen(wxPoint(250, 150)), 0}, {"back on the button", onButton, 1}};
+  for (const auto& r : rows) {
+    ASSERT_TRUE(moveTo(button->ClientToScreen(wxPoint(20, 12)))) << r.name;
+    ASSERT_TRUE(WaitFor([&] { return button->GetStateCode() == 1; })) << r.name << ": the button did not light";
+    wxDialog over(frame(), wxID_ANY, "Over", button->GetScreenPosition(), wxSize(160, 90));
+    bool moved = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      if (!over.IsModal() || !over.IsShownOnScreen()) return;
+      timer.Stop();
+      moved = moveTo(r.end);
+      over.EndModal(wxID_OK);
+    });
+    timer.Start(50);
+    over.ShowModal();
+    timer.Stop();
+    ASSERT_TRUE(moved) << r.name;
+    kittest::Pump();
+    EXPECT_EQ(r.state, button->GetStateCode()) << r.name;
+  }
+}
+
+// A list that was clicked keeps the keyboard: once it has closed again, by the keys or by a pick with
+// the mouse, the up and down arrows open it (and nothing else: the window around it has no rule
+// for them). Tab never brings the keyboard to it.
+TEST_F(Simulated, ArrowsOpenAClosedListThatWasClicked) {
+  wxArrayString items;
+  for (const char* item : {"Fit", "50%", "100%", "200%"}) items.Add(item);
+  auto* list = new ComboBox(panel(), wxID_ANY, "", items, 0, true, wxPoint(20, 20), wxSize(160, -1));
+  list->SetSelection(0);
+  Show();
+  EXPECT_FALSE(list->AcceptsFocusFromKeyboard());
+  wxUIActionSimulator sim;
+  const wxSize face = list->GetClientSize();
+  const struct {
+    const char* name;
+    std::function<void()> close;
+    int arrow;
+  } rows[] = {
+      {"Escape", [&] { sim.Char(WXK_ESCAPE); }, WXK_DOWN},
+      {"Return", [&] { sim.Char(WXK_RETURN); }, WXK_UP},
+      {"a pick with the mouse",
+       [&] {
+         wxWindow* rows = list->GetPopupControl()->GetControl();
+         const wxPoint at = rows->ClientToScreen(
+             wxPoint(rows->GetClientSize().x / 2, list->OnMeasureItem(0) + list->OnMeasureItem(1) / 2));
+         for (int i = 0; i < 200 && wxGetMousePosition() != at; ++i) {
+           sim.MouseMove(at);
+           WaitFor([&] { return wxGetMousePosition() == at; });
+         }
+         sim.MouseClick();
+       },
+       WXK_DOWN},
+  };
+  int n = 0;
+  for (const auto& r : rows) {
+    // Opened at alternate spots: no press is a double click.
+    list->AcceptNextClick();
+    const wxPoint spot(++n % 2 ? face.x / 4 : face.x * 3 / 4, face.y / 2);
+    ASSERT_TRUE(kittest::SimulateClick(list, spot, [&] { return list->IsPopupShown(); })) << r.name;
+    ASSERT_TRUE(WaitFor([&] { return list->GetPopupControl()->GetControl()->IsShownOnScreen(); })) << r.name;
+    r.close();
+    ASSERT_TRUE(WaitFor([&] { return !list->IsPopupShown(); })) << r.name << " left the list open";
+    EXPECT_EQ(list, wxWindow::FindFocus()) << r.name;
+    sim.Char(r.arrow);
+    EXPECT_TRUE(WaitFor([&] { return list->IsPopupShown(); })) << "the arrow after " << r.name << " opened nothing";
+    sim.Char(WXK_ESCAPE);
+    ASSERT_TRUE(WaitFor([&] { return !list->IsPopupShown(); })) << r.name;
   }
 }
 

@@ -257,13 +257,16 @@ TEST_F(PaletteEndToEnd, ClosingTheWindowEndsTheRunAndSaveWritesTheDocumentAsItIs
 TEST_F(PaletteEndToEnd, TheBuiltSectionFileHasTheSectionInEachLanguage) {
   const std::string section = ReadText(Env("TAV_PLUGINS_DIR") + "/lup3zurovivu.config");
   struct Row {
-    const char *language, *traditional, *foliage, *favourites;
+    const char *language, *landscape, *traditional, *stylizing, *foliage, *favourites;
   };
   const Row rows[] = {
-      {"en", "Traditional", "Foliage", "Favorites"}, {"de", "Klassisch", "Laubwerk", "Favoriten"},
-      {"es", "Tradicional", "Follaje", "Favoritos"}, {"fr", "Traditionnel", "Feuillage", "Favoris"},
-      {"it", "Tradizionale", "Fogliame", "Preferiti"}, {"ja", "クラシック", "フォリッジ", "お気に入り"},
-      {"ko", "전통", "나뭇잎", "즐겨찾기"},
+      {"en", "Landscape", "Traditional", "Stylizing", "Foliage", "Favorites"},
+      {"de", "Landschaft", "Klassisch", "Stilisierung", "Laubwerk", "Favoriten"},
+      {"es", "Paisaje", "Tradicional", "Estilizar", "Follaje", "Favoritos"},
+      {"fr", "Paysage", "Traditionnel", "Stylisation", "Feuillage", "Favoris"},
+      {"it", "Paesaggio", "Tradizionale", "Stilizzazione", "Fogliame", "Preferiti"},
+      {"ja", "風景", "クラシック", "スタイライズ", "フォリッジ", "お気に入り"},
+      {"ko", "풍경", "전통", "스타일", "나뭇잎", "즐겨찾기"},
   };
   size_t previous = 0;
   for (const Row& r : rows) {
@@ -286,18 +289,22 @@ TEST_F(PaletteEndToEnd, TheBuiltSectionFileHasTheSectionInEachLanguage) {
     EXPECT_EQ(52u, ids.size()) << r.language;
     EXPECT_EQ(52u, entries) << r.language;
     // Pages of 16 (the palette finds a filter's page as its index / 16): four filter tabs, every
-    // one but the last full, then the favourites tab; no caption twice.
+    // one but the last full, then the favourites tab. A caption names the categories of the
+    // filters on its page, joined by " · ", and no two are the same.
     std::vector<size_t> counts;
-    std::set<std::string> captions;
+    std::vector<std::string> captions;
     for (size_t tab = version.find("<tab>"); tab != std::string::npos; tab = version.find("<tab>", tab + 1)) {
       const std::string body = version.substr(tab, version.find("</tab>", tab) - tab);
       size_t n = 0;
       for (size_t f = body.find("<filter>"); f != std::string::npos; f = body.find("<filter>", f + 1)) ++n;
       counts.push_back(n);
       const size_t c = body.find("<tabcaption>") + 12;
-      EXPECT_TRUE(captions.insert(body.substr(c, body.find("</tabcaption>") - c)).second) << r.language << ": " << body;
+      captions.push_back(body.substr(c, body.find("</tabcaption>") - c));
     }
     EXPECT_EQ((std::vector<size_t>{16, 16, 16, 4, 0}), counts) << r.language;
+    const std::string both = std::string(r.traditional) + " \xC2\xB7 " + r.stylizing;
+    EXPECT_EQ((std::vector<std::string>{r.landscape, r.traditional, both, r.stylizing, r.favourites}), captions)
+        << r.language;
     // Working layers are named "LU - " and the filter's name.
     EXPECT_NE(std::string::npos, version.find("<layerPrefix>LU</layerPrefix>")) << r.language;
   }
@@ -410,6 +417,66 @@ TEST_F(PaletteEndToEnd, APictureOnAFullDiskEndsTheRunAndLeavesNothing) {
     EXPECT_EQ((std::set<std::string>{"filler", "kept.png"}), names);
     EXPECT_EQ("the old picture", ReadText(full + "/kept.png"));
   }
+}
+
+// Copies a person keeps elsewhere and links into place, and a system copy that fixes entries, with
+// no temporary folder: the linked favourites show and a new one is written through the link (which
+// stays), the system copy's fixed language wins over the user's, and its fixed position is not
+// overwritten by the palette's.
+TEST_F(PaletteEndToEnd, LinkedFavouritesAndTheSystemsFixedEntriesHoldWithoutATemporaryFolder) {
+  const std::string plugins = P("plugins");
+  fs::remove(fs::path(plugins) / "lumen.config");
+  fs::copy_file(fs::path(Env("TAV_PLUGINS_DIR")) / "lup3zurovivu.config", fs::path(plugins) / "lup3zurovivu.config");
+  fs::create_directories(P("etc"));
+  fs::create_directories(P("dot"));
+  const std::string system = "!language=de\n!DialogX=40\n";
+  std::ofstream(P("etc/com.tavsoftware.DaubPalette.prefs")) << system;
+  std::ofstream(P("config/com.tavsoftware.DaubPalette.prefs")) << "language=en\n";
+  std::ofstream(P("dot/favs")) << "FavoriteFilters=lup3::Fog,\n";
+  const std::string link = P("config/com.tavsoftware.lup3zurovivu.favs");
+  fs::create_symlink(P("dot/favs"), link);
+  std::ofstream(P("events.txt")) << "palette state\nanswer button:Yes\npalette right-click Laubwerk\npalette state\n"
+                                 << "palette geometry 300 200 260 520\n";
+  const std::string config = dir + "/config", etc = dir + "/etc", data = dir + "/data";
+  const int code = tavtest::RunHost({"palette", photo, "--show", "--events", P("events.txt"), "--plugins", plugins},
+                                    P("run.log"), P("run.log"),
+                                    {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", config.c_str()},
+                                     {"XDG_CONFIG_DIRS", etc.c_str()}, {"XDG_DATA_HOME", data.c_str()},
+                                     {"DISPLAY", nullptr}, {"TMPDIR", "/nonexistent"}})
+                       .code;
+  const std::string log = ReadText(P("run.log"));
+  ASSERT_EQ(0, code) << log;
+  const std::vector<std::string> states = Lines(log, "palette state -> ");
+  ASSERT_EQ(2u, states.size()) << log;
+  EXPECT_NE(std::string::npos, states[0].find(" favourites Nebel ")) << states[0];
+  EXPECT_NE(std::string::npos, states[1].find(" favourites Nebel,Laubwerk ")) << states[1];
+  EXPECT_EQ(std::string::npos, log.find("not read")) << log;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ("FavoriteFilters=lup3::Fog,lup3::Foliage,\n", ReadText(P("dot/favs")));
+  const std::string prefs = ReadText(P("config/com.tavsoftware.DaubPalette.prefs"));
+  EXPECT_NE(std::string::npos, prefs.find("DialogY=200\n")) << prefs;
+  EXPECT_EQ(std::string::npos, prefs.find("DialogX")) << prefs;
+  EXPECT_EQ(system, ReadText(P("etc/com.tavsoftware.DaubPalette.prefs")));
+}
+
+// A favourite added with Yes on a full disk cannot be written: the file stays as it was, and the run
+// says so once on standard error.
+TEST_F(PaletteEndToEnd, AFavouriteThatCannotBeWrittenIsSaidOnce) {
+  const std::string config = P("config");
+  const tavtest::NearlyFullFolder disk(config, 4096);  // the page the favourites file takes
+  if (!disk.Ready()) GTEST_SKIP() << "no file system can be mounted here (CI runs as root)";
+  const std::string favs = config + "/com.tavsoftware.lup3zurovivu.favs";
+  std::ofstream(favs) << "FavoriteFilters=lup3::Fog,\n";
+  std::ofstream(P("events.txt")) << "answer button:Yes\npalette right-click Vignette\nanswer button:Yes\n"
+                                 << "palette right-click Foliage\npalette state\n";
+  ASSERT_EQ(0, Host({"palette", photo, "--show", "--events", P("events.txt"), "--plugins", P("plugins")}, P("run.log")))
+      << ReadText(P("run.log"));
+  const std::string log = ReadText(P("run.log"));
+  const std::string said = "favourites " + favs + " not written: ";
+  const size_t at = log.find(said);
+  EXPECT_NE(std::string::npos, at) << log;
+  EXPECT_EQ(std::string::npos, log.find(said, at + 1)) << log;
+  EXPECT_EQ("FavoriteFilters=lup3::Fog,\n", ReadText(favs));
 }
 
 }  // namespace

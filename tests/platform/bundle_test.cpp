@@ -180,6 +180,11 @@ TEST(SystemLanguages, FollowTheLocaleSettings) {
       {"de_DE:de", nullptr, nullptr, "de_DE.UTF-8", {"de_DE", "de"}},
       {"ko", "C.UTF-8", nullptr, nullptr, {}},
       {"../x:ko", nullptr, nullptr, "en_US.UTF-8", {"ko", "en_US"}},
+      // A name becomes part of a folder name: one with a character other than a letter, a digit
+      // or '_' is no language (the one above is cut at its '.' before it is looked at).
+      {"de/x:ko", nullptr, nullptr, "en_US.UTF-8", {"ko", "en_US"}},
+      {"ko", nullptr, nullptr, "de/x.UTF-8", {}},
+      {"fr-FR:it", nullptr, nullptr, "en_US.UTF-8", {"it", "en_US"}},
   };
   for (const auto& c : cases) {
     auto set = [](const char* name, const char* value) {

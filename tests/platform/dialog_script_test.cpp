@@ -38,4 +38,30 @@ TEST(DialogScript, DialogsGoUnseenOnlyWhenNothingButTheDefaultAnswerIsWanted) {
   DialogScript::SetUnattended(false);
 }
 
+// A dialog that keeps coming back takes its 100 answers, no more, each title counted alone; each
+// way of starting afresh (a new call, new answers, a reset) gives every dialog its 100 again.
+TEST(DialogScript, OneDialogTakesAtMostAHundredScriptedAnswersUntilTheCountsStartAgain) {
+  ASSERT_EQ(100, DialogScript::kMaxAnswersToOneDialog);
+  const struct {
+    const char* name;
+    void (*startAgain)();
+  } kCases[] = {
+      {"a new call", [] { DialogScript::ClearAnswerCounts(); }},
+      {"new answers", [] { DialogScript::SetAnswers({"default"}); }},
+      {"a reset", [] { DialogScript::Reset(); }},
+  };
+  for (const auto& c : kCases) {
+    DialogScript::Reset();
+    DialogScript::SetAnswers({"default"});
+    for (int i = 1; i <= 100; ++i) ASSERT_TRUE(DialogScript::CountAnswerTo("Quick Save Slot")) << c.name << " " << i;
+    EXPECT_TRUE(DialogScript::CountAnswerTo("Warning")) << c.name << ": another title has its own count";
+    EXPECT_FALSE(DialogScript::CountAnswerTo("Quick Save Slot")) << c.name << ": the 101st answer";
+    EXPECT_FALSE(DialogScript::CountAnswerTo("Quick Save Slot")) << c.name << ": and every later one";
+    c.startAgain();
+    for (int i = 1; i <= 100; ++i) ASSERT_TRUE(DialogScript::CountAnswerTo("Quick Save Slot")) << c.name << " " << i;
+    EXPECT_FALSE(DialogScript::CountAnswerTo("Quick Save Slot")) << c.name;
+  }
+  DialogScript::Reset();
+}
+
 }  // namespace

@@ -4,12 +4,15 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <random>
 #include <thread>
@@ -567,6 +570,57 @@ std::vector<int> Held(const std::vector<std::string>& targets) {
   return seen;
 }
 
+// Takes the lock a writer holds on a file it writes, as a running writer would; the descriptor.
+int HoldWriterLock(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  struct flock l {};
+  l.l_type = F_WRLCK;
+  l.l_whence = SEEK_SET;
+  EXPECT_EQ(0, fcntl(fd, F_OFD_SETLK, &l)) << path;
+  return fd;
+}
+
+// How a writer takes the signals that end a process: one thread owns them (as tavhost's main
+// arranges), or a commit holds them back with a handler.
+enum class Signals { kOwned, kHandled };
+
+const char* Named(Signals s) { return s == Signals::kOwned ? "owned" : "handled"; }
+
+// Forks a writer that runs threads of its own that block no signal (as the filter's workers and
+// the toolkit's threads do), then body. A signal that was due ends it by then; one that does not
+// come within a few seconds is lost, and the writer exits 0 (so a lost signal fails a test fast).
+pid_t ForkWriter(Signals signals, const std::function<void()>& body) {
+  const pid_t child = fork();
+  if (child != 0) return child;
+  if (signals == Signals::kOwned && !OwnEndingSignals()) _exit(3);
+  for (int i = 0; i < 4; ++i)
+    std::thread([] {
+      for (;;) pause();
+    }).detach();
+  body();
+  for (int tick = 0; tick < 50; ++tick) usleep(100000);
+  _exit(0);
+}
+
+// The writer's end; one still running after a bound far past its own (a signal handler that keeps
+// it busy) is killed, so that no fault hangs the suite.
+int StatusOf(pid_t child) {
+  int status = 0;
+  for (int tick = 0; tick < 15000; ++tick) {
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) return status;
+    EXPECT_EQ(0, done);
+    if (done != 0) return status;
+    usleep(1000);
+  }
+  ADD_FAILURE() << "the writer still runs after 15 s";
+  kill(child, SIGKILL);
+  EXPECT_EQ(child, waitpid(child, &status, 0));
+  return status;
+}
+
+bool EndedBy(int status, int sig) { return WIFSIGNALED(status) && WTERMSIG(status) == sig; }
+
 TEST(OutputFiles, AKillAtAnyMomentLeavesTheOldSetOrTheNewOne) {
   // A child commits sets of three outputs that all hold the same number, each set the next
   // number; it is killed (SIGTERM as a time limit sends, or SIGKILL) at random moments. After the
@@ -596,9 +650,8 @@ TEST(OutputFiles, AKillAtAnyMomentLeavesTheOldSetOrTheNewOne) {
     close(ready[0]);
     usleep(useconds_t(delay(random)));
     kill(child, round % 2 ? SIGKILL : SIGTERM);
-    int status = 0;
-    ASSERT_EQ(child, waitpid(child, &status, 0));
-    ASSERT_TRUE(WIFSIGNALED(status));
+    const int status = StatusOf(child);
+    ASSERT_TRUE(EndedBy(status, round % 2 ? SIGKILL : SIGTERM)) << "round " << round;
     RecoverOutputs(targets);
     const std::vector<int> seen = Held(targets);
     ASSERT_EQ(seen[0], seen[1]) << "round " << round;
@@ -653,40 +706,212 @@ TEST(OutputFiles, ASigkillBeforeAnyStepOfTheCommitIsFinishedOrUndoneByTheNextRun
 }
 
 TEST(OutputFiles, AnEndingSignalAtAnyStepOfTheCommitEndsTheRunOnlyOnceTheSetIsWhole) {
-  // The writer runs threads of its own that block no signal, as the filter's workers and the
-  // toolkit's threads do; the signal sent to the process at any step of the commit must reach
-  // none of them before the renames end, with no next run to finish the set.
+  // The signal sent to the process at any step of the commit must reach none of the writer's
+  // threads before the renames end, with no next run to finish the set.
   TestDir dir;
   const std::vector<std::string> targets = {dir / "image.png", dir / "result.txt", dir / "state.bin"};
-  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
-    for (int k = 0; k < 9; ++k) {
-      for (const std::string& t : targets) WriteFileAtomically(t, {0});
-      const pid_t child = fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        for (int i = 0; i < 4; ++i)
-          std::thread([] {
-            for (;;) pause();
-          }).detach();
-        int steps = 0;
-        SetCommitStepHookForTesting([&] {
-          if (steps++ == k) kill(getpid(), sig);
-        });
-        OutputSet out;
-        for (const std::string& t : targets) out.WriteBytes(out.Stage(t), {1});
-        out.Commit();
-        // The signal ends the run once the commit is done; the thread that took it may run
-        // only a moment later. (The bound only keeps a lost signal from hanging the suite.)
-        for (int tick = 0; tick < 300; ++tick) usleep(100000);
-        _exit(0);
+  for (const Signals signals : {Signals::kHandled, Signals::kOwned}) {
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+      for (int k = 0; k < 9; ++k) {
+        const std::string what = std::string(Named(signals)) + ", signal " + std::to_string(sig) + ", k " + std::to_string(k);
+        for (const std::string& t : targets) WriteFileAtomically(t, {0});
+        const int status = StatusOf(ForkWriter(signals, [&] {
+          int steps = 0;
+          SetCommitStepHookForTesting([&] {
+            if (steps++ == k) kill(getpid(), sig);
+          });
+          OutputSet out;
+          for (const std::string& t : targets) out.WriteBytes(out.Stage(t), {1});
+          out.Commit();
+        }));
+        ASSERT_TRUE(EndedBy(status, sig)) << what << ": the signal was lost";
+        EXPECT_EQ(Held(targets), std::vector<int>({1, 1, 1})) << what;
+        EXPECT_EQ(dir.EntryCount(), 3u) << what << ": no journal or temporary left";
       }
-      int status = 0;
-      ASSERT_EQ(child, waitpid(child, &status, 0));
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "signal " << sig << ", k " << k;
-      EXPECT_EQ(Held(targets), std::vector<int>({1, 1, 1})) << "signal " << sig << ", k " << k;
-      EXPECT_EQ(dir.EntryCount(), 3u) << "signal " << sig << ", k " << k << ": no journal or temporary left";
     }
   }
+}
+
+TEST(OutputFiles, AHundredSigtermsPlacedInCommitsAllEndTheRunWithTheSetWhole) {
+  // As a supervisor stops runs: each SIGTERM comes at a step of a commit (seeded), while the
+  // writer's other threads are busy. None may be lost (the run would end as if it had succeeded).
+  TestDir dir;
+  const std::vector<std::string> targets = {dir / "image.png", dir / "result.txt", dir / "state.bin"};
+  std::mt19937 random(78);
+  for (int round = 0; round < 100; ++round) {
+    const int k = std::uniform_int_distribution<int>(0, 8)(random);
+    for (const std::string& t : targets) WriteFileAtomically(t, {0});
+    const int status = StatusOf(ForkWriter(Signals::kOwned, [&] {
+      for (int i = 0; i < 2; ++i)
+        std::thread([] {
+          for (volatile unsigned spin = 0;; ++spin) {
+          }
+        }).detach();
+      int steps = 0;
+      SetCommitStepHookForTesting([&] {
+        if (steps++ == k) kill(getpid(), SIGTERM);
+      });
+      OutputSet out;
+      for (const std::string& t : targets) out.WriteBytes(out.Stage(t), {1});
+      out.Commit();
+    }));
+    ASSERT_TRUE(EndedBy(status, SIGTERM)) << "round " << round << ", step " << k << ": the signal was lost";
+    ASSERT_EQ(Held(targets), std::vector<int>({1, 1, 1})) << "round " << round << ", step " << k;
+    ASSERT_EQ(dir.EntryCount(), 3u) << "round " << round << ", step " << k << ": no journal or temporary left";
+  }
+}
+
+TEST(OutputFiles, AnEndingSignalOutsideACommitRemovesEveryStagedFileAndEndsTheRun) {
+  // The signal comes while a set is staged (written or not, synced or not) and while another is
+  // only being made; nothing of either may be left, and the run ends by the signal.
+  struct Point {
+    const char* name;
+    int written;  // outputs written before the signal
+    bool second;  // a second set staged as well
+  };
+  const Point points[] = {{"after the first staging", 0, false}, {"with one output written", 1, false},
+                          {"with every output written", 3, false}, {"beside another set", 3, true}};
+  TestDir dir;
+  const std::vector<std::string> targets = {dir / "image.png", dir / "result.txt", dir / "state.bin"};
+  for (const std::string& t : targets) WriteFileAtomically(t, {0});
+  for (const Point& p : points) {
+    for (const int sig : {SIGINT, SIGTERM}) {
+      const std::string what = std::string(p.name) + ", signal " + std::to_string(sig);
+      const int status = StatusOf(ForkWriter(Signals::kOwned, [&] {
+        OutputSet out, other;
+        for (size_t i = 0; i < targets.size(); ++i) {
+          const size_t index = out.Stage(targets[i]);
+          if (int(i) < p.written) out.WriteBytes(index, {1});
+        }
+        if (p.second) other.Stage(dir / "other.txt");
+        kill(getpid(), sig);
+        for (int tick = 0; tick < 50; ++tick) usleep(100000);
+        _exit(0);  // not by unwinding: the sets' destructors would remove their files
+      }));
+      ASSERT_TRUE(EndedBy(status, sig)) << what << ": the signal was lost";
+      EXPECT_EQ(Held(targets), std::vector<int>({0, 0, 0})) << what;
+      EXPECT_EQ(dir.EntryCount(), 3u) << what << ": a staged file was left";
+    }
+  }
+}
+
+TEST(OutputFiles, OverlappingCommitsHoldTheSignalUntilTheLastEndsAndThenLeaveNoHold) {
+  // Two threads commit a set each, the first one's commit ending while the second's runs. A
+  // signal that came while both ran ends the process only once both sets are whole; one sent
+  // after both ends it at once (no hold left behind by the inner commit).
+  TestDir dir;
+  const std::vector<std::string> first = {dir / "a1", dir / "a2", dir / "a3"};
+  const std::vector<std::string> second = {dir / "b1", dir / "b2", dir / "b3"};
+  for (const Signals signals : {Signals::kHandled, Signals::kOwned}) {
+    for (const bool during : {true, false}) {
+      const std::string what = std::string(Named(signals)) + (during ? ", signal during both" : ", signal after both");
+      for (const std::string& t : first) WriteFileAtomically(t, {0});
+      for (const std::string& t : second) WriteFileAtomically(t, {0});
+      const int status = StatusOf(ForkWriter(signals, [&] {
+        std::atomic<int> phase{0};  // 1: the second commit runs; 2: the first one ended
+        auto await = [&](int p) {
+          for (int tick = 0; phase.load() < p && tick < 5000; ++tick) usleep(1000);
+        };
+        thread_local bool isSecond = false;
+        bool waited[2] = {false, false};
+        SetCommitStepHookForTesting([&] {
+          bool& done = waited[isSecond ? 1 : 0];
+          if (done) return;
+          done = true;
+          if (!isSecond) {
+            await(1);  // both commits run from here
+            if (during) kill(getpid(), SIGTERM);
+          } else {
+            phase.store(1);
+            await(2);
+          }
+        });
+        auto commit = [](const std::vector<std::string>& targets) {
+          OutputSet out;
+          for (const std::string& t : targets) out.WriteBytes(out.Stage(t), {1});
+          out.Commit();
+        };
+        std::thread a([&] {
+          commit(first);
+          phase.store(2);
+        });
+        std::thread b([&] {
+          isSecond = true;
+          commit(second);
+        });
+        a.join();
+        b.join();
+        SetCommitStepHookForTesting(nullptr);
+        if (!during) kill(getpid(), SIGTERM);
+      }));
+      ASSERT_TRUE(EndedBy(status, SIGTERM)) << what << ": the signal was lost";
+      EXPECT_EQ(Held(first), std::vector<int>({1, 1, 1})) << what;
+      EXPECT_EQ(Held(second), std::vector<int>({1, 1, 1})) << what;
+      EXPECT_EQ(dir.EntryCount(), 6u) << what << ": no journal or temporary left";
+    }
+  }
+}
+
+TEST(OutputFiles, AChildOfAProcessThatOwnsItsEndingSignalsGetsThemAsUsual) {
+  // The process blocks its ending signals in every thread; a child it forks (an X server, a
+  // filter server, a browser the toolkit starts) must not inherit that, or it could not be ended.
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    if (!OwnEndingSignals()) _exit(3);
+    const pid_t child = fork();
+    if (child == 0) {
+      raise(SIGTERM);
+      _exit(0);  // the signal was blocked
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) _exit(4);
+    _exit(EndedBy(status, SIGTERM) ? 0 : 1);
+  }
+  const int status = StatusOf(writer);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+TEST(OutputFiles, ACutShortSetWhoseJournalNamesAnotherLiveProcessIsFinished) {
+  // A writer killed mid-commit in its own process-id namespace leaves journals naming an id that
+  // another process has here (1, or this test's parent); no writer holds their lock. Killed
+  // before its second rename: readers and the next run finish the set.
+  TestDir dir;
+  const std::vector<std::string> targets = {dir / "image.png", dir / "result.txt", dir / "state.bin"};
+  for (const long pid : {1L, long(getppid())}) {
+    for (const bool reader : {true, false}) {
+      const std::string what = "pid " + std::to_string(pid) + (reader ? ", a reader" : ", the next run");
+      const std::string id = std::to_string(pid);
+      std::string text = std::string("tavhost output journal 1") + '\0' + id + '\0';
+      for (const std::string& t : targets) text += t + ".tavhost-tmp-" + id + "-abcdef" + '\0' + t + '\0';
+      WriteFileAtomically(targets[0], {1});
+      for (size_t i = 1; i < targets.size(); ++i) {
+        WriteFileAtomically(targets[i], {0});
+        std::ofstream(targets[i] + ".tavhost-tmp-" + id + "-abcdef", std::ios::binary) << char(1);
+      }
+      for (const std::string& t : targets) std::ofstream(t + ".tavhost-journal-" + id, std::ios::binary) << text;
+      // A temporary of its other set, and a journal's temporary, both unlocked.
+      std::ofstream(targets[1] + ".tavhost-tmp-" + id + "-ghijkl", std::ios::binary) << "x";
+      if (reader) {
+        EXPECT_NO_THROW(RecoverBeforeReading(targets[1])) << what;
+      } else {
+        OutputSet next;
+        next.Stage(targets[1]);
+      }
+      EXPECT_EQ(Held(targets), std::vector<int>({1, 1, 1})) << what;
+      EXPECT_EQ(dir.EntryCount(), 3u) << what << ": no journal or temporary left";
+    }
+  }
+  // A temporary its writer still holds stays, whatever its name says.
+  const std::string held = targets[1] + ".tavhost-tmp-1-mnopqr";
+  std::ofstream(held, std::ios::binary) << "x";
+  const int fd = HoldWriterLock(held);
+  {
+    OutputSet next;
+    next.Stage(targets[1]);
+  }
+  EXPECT_EQ(0, access(held.c_str(), F_OK));
+  close(fd);
 }
 
 TEST(OutputFiles, AReaderFinishesACutShortSetHoweverItNamesItsFileAndRefusesOneBeingWritten) {
@@ -721,18 +946,21 @@ TEST(OutputFiles, AReaderFinishesACutShortSetHoweverItNamesItsFileAndRefusesOneB
   EXPECT_EQ(Held(targets), std::vector<int>({1, 1, 1}));
   EXPECT_EQ(dir.EntryCount(), 4u) << "the three outputs and the folder: no journal or temporary left";
 
-  // A whole journal of a process that still runs: the set may be half renamed; nothing reads it.
+  // A whole journal whose writer still runs (it holds its lock): the set may be half renamed;
+  // nothing reads it.
   const std::string me = std::to_string(getpid());
   const std::string target = dir / "result.txt", journal = target + ".tavhost-journal-" + me;
   std::string text = std::string("tavhost output journal 1") + '\0' + me + '\0';
   text += target + ".tavhost-tmp-" + me + "-abcdef" + '\0' + target + '\0';
   std::ofstream(journal, std::ios::binary) << text;
+  const int held = HoldWriterLock(journal);
   try {
     RecoverBeforeReading(target);
     ADD_FAILURE() << "read beside a journal of a running writer";
   } catch (const DataError& e) {
     EXPECT_NE(std::string(e.what()).find("is still renaming the outputs it belongs to"), std::string::npos) << e.what();
   }
+  close(held);
   // A journal that names other files holds nothing back.
   std::ofstream(dir / "image.png.tavhost-journal-" + me, std::ios::binary) << "tavhost output journal 1";
   EXPECT_NO_THROW(RecoverBeforeReading(dir / "image.png"));

@@ -34,6 +34,18 @@ class PL_API DialogScript {
   // The answer for the next dialog ("" when none).
   static std::string NextAnswer();
 
+  // A scripted answer that only brings its dialog back (a prompt that refuses it and asks again)
+  // would loop for ever: once one dialog, known by its title, has had more scripted answers than
+  // this since the counts were last cleared, the toolkit layer ends the run. No script a person
+  // writes answers one dialog that often within one call of the plug-in.
+  static constexpr int kMaxAnswersToOneDialog = 100;
+  // Counts one scripted answer given to the dialog of this title: false once that dialog has had
+  // more than kMaxAnswersToOneDialog.
+  static bool CountAnswerTo(const std::string& title);
+  // The host's next call of the plug-in (a request, a script's line): every dialog's count starts
+  // again. Reset and SetAnswers clear them too.
+  static void ClearAnswerCounts();
+
   // Pictures written so far, oldest first.
   static std::vector<std::string> Written();
   static void RecordWritten(const std::string& file);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "pl/dialog_script.h"
 #include "pl/types.h"
 #include "standin/descriptor_procs.h"
 #include "standin/engine/host.h"
@@ -179,6 +180,8 @@ int ServeFilterRequests(int fd, const std::string& bundle, std::string* error) {
       request.sequence = Sequence::kPlay;
       request.playInfo = int16_t(option);
       request.descriptor = NewDescriptorHandle(handles, played ? *played : Descriptor());
+      // Each request is its own call: its dialogs' scripted answers are counted afresh.
+      pl::test::DialogScript::ClearAnswerCounts();
       RunOutcome outcome = host.Run(plugin.entry, request);
       std::optional<Descriptor> result;
       if (outcome.resultDescriptor) {

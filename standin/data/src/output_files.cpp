@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <poll.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
 #include <utility>
@@ -38,7 +41,35 @@ void SplitPath(const std::string& path, std::string* dir, std::string* base) {
   }
 }
 
-// Removes "<base><marker><pid>-XXXXXX" files in dir whose process no longer runs.
+// A writer tells readers it still runs by an open-file-description lock on the file it writes (a
+// staged temporary, a journal), taken before the file has any content and dropped by the kernel
+// with the writer however it ends. Unlike a process id, the lock means the same in every process-id
+// namespace that shares the file, and no other process comes to hold it by chance.
+void LockAsWriter(int fd) {
+  struct flock l {};
+  l.l_type = F_WRLCK;
+  l.l_whence = SEEK_SET;
+  ::fcntl(fd, F_OFD_SETLK, &l);  // where locks are not kept, readers judge by the process id
+}
+
+// Whether the writer of path (process pid, as the file's name says) may still run: its lock is
+// held, or, where the file system keeps no locks, a process with that id runs. A file that is gone
+// has no writer; one that cannot be opened is left alone.
+bool WriterMayRun(const std::string& path, long pid) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno != ENOENT;
+  struct flock l {};
+  l.l_type = F_RDLCK;
+  l.l_whence = SEEK_SET;
+  const bool asked = ::fcntl(fd, F_OFD_GETLK, &l) == 0;
+  const int err = errno;
+  ::close(fd);
+  if (asked) return l.l_type != F_UNLCK;
+  if (err != EINVAL && err != ENOLCK && err != EOPNOTSUPP) return true;
+  return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
+}
+
+// Removes "<base><marker><pid>-XXXXXX" files in dir whose writer no longer runs.
 void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
   DIR* d = ::opendir(dir.c_str());
   if (!d) return;
@@ -50,8 +81,8 @@ void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
     char* end = nullptr;
     const long pid = std::strtol(digits, &end, 10);
     if (end == digits || *end != '-' || std::strlen(end) != 7 || pid <= 0) continue;
-    if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;  // its writer may still run
-    ::unlink((dir + "/" + name).c_str());
+    const std::string path = dir + "/" + name;
+    if (!WriterMayRun(path, pid)) ::unlink(path.c_str());
   }
   ::closedir(d);
 }
@@ -219,7 +250,7 @@ std::vector<long> JournalWriters(const std::string& dir, const std::string& base
 // Rolls forward the journals beside target whose writer no longer runs.
 void RollForwardJournals(const std::string& dir, const std::string& base, const std::string& target) {
   for (long pid : JournalWriters(dir, base))
-    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) RollForward(target, pid);  // else its writer may still run
+    if (!WriterMayRun(dir + "/" + base + kJournalMarker + std::to_string(pid), pid)) RollForward(target, pid);
 }
 
 void Recover(const std::string& target) {
@@ -231,13 +262,15 @@ void Recover(const std::string& target) {
 }
 
 // Writes bytes to a new file at path through a synced temporary named as one of target's (so that
-// the clean-up of target's temporaries finds it when the writer was killed).
-bool WriteSmallFile(const std::string& path, const std::string& target, const std::string& bytes) {
+// the clean-up of target's temporaries finds it when the writer was killed). The file stays open,
+// locked as its writer's, until the caller closes the descriptor returned (-1 on a failure).
+int WriteSmallFile(const std::string& path, const std::string& target, const std::string& bytes) {
   std::string pattern = target + kTempMarker + std::to_string(::getpid()) + "-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return -1;
+  LockAsWriter(fd);
   size_t done = 0;
   bool ok = true;
   while (ok && done < bytes.size()) {
@@ -247,10 +280,15 @@ bool WriteSmallFile(const std::string& path, const std::string& target, const st
     if (ok) done += size_t(w);
   }
   ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
   ok = ok && std::rename(name.data(), path.c_str()) == 0;
-  if (!ok) ::unlink(name.data());
-  return ok;
+  if (!ok) {
+    const int err = errno;
+    ::unlink(name.data());
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
 }
 
 // The temporaries staged and not yet renamed or removed, for RemoveStagedTemporaries.
@@ -264,11 +302,6 @@ Staged& StagedFiles() {
   return *staged;
 }
 
-void Track(const std::string& temp) {
-  std::lock_guard<std::mutex> lock(StagedFiles().mutex);
-  StagedFiles().paths.insert(temp);
-}
-
 void Untrack(const std::string& temp) {
   std::lock_guard<std::mutex> lock(StagedFiles().mutex);
   StagedFiles().paths.erase(temp);
@@ -279,8 +312,64 @@ constexpr int kEndingSignals[] = {SIGTERM, SIGINT,  SIGHUP,  SIGQUIT,   SIGALRM,
                                   SIGUSR2, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
 constexpr size_t kEndingCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
 
-// The first ending signal that came while a commit held them (0: none), and whether a commit
-// holds them now.
+// The commits running now (they nest: several threads may commit at once) and the first ending
+// signal that came meanwhile, for a process that owns its ending signals (OwnEndingSignals).
+struct SignalOwner {
+  std::mutex mutex;
+  bool owned = false;
+  sigset_t signals;  // the ending signals it owns (those not ignored when it started)
+  sigset_t before;   // the mask before it blocked them
+  int fd = -1;       // a signalfd for them
+  int depth = 0;
+  int noted = 0;
+};
+
+SignalOwner& Owner() {
+  static SignalOwner* owner = new SignalOwner;  // never destroyed: a commit may run during exit
+  return *owner;
+}
+
+void UnlinkStaged() {
+  std::lock_guard<std::mutex> lock(StagedFiles().mutex);
+  for (const std::string& temp : StagedFiles().paths) ::unlink(temp.c_str());
+  StagedFiles().paths.clear();
+}
+
+// Ends the process by sig as its default action does, with nothing staged left behind. Called
+// with the owner's mutex held, so that no commit begins meanwhile.
+[[noreturn]] void EndBySignal(int sig) {
+  UnlinkStaged();
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  ::sigaction(sig, &dfl, nullptr);
+  ::raise(sig);  // pending for this thread, which blocks it until the next line
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, sig);
+  pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+  ::_exit(128 + sig);  // a signal whose default action does not end a process (none of these)
+}
+
+// The thread that takes the owned signals. It reads one only with the owner's mutex held, so a
+// commit that ends sees either the signal still pending or noted, never one in between.
+void* TakeEndingSignals(void*) {
+  SignalOwner& o = Owner();
+  for (;;) {
+    struct pollfd p {o.fd, POLLIN, 0};
+    if (::poll(&p, 1, -1) < 0) continue;
+    std::lock_guard<std::mutex> lock(o.mutex);
+    struct signalfd_siginfo info;
+    if (::read(o.fd, &info, sizeof info) != ssize_t(sizeof info)) continue;
+    const int sig = int(info.ssi_signo);
+    if (o.depth == 0) EndBySignal(sig);
+    if (o.noted == 0) o.noted = sig;
+  }
+  return nullptr;
+}
+
+// For a process that does not own its ending signals: the first ending signal that came while a
+// commit held them (0: none), and whether a commit holds them now.
 std::atomic<int> g_heldSignal{0};
 std::atomic<bool> g_holding{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
@@ -294,11 +383,15 @@ extern "C" void HoldEndingSignal(int sig) {
   if (!g_holding.load() && g_heldSignal.exchange(0) != 0) ::raise(sig);
 }
 
-// Holds the ending signals back in every thread of the process while a set is renamed: a mask
-// reaches only the thread that sets it (and the threads it starts later), while the filter's
-// workers and the toolkit's threads are already running. A handler is the process's, whichever
-// thread the kernel picks: it notes the signal, and the commit delivers it once it is done, so the
-// run still ends by it. Ignored signals stay ignored. Commits of several threads nest.
+// Holds the ending signals back while a set is renamed, so that the run still ends by one that
+// comes meanwhile, but only once the set is whole. Commits of several threads nest: the last one
+// to end delivers the signal.
+//
+// A process that owns its ending signals has them blocked in every thread and taken by one
+// thread, which only notes them during a commit. Otherwise a mask reaches only the thread that
+// sets it, while the filter's workers and the toolkit's threads are already running: a handler,
+// the process's whichever thread the kernel picks, notes the signal, and the commit delivers it
+// once it is done. Ignored signals stay ignored.
 class EndingSignalsHeld {
  public:
   EndingSignalsHeld() {
@@ -308,8 +401,8 @@ class EndingSignalsHeld {
     // The calling thread keeps its mask as well, so that a signal sent to it (a write past the
     // file size limit) waits for the end of the commit too.
     pthread_sigmask(SIG_BLOCK, &ending, &m_mask);
-    std::lock_guard<std::mutex> lock(Mutex());
-    if (Depth()++ > 0) return;
+    std::lock_guard<std::mutex> lock(Owner().mutex);
+    if (Owner().depth++ > 0 || Owner().owned) return;
     g_holding.store(true);
     struct sigaction hold {};
     hold.sa_handler = HoldEndingSignal;
@@ -325,12 +418,23 @@ class EndingSignalsHeld {
   ~EndingSignalsHeld() {
     int sig = 0;
     {
-      std::lock_guard<std::mutex> lock(Mutex());
-      if (--Depth() == 0) {
-        for (size_t i = 0; i < kEndingCount; ++i)
-          if (Replaced()[i]) ::sigaction(kEndingSignals[i], &Saved()[i], nullptr);
-        g_holding.store(false);
-        sig = g_heldSignal.exchange(0);
+      SignalOwner& o = Owner();
+      std::lock_guard<std::mutex> lock(o.mutex);
+      if (--o.depth == 0) {
+        if (o.owned) {
+          // One still pending (its thread has not read it yet) is this commit's to deliver.
+          struct timespec now {0, 0};
+          sig = o.noted;
+          o.noted = 0;
+          const int pending = ::sigtimedwait(&o.signals, nullptr, &now);
+          if (sig == 0) sig = pending > 0 ? pending : 0;
+          if (sig) EndBySignal(sig);
+        } else {
+          for (size_t i = 0; i < kEndingCount; ++i)
+            if (Replaced()[i]) ::sigaction(kEndingSignals[i], &Saved()[i], nullptr);
+          g_holding.store(false);
+          sig = g_heldSignal.exchange(0);
+        }
       }
     }
     pthread_sigmask(SIG_SETMASK, &m_mask, nullptr);
@@ -339,14 +443,6 @@ class EndingSignalsHeld {
   }
 
  private:
-  static std::mutex& Mutex() {
-    static std::mutex* m = new std::mutex;  // never destroyed: a commit may run during exit
-    return *m;
-  }
-  static int& Depth() {
-    static int depth = 0;
-    return depth;
-  }
   static struct sigaction* Saved() {
     static struct sigaction saved[kEndingCount];
     return saved;
@@ -360,17 +456,68 @@ class EndingSignalsHeld {
 
 }  // namespace
 
-void RemoveStagedTemporaries() {
-  std::lock_guard<std::mutex> lock(StagedFiles().mutex);
-  for (const std::string& temp : StagedFiles().paths) ::unlink(temp.c_str());
-  StagedFiles().paths.clear();
+void RemoveStagedTemporaries() { UnlinkStaged(); }
+
+namespace {
+
+// A forked child has no signal thread: it gets the mask the process had before it owned its
+// ending signals, so that they reach it (and whatever it runs: the toolkit's and the plug-in's
+// children, a browser for a help page) as usual, and its commits hold them by the handler.
+extern "C" void DisownEndingSignalsInChild() {
+  SignalOwner& o = Owner();
+  // Another thread of the parent may have held them when it forked; none runs here.
+  new (&o.mutex) std::mutex;
+  new (&StagedFiles().mutex) std::mutex;
+  o.owned = false;
+  o.depth = 0;
+  o.noted = 0;
+  if (o.fd >= 0) ::close(o.fd);
+  o.fd = -1;
+  ::sigprocmask(SIG_SETMASK, &o.before, nullptr);
 }
 
+}  // namespace
+
+bool OwnEndingSignals() {
+  SignalOwner& o = Owner();
+  std::lock_guard<std::mutex> lock(o.mutex);
+  if (o.owned) return true;
+  sigemptyset(&o.signals);
+  for (int s : kEndingSignals) {
+    struct sigaction was;
+    if (::sigaction(s, nullptr, &was) == 0 && was.sa_handler != SIG_IGN) sigaddset(&o.signals, s);
+  }
+  pthread_sigmask(SIG_BLOCK, &o.signals, &o.before);
+  o.fd = ::signalfd(-1, &o.signals, SFD_NONBLOCK | SFD_CLOEXEC);
+  pthread_t thread;
+  pthread_attr_t attr;
+  bool started = o.fd >= 0 && pthread_attr_init(&attr) == 0;
+  if (started) {
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_attr_setstacksize(&attr, 64 * 1024);
+    started = pthread_create(&thread, &attr, TakeEndingSignals, nullptr) == 0;
+    pthread_attr_destroy(&attr);
+  }
+  if (!started) {
+    if (o.fd >= 0) ::close(o.fd);
+    o.fd = -1;
+    pthread_sigmask(SIG_SETMASK, &o.before, nullptr);
+    return false;
+  }
+  static bool registered = false;
+  if (!registered) registered = pthread_atfork(nullptr, nullptr, DisownEndingSignalsInChild) == 0;
+  o.owned = true;
+  return true;
+}
+
+
 OutputSet::~OutputSet() {
-  for (const File& f : m_files) {
-    if (f.temp.empty()) continue;
-    ::unlink(f.temp.c_str());
-    Untrack(f.temp);
+  for (File& f : m_files) {
+    if (!f.temp.empty()) {
+      ::unlink(f.temp.c_str());
+      Untrack(f.temp);
+    }
+    if (f.fd >= 0) ::close(f.fd);
   }
 }
 
@@ -388,13 +535,21 @@ size_t OutputSet::Stage(const std::string& target) {
   std::string pattern = target + kTempMarker + std::to_string(::getpid()) + "-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) throw DataError("cannot write " + target + ": " + std::strerror(errno));
+  m_files.reserve(m_files.size() + 1);
+  int fd;
+  {
+    // Made and listed at once, so that an ending signal never finds it made and not listed.
+    std::lock_guard<std::mutex> lock(StagedFiles().mutex);
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) throw DataError("cannot write " + target + ": " + std::strerror(errno));
+    StagedFiles().paths.insert(name.data());
+  }
+  // Held open, locked, until it is renamed or removed: the next run over the target leaves it
+  // while this one runs.
+  LockAsWriter(fd);
   // mkstemp creates 0600; give the file the usual permissions of a user's document.
   ::fchmod(fd, 0644);
-  ::close(fd);
-  m_files.push_back(File{target, name.data(), false});
-  Track(m_files.back().temp);
+  m_files.push_back(File{target, name.data(), false, fd});
   return m_files.size() - 1;
 }
 
@@ -419,11 +574,11 @@ void OutputSet::WriteBytes(size_t index, const std::vector<uint8_t>& bytes) {
 }
 
 void OutputSet::Commit() {
-  // From here the set's own steps (and its journals) account for every temporary.
-  for (const File& f : m_files) Untrack(f.temp);
   for (File& f : m_files) {
     if (!f.written) {
+      if (f.temp.empty()) continue;
       ::unlink(f.temp.c_str());
+      Untrack(f.temp);
       f.temp.clear();
     } else if (!SyncFile(f.temp)) {
       throw DataError("cannot write " + f.target + ": " + std::strerror(errno));
@@ -436,6 +591,9 @@ void OutputSet::Commit() {
   std::string failed;
   {
     const EndingSignalsHeld held;
+    // From here the set's own steps (and its journals) account for every temporary.
+    for (const File& f : m_files)
+      if (!f.temp.empty()) Untrack(f.temp);
     failed = RenameStaged();
   }
   if (!failed.empty()) throw DataError(failed);
@@ -457,16 +615,19 @@ std::string OutputSet::RenameStaged() {
   }
   const std::string text = JournalText(journal);
   std::vector<std::string> journals;
+  std::vector<int> journalFds;  // open and locked while the journals stand
   const bool several = journal.renames.size() > 1;  // a single rename is whole by itself
   for (const auto& r : journal.renames) {
     if (!several) break;
     Step();
     const std::string path = JournalPath(r.second, journal.pid);
-    if (!WriteSmallFile(path, r.second, text)) {
+    const int fd = WriteSmallFile(path, r.second, text);
+    if (fd < 0) {
       failed = "cannot write " + r.second + ": " + std::strerror(errno);
       break;
     }
     journals.push_back(path);
+    journalFds.push_back(fd);
   }
   if (failed.empty()) {
     for (const std::string& dir : dirs) SyncFolder(dir);
@@ -493,6 +654,13 @@ std::string OutputSet::RenameStaged() {
     Step();
     ::unlink(path.c_str());
   }
+  for (int fd : journalFds) ::close(fd);
+  for (File& f : m_files) {
+    if (f.temp.empty() && f.fd >= 0) {
+      ::close(f.fd);
+      f.fd = -1;
+    }
+  }
   return failed;
 }
 
@@ -513,7 +681,7 @@ void RecoverBeforeReading(const std::string& file) {
     if (ReadJournal(dir + "/" + base + kJournalMarker + std::to_string(pid), file, pid, &j)) writer = pid;
   }
   if (!writer) return;
-  if (::kill(pid_t(writer), 0) == 0 || errno != ESRCH)
+  if (WriterMayRun(dir + "/" + base + kJournalMarker + std::to_string(writer), writer))
     throw DataError(file + ": process " + std::to_string(writer) +
                     " is still renaming the outputs it belongs to; read it once that run has ended");
   throw DataError(file + ": a run that wrote it with other outputs was cut short, and its journal beside it "

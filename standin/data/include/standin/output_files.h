@@ -4,13 +4,17 @@
 // that end a process held back while they run).
 //
 // Temporaries are named "<target>.tavhost-tmp-<pid>-XXXXXX". A run killed mid-write leaves one
-// behind; the next staging of the same target removes those whose process is gone.
+// behind; the next staging of the same target removes those whose writer is gone.
 //
 // Before the first rename of a set of several outputs, a journal naming every rename is written
 // beside each target ("<target>.tavhost-journal-<pid>"), and it is removed after the last. A run
 // killed between (even by SIGKILL) leaves the journals; the next run over any of these outputs
 // (RecoverOutputs, or staging one) rolls them forward, so the targets hold the old set or the new
 // one, never a mix.
+//
+// A writer holds an open-file-description lock on each temporary and journal while it may still
+// use it; a file whose lock is free is a dead writer's, whatever process now has the id in its
+// name (a writer in another process-id namespace, a reused id).
 #ifndef STANDIN_OUTPUT_FILES_H
 #define STANDIN_OUTPUT_FILES_H
 
@@ -48,11 +52,22 @@ class OutputSet {
   struct File {
     std::string target, temp;
     bool written = false;
+    int fd = -1;  // the temporary, open and locked while it is staged
   };
   // Journals and renames the synced temporaries; the failure's message, or "".
   std::string RenameStaged();
   std::vector<File> m_files;
 };
+
+// For a program's main, before it starts any thread: blocks the signals that end a process (those
+// not ignored) in this thread and every thread started later, and starts the one thread that
+// takes them. Outside a commit that thread removes every staged temporary and ends the process by
+// the signal, as its default action would; during one it notes the signal, and the commit ends
+// the process by it once its set is whole. Without this, commits hold the signals back with a
+// handler, and a signal outside a commit ends the process leaving its temporaries. A child the
+// process forks (and whatever program it runs) gets the mask the process had before, and the
+// signals as usual. False when the thread could not start (nothing changed).
+bool OwnEndingSignals();
 
 // Removes the temporaries of every set still alive, as their destructors would: for a run that
 // ends at once without unwinding (a toolkit assertion nobody can answer).
