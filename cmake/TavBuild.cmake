@@ -44,6 +44,14 @@ function(tav_display_test)
   set_tests_properties(${ARGN} PROPERTIES RESOURCE_LOCK tav_x_display)
 endfunction()
 
+# tav_headless_test(test ...)
+# Every other test runs without the suite's display: a window it (or a tavhost it starts) would show
+# there could take the pointer or the focus from a test that holds the display. tavhost starts a
+# private server when DISPLAY is unset. tests/display_isolation checks that no test is left out.
+function(tav_headless_test)
+  set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT_MODIFICATION "DISPLAY=unset:" "WAYLAND_DISPLAY=unset:")
+endfunction()
+
 # tav_add_own_display_test(NAME name [TARGET program] [ARGS ...] [LABELS ...] [ENV K=V ...])
 # Registers a test program (with its own main) that drives the pointer or keyboard, so it needs a
 # display to itself: an X server of its own where xvfb-run exists, else the session's display.
@@ -85,6 +93,8 @@ function(tav_add_gtest)
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}")
   if("gui" IN_LIST T_LABELS)
     tav_display_test(${T_NAME})
+  else()
+    tav_headless_test(${T_NAME})
   endif()
   if(T_IMPL_LEVELS)
     foreach(level ANSIC SSE)
@@ -93,6 +103,8 @@ function(tav_add_gtest)
                            ENVIRONMENT "${env};KESTREL_IMPLSEL=${level}")
       if("gui" IN_LIST T_LABELS)
         tav_display_test(${T_NAME}.${level})
+      else()
+        tav_headless_test(${T_NAME}.${level})
       endif()
     endforeach()
   endif()

@@ -26,11 +26,12 @@
 
 namespace {
 
-// Timer ticks (50 ms): wait for an idle, shown dialog; give each answer time to end it.
+// Timer ticks (50 ms): wait for an idle, shown dialog; give each answer time to end it (30 s, a
+// bound only: an answer that works ends the dialog at once, and a loaded machine may take seconds).
 constexpr int kTickMs = 50;
 constexpr int kSettleTicks = 8;
 constexpr int kStepTicks = 6;
-constexpr int kAnswerTicks = 60;
+constexpr int kAnswerTicks = 600;
 
 using pl::test::ShownInMessages;
 

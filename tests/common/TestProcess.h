@@ -3,7 +3,9 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,6 +92,62 @@ inline ProcessResult RunHost(const std::vector<std::string>& args, const std::st
                              int watchdogSeconds = 0) {
   return RunProgram(Env("TAVHOST"), args, outFile, errFile, env, watchdogSeconds);
 }
+
+// An X server of the test's own (Xvfb on the PATH), for a run that must show its window on a
+// display it did not start, as a person's display is: the suite's shared display belongs to the
+// tests that hold it, and a window shown there could take their simulated input. Name() is ""
+// when no server started.
+class PrivateXServer {
+ public:
+  PrivateXServer() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    m_pid = fork();
+    if (m_pid == 0) {
+      close(fds[0]);
+      prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives the test, even after a crash
+      const int devnull = open("/dev/null", O_RDWR);
+      if (devnull >= 0) {
+        dup2(devnull, STDIN_FILENO);
+        dup2(devnull, STDOUT_FILENO);
+        dup2(devnull, STDERR_FILENO);
+      }
+      const std::string fd = std::to_string(fds[1]);
+      // The server picks a free display number and writes it to the pipe once it takes clients.
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             "-noreset", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    struct pollfd p{fds[0], POLLIN, 0};
+    // Normally a fraction of a second; the bound only ends a server that never comes up.
+    while (m_pid > 0 && poll(&p, 1, 60000) > 0) {
+      char buf[16];
+      const ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      number.append(buf, size_t(n));
+      if (number.find('\n') != std::string::npos) break;
+    }
+    close(fds[0]);
+    while (!number.empty() && (number.back() == '\n' || number.back() == '\r')) number.pop_back();
+    if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos) m_name = ":" + number;
+  }
+  ~PrivateXServer() {
+    if (m_pid > 0) {
+      kill(m_pid, SIGTERM);
+      int status = 0;
+      waitpid(m_pid, &status, 0);
+    }
+  }
+  PrivateXServer(const PrivateXServer&) = delete;
+  PrivateXServer& operator=(const PrivateXServer&) = delete;
+  const std::string& Name() const { return m_name; }
+
+ private:
+  pid_t m_pid = -1;
+  std::string m_name;
+};
 
 // The sample photograph the end-to-end runs use.
 inline std::string Coffee() { return Env("TAV_SOURCE_DIR") + "/resources/samples/coffee.png"; }

@@ -57,7 +57,8 @@ void Pump() {
   wxTheApp->Yield(true);
 }
 
-bool PumpUntil(const std::function<bool()>& done, int milliseconds = 5000) {
+// The default bound only ends a run that went wrong: a loaded machine may take seconds.
+bool PumpUntil(const std::function<bool()>& done, int milliseconds = 30000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -70,10 +71,19 @@ bool PumpUntil(const std::function<bool()>& done, int milliseconds = 5000) {
 // The real pointer, moved and pressed through the display's input extension.
 class Person {
  public:
+  // Until the display reports the pointer there (the move is sent again every second): a round
+  // trip, so a press sent next cannot overtake what the windows asked of the display before.
   bool MoveTo(wxWindow* w, const wxPoint& client) {
     const wxPoint screen = w->ClientToScreen(client);
-    sim_.MouseMove(screen);
-    const bool there = PumpUntil([&] { return wxGetMousePosition() == screen; }, 2000);
+    auto resend = std::chrono::steady_clock::now();
+    const bool there = PumpUntil([&] {
+      if (wxGetMousePosition() == screen) return true;
+      if (std::chrono::steady_clock::now() >= resend) {
+        sim_.MouseMove(screen);
+        resend = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      }
+      return false;
+    }, 30000);
     if (!there)
       ADD_FAILURE() << "pointer at " << wxGetMousePosition().x << "," << wxGetMousePosition().y << " not at " << screen.x
                     << "," << screen.y << " (" << w->GetName() << " at " << w->GetScreenPosition().x << ","

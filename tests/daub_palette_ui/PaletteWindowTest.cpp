@@ -406,7 +406,7 @@ TEST_F(PaletteUi, SettingsListsTakeEscapeAndReturnAfterTheHighlightMoved) {
   enum Phase { kClick, kOpening, kMoving, kClosing };
   Phase phase = kClick;
   size_t step = 0;
-  int committed = -1, downs = 0, waited = 0;
+  int committed = -1, downs = 0, waited = 0, sinceMove = 0;
   bool moved = false;
   wxPoint target;
   std::vector<std::string> wrong;
@@ -432,14 +432,18 @@ TEST_F(PaletteUi, SettingsListsTakeEscapeAndReturnAfterTheHighlightMoved) {
           target = l.list->ClientToScreen(wxPoint(step % 2 ? face.x / 4 : face.x * 3 / 4, face.y / 2));
           sim.MouseMove(target);
           moved = true;
+          sinceMove = 0;
           waited = 0;
           break;
         }
-        // The press waits until the display reports the pointer there. Asking the display is a
-        // round trip, so it has also done what the window asked before (releasing the last list's
-        // hold on the pointer): the simulator's press comes over a connection of its own and could
-        // otherwise overtake that release and go to the closed list.
-        if (wxGetMousePosition() != target) break;
+        // The press waits until the display reports the pointer there (the move is sent again
+        // every second until it does), and until no window holds the pointer: the simulator's
+        // press comes over a connection of its own and would go to a list that still held it.
+        if (wxGetMousePosition() != target) {
+          if (++sinceMove % 33 == 0) sim.MouseMove(target);
+          break;
+        }
+        if (kittest::PointerGrabbed()) break;
         sim.MouseClick();
         moved = false;
         phase = kOpening;
@@ -524,7 +528,7 @@ TEST_F(PaletteUi, SettingsListOpensAgainOnAClickWithinTheDoubleClickTime) {
   enum Action { kMove, kClick, kEscape, kDoubleClickPress, kOk };
   const Action script[] = {kMove, kClick, kEscape, kClick, kEscape, kDoubleClickPress, kEscape, kOk};
   size_t step = 0;
-  int waited = 0;
+  int waited = 0, sinceMove = 0;
   std::string stuck;
   wxUIActionSimulator sim;
   wxTimer timer;
@@ -540,12 +544,18 @@ TEST_F(PaletteUi, SettingsListOpensAgainOnAClickWithinTheDoubleClickTime) {
     switch (script[step]) {
       case kMove:
         sim.MouseMove(screen);
+        sinceMove = 0;
         break;
       case kClick:
-        // Waits until the display reports the pointer there: a round trip, after which the display
-        // has done all the window asked before, so the simulated press cannot overtake the list's
-        // release of the pointer.
-        if (open || wxGetMousePosition() != screen) return;
+        // Waits until the display reports the pointer there (sending the move again every second
+        // until it does) and no window holds the pointer any more, so the simulated press cannot
+        // go to the list that just closed.
+        if (open) return;
+        if (wxGetMousePosition() != screen) {
+          if (++sinceMove % 33 == 0) sim.MouseMove(screen);
+          return;
+        }
+        if (kittest::PointerGrabbed()) return;
         sim.MouseClick();  // the pointer stays where it is
         break;
       case kEscape:

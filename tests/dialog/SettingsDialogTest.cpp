@@ -337,9 +337,10 @@ TEST_F(Settings, EscapeOrReturnOnAnOpenListActsOnTheListOnlyAfterTheHighlightMov
         const int committed = l.list->GetSelection();
         // The pointer comes from outside the list, and each click lands apart from the last, so that
         // no two make a double click.
-        const wxPoint away = d->ClientToScreen(wxPoint(5, 5));
-        sim.MouseMove(away);
-        WaitFor([&] { return wxGetMousePosition() == away; });
+        if (!kittest::MovePointer(d->ClientToScreen(wxPoint(5, 5)))) {
+          wrong.push_back(what + ": the pointer did not come off the list");
+          continue;
+        }
         const wxSize face = l.list->GetClientSize();
         const wxPoint at((++clicks % 2) ? face.x / 4 : face.x * 3 / 4, face.y / 2);
         if (!kittest::SimulateClick(l.list, at, [&] { return l.list->IsPopupShown(); }) &&

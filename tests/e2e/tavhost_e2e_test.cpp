@@ -574,10 +574,13 @@ TEST_F(TavhostTest, PreferencesTheToolkitCannotParseEndAPlainRunNormally) {
 }
 
 // A toolkit assertion inside the plug-in must not wait on a box nobody can answer: the scripted
-// run says what failed and ends with its own exit code, and writes no image.
+// run says what failed and ends with its own exit code, and writes no image. The plug-in starts the
+// toolkit, which needs a display, though the run shows no window and so gets none from tavhost.
 TEST_F(TavhostTest, AToolkitAssertionEndsAScriptedRunWithAMessage) {
+  const tavtest::PrivateXServer screen;
+  ASSERT_FALSE(screen.Name().empty()) << "no X server could be started (is Xvfb installed?)";
   const Result r = tavtest::RunHost({"run", Coffee(), P("out.png"), "--filter", "test::Copy", "--plugin", AssertPlugin()},
-                                    P("stdout.txt"), P("stderr.txt"), {}, 60);
+                                    P("stdout.txt"), P("stderr.txt"), {{"DISPLAY", screen.Name().c_str()}}, 60);
   ASSERT_FALSE(r.hung) << "the run waited on the assertion";
   EXPECT_EQ(70, r.code) << r.err;
   EXPECT_NE(std::string::npos, r.err.find("toolkit assertion failed")) << r.err;

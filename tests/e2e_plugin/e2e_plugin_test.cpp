@@ -96,10 +96,12 @@ TEST_F(PluginEndToEnd, AboutWindowIsPicturedAndClosedByItsButton) {
 }
 
 // On a display a person may be looking at (one tavhost did not start), the About window stays until
-// the person closes it, as the filter's dialog does with --show-dialog.
+// the person closes it, as the filter's dialog does with --show-dialog. The person's display is a
+// server of the test's own: the suite's display belongs to the tests that send input there.
 TEST_F(PluginEndToEnd, AboutOnAPersonsDisplayStaysUntilThePersonClosesIt) {
-  if (Env("DISPLAY").empty()) GTEST_SKIP() << "needs the suite's display";
-  Display* x = XOpenDisplay(nullptr);
+  const tavtest::PrivateXServer screen;
+  ASSERT_FALSE(screen.Name().empty()) << "no X server could be started (is Xvfb installed?)";
+  Display* x = XOpenDisplay(screen.Name().c_str());
   ASSERT_NE(nullptr, x);
   const std::string out = P("stdout.txt");
   const std::string tavhost = Env("TAVHOST");
@@ -109,6 +111,7 @@ TEST_F(PluginEndToEnd, AboutOnAPersonsDisplayStaysUntilThePersonClosesIt) {
     dup2(o, STDOUT_FILENO);
     dup2(o, STDERR_FILENO);
     setenv("HOME", dir.c_str(), 1);
+    setenv("DISPLAY", screen.Name().c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
     execl(tavhost.c_str(), tavhost.c_str(), "about", "--plugin", product.c_str(), static_cast<char*>(nullptr));
     _exit(127);

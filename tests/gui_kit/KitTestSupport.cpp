@@ -117,23 +117,68 @@ void KitTest::Show() {
   Pump();
 }
 
+bool WaitFor(const std::function<bool()>& done, int seconds) {
+  const wxLongLong end = wxGetLocalTimeMillis() + 1000LL * seconds;
+  while (!done()) {
+    if (wxGetLocalTimeMillis() > end) return false;
+    Pump();
+    wxMilliSleep(5);
+  }
+  return true;
+}
+
+bool MovePointer(const wxPoint& screen) {
+  wxUIActionSimulator sim;
+  wxLongLong resend = 0;
+  return WaitFor([&] {
+    if (wxGetMousePosition() == screen) return true;
+    if (wxGetLocalTimeMillis() >= resend) {
+      sim.MouseMove(screen);
+      resend = wxGetLocalTimeMillis() + 1000;
+    }
+    return false;
+  });
+}
+
+// The display's library, reached by name: the tests build without its headers.
+namespace {
+using OpenDisplay = void* (*)(const char*);
+using RootOf = unsigned long (*)(void*);
+using GrabPointer = int (*)(void*, unsigned long, int, unsigned, int, int, unsigned long, unsigned long,
+                            unsigned long);
+using UngrabPointer = int (*)(void*, unsigned long);
+using Sync = int (*)(void*, int);
+constexpr int kGrabModeAsync = 1, kGrabSuccess = 0, kGrabNotViewable = 3;
+}  // namespace
+
+bool PointerGrabbed() {
+  static void* display = nullptr;
+  const auto open = reinterpret_cast<OpenDisplay>(dlsym(RTLD_DEFAULT, "XOpenDisplay"));
+  const auto root = reinterpret_cast<RootOf>(dlsym(RTLD_DEFAULT, "XDefaultRootWindow"));
+  const auto grab = reinterpret_cast<GrabPointer>(dlsym(RTLD_DEFAULT, "XGrabPointer"));
+  const auto ungrab = reinterpret_cast<UngrabPointer>(dlsym(RTLD_DEFAULT, "XUngrabPointer"));
+  const auto sync = reinterpret_cast<Sync>(dlsym(RTLD_DEFAULT, "XSync"));
+  if (!open || !root || !grab || !ungrab || !sync) return false;
+  if (!display) display = open(nullptr);
+  if (!display) return false;
+  // First the toolkit's own requests (a menu's unmapping), then the question.
+  wxGetMousePosition();
+  const int status = grab(display, root(display), 0, 0, kGrabModeAsync, kGrabModeAsync, 0, 0, 0);
+  if (status == kGrabSuccess) {
+    ungrab(display, 0);
+    sync(display, 0);
+    return false;
+  }
+  return status != kGrabNotViewable;
+}
+
 bool SimulateClick(wxWindow* w, const wxPoint& clientPoint, const std::function<bool()>& done) {
   wxUIActionSimulator sim;
   wxGetTopLevelParent(w)->Raise();
   Pump();
-  const wxPoint screen = w->ClientToScreen(clientPoint);
-  for (int i = 0; i < 200; ++i) {
-    sim.MouseMove(screen);
-    Pump();
-    if (wxGetMousePosition() == screen) break;
-    wxMilliSleep(10);
-  }
+  if (!MovePointer(w->ClientToScreen(clientPoint)) || !WaitFor([] { return !PointerGrabbed(); })) return false;
   sim.MouseClick();
-  for (int i = 0; i < 300 && !done(); ++i) {
-    Pump();
-    wxMilliSleep(10);
-  }
-  return done();
+  return WaitFor(done);
 }
 
 // The port's functions are reached by name: the tests build without the port's headers.
@@ -171,30 +216,6 @@ wxRect CentredOnScreen(const wxRect& r) {
   const wxRect screen = wxDisplay(0u).GetClientArea();
   return wxRect(screen.x + (screen.width - r.width) / 2, screen.y + (screen.height - r.height) / 2, r.width,
                 r.height);
-}
-
-// The toolkit's settings object of the GTK port, reached by name: the tests build without the
-// port's headers. Setting "gtk-double-click-time" passes the time on to the display.
-namespace {
-using GetSettings = void* (*)();
-using ObjectProperty = void (*)(void* object, const char* name, ...);
-}  // namespace
-
-LongDoubleClickTime::LongDoubleClickTime() {
-  const auto get = reinterpret_cast<GetSettings>(dlsym(RTLD_DEFAULT, "gtk_settings_get_default"));
-  const auto read = reinterpret_cast<ObjectProperty>(dlsym(RTLD_DEFAULT, "g_object_get"));
-  const auto write = reinterpret_cast<ObjectProperty>(dlsym(RTLD_DEFAULT, "g_object_set"));
-  if (!get || !read || !write) return;
-  settings_ = get();
-  if (!settings_) return;
-  read(settings_, "gtk-double-click-time", &saved_, nullptr);
-  write(settings_, "gtk-double-click-time", 10000, nullptr);
-}
-
-LongDoubleClickTime::~LongDoubleClickTime() {
-  if (!settings_) return;
-  const auto write = reinterpret_cast<ObjectProperty>(dlsym(RTLD_DEFAULT, "g_object_set"));
-  if (write) write(settings_, "gtk-double-click-time", saved_, nullptr);
 }
 
 }  // namespace kittest

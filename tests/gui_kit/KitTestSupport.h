@@ -16,6 +16,7 @@
 #include <wx/panel.h>
 
 #include "KitPaintable.h"
+#include "LongDoubleClickTime.h"
 
 namespace kittest {
 
@@ -87,8 +88,24 @@ class KitTest : public ::testing::Test {
   wxPanel* panel_ = nullptr;
 };
 
+// Pumps until `done` holds; the bound only ends a run that went wrong (a loaded machine may take
+// seconds over what a quiet one does at once).
+bool WaitFor(const std::function<bool()>& done, int seconds = 30);
+
+// Moves the real pointer to a point of the screen with the toolkit's simulator and pumps until the
+// display reports it there, sending the move again now and then. Asking the display is a round
+// trip on the toolkit's own connection, so the display has also done what the windows asked of it
+// before (a closed list's window unmapped): a press sent after it cannot overtake that.
+bool MovePointer(const wxPoint& screen);
+
+// True while a client holds the display's pointer grab, as an open list or menu does: a press sent
+// then goes to the grabbing window, not to the window under the pointer. Asked on a connection of
+// its own (a grab tried and given back at once).
+bool PointerGrabbed();
+
 // Moves the real pointer onto a point of a window and clicks with the toolkit's simulator
-// (XTest under Xvfb), pumping until `done` holds or a generous bound is reached.
+// (XTest under Xvfb), pumping until `done` holds or a generous bound is reached. No click when the
+// pointer never got there or a grab stays held.
 bool SimulateClick(wxWindow* w, const wxPoint& clientPoint, const std::function<bool()>& done);
 
 // Where the display has put a shown window's origin (asked of the display, not the toolkit's own
@@ -104,20 +121,6 @@ wxRect ShownRect(wxDialog* d, const std::function<bool(const wxRect&)>& done);
 // The rectangle centred in the screen's client area, both ways, with the size of r.
 wxRect CentredOnScreen(const wxRect& r);
 
-// For its lifetime the desktop's double-click time is long (10 s), so that a second click at the
-// spot of the last one is a double click however slowly a loaded machine delivers the two; the
-// old time comes back at the end. Active() is false where the toolkit's settings cannot be reached.
-class LongDoubleClickTime {
- public:
-  LongDoubleClickTime();
-  ~LongDoubleClickTime();
-  LongDoubleClickTime(const LongDoubleClickTime&) = delete;
-  LongDoubleClickTime& operator=(const LongDoubleClickTime&) = delete;
-  bool Active() const { return settings_ != nullptr; }
-
- private:
-  void* settings_ = nullptr;
-  int saved_ = 400;
-};
+using tavtest::LongDoubleClickTime;
 
 }  // namespace kittest

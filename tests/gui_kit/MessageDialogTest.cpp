@@ -40,21 +40,17 @@ Action ClickOn(const char* name) {
     wxWindow* w = wxWindow::FindWindowByName(name, d);
     if (!w) return;
     // From a neutral place first: the pointer may still rest where the last dialog's button was.
-    auto moveTo = [&](const wxPoint& screen) {
-      for (int i = 0; i < 100 && wxGetMousePosition() != screen; ++i) {
-        sim.MouseMove(screen);
-        kittest::Pump();
-      }
-    };
-    moveTo(d->ClientToScreen(wxPoint(4, 4)));
-    moveTo(w->ClientToScreen(wxPoint(w->GetSize().x / 2, w->GetSize().y / 2)));
+    // Each move waits until the display reports the pointer there (a round trip, after which the
+    // display has also mapped the window): a click that never reached the button fails the case.
+    if (!kittest::MovePointer(d->ClientToScreen(wxPoint(4, 4))) ||
+        !kittest::MovePointer(w->ClientToScreen(wxPoint(w->GetSize().x / 2, w->GetSize().y / 2))))
+      return;
     sim.MouseClick();
   };
 }
 Action Press(int key) {
   return [key](wxDialog* d, wxUIActionSimulator& sim) {
-    sim.MouseMove(d->ClientToScreen(wxPoint(30, 10)));
-    kittest::Pump();
+    if (!kittest::MovePointer(d->ClientToScreen(wxPoint(30, 10)))) return;
     sim.Char(key);
   };
 }
@@ -65,8 +61,8 @@ Action Tick() {
 }
 
 // Shows the dialog modally and plays the actions, one every 200 ms from 400 ms after it is shown
-// (a window just mapped may not take input yet); a dialog still open 2 s after the last action
-// ends with kTimedOut.
+// (input keeps its order, so none waits for the last one's effect); a dialog still open 30 s after
+// the last action (a bound only: the answer ends it) ends with kTimedOut.
 int Drive(wxDialog* d, std::vector<Action> actions) {
   wxUIActionSimulator sim;
   wxTimer timer;
@@ -78,7 +74,7 @@ int Drive(wxDialog* d, std::vector<Action> actions) {
     if (++ticks == 1) d->Raise();
     if (next < actions.size()) {
       if (ticks >= 8 && ticks % 4 == 0) actions[next++](d, sim);
-    } else if (++quiet > 40) {
+    } else if (++quiet > 600) {
       d->EndModal(kTimedOut);
     }
   });
@@ -104,17 +100,11 @@ class MessageDialogs : public kittest::KitTest {
     Localizer::Destroy();
     kittest::KitTest::TearDown();
   }
-  // Runs one dialog of the style through the actions and returns its code.
-  // The display may be shared with other test processes that move the pointer, and the keyboard
-  // follows the pointer here: a dialog whose input went elsewhere times out and is shown again.
-  // A dialog that ignores its input times out every time.
+  // Runs one dialog of the style through the actions and returns its code. The suite has a
+  // display of its own: input that did not reach the dialog is a failure, never tried again.
   int Run(int style, const std::vector<Action>& actions) {
-    int code = kTimedOut;
-    for (int attempt = 0; attempt < 3 && code == kTimedOut; ++attempt) {
-      MessageDialog d(frame(), "Title", "A message", style);
-      code = Drive(&d, actions);
-    }
-    return code;
+    MessageDialog d(frame(), "Title", "A message", style);
+    return Drive(&d, actions);
   }
   static std::vector<wxString> ButtonNames(MessageDialog& d) {
     std::vector<std::pair<int, wxString>> found;
@@ -196,28 +186,27 @@ TEST_F(MessageDialogs, AskTextReturnsTheTextWithEveryAnswer) {
       {{ClickOn(kField), Press(WXK_END), Press('2'), Press(WXK_ESCAPE)}, wxID_NO},
   };
   for (const auto& c : cases) {
-    wxString text;
-    int code = kTimedOut;
-    for (int attempt = 0; attempt < 3 && code == kTimedOut; ++attempt) {
-      text = "Slot 1";
-      // AskText runs its own dialog: drive whichever message dialog opens.
-      wxUIActionSimulator sim;
-      wxTimer timer;
-      size_t next = 0;
-      int ticks = 0;
-      timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        auto* d = dynamic_cast<MessageDialog*>(wxGetActiveWindow());
-        for (wxWindow* w : wxTopLevelWindows)
-          if (auto* m = dynamic_cast<MessageDialog*>(w); m && m->IsShown()) d = m;
-        if (!d) return;
-        if (++ticks == 1) d->Raise();
-        if (ticks >= 8 && ticks % 4 == 0 && next < c.actions.size()) c.actions[next++](d, sim);
-        if (ticks > 80) d->EndModal(kTimedOut);
-      });
-      timer.Start(50);
-      code = MessageDialog::AskText(frame(), "Name", "Name of the slot", text);
-      timer.Stop();
-    }
+    wxString text = "Slot 1";
+    // AskText runs its own dialog: drive whichever message dialog opens (as Drive does).
+    wxUIActionSimulator sim;
+    wxTimer timer;
+    size_t next = 0;
+    int ticks = 0, quiet = 0;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      auto* d = dynamic_cast<MessageDialog*>(wxGetActiveWindow());
+      for (wxWindow* w : wxTopLevelWindows)
+        if (auto* m = dynamic_cast<MessageDialog*>(w); m && m->IsShown()) d = m;
+      if (!d) return;
+      if (++ticks == 1) d->Raise();
+      if (next < c.actions.size()) {
+        if (ticks >= 8 && ticks % 4 == 0) c.actions[next++](d, sim);
+      } else if (++quiet > 600) {
+        d->EndModal(kTimedOut);
+      }
+    });
+    timer.Start(50);
+    const int code = MessageDialog::AskText(frame(), "Name", "Name of the slot", text);
+    timer.Stop();
     EXPECT_EQ(c.code, code);
     EXPECT_EQ("Slot 12", text);
   }

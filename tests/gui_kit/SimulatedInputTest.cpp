@@ -40,14 +40,11 @@ TEST_F(Simulated, ClicksReachButtonCheckBoxAndTwirler) {
   EXPECT_FALSE(twirler->IsExpanded());
 }
 
-// Pumps until done holds; the bound only keeps a broken run from hanging.
-bool WaitFor(const std::function<bool()>& done) {
-  for (int i = 0; i < 3000 && !done(); ++i) {
-    kittest::Pump();
-    wxMilliSleep(10);
-  }
-  return done();
-}
+using kittest::WaitFor;
+
+// The display has done what the closed list asked of it (its window unmapped, the pointer given
+// back): a press sent now goes to the window under the pointer.
+bool PointerFree() { return WaitFor([] { return !kittest::PointerGrabbed(); }); }
 
 // A person who opens a list, closes it with Escape and clicks again at once gets the list again:
 // the second press, within the double-click time at the same spot, arrives as a double click.
@@ -69,6 +66,7 @@ TEST_F(Simulated, KitListOpensAgainOnAClickWithinTheDoubleClickTime) {
   wxUIActionSimulator sim;
   sim.Char(WXK_ESCAPE);
   ASSERT_TRUE(WaitFor([&] { return !list->IsPopupShown(); })) << "Escape left the list open";
+  ASSERT_TRUE(PointerFree());
   sim.MouseClick();  // the pointer has not moved
   EXPECT_TRUE(WaitFor([&] { return list->IsPopupShown(); })) << "the second click did not open the list";
   EXPECT_GE(doubleClicks, 1) << "the second click was no double click";
@@ -101,12 +99,11 @@ TEST_F(Simulated, KitListOpensOnAClickRightAfterAKeyboardClose) {
     const wxPoint first(++n % 2 ? face.x / 4 : face.x * 3 / 4, face.y / 2);
     const wxPoint second(n % 2 ? face.x * 3 / 4 : face.x / 4, face.y / 2);
     ASSERT_TRUE(kittest::SimulateClick(list, first, [&] { return list->IsPopupShown(); })) << c.name;
-    const wxPoint there = list->ClientToScreen(second);
-    sim.MouseMove(there);
-    WaitFor([&] { return wxGetMousePosition() == there; });
+    ASSERT_TRUE(kittest::MovePointer(list->ClientToScreen(second))) << c.name;
     c.close(sim);
     ASSERT_TRUE(WaitFor([&] { return !list->IsPopupShown(); })) << c.name << " left the list open";
     EXPECT_TRUE(list->NextClickAccepted()) << c.name;
+    ASSERT_TRUE(PointerFree()) << c.name;
     sim.MouseClick();
     EXPECT_TRUE(WaitFor([&] { return list->IsPopupShown(); })) << "no list on the click after " << c.name;
     sim.Char(WXK_ESCAPE);

@@ -2,9 +2,11 @@
 // through the value box, parameter binding, keyboard routing and painting.
 #include <gtest/gtest.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 
 #include "EditText.h"
 #include "ImageSlider.h"
@@ -338,13 +340,21 @@ TEST_F(SliderKeyboard, EditingValueBoxKeepsItsArrowsHomeAndEnd) {
   Pump();
   ASSERT_EQ(wxWindow::FindFocus(), s) << "the display gave the slider no keyboard focus";
   wxUIActionSimulator sim;
+  // A key through the display arrives when the display and the toolkit get to it: a check waits for
+  // the key's effect (the bound only ends a run that went wrong).
+  auto arrived = [](const std::function<bool()>& done) {
+    const wxLongLong end = wxGetLocalTimeMillis() + 30000;
+    while (!done() && wxGetLocalTimeMillis() < end) {
+      Pump();
+      wxMilliSleep(5);
+    }
+    return done();
+  };
   // Not editing: the arrows are the slider's commands.
   sim.Char(WXK_RIGHT);
-  Pump();
-  EXPECT_EQ(s->GetValue(), 51);
+  EXPECT_TRUE(arrived([&] { return s->GetValue() == 51; })) << s->GetValue();
   sim.Char(WXK_HOME);
-  Pump();
-  EXPECT_EQ(s->GetValue(), 0);
+  EXPECT_TRUE(arrived([&] { return s->GetValue() == 0; })) << s->GetValue();
 
   s->SetValue(42, false, true);
   s->SetFocusFromKbd();
@@ -352,24 +362,25 @@ TEST_F(SliderKeyboard, EditingValueBoxKeepsItsArrowsHomeAndEnd) {
   ASSERT_TRUE(s->IsEditing());
   for (int key : {int{WXK_LEFT}, int{WXK_HOME}, int{WXK_END}, int{WXK_RIGHT}, int{WXK_LEFT}}) {
     sim.Char(key);
+    // The simulator waits until the display has taken the key; the toolkit's question to the display
+    // then comes back behind the key's events, which the pump hands on.
+    wxGetMousePosition();
     Pump();
     ASSERT_EQ(wxWindow::FindFocus(), s) << "focus lost while typing";
   }
   EXPECT_EQ(s->GetValue(), 42) << "the editor's keys did not step the value";
   EXPECT_EQ(s->GetValueBox()->GetCaret(), 1) << "Left, Home, End, Right, Left: caret at 1";
   sim.Char('9');  // "492", clamped and shown at once
-  Pump();
-  EXPECT_EQ(s->GetValue(), 100);
-  EXPECT_EQ(s->GetValueBox()->GetValue(), "100");
+  EXPECT_TRUE(arrived([&] { return s->GetValue() == 100 && s->GetValueBox()->GetValue() == "100"; }))
+      << s->GetValue() << " " << s->GetValueBox()->GetValue();
   // Up still steps the value while editing (the editor does not use it).
   s->SetValue(10, false, true);
   sim.Char(WXK_UP);
-  Pump();
-  EXPECT_EQ(s->GetValue(), 11);
+  EXPECT_TRUE(arrived([&] { return s->GetValue() == 11; })) << s->GetValue();
   // Tab is the editor's: its navigation request says Tab (id 1).
   received.clear();
   sim.Char(WXK_TAB);
-  Pump();
+  arrived([&] { return !Of(wxEVT_NAVIGATION_KEY).empty(); });
   const auto navs = Of(wxEVT_NAVIGATION_KEY);
   ASSERT_EQ(navs.size(), 1u);
   EXPECT_EQ(navs[0].id, 1);

@@ -41,6 +41,7 @@
 #include "VUROzizApp.h"
 #include "VUROzizDialog.h"
 #include "DialogStart.h"
+#include "LongDoubleClickTime.h"
 #include "ToolkitTestRun.h"
 #include "standin/engine/host.h"
 #include "standin/handles.h"
@@ -205,10 +206,21 @@ TEST_F(MainDialog, KeysWorkWithTheFilterListHiddenFromTheStartOrByADoubleClick) 
     InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
       VUROzizDialog dialog(nullptr, &store, record, &registry);
       wxUIActionSimulator sim;
+      // The two clicks make a double click however late a loaded machine delivers the second.
+      const tavtest::LongDoubleClickTime longDoubleClick;
+      ASSERT_TRUE(longDoubleClick.Active());
+      // Until the display reports the pointer there; the move is sent again every second.
       auto pointTo = [&](wxWindow* w, const wxPoint& client) {
         const wxPoint screen = w->ClientToScreen(client);
-        sim.MouseMove(screen);
-        return PumpUntil([&] { return wxGetMousePosition() == screen; }, 5000);
+        auto resend = std::chrono::steady_clock::now();
+        return PumpUntil([&] {
+          if (wxGetMousePosition() == screen) return true;
+          if (std::chrono::steady_clock::now() >= resend) {
+            sim.MouseMove(screen);
+            resend = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+          }
+          return false;
+        }, 30000);
       };
       std::vector<std::string> missed;
       bool hidden = false, fittedAtFirst = false;
@@ -218,7 +230,7 @@ TEST_F(MainDialog, KeysWorkWithTheFilterListHiddenFromTheStartOrByADoubleClick) 
           ASSERT_TRUE(PumpUntil([&] { return browser->GetTextRects().size() > 2; }));
           ASSERT_TRUE(pointTo(browser, browser->GetTextRects()[2].GetPosition() + wxPoint(4, 4)));
           sim.MouseDblClick();
-          PumpUntil([&] { return !dialog.GetBrowserPanel()->IsShown(); });
+          PumpUntil([&] { return !dialog.GetBrowserPanel()->IsShown(); }, 30000);
         }
         hidden = !dialog.GetBrowserPanel()->IsShown() && !dialog.GetCategoryTabs()->IsShown();
         fittedAtFirst = dialog.GetPreview()->GetZoomMode() == 1 && dialog.GetControlPanel()->GetTool() == 0;
@@ -237,10 +249,10 @@ TEST_F(MainDialog, KeysWorkWithTheFilterListHiddenFromTheStartOrByADoubleClick) 
         };
         for (const Key& k : keys) {
           sim.Char(k.code, k.modifiers);
-          if (!PumpUntil(k.done, 5000)) missed.push_back(k.name);
+          if (!PumpUntil(k.done, 30000)) missed.push_back(k.name);
         }
         sim.Char(c.endKey);
-        PumpUntil([&] { return !dialog.IsModal() || dialog.GetPendingEndCode() != 0; }, 5000);
+        PumpUntil([&] { return !dialog.IsModal() || dialog.GetPendingEndCode() != 0; }, 30000);
       });
       EXPECT_TRUE(hidden);
       EXPECT_TRUE(fittedAtFirst);  // so that each key below has something to change

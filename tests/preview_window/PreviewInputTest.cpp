@@ -388,8 +388,7 @@ TEST_F(PreviewInput, TheZoomToolZoomsAroundTheClickAndTheBand) {
     // A real click (through the display) zooms in one step centred on the clicked image point.
     const wxPoint at = Over(p, 330, 200);
     wxUIActionSimulator sim;
-    sim.MouseMove(p->ClientToScreen(at));
-    ASSERT_TRUE(PumpUntil([&] { return p->ScreenToClient(wxGetMousePosition()) == at; }));
+    ASSERT_TRUE(MovePointer(sim, p->ClientToScreen(at)));
     sim.MouseClick();
     ASSERT_TRUE(PumpUntil([&] { return !notes.empty(); }));
     EXPECT_EQ(5, p->GetCursorKind());
@@ -627,8 +626,7 @@ TEST_F(PreviewInput, TheNavigatorFrameVeilsTheThumbnailAndDraggingItScrollsTheMa
     // keeps inside the image at the right edge.
     wxUIActionSimulator sim;
     const wxPoint beside(a.x + a.width - 3, a.y + a.height / 2);
-    sim.MouseMove(inner->ClientToScreen(beside));
-    ASSERT_TRUE(PumpUntil([&] { return inner->ScreenToClient(wxGetMousePosition()) == beside; }));
+    ASSERT_TRUE(MovePointer(sim, inner->ClientToScreen(beside)));
     sim.MouseDown();
     ASSERT_TRUE(PumpUntil([&] { return inner->IsLeftButtonHeld(); }));
     EXPECT_EQ(600, nav->GetFrameRect().GetRight() + 1);
@@ -638,7 +636,7 @@ TEST_F(PreviewInput, TheNavigatorFrameVeilsTheThumbnailAndDraggingItScrollsTheMa
     inner->GetScale(&num, &denom);
     ASSERT_EQ(1, num);
     const wxRect jumped = nav->GetFrameRect();
-    sim.MouseMove(inner->ClientToScreen(beside - wxPoint(10, 0)));
+    ASSERT_TRUE(MovePointer(sim, inner->ClientToScreen(beside - wxPoint(10, 0))));
     ASSERT_TRUE(PumpUntil([&] { return nav->GetFrameRect().x < jumped.x - 10; }));
     EXPECT_NEAR(jumped.x - 10 * denom, nav->GetFrameRect().x, 1);
     EXPECT_EQ(main->GetVisibleRect(), nav->GetFrameRect());

@@ -9,6 +9,8 @@
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -110,8 +112,9 @@ class InvertObject : public FilterObjectPreview {
   int32_t EstimateCost(FilterData*) override { return 1; }
 };
 
-// Runs pending events and idle handling until the condition holds or the time is up.
-inline bool PumpUntil(const std::function<bool()>& done, int milliseconds = 5000) {
+// Runs pending events and idle handling until the condition holds or the time is up (the default
+// only bounds a run that went wrong: a loaded machine may take seconds).
+inline bool PumpUntil(const std::function<bool()>& done, int milliseconds = 30000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   for (;;) {
     wxTheApp->ProcessPendingEvents();
@@ -120,6 +123,20 @@ inline bool PumpUntil(const std::function<bool()>& done, int milliseconds = 5000
     if (std::chrono::steady_clock::now() > end) return !done;
     wxMilliSleep(2);
   }
+}
+// Moves the real pointer to a point of the screen and pumps until the display reports it there,
+// sending the move again every second. Asking the display is a round trip on the toolkit's own
+// connection: input sent next cannot overtake what the windows asked of the display before.
+inline bool MovePointer(wxUIActionSimulator& sim, const wxPoint& screen) {
+  auto resend = std::chrono::steady_clock::now();
+  return PumpUntil([&] {
+    if (wxGetMousePosition() == screen) return true;
+    if (std::chrono::steady_clock::now() >= resend) {
+      sim.MouseMove(screen);
+      resend = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    }
+    return false;
+  });
 }
 inline void Pump() {
   for (int i = 0; i < 20; ++i) {

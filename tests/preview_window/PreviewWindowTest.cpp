@@ -400,7 +400,7 @@ TEST_F(NavigatorWindow, TheLoupeShowsThePixelsUnderThePointer) {
     const wxRect a = main->GetImageArea();  // 1:2, fitted
     const wxPoint over(a.x + 60, a.y + 45);
     wxUIActionSimulator sim;
-    sim.MouseMove(main->ClientToScreen(over));
+    ASSERT_TRUE(MovePointer(sim, main->ClientToScreen(over)));
     ASSERT_TRUE(PumpUntil([&] { return nav->GetLoupePoint() != wxPoint(300, 200); }));
     const wxPoint p = nav->GetLoupePoint();
     EXPECT_EQ(main->WindowToImagePoint(over), p);
