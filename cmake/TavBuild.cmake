@@ -54,9 +54,10 @@ endfunction()
 
 # tav_add_own_display_test(NAME name [TARGET program] [ARGS ...] [LABELS ...] [ENV K=V ...])
 # Registers a test program (with its own main) that drives the pointer or keyboard, so it needs a
-# display to itself: an X server of its own where xvfb-run exists, else the session's display.
-# TARGET defaults to NAME; LABELS to gui; the suites' usual environment comes first.
-find_program(TAV_XVFB_RUN xvfb-run)
+# display to itself: an X server of its own where Xvfb exists (scripts/on-own-display), else the
+# session's display. TARGET defaults to NAME; LABELS to gui; the suites' usual environment comes first.
+find_program(TAV_XVFB Xvfb)
+set(TAV_ON_OWN_DISPLAY ${PROJECT_SOURCE_DIR}/scripts/on-own-display)
 function(tav_add_own_display_test)
   cmake_parse_arguments(T "" "NAME;TARGET" "ARGS;LABELS;ENV" ${ARGN})
   if(NOT T_TARGET)
@@ -65,9 +66,8 @@ function(tav_add_own_display_test)
   if(NOT T_LABELS)
     set(T_LABELS gui)
   endif()
-  if(TAV_XVFB_RUN)
-    add_test(NAME ${T_NAME}
-             COMMAND ${TAV_XVFB_RUN} -a -s "-screen 0 1280x1024x24 -noreset" $<TARGET_FILE:${T_TARGET}> ${T_ARGS})
+  if(TAV_XVFB)
+    add_test(NAME ${T_NAME} COMMAND ${TAV_ON_OWN_DISPLAY} $<TARGET_FILE:${T_TARGET}> ${T_ARGS})
   else()
     add_test(NAME ${T_NAME} COMMAND ${T_TARGET} ${T_ARGS})
   endif()
