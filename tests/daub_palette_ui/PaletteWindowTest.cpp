@@ -13,6 +13,8 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <wx/dcmemory.h>
 #include <wx/evtloop.h>
@@ -295,35 +297,24 @@ TEST_F(PaletteUi, KitMessageBoxSitsOnThePaletteFrameWithADrawnTitle) {
   Pump();
 }
 
-// The kit's box on the palette's frame, too, is centred on the screen both ways (here over a window
-// in the screen's corner), for the size it has once shown.
-TEST_F(PaletteUi, KitMessageBoxStandsCentredOnTheScreen) {
+// Both boxes the palette shows, the kit's and its own warning box, stand centred on the screen
+// both ways (here over a palette in the screen's corner), for the size they have once shown.
+TEST_F(PaletteUi, MessageBoxesStandCentredOnTheScreen) {
   FramedWindow parent(daub::FrameStyleTool);
   parent.SetSize(0, 0, 300, 200);
   parent.Show();
   Pump();
-  auto* box = new daub::MessageDialog(&parent, "Warning", "Add this filter to the favourites?", 0);
-  const wxRect seen = kittest::ShownRect(box, [](const wxRect& r) { return r == kittest::CentredOnScreen(r); });
-  ASSERT_FALSE(seen.IsEmpty()) << "the box never showed";
-  EXPECT_EQ(kittest::CentredOnScreen(seen).GetPosition(), seen.GetPosition())
-      << "box at " << seen.x << "," << seen.y << ", " << seen.width << "x" << seen.height;
-  box->Destroy();
-  Pump();
-}
-
-// The palette's own warning box likewise.
-TEST_F(PaletteUi, WarningBoxStandsCentredOnTheScreen) {
-  FramedWindow parent(daub::FrameStyleTool);
-  parent.SetSize(0, 0, 300, 200);
-  parent.Show();
-  Pump();
-  auto* box = new daub::MessageDialogDP(&parent, "The Favorites tab can only contain 16 filters.", 0);
-  const wxRect seen = kittest::ShownRect(box, [](const wxRect& r) { return r == kittest::CentredOnScreen(r); });
-  ASSERT_FALSE(seen.IsEmpty()) << "the box never showed";
-  EXPECT_EQ(kittest::CentredOnScreen(seen).GetPosition(), seen.GetPosition())
-      << "box at " << seen.x << "," << seen.y << ", " << seen.width << "x" << seen.height;
-  box->Destroy();
-  Pump();
+  const std::vector<std::pair<const char*, wxDialog*>> boxes = {
+      {"kit box", new daub::MessageDialog(&parent, "Warning", "Add this filter to the favourites?", 0)},
+      {"warning box", new daub::MessageDialogDP(&parent, "The Favorites tab can only contain 16 filters.", 0)}};
+  for (const auto& [name, box] : boxes) {
+    const wxRect seen = kittest::ShownRect(box, [](const wxRect& r) { return r == kittest::CentredOnScreen(r); });
+    EXPECT_FALSE(seen.IsEmpty()) << name << " never showed";
+    EXPECT_EQ(kittest::CentredOnScreen(seen).GetPosition(), seen.GetPosition())
+        << name << " at " << seen.x << "," << seen.y << ", " << seen.width << "x" << seen.height;
+    box->Destroy();
+    Pump();
+  }
 }
 
 // ---- the toolkit's log ----
