@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/app.h>
@@ -37,20 +38,51 @@ class FailingApp : public wxApp {
 };
 wxAppConsole* CreateFailingApp() { return new FailingApp; }
 
-class PaletteBundleTest : public ::testing::Test {
- protected:
-  PaletteBundleTest() : host(&recorder) {
+// A user folder of the test's own (HOME and the configuration folders point into it) for as long
+// as it lives; then the variables go back to what they were and the folder is removed, so a later
+// test's runs make nothing in it, nor in the real user's folders.
+class OwnUserFolder {
+ public:
+  OwnUserFolder() {
+    for (const char* name : kVariables) {
+      const char* value = std::getenv(name);
+      saved.emplace_back(value != nullptr, value ? value : "");
+    }
     char pattern[] = "/tmp/daub_bundle_XXXXXX";
     dir = ::mkdtemp(pattern);
     setenv("HOME", dir.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
     setenv("XDG_CONFIG_DIRS", (dir + "/etc").c_str(), 1);
   }
-  ~PaletteBundleTest() override { wxFileName::Rmdir(wxString::FromUTF8(dir), wxPATH_RMDIR_RECURSIVE); }
+  ~OwnUserFolder() {
+    for (size_t i = 0; i < saved.size(); ++i) {
+      if (saved[i].first)
+        setenv(kVariables[i], saved[i].second.c_str(), 1);
+      else
+        unsetenv(kVariables[i]);
+    }
+    // Not the toolkit's Rmdir: the toolkit may already be down.
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+  OwnUserFolder(const OwnUserFolder&) = delete;
+  OwnUserFolder& operator=(const OwnUserFolder&) = delete;
 
   std::string dir;
+
+ private:
+  static constexpr const char* kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"};
+  std::vector<std::pair<bool, std::string>> saved;
+};
+
+class PaletteBundleTest : public ::testing::Test {
+ protected:
+  PaletteBundleTest() : host(&recorder), dir(user.dir) {}
+
+  OwnUserFolder user;
   standin::Recorder recorder;
   AutomationHost host;
+  const std::string& dir;
 };
 
 TEST_F(PaletteBundleTest, TheBundleLivesFromStartupToShutdownAndSurvivesAFailedToolkitStart) {
@@ -312,10 +344,9 @@ TEST(FilterServer, TheFiltersDialogIsAnsweredAsTheHostWasTold) {
   const std::string tavhost = std::string(std::getenv("TAV_BINARY_DIR")) + "/standin/tavhost/tavhost";
   // The dialog's OK applies to the layer itself only when the user's "Layer" preference is 0 (a
   // fresh user gets a new layer, which a play outside caller mode does not render).
-  char config[] = "/tmp/filter_server_config_XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(config));
-  std::ofstream(std::string(config) + "/com.tavsoftware.lup3zurovivu.prefs") << "Layer=0\n";
-  setenv("XDG_CONFIG_HOME", config, 1);
+  const OwnUserFolder user;
+  std::filesystem::create_directories(user.dir + "/config");
+  std::ofstream(user.dir + "/config/com.tavsoftware.lup3zurovivu.prefs") << "Layer=0\n";
   standin::FilterRunner runner =
       standin::OutOfProcessFilter(tavhost, PluginsDir() + "/lup3zurovivu.plugin", {"--answer", "default"});
   standin::Image pixels = standin::Image::Make(64, 48, 8, kPlColourRGB, true);
