@@ -23,6 +23,17 @@
 
 namespace configtext {
 
+bool WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  return done == text.size();
+}
+
 FileRead ReadRegularFile(const wxString& path, size_t maxBytes, bool followLinks, std::string* bytes) {
   bytes->clear();
   const wxScopedCharBuffer name = path.fn_str();
@@ -493,21 +504,10 @@ std::string PreferencesText(const wxString& path, FileRead* result) {
   return text;
 }
 
-bool PutAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += size_t(n);
-  }
-  return done == text.size();
-}
-
 bool PutPrivate(const std::string& path, const std::string& text) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  const bool put = PutAll(fd, text);
+  const bool put = WriteAll(fd, text);
   return close(fd) == 0 && put;
 }
 
@@ -519,7 +519,7 @@ StoredConfig* FromMemoryFiles(const wxString& appName, const wxString& vendorNam
   const int localFd = memfd_create("tav-prefs-local", MFD_CLOEXEC);
   const int globalFd = memfd_create("tav-prefs-global", MFD_CLOEXEC);
   StoredConfig* config = nullptr;
-  if (localFd >= 0 && globalFd >= 0 && PutAll(localFd, localText) && PutAll(globalFd, globalText)) {
+  if (localFd >= 0 && globalFd >= 0 && WriteAll(localFd, localText) && WriteAll(globalFd, globalText)) {
     const std::string localName = "/proc/self/fd/" + std::to_string(localFd);
     const std::string globalName = "/proc/self/fd/" + std::to_string(globalFd);
     std::string check;

@@ -29,6 +29,8 @@ enum class FileRead {
 // block: a FIFO or a device is refused without being read. A link is followed only when
 // followLinks is set.
 FileRead ReadRegularFile(const wxString& path, size_t maxBytes, bool followLinks, std::string* bytes);
+// Writes all of text to fd (again after an interrupted write); false when it could not.
+bool WriteAll(int fd, const std::string& text);
 
 // The text of a configuration file as the toolkit's automatic conversion reads it: by its
 // byte-order mark when it has one (UTF-8, UTF-16 or UTF-32), else as UTF-8 when it is valid UTF-8,

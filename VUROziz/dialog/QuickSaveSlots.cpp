@@ -72,17 +72,6 @@ namespace {
 // Slot files are a few kilobytes; anything far larger is not one and is neither read nor replaced.
 constexpr size_t kMaxSlotFileBytes = 16 << 20;
 
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += size_t(n);
-  }
-  return true;
-}
-
 // Puts a copy of the seed file at file, where nothing is. The copy is written whole to a temporary
 // file beside it and only then given the file's name, so a full disk or a size limit leaves no file
 // at all (the slots then have no entries, and the next opening seeds again), never one cut short.
@@ -94,7 +83,7 @@ void Seed(const wxString& seed, const wxString& file) {
   const std::string temporary = name + ".seed-" + std::to_string(getpid()) + "-" + std::to_string(count++);
   const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) return;
-  const bool written = WriteAll(fd, bytes) && fsync(fd) == 0;
+  const bool written = configtext::WriteAll(fd, bytes) && fsync(fd) == 0;
   if (close(fd) == 0 && written) {
     // A link makes the name only where nothing took it meanwhile; a file system without links
     // takes a rename, after a last look.

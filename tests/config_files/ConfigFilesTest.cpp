@@ -877,7 +877,9 @@ TEST_F(ConfigFiles, TheSystemCopyThatCannotBeHandedOnIsSaidAndItsFixedEntriesHol
     EXPECT_EQ(c.language, Slurp(result));
     const std::string written = Slurp(local), text = Slurp(said);
     EXPECT_EQ(c.userWritten, written.find("region=be\n") != std::string::npos) << written;
-    if (c.system[0] == '!') EXPECT_EQ(std::string::npos, written.find("DialogX=300")) << written;
+    if (c.system[0] == '!') {
+      EXPECT_EQ(std::string::npos, written.find("DialogX=300")) << written;
+    }
     if (!c.noFolders) {
       EXPECT_EQ("", text);
     } else {
@@ -981,7 +983,9 @@ TEST_F(ConfigFiles, AWriteCutShortLeavesTheOldCopyWhole) {
     const std::string line = std::string(kind.name) + " " + path + " not written: ";
     const std::string text = Slurp(said);
     EXPECT_EQ(std::string(kind.name) == "quick-save" ? 0 : 1, std::count(text.begin(), text.end(), '\n')) << text;
-    if (std::string(kind.name) != "quick-save") EXPECT_EQ(0u, text.find(line)) << text;
+    if (std::string(kind.name) != "quick-save") {
+      EXPECT_EQ(0u, text.find(line)) << text;
+    }
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) files += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(1u, files);
