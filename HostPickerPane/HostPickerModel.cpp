@@ -272,7 +272,7 @@ WriteStatus WriteBack(const std::string& path, const std::vector<Host>& hosts, s
   const ReadStatus read = ReadHostsFile(path, &file, why);
   if (read == ReadStatus::Refused || read == ReadStatus::Damaged) return WriteStatus::NotWritten;
   if (read == ReadStatus::Missing) file = pl::Plist::Dict();
-  if (!WithHosts(std::move(file), hosts).WriteFile(path, why)) return WriteStatus::NotWritten;
+  if (!WithHosts(std::move(file), hosts).WriteFile(path, why, kMaxHostsFileBytes)) return WriteStatus::NotWritten;
   return WriteStatus::Written;
 }
 

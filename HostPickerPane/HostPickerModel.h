@@ -98,7 +98,8 @@ pl::Plist WithHosts(pl::Plist file, const std::vector<Host>& hosts);
 
 enum class WriteStatus { Written, NotWritten };
 // Reads the file again and writes it back with `hosts`. A file that is refused or damaged is left
-// as it is; a missing one is created.
+// as it is; a missing one is created. Nothing is written when the new text would be over
+// kMaxHostsFileBytes, which the next reading would refuse.
 WriteStatus WriteBack(const std::string& path, const std::vector<Host>& hosts, std::string* why = nullptr);
 
 // A row index moved by the arrow keys, clamped into the table (0 when the table is empty).

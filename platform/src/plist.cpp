@@ -523,9 +523,15 @@ bool Plist::ToXml(std::string* xml, std::string* error) const {
   return true;
 }
 
-bool Plist::WriteFile(const std::string& path, std::string* error) const {
+bool Plist::WriteFile(const std::string& path, std::string* error, int64_t maxBytes) const {
   std::string xml;
   if (!ToXml(&xml, error)) return false;
+  // A file its reader refuses would lose everything in it, the old values included.
+  if (maxBytes < 0 || xml.size() > uint64_t(maxBytes)) {
+    if (error)
+      *error = path + ": it would be over " + std::to_string(maxBytes) + " bytes and could not be read again";
+    return false;
+  }
 
   auto fail = [&](const std::string& what) {
     if (error) *error = path + ": " + what + ": " + std::strerror(errno);

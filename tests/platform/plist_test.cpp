@@ -167,6 +167,18 @@ TEST(Plist, AtomicWriteReplacesWholeFileKeepsModeAndFailsCleanly) {
   EXPECT_FALSE(bad.WriteFile(path));
   EXPECT_EQ(ReadAll(path), before);
 
+  // A document its reader would refuse, over ReadFile's cap or a smaller one given: refused too.
+  pl::Plist large;
+  large.Set("a", pl::Plist::String(std::string(size_t(pl::Plist::kMaxFileBytes), 'x')));
+  EXPECT_FALSE(large.WriteFile(path, &error));
+  EXPECT_NE(error.find("over 16777216 bytes"), std::string::npos) << error;
+  std::string xml;
+  ASSERT_TRUE(first.ToXml(&xml));
+  EXPECT_FALSE(first.WriteFile(path, &error, int64_t(xml.size()) - 1));
+  EXPECT_EQ(ReadAll(path), before);
+  ASSERT_TRUE(first.WriteFile(path, &error, int64_t(xml.size())));  // exactly the cap is read
+  EXPECT_EQ(ReadAll(path), before);
+
   // The target is a folder: the rename fails and no temporary file stays behind.
   const std::string folder = dir.path() + "/folder";
   fs::create_directory(folder);

@@ -86,9 +86,10 @@ class PL_API Plist {
   bool ToXml(std::string* xml, std::string* error = nullptr) const;
 
   // Writes the document to a temporary file beside `path`, flushes it to disk and renames it over
-  // `path`, so readers see either the old file or the whole new one. On failure the old file is
-  // untouched and no temporary file is left behind.
-  bool WriteFile(const std::string& path, std::string* error = nullptr) const;
+  // `path`, so readers see either the old file or the whole new one. A document text over
+  // `maxBytes` (the cap of the file's reader) is refused before anything is made. On failure the
+  // old file is untouched and no temporary file is left behind.
+  bool WriteFile(const std::string& path, std::string* error = nullptr, int64_t maxBytes = kMaxFileBytes) const;
 
  private:
   Type type_ = Type::Dict;
