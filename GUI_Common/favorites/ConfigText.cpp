@@ -383,6 +383,17 @@ void SayNotWritten(const char* what, const wxString& path) {
   std::fflush(stderr);
 }
 
+void SayTooLargeToWrite(const char* what, const wxString& path, size_t maxBytes) {
+  static std::mutex lock;
+  static std::set<std::string> said;
+  const std::string name(path.utf8_str());
+  std::lock_guard<std::mutex> hold(lock);
+  if (!said.insert(name).second) return;
+  std::fprintf(stderr, "%s %s not written: it would be over %zu bytes and could not be read again; the file is left as "
+               "it was\n", what, name.c_str(), maxBytes);
+  std::fflush(stderr);
+}
+
 namespace {
 
 // Where a write of the file at path goes: the path itself, or for a link the file it leads to,
@@ -400,15 +411,16 @@ wxString WriteTarget(const wxString& path) {
 
 }  // namespace
 
-StoredConfig::StoredConfig(wxInputStream& text, const wxString& path_, const char* what_)
-    : wxFileConfig(text, wxConvUTF8), path(path_), what(what_) {
+StoredConfig::StoredConfig(wxInputStream& text, const wxString& path_, size_t maxBytes_, const char* what_)
+    : wxFileConfig(text, wxConvUTF8), path(path_), maxBytes(maxBytes_), what(what_) {
   written = Text();
 }
 
 StoredConfig::StoredConfig(const wxString& appName, const wxString& vendorName, const wxString& privateLocal,
-                           const wxString& privateGlobal, const wxString& path_, const char* what_)
+                           const wxString& privateGlobal, const wxString& path_, size_t maxBytes_, const char* what_)
     : wxFileConfig(appName, vendorName, privateLocal, privateGlobal, wxCONFIG_USE_GLOBAL_FILE, wxConvUTF8),
       path(path_),
+      maxBytes(maxBytes_),
       what(what_) {
   written = Text();
 }
@@ -463,6 +475,11 @@ bool StoredConfig::Flush(bool) {
   const std::string now = Text();
   if (now == written) return true;
   if (path.empty()) return false;  // a file that was not read: said so when it was refused
+  // Checked before anything is staged: a copy its reader refuses would lose every value in it.
+  if (now.size() > maxBytes) {
+    if (what) SayTooLargeToWrite(what, path, maxBytes);
+    return false;
+  }
   const wxString target = WriteTarget(path);
   bool done = false;
   if (!target.empty()) {
@@ -529,7 +546,7 @@ StoredConfig* FromMemoryFiles(const wxString& appName, const wxString& vendorNam
         ReadRegularFile(wxString::FromUTF8(globalName), kMaxConfigBytes, true, &check) == FileRead::kOk &&
         check == globalText)
       config = new StoredConfig(appName, vendorName, wxString::FromUTF8(localName), wxString::FromUTF8(globalName),
-                                writeTo, "preferences");
+                                writeTo, kMaxConfigBytes, "preferences");
   }
   if (localFd >= 0) close(localFd);
   if (globalFd >= 0) close(globalFd);
@@ -551,7 +568,7 @@ StoredConfig* FromPrivateFolder(const std::string& parent, const wxString& appNa
   const std::string privateLocal = folder + "/local", privateGlobal = folder + "/global";
   if (PutPrivate(privateLocal, localText) && PutPrivate(privateGlobal, globalText))
     config = new StoredConfig(appName, vendorName, wxString::FromUTF8(privateLocal), wxString::FromUTF8(privateGlobal),
-                              writeTo, "preferences");
+                              writeTo, kMaxConfigBytes, "preferences");
   unlink(privateLocal.c_str());
   unlink(privateGlobal.c_str());
   rmdir(folder.c_str());
@@ -606,7 +623,7 @@ wxFileConfig* OpenPreferences(const wxString& appName, const wxString& vendorNam
       }
     }
     wxMemoryInputStream stream(localText.data(), localText.size());
-    config = new StoredConfig(stream, writeTo, "preferences");
+    config = new StoredConfig(stream, writeTo, kMaxConfigBytes, "preferences");
   }
   config->SetAppName(appName);
   config->SetVendorName(vendorName);

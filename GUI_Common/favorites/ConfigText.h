@@ -70,19 +70,25 @@ void SayNotRead(const char* what, const wxString& path, size_t maxBytes);
 // that leads nowhere, a full disk, a folder that cannot be written), so the file is as it was.
 // Said once per path in the process.
 void SayNotWritten(const char* what, const wxString& path);
+// One line on standard error saying that a change to the file at path was not written because the
+// file would then be over maxBytes, more than its reader takes, so the file is as it was. Said once
+// per path in the process.
+void SayTooLargeToWrite(const char* what, const wxString& path, size_t maxBytes);
 
 // A configuration over the cleaned text of the file at path, writing itself back to that file,
 // whole, through a temporary file renamed over it (a link keeps pointing at its file, which is the
 // one replaced), at Flush and when it is deleted, and only when its text differs from the one it
-// was opened with. Never written when path is empty (a file that was there but not read). A change
-// that cannot be written is said on standard error (SayNotWritten) when what names the file.
+// was opened with. Never written when path is empty (a file that was there but not read), nor when
+// its text would be over maxBytes (the cap its reader applies), which would leave a file that is
+// never read again. A change that cannot be written is said on standard error (SayNotWritten,
+// SayTooLargeToWrite) when what names the file.
 class StoredConfig : public wxFileConfig {
  public:
-  StoredConfig(wxInputStream& text, const wxString& path, const char* what = nullptr);
+  StoredConfig(wxInputStream& text, const wxString& path, size_t maxBytes, const char* what = nullptr);
   // The toolkit's reading of a user's copy over a system copy (style 2): both read from private
   // files holding their cleaned texts.
   StoredConfig(const wxString& appName, const wxString& vendorName, const wxString& privateLocal,
-               const wxString& privateGlobal, const wxString& path, const char* what = nullptr);
+               const wxString& privateGlobal, const wxString& path, size_t maxBytes, const char* what = nullptr);
   ~StoredConfig() override;
 
   // False when a changed text could not be written (the file is then as it was).
@@ -97,6 +103,7 @@ class StoredConfig : public wxFileConfig {
   std::string Text();
 
   wxString path;
+  size_t maxBytes;
   const char* what;
   std::string written;  // the text the file holds as far as this object knows
 };

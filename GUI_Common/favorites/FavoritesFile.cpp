@@ -98,7 +98,7 @@ bool Write(const wxString& productId, const wxArrayString& ids, const Folders& f
   if (Load(path, &text) == configtext::FileRead::kRefused) return false;
   wxMemoryInputStream stream(text.data(), text.size());
   // Through a link, its target is replaced and the link stays; a link to nothing is not written.
-  configtext::StoredConfig config(stream, path, "favourites");
+  configtext::StoredConfig config(stream, path, kMaxFileBytes, "favourites");
   config.SetExpandEnvVars(false);
   config.Write(kKey, Format(ids));
   // Written only when the list changed, through a temporary file renamed over the copy.

@@ -36,7 +36,8 @@ struct Folders {
 wxArrayString Read(const wxString& productId, const Folders& folders = Folders());
 // Writes the list into the user's copy, keeping its other keys, through a temporary file renamed
 // over it, when the list differs from the one it holds; through a link, the file it leads to is
-// replaced and the link kept. A copy that cannot be read, or a link to nothing, is never replaced.
+// replaced and the link kept. A copy that cannot be read, or a link to nothing, is never replaced,
+// and no text larger than Read takes is ever written.
 // False when a change was not written (the old copy is then as it was, and a change that could not
 // be made is said once on standard error).
 bool Write(const wxString& productId, const wxArrayString& ids, const Folders& folders = Folders());

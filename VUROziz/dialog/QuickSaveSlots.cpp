@@ -120,8 +120,8 @@ std::unique_ptr<wxFileConfig> OpenSlotFile(const wxString& classId, const wxStri
     return nullptr;
   }
   wxMemoryInputStream stream(text.data(), text.size());
-  // Written back, through a temporary file, only when a slot changed.
-  auto config = std::make_unique<configtext::StoredConfig>(stream, file);
+  // Written back, through a temporary file, only when a slot changed, and never bigger than it is read.
+  auto config = std::make_unique<configtext::StoredConfig>(stream, file, kMaxSlotFileBytes);
   // Names and values come back exactly as written: "$HOME" in a name is not a variable.
   config->SetExpandEnvVars(false);
   return config;

@@ -36,6 +36,7 @@
 #include "ConfigFuzzInputs.h"
 #include "ConfigText.h"
 #include "FavoritesFile.h"
+#include "HostPickerModel.h"
 #include "NearlyFullFolder.h"
 #include "QuickSaveSlots.h"
 
@@ -745,7 +746,7 @@ TEST_F(ConfigFiles, AStoredConfigWritesEachChangeOnce) {
   {
     const std::string text = "k=1\n";
     wxMemoryInputStream stream(text.data(), text.size());
-    configtext::StoredConfig config(stream, wxString::FromUTF8(path));
+    configtext::StoredConfig config(stream, wxString::FromUTF8(path), configtext::kMaxConfigBytes);
     config.Write("k", "2");
     ASSERT_TRUE(config.Flush());
     ASSERT_EQ(0, link(path.c_str(), held.c_str()));
@@ -989,6 +990,89 @@ TEST_F(ConfigFiles, AWriteCutShortLeavesTheOldCopyWhole) {
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) files += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(1u, files);
+  }
+}
+
+// "#pp..p\n" lines after head, to exactly size bytes (the lines fit the toolkit's reader and writer).
+std::string Padded(std::string head, size_t size) {
+  while (head.size() < size) {
+    const size_t rest = size - head.size();
+    const size_t line = rest <= 4000 ? rest : rest - 4000 >= 2 ? 4000 : 2000;
+    head += line == 1 ? std::string("\n") : "#" + std::string(line - 2, 'p') + "\n";
+  }
+  return head;
+}
+
+// A hosts file whose first host is named v, padded by a key of its own to exactly size bytes in
+// the form the pane writes back.
+std::string HostsText(const std::string& v, size_t size) {
+  auto text = [&](size_t pad) {
+    pl::Plist doc = pl::Plist::Dict();
+    doc.Set("pad", pl::Plist::String(std::string(pad, 'p')));
+    doc.Set("1", pl::Plist::String(v));
+    doc.Set("2", pl::Plist::String("/f"));
+    doc.Set("Count", pl::Plist::String("1"));
+    std::string xml;
+    doc.ToXml(&xml);
+    return xml;
+  };
+  return text(size - text(0).size());
+}
+
+// Every stored file the product both writes and reads back under a cap, and that cap.
+struct Capped {
+  const Kind* kind;  // null for the hosts file
+  size_t cap;
+  bool says;  // a refused write is said on standard error (quick-save slots: in the dialog's box)
+};
+
+const Kind kHosts = {
+    "hosts",
+    [](const std::string& path) {
+      pl::Plist doc;
+      return hostpicker::ReadHostsFile(path, &doc) == hostpicker::ReadStatus::Ok ? doc.GetString("1") : std::string();
+    },
+    [](const std::string& path, const std::string& value) {
+      return hostpicker::WriteBack(path, {{value, "/f", "icon", true}}) == hostpicker::WriteStatus::Written;
+    }};
+
+// A stored file is never written bigger than its own reader takes: a file one byte under its cap
+// takes a change that fills it exactly; one byte more is refused before anything is staged, said
+// once, and the file keeps its bytes, so the next reading gives the value it had.
+TEST_F(ConfigFiles, AStoredFileIsNeverWrittenBiggerThanItsReaderTakes) {
+  const Capped kFiles[] = {
+      {&kKinds[0], configtext::kMaxConfigBytes, true},
+      {&kKinds[1], configtext::kMaxConfigBytes, true},
+      {&kKinds[2], size_t(16) << 20, false},
+      {&kHosts, size_t(hostpicker::kMaxHostsFileBytes), false},
+  };
+  for (const Capped& c : kFiles) {
+    const Kind& kind = *c.kind;
+    SCOPED_TRACE(kind.name);
+    const std::string folder = dir + "/" + kind.name;
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+    const bool hosts = &kind == &kHosts;
+    const std::string path = hosts ? folder + "/hosts.plist" : FileOf(kind, folder);
+    Put(path, hosts ? HostsText("v", c.cap - 1) : Padded(TextWith(kind, "v"), c.cap - 1));
+    ASSERT_EQ(c.cap - 1, Slurp(path).size());
+    ASSERT_EQ("v", kind.read(path));
+    ASSERT_TRUE(kind.write(path, "vv"));
+    EXPECT_EQ(c.cap, Slurp(path).size());
+    EXPECT_EQ("vv", kind.read(path));
+    const Found full = At(path);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(kind.write(path, "vvv"));
+    EXPECT_FALSE(kind.write(path, "vvvv"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(full == At(path));
+    EXPECT_EQ("vv", kind.read(path));
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+    EXPECT_EQ((std::set<std::string>{Base(path)}), names);  // nothing staged beside it
+    EXPECT_EQ(c.says ? std::string(kind.name) + " " + path + " not written: it would be over " +
+                           std::to_string(c.cap) + " bytes and could not be read again; the file is left as it was\n"
+                     : std::string(),
+              said);
   }
 }
 

@@ -479,4 +479,58 @@ TEST_F(PaletteEndToEnd, AFavouriteThatCannotBeWrittenIsSaidOnce) {
   EXPECT_EQ("FavoriteFilters=lup3::Fog,\n", ReadText(favs));
 }
 
+// The favourites and the preferences one byte under their readers' cap (1 MiB), each a line of its
+// own and comments: a favourite added and a window moved would make them larger than they are
+// read, so neither is written (one line each on standard error) and the next run finds both as
+// they were.
+TEST_F(PaletteEndToEnd, AFavouriteOrAMoveThatWouldMakeItsFileUnreadableIsNotWritten) {
+  auto padded = [](std::string text) {
+    const size_t size = (1 << 20) - 1;
+    while (text.size() < size) {
+      const size_t rest = size - text.size();
+      const size_t line = rest <= 1000 ? rest : rest - 1000 >= 2 ? 1000 : 500;
+      text += "#" + std::string(line - 2, '-') + "\n";
+    }
+    return text;
+  };
+  const std::string favs = P("config/com.tavsoftware.lup3zurovivu.favs");
+  const std::string prefs = P("config/com.tavsoftware.DaubPalette.prefs");
+  const std::string favsText = padded("FavoriteFilters=lup3::Fog,\n"), prefsText = padded("language=en\n");
+  std::ofstream(favs) << favsText;
+  std::ofstream(prefs) << prefsText;
+  ASSERT_EQ(size_t(1048575), ReadText(favs).size());
+  ASSERT_EQ(size_t(1048575), ReadText(prefs).size());
+  std::ofstream(P("first.txt")) << "palette state\nanswer button:Yes\npalette right-click Vignette\npalette state\n"
+                                << "palette geometry 300 200 260 520\n";
+  std::ofstream(P("second.txt")) << "palette state\n";
+  ASSERT_EQ(0, Host({"palette", photo, "--show", "--events", P("first.txt"), "--plugins", P("plugins")}, P("first.log")))
+      << ReadText(P("first.log"));
+  ASSERT_EQ(0, Host({"palette", photo, "--show", "--events", P("second.txt"), "--plugins", P("plugins")}, P("second.log")))
+      << ReadText(P("second.log"));
+  const std::string first = ReadText(P("first.log")), second = ReadText(P("second.log"));
+  for (const std::string& path : {favs, prefs}) {
+    SCOPED_TRACE(path);
+    const std::string what = path == favs ? "favourites " : "preferences ";
+    const std::string said = what + path + " not written: it would be over 1048576 bytes and could not be read again; "
+                                           "the file is left as it was\n";
+    const size_t at = first.find(said);
+    EXPECT_NE(std::string::npos, at) << first;
+    EXPECT_EQ(std::string::npos, first.find(said, at + 1)) << first;
+    EXPECT_EQ(path == favs ? favsText : prefsText, ReadText(path));
+  }
+  EXPECT_EQ((std::set<std::string>{"com.tavsoftware.DaubPalette.prefs", "com.tavsoftware.lup3zurovivu.favs"}),
+            [&] {
+              std::set<std::string> names;
+              for (const auto& e : fs::directory_iterator(P("config"))) names.insert(e.path().filename().string());
+              return names;
+            }());
+  const std::vector<std::string> before = Lines(first, "palette state -> "), after = Lines(second, "palette state -> ");
+  ASSERT_EQ(2u, before.size()) << first;
+  ASSERT_EQ(1u, after.size()) << second;
+  EXPECT_NE(std::string::npos, before[0].find(" favourites Fog ")) << before[0];
+  EXPECT_NE(std::string::npos, before[1].find(" favourites Fog ")) << before[1];  // not kept, so not shown
+  EXPECT_EQ(before[0], after[0]);   // the favourites and the place the first run found
+  EXPECT_EQ(std::string::npos, second.find("not read")) << second;
+}
+
 }  // namespace
