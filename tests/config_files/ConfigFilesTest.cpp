@@ -1076,6 +1076,23 @@ TEST_F(ConfigFiles, AStoredFileIsNeverWrittenBiggerThanItsReaderTakes) {
   }
 }
 
+// A favourites folder that cannot be made (its parent is a regular file) is said once, naming the
+// file that was not written.
+TEST_F(ConfigFiles, AFavouritesFolderThatCannotBeMadeIsSaidOnce) {
+  Put(dir + "/plain", "kept");
+  const favorites::Folders folders{dir + "/none", dir + "/plain/user"};
+  wxArrayString ids;
+  ids.Add("lup3::Fog");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(favorites::Write("com.tav.k", ids, folders));
+  EXPECT_FALSE(favorites::Write("com.tav.k", ids, folders));
+  EXPECT_EQ("favourites " + dir +
+                "/plain/user/com.tav.k.favs not written: a link to nothing, a full disk or a folder that cannot be "
+                "written; the file is left as it was\n",
+            testing::internal::GetCapturedStderr());
+  EXPECT_EQ("kept", Slurp(dir + "/plain"));
+}
+
 TEST(ConfigFuzzCorpus, EveryKeptInputIsHandled) {
   const struct {
     const char* folder;
