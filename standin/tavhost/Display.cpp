@@ -55,6 +55,9 @@ bool PrivateDisplay::Ensure(std::string* error) {
     *error = std::string("cannot start Xvfb: ") + std::strerror(errno);
     return false;
   }
+  // Started from the main thread, which lives as long as the run: the kernel's signal on the
+  // parent's death comes when the forking thread ends, not the process.
+  const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid < 0) {
     close(fds[0]);
@@ -66,6 +69,7 @@ bool PrivateDisplay::Ensure(std::string* error) {
     // The server picks a free display number and writes it to the pipe when it is ready.
     close(fds[0]);
     prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server never outlives this run, even after a crash
+    if (getppid() != parent) _exit(127);  // the run ended before the request took hold
     const int devnull = open("/dev/null", O_RDWR);
     if (devnull >= 0) {
       dup2(devnull, STDIN_FILENO);

@@ -16,7 +16,8 @@ class PrivateDisplay {
   PrivateDisplay& operator=(const PrivateDisplay&) = delete;
 
   // With DISPLAY set, nothing to do. Otherwise starts Xvfb and sets DISPLAY for this process.
-  // False with a plain message when Xvfb is not installed or does not start.
+  // False with a plain message when Xvfb is not installed or does not start. Call it from the main
+  // thread: the server ends when the thread that started it does.
   bool Ensure(std::string* error);
   // Whether this object started the display (nobody can be looking at it).
   bool Started() const { return m_pid > 0; }

@@ -3,9 +3,9 @@
 // descriptor) and decodes the files it keeps (state, descriptors).
 //
 // Exit codes: 0 done; 2 the plug-in answered user-cancelled (-128); 3 it answered another error
-// (printed); 4 usage, input or output error; 70 a toolkit assertion failed in a run nobody watches
-// (the assertion is printed). Bad input is refused before the plug-in runs, and
-// every output file is written whole or not at all.
+// (printed); 4 usage, input or output error (standard output included); 70 a toolkit assertion
+// failed in a run nobody watches (the assertion is printed). Bad input is refused before the
+// plug-in runs, and every output file is written whole or not at all.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +28,7 @@
 
 #include "Display.h"
 #include "PaletteCommand.h"
+#include "StandardOutput.h"
 #include "pl/dialog_script.h"
 #include "standin/colour.h"
 #include "standin/descriptor.h"
@@ -99,9 +100,10 @@ const char kUsage[] =
     "  is private\n"
     "run, repeat and play without a window (no --show-dialog, --screenshot, --no-scripting or --answer\n"
     "  other than default) need no display: the plug-in's warnings then go to stderr\n"
-    "exit codes: 0 written, 2 cancelled, 3 the plug-in's error, 4 bad input, 5 the dialog ended with Brush\n"
-    "  or a separate layer, which only the palette carries out (nothing written), 70 a toolkit assertion\n"
-    "  failed in a run nobody watches (nothing written)\n";
+    "exit codes: 0 written, 2 cancelled, 3 the plug-in's error, 4 bad input, or an output that cannot be\n"
+    "  written (a file, standard output, the --timings line; a reader that stops early, as | head does, is\n"
+    "  no failure), 5 the dialog ended with Brush or a separate layer, which only the palette carries out\n"
+    "  (nothing written), 70 a toolkit assertion failed in a run nobody watches (nothing written)\n";
 
 // Messages can carry bytes from input files: control characters and bytes that are not UTF-8
 // are shown as \xHH so that they cannot drive the terminal or garble the line.
@@ -809,17 +811,24 @@ int RunPlugin(const Options& o) {
   if (recordOut) outputs.WriteBytes(*recordOut, Bytes(recorder.Text()));
   outputs.Commit();
   if (about && outcome.status == 0) std::cout << "about: " << plugin.info.identifier << "\n";
+  // The timings are an output asked for: one that cannot be written fails the run.
+  std::string timingsFailed;
   if (o.timings) {
     const FilterHost::Timings& t = host.LastTimings();
-    std::cerr << Format("tavhost: timings: decode %.3f s, plug-in calls %.3f s (of which host block copies %.3f s, "
-                        "revert copies %.3f s), encode %.3f s\n",
-                        decodeSeconds, t.calls, t.blockCopies, t.revertCopies, encodeSeconds);
+    tavhost::WriteToStandardError(
+        Format("tavhost: timings: decode %.3f s, plug-in calls %.3f s (of which host block copies %.3f s, "
+               "revert copies %.3f s), encode %.3f s\n",
+               decodeSeconds, t.calls, t.blockCopies, t.revertCopies, encodeSeconds),
+        &timingsFailed);
   }
   if (o.command == "run" && outcome.status == kPlErrBadParameters) {
     const std::string hint = UnknownFilterHint(BundlePath(o), o.filter);
     if (!hint.empty()) std::cerr << "tavhost: " << Printable(hint) << "\n";
   }
-  return ExitFor(outcome.status);
+  const int code = ExitFor(outcome.status);
+  if (timingsFailed.empty()) return code;
+  std::cerr << "tavhost: " << timingsFailed << "\n";
+  return code == kExitOk ? kExitUsage : code;
 }
 
 // The plug-ins' window pictures (--screenshot, `palette picture`) are written as the run's own
@@ -854,9 +863,7 @@ void PauseCommitStepsForTesting() {
   });
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunCommand(int argc, char** argv) {
   // Before any thread starts (the filter's workers, the toolkit's): an ending signal removes what
   // the run staged and ends it, and one that comes while its outputs are renamed ends it once
   // they are whole.
@@ -912,4 +919,18 @@ int main(int argc, char** argv) {
     std::cerr << "tavhost: out of memory\n";
     return kExitUsage;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tavhost::CheckStandardOutput();
+  int code = RunCommand(argc, argv);
+  // What a command printed is one of its outputs: a dump that did not reach its file fails.
+  const std::string failed = tavhost::FinishStandardOutput();
+  if (!failed.empty()) {
+    std::cerr << "tavhost: " << failed << "\n";
+    if (code == kExitOk) code = kExitUsage;
+  }
+  return code;
 }

@@ -1,13 +1,17 @@
 #include "standin/automation/filter_server.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "pl/dialog_script.h"
@@ -117,6 +121,11 @@ FilterRunner OutOfProcessFilter(const std::string& executable, const std::string
   int fds[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
     throw DataError(std::string("no socket pair for the filter server: ") + std::strerror(errno));
+  // The kernel's signal on the parent's death comes when the thread that forked ends, not the
+  // process: only a child of the main thread can rely on it. Any other is ended by its channel
+  // closing (ServeFilterRequests).
+  const pid_t parent = ::getpid();
+  const bool fromMainThread = ::gettid() == parent;
   const pid_t pid = ::fork();
   if (pid < 0) {
     ::close(fds[0]);
@@ -124,6 +133,12 @@ FilterRunner OutOfProcessFilter(const std::string& executable, const std::string
     throw DataError(std::string("the filter server could not start: ") + std::strerror(errno));
   }
   if (pid == 0) {
+    // The server and the dialog it may show never outlive the run, however the run ends (SIGKILL
+    // too): asked for before anything else, and the parent may already be gone by then.
+    if (fromMainThread) {
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (::getppid() != parent) ::_exit(1);
+    }
     ::close(fds[0]);
     const int fd = ::dup(fds[1]);  // without close-on-exec
     const std::string fdText = std::to_string(fd);
@@ -156,6 +171,25 @@ FilterRunner OutOfProcessFilter(const std::string& executable, const std::string
   };
 }
 
+namespace {
+
+// Whether the other end hung up, and whether this end is between requests, for the watch below.
+std::atomic<bool> g_hungUp{false};
+std::atomic<bool> g_waitingForRequest{true};
+
+// Watches the channel for the parent's end: a request that runs then (a dialog that waits for a
+// person, a long render) would have nobody to answer, so the process ends as by a supervisor's
+// SIGTERM, leaving nothing staged. Between requests the read sees the end and returns.
+void WatchForHangUp(int fd) {
+  struct pollfd p {fd, POLLRDHUP, 0};
+  while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+  }
+  g_hungUp.store(true);
+  if (!g_waitingForRequest.load()) ::kill(::getpid(), SIGTERM);
+}
+
+}  // namespace
+
 int ServeFilterRequests(int fd, const std::string& bundle, std::string* error) {
   LoadedPlugin plugin;
   if (!LoadFilterPlugin(bundle, &plugin, error)) return 1;
@@ -163,10 +197,15 @@ int ServeFilterRequests(int fd, const std::string& bundle, std::string* error) {
   Recorder recorder;
   FilterHost host(&handles, &recorder);
   Channel c(fd);
+  std::thread(WatchForHangUp, fd).detach();
   try {
     for (;;) {
       uint8_t magic[4];
+      g_waitingForRequest.store(true);
       if (!c.Read(magic, 4, true)) return 0;
+      g_waitingForRequest.store(false);
+      // A request whose sender is already gone (its bytes were still buffered) is not run.
+      if (g_hungUp.load()) return 0;
       if ((uint32_t(magic[0]) | uint32_t(magic[1]) << 8 | uint32_t(magic[2]) << 16 | uint32_t(magic[3]) << 24) !=
           kRequestMagic)
         throw DataError("a request without its mark");

@@ -20,13 +20,16 @@
 namespace standin {
 
 // Starts the child (`executable filter-server --fd N --plugin bundle [arguments...]`) and answers a
-// runner that sends it each play. The child ends when the runner and its copies are gone. Throws
-// DataError when the child cannot be started.
+// runner that sends it each play. The child ends when the runner and its copies are gone, and with
+// this process however it ends, also while a play runs (a dialog it shows goes with it): started from
+// the main thread at once by the kernel's signal on a parent's death, from any other thread when the
+// channel closes. Throws DataError when the child cannot be started.
 FilterRunner OutOfProcessFilter(const std::string& executable, const std::string& bundle,
                                 const std::vector<std::string>& arguments = {});
 
 // The child's side: loads the bundle's filter plug-in and serves requests from `fd` until it is
-// closed. Answers 0 at a clean end, non-zero for a broken connection or an unloadable plug-in.
+// closed. Answers 0 at a clean end, non-zero for a broken connection or an unloadable plug-in. A
+// close while a request runs ends the process by SIGTERM, as a supervisor would.
 int ServeFilterRequests(int fd, const std::string& bundle, std::string* error);
 
 }  // namespace standin

@@ -1,0 +1,26 @@
+// Standard output as one of a command's outputs: what a script redirects to a file (a dump, the
+// palette's answers) is checked as the command's files are, so a full disk is never reported as
+// success. A reader that stops reading early (`| head`) is a normal end.
+#ifndef TAVHOST_STANDARD_OUTPUT_H
+#define TAVHOST_STANDARD_OUTPUT_H
+
+#include <string>
+
+namespace tavhost {
+
+// Sends std::cout to standard output through a buffer whose every write is checked. The first
+// failure is kept and later output dropped; a reader gone (a closed pipe) drops the rest too, but
+// is no failure. Call at the start of main, before anything is written.
+void CheckStandardOutput();
+
+// Flushes std::cout and closes standard output (its final errors show there on some file
+// systems). Empty when all of it arrived or its reader left early; else why it did not.
+std::string FinishStandardOutput();
+
+// Writes text to standard error, after whatever std::cout and std::cerr hold; true when it arrived or the reader
+// left early, else false with the reason in *error.
+bool WriteToStandardError(const std::string& text, std::string* error);
+
+}  // namespace tavhost
+
+#endif

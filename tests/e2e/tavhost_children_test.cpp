@@ -1,0 +1,337 @@
+// The processes tavhost starts for a run (the filter plug-in's process beside the palette, a private
+// X server) end with the run, however it ends: a signal to the palette's process alone, SIGKILL
+// included, while the filter's dialog waits for an answer. The dialog goes with them.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "standin/descriptor.h"
+#include "standin/image.h"
+#include "TestProcess.h"
+
+// Last: Xlib's macros (None, Status, Bool) must not meet the other headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+using tavtest::Env;
+using tavtest::ReadText;
+
+// A process as /proc shows it; its start time tells it from a later one given the same id.
+struct Process {
+  pid_t pid = 0;
+  unsigned long long start = 0;
+  std::string command;  // its arguments, joined by blanks
+};
+
+bool ReadStat(pid_t pid, char* state, pid_t* parent, unsigned long long* start) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(in, text)) return false;
+  const size_t name = text.rfind(')');  // the command's name may hold blanks and parentheses
+  if (name == std::string::npos) return false;
+  std::istringstream fields(text.substr(name + 1));
+  std::string skipped;
+  fields >> *state >> *parent;
+  for (int field = 5; field < 22; ++field) fields >> skipped;
+  fields >> *start;
+  return bool(fields);
+}
+
+std::string CommandOf(pid_t pid) {
+  std::string text = ReadText("/proc/" + std::to_string(pid) + "/cmdline");
+  for (char& c : text)
+    if (c == '\0') c = ' ';
+  return text;
+}
+
+// Every process below root, children and theirs.
+std::vector<Process> Descendants(pid_t root) {
+  std::multimap<pid_t, Process> byParent;
+  if (DIR* d = opendir("/proc")) {
+    while (const dirent* e = readdir(d)) {
+      char* end = nullptr;
+      const long pid = std::strtol(e->d_name, &end, 10);
+      char state = 0;
+      pid_t parent = 0;
+      Process p;
+      if (pid <= 0 || *end != '\0' || !ReadStat(pid_t(pid), &state, &parent, &p.start)) continue;
+      p.pid = pid_t(pid);
+      p.command = CommandOf(p.pid);
+      byParent.emplace(parent, p);
+    }
+    closedir(d);
+  }
+  std::vector<Process> out;
+  std::vector<pid_t> todo{root};
+  while (!todo.empty()) {
+    const pid_t parent = todo.back();
+    todo.pop_back();
+    for (auto [it, end] = byParent.equal_range(parent); it != end; ++it) {
+      out.push_back(it->second);
+      todo.push_back(it->second.pid);
+    }
+  }
+  return out;
+}
+
+// Still running: the same process (not a later one with its id), and not a zombie.
+bool Runs(const Process& p) {
+  char state = 0;
+  pid_t parent = 0;
+  unsigned long long start = 0;
+  return ReadStat(p.pid, &state, &parent, &start) && start == p.start && state != 'Z' && state != 'X';
+}
+
+const Process* Find(const std::vector<Process>& processes, const std::string& word) {
+  for (const Process& p : processes)
+    if (p.command.find(word) != std::string::npos) return &p;
+  return nullptr;
+}
+
+// The display a process was started on, from its environment.
+std::string DisplayOf(pid_t pid) {
+  std::istringstream env(ReadText("/proc/" + std::to_string(pid) + "/environ"));
+  for (std::string entry; std::getline(env, entry, '\0');)
+    if (entry.compare(0, 8, "DISPLAY=") == 0) return entry.substr(8);
+  return "";
+}
+
+// Windows vanish while they are looked at: their errors are expected, not fatal.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// Whether a window of the process (toolkit windows carry their process id) is shown on the display.
+bool ShowsWindow(const std::string& display, pid_t pid) {
+  XSetErrorHandler(IgnoreXError);
+  Display* x = display.empty() ? nullptr : XOpenDisplay(display.c_str());
+  if (!x) return false;
+  const Atom pidAtom = XInternAtom(x, "_NET_WM_PID", False);
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  bool shown = false;
+  if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
+    for (unsigned k = 0; k < count && !shown; ++k) {
+      XWindowAttributes a;
+      if (!XGetWindowAttributes(x, children[k], &a) || a.map_state != IsViewable) continue;
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(x, children[k], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                             &data) == Success &&
+          data && items == 1 && format == 32 && pid_t(*reinterpret_cast<unsigned long*>(data)) == pid)
+        shown = true;
+      if (data) XFree(data);
+    }
+    if (children) XFree(children);
+  }
+  XCloseDisplay(x);
+  return shown;
+}
+
+// Polls until the condition holds, for at most a bound that only keeps a broken build from
+// hanging the suite; whether it held.
+template <typename Condition>
+bool WaitFor(Condition condition, int seconds = 30) {
+  for (int tick = 0; tick < seconds * 20; ++tick) {
+    if (condition()) return true;
+    usleep(50000);
+  }
+  return condition();
+}
+
+class RunChildren : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tavhost-childrenXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(tmpl));
+    dir = tmpl;
+    mkdir(P("config").c_str(), 0700);
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+  std::string P(const std::string& name) const { return dir + "/" + name; }
+
+  // Starts tavhost (or, with keepFd, tavhost with that descriptor left open) with the test's
+  // folders as the user's, on the display given ("": none, so tavhost starts its own).
+  pid_t Start(const std::vector<std::string>& args, const std::string& display, int keepFd = -1) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    const int log = open(P("log.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(log, STDOUT_FILENO);
+    dup2(log, STDERR_FILENO);
+    if (keepFd >= 0) fcntl(keepFd, F_SETFD, 0);
+    setenv("HOME", dir.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", P("config").c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", P("system").c_str(), 1);
+    setenv("XDG_DATA_HOME", P("data").c_str(), 1);
+    if (display.empty()) unsetenv("DISPLAY");
+    else setenv("DISPLAY", display.c_str(), 1);
+    const std::string program = Env("TAVHOST");
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+
+  // The test's own staged files and journals (none may be left behind).
+  std::string Staged() const {
+    std::string found;
+    std::vector<std::string> folders{dir};
+    while (!folders.empty()) {
+      const std::string folder = folders.back();
+      folders.pop_back();
+      DIR* d = opendir(folder.c_str());
+      if (!d) continue;
+      while (const dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        if (e->d_type == DT_DIR) folders.push_back(folder + "/" + name);
+        if (name.find(".tavhost-") != std::string::npos) found += folder + "/" + name + "\n";
+      }
+      closedir(d);
+    }
+    return found;
+  }
+
+  std::string dir;
+};
+
+TEST_F(RunChildren, TheFiltersProcessAndThePrivateDisplayEndWithThePaletteWhateverSignalEndsIt) {
+  // A person's display: a server of the test's own. The filter's dialog waits there for its
+  // person; on tavhost's own display a scripted key that does not end it keeps it open.
+  const tavtest::PrivateXServer screen;
+  ASSERT_FALSE(screen.Name().empty()) << "no X server could be started (is Xvfb installed?)";
+  std::ofstream(P("events.txt")) << "palette click Foliage\n";
+  const struct {
+    const char* what;
+    bool ownDisplay;
+    int signal;
+  } kCases[] = {
+      {"a person's display, SIGTERM", false, SIGTERM},
+      {"a person's display, SIGKILL", false, SIGKILL},
+      {"tavhost's own display, SIGTERM", true, SIGTERM},
+      {"tavhost's own display, SIGKILL", true, SIGKILL},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args{"palette", tavtest::Coffee(), "--show", "--events", P("events.txt"), "--plugins",
+                                  Env("TAV_PLUGINS_DIR")};
+    if (c.ownDisplay) args.insert(args.end(), {"--answer", "key:Tab"});
+    const pid_t palette = Start(args, c.ownDisplay ? "" : screen.Name());
+    ASSERT_GT(palette, 0);
+    // The filter's dialog on the screen, shown by the filter's process.
+    std::vector<Process> children;
+    const Process* server = nullptr;
+    std::string display;
+    int status = 0;
+    bool ended = false;
+    const bool waiting = WaitFor([&] {
+      ended = ended || waitpid(palette, &status, WNOHANG) == palette;
+      if (ended) return true;
+      children = Descendants(palette);
+      server = Find(children, " filter-server ");
+      if (server && display.empty()) display = DisplayOf(server->pid);
+      return server && ShowsWindow(display, server->pid);
+    }, 120);
+    if (!waiting || ended) {
+      if (!ended) kill(palette, SIGKILL);
+      if (!ended) waitpid(palette, &status, 0);
+      for (const Process& p : Descendants(palette)) kill(p.pid, SIGKILL);
+      FAIL() << "the filter's dialog did not open: " << ReadText(P("log.txt"));
+    }
+    if (c.ownDisplay) {
+      ASSERT_NE(nullptr, Find(children, "Xvfb")) << "tavhost started no display of its own";
+    }
+
+    ASSERT_EQ(0, kill(palette, c.signal));
+    ASSERT_EQ(palette, waitpid(palette, &status, 0));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
+    const bool allEnded = WaitFor([&] {
+      for (const Process& p : children)
+        if (Runs(p)) return false;
+      return c.ownDisplay || !ShowsWindow(display, server->pid);
+    });
+    std::string left;
+    for (const Process& p : children) {
+      if (!Runs(p)) continue;
+      left += std::to_string(p.pid) + " " + p.command + "\n";
+      kill(p.pid, SIGKILL);
+    }
+    EXPECT_TRUE(allEnded) << "still running after the palette's end:\n" << left;
+    EXPECT_FALSE(ShowsWindow(c.ownDisplay ? "" : screen.Name(), server->pid)) << "the filter's dialog stayed";
+    EXPECT_EQ("", Staged());
+  }
+}
+
+// The filter's process ends when its channel to the palette closes, also while its dialog waits for
+// a person: whatever starts it (a thread that ends before the run, which the kernel's signal on a
+// parent's death would take for the parent's end), nobody would take the dialog's answer.
+TEST_F(RunChildren, TheFiltersProcessEndsWhenItsChannelClosesWhileItsDialogWaits) {
+  const tavtest::PrivateXServer screen;
+  ASSERT_FALSE(screen.Name().empty()) << "no X server could be started (is Xvfb installed?)";
+  int fds[2];
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds));
+  const pid_t server = Start({"filter-server", "--fd", std::to_string(fds[1]), "--plugin",
+                              Env("TAV_PLUGINS_DIR") + "/lup3zurovivu.plugin"},
+                             screen.Name(), fds[1]);
+  ASSERT_GT(server, 0);
+  close(fds[1]);
+
+  // One request, as the palette sends it: show the dialog (play info 1) over a small grey layer.
+  std::string request;
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) request += char(v >> (8 * i) & 0xFF);
+  };
+  standin::Descriptor played;
+  played.Put(PL_FOURCC('p', '0', '0', '0'), standin::Text{"str:SelectedFilter=lup3::Vignette"});
+  const std::vector<uint8_t> descriptor = standin::SerializeDescriptor(played);
+  const standin::Image layer = standin::Image::Make(64, 48, 8, kPlColourRGB, false);
+  u32(0x71664C50u);  // "PLfq"
+  u32(1);
+  u32(1);
+  u32(uint32_t(descriptor.size()));
+  request.append(descriptor.begin(), descriptor.end());
+  for (uint32_t v : {uint32_t(layer.width), uint32_t(layer.height), uint32_t(layer.bits), uint32_t(layer.colour), 0u})
+    u32(v);
+  for (const standin::Plane& p : layer.planes) request.append(std::string(p.bytes().size(), char(128)));
+  ASSERT_EQ(ssize_t(request.size()), send(fds[0], request.data(), request.size(), MSG_NOSIGNAL));
+
+  int status = 0;
+  bool ended = false;
+  const bool shown = WaitFor([&] {
+    ended = ended || waitpid(server, &status, WNOHANG) == server;
+    return ended || ShowsWindow(screen.Name(), server);
+  }, 120);
+  if (!shown || ended) {
+    close(fds[0]);
+    if (!ended) kill(server, SIGKILL);
+    if (!ended) waitpid(server, &status, 0);
+    FAIL() << "the filter's dialog did not open: " << ReadText(P("log.txt"));
+  }
+  close(fds[0]);
+  ended = WaitFor([&] { return waitpid(server, &status, WNOHANG) == server; });
+  if (!ended) {
+    kill(server, SIGKILL);
+    waitpid(server, &status, 0);
+  }
+  EXPECT_TRUE(ended) << "the filter's process still ran with its channel closed";
+  EXPECT_FALSE(ShowsWindow(screen.Name(), server)) << "the filter's dialog stayed";
+  EXPECT_EQ("", Staged());
+}
+
+}  // namespace
