@@ -4,12 +4,14 @@
 // window built from fixture sections, written to PNGs to be looked at.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -775,6 +777,8 @@ struct FakeHost {
   int applies = 0, discards = 0;
   bool runPaints = true;
   int runResult = 0;
+  // What happens while the filter runs (its dialog, shown by another process).
+  std::function<void()> during;
 };
 FakeHost& Fakes() {
   static FakeHost fakes;
@@ -796,6 +800,7 @@ class PaletteWindowTest : public PaletteUi {
     callbacks = daub::PaletteHostCallbacks{};
     callbacks.runFilter = [](int32_t s, int32_t f, bool, bool* paint) {
       Fakes().runs.push_back({s, f});
+      if (Fakes().during) Fakes().during();
       *paint = Fakes().runPaints;
       return Fakes().runResult;
     };
@@ -1142,6 +1147,121 @@ TEST_F(PaletteWindowTest, ClosingWhilePaintingWarnsAndStays) {
   EXPECT_TRUE(answered);
   EXPECT_TRUE(window->IsShown());
   EXPECT_EQ(daub::kStatePainting, window->GetState());
+}
+
+namespace {
+
+// A window of another client of the display, as the filter's dialog is (it runs in a process of
+// its own): made on a connection of its own, so the palette's toolkit hears of it only what the
+// display tells every client. The display's library is reached by name, as the kit's tests do.
+class OtherClientWindow {
+ public:
+  explicit OtherClientWindow(const wxRect& r) {
+    using Open = void* (*)(const char*);
+    using Root = unsigned long (*)(void*);
+    using Create = unsigned long (*)(void*, unsigned long, int, int, unsigned, unsigned, unsigned, unsigned long,
+                                     unsigned long);
+    using Map = int (*)(void*, unsigned long);
+    const auto open = reinterpret_cast<Open>(dlsym(RTLD_DEFAULT, "XOpenDisplay"));
+    const auto root = reinterpret_cast<Root>(dlsym(RTLD_DEFAULT, "XDefaultRootWindow"));
+    const auto create = reinterpret_cast<Create>(dlsym(RTLD_DEFAULT, "XCreateSimpleWindow"));
+    const auto map = reinterpret_cast<Map>(dlsym(RTLD_DEFAULT, "XMapRaised"));
+    sync = reinterpret_cast<Sync>(dlsym(RTLD_DEFAULT, "XSync"));
+    destroy = reinterpret_cast<Map>(dlsym(RTLD_DEFAULT, "XDestroyWindow"));
+    close = reinterpret_cast<Close>(dlsym(RTLD_DEFAULT, "XCloseDisplay"));
+    if (!open || !root || !create || !map || !sync || !destroy || !close) return;
+    display = open(nullptr);
+    if (!display) return;
+    window = create(display, root(display), r.x, r.y, unsigned(r.width), unsigned(r.height), 0, 0, 0xffffff);
+    map(display, window);
+    sync(display, 0);
+  }
+  ~OtherClientWindow() {
+    if (!display) return;
+    destroy(display, window);
+    sync(display, 0);
+    close(display);
+  }
+  bool Made() const { return display && window; }
+
+ private:
+  using Sync = int (*)(void*, int);
+  using Close = int (*)(void*);
+  void* display = nullptr;
+  unsigned long window = 0;
+  Sync sync = nullptr;
+  int (*destroy)(void*, unsigned long) = nullptr;
+  Close close = nullptr;
+};
+
+// Moves the real pointer without running the toolkit's events, as while the palette waits for the
+// filter's process: the display is asked where the pointer is until it is there (the move sent
+// again every 2 s; 30 s only end a move that never arrives).
+bool MoveWithoutEvents(wxUIActionSimulator& sim, const wxPoint& to) {
+  for (int i = 0; i < 3000 && wxGetMousePosition() != to; ++i) {
+    if (i % 200 == 0) sim.MouseMove(to);
+    wxMilliSleep(10);
+  }
+  return wxGetMousePosition() == to;
+}
+
+}  // namespace
+
+// The filter's dialog runs in another process while the palette waits for its answer: the person
+// clicks a filter button, the dialog opens elsewhere, the pointer goes to its buttons and the
+// dialog ends (OK, Brush, an error or the process gone alike). The palette's buttons then show
+// the face of where the pointer really is: plain with it elsewhere, lit with it back on the button.
+TEST_F(PaletteWindowTest, FilterButtonsAreLitAfterTheFiltersDialogOnlyWithThePointerOnThem) {
+  owned.push_back(MakeSection("Tone", "com.test.tone", {{"Tone", 4}}, "T"));
+  Build();
+  window->SetSize(100, 100, 220, 400, 0);
+  window->Show();
+  Pump();
+  // The dialog opens over the palette, under the pointer, as the filter's large dialog does; its OK
+  // lies beyond the palette.
+  const wxRect dialog(40, 40, 1100, 900);
+  const wxPoint onDialog(1000, 880);
+  wxUIActionSimulator sim;
+  const struct {
+    const char* name;
+    bool paints;
+    int result;
+    bool backOnButton;
+  } rows[] = {{"OK", false, 0, false},
+              {"Brush", true, 0, false},
+              {"Cancel, an error or the process gone", false, -128, false},
+              {"OK, the pointer back on the button", false, 0, true}};
+  int n = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (window->GetState() == daub::kStatePainting) window->SetState(daub::kStateIdle);
+    Pump();
+    // A button of its own for each row: two clicks on one would come as a double click.
+    daub::DPFilterButton* b = Button(n++);
+    const wxPoint onButton = b->ClientToScreen(wxPoint(b->GetSize().x / 2, b->GetSize().y / 2));
+    bool moved = false;
+    Fakes().runPaints = r.paints;
+    Fakes().runResult = r.result;
+    Fakes().during = [&] {
+      OtherClientWindow shown(dialog);
+      moved = shown.Made() && MoveWithoutEvents(sim, onDialog) &&
+              (!r.backOnButton || MoveWithoutEvents(sim, onButton));
+    };
+    const size_t runs = Fakes().runs.size();
+    ASSERT_TRUE(kittest::SimulateClick(b, wxPoint(b->GetSize().x / 2, b->GetSize().y / 2),
+                                       [&] { return Fakes().runs.size() > runs; }));
+    Fakes().during = nullptr;
+    ASSERT_TRUE(moved);
+    // Whatever the display reports of the pointer's way has arrived.
+    Pump();
+    kittest::WaitFor([] { return !kittest::PointerGrabbed(); });
+    Pump();
+    for (daub::DPFilterButton* f : window->GetFilterButtons()) {
+      const bool lit = IsHoverStateCode(f->GetStateCode());
+      EXPECT_EQ(r.backOnButton && f == b, lit) << f->GetFullLabel() << " shows state " << f->GetStateCode();
+    }
+  }
+  kittest::MovePointer(wxPoint(1200, 1000));
 }
 
 // ---- favourites, settings, the pop-up choice and the about box ----
