@@ -580,6 +580,105 @@ TEST_F(PaletteUi, SettingsListOpensAgainOnAClickWithinTheDoubleClickTime) {
   Pump();
 }
 
+// A list picked with the mouse: the pointer ends on the dropped entry, outside the list, and the
+// list hears nothing of it leaving. Once the pointer is elsewhere the list's face is plain again,
+// as the other lists' are; with the pointer back on it, lit.
+TEST_F(PaletteUi, SettingsListsArePlainAfterAPickWithTheMouseOnceThePointerIsElsewhere) {
+  auto* prefs = new wxFileConfig(wxEmptyString, wxEmptyString, wxEmptyString, wxEmptyString, 0);
+  delete wxConfigBase::Set(prefs);
+  auto* d = new daub::SettingsDialog(nullptr);
+  d->Show();
+  Pump();
+  daub::TavWXCocoaComboBox* lists[] = {d->GetLaunchCombo(), d->GetApplyCombo(), d->GetStampCombo()};
+  daub::TavWXCocoaComboBox* picked = d->GetStampCombo();
+  bool open = false;
+  int highlighted = -1;
+  picked->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+    open = true;
+    highlighted = -1;
+    e.Skip();
+  });
+  picked->Bind(wxEVT_MENU_CLOSE, [&](wxMenuEvent& e) {
+    open = false;
+    e.Skip();
+  });
+  picked->Bind(wxEVT_MENU_HIGHLIGHT, [&](wxMenuEvent& e) {
+    highlighted = -1;
+    if (wxMenu* menu = e.GetMenu()) {
+      int row = 0;
+      for (wxMenuItem* item : menu->GetMenuItems()) {
+        if (item->GetId() == e.GetMenuId()) highlighted = row;
+        ++row;
+      }
+    }
+    e.Skip();
+  });
+  const wxSize face = picked->GetClientSize();
+  const wxPoint onList = picked->ClientToScreen(wxPoint(face.x / 2, face.y / 2));
+  const wxPoint elsewhere = d->ClientToScreen(wxPoint(8, 8));
+  const struct {
+    const char* name;
+    wxPoint end;
+    int hover;
+  } rows[] = {{"elsewhere", elsewhere, 0}, {"back on the list", onList, 1}};
+  int n = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const int wanted = 1 - picked->GetSelection();
+    // While the list is dropped the pointer walks down its entries, a few pixels at a time, until
+    // the other one is lit, and clicks it. Each step waits until the display reports the pointer
+    // there and then one tick more, so that the motion has reached the menu before the highlight
+    // is read.
+    wxUIActionSimulator sim;
+    int y = face.y + 2, sinceMove = 0;
+    bool moving = false, settled = false, clicked = false;
+    wxPoint target;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      if (!open || clicked) return;
+      if (moving) {
+        if (wxGetMousePosition() != target) {
+          if (++sinceMove % 33 == 0) sim.MouseMove(target);
+          return;
+        }
+        moving = false;
+        settled = false;
+        return;
+      }
+      if (!settled) {
+        settled = true;
+        return;
+      }
+      if (highlighted == wanted) {
+        sim.MouseClick();
+        clicked = true;
+        return;
+      }
+      if (y > face.y + 300) return;  // never lit: the click's bound ends the test
+      target = picked->ClientToScreen(wxPoint(face.x / 4, y));
+      y += 3;
+      sim.MouseMove(target);
+      moving = true;
+      sinceMove = 0;
+    });
+    timer.Start(30);
+    // Opened at alternate spots: no press is a double click.
+    const wxPoint spot(++n % 2 ? face.x * 3 / 4 : face.x / 2, face.y / 2);
+    ASSERT_TRUE(kittest::SimulateClick(picked, spot, [&] { return clicked && !open; })) << "no pick";
+    timer.Stop();
+    EXPECT_EQ(wanted, picked->GetSelection());
+    ASSERT_TRUE(kittest::MovePointer(r.end));
+    kittest::WaitFor([] { return !kittest::PointerGrabbed(); });
+    Pump();
+    for (daub::TavWXCocoaComboBox* list : lists)
+      EXPECT_EQ(list == picked ? r.hover : 0, list->GetHoverState()) << list->GetStringSelection();
+  }
+  kittest::MovePointer(wxPoint(1200, 1000));
+  d->Destroy();
+  delete wxConfigBase::Set(nullptr);
+  Pump();
+}
+
 // ---- buttons, tab strip, page panel ----
 
 class PaletteControls : public kittest::KitTest {
