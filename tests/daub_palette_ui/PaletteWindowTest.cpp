@@ -23,6 +23,7 @@
 #include <wx/fileconf.h>
 #include <wx/log.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
 #include <wx/sizer.h>
 #include <wx/sstream.h>
 #include <wx/stattext.h>
@@ -299,16 +300,21 @@ TEST_F(PaletteUi, KitMessageBoxSitsOnThePaletteFrameWithADrawnTitle) {
   Pump();
 }
 
-// Both boxes the palette shows, the kit's and its own warning box, stand centred on the screen
-// both ways (here over a palette in the screen's corner), for the size they have once shown.
-TEST_F(PaletteUi, MessageBoxesStandCentredOnTheScreen) {
+// The boxes the palette shows, the kit's message box, its own warning box and the about box, stand
+// centred on the screen both ways (here over a palette in the screen's corner), for the size they
+// have once shown: boxes that the toolkit fits once more as it shows them, and boxes that keep
+// their size then (an empty message), which only their construction centres.
+TEST_F(PaletteUi, BoxesStandCentredOnTheScreen) {
   FramedWindow parent(daub::FrameStyleTool);
   parent.SetSize(0, 0, 300, 200);
   parent.Show();
   Pump();
   const std::vector<std::pair<const char*, wxDialog*>> boxes = {
       {"kit box", new daub::MessageDialog(&parent, "Warning", "Add this filter to the favourites?", 0)},
-      {"warning box", new daub::MessageDialogDP(&parent, "The Favorites tab can only contain 16 filters.", 0)}};
+      {"warning box", new daub::MessageDialogDP(&parent, "The Favorites tab can only contain 16 filters.", 0)},
+      {"kit box of an empty message", new daub::MessageDialog(&parent, "Warning", "", 0)},
+      {"warning box of an empty message", new daub::MessageDialogDP(&parent, "", 0)},
+      {"about box", new daub::AboutBox(&parent, nullptr)}};
   for (const auto& [name, box] : boxes) {
     const wxRect seen = kittest::ShownRect(box, [](const wxRect& r) { return r == kittest::CentredOnScreen(r); });
     EXPECT_FALSE(seen.IsEmpty()) << name << " never showed";
@@ -1360,6 +1366,151 @@ TEST_F(PaletteWindowTest, FilterButtonsAreLitAfterTheFiltersDialogOnlyWithThePoi
       EXPECT_EQ(r.backOnButton && f == b, lit) << f->GetFullLabel() << " shows state " << f->GetStateCode();
     }
   }
+  kittest::MovePointer(wxPoint(1200, 1000));
+}
+
+namespace {
+
+// The modal window now running and the code the last one ended with.
+struct ModalWatch : wxModalDialogHook {
+  ModalWatch() { Register(); }
+  ~ModalWatch() override { Unregister(); }
+  int Enter(wxDialog* d) override {
+    current = d;
+    return wxID_NONE;
+  }
+  void Exit(wxDialog* d) override {
+    code = d->GetReturnCode();
+    ++ended;
+    current = nullptr;
+  }
+  wxDialog* current = nullptr;
+  int code = 0, ended = 0;
+};
+
+// The palette's self-drawn buttons that show a hover face without the pointer on them, or a plain
+// one with it.
+std::vector<std::string> FacesNotWhereThePointerIs(wxWindow* root) {
+  std::vector<std::string> wrong;
+  const wxPoint pointer = wxGetMousePosition();
+  std::function<void(wxWindow*)> walk = [&](wxWindow* w) {
+    for (wxWindow* child : w->GetChildren()) {
+      if (auto* b = dynamic_cast<BaseButton*>(child)) {
+        const bool on = b->IsShownOnScreen() && b->GetScreenRect().Contains(pointer);
+        if (IsHoverStateCode(b->GetStateCode()) != on)
+          wrong.push_back(b->GetLabel().utf8_string() + " (id " + std::to_string(b->GetId()) + ") shows state " +
+                          std::to_string(b->GetStateCode()));
+      }
+      walk(child);
+    }
+  };
+  walk(root);
+  return wrong;
+}
+
+}  // namespace
+
+// Every box the palette opens, opened as a person does (a real click on the palette) and ended by
+// a real key with the pointer on the box, as a display without a window manager gives it the
+// keyboard: the warning box on Return, keypad Enter (as OK) and Escape, the about box on Escape and
+// space, the settings on Escape (Cancel) and Return (OK), the favourites question on Return (Yes)
+// and Escape (No). Afterwards every button of the palette shows the face of where the pointer is.
+TEST_F(PaletteWindowTest, ItsBoxesEndOnTheKeysAPersonExpectsAndLeaveThePaletteButtonsPlain) {
+  owned.push_back(MakeSection("Effects", "com.test.fx", {{"A", 4}, {"Favourites", 0}}, "E"));
+  Build();
+  window->SetSize(100, 100, 220, 400, 0);
+  window->Show();
+  Pump();
+  wxWindow* closeBox = window->FindWindow(wxID_CANCEL);
+  wxWindow* settings = window->FindWindow(daub::kIdSettings);
+  ASSERT_TRUE(closeBox && settings);
+  enum Opener { kCloseBox, kTitleIcon, kSettings, kRightClick };
+  const struct {
+    const char* name;
+    bool painting;
+    Opener opener;
+    int key;
+    int code;
+  } rows[] = {{"warning box, Return", true, kCloseBox, WXK_RETURN, wxID_OK},
+              {"warning box, keypad Enter", true, kCloseBox, WXK_NUMPAD_ENTER, wxID_OK},
+              {"warning box, Escape", true, kCloseBox, WXK_ESCAPE, wxID_CANCEL},
+              {"about box, Escape", false, kTitleIcon, WXK_ESCAPE, wxID_OK},
+              {"about box, space", false, kTitleIcon, WXK_SPACE, wxID_OK},
+              {"settings, Escape", false, kSettings, WXK_ESCAPE, wxID_CANCEL},
+              {"settings, Return", false, kSettings, WXK_RETURN, wxID_OK},
+              {"favourite question, Return", false, kRightClick, WXK_RETURN, wxID_YES},
+              {"favourite question, Escape", false, kRightClick, WXK_ESCAPE, wxID_NO}};
+  ModalWatch watch;
+  wxUIActionSimulator sim;
+  int n = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    window->SetState(r.painting ? daub::kStatePainting : daub::kStateIdle);
+    if (r.painting) window->SelectFilterButton(0);
+    Pump();
+    // Once the box is on the screen and settled, the pointer goes onto it and the key is pressed.
+    enum Phase { kSettle, kMoving, kKey, kWaiting } phase = kSettle;
+    int ticks = 0, sinceMove = 0;
+    wxPoint target;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      wxDialog* box = watch.current;
+      if (!box || !box->IsShownOnScreen()) return;
+      switch (phase) {
+        case kSettle:
+          if (++ticks < 8) return;
+          target = box->ClientToScreen(wxPoint(30, 10));
+          sim.MouseMove(target);
+          phase = kMoving;
+          sinceMove = 0;
+          return;
+        case kMoving:
+          if (wxGetMousePosition() != target) {
+            if (++sinceMove % 33 == 0) sim.MouseMove(target);
+            return;
+          }
+          phase = kKey;
+          return;
+        case kKey:
+          sim.Char(r.key);
+          phase = kWaiting;
+          ticks = 0;
+          return;
+        case kWaiting:
+          if (++ticks > 1000) box->EndModal(-1);  // about 30 s: the key did not end it
+          return;
+      }
+    });
+    timer.Start(30);
+    // Clicks on one opener land apart: none is taken for the second press of a double click.
+    const bool left = ++n % 2;
+    const int ended = watch.ended;
+    auto done = [&] { return watch.ended > ended; };
+    switch (r.opener) {
+      case kCloseBox:
+        ASSERT_TRUE(kittest::SimulateClick(closeBox, wxPoint(left ? 3 : 11, 7), done));
+        break;
+      case kTitleIcon:
+        ASSERT_TRUE(kittest::SimulateClick(window, wxPoint(left ? 12 : 30, 8), done));
+        break;
+      case kSettings:
+        ASSERT_TRUE(kittest::SimulateClick(settings, wxPoint(left ? 4 : settings->GetSize().x - 4, 6), done));
+        break;
+      case kRightClick: {
+        daub::DPFilterButton* b = Button(n % 4);
+        ASSERT_TRUE(kittest::MovePointer(b->ClientToScreen(wxPoint(10, 9))));
+        ASSERT_TRUE(kittest::WaitFor([] { return !kittest::PointerGrabbed(); }));
+        sim.MouseClick(wxMOUSE_BTN_RIGHT);
+        ASSERT_TRUE(kittest::WaitFor(done));
+        break;
+      }
+    }
+    timer.Stop();
+    EXPECT_EQ(r.code, watch.code);
+    Pump();
+    EXPECT_EQ(std::vector<std::string>(), FacesNotWhereThePointerIs(window));
+  }
+  EXPECT_EQ(1, owned[0]->favoriteCount);
   kittest::MovePointer(wxPoint(1200, 1000));
 }
 
