@@ -355,7 +355,9 @@ TEST(QuietToolkitLog, NoToolkitDebugLinesOutsideDebugBuilds) {
   std::ifstream in(name);
   const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::remove(name);
-  if (!debugBuild) EXPECT_EQ("", written);
+  if (!debugBuild) {
+    EXPECT_EQ("", written);
+  }
   RemoveQuietToolkit();
 }
 
