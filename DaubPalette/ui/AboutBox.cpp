@@ -5,6 +5,7 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include "DialogKeys.h"
 #include "KitArt.h"
 #include "Localizer/Localizer.h"
 #include "PaletteArtData.h"
@@ -81,7 +82,13 @@ AboutBox::AboutBox(wxWindow* parent, const BasicSuite* basic) : basicSuite(basic
   CreateLayout();
   GetSizer()->SetSizeHints(this);
   Fit();
-  Centre(wxBOTH);
+  // On the screen, not on the palette that opened it.
+  CentreOnScreen(wxBOTH);
+}
+
+int AboutBox::ShowModal() {
+  TakeKeyboardOnceShown(this);
+  return wxDialog::ShowModal();
 }
 
 void AboutBox::CreateLayout() {

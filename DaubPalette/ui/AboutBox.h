@@ -27,6 +27,9 @@ class AboutBox : public wxDialog, public KitPaintable {
  public:
   AboutBox(wxWindow* parent, const BasicSuite* basic);
 
+  // Takes the keyboard once shown.
+  int ShowModal() override;
+
   void OpenLink(int link);
   // The frame, the banner and the background (what the paint handler draws).
   void PaintTo(wxDC& dc) override;

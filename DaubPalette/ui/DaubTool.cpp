@@ -415,6 +415,25 @@ void DaubTool::OnExpand(wxCommandEvent&) {
 
 void DaubTool::OnAbout(wxCommandEvent&) { ShowAboutBox(this, basicSuite); }
 
+// ---- faces ----
+
+namespace {
+
+void FacesFromPointer(wxWindow* parent, const wxPoint& pointer) {
+  for (wxWindow* child : parent->GetChildren()) {
+    if (auto* button = dynamic_cast<BaseButton*>(child))
+      button->UpdateState(button->IsShownOnScreen() && button->GetScreenRect().Contains(pointer));
+    FacesFromPointer(child, pointer);
+  }
+}
+
+}  // namespace
+
+// A window of another process (the filter's dialog, which may open right over the palette) or a
+// box of the palette's own takes the pointer away, and the toolkit does not always tell the
+// buttons it left: when the palette gets control back, each asks the display where it is.
+void DaubTool::FacesFromPointer() { daub::FacesFromPointer(this, wxGetMousePosition()); }
+
 // ---- states ----
 
 int32_t DaubTool::FirstPosition(int32_t section) const {
@@ -699,6 +718,7 @@ void DaubTool::OnFilterButton(wxCommandEvent& event) {
   }
   if (result == 0 && paintEntered) ShowPalette();
   SetState(paintEntered ? kStatePainting : kStateIdle);
+  FacesFromPointer();
 }
 
 void DaubTool::ToolCommand(bool paintIn, bool fill, const char* hintKey) {

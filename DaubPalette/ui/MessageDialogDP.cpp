@@ -5,6 +5,7 @@
 #include <wx/stattext.h>
 
 #include "BitmapUtils.h"
+#include "DialogKeys.h"
 #include "KitArtData.h"
 #include "Localizer/Localizer.h"
 #include "Separator.h"
@@ -13,8 +14,17 @@
 
 namespace daub {
 
+namespace {
+
+// Commands of the box's keys.
+enum { kCmdAccept = wxID_HIGHEST + 1, kCmdEscape };
+
+}  // namespace
+
 wxBEGIN_EVENT_TABLE(MessageDialogDP, DialogBase)
   EVT_BUTTON(wxID_OK, MessageDialogDP::OnOK)
+  EVT_MENU(kCmdAccept, MessageDialogDP::OnKey)
+  EVT_MENU(kCmdEscape, MessageDialogDP::OnKey)
 wxEND_EVENT_TABLE()
 
 MessageDialogDP::MessageDialogDP(wxWindow* parent, const wxString& message, int) { Build(parent, message); }
@@ -61,6 +71,17 @@ void MessageDialogDP::Build(wxWindow* parent, const wxString& message) {
   // On the screen, not on the palette: a palette near an edge would push the box off it.
   CentreOnScreen(wxBOTH);
   SetDefaultItem(ok);
+  SetDialogKeys(this, kCmdAccept, kCmdEscape);
+}
+
+int MessageDialogDP::ShowModal() {
+  TakeKeyboardOnceShown(this);
+  return DialogBase::ShowModal();
+}
+
+void MessageDialogDP::OnKey(wxCommandEvent& event) {
+  // Return and Enter answer as OK does; Escape, as everywhere, is no consent.
+  EndModal(event.GetId() == kCmdEscape ? wxID_CANCEL : wxID_OK);
 }
 
 bool MessageDialogDP::Show(bool show) {

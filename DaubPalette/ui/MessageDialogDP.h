@@ -1,5 +1,6 @@
 // The palette's warning box: a tool-framed dialog with the attention sign, one wrapped message, an
-// etched line and an OK button. The caller shows it modally and destroys it; the result is wxID_OK.
+// etched line and an OK button. The caller shows it modally and destroys it; the result is wxID_OK
+// after OK, Return or keypad Enter, wxID_CANCEL after Escape.
 #pragma once
 
 #include <wx/bitmap.h>
@@ -19,11 +20,14 @@ class MessageDialogDP : public DialogBase {
   void PaintBackground(wxDC& dc, const wxRect& inner) override;
   // Centres the box on the screen again when the toolkit has fitted it once more to show it.
   bool Show(bool show = true) override;
+  // Takes the keyboard once shown.
+  int ShowModal() override;
   wxStaticText* GetMessageText() const { return messageText; }
 
  private:
   void Build(wxWindow* parent, const wxString& message);
   void OnOK(wxCommandEvent& event) { EndModal(event.GetId()); }
+  void OnKey(wxCommandEvent& event);
 
   wxBitmap icon;
   wxStaticText* messageText = nullptr;

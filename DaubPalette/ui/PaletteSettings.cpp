@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 
 #include "DialogButtonPanel.h"
+#include "DialogKeys.h"
 #include "Localizer/Localizer.h"
 #include "PopupChoice.h"
 #include "RoundEdgeNotebook.h"
@@ -18,6 +19,8 @@ namespace daub {
 namespace {
 
 constexpr int kResetId = 1000;
+// Commands of the dialog's keys.
+enum { kCmdAccept = wxID_HIGHEST + 1, kCmdEscape };
 
 wxString Tr(const char* key) { return Localizer::Translate(key); }
 
@@ -26,6 +29,8 @@ wxString Tr(const char* key) { return Localizer::Translate(key); }
 wxBEGIN_EVENT_TABLE(SettingsDialog, DialogBaseNative)
   EVT_BUTTON(wxID_OK, SettingsDialog::OnOK)
   EVT_BUTTON(kResetId, SettingsDialog::OnReset)
+  EVT_MENU(kCmdAccept, SettingsDialog::OnKey)
+  EVT_MENU(kCmdEscape, SettingsDialog::OnKey)
 wxEND_EVENT_TABLE()
 
 PaletteSettingsChoices ChoicesFromPreferences(long psLaunch, long apply, long stampVisible) {
@@ -77,6 +82,23 @@ SettingsDialog::SettingsDialog(wxWindow* parent) {
   const wxSize fitted = GetClientSize();
   SetSize(wxSize(std::max(fitted.x, 460), std::max(fitted.y, 550)));
   Centre(wxBOTH);
+  SetDialogKeys(this, kCmdAccept, kCmdEscape);
+}
+
+int SettingsDialog::ShowModal() {
+  TakeKeyboardOnceShown(this);
+  return DialogBaseNative::ShowModal();
+}
+
+void SettingsDialog::OnKey(wxCommandEvent& event) {
+  if (event.GetId() == kCmdEscape) {
+    EndModal(wxID_CANCEL);
+    return;
+  }
+  // Return and Enter answer as OK does: the choices are written.
+  wxCommandEvent ok(wxEVT_COMMAND_BUTTON_CLICKED, wxID_OK);
+  ok.SetEventObject(this);
+  GetEventHandler()->ProcessEvent(ok);
 }
 
 wxWindow* SettingsDialog::CreatePage(wxWindow* notebook) {

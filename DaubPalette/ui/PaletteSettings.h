@@ -1,7 +1,7 @@
 // The palette's settings dialog: whether the palette opens by itself when the host starts
 // ("PSLaunch"), what Apply does with the effect ("Apply") and what a filter runs on
-// ("StampVisible"). OK writes the three preferences and ends with wxID_OK; Cancel ends with
-// wxID_CANCEL and writes nothing; Reset shows the defaults.
+// ("StampVisible"). OK (or Return) writes the three preferences and ends with wxID_OK; Cancel (or
+// Escape) ends with wxID_CANCEL and writes nothing; Reset shows the defaults.
 #pragma once
 
 #include "DialogBase.h"
@@ -29,6 +29,8 @@ void WritePreferences(wxConfigBase* config, const PaletteSettingsChoices& choice
 class SettingsDialog : public DialogBaseNative {
  public:
   explicit SettingsDialog(wxWindow* parent);
+  // Takes the keyboard once shown.
+  int ShowModal() override;
 
   void PaintBackground(wxDC& dc, const wxRect& rect) override;
   TavWXCocoaComboBox* GetLaunchCombo() const { return launchCombo; }
@@ -39,6 +41,7 @@ class SettingsDialog : public DialogBaseNative {
   wxWindow* CreatePage(wxWindow* notebook);
   void OnOK(wxCommandEvent& event);
   void OnReset(wxCommandEvent& event);
+  void OnKey(wxCommandEvent& event);
 
   TavWXCocoaComboBox* launchCombo = nullptr;
   TavWXCocoaComboBox* applyCombo = nullptr;

@@ -4,6 +4,8 @@
 
 #include <wx/dcclient.h>
 #include <wx/menu.h>
+#include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include "KitArt.h"
 #include "KitEvents.h"
@@ -141,10 +143,21 @@ void TavWXCocoaComboBox::OnMouse(wxMouseEvent& event) {
         if (int(i) == selection) list.Check(kFirstEntryId + int(i), true);
       }
     }
+    const wxWeakRef<TavWXCocoaComboBox> alive(this);
     PopupMenu(&list, 0, GetClientSize().y);
+    // The dropped list held the pointer: the face heard nothing of it leaving (a pick leaves it on
+    // the entry, outside the face), so it asks the display where the pointer is now.
+    if (alive) UpdateHoverFromPointer();
     return;
   }
   event.Skip();
+}
+
+void TavWXCocoaComboBox::UpdateHoverFromPointer() {
+  const int inside = IsShownOnScreen() && GetScreenRect().Contains(wxGetMousePosition()) ? 1 : 0;
+  if (inside == hover) return;
+  hover = inside;
+  Refresh(false);
 }
 
 void TavWXCocoaComboBox::OnMenu(wxCommandEvent& event) { PickEntry(event.GetId() - kFirstEntryId); }

@@ -42,6 +42,8 @@ class TavWXCocoaComboBox : public wxControl, public KitPaintable {
   void OnEraseBackground(wxEraseEvent&) {}
   void OnMouse(wxMouseEvent& event);
   void OnMenu(wxCommandEvent& event);
+  // Lit when the pointer is on the face, else plain.
+  void UpdateHoverFromPointer();
 
   wxArrayString entries;
   int selection = -1;

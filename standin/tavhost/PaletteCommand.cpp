@@ -291,12 +291,14 @@ int PaletteCommand(const PaletteOptions& o) {
   }
   if (!o.filterEvent.empty()) event = ParseCode(o.filterEvent);
   if (!event) event = host.StringID(eventId);
+  // Nobody answers a run that a script drives, a headless one, or one on a display of this run's
+  // own (nobody sees it): it never waits for a person, whatever display it shows on.
+  const bool unattended = display.Started() || o.headless || !o.events.empty();
   if (!o.fakeFilter.empty()) host.SetFilter(event, FakeFilter(ParseReplies(o.fakeFilter)));
   else {
-    // The filter's dialog: answered as told; on a display nobody can see, or in a headless run that
-    // a script drives, with its default button.
+    // The filter's dialog: answered as told, else in a run nobody answers with its default button.
     std::vector<std::string> answers = o.answers;
-    if (answers.empty() && (display.Started() || o.headless)) answers.push_back("default");
+    if (answers.empty() && unattended) answers.push_back("default");
     std::vector<std::string> arguments;
     for (const std::string& a : answers) {
       arguments.push_back("--answer");
@@ -305,12 +307,11 @@ int PaletteCommand(const PaletteOptions& o) {
     host.SetFilter(event, OutOfProcessFilter(o.executable, filterBundle, arguments));
   }
 
-  // The palette's own dialogs (questions, warnings, About): on a display nobody can see they take
-  // their default button unless the script says otherwise.
+  // The palette's own dialogs (questions, warnings, About): in a run nobody answers they take their
+  // default button unless the script says otherwise; nor can anybody answer a toolkit box then.
   pl::test::DialogScript::Reset();
-  if (display.Started()) pl::test::DialogScript::SetAnswers({"default"});
-  // Driven by a script, headless or on a display nobody sees: nobody can answer a toolkit box.
-  pl::test::DialogScript::SetUnattended(display.Started() || o.headless || !o.events.empty());
+  if (unattended) pl::test::DialogScript::SetAnswers({"default"});
+  pl::test::DialogScript::SetUnattended(unattended);
   pl::test::PluginCommands::SetHeadless(o.headless);
   host.SetPlugin(reinterpret_cast<PlAutomationEntry>(reinterpret_cast<void*>(palette.entry)));
   const int32_t started = host.Startup();

@@ -4,12 +4,14 @@
 // window built from fixture sections, written to PNGs to be looked at.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -21,6 +23,7 @@
 #include <wx/fileconf.h>
 #include <wx/log.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
 #include <wx/sizer.h>
 #include <wx/sstream.h>
 #include <wx/stattext.h>
@@ -297,16 +300,21 @@ TEST_F(PaletteUi, KitMessageBoxSitsOnThePaletteFrameWithADrawnTitle) {
   Pump();
 }
 
-// Both boxes the palette shows, the kit's and its own warning box, stand centred on the screen
-// both ways (here over a palette in the screen's corner), for the size they have once shown.
-TEST_F(PaletteUi, MessageBoxesStandCentredOnTheScreen) {
+// The boxes the palette shows, the kit's message box, its own warning box and the about box, stand
+// centred on the screen both ways (here over a palette in the screen's corner), for the size they
+// have once shown: boxes that the toolkit fits once more as it shows them, and boxes that keep
+// their size then (an empty message), which only their construction centres.
+TEST_F(PaletteUi, BoxesStandCentredOnTheScreen) {
   FramedWindow parent(daub::FrameStyleTool);
   parent.SetSize(0, 0, 300, 200);
   parent.Show();
   Pump();
   const std::vector<std::pair<const char*, wxDialog*>> boxes = {
       {"kit box", new daub::MessageDialog(&parent, "Warning", "Add this filter to the favourites?", 0)},
-      {"warning box", new daub::MessageDialogDP(&parent, "The Favorites tab can only contain 16 filters.", 0)}};
+      {"warning box", new daub::MessageDialogDP(&parent, "The Favorites tab can only contain 16 filters.", 0)},
+      {"kit box of an empty message", new daub::MessageDialog(&parent, "Warning", "", 0)},
+      {"warning box of an empty message", new daub::MessageDialogDP(&parent, "", 0)},
+      {"about box", new daub::AboutBox(&parent, nullptr)}};
   for (const auto& [name, box] : boxes) {
     const wxRect seen = kittest::ShownRect(box, [](const wxRect& r) { return r == kittest::CentredOnScreen(r); });
     EXPECT_FALSE(seen.IsEmpty()) << name << " never showed";
@@ -347,7 +355,9 @@ TEST(QuietToolkitLog, NoToolkitDebugLinesOutsideDebugBuilds) {
   std::ifstream in(name);
   const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::remove(name);
-  if (!debugBuild) EXPECT_EQ("", written);
+  if (!debugBuild) {
+    EXPECT_EQ("", written);
+  }
   RemoveQuietToolkit();
 }
 
@@ -578,6 +588,105 @@ TEST_F(PaletteUi, SettingsListOpensAgainOnAClickWithinTheDoubleClickTime) {
   Pump();
 }
 
+// A list picked with the mouse: the pointer ends on the dropped entry, outside the list, and the
+// list hears nothing of it leaving. Once the pointer is elsewhere the list's face is plain again,
+// as the other lists' are; with the pointer back on it, lit.
+TEST_F(PaletteUi, SettingsListsArePlainAfterAPickWithTheMouseOnceThePointerIsElsewhere) {
+  auto* prefs = new wxFileConfig(wxEmptyString, wxEmptyString, wxEmptyString, wxEmptyString, 0);
+  delete wxConfigBase::Set(prefs);
+  auto* d = new daub::SettingsDialog(nullptr);
+  d->Show();
+  Pump();
+  daub::TavWXCocoaComboBox* lists[] = {d->GetLaunchCombo(), d->GetApplyCombo(), d->GetStampCombo()};
+  daub::TavWXCocoaComboBox* picked = d->GetStampCombo();
+  bool open = false;
+  int highlighted = -1;
+  picked->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+    open = true;
+    highlighted = -1;
+    e.Skip();
+  });
+  picked->Bind(wxEVT_MENU_CLOSE, [&](wxMenuEvent& e) {
+    open = false;
+    e.Skip();
+  });
+  picked->Bind(wxEVT_MENU_HIGHLIGHT, [&](wxMenuEvent& e) {
+    highlighted = -1;
+    if (wxMenu* menu = e.GetMenu()) {
+      int row = 0;
+      for (wxMenuItem* item : menu->GetMenuItems()) {
+        if (item->GetId() == e.GetMenuId()) highlighted = row;
+        ++row;
+      }
+    }
+    e.Skip();
+  });
+  const wxSize face = picked->GetClientSize();
+  const wxPoint onList = picked->ClientToScreen(wxPoint(face.x / 2, face.y / 2));
+  const wxPoint elsewhere = d->ClientToScreen(wxPoint(8, 8));
+  const struct {
+    const char* name;
+    wxPoint end;
+    int hover;
+  } rows[] = {{"elsewhere", elsewhere, 0}, {"back on the list", onList, 1}};
+  int n = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const int wanted = 1 - picked->GetSelection();
+    // While the list is dropped the pointer walks down its entries, a few pixels at a time, until
+    // the other one is lit, and clicks it. Each step waits until the display reports the pointer
+    // there and then one tick more, so that the motion has reached the menu before the highlight
+    // is read.
+    wxUIActionSimulator sim;
+    int y = face.y + 2, sinceMove = 0;
+    bool moving = false, settled = false, clicked = false;
+    wxPoint target;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      if (!open || clicked) return;
+      if (moving) {
+        if (wxGetMousePosition() != target) {
+          if (++sinceMove % 33 == 0) sim.MouseMove(target);
+          return;
+        }
+        moving = false;
+        settled = false;
+        return;
+      }
+      if (!settled) {
+        settled = true;
+        return;
+      }
+      if (highlighted == wanted) {
+        sim.MouseClick();
+        clicked = true;
+        return;
+      }
+      if (y > face.y + 300) return;  // never lit: the click's bound ends the test
+      target = picked->ClientToScreen(wxPoint(face.x / 4, y));
+      y += 3;
+      sim.MouseMove(target);
+      moving = true;
+      sinceMove = 0;
+    });
+    timer.Start(30);
+    // Opened at alternate spots: no press is a double click.
+    const wxPoint spot(++n % 2 ? face.x * 3 / 4 : face.x / 2, face.y / 2);
+    ASSERT_TRUE(kittest::SimulateClick(picked, spot, [&] { return clicked && !open; })) << "no pick";
+    timer.Stop();
+    EXPECT_EQ(wanted, picked->GetSelection());
+    ASSERT_TRUE(kittest::MovePointer(r.end));
+    kittest::WaitFor([] { return !kittest::PointerGrabbed(); });
+    Pump();
+    for (daub::TavWXCocoaComboBox* list : lists)
+      EXPECT_EQ(list == picked ? r.hover : 0, list->GetHoverState()) << list->GetStringSelection();
+  }
+  kittest::MovePointer(wxPoint(1200, 1000));
+  d->Destroy();
+  delete wxConfigBase::Set(nullptr);
+  Pump();
+}
+
 // ---- buttons, tab strip, page panel ----
 
 class PaletteControls : public kittest::KitTest {
@@ -775,6 +884,8 @@ struct FakeHost {
   int applies = 0, discards = 0;
   bool runPaints = true;
   int runResult = 0;
+  // What happens while the filter runs (its dialog, shown by another process).
+  std::function<void()> during;
 };
 FakeHost& Fakes() {
   static FakeHost fakes;
@@ -796,6 +907,7 @@ class PaletteWindowTest : public PaletteUi {
     callbacks = daub::PaletteHostCallbacks{};
     callbacks.runFilter = [](int32_t s, int32_t f, bool, bool* paint) {
       Fakes().runs.push_back({s, f});
+      if (Fakes().during) Fakes().during();
       *paint = Fakes().runPaints;
       return Fakes().runResult;
     };
@@ -1142,6 +1254,266 @@ TEST_F(PaletteWindowTest, ClosingWhilePaintingWarnsAndStays) {
   EXPECT_TRUE(answered);
   EXPECT_TRUE(window->IsShown());
   EXPECT_EQ(daub::kStatePainting, window->GetState());
+}
+
+namespace {
+
+// A window of another client of the display, as the filter's dialog is (it runs in a process of
+// its own): made on a connection of its own, so the palette's toolkit hears of it only what the
+// display tells every client. The display's library is reached by name, as the kit's tests do.
+class OtherClientWindow {
+ public:
+  explicit OtherClientWindow(const wxRect& r) {
+    using Open = void* (*)(const char*);
+    using Root = unsigned long (*)(void*);
+    using Create = unsigned long (*)(void*, unsigned long, int, int, unsigned, unsigned, unsigned, unsigned long,
+                                     unsigned long);
+    using Map = int (*)(void*, unsigned long);
+    const auto open = reinterpret_cast<Open>(dlsym(RTLD_DEFAULT, "XOpenDisplay"));
+    const auto root = reinterpret_cast<Root>(dlsym(RTLD_DEFAULT, "XDefaultRootWindow"));
+    const auto create = reinterpret_cast<Create>(dlsym(RTLD_DEFAULT, "XCreateSimpleWindow"));
+    const auto map = reinterpret_cast<Map>(dlsym(RTLD_DEFAULT, "XMapRaised"));
+    sync = reinterpret_cast<Sync>(dlsym(RTLD_DEFAULT, "XSync"));
+    destroy = reinterpret_cast<Map>(dlsym(RTLD_DEFAULT, "XDestroyWindow"));
+    close = reinterpret_cast<Close>(dlsym(RTLD_DEFAULT, "XCloseDisplay"));
+    if (!open || !root || !create || !map || !sync || !destroy || !close) return;
+    display = open(nullptr);
+    if (!display) return;
+    window = create(display, root(display), r.x, r.y, unsigned(r.width), unsigned(r.height), 0, 0, 0xffffff);
+    map(display, window);
+    sync(display, 0);
+  }
+  ~OtherClientWindow() {
+    if (!display) return;
+    destroy(display, window);
+    sync(display, 0);
+    close(display);
+  }
+  bool Made() const { return display && window; }
+
+ private:
+  using Sync = int (*)(void*, int);
+  using Close = int (*)(void*);
+  void* display = nullptr;
+  unsigned long window = 0;
+  Sync sync = nullptr;
+  int (*destroy)(void*, unsigned long) = nullptr;
+  Close close = nullptr;
+};
+
+// Moves the real pointer without running the toolkit's events, as while the palette waits for the
+// filter's process: the display is asked where the pointer is until it is there (the move sent
+// again every 2 s; 30 s only end a move that never arrives).
+bool MoveWithoutEvents(wxUIActionSimulator& sim, const wxPoint& to) {
+  for (int i = 0; i < 3000 && wxGetMousePosition() != to; ++i) {
+    if (i % 200 == 0) sim.MouseMove(to);
+    wxMilliSleep(10);
+  }
+  return wxGetMousePosition() == to;
+}
+
+}  // namespace
+
+// The filter's dialog runs in another process while the palette waits for its answer: the person
+// clicks a filter button, the dialog opens elsewhere, the pointer goes to its buttons and the
+// dialog ends (OK, Brush, an error or the process gone alike). The palette's buttons then show
+// the face of where the pointer really is: plain with it elsewhere, lit with it back on the button.
+TEST_F(PaletteWindowTest, FilterButtonsAreLitAfterTheFiltersDialogOnlyWithThePointerOnThem) {
+  owned.push_back(MakeSection("Tone", "com.test.tone", {{"Tone", 4}}, "T"));
+  Build();
+  window->SetSize(100, 100, 220, 400, 0);
+  window->Show();
+  Pump();
+  // The dialog opens over the palette, under the pointer, as the filter's large dialog does; its OK
+  // lies beyond the palette.
+  const wxRect dialog(40, 40, 1100, 900);
+  const wxPoint onDialog(1000, 880);
+  wxUIActionSimulator sim;
+  const struct {
+    const char* name;
+    bool paints;
+    int result;
+    bool backOnButton;
+  } rows[] = {{"OK", false, 0, false},
+              {"Brush", true, 0, false},
+              {"Cancel, an error or the process gone", false, -128, false},
+              {"OK, the pointer back on the button", false, 0, true}};
+  int n = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (window->GetState() == daub::kStatePainting) window->SetState(daub::kStateIdle);
+    Pump();
+    // A button of its own for each row: two clicks on one would come as a double click.
+    daub::DPFilterButton* b = Button(n++);
+    const wxPoint onButton = b->ClientToScreen(wxPoint(b->GetSize().x / 2, b->GetSize().y / 2));
+    bool moved = false;
+    Fakes().runPaints = r.paints;
+    Fakes().runResult = r.result;
+    Fakes().during = [&] {
+      OtherClientWindow shown(dialog);
+      moved = shown.Made() && MoveWithoutEvents(sim, onDialog) &&
+              (!r.backOnButton || MoveWithoutEvents(sim, onButton));
+    };
+    const size_t runs = Fakes().runs.size();
+    ASSERT_TRUE(kittest::SimulateClick(b, wxPoint(b->GetSize().x / 2, b->GetSize().y / 2),
+                                       [&] { return Fakes().runs.size() > runs; }));
+    Fakes().during = nullptr;
+    ASSERT_TRUE(moved);
+    // Whatever the display reports of the pointer's way has arrived.
+    Pump();
+    kittest::WaitFor([] { return !kittest::PointerGrabbed(); });
+    Pump();
+    for (daub::DPFilterButton* f : window->GetFilterButtons()) {
+      const bool lit = IsHoverStateCode(f->GetStateCode());
+      EXPECT_EQ(r.backOnButton && f == b, lit) << f->GetFullLabel() << " shows state " << f->GetStateCode();
+    }
+  }
+  kittest::MovePointer(wxPoint(1200, 1000));
+}
+
+namespace {
+
+// The modal window now running and the code the last one ended with.
+struct ModalWatch : wxModalDialogHook {
+  ModalWatch() { Register(); }
+  ~ModalWatch() override { Unregister(); }
+  int Enter(wxDialog* d) override {
+    current = d;
+    return wxID_NONE;
+  }
+  void Exit(wxDialog* d) override {
+    code = d->GetReturnCode();
+    ++ended;
+    current = nullptr;
+  }
+  wxDialog* current = nullptr;
+  int code = 0, ended = 0;
+};
+
+// The palette's self-drawn buttons that show a hover face without the pointer on them, or a plain
+// one with it.
+std::vector<std::string> FacesNotWhereThePointerIs(wxWindow* root) {
+  std::vector<std::string> wrong;
+  const wxPoint pointer = wxGetMousePosition();
+  std::function<void(wxWindow*)> walk = [&](wxWindow* w) {
+    for (wxWindow* child : w->GetChildren()) {
+      if (auto* b = dynamic_cast<BaseButton*>(child)) {
+        const bool on = b->IsShownOnScreen() && b->GetScreenRect().Contains(pointer);
+        if (IsHoverStateCode(b->GetStateCode()) != on)
+          wrong.push_back(b->GetLabel().utf8_string() + " (id " + std::to_string(b->GetId()) + ") shows state " +
+                          std::to_string(b->GetStateCode()));
+      }
+      walk(child);
+    }
+  };
+  walk(root);
+  return wrong;
+}
+
+}  // namespace
+
+// Every box the palette opens, opened as a person does (a real click on the palette) and ended by
+// a real key with the pointer on the box, as a display without a window manager gives it the
+// keyboard: the warning box on Return, keypad Enter (as OK) and Escape, the about box on Escape and
+// space, the settings on Escape (Cancel) and Return (OK), the favourites question on Return (Yes)
+// and Escape (No). Afterwards every button of the palette shows the face of where the pointer is.
+TEST_F(PaletteWindowTest, ItsBoxesEndOnTheKeysAPersonExpectsAndLeaveThePaletteButtonsPlain) {
+  owned.push_back(MakeSection("Effects", "com.test.fx", {{"A", 4}, {"Favourites", 0}}, "E"));
+  Build();
+  window->SetSize(100, 100, 220, 400, 0);
+  window->Show();
+  Pump();
+  wxWindow* closeBox = window->FindWindow(wxID_CANCEL);
+  wxWindow* settings = window->FindWindow(daub::kIdSettings);
+  ASSERT_TRUE(closeBox && settings);
+  enum Opener { kCloseBox, kTitleIcon, kSettings, kRightClick };
+  const struct {
+    const char* name;
+    bool painting;
+    Opener opener;
+    int key;
+    int code;
+  } rows[] = {{"warning box, Return", true, kCloseBox, WXK_RETURN, wxID_OK},
+              {"warning box, keypad Enter", true, kCloseBox, WXK_NUMPAD_ENTER, wxID_OK},
+              {"warning box, Escape", true, kCloseBox, WXK_ESCAPE, wxID_CANCEL},
+              {"about box, Escape", false, kTitleIcon, WXK_ESCAPE, wxID_OK},
+              {"about box, space", false, kTitleIcon, WXK_SPACE, wxID_OK},
+              {"settings, Escape", false, kSettings, WXK_ESCAPE, wxID_CANCEL},
+              {"settings, Return", false, kSettings, WXK_RETURN, wxID_OK},
+              {"favourite question, Return", false, kRightClick, WXK_RETURN, wxID_YES},
+              {"favourite question, Escape", false, kRightClick, WXK_ESCAPE, wxID_NO}};
+  ModalWatch watch;
+  wxUIActionSimulator sim;
+  int n = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    window->SetState(r.painting ? daub::kStatePainting : daub::kStateIdle);
+    if (r.painting) window->SelectFilterButton(0);
+    Pump();
+    // Once the box is on the screen and settled, the pointer goes onto it and the key is pressed.
+    enum Phase { kSettle, kMoving, kKey, kWaiting } phase = kSettle;
+    int ticks = 0, sinceMove = 0;
+    wxPoint target;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      wxDialog* box = watch.current;
+      if (!box || !box->IsShownOnScreen()) return;
+      switch (phase) {
+        case kSettle:
+          if (++ticks < 8) return;
+          target = box->ClientToScreen(wxPoint(30, 10));
+          sim.MouseMove(target);
+          phase = kMoving;
+          sinceMove = 0;
+          return;
+        case kMoving:
+          if (wxGetMousePosition() != target) {
+            if (++sinceMove % 33 == 0) sim.MouseMove(target);
+            return;
+          }
+          phase = kKey;
+          return;
+        case kKey:
+          sim.Char(r.key);
+          phase = kWaiting;
+          ticks = 0;
+          return;
+        case kWaiting:
+          if (++ticks > 1000) box->EndModal(-1);  // about 30 s: the key did not end it
+          return;
+      }
+    });
+    timer.Start(30);
+    // Clicks on one opener land apart: none is taken for the second press of a double click.
+    const bool left = ++n % 2;
+    const int ended = watch.ended;
+    auto done = [&] { return watch.ended > ended; };
+    switch (r.opener) {
+      case kCloseBox:
+        ASSERT_TRUE(kittest::SimulateClick(closeBox, wxPoint(left ? 3 : 11, 7), done));
+        break;
+      case kTitleIcon:
+        ASSERT_TRUE(kittest::SimulateClick(window, wxPoint(left ? 12 : 30, 8), done));
+        break;
+      case kSettings:
+        ASSERT_TRUE(kittest::SimulateClick(settings, wxPoint(left ? 4 : settings->GetSize().x - 4, 6), done));
+        break;
+      case kRightClick: {
+        daub::DPFilterButton* b = Button(n % 4);
+        ASSERT_TRUE(kittest::MovePointer(b->ClientToScreen(wxPoint(10, 9))));
+        ASSERT_TRUE(kittest::WaitFor([] { return !kittest::PointerGrabbed(); }));
+        sim.MouseClick(wxMOUSE_BTN_RIGHT);
+        ASSERT_TRUE(kittest::WaitFor(done));
+        break;
+      }
+    }
+    timer.Stop();
+    EXPECT_EQ(r.code, watch.code);
+    Pump();
+    EXPECT_EQ(std::vector<std::string>(), FacesNotWhereThePointerIs(window));
+  }
+  EXPECT_EQ(1, owned[0]->favoriteCount);
+  kittest::MovePointer(wxPoint(1200, 1000));
 }
 
 // ---- favourites, settings, the pop-up choice and the about box ----

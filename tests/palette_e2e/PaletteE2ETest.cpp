@@ -252,6 +252,46 @@ TEST_F(PaletteEndToEnd, ClosingTheWindowEndsTheRunAndSaveWritesTheDocumentAsItIs
   EXPECT_EQ(0u, Differences(ReadImageFile(P("untouched.png")).layer, original, 0, 0, 0, 0, false));
 }
 
+// A script on a display a person may be looking at (one this run did not start) never waits for
+// the person: the warning box that closing while painting brings takes its default answer (OK), or
+// the script's answer lines, real keys through the display (Escape, Return); the filter's dialog
+// takes its default button (OK) too. The runs end by themselves.
+TEST_F(PaletteEndToEnd, AScriptOnAPersonsDisplayNeverWaitsForThePerson) {
+  const tavtest::PrivateXServer screen;
+  ASSERT_FALSE(screen.Name().empty()) << "no X server could be started (is Xvfb installed?)";
+  const std::string config = dir + "/config", etc = dir + "/etc", data = dir + "/data";
+  auto run = [&](const std::vector<std::string>& args, const std::string& log) {
+    // The bound only ends a run that waits: a run that works takes seconds.
+    return tavtest::RunHost(args, log, log,
+                            {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", config.c_str()},
+                             {"XDG_CONFIG_DIRS", etc.c_str()}, {"XDG_DATA_HOME", data.c_str()},
+                             {"DISPLAY", screen.Name().c_str()}},
+                            240);
+  };
+  std::ofstream(P("painting.txt")) << "palette click Foliage\npaint 10 10 50 50\npalette close\npalette state\n"
+                                   << "answer key:Escape\npalette close\nanswer key:Return\npalette close\n"
+                                   << "palette click Discard\npalette close\n";
+  const tavtest::ProcessResult painting =
+      run({"palette", photo, "--show", "--events", P("painting.txt"), "--plugins", P("plugins"), "--filter-event",
+           "lup3", "--fake-filter", "5102"},
+          P("painting.log"));
+  ASSERT_FALSE(painting.hung) << "the run waited for a person:\n" << painting.out;
+  EXPECT_EQ(0, painting.code) << painting.out;
+  EXPECT_EQ(3u, Lines(painting.out, "palette close -> shown").size()) << painting.out;
+  EXPECT_EQ(1u, Lines(painting.out, "palette state -> state 2 ").size()) << painting.out;
+  EXPECT_EQ(std::string::npos, painting.out.find("did not end the dialog")) << painting.out;
+  EXPECT_NE(std::string::npos, painting.out.find("palette close -> closed\n")) << painting.out;
+
+  std::ofstream(P("filter.txt")) << "palette click Foliage\npalette state\n";
+  const tavtest::ProcessResult filter =
+      run({"palette", photo, "--show", "--events", P("filter.txt"), "--plugins", P("plugins"), "--filter-event",
+           "lup3"},
+          P("filter.log"));
+  ASSERT_FALSE(filter.hung) << "the run waited for a person:\n" << filter.out;
+  EXPECT_EQ(0, filter.code) << filter.out;
+  EXPECT_NE(std::string::npos, filter.out.find("palette click Foliage -> state 0\n")) << filter.out;
+}
+
 // The built section file carries the palette's section in each language the product speaks, its
 // captions and names taken from the product's texts, English first.
 TEST_F(PaletteEndToEnd, TheBuiltSectionFileHasTheSectionInEachLanguage) {
