@@ -54,8 +54,10 @@ endfunction()
 
 # tav_add_own_display_test(NAME name [TARGET program] [ARGS ...] [LABELS ...] [ENV K=V ...])
 # Registers a test program (with its own main) that drives the pointer or keyboard, so it needs a
-# display to itself: an X server of its own where Xvfb exists (scripts/on-own-display), else the
-# session's display. TARGET defaults to NAME; LABELS to gui; the suites' usual environment comes first.
+# display to itself. Where Xvfb exists it gets an X server of its own (scripts/on-own-display) and
+# never sees the suite's display (DISPLAY and WAYLAND_DISPLAY unset), so it runs beside the other
+# tests; else it runs on the session's display and holds it like any test that shows windows there.
+# TARGET defaults to NAME; LABELS to gui; the suites' usual environment comes first.
 find_program(TAV_XVFB Xvfb)
 set(TAV_ON_OWN_DISPLAY ${PROJECT_SOURCE_DIR}/scripts/on-own-display)
 function(tav_add_own_display_test)
@@ -74,7 +76,11 @@ function(tav_add_own_display_test)
   set(env "LC_ALL=C" "TAV_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "TAV_BINARY_DIR=${PROJECT_BINARY_DIR}"
           "TAV_PLUGINS_DIR=${TAV_PLUGINS_DIR}" ${T_ENV})
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}")
-  tav_display_test(${T_NAME})
+  if(TAV_XVFB)
+    tav_headless_test(${T_NAME})
+  else()
+    tav_display_test(${T_NAME})
+  endif()
 endfunction()
 
 # tav_add_gtest(NAME name SOURCES ... [LIBS ...] [LABELS unit|gui|e2e ...] [IMPL_LEVELS] [ENV K=V ...])

@@ -13,6 +13,9 @@
 //   startResult non-zero: Start answers this instead of rendering
 //   display     1: draw a small pixel map through displayPixels
 //   choose      1: ask the host's colour chooser
+//   answers     N: count N scripted answers to one dialog in Start, as the toolkit layer counts
+//               each answer it gives; past the host's bound Start answers -1 (where that layer
+//               would end the run)
 // Results written back under "out." names: tiles, rateMismatches, maskPixels, vers, title,
 // exifBytes, watch, convert, sample, chosen.
 #include <cstdint>
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "FilterGeometry.h"
+#include "pl/dialog_script.h"
 #include "pl/entry.h"
 #include "pl/filter_abi.h"
 
@@ -480,6 +484,8 @@ int16_t DoStart(FilterRecord* r, intptr_t* data) {
 
   const int32_t forced = IntOf(s, "startResult", 0);
   if (forced != 0) return static_cast<int16_t>(forced);
+  for (int32_t i = 0; i < IntOf(s, "answers", 0); ++i)
+    if (!pl::test::DialogScript::CountAnswerTo("Counted")) return -1;
   ReadProperties(r, &s);
   UseColourServices(r, &s);
   if (IntOf(s, "display", 0) == 1) DrawSomething(r);

@@ -7,6 +7,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/resource.h>
@@ -821,39 +822,53 @@ TEST_F(ConfigFiles, TheSystemCopyIsReadWithoutTheTemporaryFolder) {
   }
 }
 
-// Where the system copy cannot be handed to the toolkit at all (no in-memory files, and no folder
-// can be made: here refused to a child process by a system-call filter), the user's copy is read
-// alone, one line says so, and a user's copy is never written while the system copy fixes an entry.
+// The system copy goes to the toolkit in anonymous in-memory files, so nothing is made on disk
+// where they can be made (whether folders can be made or not); only where they cannot is a private
+// folder made, in the temporary folder before the user's own. Where neither can be made (refused
+// to a child process by a system-call filter), the user's copy is read alone, one line says so,
+// and a user's copy is never written while the system copy fixes an entry. The temporary folder
+// and the user's folder are watched for every folder made in them.
 TEST_F(ConfigFiles, TheSystemCopyThatCannotBeHandedOnIsSaidAndItsFixedEntriesHold) {
   const std::string local = dir + "/user.prefs", global = dir + "/system.prefs", said = dir + "/said",
-                    result = dir + "/result";
+                    result = dir + "/result", tmp = dir + "/tmp";
+  ASSERT_EQ(0, mkdir(tmp.c_str(), 0700));
   const struct {
     const char* what;
-    bool noFolders;
+    bool noMemory, noFolders;
     const char* system;
     const char* language;  // read in the child
     bool userWritten;
+    int foldersInTmp;  // folders made in the temporary folder (none in the user's)
   } kCases[] = {
-      {"no in-memory files", false, "!language=de\n!DialogX=100\n", "de", true},
-      {"neither in-memory files nor folders", true, "!language=de\n!DialogX=100\n", "en", false},
-      {"neither, and nothing fixed", true, "language=de\nDialogX=100\n", "en", true},
+      {"nothing refused", false, false, "!language=de\n!DialogX=100\n", "de", true, 0},
+      {"no folders", false, true, "!language=de\n!DialogX=100\n", "de", true, 0},
+      {"no in-memory files", true, false, "!language=de\n!DialogX=100\n", "de", true, 1},
+      {"neither in-memory files nor folders", true, true, "!language=de\n!DialogX=100\n", "en", false, 0},
+      {"neither, and nothing fixed", true, true, "language=de\nDialogX=100\n", "en", true, 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     Put(global, c.system);
     Put(local, "language=en\n");
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    const int tmpWatch = inotify_add_watch(watch, tmp.c_str(), IN_CREATE);
+    const int userWatch = inotify_add_watch(watch, dir.c_str(), IN_CREATE);
+    ASSERT_TRUE(tmpWatch >= 0 && userWatch >= 0);
     std::fflush(nullptr);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       const int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(out, 2);
-      // Folders refused (mkdtemp's mkdir) only where the case says so.
+      setenv("TMPDIR", tmp.c_str(), 1);
+      // In-memory files and folders (mkdtemp's mkdir) refused only where the case says so.
+      const uint32_t memory = c.noMemory ? SECCOMP_RET_ERRNO | ENOSYS : SECCOMP_RET_ALLOW;
       const uint32_t folders = c.noFolders ? SECCOMP_RET_ERRNO | EACCES : SECCOMP_RET_ALLOW;
       struct sock_filter rules[] = {
           BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
           BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_memfd_create, 0, 1),
-          BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+          BPF_STMT(BPF_RET | BPF_K, memory),
           BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_mkdir, 0, 1),
           BPF_STMT(BPF_RET | BPF_K, folders),
           BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_mkdirat, 0, 1),
@@ -861,7 +876,9 @@ TEST_F(ConfigFiles, TheSystemCopyThatCannotBeHandedOnIsSaidAndItsFixedEntriesHol
           BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
       };
       struct sock_fprog program = {static_cast<unsigned short>(sizeof rules / sizeof rules[0]), rules};
-      if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+      // Where nothing is refused no filter is needed, so that case runs wherever none can be set.
+      if ((c.noMemory || c.noFolders) &&
+          (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0))
         _exit(3);
       std::unique_ptr<wxFileConfig> config(configtext::OpenPreferences("App", "Vendor", local, global));
       const std::string language(config->Read("language", "").utf8_str());
@@ -873,15 +890,28 @@ TEST_F(ConfigFiles, TheSystemCopyThatCannotBeHandedOnIsSaidAndItsFixedEntriesHol
     }
     int status = 0;
     ASSERT_EQ(child, waitpid(child, &status, 0));
+    // The folders made in the two watched folders while the child ran.
+    int inTmp = 0, inUser = 0;
+    alignas(inotify_event) char events[64 * 1024];
+    for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+        if (e->mask & IN_ISDIR) (e->wd == tmpWatch ? inTmp : inUser)++;
+        at += ssize_t(sizeof(inotify_event) + e->len);
+      }
+    }
+    close(watch);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "no system-call filter can be set here";
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(c.language, Slurp(result));
+    EXPECT_EQ(c.foldersInTmp, inTmp);
+    EXPECT_EQ(0, inUser) << "folders made in the user's folder";
     const std::string written = Slurp(local), text = Slurp(said);
     EXPECT_EQ(c.userWritten, written.find("region=be\n") != std::string::npos) << written;
     if (c.system[0] == '!') {
       EXPECT_EQ(std::string::npos, written.find("DialogX=300")) << written;
     }
-    if (!c.noFolders) {
+    if (c.language == std::string("de")) {
       EXPECT_EQ("", text);
     } else {
       EXPECT_EQ(1, std::count(text.begin(), text.end(), '\n')) << text;

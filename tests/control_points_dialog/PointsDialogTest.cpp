@@ -257,7 +257,7 @@ TEST_F(PointsInTheDialog, TwoPointsPlacedAndEditedLikeAPersonReachTheDescriptorA
       wxWindow* ok = wxWindow::FindWindowById(5100, &dialog);
       ASSERT_TRUE(ok);
       person.Click(ok, wxPoint(ok->GetSize().x / 2, ok->GetSize().y / 2));
-      PumpUntil([&] { return !dialog.IsModal(); }, 10000);
+      EXPECT_TRUE(PumpUntil([&] { return !dialog.IsModal(); })) << "the dialog still runs after its OK";
     });
     EXPECT_TRUE(code == 5100 || code == 5103) << code;
     EXPECT_EQ(2, store.GetIntValue(F + ".ControlPointCount"));

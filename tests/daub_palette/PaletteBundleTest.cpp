@@ -360,6 +360,52 @@ TEST(FilterServer, TheFiltersDialogIsAnsweredAsTheHostWasTold) {
   EXPECT_NE(200, pixels.planes[0].At(0, 0));
 }
 
+// Each request is a call of its own: the scripted answers its dialogs took are counted afresh,
+// so requests that each stay within the bound all run, however many came before. The test filter
+// counts the answers its Start is told to, as the toolkit layer counts each one it gives.
+TEST(FilterServer, EachRequestCountsItsDialogsAnswersAfresh) {
+  const std::string binary = std::getenv("TAV_BINARY_DIR");
+  standin::FilterRunner runner =
+      standin::OutOfProcessFilter(binary + "/standin/tavhost/tavhost", binary + "/test-plugins/tavtestfilter.plugin");
+  const struct {
+    int answers;
+    int16_t status;  // -1: the test filter's run ended as one with endless answers would
+  } kRequests[] = {{60, 0}, {60, 0}, {100, 0}, {101, -1}, {100, 0}};
+  for (const auto& r : kRequests) {
+    SCOPED_TRACE(r.answers);
+    standin::Image pixels = standin::Image::Make(8, 8, 8, kPlColourRGB, false);
+    standin::Descriptor played;
+    played.Put(FourCC("P001"), standin::Text{"int:answers=" + std::to_string(r.answers)});
+    std::optional<standin::Descriptor> result;
+    EXPECT_EQ(r.status, runner(&played, kPlDialogDontDisplay, &pixels, &result));
+  }
+}
+
+// Each script line is a new action of the user's: the scripted answers the palette's dialogs took
+// are counted afresh at each line. The counting plug-in stands in for the palette and counts the
+// answers its command names, as the toolkit layer counts each one it gives.
+TEST_F(PaletteBundleTest, EachScriptLineCountsItsDialogsAnswersAfresh) {
+  const std::string binary = std::getenv("TAV_BINARY_DIR");
+  const std::string photo = std::string(std::getenv("TAV_SOURCE_DIR")) + "/resources/samples/coffee.png";
+  const struct {
+    const char* script;
+    int code;
+    const char* said;
+  } kCases[] = {
+      {"palette answers 60\npalette answers 60\npalette answers 100\n", 0, "palette answers 100 -> counted 100\n"},
+      {"palette answers 100\npalette answers 101\n", 4,
+       "events.txt:2: palette answers 101: error: answer 101 brought the dialog back once too often\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.script);
+    std::ofstream(dir + "/events.txt") << c.script;
+    EXPECT_EQ(c.code, RunCapped(binary + "/standin/tavhost/tavhost palette " + photo +
+                                " --headless --fake-filter 5104 --events " + dir + "/events.txt --plugins " + binary +
+                                "/test-plugins/counting > " + dir + "/out.txt 2>&1"));
+    EXPECT_NE(std::string::npos, ReadFile(dir + "/out.txt").find(c.said)) << ReadFile(dir + "/out.txt");
+  }
+}
+
 // A script's numbers are 32-bit: a wider one or one with more after its digits ends the run with
 // a message naming the line, never cut to its low 32 bits (4294967396 would paint at 100).
 TEST_F(PaletteBundleTest, ScriptNumbersBeyond32BitsEndTheRunWithTheLine) {

@@ -784,8 +784,9 @@ TEST_F(TavhostTest, AnEndingSignalWhileARunWorksLeavesNothingOfItsOutputs) {
 TEST_F(TavhostTest, ReadersFinishARunCutShortInItsCommitBeforeReadingAnyOfItsFiles) {
   // A run killed before its first rename leaves the old set and journals for the new one; its
   // writer may have run in another process-id namespace, where the id its journals name is a
-  // live process's here. Whatever reads one of the set's files (dump-descriptor, dump-state, or
-  // a run over its image) first finishes the set, and reads the new files.
+  // live process's here. Whatever reads one of the set's files (dump-descriptor, dump-state, a
+  // run over its image or with it as the selection, or the palette over it) first finishes the
+  // set, and reads the new files. The image is grey, so that it can serve as a selection.
   // The filters' preferences in the test's folder, not the user's.
   const std::string config = P("config"), system = P("system"), data = P("data");
   const std::vector<tavtest::EnvChange> env = {
@@ -795,7 +796,7 @@ TEST_F(TavhostTest, ReadersFinishARunCutShortInItsCommitBeforeReadingAnyOfItsFil
   };
   WriteImageFile(P("in.png"), ReadImageFile(Coffee()).layer);
   auto runOver = [&](const char* filter, const std::string& prefix) {
-    return std::vector<std::string>{"run", P("in.png"), P(prefix + "out.png"), "--filter", filter,
+    return std::vector<std::string>{"run", P("in.png"), P(prefix + "out.png"), "--filter", filter, "--mode", "grey",
                                     "--save-descriptor", P(prefix + "d.txt"), "--state", P(prefix + "s.state")};
   };
   // The new set: a run's over the old one's (the state holds what both filters kept).
@@ -811,7 +812,10 @@ TEST_F(TavhostTest, ReadersFinishARunCutShortInItsCommitBeforeReadingAnyOfItsFil
   };
   const Reader readers[] = {{"dump-descriptor", {"dump-descriptor", P("d.txt")}, newDescriptor},
                             {"dump-state", {"dump-state", P("s.state")}, newState.out},
-                            {"a run over its image", {"run", P("out.png"), P("next.png"), "--filter", "lup3::Fog"}, ""}};
+                            {"a run over its image", {"run", P("out.png"), P("next.png"), "--filter", "lup3::Fog"}, ""},
+                            {"a run with it as the selection",
+                             {"run", P("in.png"), P("next.png"), "--filter", "lup3::Fog", "--selection", P("out.png")}, ""},
+                            {"the palette over it", {"palette", P("out.png"), "--headless"}, "palette: started and shut down\n"}};
   for (const Reader& reader : readers) {
     for (const bool foreign : {false, true}) {
       const std::string what = std::string(reader.name) + (foreign ? ", journals naming process 1" : "");

@@ -966,6 +966,64 @@ TEST(OutputFiles, AReaderFinishesACutShortSetHoweverItNamesItsFileAndRefusesOneB
   EXPECT_NO_THROW(RecoverBeforeReading(dir / "image.png"));
 }
 
+TEST(OutputFiles, ALiveWritersSetIsLeftToItAtEveryStepOfItsCommit) {
+  // A writer in another process stops before each step of its commit; meanwhile the next run
+  // stages one of its targets and a reader reads each of the others. Both must know the writer
+  // alive by the locks it holds on its temporaries and its journals (not by the test holding
+  // them, nor by killing it), leave its files alone, and the writer commits its set whole.
+  TestDir dir;
+  const std::vector<std::string> targets = {dir / "image.png", dir / "result.txt", dir / "state.bin"};
+  for (const std::string& t : targets) WriteFileAtomically(t, {0});
+  int paused[2], resume[2];
+  ASSERT_EQ(0, pipe(paused));
+  ASSERT_EQ(0, pipe(resume));
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    close(paused[0]);
+    close(resume[1]);
+    SetCommitStepHookForTesting([&] {
+      char go = 0;
+      if (write(paused[1], "s", 1) != 1 || read(resume[0], &go, 1) != 1) _exit(3);
+    });
+    try {
+      OutputSet out;
+      for (const std::string& t : targets) out.WriteBytes(out.Stage(t), {1});
+      out.Commit();
+    } catch (const DataError& e) {
+      std::fprintf(stderr, "the writer: %s\n", e.what());
+      _exit(1);
+    }
+    _exit(0);
+  }
+  close(paused[1]);
+  close(resume[0]);
+  int steps = 0;
+  for (char step = 0; read(paused[0], &step, 1) == 1;) {
+    ++steps;
+    {
+      OutputSet next;
+      next.Stage(targets[0]);
+    }
+    for (size_t i = 1; i < targets.size(); ++i) {
+      try {
+        RecoverBeforeReading(targets[i]);
+      } catch (const DataError& e) {
+        EXPECT_NE(std::string(e.what()).find("is still renaming the outputs it belongs to"), std::string::npos)
+            << "step " << steps << ": " << e.what();
+      }
+    }
+    ASSERT_EQ(1, write(resume[1], "g", 1)) << "step " << steps;
+  }
+  close(paused[0]);
+  close(resume[1]);
+  const int status = StatusOf(writer);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(steps, 9) << "3 journal writes, 3 renames, 3 journal removals";
+  EXPECT_EQ(Held(targets), std::vector<int>({1, 1, 1}));
+  EXPECT_EQ(dir.EntryCount(), 3u) << "no journal or temporary left";
+}
+
 TEST(ImageFiles, SelectionMask) {
   TestDir dir;
   Image mask = Image::Make(6, 4, 8, kPlColourGrey, false);
