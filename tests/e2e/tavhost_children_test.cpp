@@ -26,6 +26,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "ShownWindowOf.h"
+
 namespace {
 
 using tavtest::Env;
@@ -119,26 +121,7 @@ bool ShowsWindow(const std::string& display, pid_t pid) {
   XSetErrorHandler(IgnoreXError);
   Display* x = display.empty() ? nullptr : XOpenDisplay(display.c_str());
   if (!x) return false;
-  const Atom pidAtom = XInternAtom(x, "_NET_WM_PID", False);
-  Window root = 0, parent = 0, *children = nullptr;
-  unsigned count = 0;
-  bool shown = false;
-  if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
-    for (unsigned k = 0; k < count && !shown; ++k) {
-      XWindowAttributes a;
-      if (!XGetWindowAttributes(x, children[k], &a) || a.map_state != IsViewable) continue;
-      Atom type = 0;
-      int format = 0;
-      unsigned long items = 0, after = 0;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(x, children[k], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                             &data) == Success &&
-          data && items == 1 && format == 32 && pid_t(*reinterpret_cast<unsigned long*>(data)) == pid)
-        shown = true;
-      if (data) XFree(data);
-    }
-    if (children) XFree(children);
-  }
+  const bool shown = tavtest::ShownWindowOf(x, pid) != 0;
   XCloseDisplay(x);
   return shown;
 }

@@ -23,6 +23,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "ShownWindowOf.h"
+
 namespace {
 
 using namespace standin;
@@ -119,30 +121,12 @@ TEST_F(PluginEndToEnd, AboutOnAPersonsDisplayStaysUntilThePersonClosesIt) {
   ASSERT_GT(pid, 0);
   // The window of that process shown on the display (toolkit windows carry their process id), or
   // the process's end: whichever comes first, within a generous bound.
-  const Atom pidAtom = XInternAtom(x, "_NET_WM_PID", False);
   Window shown = 0;
   int status = 0;
   bool ended = false;
   for (int tick = 0; tick < 1200 && !shown && !ended; ++tick) {
     ended = waitpid(pid, &status, WNOHANG) == pid;
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!ended && XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
-      for (unsigned k = 0; k < count && !shown; ++k) {
-        XWindowAttributes a;
-        if (!XGetWindowAttributes(x, children[k], &a) || a.map_state != IsViewable) continue;
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(x, children[k], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                               &data) == Success &&
-            data && items == 1 && format == 32 && pid_t(*reinterpret_cast<unsigned long*>(data)) == pid)
-          shown = children[k];
-        if (data) XFree(data);
-      }
-      if (children) XFree(children);
-    }
+    if (!ended) shown = tavtest::ShownWindowOf(x, pid);
     if (!shown && !ended) usleep(50000);
   }
   if (!shown && !ended) {
