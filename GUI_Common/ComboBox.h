@@ -131,6 +131,8 @@ class ComboBox : public wxOwnerDrawnComboBox, public NotebookControlInterface, p
   void HandleEnter(wxMouseEvent& e) { OnEnterWindow(e); }
   void HandleLeave(wxMouseEvent& e) { OnLeaveWindow(e); }
   void HandleChildFocus(wxChildFocusEvent& e) { OnChildFocus(e); }
+  // Tab on the closed list moves the focus on from the list (the kit's order of the page).
+  void HandleKeyDown(wxKeyEvent& e);
 
   wxDECLARE_DYNAMIC_CLASS(ComboBox);
   wxDECLARE_EVENT_TABLE();

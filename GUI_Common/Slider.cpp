@@ -18,6 +18,7 @@
 #include "EditText.h"
 #include "KitArt.h"
 #include "KitArtData.h"
+#include "KitFocus.h"
 #include "KitFont.h"
 
 namespace {
@@ -270,7 +271,9 @@ void Slider::SendNavigation(bool forward) {
                          : wxNavigationKeyEvent::FromTab);
   event.SetCurrentFocus(this);
   event.SetEventObject(this);
-  parent->GetEventHandler()->ProcessEvent(event);
+  // The toolkit's panels leave such requests to the platform, which never sees the Tab the slider
+  // took: unless the parent acts on it, the focus is moved here.
+  if (!parent->GetEventHandler()->ProcessEvent(event)) kitfocus::MoveFocus(this, forward);
 }
 
 // ---------------------------------------------------------------------------------------------

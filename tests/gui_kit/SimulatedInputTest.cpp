@@ -9,7 +9,11 @@
 #include "BaseButton.h"
 #include "CheckBox.h"
 #include "ComboBox.h"
+#include "EditTextModel.h"
 #include "KitTestSupport.h"
+#include "ListBox.h"
+#include "Slider.h"
+#include "TextCtrl.h"
 #include "Twirler.h"
 
 namespace {
@@ -261,6 +265,65 @@ TEST_F(Simulated, ArrowsOpenAClosedListThatWasClicked) {
     EXPECT_TRUE(WaitFor([&] { return list->IsPopupShown(); })) << "the arrow after " << r.name << " opened nothing";
     sim.Char(WXK_ESCAPE);
     ASSERT_TRUE(WaitFor([&] { return !list->IsPopupShown(); })) << r.name;
+  }
+}
+
+// Tab and Shift+Tab go through the controls in the order of the page and round: the sliders (their
+// value boxes then editing), the text list, the text field. The drop-down list and the button are
+// passed by; a drop-down list that was clicked hands Tab on to its neighbours.
+TEST_F(Simulated, TabGoesThroughTheControlsInPageOrderPassingADropDownListBy) {
+  wxArrayString items;
+  for (const char* item : {"Fit", "50%", "100%"}) items.Add(item);
+  auto* s = new wxBoxSizer(wxVERTICAL);
+  Slider* first = new Slider(panel(), wxID_ANY, 0, 50, 100, wxDefaultPosition, wxSize(200, -1), "First", wxNullBitmap,
+                             "%", false, 7, 0);
+  auto* list = new ComboBox(panel(), wxID_ANY, "", items, 0, true, wxDefaultPosition, wxSize(160, -1));
+  auto* rows = new ListBox(panel(), wxID_ANY, wxDefaultPosition, wxDefaultSize, items);
+  Slider* second = new Slider(panel(), wxID_ANY, 0, 50, 100, wxDefaultPosition, wxSize(200, -1), "Second",
+                              wxNullBitmap, "%", false, 7, 0);
+  auto* button = new BaseButton(panel(), wxID_ANY, "Apply", wxDefaultPosition, wxSize(80, 24), 0, "button");
+  auto* field = new TextCtrl(panel(), wxID_ANY, "text", 10, wxDefaultPosition, wxSize(100, 20),
+                             EDITTEXT_TAB_NAVIGATION);
+  for (wxWindow* w : std::initializer_list<wxWindow*>{first, list, rows, second, button, field})
+    s->Add(w, 0, wxALL, 4);
+  panel()->SetSizer(s);
+  list->SetSelection(0);
+  Show();
+  auto name = [&](wxWindow* w) -> std::string {
+    const std::pair<wxWindow*, const char*> names[] = {{first, "first slider"}, {list, "drop-down list"},
+                                                       {rows, "text list"},     {second, "second slider"},
+                                                       {button, "button"},      {field, "text field"}};
+    for (const auto& n : names)
+      if (n.first == w) return n.second;
+    return w ? "another window" : "nothing";
+  };
+  wxUIActionSimulator sim;
+  auto press = [&](int modifiers, wxWindow* expected) {
+    sim.Char(WXK_TAB, modifiers);
+    const bool there = WaitFor([&] { return wxWindow::FindFocus() == expected; });
+    if (!there)
+      ADD_FAILURE() << (modifiers ? "Shift+Tab" : "Tab") << " went to " << name(wxWindow::FindFocus())
+                    << ", not to " << name(expected);
+    return there;
+  };
+  const wxRect thumb = first->GetThumbRect();
+  ASSERT_TRUE(kittest::SimulateClick(first, thumb.GetPosition() + thumb.GetSize() / 2,
+                                     [&] { return wxWindow::FindFocus() == first; }));
+  for (wxWindow* next : std::vector<wxWindow*>{rows, second, field, first}) ASSERT_TRUE(press(0, next));
+  EXPECT_TRUE(first->IsEditing()) << "a slider reached by Tab edits its value";
+  for (wxWindow* previous : std::vector<wxWindow*>{field, second, rows, first})
+    ASSERT_TRUE(press(wxMOD_SHIFT, previous));
+  // From a clicked drop-down list, closed again from the keyboard, to its neighbours either way.
+  const std::pair<int, wxWindow*> fromList[] = {{wxMOD_NONE, rows}, {wxMOD_SHIFT, first}};
+  for (const auto& r : fromList) {
+    SCOPED_TRACE(r.first ? "Shift+Tab" : "Tab");
+    list->AcceptNextClick();
+    ASSERT_TRUE(kittest::SimulateClick(list, wxPoint(list->GetClientSize().x / 2, list->GetClientSize().y / 2),
+                                       [&] { return list->IsPopupShown(); }));
+    sim.Char(WXK_ESCAPE);
+    ASSERT_TRUE(WaitFor([&] { return !list->IsPopupShown() && wxWindow::FindFocus() == list; }))
+        << "the keyboard went back to " << name(wxWindow::FindFocus());
+    ASSERT_TRUE(press(r.first, r.second));
   }
 }
 

@@ -37,6 +37,8 @@
 #include "ParamValueTypes.h"
 #include "RoundEdgeControl.h"
 #include "ShadowLabel.h"
+#include "EditText.h"
+#include "Slider.h"
 #include "TabItem.h"
 #include "VUROzizApp.h"
 #include "VUROzizDialog.h"
@@ -879,4 +881,105 @@ TEST_F(MainDialog, FitsTheScreenInEveryLanguageAndOkEndsIt) {
     });
   }
   tavtest::UseLanguage("en:us", {"VUROziz", "CommonCtrl"});
+}
+
+namespace {
+
+// A person at the dialog: the real pointer and keyboard through the display's input extension.
+// Every wait returns as soon as its condition holds; the bound only ends a run that went wrong.
+class Typist {
+ public:
+  bool MoveTo(wxWindow* w, const wxPoint& client) {
+    const wxPoint screen = w->ClientToScreen(client);
+    auto resend = std::chrono::steady_clock::now();
+    return PumpUntil([&] {
+      if (wxGetMousePosition() == screen) return true;
+      if (std::chrono::steady_clock::now() >= resend) {
+        sim_.MouseMove(screen);
+        resend = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      }
+      return false;
+    }, 30000);
+  }
+  // A press and release on a slider's thumb: the slider takes the focus, and the value stays.
+  bool ClickThumb(Slider* s) {
+    const wxRect thumb = s->GetThumbRect();
+    return Click(s, thumb.GetPosition() + thumb.GetSize() / 2,
+                 [&] { return wxWindow::FindFocus() == s && !s->IsEditing(); });
+  }
+  bool Click(wxWindow* w, const wxPoint& client, const std::function<bool()>& done) {
+    if (!MoveTo(w, client)) return false;
+    sim_.MouseClick();
+    return PumpUntil(done, 30000);
+  }
+  // A key, then a wait until its effect holds.
+  bool Key(int key, int modifiers, const std::function<bool()>& done) {
+    sim_.Char(key, modifiers);
+    return PumpUntil(done, 30000);
+  }
+
+ private:
+  wxUIActionSimulator sim_;
+};
+
+Slider* SliderNamed(VUROzizDialog& dialog, const wxString& name) {
+  for (const auto& control : dialog.GetControlNames())
+    if (control.second == name) return dynamic_cast<Slider*>(dialog.FindWindow(control.first));
+  return nullptr;
+}
+
+// Runs the steps inside the shown dialog and ends it with Cancel unless they ended it: a failed
+// assertion that cuts the steps short still closes the dialog at once.
+int RunSteps(VUROzizDialog& dialog, const std::function<void()>& steps) {
+  return dialogtest::RunModal(dialog, [&] {
+    steps();
+    if (dialog.IsModal() && dialog.GetPendingEndCode() == 0) dialog.EndModal(5101);
+  }, std::chrono::seconds(600));
+}
+
+const wxString kVignette = "lup3::Vignette";
+const wxString kAdaptEdges = kVignette + ".slider4val", kTransition = kVignette + ".slider3val";
+
+}  // namespace
+
+// Tab from a slider gives the next slider the keyboard, its value box editing with everything
+// selected; the arrows then no longer step the slider that was left. Shift+Tab comes back, and Tab
+// goes round the window's controls to the first slider again.
+TEST_F(MainDialog, TabAndShiftTabMoveTheKeyboardBetweenTheSliders) {
+  InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+    store.SetString("SelectedFilter", kVignette, false);
+    VUROzizDialog dialog(nullptr, &store, record, &registry);
+    Typist person;
+    RunSteps(dialog, [&] {
+      Slider* adapt = SliderNamed(dialog, kAdaptEdges);
+      Slider* transition = SliderNamed(dialog, kTransition);
+      ASSERT_TRUE(adapt && transition);
+      ASSERT_TRUE(person.ClickThumb(adapt)) << "the click gave Adapt Edges no keyboard focus";
+      EXPECT_TRUE(person.Key(WXK_RIGHT, wxMOD_NONE, [&] { return store.GetIntValue(kAdaptEdges) == 21; }))
+          << store.GetIntValue(kAdaptEdges);
+      EXPECT_TRUE(person.Key(WXK_TAB, wxMOD_NONE, [&] { return wxWindow::FindFocus() == transition; }))
+          << "Tab left the focus on " << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetName() : "nothing");
+      EXPECT_TRUE(transition->IsEditing());
+      EXPECT_FALSE(adapt->IsEditing());
+      // Right ends the selection in the value box; the 7 typed after it shows that both keys are in.
+      EXPECT_TRUE(person.Key(WXK_RIGHT, wxMOD_NONE, [] { return true; }));
+      EXPECT_TRUE(person.Key('7', wxMOD_NONE, [&] { return store.GetIntValue(kTransition) == 100; }))
+          << "10, then 7 after it: 107, held at 100; got " << store.GetIntValue(kTransition);
+      EXPECT_EQ(21, store.GetIntValue(kAdaptEdges)) << "a key after Tab still stepped Adapt Edges";
+      EXPECT_TRUE(person.Key(WXK_TAB, wxMOD_SHIFT, [&] { return wxWindow::FindFocus() == adapt; }))
+          << "Shift+Tab left the focus on "
+          << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetName() : "nothing");
+      EXPECT_TRUE(adapt->IsEditing());
+      EXPECT_EQ("21", adapt->GetValueBox()->GetValue());
+      // Round the window and back to the first slider: every press moves the focus on.
+      std::vector<wxWindow*> visited;
+      for (int i = 0; i < 10 && (visited.empty() || visited.back() != adapt); ++i) {
+        wxWindow* before = wxWindow::FindFocus();
+        ASSERT_TRUE(person.Key(WXK_TAB, wxMOD_NONE, [&] { return wxWindow::FindFocus() != before; }))
+            << "Tab from " << (before ? before->GetName() : "nothing") << " moved nothing";
+        visited.push_back(wxWindow::FindFocus());
+      }
+      EXPECT_EQ(adapt, visited.back()) << "Tab did not come round to Adapt Edges";
+    });
+  });
 }
