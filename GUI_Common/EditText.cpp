@@ -119,6 +119,14 @@ void EditText::Draw(wxDC& dc, bool showText) {
   dc.DrawBitmap(bitmap, r.x, r.y, false);
 }
 
+EditText* EditText::EditingIn(wxWindow* w) {
+  if (!w) return nullptr;
+  // Owners push their editor onto their own chain, which ends at the window itself.
+  for (wxEvtHandler* h = w->GetEventHandler(); h && h != w; h = h->GetNextHandler())
+    if (auto* editor = dynamic_cast<EditText*>(h)) return editor->IsEditing() ? editor : nullptr;
+  return nullptr;
+}
+
 // --- hooks -----------------------------------------------------------------------------------
 
 void EditText::RefreshEditor() {

@@ -983,3 +983,68 @@ TEST_F(MainDialog, TabAndShiftTabMoveTheKeyboardBetweenTheSliders) {
     });
   });
 }
+
+// Backspace, Delete and keypad Delete are the dialog's keys for deleting control points; in a value
+// box that edits they edit the number, and no control point goes.
+TEST_F(MainDialog, BackspaceAndDeleteEditAValueBoxAndDeleteTheSelectedPointsElsewhere) {
+  InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+    store.SetString("SelectedFilter", kVignette, false);
+    VUROzizDialog dialog(nullptr, &store, record, &registry);
+    Typist person;
+    struct Row {
+      const char* name;
+      int caretKey, key;
+      const char* text;  // in the box afterwards, from "21"
+    } rows[] = {{"Backspace at the end", WXK_END, WXK_BACK, "2"},
+                {"Delete at the start", WXK_HOME, WXK_DELETE, "1"},
+                {"keypad Delete at the start", WXK_HOME, WXK_NUMPAD_DELETE, "1"}};
+    size_t pointsLeft = 1;
+    RunSteps(dialog, [&] {
+      Slider* adapt = SliderNamed(dialog, kAdaptEdges);
+      ASSERT_TRUE(adapt);
+      PreviewChildObjectList* points = dialog.GetControlPoints()->GetList(kVignette);
+      dialog.GetControlPoints()->AddSelectionControlPoint(kVignette, wxPoint(100, 80), 100);
+      ASSERT_EQ(1u, points->GetCount());
+      (*points->begin())->SetSelected(true);
+      ASSERT_TRUE(person.ClickThumb(adapt));
+      for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        adapt->SetValue(21, true, true);
+        adapt->SetFocusFromKbd();
+        ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == adapt && adapt->IsEditing(); }));
+        EXPECT_TRUE(person.Key(r.caretKey, wxMOD_NONE, [&] { return !adapt->GetValueBox()->HasSelection(); }));
+        EXPECT_TRUE(person.Key(r.key, wxMOD_NONE, [&] { return adapt->GetValueBox()->GetValue() == r.text; }))
+            << "the box shows " << adapt->GetValueBox()->GetValue();
+        EXPECT_EQ(wxAtoi(r.text), store.GetIntValue(kAdaptEdges));
+        EXPECT_EQ(1u, points->GetCount()) << "a key meant for the value box deleted the control point";
+      }
+      // The thumb clicked: the slider keeps the keyboard, nothing edits, and Delete is the dialog's.
+      ASSERT_TRUE(person.ClickThumb(adapt));
+      EXPECT_TRUE(person.Key(WXK_DELETE, wxMOD_NONE, [&] { return points->GetCount() == 0; }));
+      pointsLeft = points->GetCount();
+    });
+    EXPECT_EQ(0u, pointsLeft);
+  });
+}
+
+// Return is the dialog's OK key: a number typed into a value box just before it is the one applied.
+TEST_F(MainDialog, ReturnAfterTypingInAValueBoxAppliesTheTypedValue) {
+  InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+    store.SetString("SelectedFilter", kVignette, false);
+    wxConfigBase::Get()->Write("Layer", 0L);
+    VUROzizDialog dialog(nullptr, &store, record, &registry);
+    Typist person;
+    const int code = RunSteps(dialog, [&] {
+      Slider* adapt = SliderNamed(dialog, kAdaptEdges);
+      ASSERT_TRUE(adapt);
+      // A click on the value box: it edits with its number selected.
+      ASSERT_TRUE(person.Click(adapt, adapt->GetValueRect().GetPosition() + adapt->GetValueRect().GetSize() / 2,
+                               [&] { return adapt->IsEditing() && adapt->GetValueBox()->HasSelection(); }));
+      person.Key('3', wxMOD_NONE, [&] { return adapt->GetValueBox()->GetValue() == "3"; });
+      person.Key('5', wxMOD_NONE, [&] { return adapt->GetValueBox()->GetValue() == "35"; });
+      person.Key(WXK_RETURN, wxMOD_NONE, [&] { return !dialog.IsModal() || dialog.GetPendingEndCode() != 0; });
+    });
+    EXPECT_EQ(5100, code);
+    EXPECT_EQ(35, store.GetIntValue(kAdaptEdges));
+  });
+}
