@@ -10,6 +10,7 @@
 
 #include <wx/odcombo.h>
 
+#include "HoverAfterModal.h"
 #include "KitPaintable.h"
 #include "NotebookInterfaces.h"
 
@@ -133,6 +134,8 @@ class ComboBox : public wxOwnerDrawnComboBox, public NotebookControlInterface, p
   void HandleChildFocus(wxChildFocusEvent& e) { OnChildFocus(e); }
   // Tab on the closed list moves the focus on from the list (the kit's order of the page).
   void HandleKeyDown(wxKeyEvent& e);
+
+  HoverAfterModal hoverAfterModal{this, [this](bool, const wxPoint&) { UpdateHoverFromPointer(); }};
 
   wxDECLARE_DYNAMIC_CLASS(ComboBox);
   wxDECLARE_EVENT_TABLE();

@@ -445,6 +445,14 @@ int Slider::HitTest(const wxPoint& p) const {
   return kHitNone;
 }
 
+void Slider::HoverFromPointer(bool inside, const wxPoint& p) {
+  if (pressPart_ != -1) return;
+  const bool hover = inside && HitTest(p) == kHitValue;
+  if (hover == valueBoxHover_) return;
+  valueBoxHover_ = hover;
+  RefreshRect(rects_.value, true);
+}
+
 void Slider::MoveThumbTo(int x, bool drag, bool right, bool command) {
   const wxRect old = rects_.thumb;
   rects_.thumb.x =

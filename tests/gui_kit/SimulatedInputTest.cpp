@@ -7,11 +7,16 @@
 #include <wx/utils.h>
 
 #include "BaseButton.h"
+#include "CenteredTabControl.h"
 #include "CheckBox.h"
 #include "ComboBox.h"
 #include "EditTextModel.h"
+#include "FoldPanelButton.h"
+#include "GalleryArtData.h"
 #include "KitTestSupport.h"
 #include "ListBox.h"
+#include "RadioButtonBar.h"
+#include "ScrollBar.h"
 #include "Slider.h"
 #include "TextCtrl.h"
 #include "Twirler.h"
@@ -216,6 +221,77 @@ TEST_F(Simulated, AButtonIsLitAfterAModalWindowOnlyWithThePointerOnIt) {
     ASSERT_TRUE(moved) << r.name;
     kittest::Pump();
     EXPECT_EQ(r.state, button->GetStateCode()) << r.name;
+  }
+}
+
+// Every self-drawn control with a hover look takes it from where the pointer is when a modal window
+// closes: the window took the pointer away, and the control heard nothing of it meanwhile.
+TEST_F(Simulated, HoverLooksFollowThePointerAfterAModalWindow) {
+  wxArrayString items;
+  for (const char* item : {"Fit", "50%"}) items.Add(item);
+  auto* list = new ComboBox(panel(), wxID_ANY, "", items, 0, true, wxDefaultPosition, wxSize(160, -1));
+  list->SetSelection(0);
+  Slider* slider = new Slider(panel(), wxID_ANY, 0, 50, 100, wxDefaultPosition, wxSize(200, -1), "Amount",
+                              wxNullBitmap, "%", false, 7, 0);
+  auto* header = new FoldPanelButton(panel(), wxID_ANY, "Section", nullptr, true, 0, nullptr, true, true, "On",
+                                     "Reset", "section");
+  const wxBitmap icons[2] = {wxBitmap(galleryart::layoutSingle), wxBitmap(galleryart::layoutSplit)};
+  auto* bar = new RadioButtonBar(panel(), wxID_ANY, 2, icons, icons, wxArrayString());
+  auto* tabs = new CenteredTabControl(panel(), wxID_ANY);
+  for (const char* l : {"Tone", "Colour"}) tabs->AddTab(l);
+  auto* scroll = new ScrollBarDark(panel(), wxID_ANY, 100, 20, wxDefaultPosition, wxSize(-1, 80));
+  auto* s = new wxBoxSizer(wxVERTICAL);
+  s->Add(list, 0, wxALL, 4);
+  s->Add(slider, 0, wxALL, 4);
+  s->Add(header, 0, wxALL | wxEXPAND, 4);
+  s->Add(bar, 0, wxALL, 4);
+  s->Add(tabs, 0, wxALL | wxEXPAND, 4);
+  s->Add(scroll, 0, wxALL, 4);
+  panel()->SetSizer(s);
+  frame()->SetSize(400, 500);
+  Show();
+  const struct {
+    const char* name;
+    wxWindow* control;
+    wxPoint spot;  // a point of the control that shows the look
+    std::function<bool()> lit;
+  } controls[] = {
+      {"drop-down list", list, wxPoint(20, list->GetClientSize().y / 2), [&] { return list->IsHover(); }},
+      {"slider's value box", slider, slider->GetValueRect().GetPosition() + slider->GetValueRect().GetSize() / 2,
+       [&] { return slider->IsValueBoxHover(); }},
+      {"section's effect toggle", header,
+       header->GetEffectRect().GetPosition() + header->GetEffectRect().GetSize() / 2,
+       [&] { return header->IsEffectHover(); }},
+      {"radio bar", bar, wxPoint(10, 9), [&] { return bar->GetHoverSegment() == 0; }},
+      {"tab strip", tabs, tabs->GetTab(0)->GetRect().GetPosition() + tabs->GetTab(0)->GetRect().GetSize() / 2,
+       [&] { return tabs->GetHoverIndex() == 0; }},
+      {"scroll bar", scroll, wxPoint(scroll->GetClientSize().x / 2, scroll->GetClientSize().y / 2),
+       [&] { return scroll->GetThumbState() + scroll->GetTopArrowState() + scroll->GetBottomArrowState() > 0; }},
+  };
+  // Beside the list, the narrowest control of the top row.
+  const wxPoint away = panel()->ClientToScreen(wxPoint(360, 12));
+  for (const auto& c : controls) {
+    const wxPoint on = c.control->ClientToScreen(c.spot);
+    for (const bool back : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (back ? ", the pointer back on it" : ", the pointer away"));
+      ASSERT_TRUE(kittest::MovePointer(on));
+      ASSERT_TRUE(WaitFor(c.lit)) << "no hover look to begin with";
+      wxDialog over(frame(), wxID_ANY, "Over", c.control->GetScreenPosition(), wxSize(160, 90));
+      bool moved = false;
+      wxTimer timer;
+      timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!over.IsModal() || !over.IsShownOnScreen()) return;
+        timer.Stop();
+        moved = kittest::MovePointer(away) && (!back || kittest::MovePointer(on));
+        over.EndModal(wxID_OK);
+      });
+      timer.Start(50);
+      over.ShowModal();
+      timer.Stop();
+      ASSERT_TRUE(moved);
+      kittest::Pump();
+      EXPECT_EQ(back, c.lit());
+    }
   }
 }
 

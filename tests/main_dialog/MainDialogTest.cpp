@@ -32,6 +32,7 @@
 #include "Navigator.h"
 #include "Preview.h"
 #include "PreviewImageSource.h"
+#include "QuickSaveSlotPanel.h"
 #include "ControlPointOverlay.h"
 #include "ControlPointParams.h"
 #include "ParamValueTypes.h"
@@ -1046,5 +1047,98 @@ TEST_F(MainDialog, ReturnAfterTypingInAValueBoxAppliesTheTypedValue) {
     });
     EXPECT_EQ(5100, code);
     EXPECT_EQ(35, store.GetIntValue(kAdaptEdges));
+  });
+}
+
+namespace {
+
+// The shown modal dialog other than the main one, or null.
+wxDialog* OpenPrompt(VUROzizDialog& main) {
+  for (wxWindow* w : wxTopLevelWindows) {
+    auto* d = dynamic_cast<wxDialog*>(w);
+    if (d && d != &main && d->IsModal() && d->IsShownOnScreen()) return d;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// The dialog's self-drawn parts with a hover look show none once a modal window over them closes
+// with the pointer elsewhere: the quick-save row and its Set button after the slot's naming prompt
+// is cancelled, a filter row of the browser and a control point of the preview after a window of
+// their own.
+TEST_F(MainDialog, HoverLooksArePlainAfterAModalWindowClosesWithThePointerAway) {
+  InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+    store.SetString("SelectedFilter", kVignette, false);
+    wxConfigBase::Get()->Write("ShowQSS", 1L);  // the slots' section open
+    VUROzizDialog dialog(nullptr, &store, record, &registry);
+    Typist person;
+    RunSteps(dialog, [&] {
+      // The Set button of slot 1, clicked: its prompt is cancelled with a click on its Cancel.
+      QuickSaveSlotPanel* slots = dialog.GetSlotPanel();
+      ASSERT_TRUE(slots);
+      ASSERT_TRUE(PumpUntil([&] { return slots->GetButtonPicture() != nullptr; }, 30000))
+          << "the slots were never painted";
+      const int b = slots->GetButtonPicture()->GetWidth();
+      const wxPoint set(slots->GetClientSize().x - 12 - b / 2, QuickSaveSlotPanel::kRowHeight + 7);
+      ASSERT_TRUE(person.MoveTo(slots, set));
+      ASSERT_TRUE(PumpUntil([&] { return slots->GetHoverRow() == 1 && slots->IsHoverOnButton(); }, 30000));
+      bool cancelled = false;
+      wxTimer prompt;
+      prompt.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        wxDialog* p = OpenPrompt(dialog);
+        wxWindow* cancel = p ? p->FindWindow(wxID_CANCEL) : nullptr;
+        if (!cancel || !cancel->IsShownOnScreen()) return;
+        prompt.Stop();
+        const wxPoint there(cancel->GetSize().x / 2, cancel->GetSize().y / 2);
+        EXPECT_FALSE(slots->GetScreenRect().Contains(cancel->ClientToScreen(there))) << "the prompt lies on the slots";
+        if (person.MoveTo(cancel, there)) cancelled = person.Click(cancel, there, [] { return true; });
+      });
+      prompt.Start(50);
+      EXPECT_TRUE(person.Click(slots, set, [&] { return cancelled && !OpenPrompt(dialog); }));
+      prompt.Stop();
+      PumpUntil([] { return true; });
+      EXPECT_EQ(-1, slots->GetHoverRow());
+      EXPECT_FALSE(slots->IsHoverOnButton());
+
+      // A window of the test's own over a browser row and over a control point.
+      VUROzizFilterbrowser* browser = dialog.GetBrowser();
+      ASSERT_TRUE(PumpUntil([&] { return browser->GetTextRects().size() > 2; }));
+      Preview* preview = dialog.GetPreview();
+      const wxRect area = preview->GetGeometry().GetImageArea();
+      const wxPoint centre(area.x + area.width / 2, area.y + area.height / 2);
+      dialog.GetControlPoints()->AddSelectionControlPoint(kVignette, preview->WindowToImagePoint(centre), 100);
+      const struct {
+        const char* name;
+        wxWindow* window;
+        wxPoint spot;
+        std::function<bool()> lit;
+      } parts[] = {
+          {"browser row", browser, browser->GetTextRects()[2].GetPosition() + wxPoint(4, 4),
+           [&] { return browser->GetRowHover() == 2; }},
+          {"control point", preview, centre, [&] { return preview->GetHotObject() != nullptr; }},
+      };
+      for (const auto& part : parts) {
+        SCOPED_TRACE(part.name);
+        ASSERT_TRUE(person.MoveTo(part.window, part.spot));
+        ASSERT_TRUE(PumpUntil(part.lit, 30000)) << "no hover look to begin with";
+        wxDialog over(&dialog, wxID_ANY, "Over", part.window->ClientToScreen(part.spot) - wxPoint(20, 20),
+                      wxSize(160, 90));
+        bool moved = false;
+        wxTimer timer;
+        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+          if (!over.IsModal() || !over.IsShownOnScreen()) return;
+          timer.Stop();
+          moved = person.MoveTo(&dialog, wxPoint(4, 4));  // on the control bar
+          over.EndModal(wxID_OK);
+        });
+        timer.Start(50);
+        over.ShowModal();
+        timer.Stop();
+        ASSERT_TRUE(moved);
+        PumpUntil([] { return true; });
+        EXPECT_FALSE(part.lit());
+      }
+    });
   });
 }
