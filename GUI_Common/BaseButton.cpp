@@ -1,64 +1,10 @@
 #include "BaseButton.h"
 #include "KitEvents.h"
 
-#include <set>
-
 #include <wx/button.h>
 #include <wx/dcclient.h>
-#include <wx/modalhook.h>
-#include <wx/utils.h>
 
 wxDEFINE_EVENT(wxEVT_COMMAND_BUTTON_RIGHT_CLICKED, wxCommandEvent);
-
-namespace {
-
-// A modal window that opens over a lit button takes the pointer away without the button hearing of
-// it (its window takes no input meanwhile), so it would stay lit after the window closes. When
-// any modal dialog ends, the buttons showing a hover look ask where the pointer really is.
-std::set<BaseButton*>& LitButtons() {
-  static auto* lit = new std::set<BaseButton*>;  // kept for buttons destroyed at the very end
-  return *lit;
-}
-
-class ModalEndWatch : public wxModalDialogHook {
- protected:
-  int Enter(wxDialog*) override { return wxID_NONE; }
-  void Exit(wxDialog*) override {
-    const std::set<BaseButton*> lit = LitButtons();  // updating changes the set
-    const wxPoint pointer = wxGetMousePosition();
-    for (BaseButton* b : lit)
-      if (LitButtons().count(b)) b->UpdateState(b->IsShownOnScreen() && b->GetScreenRect().Contains(pointer));
-  }
-};
-
-// Registered while buttons exist: the toolkit may outlive this module.
-int liveButtons = 0;
-ModalEndWatch* modalEndWatch = nullptr;
-
-void ButtonMade() {
-  if (liveButtons++ == 0) {
-    modalEndWatch = new ModalEndWatch;
-    modalEndWatch->Register();
-  }
-}
-
-// A module unloaded with buttons left over must not leave its watch with the toolkit.
-struct WatchAtUnload {
-  ~WatchAtUnload() {
-    delete modalEndWatch;
-    modalEndWatch = nullptr;
-  }
-} watchAtUnload;
-
-void ButtonGone(BaseButton* b) {
-  LitButtons().erase(b);
-  if (--liveButtons == 0 && modalEndWatch) {
-    delete modalEndWatch;  // unregisters it
-    modalEndWatch = nullptr;
-  }
-}
-
-}  // namespace
 
 int ButtonStateCode(bool enabled, bool hover, bool pressed, bool toggled, bool highlighted) {
   int code;
@@ -85,7 +31,6 @@ wxEND_EVENT_TABLE()
 
 BaseButton::BaseButton(wxWindow* parent, wxWindowID id, const wxString& label_, const wxPoint& pos,
                        const wxSize& size, long style, const wxString& name) {
-  ButtonMade();
   wxControl::Create(parent, id, pos, size, style | wxBORDER_NONE, wxDefaultValidator, name);
   ResetState();
   label = label_;
@@ -95,7 +40,6 @@ BaseButton::BaseButton(wxWindow* parent, wxWindowID id, const wxString& label_, 
 
 BaseButton::BaseButton(wxWindow* parent, wxWindowID id, const wxBitmap& bitmap_, const wxPoint& pos,
                        const wxSize& size) {
-  ButtonMade();
   wxControl::Create(parent, id, pos, size, wxBORDER_NONE, wxDefaultValidator, "button");
   ResetState();
   bitmap = bitmap_;
@@ -104,7 +48,6 @@ BaseButton::BaseButton(wxWindow* parent, wxWindowID id, const wxBitmap& bitmap_,
 
 BaseButton::~BaseButton() {
   if (HasCapture()) ReleaseMouse();
-  ButtonGone(this);
 }
 
 void BaseButton::SetToggled(bool on) {
@@ -122,10 +65,6 @@ void BaseButton::UpdateState(bool hover) {
   const int code = ButtonStateCode(IsEnabled(), hover, pressed, toggled, highlighted);
   if (code == state) return;
   state = code;
-  if (IsHoverStateCode(state))
-    LitButtons().insert(this);
-  else
-    LitButtons().erase(this);
   OnStateChanged();
   Refresh(true, nullptr);
 }

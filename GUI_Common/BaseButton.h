@@ -8,6 +8,7 @@
 #include <wx/event.h>
 
 #include "DynamicControlInterface.h"
+#include "HoverAfterModal.h"
 #include "KitPaintable.h"
 
 // A right click on a button whose right click is enabled.
@@ -77,6 +78,8 @@ class BaseButton : public wxControl, public DynamicControlInterface, public KitP
   void OnChildFocus(wxChildFocusEvent&) {}
   void SendClick(wxEventType type);
   void EndPress();
+
+  HoverAfterModal hoverAfterModal{this, [this](bool inside, const wxPoint&) { UpdateState(inside); }};
 
   wxDECLARE_EVENT_TABLE();
 };

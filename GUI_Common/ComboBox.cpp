@@ -10,6 +10,7 @@
 #include "CrispDrawing.h"
 #include "KitArt.h"
 #include "KitArtData.h"
+#include "KitFocus.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(ComboBox, wxOwnerDrawnComboBox);
 
@@ -111,9 +112,12 @@ void ComboBox::CreateCombo(wxWindow* parent, wxWindowID id, const wxString& valu
   SetFont(font);
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   // Tab passes it by, but a click leaves it the keyboard: the arrows then open the closed list.
-  // (The toolkit gives it the focus when the list closes; without this the display keeps the
-  // keys with the window around it.)
+  // (It takes the focus when its list closes; without this the display keeps the keys with the
+  // window around it.)
   SetCanFocus(true);
+  // In place of the toolkit's tab navigation, which this platform leaves to a traversal that
+  // knows no place for a control Tab passes by: it starts over at the top of the window.
+  Bind(wxEVT_KEY_DOWN, &ComboBox::HandleKeyDown, this);
 }
 
 void ComboBox::SetUpLook(int look_) {
@@ -391,6 +395,15 @@ void ComboBox::UpdateHoverFromPointer() {
 
 void ComboBox::OnChildFocus(wxChildFocusEvent&) {}
 
+void ComboBox::HandleKeyDown(wxKeyEvent& e) {
+  const int modifiers = e.GetModifiers();
+  if (IsPopupShown() || e.GetKeyCode() != WXK_TAB || (modifiers != wxMOD_NONE && modifiers != wxMOD_SHIFT)) {
+    e.Skip();
+    return;
+  }
+  kitfocus::MoveFocus(this, modifiers == wxMOD_NONE);
+}
+
 // ---- ComboBoxPopup ----
 
 ComboBox* ComboBoxPopup::Combo() const { return dynamic_cast<ComboBox*>(m_combo); }
@@ -461,7 +474,13 @@ void ComboBoxPopup::NotifySelection(int item) {
 void ComboBoxPopup::OnDismiss() {
   NotifySelection(m_value);
   wxVListBoxComboPopup::OnDismiss();
-  if (ComboBox* c = Combo()) c->UpdateHoverFromPointer();
+  if (ComboBox* c = Combo()) {
+    c->UpdateHoverFromPointer();
+    // The list that was opened keeps the keyboard (its arrows open it again, Tab moves on from it).
+    // Closing gives the keys back to the control that had them before the click, so the focus is
+    // taken once that is done.
+    c->CallAfter([c] { c->SetFocus(); });
+  }
 }
 
 void ComboBoxPopup::Pick() {

@@ -10,6 +10,7 @@
 
 #include <wx/odcombo.h>
 
+#include "HoverAfterModal.h"
 #include "KitPaintable.h"
 #include "NotebookInterfaces.h"
 
@@ -131,6 +132,10 @@ class ComboBox : public wxOwnerDrawnComboBox, public NotebookControlInterface, p
   void HandleEnter(wxMouseEvent& e) { OnEnterWindow(e); }
   void HandleLeave(wxMouseEvent& e) { OnLeaveWindow(e); }
   void HandleChildFocus(wxChildFocusEvent& e) { OnChildFocus(e); }
+  // Tab on the closed list moves the focus on from the list (the kit's order of the page).
+  void HandleKeyDown(wxKeyEvent& e);
+
+  HoverAfterModal hoverAfterModal{this, [this](bool, const wxPoint&) { UpdateHoverFromPointer(); }};
 
   wxDECLARE_DYNAMIC_CLASS(ComboBox);
   wxDECLARE_EVENT_TABLE();

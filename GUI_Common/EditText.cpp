@@ -5,6 +5,7 @@
 #include <wx/dataobj.h>
 
 #include "CrispDrawing.h"
+#include "KitFocus.h"
 
 wxBEGIN_EVENT_TABLE(EditText, wxEvtHandler)
   EVT_KEY_DOWN(EditText::OnKey)
@@ -118,6 +119,14 @@ void EditText::Draw(wxDC& dc, bool showText) {
   dc.DrawBitmap(bitmap, r.x, r.y, false);
 }
 
+EditText* EditText::EditingIn(wxWindow* w) {
+  if (!w) return nullptr;
+  // Owners push their editor onto their own chain, which ends at the window itself.
+  for (wxEvtHandler* h = w->GetEventHandler(); h && h != w; h = h->GetNextHandler())
+    if (auto* editor = dynamic_cast<EditText*>(h)) return editor->IsEditing() ? editor : nullptr;
+  return nullptr;
+}
+
 // --- hooks -----------------------------------------------------------------------------------
 
 void EditText::RefreshEditor() {
@@ -130,7 +139,7 @@ void EditText::SendTextUpdated() {
   owner_->GetEventHandler()->ProcessEvent(event);
 }
 
-void EditText::SendNavigation(bool forward, bool /*fromTab*/, int navId) {
+void EditText::SendNavigation(bool forward, bool fromTab, int navId) {
   wxWindow* parent = owner_->GetParent();
   if (!parent) return;
   wxNavigationKeyEvent event;
@@ -139,7 +148,9 @@ void EditText::SendNavigation(bool forward, bool /*fromTab*/, int navId) {
   event.SetCurrentFocus(owner_);
   event.SetEventObject(owner_);
   event.SetId(navId);
-  parent->GetEventHandler()->ProcessEvent(event);
+  // The toolkit's panels leave such requests to the platform, which never sees the Tab the editor
+  // took: unless the parent acts on a Tab, the focus is moved here.
+  if (!parent->GetEventHandler()->ProcessEvent(event) && fromTab) kitfocus::MoveFocus(owner_, forward);
 }
 
 bool EditText::ReadClipboard(wxString* text) {

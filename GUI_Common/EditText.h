@@ -39,6 +39,10 @@ class EditText : public wxEvtHandler, public EditTextModel {
   // Paints background, caret or selection band and (with showText) the text at the rectangle.
   void Draw(wxDC& dc, bool showText);
 
+  // The editor on w's event-handler chain while it edits (a value box or text field with the
+  // focus), else null: keys a window's accelerators share with text editing go to such a window.
+  static EditText* EditingIn(wxWindow* w);
+
   bool IsDragTimerRunning() const override { return dragTimer_->IsRunning(); }
   // Runs one tick of the drag-scroll timer (the timer event calls it).
   void DragTick() { EditTextModel::OnTimer(); }

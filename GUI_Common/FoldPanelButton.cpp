@@ -180,6 +180,18 @@ void FoldPanelButton::OnMouse(wxMouseEvent& event) {
   // Anything else (other buttons, double clicks, entering) is consumed: a double click folds once.
 }
 
+void FoldPanelButton::HoverFromPointer(bool inside, const wxPoint& p) {
+  const bool eh = inside && effectRect.Contains(p), rh = inside && resetRect.Contains(p);
+  if (eh != effectHover) {
+    effectHover = eh;
+    Refresh(true, &effectRect);
+  }
+  if (rh != resetHover) {
+    resetHover = rh;
+    Refresh(true, &resetRect);
+  }
+}
+
 void FoldPanelButton::PaintTo(wxDC& dc) {
   PaintBackground(dc);
   PaintParts(dc, wxRect(GetSize()));

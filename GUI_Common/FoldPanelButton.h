@@ -8,6 +8,7 @@
 #include <wx/control.h>
 #include <wx/image.h>
 
+#include "HoverAfterModal.h"
 #include "KitPaintable.h"
 
 class TextBitmap;
@@ -38,6 +39,8 @@ class FoldPanelButton : public wxControl, public KitPaintable {
   wxRect GetFoldRect() const { return foldRect; }
   wxRect GetEffectRect() const { return effectRect; }
   wxRect GetResetRect() const { return resetRect; }
+  bool IsEffectHover() const { return effectHover; }
+  bool IsResetHover() const { return resetHover; }
   const wxImage* GetHeaderImage() const { return headerImage; }
 
   void PaintTo(wxDC& dc) override;
@@ -55,6 +58,7 @@ class FoldPanelButton : public wxControl, public KitPaintable {
   void OnEraseBackground(wxEraseEvent&) {}
   void OnMouse(wxMouseEvent& event);
   void OnMouseCaptureLost(wxMouseCaptureLostEvent&) { captured = false; }
+  void HoverFromPointer(bool inside, const wxPoint& p);
 
   TextBitmap* labelRenderer = nullptr;
   wxBitmap labelBitmap;
@@ -79,6 +83,7 @@ class FoldPanelButton : public wxControl, public KitPaintable {
   wxString resetTip;
   wxString name;
   int skin = 0;
+  HoverAfterModal hoverAfterModal{this, [this](bool inside, const wxPoint& p) { HoverFromPointer(inside, p); }};
 
   wxDECLARE_DYNAMIC_CLASS(FoldPanelButton);
   wxDECLARE_EVENT_TABLE();

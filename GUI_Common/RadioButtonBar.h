@@ -8,6 +8,7 @@
 #include <wx/control.h>
 
 #include "DynamicControlInterface.h"
+#include "HoverAfterModal.h"
 #include "KitPaintable.h"
 
 // Geometry of the bar from its skin widths (left L, middle M, right R, height H).
@@ -60,6 +61,8 @@ class RadioButtonBar : public wxControl, public DynamicControlInterface, public 
   bool pressed = false;
   wxArrayString tooltips;
   RadioBarGeometry geometry;
+  HoverAfterModal hoverAfterModal{this,
+                                  [this](bool inside, const wxPoint& p) { SetHoverSegment(inside ? HitTest(p) : -1); }};
 
   wxDECLARE_EVENT_TABLE();
 };

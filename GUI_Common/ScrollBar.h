@@ -8,6 +8,7 @@
 #include <wx/image.h>
 #include <wx/timer.h>
 
+#include "HoverAfterModal.h"
 #include "KitPaintable.h"
 
 class ScrollBar : public wxControl, public KitPaintable {
@@ -96,6 +97,10 @@ class ScrollBar : public wxControl, public KitPaintable {
   wxTimer* repeatTimer = nullptr;
   int repeatTicks = 0;
   int repeatStep = 0;
+  // A point left of the bar is outside every part.
+  HoverAfterModal hoverAfterModal{this, [this](bool inside, const wxPoint& p) {
+    if (!pressed) HoverUpdate(inside ? p : wxPoint(-1, -1));
+  }};
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -18,6 +18,7 @@
 #include "EditText.h"
 #include "KitArt.h"
 #include "KitArtData.h"
+#include "KitFocus.h"
 #include "KitFont.h"
 
 namespace {
@@ -270,7 +271,9 @@ void Slider::SendNavigation(bool forward) {
                          : wxNavigationKeyEvent::FromTab);
   event.SetCurrentFocus(this);
   event.SetEventObject(this);
-  parent->GetEventHandler()->ProcessEvent(event);
+  // The toolkit's panels leave such requests to the platform, which never sees the Tab the slider
+  // took: unless the parent acts on it, the focus is moved here.
+  if (!parent->GetEventHandler()->ProcessEvent(event)) kitfocus::MoveFocus(this, forward);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -440,6 +443,14 @@ int Slider::HitTest(const wxPoint& p) const {
   }
   if (active && wxRect(0, 7, full.x, full.y - 7).Contains(p)) return kHitArea;
   return kHitNone;
+}
+
+void Slider::HoverFromPointer(bool inside, const wxPoint& p) {
+  if (pressPart_ != -1) return;
+  const bool hover = inside && HitTest(p) == kHitValue;
+  if (hover == valueBoxHover_) return;
+  valueBoxHover_ = hover;
+  RefreshRect(rects_.value, true);
 }
 
 void Slider::MoveThumbTo(int x, bool drag, bool right, bool command) {

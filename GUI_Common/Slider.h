@@ -10,6 +10,7 @@
 #include <wx/font.h>
 
 #include "DynamicControlInterface.h"
+#include "HoverAfterModal.h"
 #include "KitPaintable.h"
 #include "SliderMath.h"
 
@@ -60,6 +61,7 @@ class Slider : public wxControl, public DynamicControlInterface, public KitPaint
   int ClampValue(int v) const { return slider_math::Clamp(v, minimum_, maximum_); }
   int GetScale() const { return scale_; }
   bool IsEditing() const { return editing_; }
+  bool IsValueBoxHover() const { return valueBoxHover_; }
   EditText* GetValueBox() const { return valueBox_; }
 
   // Geometry, for the owner's layout and for tests.
@@ -120,6 +122,7 @@ class Slider : public wxControl, public DynamicControlInterface, public KitPaint
   void OnChildFocus(wxChildFocusEvent& event);
   void OnKillFocus(wxFocusEvent& event);
   void OnValueText(wxCommandEvent& event);
+  void HoverFromPointer(bool inside, const wxPoint& p);
 
   void DrawThumb(wxDC& dc);
   void DrawLabel(wxDC& dc);
@@ -156,6 +159,7 @@ class Slider : public wxControl, public DynamicControlInterface, public KitPaint
   wxString commandString_, checkBoxToolTip_;
   wxFont font_;
   wxSize lastSize_;
+  HoverAfterModal hoverAfterModal_{this, [this](bool inside, const wxPoint& p) { HoverFromPointer(inside, p); }};
 
   wxDECLARE_EVENT_TABLE();
 };

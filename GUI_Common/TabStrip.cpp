@@ -92,6 +92,14 @@ void TabStrip::OnMouse(wxMouseEvent& event) {
   }
 }
 
+void TabStrip::HoverFromPointer(bool inside, const wxPoint& p) {
+  if (pressed) return;
+  const int hover = inside ? HitTest(p) : -1;
+  if (hover == hoverIndex) return;
+  hoverIndex = hover;
+  if (showsHover) RefreshPart(stripRect);
+}
+
 void TabStrip::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
   PaintTo(dc);

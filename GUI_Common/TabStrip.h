@@ -9,6 +9,7 @@
 #include <wx/bitmap.h>
 #include <wx/control.h>
 
+#include "HoverAfterModal.h"
 #include "KitPaintable.h"
 #include "NotebookInterfaces.h"
 #include "TabItem.h"
@@ -65,8 +66,10 @@ class TabStrip : public wxControl, public NotebookControlInterface, public KitPa
   void OnMouseCaptureLost(wxMouseCaptureLostEvent&) { pressed = false; }
   void OnPaint(wxPaintEvent& event);
   void OnEraseBackground(wxEraseEvent&) {}
+  void HoverFromPointer(bool inside, const wxPoint& p);
 
   bool showsHover;
+  HoverAfterModal hoverAfterModal{this, [this](bool inside, const wxPoint& p) { HoverFromPointer(inside, p); }};
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -348,6 +348,21 @@ void VUROzizFilterbrowser::Tail(bool textHovered, bool starHovered) {
   SetCursor(wxCursor(textHovered || starHovered ? wxCURSOR_HAND : wxCURSOR_ARROW));
 }
 
+void VUROzizFilterbrowser::HoverFromPointer(bool inside, const wxPoint& p) {
+  int row = -1, star = -1;
+  if (inside) {
+    const size_t n = std::min(textRects.size(), categories[currentCategory].entries.size());
+    for (size_t i = 0; i < n; ++i) {
+      if (textRects[i].Contains(p)) row = int(i);
+      if (i < starRects.size() && starRects[i].Contains(p)) star = int(i);
+    }
+  }
+  if (row == rowHover && star == starHover) return;
+  rowHover = row;
+  starHover = star;
+  Refresh();
+}
+
 // ---- container and panel ----
 
 wxBEGIN_EVENT_TABLE(VUROzizFilterbrowserContWin, wxPanel)

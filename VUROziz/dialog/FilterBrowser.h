@@ -11,6 +11,7 @@
 #include <wx/control.h>
 #include <wx/panel.h>
 
+#include "HoverAfterModal.h"
 #include "ScrollPanel.h"
 
 class IPMFilterRegistry;
@@ -70,6 +71,7 @@ class VUROzizFilterbrowser : public wxControl {
   void OnEraseBackground(wxEraseEvent&) {}
   void OnMouse(wxMouseEvent& event);
   void Tail(bool textHovered, bool starHovered);
+  void HoverFromPointer(bool inside, const wxPoint& p);
 
   wxArrayString* favourites;  // the dialog's
   wxBitmap starImage, starHoverImage, favouriteStarImage;
@@ -84,6 +86,7 @@ class VUROzizFilterbrowser : public wxControl {
   wxFont font;
   int maxTextWidth = 0;
   int lineHeight = 0;
+  HoverAfterModal hoverAfterModal{this, [this](bool inside, const wxPoint& p) { HoverFromPointer(inside, p); }};
 
   wxDECLARE_EVENT_TABLE();
 };

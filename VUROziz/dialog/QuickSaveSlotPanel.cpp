@@ -249,6 +249,17 @@ void QuickSaveSlotPanel::OnMouse(wxMouseEvent& event) {
 
 void QuickSaveSlotPanel::OnCaptureLost(wxMouseCaptureLostEvent&) { hoverRow = -1; }
 
+void QuickSaveSlotPanel::HoverFromPointer(bool inside, const wxPoint& p) {
+  int row = -1;
+  const int kind = inside ? HitTest(p, &row) : kHitNone;
+  if (kind == kHitNone) row = -1;
+  const bool onButton = kind == kHitSetButton;
+  if (row == hoverRow && onButton == hoverOnButton) return;
+  hoverRow = row;
+  hoverOnButton = onButton;
+  Refresh();
+}
+
 void QuickSaveSlotPanel::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
   PaintTo(dc);

@@ -9,6 +9,8 @@
 #include <wx/font.h>
 #include <wx/panel.h>
 
+#include "HoverAfterModal.h"
+
 class QuickSaveSlotPanel : public wxPanel {
  public:
   // Hit kinds of HitTest.
@@ -61,6 +63,7 @@ class QuickSaveSlotPanel : public wxPanel {
   void OnEraseBackground(wxEraseEvent&) {}
   void OnMouse(wxMouseEvent& event);
   void OnCaptureLost(wxMouseCaptureLostEvent& event);
+  void HoverFromPointer(bool inside, const wxPoint& p);
 
   int currentSlot = -1;
   int hoverRow = -1;
@@ -81,6 +84,8 @@ class QuickSaveSlotPanel : public wxPanel {
   wxBitmap* hoverButtonPicture = nullptr;
   wxBitmap* normalButtonPicture = nullptr;
   wxBitmap* pressedButtonPicture = nullptr;
+  // The slot prompt is modal and runs inside a click on the panel.
+  HoverAfterModal hoverAfterModal{this, [this](bool inside, const wxPoint& p) { HoverFromPointer(inside, p); }};
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -14,6 +14,7 @@
 #include "CurveParams.h"
 #include "DialogPreferences.h"
 #include "DynamicParametersHostIPM.h"
+#include "EditText.h"
 #include "FilterBrowser.h"
 #include "FoldPanel.h"
 #include "IPMFilterObject.h"
@@ -560,11 +561,11 @@ void VUROzizDialog::OnEscape(wxCommandEvent& event) {
 }
 
 void VUROzizDialog::OnDeleteKey(wxCommandEvent& event) {
-  wxWindow* focus = wxWindow::FindFocus();
-  if (focus && focus != this) {
-    wxCommandEvent copy(event);
-    copy.SetEventType(wxEVT_CHAR);
-    if (focus->GetEventHandler()->ProcessEvent(copy)) return;
+  // A value box or text field that edits keeps its Backspace and Delete: the command is left
+  // unhandled, and the toolkit then gives the focused window the key event that was pressed.
+  if (EditText::EditingIn(wxWindow::FindFocus())) {
+    event.Skip();
+    return;
   }
   if (controlPoints) controlPoints->DeleteControlPoints(selectedFilter, false);
 }

@@ -24,6 +24,7 @@
 #include <wx/region.h>
 #include <wx/thread.h>
 
+#include "HoverAfterModal.h"
 #include "PreviewBuffer.h"
 #include "PreviewGeometry.h"
 #include "PreviewPanelTarget.h"
@@ -236,6 +237,8 @@ class Preview : public wxControl,
   void Hover(const wxPoint& p, const PreviewViewInfo& info, bool hand);
   bool PressOnSeparatorOrObject(const wxPoint& p, const PreviewViewInfo& info, int* code);
   void SetIconHover(bool hover);
+  // After a modal window: with the pointer elsewhere no object and no icon looks hovered.
+  void HoverFromPointer(bool inside, const wxPoint& p);
   void StartRubberBand(const wxPoint& p);
   wxPoint AreaPoint(const wxPoint& p) const;
   wxPoint ImagePointOf(const wxPoint& p) const;
@@ -304,6 +307,7 @@ class Preview : public wxControl,
   int m_wheelRemainder = 0;
   bool m_spaceHeld = false;
   bool m_iconHover = false;
+  HoverAfterModal m_hoverAfterModal{this, [this](bool inside, const wxPoint& p) { HoverFromPointer(inside, p); }};
   // The divider of the split layouts lives in the own list.
   PreviewChildObjectList* m_ownList = nullptr;
   PreviewSeparator* m_separator = nullptr;

@@ -100,12 +100,12 @@ bool IsSeparator(const PreviewChildObject* object) {
   return object && object->IsKindOf(wxCLASSINFO(PreviewSeparator));
 }
 
-int64_t FlagsOf(const wxMouseEvent& event, bool space) {
+int64_t FlagsOf(const wxMouseState& state, bool space) {
   // Command is the toolkit's command key: Control here.
   int64_t flags = 0;
-  if (event.AltDown()) flags |= kPreviewAlt;
-  if (event.ShiftDown()) flags |= kPreviewShift;
-  if (event.CmdDown()) flags |= kPreviewCommand;
+  if (state.AltDown()) flags |= kPreviewAlt;
+  if (state.ShiftDown()) flags |= kPreviewShift;
+  if (state.CmdDown()) flags |= kPreviewCommand;
   if (space) flags |= kPreviewSpace;
   return flags;
 }
@@ -398,6 +398,17 @@ void Preview::ObjectDrag(const wxPoint& p, const PreviewViewInfo& info) {
     return;
   }
   m_hotObject->OnDrag(AreaPoint(p), info, this);
+}
+
+void Preview::HoverFromPointer(bool inside, const wxPoint& p) {
+  // Over the preview the next motion brings the hover look back; a drag in progress keeps its object.
+  if (inside || m_leftButton) return;
+  if (m_hotObject) {
+    m_hotObject->OnMouseLeave(AreaPoint(p), GetViewInfo(FlagsOf(wxGetMouseState(), m_spaceHeld)), this);
+    m_hotObject = nullptr;
+    Refresh(true);
+  }
+  SetIconHover(false);
 }
 
 void Preview::SetIconHover(bool hover) {

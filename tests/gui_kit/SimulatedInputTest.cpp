@@ -7,9 +7,18 @@
 #include <wx/utils.h>
 
 #include "BaseButton.h"
+#include "CenteredTabControl.h"
 #include "CheckBox.h"
 #include "ComboBox.h"
+#include "EditTextModel.h"
+#include "FoldPanelButton.h"
+#include "GalleryArtData.h"
 #include "KitTestSupport.h"
+#include "ListBox.h"
+#include "RadioButtonBar.h"
+#include "ScrollBar.h"
+#include "Slider.h"
+#include "TextCtrl.h"
 #include "Twirler.h"
 
 namespace {
@@ -215,6 +224,77 @@ TEST_F(Simulated, AButtonIsLitAfterAModalWindowOnlyWithThePointerOnIt) {
   }
 }
 
+// Every self-drawn control with a hover look takes it from where the pointer is when a modal window
+// closes: the window took the pointer away, and the control heard nothing of it meanwhile.
+TEST_F(Simulated, HoverLooksFollowThePointerAfterAModalWindow) {
+  wxArrayString items;
+  for (const char* item : {"Fit", "50%"}) items.Add(item);
+  auto* list = new ComboBox(panel(), wxID_ANY, "", items, 0, true, wxDefaultPosition, wxSize(160, -1));
+  list->SetSelection(0);
+  Slider* slider = new Slider(panel(), wxID_ANY, 0, 50, 100, wxDefaultPosition, wxSize(200, -1), "Amount",
+                              wxNullBitmap, "%", false, 7, 0);
+  auto* header = new FoldPanelButton(panel(), wxID_ANY, "Section", nullptr, true, 0, nullptr, true, true, "On",
+                                     "Reset", "section");
+  const wxBitmap icons[2] = {wxBitmap(galleryart::layoutSingle), wxBitmap(galleryart::layoutSplit)};
+  auto* bar = new RadioButtonBar(panel(), wxID_ANY, 2, icons, icons, wxArrayString());
+  auto* tabs = new CenteredTabControl(panel(), wxID_ANY);
+  for (const char* l : {"Tone", "Colour"}) tabs->AddTab(l);
+  auto* scroll = new ScrollBarDark(panel(), wxID_ANY, 100, 20, wxDefaultPosition, wxSize(-1, 80));
+  auto* s = new wxBoxSizer(wxVERTICAL);
+  s->Add(list, 0, wxALL, 4);
+  s->Add(slider, 0, wxALL, 4);
+  s->Add(header, 0, wxALL | wxEXPAND, 4);
+  s->Add(bar, 0, wxALL, 4);
+  s->Add(tabs, 0, wxALL | wxEXPAND, 4);
+  s->Add(scroll, 0, wxALL, 4);
+  panel()->SetSizer(s);
+  frame()->SetSize(400, 500);
+  Show();
+  const struct {
+    const char* name;
+    wxWindow* control;
+    wxPoint spot;  // a point of the control that shows the look
+    std::function<bool()> lit;
+  } controls[] = {
+      {"drop-down list", list, wxPoint(20, list->GetClientSize().y / 2), [&] { return list->IsHover(); }},
+      {"slider's value box", slider, slider->GetValueRect().GetPosition() + slider->GetValueRect().GetSize() / 2,
+       [&] { return slider->IsValueBoxHover(); }},
+      {"section's effect toggle", header,
+       header->GetEffectRect().GetPosition() + header->GetEffectRect().GetSize() / 2,
+       [&] { return header->IsEffectHover(); }},
+      {"radio bar", bar, wxPoint(10, 9), [&] { return bar->GetHoverSegment() == 0; }},
+      {"tab strip", tabs, tabs->GetTab(0)->GetRect().GetPosition() + tabs->GetTab(0)->GetRect().GetSize() / 2,
+       [&] { return tabs->GetHoverIndex() == 0; }},
+      {"scroll bar", scroll, wxPoint(scroll->GetClientSize().x / 2, scroll->GetClientSize().y / 2),
+       [&] { return scroll->GetThumbState() + scroll->GetTopArrowState() + scroll->GetBottomArrowState() > 0; }},
+  };
+  // Beside the list, the narrowest control of the top row.
+  const wxPoint away = panel()->ClientToScreen(wxPoint(360, 12));
+  for (const auto& c : controls) {
+    const wxPoint on = c.control->ClientToScreen(c.spot);
+    for (const bool back : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (back ? ", the pointer back on it" : ", the pointer away"));
+      ASSERT_TRUE(kittest::MovePointer(on));
+      ASSERT_TRUE(WaitFor(c.lit)) << "no hover look to begin with";
+      wxDialog over(frame(), wxID_ANY, "Over", c.control->GetScreenPosition(), wxSize(160, 90));
+      bool moved = false;
+      wxTimer timer;
+      timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!over.IsModal() || !over.IsShownOnScreen()) return;
+        timer.Stop();
+        moved = kittest::MovePointer(away) && (!back || kittest::MovePointer(on));
+        over.EndModal(wxID_OK);
+      });
+      timer.Start(50);
+      over.ShowModal();
+      timer.Stop();
+      ASSERT_TRUE(moved);
+      kittest::Pump();
+      EXPECT_EQ(back, c.lit());
+    }
+  }
+}
+
 // A list that was clicked keeps the keyboard: once it has closed again, by the keys or by a pick with
 // the mouse, the up and down arrows open it (and nothing else: the window around it has no rule
 // for them). Tab never brings the keyboard to it.
@@ -261,6 +341,65 @@ TEST_F(Simulated, ArrowsOpenAClosedListThatWasClicked) {
     EXPECT_TRUE(WaitFor([&] { return list->IsPopupShown(); })) << "the arrow after " << r.name << " opened nothing";
     sim.Char(WXK_ESCAPE);
     ASSERT_TRUE(WaitFor([&] { return !list->IsPopupShown(); })) << r.name;
+  }
+}
+
+// Tab and Shift+Tab go through the controls in the order of the page and round: the sliders (their
+// value boxes then editing), the text list, the text field. The drop-down list and the button are
+// passed by; a drop-down list that was clicked hands Tab on to its neighbours.
+TEST_F(Simulated, TabGoesThroughTheControlsInPageOrderPassingADropDownListBy) {
+  wxArrayString items;
+  for (const char* item : {"Fit", "50%", "100%"}) items.Add(item);
+  auto* s = new wxBoxSizer(wxVERTICAL);
+  Slider* first = new Slider(panel(), wxID_ANY, 0, 50, 100, wxDefaultPosition, wxSize(200, -1), "First", wxNullBitmap,
+                             "%", false, 7, 0);
+  auto* list = new ComboBox(panel(), wxID_ANY, "", items, 0, true, wxDefaultPosition, wxSize(160, -1));
+  auto* rows = new ListBox(panel(), wxID_ANY, wxDefaultPosition, wxDefaultSize, items);
+  Slider* second = new Slider(panel(), wxID_ANY, 0, 50, 100, wxDefaultPosition, wxSize(200, -1), "Second",
+                              wxNullBitmap, "%", false, 7, 0);
+  auto* button = new BaseButton(panel(), wxID_ANY, "Apply", wxDefaultPosition, wxSize(80, 24), 0, "button");
+  auto* field = new TextCtrl(panel(), wxID_ANY, "text", 10, wxDefaultPosition, wxSize(100, 20),
+                             EDITTEXT_TAB_NAVIGATION);
+  for (wxWindow* w : std::initializer_list<wxWindow*>{first, list, rows, second, button, field})
+    s->Add(w, 0, wxALL, 4);
+  panel()->SetSizer(s);
+  list->SetSelection(0);
+  Show();
+  auto name = [&](wxWindow* w) -> std::string {
+    const std::pair<wxWindow*, const char*> names[] = {{first, "first slider"}, {list, "drop-down list"},
+                                                       {rows, "text list"},     {second, "second slider"},
+                                                       {button, "button"},      {field, "text field"}};
+    for (const auto& n : names)
+      if (n.first == w) return n.second;
+    return w ? "another window" : "nothing";
+  };
+  wxUIActionSimulator sim;
+  auto press = [&](int modifiers, wxWindow* expected) {
+    sim.Char(WXK_TAB, modifiers);
+    const bool there = WaitFor([&] { return wxWindow::FindFocus() == expected; });
+    if (!there)
+      ADD_FAILURE() << (modifiers ? "Shift+Tab" : "Tab") << " went to " << name(wxWindow::FindFocus())
+                    << ", not to " << name(expected);
+    return there;
+  };
+  const wxRect thumb = first->GetThumbRect();
+  ASSERT_TRUE(kittest::SimulateClick(first, thumb.GetPosition() + thumb.GetSize() / 2,
+                                     [&] { return wxWindow::FindFocus() == first; }));
+  for (wxWindow* next : std::vector<wxWindow*>{rows, second, field, first}) ASSERT_TRUE(press(0, next));
+  EXPECT_TRUE(first->IsEditing()) << "a slider reached by Tab edits its value";
+  for (wxWindow* previous : std::vector<wxWindow*>{field, second, rows, first})
+    ASSERT_TRUE(press(wxMOD_SHIFT, previous));
+  // From a clicked drop-down list, closed again from the keyboard, to its neighbours either way.
+  const std::pair<int, wxWindow*> fromList[] = {{wxMOD_NONE, rows}, {wxMOD_SHIFT, first}};
+  for (const auto& r : fromList) {
+    SCOPED_TRACE(r.first ? "Shift+Tab" : "Tab");
+    list->AcceptNextClick();
+    ASSERT_TRUE(kittest::SimulateClick(list, wxPoint(list->GetClientSize().x / 2, list->GetClientSize().y / 2),
+                                       [&] { return list->IsPopupShown(); }));
+    sim.Char(WXK_ESCAPE);
+    ASSERT_TRUE(WaitFor([&] { return !list->IsPopupShown() && wxWindow::FindFocus() == list; }))
+        << "the keyboard went back to " << name(wxWindow::FindFocus());
+    ASSERT_TRUE(press(r.first, r.second));
   }
 }
 

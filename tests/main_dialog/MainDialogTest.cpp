@@ -32,11 +32,14 @@
 #include "Navigator.h"
 #include "Preview.h"
 #include "PreviewImageSource.h"
+#include "QuickSaveSlotPanel.h"
 #include "ControlPointOverlay.h"
 #include "ControlPointParams.h"
 #include "ParamValueTypes.h"
 #include "RoundEdgeControl.h"
 #include "ShadowLabel.h"
+#include "EditText.h"
+#include "Slider.h"
 #include "TabItem.h"
 #include "VUROzizApp.h"
 #include "VUROzizDialog.h"
@@ -879,4 +882,263 @@ TEST_F(MainDialog, FitsTheScreenInEveryLanguageAndOkEndsIt) {
     });
   }
   tavtest::UseLanguage("en:us", {"VUROziz", "CommonCtrl"});
+}
+
+namespace {
+
+// A person at the dialog: the real pointer and keyboard through the display's input extension.
+// Every wait returns as soon as its condition holds; the bound only ends a run that went wrong.
+class Typist {
+ public:
+  bool MoveTo(wxWindow* w, const wxPoint& client) {
+    const wxPoint screen = w->ClientToScreen(client);
+    auto resend = std::chrono::steady_clock::now();
+    return PumpUntil([&] {
+      if (wxGetMousePosition() == screen) return true;
+      if (std::chrono::steady_clock::now() >= resend) {
+        sim_.MouseMove(screen);
+        resend = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      }
+      return false;
+    }, 30000);
+  }
+  // A press and release on a slider's thumb: the slider takes the focus, and the value stays.
+  bool ClickThumb(Slider* s) {
+    const wxRect thumb = s->GetThumbRect();
+    return Click(s, thumb.GetPosition() + thumb.GetSize() / 2,
+                 [&] { return wxWindow::FindFocus() == s && !s->IsEditing(); });
+  }
+  bool Click(wxWindow* w, const wxPoint& client, const std::function<bool()>& done) {
+    if (!MoveTo(w, client)) return false;
+    sim_.MouseClick();
+    return PumpUntil(done, 30000);
+  }
+  // A key, then a wait until its effect holds.
+  bool Key(int key, int modifiers, const std::function<bool()>& done) {
+    sim_.Char(key, modifiers);
+    return PumpUntil(done, 30000);
+  }
+
+ private:
+  wxUIActionSimulator sim_;
+};
+
+Slider* SliderNamed(VUROzizDialog& dialog, const wxString& name) {
+  for (const auto& control : dialog.GetControlNames())
+    if (control.second == name) return dynamic_cast<Slider*>(dialog.FindWindow(control.first));
+  return nullptr;
+}
+
+// Runs the steps inside the shown dialog and ends it with Cancel unless they ended it: a failed
+// assertion that cuts the steps short still closes the dialog at once.
+int RunSteps(VUROzizDialog& dialog, const std::function<void()>& steps) {
+  return dialogtest::RunModal(dialog, [&] {
+    steps();
+    if (dialog.IsModal() && dialog.GetPendingEndCode() == 0) dialog.EndModal(5101);
+  }, std::chrono::seconds(600));
+}
+
+const wxString kVignette = "lup3::Vignette";
+const wxString kAdaptEdges = kVignette + ".slider4val", kTransition = kVignette + ".slider3val";
+
+}  // namespace
+
+// Tab from a slider gives the next slider the keyboard, its value box editing with everything
+// selected; the arrows then no longer step the slider that was left. Shift+Tab comes back, and Tab
+// goes round the window's controls to the first slider again.
+TEST_F(MainDialog, TabAndShiftTabMoveTheKeyboardBetweenTheSliders) {
+  InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+    store.SetString("SelectedFilter", kVignette, false);
+    VUROzizDialog dialog(nullptr, &store, record, &registry);
+    Typist person;
+    RunSteps(dialog, [&] {
+      Slider* adapt = SliderNamed(dialog, kAdaptEdges);
+      Slider* transition = SliderNamed(dialog, kTransition);
+      ASSERT_TRUE(adapt && transition);
+      ASSERT_TRUE(person.ClickThumb(adapt)) << "the click gave Adapt Edges no keyboard focus";
+      EXPECT_TRUE(person.Key(WXK_RIGHT, wxMOD_NONE, [&] { return store.GetIntValue(kAdaptEdges) == 21; }))
+          << store.GetIntValue(kAdaptEdges);
+      EXPECT_TRUE(person.Key(WXK_TAB, wxMOD_NONE, [&] { return wxWindow::FindFocus() == transition; }))
+          << "Tab left the focus on " << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetName() : "nothing");
+      EXPECT_TRUE(transition->IsEditing());
+      EXPECT_FALSE(adapt->IsEditing());
+      // Right ends the selection in the value box; the 7 typed after it shows that both keys are in.
+      EXPECT_TRUE(person.Key(WXK_RIGHT, wxMOD_NONE, [] { return true; }));
+      EXPECT_TRUE(person.Key('7', wxMOD_NONE, [&] { return store.GetIntValue(kTransition) == 100; }))
+          << "10, then 7 after it: 107, held at 100; got " << store.GetIntValue(kTransition);
+      EXPECT_EQ(21, store.GetIntValue(kAdaptEdges)) << "a key after Tab still stepped Adapt Edges";
+      EXPECT_TRUE(person.Key(WXK_TAB, wxMOD_SHIFT, [&] { return wxWindow::FindFocus() == adapt; }))
+          << "Shift+Tab left the focus on "
+          << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetName() : "nothing");
+      EXPECT_TRUE(adapt->IsEditing());
+      EXPECT_EQ("21", adapt->GetValueBox()->GetValue());
+      // Round the window and back to the first slider: every press moves the focus on.
+      std::vector<wxWindow*> visited;
+      for (int i = 0; i < 10 && (visited.empty() || visited.back() != adapt); ++i) {
+        wxWindow* before = wxWindow::FindFocus();
+        ASSERT_TRUE(person.Key(WXK_TAB, wxMOD_NONE, [&] { return wxWindow::FindFocus() != before; }))
+            << "Tab from " << (before ? before->GetName() : "nothing") << " moved nothing";
+        visited.push_back(wxWindow::FindFocus());
+      }
+      EXPECT_EQ(adapt, visited.back()) << "Tab did not come round to Adapt Edges";
+    });
+  });
+}
+
+// Backspace, Delete and keypad Delete are the dialog's keys for deleting control points; in a value
+// box that edits they edit the number, and no control point goes.
+TEST_F(MainDialog, BackspaceAndDeleteEditAValueBoxAndDeleteTheSelectedPointsElsewhere) {
+  InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+    store.SetString("SelectedFilter", kVignette, false);
+    VUROzizDialog dialog(nullptr, &store, record, &registry);
+    Typist person;
+    struct Row {
+      const char* name;
+      int caretKey, key;
+      const char* text;  // in the box afterwards, from "21"
+    } rows[] = {{"Backspace at the end", WXK_END, WXK_BACK, "2"},
+                {"Delete at the start", WXK_HOME, WXK_DELETE, "1"},
+                {"keypad Delete at the start", WXK_HOME, WXK_NUMPAD_DELETE, "1"}};
+    size_t pointsLeft = 1;
+    RunSteps(dialog, [&] {
+      Slider* adapt = SliderNamed(dialog, kAdaptEdges);
+      ASSERT_TRUE(adapt);
+      PreviewChildObjectList* points = dialog.GetControlPoints()->GetList(kVignette);
+      dialog.GetControlPoints()->AddSelectionControlPoint(kVignette, wxPoint(100, 80), 100);
+      ASSERT_EQ(1u, points->GetCount());
+      (*points->begin())->SetSelected(true);
+      ASSERT_TRUE(person.ClickThumb(adapt));
+      for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        adapt->SetValue(21, true, true);
+        adapt->SetFocusFromKbd();
+        ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == adapt && adapt->IsEditing(); }));
+        EXPECT_TRUE(person.Key(r.caretKey, wxMOD_NONE, [&] { return !adapt->GetValueBox()->HasSelection(); }));
+        EXPECT_TRUE(person.Key(r.key, wxMOD_NONE, [&] { return adapt->GetValueBox()->GetValue() == r.text; }))
+            << "the box shows " << adapt->GetValueBox()->GetValue();
+        EXPECT_EQ(wxAtoi(r.text), store.GetIntValue(kAdaptEdges));
+        EXPECT_EQ(1u, points->GetCount()) << "a key meant for the value box deleted the control point";
+      }
+      // The thumb clicked: the slider keeps the keyboard, nothing edits, and Delete is the dialog's.
+      ASSERT_TRUE(person.ClickThumb(adapt));
+      EXPECT_TRUE(person.Key(WXK_DELETE, wxMOD_NONE, [&] { return points->GetCount() == 0; }));
+      pointsLeft = points->GetCount();
+    });
+    EXPECT_EQ(0u, pointsLeft);
+  });
+}
+
+// Return is the dialog's OK key: a number typed into a value box just before it is the one applied.
+TEST_F(MainDialog, ReturnAfterTypingInAValueBoxAppliesTheTypedValue) {
+  InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+    store.SetString("SelectedFilter", kVignette, false);
+    wxConfigBase::Get()->Write("Layer", 0L);
+    VUROzizDialog dialog(nullptr, &store, record, &registry);
+    Typist person;
+    const int code = RunSteps(dialog, [&] {
+      Slider* adapt = SliderNamed(dialog, kAdaptEdges);
+      ASSERT_TRUE(adapt);
+      // A click on the value box: it edits with its number selected.
+      ASSERT_TRUE(person.Click(adapt, adapt->GetValueRect().GetPosition() + adapt->GetValueRect().GetSize() / 2,
+                               [&] { return adapt->IsEditing() && adapt->GetValueBox()->HasSelection(); }));
+      person.Key('3', wxMOD_NONE, [&] { return adapt->GetValueBox()->GetValue() == "3"; });
+      person.Key('5', wxMOD_NONE, [&] { return adapt->GetValueBox()->GetValue() == "35"; });
+      person.Key(WXK_RETURN, wxMOD_NONE, [&] { return !dialog.IsModal() || dialog.GetPendingEndCode() != 0; });
+    });
+    EXPECT_EQ(5100, code);
+    EXPECT_EQ(35, store.GetIntValue(kAdaptEdges));
+  });
+}
+
+namespace {
+
+// The shown modal dialog other than the main one, or null.
+wxDialog* OpenPrompt(VUROzizDialog& main) {
+  for (wxWindow* w : wxTopLevelWindows) {
+    auto* d = dynamic_cast<wxDialog*>(w);
+    if (d && d != &main && d->IsModal() && d->IsShownOnScreen()) return d;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// The dialog's self-drawn parts with a hover look show none once a modal window over them closes
+// with the pointer elsewhere: the quick-save row and its Set button after the slot's naming prompt
+// is cancelled, a filter row of the browser and a control point of the preview after a window of
+// their own.
+TEST_F(MainDialog, HoverLooksArePlainAfterAModalWindowClosesWithThePointerAway) {
+  InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+    store.SetString("SelectedFilter", kVignette, false);
+    wxConfigBase::Get()->Write("ShowQSS", 1L);  // the slots' section open
+    VUROzizDialog dialog(nullptr, &store, record, &registry);
+    Typist person;
+    RunSteps(dialog, [&] {
+      // The Set button of slot 1, clicked: its prompt is cancelled with a click on its Cancel.
+      QuickSaveSlotPanel* slots = dialog.GetSlotPanel();
+      ASSERT_TRUE(slots);
+      ASSERT_TRUE(PumpUntil([&] { return slots->GetButtonPicture() != nullptr; }, 30000))
+          << "the slots were never painted";
+      const int b = slots->GetButtonPicture()->GetWidth();
+      const wxPoint set(slots->GetClientSize().x - 12 - b / 2, QuickSaveSlotPanel::kRowHeight + 7);
+      ASSERT_TRUE(person.MoveTo(slots, set));
+      ASSERT_TRUE(PumpUntil([&] { return slots->GetHoverRow() == 1 && slots->IsHoverOnButton(); }, 30000));
+      bool cancelled = false;
+      wxTimer prompt;
+      prompt.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        wxDialog* p = OpenPrompt(dialog);
+        wxWindow* cancel = p ? p->FindWindow(wxID_CANCEL) : nullptr;
+        if (!cancel || !cancel->IsShownOnScreen()) return;
+        prompt.Stop();
+        const wxPoint there(cancel->GetSize().x / 2, cancel->GetSize().y / 2);
+        EXPECT_FALSE(slots->GetScreenRect().Contains(cancel->ClientToScreen(there))) << "the prompt lies on the slots";
+        if (person.MoveTo(cancel, there)) cancelled = person.Click(cancel, there, [] { return true; });
+      });
+      prompt.Start(50);
+      EXPECT_TRUE(person.Click(slots, set, [&] { return cancelled && !OpenPrompt(dialog); }));
+      prompt.Stop();
+      PumpUntil([] { return true; });
+      EXPECT_EQ(-1, slots->GetHoverRow());
+      EXPECT_FALSE(slots->IsHoverOnButton());
+
+      // A window of the test's own over a browser row and over a control point.
+      VUROzizFilterbrowser* browser = dialog.GetBrowser();
+      ASSERT_TRUE(PumpUntil([&] { return browser->GetTextRects().size() > 2; }));
+      Preview* preview = dialog.GetPreview();
+      const wxRect area = preview->GetGeometry().GetImageArea();
+      const wxPoint centre(area.x + area.width / 2, area.y + area.height / 2);
+      dialog.GetControlPoints()->AddSelectionControlPoint(kVignette, preview->WindowToImagePoint(centre), 100);
+      const struct {
+        const char* name;
+        wxWindow* window;
+        wxPoint spot;
+        std::function<bool()> lit;
+      } parts[] = {
+          {"browser row", browser, browser->GetTextRects()[2].GetPosition() + wxPoint(4, 4),
+           [&] { return browser->GetRowHover() == 2; }},
+          {"control point", preview, centre, [&] { return preview->GetHotObject() != nullptr; }},
+      };
+      for (const auto& part : parts) {
+        SCOPED_TRACE(part.name);
+        ASSERT_TRUE(person.MoveTo(part.window, part.spot));
+        ASSERT_TRUE(PumpUntil(part.lit, 30000)) << "no hover look to begin with";
+        wxDialog over(&dialog, wxID_ANY, "Over", part.window->ClientToScreen(part.spot) - wxPoint(20, 20),
+                      wxSize(160, 90));
+        bool moved = false;
+        wxTimer timer;
+        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+          if (!over.IsModal() || !over.IsShownOnScreen()) return;
+          timer.Stop();
+          moved = person.MoveTo(&dialog, wxPoint(4, 4));  // on the control bar
+          over.EndModal(wxID_OK);
+        });
+        timer.Start(50);
+        over.ShowModal();
+        timer.Stop();
+        ASSERT_TRUE(moved);
+        PumpUntil([] { return true; });
+        EXPECT_FALSE(part.lit());
+      }
+    });
+  });
 }
