@@ -236,7 +236,9 @@ TEST_F(HostBitmaps, HostDrawnBitmapTakesTheImagesAlphaOverTheRectangle) {
       wxAlphaPixelData::Iterator p(d);
       p.MoveTo(d, x, y);
       EXPECT_EQ(expected[y][x], int(p.Alpha())) << x << "," << y;
-      if (expected[y][x] == 255) EXPECT_EQ(200, int(p.Red())) << x << "," << y;
+      if (expected[y][x] == 255) {
+        EXPECT_EQ(200, int(p.Red())) << x << "," << y;
+      }
     }
   BitmapHelperPS::ForgetHostVersion();
 }

@@ -316,7 +316,7 @@ TEST_F(PaletteEndToEnd, TheBuiltSectionFileHasTheSectionInEachLanguage) {
     previous = at;
     const size_t end = section.find("</localization>", at);
     const std::string version = section.substr(at, end - at);
-    for (const std::string text : {"<tabcaption>" + std::string(r.traditional) + "</tabcaption>",
+    for (const std::string& text : {"<tabcaption>" + std::string(r.traditional) + "</tabcaption>",
                                    "<name>" + std::string(r.foliage) + "</name>",
                                    "<tabcaption>" + std::string(r.favourites) + "</tabcaption>\n      </tab>\n    </twirler>"})
       EXPECT_NE(std::string::npos, version.find(text)) << r.language << ": " << text;
