@@ -14,6 +14,7 @@
 #include "FavoritesFile.h"
 #include "FilterBtnPanel.h"
 #include "FoldPanel.h"
+#include "HoverAfterModal.h"
 #include "Localizer/Localizer.h"
 #include "MessageDialog.h"
 #include "MessageDialogDP.h"
@@ -415,25 +416,6 @@ void DaubTool::OnExpand(wxCommandEvent&) {
 
 void DaubTool::OnAbout(wxCommandEvent&) { ShowAboutBox(this, basicSuite); }
 
-// ---- faces ----
-
-namespace {
-
-void FacesFromPointer(wxWindow* parent, const wxPoint& pointer) {
-  for (wxWindow* child : parent->GetChildren()) {
-    if (auto* button = dynamic_cast<BaseButton*>(child))
-      button->UpdateState(button->IsShownOnScreen() && button->GetScreenRect().Contains(pointer));
-    FacesFromPointer(child, pointer);
-  }
-}
-
-}  // namespace
-
-// A window of another process (the filter's dialog, which may open right over the palette) or a
-// box of the palette's own takes the pointer away, and the toolkit does not always tell the
-// buttons it left: when the palette gets control back, each asks the display where it is.
-void DaubTool::FacesFromPointer() { daub::FacesFromPointer(this, wxGetMousePosition()); }
-
 // ---- states ----
 
 int32_t DaubTool::FirstPosition(int32_t section) const {
@@ -718,7 +700,10 @@ void DaubTool::OnFilterButton(wxCommandEvent& event) {
   }
   if (result == 0 && paintEntered) ShowPalette();
   SetState(paintEntered ? kStatePainting : kStateIdle);
-  FacesFromPointer();
+  // The filter's dialog is another process's window, which may open right over the palette: the
+  // toolkit never tells the buttons the pointer left, so each control asks where it is, as after a
+  // modal window of the palette's own.
+  HoverAfterModal::TellAll();
 }
 
 void DaubTool::ToolCommand(bool paintIn, bool fill, const char* hintKey) {

@@ -133,8 +133,6 @@ class DaubTool : public DialogBase, public PaletteWindow {
   void SetHint(const wxString& text);
   // Takes the host's script commands while the window lives.
   void RegisterScriptCommands(bool on);
-  // Every self-drawn button of the window takes the face of where the pointer really is.
-  void FacesFromPointer();
 
   void OnCollapse(wxCommandEvent& event);
   void OnExpand(wxCommandEvent& event);

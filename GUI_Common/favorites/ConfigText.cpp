@@ -352,8 +352,20 @@ FileRead ReadConfigText(const wxString& path, size_t maxBytes, bool followLinks,
   return FileRead::kOk;
 }
 
-void SayNotRead(const char* what, const wxString& path, size_t maxBytes) {
+namespace {
+
+// Writes line to standard error unless key is in said already: each message keeps its own set.
+void SayOnce(std::set<std::string>& said, const std::string& key, const std::string& line) {
   static std::mutex lock;
+  std::lock_guard<std::mutex> hold(lock);
+  if (!said.insert(key).second) return;
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+void SayNotRead(const char* what, const wxString& path, size_t maxBytes) {
   static std::set<std::string> said;
   const std::string name(path.utf8_str());
   // Once per file as it is: the same path holding another file (or the file changed) is said again.
@@ -363,35 +375,26 @@ void SayNotRead(const char* what, const wxString& path, size_t maxBytes) {
   if (fn.data() && (stat(fn.data(), &st) == 0 || lstat(fn.data(), &st) == 0))
     key += '\0' + std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':' +
            std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
-  std::lock_guard<std::mutex> hold(lock);
-  if (!said.insert(key).second) return;
-  std::fprintf(stderr,
-               "%s %s not read: not a regular file, unreadable, over %zu bytes or not text; the defaults are "
-               "used and the file is left as it is\n",
-               what, name.c_str(), maxBytes);
-  std::fflush(stderr);
+  SayOnce(said, key,
+          std::string(what) + " " + name + " not read: not a regular file, unreadable, over " +
+              std::to_string(maxBytes) + " bytes or not text; the defaults are used and the file is left as it is\n");
 }
 
 void SayNotWritten(const char* what, const wxString& path) {
-  static std::mutex lock;
   static std::set<std::string> said;
   const std::string name(path.utf8_str());
-  std::lock_guard<std::mutex> hold(lock);
-  if (!said.insert(name).second) return;
-  std::fprintf(stderr, "%s %s not written: a link to nothing, a full disk or a folder that cannot be written; the file is "
-               "left as it was\n", what, name.c_str());
-  std::fflush(stderr);
+  SayOnce(said, name,
+          std::string(what) + " " + name +
+              " not written: a link to nothing, a full disk or a folder that cannot be written; the file is left as "
+              "it was\n");
 }
 
 void SayTooLargeToWrite(const char* what, const wxString& path, size_t maxBytes) {
-  static std::mutex lock;
   static std::set<std::string> said;
   const std::string name(path.utf8_str());
-  std::lock_guard<std::mutex> hold(lock);
-  if (!said.insert(name).second) return;
-  std::fprintf(stderr, "%s %s not written: it would be over %zu bytes and could not be read again; the file is left as "
-               "it was\n", what, name.c_str(), maxBytes);
-  std::fflush(stderr);
+  SayOnce(said, name,
+          std::string(what) + " " + name + " not written: it would be over " + std::to_string(maxBytes) +
+              " bytes and could not be read again; the file is left as it was\n");
 }
 
 namespace {
