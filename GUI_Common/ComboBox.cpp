@@ -115,9 +115,8 @@ void ComboBox::CreateCombo(wxWindow* parent, wxWindowID id, const wxString& valu
   // (It takes the focus when its list closes; without this the display keeps the keys with the
   // window around it.)
   SetCanFocus(true);
-  // In place of the toolkit's tab navigation, which this platform leaves to a traversal that
-  // knows no place for a control Tab passes by: it starts over at the top of the window.
-  Bind(wxEVT_KEY_DOWN, &ComboBox::HandleKeyDown, this);
+  // Tab from it goes through the kit's traversal, which knows its place on the page.
+  kitfocus::OwnKeyboard(this);
 }
 
 void ComboBox::SetUpLook(int look_) {
@@ -395,15 +394,6 @@ void ComboBox::UpdateHoverFromPointer() {
 
 void ComboBox::OnChildFocus(wxChildFocusEvent&) {}
 
-void ComboBox::HandleKeyDown(wxKeyEvent& e) {
-  const int modifiers = e.GetModifiers();
-  if (IsPopupShown() || e.GetKeyCode() != WXK_TAB || (modifiers != wxMOD_NONE && modifiers != wxMOD_SHIFT)) {
-    e.Skip();
-    return;
-  }
-  kitfocus::MoveFocus(this, modifiers == wxMOD_NONE);
-}
-
 // ---- ComboBoxPopup ----
 
 ComboBox* ComboBoxPopup::Combo() const { return dynamic_cast<ComboBox*>(m_combo); }
@@ -430,6 +420,10 @@ void ComboBoxPopup::OnPopup() {
 }
 
 bool ComboBoxPopup::IsEmptyItem(int item) const { return GetString(item).empty(); }
+
+bool ComboBoxPopup::IsPickable(int item) const {
+  return item >= 0 && unsigned(item) < GetCount() && !IsEmptyItem(item) && (!Combo() || IsItemEnabled(item));
+}
 
 // Rows are measured and drawn by the ComboBox itself. While it is being destroyed it is no longer
 // one (the toolkit's own lookup then fails an assertion): the list, going with it, draws nothing.
@@ -485,8 +479,12 @@ void ComboBoxPopup::OnDismiss() {
 
 void ComboBoxPopup::Pick() {
   const int a = GetHighlighted();
-  const int old = m_value;
   Dismiss();
+  Commit(a);
+}
+
+void ComboBoxPopup::Commit(int a) {
+  const int old = m_value;
   if (a < 0 || unsigned(a) >= GetCount() || IsEmptyItem(a)) return;
   if (Combo() && !IsItemEnabled(a)) return;
   m_value = a;
@@ -497,6 +495,7 @@ void ComboBoxPopup::Pick() {
   }
   SendComboBoxEvent(a);
   if (listener) listener->SetSelection(a);
+  m_combo->Refresh(true, nullptr);
 }
 
 void ComboBoxPopup::OnMotion(wxMouseEvent& event) {
@@ -547,17 +546,58 @@ void ComboBoxPopup::OnKeyDown(wxKeyEvent& event) {
 }
 
 void ComboBoxPopup::OnComboKeyEvent(wxKeyEvent& event) {
-  if (!KeyStep(event.GetKeyCode(), true)) event.Skip();
+  const bool handled = m_combo->IsPopupShown() ? KeyStep(event.GetKeyCode(), true)
+                                               : StepCommitted(event.GetKeyCode(), true);
+  if (!handled) event.Skip();
 }
 
 void ComboBoxPopup::OnComboDoubleClick() {
-  KeyStep(wxGetKeyState(WXK_SHIFT) ? WXK_UP : WXK_DOWN, false);
+  StepCommitted(wxGetKeyState(WXK_SHIFT) ? WXK_UP : WXK_DOWN, false);
 }
 
 bool ComboBoxPopup::KeyStep(int key, bool saturate) {
+  int n = -1;
+  if (!StepFrom(GetHighlighted(), key, saturate, &n)) return false;
+  if (!IsEmptyItem(n)) {
+    SetHighlighted(n);
+    NotifySelection(n);
+  }
+  return true;
+}
+
+namespace {
+
+bool Forward(int key) {
+  return key == WXK_DOWN || key == WXK_RIGHT || key == WXK_NUMPAD_DOWN || key == WXK_NUMPAD_RIGHT ||
+         key == WXK_PAGEDOWN || key == WXK_NUMPAD_PAGEDOWN;
+}
+
+}  // namespace
+
+// A closed list shows nothing but its committed item, so a step there is no live preview that a
+// close would take back: the item it reaches is committed as a pick commits it, and the face, the
+// owner and what is applied agree. Items that cannot be picked are stepped over in the same
+// direction; where none can be, nothing changes.
+bool ComboBoxPopup::StepCommitted(int key, bool saturate) {
+  int n = -1;
+  if (!StepFrom(m_value, key, saturate, &n)) return false;
+  const int step = Forward(key) ? WXK_DOWN : WXK_UP;
+  for (unsigned tries = 0; tries < GetCount() && !IsPickable(n); ++tries) {
+    int next = n;
+    StepFrom(n, step, saturate, &next);
+    if (next == n) break;
+    n = next;
+  }
+  if (IsPickable(n) && n != m_value) {
+    SetHighlighted(n);
+    Commit(n);
+  }
+  return true;
+}
+
+bool ComboBoxPopup::StepFrom(int n, int key, bool saturate, int* to) const {
   const int c = int(GetCount());
   if (c == 0) return false;
-  int n = GetHighlighted();
   const int committed = m_value;
   auto empty = [this](int k) { return IsEmptyItem(k); };
   switch (key) {
@@ -618,10 +658,7 @@ bool ComboBoxPopup::KeyStep(int key, bool saturate) {
     n = std::clamp(n, 0, c - 1);
   else
     n = ((n % c) + c) % c;
-  if (!empty(n)) {
-    SetHighlighted(n);
-    NotifySelection(n);
-  }
+  *to = n;
   return true;
 }
 

@@ -132,8 +132,6 @@ class ComboBox : public wxOwnerDrawnComboBox, public NotebookControlInterface, p
   void HandleEnter(wxMouseEvent& e) { OnEnterWindow(e); }
   void HandleLeave(wxMouseEvent& e) { OnLeaveWindow(e); }
   void HandleChildFocus(wxChildFocusEvent& e) { OnChildFocus(e); }
-  // Tab on the closed list moves the focus on from the list (the kit's order of the page).
-  void HandleKeyDown(wxKeyEvent& e);
 
   HoverAfterModal hoverAfterModal{this, [this](bool, const wxPoint&) { UpdateHoverFromPointer(); }};
 
@@ -163,8 +161,14 @@ class ComboBoxPopup : public wxVListBoxComboPopup {
 
   // The pick: close (which reports the committed item again), then commit the highlighted row.
   virtual void Pick();
-  // One key step; false when the key is not one the list handles.
+  // One key step of the open list: the highlight moves and is reported; false when the key is not
+  // one the list handles.
   bool KeyStep(int keyCode, bool saturate);
+  // One key step of the closed list: the item reached is committed as by a pick (or nothing
+  // changes); false when the key is not one the list handles.
+  bool StepCommitted(int keyCode, bool saturate);
+  // Whether a pick can commit the item: one with text that is enabled.
+  virtual bool IsPickable(int item) const;
 
   // The highlighted row (-1 for none): the list's own selection once the list holds the items,
   // kept here before the list window exists (keys on the closed control move it too).
@@ -190,8 +194,15 @@ class ComboBoxPopup : public wxVListBoxComboPopup {
 
   int toolTipRow = -1;
 
+  // Commits item a as a pick does after closing the list; an item that cannot be picked changes
+  // nothing.
+  void Commit(int a);
+
  private:
   bool ListHoldsItems() const;
+  // Where a key step from row n leads (clamped or wrapped into the list); false for a key the
+  // list does not step with.
+  bool StepFrom(int n, int keyCode, bool saturate, int* to) const;
   int highlighted = -1;
 
   wxDECLARE_EVENT_TABLE();

@@ -5,6 +5,7 @@
 #include <wx/dcclient.h>
 
 #include "DialogStore.h"
+#include "KitFocus.h"
 #include "KitFont.h"
 
 wxBEGIN_EVENT_TABLE(DialogBase, wxDialog)
@@ -29,6 +30,7 @@ void CreateDialog(wxDialog* d, wxWindow* parent, wxWindowID id, const wxString& 
   d->wxDialog::Create(parent, id, title, pos, size, style, "dialog");
   d->SetSize(pos.x, pos.y, wxDefaultCoord, wxDefaultCoord, wxSIZE_USE_EXISTING);
   d->SetFont(KitArialFont(d->GetFont(), 13, false));
+  kitfocus::OwnKeyboard(d);
 }
 
 void PaintThroughHook(wxWindow* w, const std::function<void(wxDC&, const wxRect&)>& hook) {

@@ -399,6 +399,10 @@ void IconicComboBoxPopup::NotifySelection(int item) {
   ComboBoxPopup::NotifySelection(item);
 }
 
+bool IconicComboBoxPopup::IsPickable(int item) const {
+  return ComboBoxPopup::IsPickable(item) && GetString(item).Find('@') == wxNOT_FOUND;
+}
+
 void IconicComboBoxPopup::Pick() {
   const int row = GetHighlighted();
   if (row >= 0 && unsigned(row) < GetCount() && GetString(row).Find('@') != wxNOT_FOUND) {

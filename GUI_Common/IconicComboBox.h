@@ -91,6 +91,8 @@ class IconicComboBoxPopup : public ComboBoxPopup {
   void PaintComboControl(wxDC& dc, const wxRect& rect) override;
   void NotifySelection(int item) override;
   void Pick() override;
+  // Rows with "@" in their text are headings: never picked.
+  bool IsPickable(int item) const override;
 
   // Own rows ahead of the base list's table (which keeps pointer motion and leaving): a release
   // picks through the overridden Pick, keys follow the base list's rules.

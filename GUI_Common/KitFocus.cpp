@@ -3,9 +3,11 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <set>
 #include <utility>
-#include <vector>
 
+#include <wx/event.h>
+#include <wx/eventfilter.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
@@ -13,10 +15,10 @@ namespace kitfocus {
 
 namespace {
 
-// A self-drawn window may be made so that the platform's widget refuses the focus (the previews
-// are): focus given to it stays where it was, while the toolkit reports it moved. Tab would then
-// come back to the control it just left, again and again.
-bool PlatformRefusesFocus(wxWindow* w) {
+// A self-drawn window may be made so that the platform's widget refuses the focus (the previews,
+// the kit's buttons and scroll bars are): focus given to it stays where it was, while the toolkit
+// reports it moved.
+bool PlatformRefusesFocus(const wxWindow* w) {
 #ifdef __WXGTK__
   using CanFocusFn = int (*)(GtkWidget*);
   static const auto canFocus = reinterpret_cast<CanFocusFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_can_focus"));
@@ -24,6 +26,21 @@ bool PlatformRefusesFocus(wxWindow* w) {
 #else
   (void)w;
   return false;
+#endif
+}
+
+// Whether the keys go to w: its platform widget is the focus of its window. The toolkit reports a
+// window it was asked to focus as focused before the platform has moved the focus, and goes on
+// doing so when the platform never does.
+bool PlatformHasFocus(const wxWindow* w) {
+#ifdef __WXGTK__
+  using IsFocusFn = int (*)(GtkWidget*);
+  static const auto isFocus = reinterpret_cast<IsFocusFn>(dlsym(RTLD_DEFAULT, "gtk_widget_is_focus"));
+  GtkWidget* widget = w->m_wxwindow ? w->m_wxwindow : w->m_widget;
+  return !isFocus || !widget || isFocus(widget);
+#else
+  (void)w;
+  return true;
 #endif
 }
 
@@ -49,23 +66,143 @@ bool Walk(wxWindow* w, bool reachable, bool isRoot, std::vector<std::pair<wxWind
   return stop || below;
 }
 
+std::vector<std::pair<wxWindow*, bool>> Page(wxWindow* top) {
+  std::vector<std::pair<wxWindow*, bool>> all;
+  Walk(top, true, true, &all);
+  return all;
+}
+
+// Every panel that scrolls around w shows it, the innermost first.
+void ShowInScrollingPanels(wxWindow* w) {
+  for (wxWindow* p = w->GetParent(); p && !p->IsTopLevel(); p = p->GetParent())
+    if (auto* scrolling = dynamic_cast<ScrollsIntoView*>(p)) scrolling->ScrollIntoView(w);
+}
+
+// The top-level window itself takes the keys: its platform widget is made to accept the focus,
+// and the toolkit's container is passed by so that it does not hand the focus to a child.
+void TakeKeyboard(wxWindow* top) {
+  top->SetCanFocus(true);
+  top->wxWindow::SetFocus();
+}
+
+std::set<const wxWindow*>& Owned() {
+  static auto* owned = new std::set<const wxWindow*>;  // kept for windows destroyed at the very end
+  return *owned;
+}
+
+// After a press in an owned window (the toolkit has already given the pressed window the focus
+// when it takes it): unless the keyboard really is where the press was, or on a window around it,
+// the top-level window takes it, so that a value box or text field elsewhere stops editing and the
+// keys reach the window the toolkit reports as focused.
+void AfterPress(wxWindow* pressed, wxWindow* top) {
+  wxWindow* focus = wxWindow::FindFocus();
+  if (focus == top) return;
+  if (focus && wxGetTopLevelParent(focus) != top) return;  // a list's drop-down, another window
+  if (focus && (focus == pressed || focus->IsDescendant(pressed)) && PlatformHasFocus(focus)) return;
+  TakeKeyboard(top);
+}
+
+class PressWatch : public wxEventFilter {
+ public:
+  int FilterEvent(wxEvent& event) override {
+    const wxEventType t = event.GetEventType();
+    if (t != wxEVT_LEFT_DOWN && t != wxEVT_RIGHT_DOWN && t != wxEVT_MIDDLE_DOWN && t != wxEVT_AUX1_DOWN &&
+        t != wxEVT_AUX2_DOWN)
+      return Event_Skip;
+    auto* pressed = wxDynamicCast(event.GetEventObject(), wxWindow);
+    // The platform's own controls take the focus themselves, after this.
+    if (!pressed || pressed->IsOfStandardClass()) return Event_Skip;
+    wxWindow* top = wxGetTopLevelParent(pressed);
+    if (top && Owned().count(top)) AfterPress(pressed, top);
+    return Event_Skip;
+  }
+};
+
+// Registered while owned windows exist: the toolkit may outlive this module.
+PressWatch* pressWatch = nullptr;
+
+struct WatchAtUnload {
+  ~WatchAtUnload() {
+    if (pressWatch) wxEvtHandler::RemoveFilter(pressWatch);
+    delete pressWatch;
+    pressWatch = nullptr;
+  }
+} watchAtUnload;
+
+void Release(const wxWindow* top) {
+  Owned().erase(top);
+  if (Owned().empty() && pressWatch) {
+    wxEvtHandler::RemoveFilter(pressWatch);
+    delete pressWatch;
+    pressWatch = nullptr;
+  }
+}
+
+void OnCharHook(wxKeyEvent& event) {
+  const int modifiers = event.GetModifiers();
+  if (event.GetKeyCode() != WXK_TAB || (modifiers != wxMOD_NONE && modifiers != wxMOD_SHIFT)) {
+    event.Skip();
+    return;
+  }
+  // The window the key came to is the one the platform gives the keys to: Tab goes on from there.
+  auto* from = wxDynamicCast(event.GetEventObject(), wxWindow);
+  if (from) MoveFocus(from, modifiers == wxMOD_NONE);
+}
+
 }  // namespace
+
+std::vector<wxWindow*> Stops(wxWindow* top) {
+  std::vector<wxWindow*> stops;
+  if (!top) return stops;
+  for (const auto& w : Page(top))
+    if (w.second) stops.push_back(w.first);
+  return stops;
+}
 
 bool MoveFocus(wxWindow* from, bool forward) {
   wxWindow* top = from ? wxGetTopLevelParent(from) : nullptr;
   if (!top) return false;
-  std::vector<std::pair<wxWindow*, bool>> all;
-  Walk(top, true, true, &all);
+  const std::vector<std::pair<wxWindow*, bool>> all = Page(top);
   const auto here = std::find_if(all.begin(), all.end(), [from](const auto& w) { return w.first == from; });
   if (here == all.end()) return false;
   const long n = long(all.size()), start = long(here - all.begin());
   for (long step = 1; step <= n; ++step) {
     const long i = ((forward ? start + step : start - step) % n + n) % n;
     if (!all[size_t(i)].second) continue;
-    all[size_t(i)].first->SetFocusFromKbd();
+    wxWindow* stop = all[size_t(i)].first;
+    stop->SetFocusFromKbd();
+    ShowInScrollingPanels(stop);
     return true;
   }
   return false;
+}
+
+void OwnKeyboard(wxWindow* w) {
+  wxWindow* top = w ? wxGetTopLevelParent(w) : nullptr;
+  if (!top || Owned().count(top)) return;
+  Owned().insert(top);
+  if (!pressWatch) {
+    pressWatch = new PressWatch;
+    wxEvtHandler::AddFilter(pressWatch);
+  }
+  top->Bind(wxEVT_CHAR_HOOK, &OnCharHook);
+  top->Bind(wxEVT_DESTROY, [top](wxWindowDestroyEvent& event) {
+    if (event.GetEventObject() == top) Release(top);
+    event.Skip();
+  });
+}
+
+bool OwnsKeyboard(const wxWindow* top) { return top && Owned().count(top) != 0; }
+
+void GiveFocus(wxWindow* w) {
+  if (!w) return;
+  if (w->IsTopLevel()) {
+    TakeKeyboard(w);
+    return;
+  }
+  w->SetFocus();
+  if (PlatformHasFocus(w)) return;
+  if (wxWindow* top = wxGetTopLevelParent(w)) TakeKeyboard(top);
 }
 
 }  // namespace kitfocus

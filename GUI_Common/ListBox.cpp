@@ -7,6 +7,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 
+#include "KitFocus.h"
 #include "KitFont.h"
 #include "Localizer/Localizer.h"
 
@@ -34,6 +35,7 @@ ListBox::ListBox(wxWindow* parent, int id, const wxPoint& position, const wxSize
 ListBox::~ListBox() { Clear(); }
 
 void ListBox::Init(const wxArrayString& choices) {
+  kitfocus::OwnKeyboard(this);
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   for (const wxString& c : choices) items.push_back({c, false});
   background = wxColour(53, 53, 53);

@@ -23,7 +23,6 @@ class RoundEdgeControl : public TabStrip {
   void AddSpacer() { AddTab("@", true); }
   void SetTab(int index, const wxString& label, bool enabled);
 
-  bool AcceptsFocusFromKeyboard() const override { return false; }
   void PaintTo(wxDC& dc) override;
 
   int GetTabWidth() const { return tabWidth; }

@@ -76,6 +76,25 @@ void ScrollPanel::ScrollToEnd() {
   if (IsScrollBarShown()) m_scrollBar->ScrollToEnd();
 }
 
+void ScrollPanel::ScrollIntoView(wxWindow* w) {
+  if (!m_content || !w || !IsScrollBarShown() || !m_content->IsDescendant(w)) return;
+  // Where w lies in the content, from the positions the toolkit keeps (the platform places moved
+  // windows only later).
+  wxPoint at;
+  for (wxWindow* p = w; p && p != m_content; p = p->GetParent()) at += p->GetPosition();
+  const int top = at.y - m_area.y, bottom = at.y + w->GetSize().y - m_area.GetBottom() - 1;
+  int y = m_scrolledBy;
+  if (top < 0)
+    y += top;
+  else if (bottom > 0)
+    y += std::min(top, bottom);
+  const int maxPos = std::max(0, m_content->GetVirtualSize().y - m_area.height);
+  y = std::clamp(y, 0, maxPos);
+  if (y == m_scrolledBy) return;
+  SetScrollPos(wxVERTICAL, y, true);
+  ScrollContentTo(y);
+}
+
 void ScrollPanel::LayoutScrollBar() {
   const wxSize sz = GetSize();
   const int vh = sz.y - (m_footer ? GetFooterMinSize().y : 0);

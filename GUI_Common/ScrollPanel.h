@@ -5,9 +5,11 @@
 
 #include <wx/scrolwin.h>
 
+#include "KitFocus.h"
+
 class ScrollBar;
 
-class ScrollPanel : public wxScrolledWindow {
+class ScrollPanel : public wxScrolledWindow, public kitfocus::ScrollsIntoView {
  public:
   ScrollPanel() = default;
   ScrollPanel(wxWindow* parent, int paletteSkin, bool fitContent);
@@ -30,6 +32,9 @@ class ScrollPanel : public wxScrolledWindow {
   bool IsScrollBarShown() const;
   void ScrollToStart();
   void ScrollToEnd();
+  // Scrolls the least that shows w, a window inside the content (its top when it is taller than
+  // the visible part); nothing for a window elsewhere.
+  void ScrollIntoView(wxWindow* w) override;
 
   void SetScrollbar(int orient, int pos, int thumbVisible, int range, bool refresh = true) override;
   void SetScrollPos(int orient, int pos, bool refresh = true) override;

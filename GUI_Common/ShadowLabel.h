@@ -22,6 +22,8 @@ class ShadowLabel : public wxPanel, public KitPaintable {
               const wxColour& text, const wxColour& shadow, const wxPoint& shadowOffset, const wxSize& size);
   ~ShadowLabel() override = default;
 
+  // A label: the keyboard never stops on it (it would show nothing).
+  bool AcceptsFocus() const override { return false; }
   void SetLabel(const wxString& text) override;
   wxString GetLabel() const override { return m_label; }
   void SetSubText(const wxString& text) { m_subText = text; }

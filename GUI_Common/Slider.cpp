@@ -134,6 +134,7 @@ bool Slider::Create(wxWindow* parent, wxWindowID id, int minValue, int value, in
   PushEventHandler(valueBox_);
   UpdateThumbPosition();
   InstallAccelerators();
+  kitfocus::OwnKeyboard(this);
   return true;
 }
 

@@ -18,6 +18,9 @@ class TabStrip : public wxControl, public NotebookControlInterface, public KitPa
  public:
   ~TabStrip() override;
 
+  // Tab passes a tab strip by: it takes no keys and shows no keyboard.
+  bool AcceptsFocusFromKeyboard() const override { return false; }
+
   void AddTab(const wxString& label) override { AddTab(label, false); }
   // Appends a tab, or a spacer for "@", lays the strip out again and repaints it; with select the
   // new tab is chosen as a click would choose it.

@@ -4,6 +4,7 @@
 
 #include "CrispDrawing.h"
 #include "EditText.h"
+#include "KitFocus.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(TextCtrl, wxControl);
 
@@ -52,6 +53,7 @@ bool TextCtrl::Create(wxWindow* parent, wxWindowID id, const wxString& text, int
   PushEventHandler(editor_);
   // The editor lays its text out for the rectangle it was given.
   editor_->SetRect(textRect_);
+  kitfocus::OwnKeyboard(this);
   return true;
 }
 

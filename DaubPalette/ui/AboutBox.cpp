@@ -7,6 +7,7 @@
 
 #include "DialogKeys.h"
 #include "KitArt.h"
+#include "KitFocus.h"
 #include "Localizer/Localizer.h"
 #include "PaletteArtData.h"
 #include "PaletteTexts.h"
@@ -74,6 +75,7 @@ AboutBox::AboutBox(wxWindow* parent, const BasicSuite* basic) : basicSuite(basic
   wxDialog::Create(parent, wxID_ANY, Localizer::Translate("@DaubKit.AboutBox.Title"), wxDefaultPosition,
                    wxDefaultSize, wxBORDER_NONE, "dialog");
   SetBackgroundColour(wxColour(237, 237, 235));
+  kitfocus::OwnKeyboard(this);
   bannerBitmap = KitArt::Bitmap(paletteart::aboutBanner);
   textFont = GetFont();
   textFont.SetPixelSize(wxSize(0, 11));

@@ -7,6 +7,7 @@
 
 #include "DialogStore.h"
 #include "KitArt.h"
+#include "KitFocus.h"
 #include "KitEvents.h"
 #include "KitFont.h"
 #include "PaletteArtData.h"
@@ -195,6 +196,7 @@ void DialogBase::Create(wxWindow* parent, wxWindowID id, const wxBitmap& icon, c
   wxDialog::Create(parent, id, title, position, size, extraStyle | wxBORDER_NONE | wxFRAME_SHAPED, "dialog");
   SetSize(position.x, position.y, -1, -1, 0);
   SetFont(KitArialFont(GetFont(), 13, false));
+  kitfocus::OwnKeyboard(this);
   frameStyle = style;
   pieces = FramePiecesFor(style);
   if (pieces) {

@@ -30,6 +30,9 @@ class TavWXCocoaComboBox : public wxControl, public KitPaintable {
   bool HandleNativeClick(double timestamp);
   void Command(wxCommandEvent& event) override;
 
+  // Tab passes a list by: it shows no keyboard and takes no keys.
+  bool AcceptsFocusFromKeyboard() const override { return false; }
+
   int GetScheme() const { return scheme; }
   int GetHoverState() const { return hover; }
   void PaintTo(wxDC& dc) override;

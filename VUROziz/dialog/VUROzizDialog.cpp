@@ -22,6 +22,7 @@
 #include "FilterThreadManager.h"
 #include "FoldPanel.h"
 #include "IPMFilterRegistry.h"
+#include "KitFocus.h"
 #include "Localizer/Localizer.h"
 #include "Navigator.h"
 #include "PluginIdentity.h"
@@ -593,12 +594,8 @@ void VUROzizDialog::ShowBrowser(bool show) {
 
 void VUROzizDialog::FocusForKeys() {
   VUROzizFilterbrowser* browser = GetBrowser();
-  if (browser && filterBrowser->IsShown()) {
-    browser->SetFocus();
-    return;
-  }
-  SetCanFocus(true);
-  wxWindow::SetFocus();  // the dialog itself, not a child the toolkit would pick
+  // The browser when it shows, else the dialog itself (not a child the toolkit would pick).
+  kitfocus::GiveFocus(browser && filterBrowser->IsShown() ? static_cast<wxWindow*>(browser) : this);
 }
 
 // ---- preferences, favourites and category tabs ----

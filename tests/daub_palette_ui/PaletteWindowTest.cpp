@@ -38,6 +38,7 @@
 #include "DaubTool.h"
 #include "FilterBtnPanel.h"
 #include "FoldPanel.h"
+#include "KitFocus.h"
 #include "Localizer/Localizer.h"
 #include "MessageDialog.h"
 #include "MessageDialogDP.h"
@@ -46,6 +47,8 @@
 #include "PaletteDialogBase.h"
 #include "PaletteSettings.h"
 #include "PopupChoice.h"
+#include "Slider.h"
+#include "TextCtrl.h"
 #include "PaletteTexts.h"
 #include "QuietToolkit.h"
 #include "TextualButton.h"
@@ -970,6 +973,29 @@ TEST_F(PaletteWindowTest, EmptySectionListShowsOnlyTheTools) {
   // First opening: the default 200 x 350, widened to the window's minimum when that is larger.
   EXPECT_EQ(std::max(200, window->GetMinWidth()), window->GetSize().x);
   EXPECT_GE(window->GetSize().y, 350);
+}
+
+// Tab in every window of the palette goes through the kit, and stops only where the keyboard shows:
+// the settings' lists, the buttons and the tabs stay out of it.
+TEST_F(PaletteWindowTest, TabStopsOnlyWhereTheKeyboardShowsInEveryWindow) {
+  owned.push_back(MakeSection("Effects", "com.test.fx", {{"A", 16}, {"B", 4}, {"Favourites", 0}}, "E"));
+  Build();
+  const std::vector<std::pair<const char*, wxWindow*>> windows = {
+      {"palette", window},
+      {"settings", new daub::SettingsDialog(window)},
+      {"kit box", new daub::MessageDialog(window, "Warning", "Add this filter to the favourites?", 0)},
+      {"warning box", new daub::MessageDialogDP(window, "The Favorites tab can only contain 16 filters.", 0)},
+      {"about box", new daub::AboutBox(window, nullptr)}};
+  for (const auto& [name, w] : windows) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(kitfocus::OwnsKeyboard(w));
+    for (wxWindow* stop : kitfocus::Stops(w))
+      EXPECT_TRUE(dynamic_cast<Slider*>(stop) || dynamic_cast<TextCtrl*>(stop))
+          << "Tab stops on " << stop->GetName() << " (" << wxString(stop->GetClassInfo()->GetClassName())
+          << "), which shows nothing";
+    if (w != window) w->Destroy();
+  }
+  Pump();
 }
 
 TEST_F(PaletteWindowTest, SectionsPagesPositionsAndRefs) {

@@ -16,9 +16,12 @@
 
 #include "ComboBox.h"
 #include "DialogTestSupport.h"
+#include "KitFocus.h"
 #include "KitTestSupport.h"
 #include "RoundEdgeNotebook.h"
 #include "SettingsDialog.h"
+#include "Slider.h"
+#include "TextCtrl.h"
 
 namespace {
 
@@ -113,6 +116,20 @@ class Settings : public ::testing::Test {
 
   std::string path;
 };
+
+// Tab in the settings goes through the kit and stops only where the keyboard shows: its lists, check
+// boxes, buttons and tabs stay out.
+TEST_F(Settings, TabStopsOnlyWhereTheKeyboardShows) {
+  wxArrayInt order = Order("3102456");
+  auto* d = new SettingsDialog(nullptr, &order, true);
+  EXPECT_TRUE(kitfocus::OwnsKeyboard(d));
+  for (wxWindow* stop : kitfocus::Stops(d))
+    EXPECT_TRUE(dynamic_cast<Slider*>(stop) || dynamic_cast<TextCtrl*>(stop))
+        << "Tab stops on " << stop->GetName() << " (" << wxString(stop->GetClassInfo()->GetClassName())
+        << "), which shows nothing";
+  d->Destroy();
+  kittest::Pump();
+}
 
 TEST_F(Settings, StoredDefaultsChooseTheInitialEntries) {
   Prefs().Write("ZoomDefault", 1L);

@@ -163,6 +163,40 @@ TEST_F(ScrollPanelFixture, BarEventsScrollTheContentWithinItsRange) {
   EXPECT_EQ(0, sp->GetScrolledBy());
 }
 
+// Scrolling a window inside into view moves the least that shows it whole, or its top when it is
+// taller than the visible 130 px; a window that shows, or one outside the content, moves nothing.
+TEST_F(ScrollPanelFixture, ScrollIntoViewShowsAWindowInsideTheContent) {
+  Build(0, false, 320);
+  // Placed with the content unscrolled: y 10..30, 100..280 (taller than the area), and a window
+  // inside another at 260..280.
+  auto* top = new wxPanel(content, wxID_ANY, wxPoint(10, 10), wxSize(60, 20));
+  auto* tall = new wxPanel(content, wxID_ANY, wxPoint(150, 100), wxSize(20, 180));
+  auto* holder = new wxPanel(content, wxID_ANY, wxPoint(0, 250), wxSize(100, 60));
+  auto* inner = new wxPanel(holder, wxID_ANY, wxPoint(5, 10), wxSize(20, 20));
+  auto* outside = new wxPanel(panel(), wxID_ANY, wxPoint(0, 0), wxSize(10, 10));
+  const struct {
+    const char* name;
+    int from;
+    wxWindow* w;
+    int to;
+  } rows[] = {{"below: its bottom at the area's", 0, content->shown, 110},
+              {"shown already", 170, content->shown, 170},
+              {"above: its top at the area's", 170, top, 10},
+              {"taller than the area: its top", 0, tall, 100},
+              {"inside another window", 0, inner, 150},
+              {"outside the content", 60, outside, 60}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    wxScrollWinEvent to(wxEVT_SCROLLWIN_THUMBTRACK, r.from, wxVERTICAL);
+    sp->GetEventHandler()->ProcessEvent(to);
+    ASSERT_EQ(r.from, sp->GetScrolledBy());
+    sp->ScrollIntoView(r.w);
+    EXPECT_EQ(r.to, sp->GetScrolledBy());
+    EXPECT_EQ(r.to, sp->GetScrollBar()->GetThumbPosition());
+  }
+  EXPECT_EQ(wxPoint(10, 10 - 60), top->GetPosition());  // the children moved with the scrolling
+}
+
 TEST_F(ScrollPanelFixture, SetScrollbarShowsAndHidesOnlyForVertical) {
   Build(0, false, 300);
   ASSERT_TRUE(sp->IsScrollBarShown());

@@ -10,6 +10,7 @@
 #include "CenteredTabControl.h"
 #include "CheckBox.h"
 #include "ComboBox.h"
+#include "EditText.h"
 #include "EditTextModel.h"
 #include "FoldPanelButton.h"
 #include "GalleryArtData.h"
@@ -401,6 +402,36 @@ TEST_F(Simulated, TabGoesThroughTheControlsInPageOrderPassingADropDownListBy) {
         << "the keyboard went back to " << name(wxWindow::FindFocus());
     ASSERT_TRUE(press(r.first, r.second));
   }
+  // Right at the end of an editing box moves its caret only: the keyboard stays, in the slider's
+  // value box and in the text field (whose editor asks to move on from its end, which only Tab
+  // does). The character typed after the arrows lands in the box.
+  const struct {
+    wxWindow* box;
+    std::function<bool()> typed;
+  } boxes[] = {{second, [&] { return second->GetValue() == 100; }},  // 50, then 7: 507, held at 100
+               {field, [&] { return field->GetValue() == "textx"; }}};
+  second->SetValue(50, false, true);
+  for (const auto& b : boxes) {
+    SCOPED_TRACE(name(b.box));
+    b.box->SetFocusFromKbd();
+    ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == b.box && EditText::EditingIn(b.box); }));
+    for (int key : {int(WXK_END), int(WXK_RIGHT), int(WXK_RIGHT)}) sim.Char(key);
+    sim.Char(b.box == field ? 'x' : '7');
+    EXPECT_TRUE(WaitFor(b.typed)) << "the key after Right went to " << name(wxWindow::FindFocus());
+    EXPECT_EQ(b.box, wxWindow::FindFocus());
+  }
+  // A press on a window that takes no keyboard (the button) ends the editing: the keys no longer
+  // reach the value box, and Tab goes on from the top of the window.
+  second->SetValue(50, false, true);
+  ASSERT_TRUE(kittest::SimulateClick(second, second->GetValueRect().GetPosition() + second->GetValueRect().GetSize() / 2,
+                                     [&] { return second->IsEditing(); }));
+  ASSERT_TRUE(kittest::SimulateClick(button, wxPoint(button->GetSize().x / 2, button->GetSize().y / 2),
+                                     [&] { return !second->IsEditing(); }))
+      << "the press on the button left the value box editing";
+  EXPECT_EQ(nullptr, EditText::EditingIn(wxWindow::FindFocus()));
+  sim.Char('7');
+  ASSERT_TRUE(press(0, first));
+  EXPECT_EQ(50, second->GetValue()) << "a key after the press still reached the value box";
 }
 
 }  // namespace

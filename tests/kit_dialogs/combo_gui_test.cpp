@@ -379,14 +379,41 @@ TEST_F(ComboFixture, PopupSizeAndRowToolTips) {
   kittest::Pump();
 }
 
-TEST_F(ComboFixture, DoubleClickOnTheFaceStepsWithWrapAround) {
-  ComboBox* c = Make({"Fit", "1:1", "3:1"});
-  c->SelectTab(2);
-  ComboBoxPopup* p = c->GetPopup();
-  p->SetHighlighted(2);
-  p->OnComboDoubleClick();
-  EXPECT_EQ(0, p->GetHighlighted());
-  kittest::Pump();
-  EXPECT_EQ(Seq({"E0"}), trace.seen);
-  EXPECT_EQ(2, c->GetSelection());
+// A closed list shows its committed item only: a key step or a double click there commits the item
+// it reaches as a pick would (value, face, event and listener), stepping over separators and
+// disabled items; where no item can be reached nothing changes.
+TEST_F(ComboFixture, StepsOnTheClosedListCommitWhatTheyReach) {
+  // A0 A1 | B3 B4(disabled) B5
+  ComboBox* c = Make({"A0", "A1", "", "B3", "B4", "B5"});
+  c->SetItemEnabled(4, false);
+  c->SetListener(&trace);
+  const struct {
+    int from, key;  // 0: a double click on the face
+    int to;
+  } rows[] = {{0, WXK_RIGHT, 1},    {1, WXK_RIGHT, 3},    {3, WXK_RIGHT, 5}, {5, WXK_RIGHT, 5},
+              {5, WXK_LEFT, 3},     {0, WXK_LEFT, 0},     {0, WXK_PAGEDOWN, 3}, {5, WXK_NUMPAD_LEFT, 3},
+              {5, 0, 0},            {3, WXK_NUMPAD_RIGHT, 5}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << "from " << r.from << " key " << r.key);
+    c->SelectTab(r.from);
+    c->GetPopup()->SetHighlighted(r.from);
+    c->SetValue(c->GetString(unsigned(r.from)));
+    trace.seen.clear();
+    if (r.key == 0) {
+      c->GetPopup()->OnComboDoubleClick();
+    } else {
+      wxKeyEvent key(wxEVT_KEY_DOWN);
+      key.m_keyCode = r.key;
+      c->GetEventHandler()->ProcessEvent(key);
+    }
+    kittest::Pump();
+    EXPECT_FALSE(c->IsPopupShown());
+    EXPECT_EQ(r.to, c->GetSelection());
+    EXPECT_EQ(c->GetString(unsigned(r.to)), c->GetValue());
+    EXPECT_EQ(r.to, c->HighlightedRow());
+    if (r.to == r.from)
+      EXPECT_TRUE(trace.seen.empty()) << ::testing::PrintToString(trace.seen);
+    else
+      EXPECT_EQ((std::vector<std::string>{"L" + std::to_string(r.to), "E" + std::to_string(r.to)}), trace.seen);
+  }
 }

@@ -162,6 +162,16 @@ TEST_F(IconicFixture, GroupedList) {
   EXPECT_FALSE(c->IsPopupShown());
   EXPECT_EQ(1, c->GetSelection());
   EXPECT_EQ(std::vector<int>({1}), seen);  // the committed item again, from closing
+  // On the closed list the keys step over the header row to the next group's item, committed.
+  seen.clear();
+  wxKeyEvent right(wxEVT_KEY_DOWN);
+  right.m_keyCode = WXK_RIGHT;
+  c->GetEventHandler()->ProcessEvent(right);  // Warm to Cool
+  c->GetEventHandler()->ProcessEvent(right);  // over "@Mono" to Grey
+  kittest::Pump();
+  EXPECT_EQ(4, c->GetSelection());
+  EXPECT_EQ("Grey", c->GetValue());
+  EXPECT_EQ(std::vector<int>({2, 4}), seen);
 
   // The group names stand beside the first items of their groups.
   const wxImage rows = PaintRows(200);

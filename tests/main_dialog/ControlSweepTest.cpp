@@ -1,7 +1,7 @@
 // Every registered filter's panel driven the way a person drives it, inside the real dialog with
-// the real store, filter objects and control handler: each slider (protection sliders included),
-// check box, drop-down list and curve moved to both ends of its range and back, the Default row
-// and a saved slot used, then OK. A filter that writes into the store while it is told of a change
+// the real store, filter objects and control handler: its Tab stops all show the keyboard, each
+// slider (protection sliders included), check box, drop-down list and curve moved to both ends of
+// its range and back, the Default row and a saved slot used, then OK. A filter that writes into the store while it is told of a change
 // (twin parameters, defaults) must neither deadlock nor feed its own write back as a user change;
 // a watchdog ends the run with the step's name when one does not return. Then Escape, Return and
 // a click outside on an open list close the list only, after the arrow key moved its highlight:
@@ -35,9 +35,11 @@
 #include "FilterPanel.h"
 #include "FilterThreadManager.h"
 #include "IPMFilterRegistry.h"
+#include "KitFocus.h"
 #include "QuickSaveSlots.h"
 #include "Slider.h"
 #include "SplineControl.h"
+#include "TextCtrl.h"
 #include "VUROzizDialog.h"
 #include "standin/engine/host.h"
 
@@ -222,7 +224,7 @@ TEST_F(ControlSweep, EveryControlOfEveryFilterMovesToItsEndsWithoutFreezingAndOK
       text = "Sweep";
       return int(dialogmsg::kOK);
     });
-    std::vector<std::string> noPanel;
+    std::vector<std::string> noPanel, blindStops;
     int moved = 0;
     const int code = RunModal(dialog, [&] {
       for (const wxString& id : ids) {
@@ -235,6 +237,10 @@ TEST_F(ControlSweep, EveryControlOfEveryFilterMovesToItsEndsWithoutFreezingAndOK
           noPanel.push_back(name);
           continue;
         }
+        // Tab stops only where the keyboard shows: a slider or text field, editing once reached.
+        for (wxWindow* stop : kitfocus::Stops(&dialog))
+          if (!dynamic_cast<Slider*>(stop) && !dynamic_cast<TextCtrl*>(stop))
+            blindStops.push_back(name + ": " + std::string(stop->GetName().mb_str()));
         SweepPanel(panel, dog, name, &moved, host);
         // The Default row after the moves, then a slot saved and used again.
         for (const char* request : {"QSS_UseDefaultSlot", "QSS_SetCustomSlot", "QSS_UseCustomSlot"}) {
@@ -253,6 +259,7 @@ TEST_F(ControlSweep, EveryControlOfEveryFilterMovesToItsEndsWithoutFreezingAndOK
     dog.Step("after the dialog");
     EXPECT_TRUE(code == 5100 || code == 5103) << code;
     EXPECT_TRUE(noPanel.empty()) << ::testing::PrintToString(noPanel);
+    EXPECT_TRUE(blindStops.empty()) << ::testing::PrintToString(blindStops);
     EXPECT_GT(moved, int(ids.size()));
   }, HostKnobs(), &host);
   dog.Step("done");

@@ -25,6 +25,9 @@
 #include "FilterBrowser.h"
 #include "FilterGeometry.h"
 #include "FilterPanel.h"
+#include "FoldPanel.h"
+#include "ComboBox.h"
+#include "PreviewControlPanel.h"
 #include "FilterThreadManager.h"
 #include "HistogramDisplay.h"
 #include "IPMFilterRegistry.h"
@@ -39,6 +42,7 @@
 #include "RoundEdgeControl.h"
 #include "ShadowLabel.h"
 #include "EditText.h"
+#include "KitFocus.h"
 #include "Slider.h"
 #include "TabItem.h"
 #include "VUROzizApp.h"
@@ -1139,6 +1143,219 @@ TEST_F(MainDialog, HoverLooksArePlainAfterAModalWindowClosesWithThePointerAway) 
         PumpUntil([] { return true; });
         EXPECT_FALSE(part.lit());
       }
+    });
+  });
+}
+
+namespace {
+
+// The window that shows it has the keyboard: a slider or text field editing with the focus.
+bool ShowsTheKeyboard(wxWindow* w) { return w && EditText::EditingIn(w) != nullptr; }
+
+std::string NameOf(wxWindow* w) {
+  if (!w) return "nothing";
+  return std::string(wxString(w->GetClassInfo()->GetClassName()).mb_str()) + " " + std::string(w->GetName().mb_str());
+}
+
+}  // namespace
+
+// Tab goes through the kit's stops from wherever the keyboard is: the browser when the dialog
+// opens, the dialog after a click on the preview. Every press lands on a stop whose box edits with
+// everything selected, and the stop that was left edits no more; round the window both ways.
+TEST_F(MainDialog, EveryTabLandsOnAStopThatShowsItHasTheKeyboard) {
+  InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+    store.SetString("SelectedFilter", kVignette, false);
+    VUROzizDialog dialog(nullptr, &store, record, &registry);
+    Typist person;
+    RunSteps(dialog, [&] {
+      const std::vector<wxWindow*> stops = kitfocus::Stops(&dialog);
+      ASSERT_EQ(4u, stops.size()) << "the four sliders of Vignette";
+      for (wxWindow* stop : stops) EXPECT_NE(nullptr, dynamic_cast<Slider*>(stop)) << NameOf(stop);
+      EXPECT_EQ(dialog.GetBrowser(), wxWindow::FindFocus()) << NameOf(wxWindow::FindFocus());
+      auto* first = static_cast<Slider*>(stops.front());
+      ASSERT_TRUE(person.Key(WXK_TAB, wxMOD_NONE, [&] { return wxWindow::FindFocus() == first; }))
+          << "the first Tab went to " << NameOf(wxWindow::FindFocus());
+      EXPECT_TRUE(first->IsEditing() && first->GetValueBox()->HasSelection());
+      const wxString firstName = dialog.GetControlNames().find(first->GetId())->second;
+      EXPECT_TRUE(person.Key('5', wxMOD_NONE, [&] { return store.GetIntValue(firstName) == 5; }))
+          << "typed 5, the value is " << store.GetIntValue(firstName);
+      EXPECT_EQ("5", first->GetValueBox()->GetValue());
+      // Round the window and back, each way: every press shows where it landed.
+      for (const int modifiers : {wxMOD_NONE, wxMOD_SHIFT}) {
+        SCOPED_TRACE(modifiers ? "Shift+Tab" : "Tab");
+        for (size_t i = 1; i <= stops.size(); ++i) {
+          wxWindow* left = wxWindow::FindFocus();
+          const size_t k = modifiers ? (stops.size() - i) % stops.size() : i % stops.size();
+          ASSERT_TRUE(person.Key(WXK_TAB, modifiers, [&] { return wxWindow::FindFocus() == stops[k]; }))
+              << "from " << NameOf(left) << " to " << NameOf(wxWindow::FindFocus()) << ", not " << NameOf(stops[k]);
+          EXPECT_TRUE(ShowsTheKeyboard(stops[k])) << NameOf(stops[k]) << " shows nothing";
+          EXPECT_FALSE(static_cast<Slider*>(left)->IsEditing()) << NameOf(left) << " still edits";
+        }
+      }
+      // A click on the preview takes the keyboard from the slider; Tab then starts at the top.
+      Preview* preview = dialog.GetPreview();
+      const wxRect area = preview->GetGeometry().GetImageArea();
+      ASSERT_TRUE(person.Click(preview, wxPoint(area.x + area.width / 3, area.y + area.height / 3),
+                               [&] { return !first->IsEditing(); }));
+      EXPECT_FALSE(ShowsTheKeyboard(wxWindow::FindFocus())) << NameOf(wxWindow::FindFocus());
+      EXPECT_TRUE(person.Key(WXK_TAB, wxMOD_SHIFT, [&] { return wxWindow::FindFocus() == stops.back(); }))
+          << NameOf(wxWindow::FindFocus());
+      EXPECT_TRUE(ShowsTheKeyboard(stops.back()));
+    });
+  });
+}
+
+// A press on any other part of the dialog ends the editing of a value box: the box shows its
+// number again, and Backspace, Delete and keypad Delete go to the selected control points, as the
+// box no longer edits.
+TEST_F(MainDialog, APressElsewhereEndsTheEditingAndTheDeleteKeysGoToThePoints) {
+  InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+    store.SetString("SelectedFilter", kVignette, false);
+    wxConfigBase::Get()->Write("ShowLoupe", 1L);
+    VUROzizDialog dialog(nullptr, &store, record, &registry);
+    Typist person;
+    RunSteps(dialog, [&] {
+      Slider* transition = SliderNamed(dialog, kTransition);
+      ASSERT_TRUE(transition);
+      Preview* preview = dialog.GetPreview();
+      const wxRect area = preview->GetGeometry().GetImageArea();
+      const wxSize client = preview->GetClientSize();
+      // Grey around the image: beside it, or above it when it fills the width.
+      const wxPoint grey = area.x > 6 ? wxPoint(area.x / 2, client.y / 2) : wxPoint(client.x / 2, area.y / 2);
+      ASSERT_TRUE(area.x > 6 || area.y > 6) << "the image fills the preview";
+      Navigator* loupe = dialog.GetNavigator();
+      ASSERT_TRUE(loupe && loupe->IsShownOnScreen());
+      ShadowLabel* label = dialog.GetNamePanel()->GetTitleLabel();
+      const struct {
+        const char* name;
+        wxWindow* window;
+        wxPoint at;
+        int key;
+      } rows[] = {
+          {"the preview's image", preview, wxPoint(area.x + area.width / 4, area.y + area.height / 4), WXK_BACK},
+          {"the grey around the image", preview, grey, WXK_DELETE},
+          {"the loupe", loupe, wxPoint(loupe->GetClientSize().x / 2, loupe->GetClientSize().y / 2), WXK_NUMPAD_DELETE},
+          {"the filter's name", label, wxPoint(8, label->GetClientSize().y / 2), WXK_BACK},
+      };
+      PreviewChildObjectList* points = dialog.GetControlPoints()->GetList(kVignette);
+      for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(person.Click(transition, transition->GetValueRect().GetPosition() + transition->GetValueRect().GetSize() / 2,
+                                 [&] { return transition->IsEditing(); }));
+        person.Key('5', wxMOD_NONE, [&] { return transition->GetValueBox()->GetValue() == "5"; });
+        ASSERT_TRUE(person.Key('7', wxMOD_NONE, [&] { return store.GetIntValue(kTransition) == 57; }));
+        ASSERT_TRUE(person.Click(r.window, r.at, [&] { return !transition->IsEditing(); }))
+            << "the value box still edits after the press";
+        ASSERT_TRUE(person.MoveTo(&dialog, wxPoint(4, 4)));
+        EXPECT_FALSE(ShowsTheKeyboard(wxWindow::FindFocus())) << NameOf(wxWindow::FindFocus());
+        // One point, selected after the press (which may have changed the selection).
+        dialog.GetControlPoints()->AddSelectionControlPoint(kVignette, wxPoint(100, 80), 100);
+        ASSERT_EQ(1u, points->GetCount());
+        (*points->begin())->SetSelected(true);
+        EXPECT_TRUE(person.Key(r.key, wxMOD_NONE, [&] { return points->GetCount() == 0; }))
+            << "the key removed no control point";
+        EXPECT_EQ("57", transition->GetValueBox()->GetValue());
+        EXPECT_EQ(57, store.GetIntValue(kTransition));
+        dialog.GetControlPoints()->DeleteControlPoints(kVignette, true);
+      }
+    });
+  });
+}
+
+// A closed list shows its committed item only: Right and Left there commit the item they reach, so
+// the face, the value and what the preview shows always agree (after Escape closed the list as
+// after a pick), for a panel's list and for the preview bar's.
+TEST_F(MainDialog, KeysOnAClosedListChangeOnlyWhatItsFaceShows) {
+  InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+    store.SetString("SelectedFilter", kVignette, false);
+    wxConfigBase::Get()->Write("Layer", 0L);
+    VUROzizDialog dialog(nullptr, &store, record, &registry);
+    Typist person;
+    const wxString kShape = kVignette + ".popup";
+    const int code = RunSteps(dialog, [&] {
+      ComboBox* shape = nullptr;
+      for (const auto& control : dialog.GetControlNames())
+        if (control.second == kShape) shape = dynamic_cast<ComboBox*>(dialog.FindWindow(control.first));
+      ComboBox* modes = dialog.GetControlPanel()->GetChannelList();
+      ASSERT_TRUE(shape && modes);
+      Preview* preview = dialog.GetPreview();
+      const int originalMode = preview->GetDisplayMode();
+      const struct {
+        const char* name;
+        ComboBox* list;
+        std::function<bool()> agree;
+      } lists[] = {
+          {"Shape", shape, [&] { return store.GetIntValue(kShape) == shape->GetSelection(); }},
+          {"Modes", modes,
+           [&] { return (modes->GetSelection() == 0) == (preview->GetDisplayMode() == originalMode); }},
+      };
+      for (const auto& l : lists) {
+        SCOPED_TRACE(l.name);
+        for (const bool picked : {false, true}) {
+          SCOPED_TRACE(picked ? "after a pick" : "after Escape");
+          ComboBox* list = l.list;
+          list->AcceptNextClick();
+          ASSERT_TRUE(person.Click(list, wxPoint(list->GetClientSize().x / 3, list->GetClientSize().y / 2),
+                                   [&] { return list->IsPopupShown(); }));
+          if (picked) {
+            wxWindow* rows = list->GetPopupControl()->GetControl();
+            ASSERT_TRUE(PumpUntil([&] { return rows->IsShownOnScreen(); }));
+            ASSERT_TRUE(person.Click(rows, wxPoint(rows->GetClientSize().x / 2, list->OnMeasureItem(0) / 2 + 4),
+                                     [&] { return !list->IsPopupShown(); }));
+          } else {
+            ASSERT_TRUE(person.Key(WXK_ESCAPE, wxMOD_NONE, [&] { return !list->IsPopupShown(); }));
+          }
+          ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == list; }));
+          for (const int key : {WXK_RIGHT, WXK_RIGHT, WXK_LEFT}) {
+            const int before = list->GetSelection();
+            person.Key(key, wxMOD_NONE, [&] { return list->GetSelection() != before && l.agree(); });
+            PumpUntil([] { return false; }, 100);  // a change the face does not show would come now
+            EXPECT_FALSE(list->IsPopupShown());
+            EXPECT_EQ(list->GetString(unsigned(list->GetSelection())), list->GetValue());
+            EXPECT_EQ(list->GetSelection(), list->HighlightedRow());
+            EXPECT_TRUE(l.agree()) << "the face shows item " << list->GetSelection();
+          }
+        }
+      }
+      EXPECT_GT(shape->GetSelection(), 0) << "Right on the closed list changed nothing";
+      person.Key(WXK_RETURN, wxMOD_NONE, [&] { return !dialog.IsModal() || dialog.GetPendingEndCode() != 0; });
+    });
+    EXPECT_EQ(5100, code);
+  });
+}
+
+// With the control column scrolled, Shift+Tab into a slider out of sight scrolls it into view.
+TEST_F(MainDialog, TabIntoASliderOutOfSightScrollsItIntoView) {
+  InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+    const wxString skin = "lup3::DynamicSkinSoftener";
+    store.SetString("SelectedFilter", skin, false);
+    VUROzizDialog dialog(nullptr, &store, record, &registry);
+    Typist person;
+    RunSteps(dialog, [&] {
+      dialog.SetSize(40, 40, 1000, 440);
+      FoldPanel* column = dialog.GetControlColumn();
+      ASSERT_TRUE(PumpUntil([&] { return column->IsScrollBarShown(); })) << "the column does not scroll at 440";
+      const std::vector<wxWindow*> stops = kitfocus::Stops(&dialog);
+      ASSERT_GE(stops.size(), 2u);
+      auto shown = [&](wxWindow* w) {
+        const wxRect visible(column->GetContent()->ClientToScreen(wxPoint(0, 0)), column->GetScrolledArea().GetSize());
+        return visible.Contains(w->GetScreenRect());
+      };
+      column->ScrollToEnd();
+      ASSERT_TRUE(PumpUntil([&] { return !shown(stops[0]); })) << "the first slider shows at the end";
+      // The first stop that shows, then Shift+Tab to the one before it, out of sight.
+      size_t k = 1;
+      while (k < stops.size() && !shown(stops[k])) ++k;
+      ASSERT_LT(k, stops.size());
+      auto* from = static_cast<Slider*>(stops[k]);
+      ASSERT_TRUE(person.Click(from, from->GetValueRect().GetPosition() + from->GetValueRect().GetSize() / 2,
+                               [&] { return from->IsEditing(); }));
+      auto* hidden = static_cast<Slider*>(stops[k - 1]);
+      ASSERT_TRUE(person.Key(WXK_TAB, wxMOD_SHIFT, [&] { return wxWindow::FindFocus() == hidden; }));
+      EXPECT_TRUE(PumpUntil([&] { return shown(hidden); })) << "the slider with the keyboard is out of sight";
+      const wxString name = dialog.GetControlNames().find(hidden->GetId())->second;
+      EXPECT_TRUE(person.Key('3', wxMOD_NONE, [&] { return store.GetIntValue(name) == 3; }));
+      EXPECT_TRUE(shown(hidden));
     });
   });
 }
