@@ -495,7 +495,6 @@ void ComboBoxPopup::Commit(int a) {
   }
   SendComboBoxEvent(a);
   if (listener) listener->SetSelection(a);
-  m_combo->Refresh(true, nullptr);
 }
 
 void ComboBoxPopup::OnMotion(wxMouseEvent& event) {
