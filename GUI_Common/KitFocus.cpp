@@ -9,6 +9,7 @@
 #include <wx/event.h>
 #include <wx/eventfilter.h>
 #include <wx/toplevel.h>
+#include <wx/weakref.h>
 #include <wx/window.h>
 
 namespace kitfocus {
@@ -90,16 +91,29 @@ std::set<const wxWindow*>& Owned() {
   return *owned;
 }
 
-// After a press in an owned window (the toolkit has already given the pressed window the focus
-// when it takes it): unless the keyboard really is where the press was, or on a window around it,
-// the top-level window takes it, so that a value box or text field elsewhere stops editing and the
-// keys reach the window the toolkit reports as focused.
-void AfterPress(wxWindow* pressed, wxWindow* top) {
+// Whether, after a press on `pressed`, the keyboard is where it belongs: really on the pressed
+// window or on a window around it (or on the top-level window itself), or out of this window (a
+// list's drop-down, another window).
+bool KeyboardFollowsPress(wxWindow* pressed, wxWindow* top) {
   wxWindow* focus = wxWindow::FindFocus();
-  if (focus == top) return;
-  if (focus && wxGetTopLevelParent(focus) != top) return;  // a list's drop-down, another window
-  if (focus && (focus == pressed || focus->IsDescendant(pressed)) && PlatformHasFocus(focus)) return;
-  TakeKeyboard(top);
+  if (focus && wxGetTopLevelParent(focus) != top) return true;
+  if (!focus || !PlatformHasFocus(focus)) return false;
+  return focus == top || (pressed && (focus == pressed || focus->IsDescendant(pressed)));
+}
+
+// After a press in an owned window, unless the keyboard follows the press, the top-level window
+// takes it: a value box or text field elsewhere stops editing, and the keys reach the window the
+// toolkit reports as focused. The toolkit focuses the pressed window only once the press has been
+// handled, and then also a window whose platform widget refuses the focus: so a press on a window
+// that will not really take the keyboard takes it for the top-level window at once, and every
+// press is looked at again once the toolkit is done with it.
+void AfterPress(wxWindow* pressed, wxWindow* top) {
+  const bool takesFocus = pressed->IsFocusable() && !PlatformRefusesFocus(pressed);
+  if (!takesFocus && !KeyboardFollowsPress(pressed, top)) TakeKeyboard(top);
+  wxWeakRef<wxWindow> weak(pressed);
+  top->CallAfter([weak, top] {
+    if (!KeyboardFollowsPress(weak.get(), top)) TakeKeyboard(top);
+  });
 }
 
 class PressWatch : public wxEventFilter {

@@ -1192,12 +1192,13 @@ TEST_F(MainDialog, EveryTabLandsOnAStopThatShowsItHasTheKeyboard) {
           EXPECT_FALSE(static_cast<Slider*>(left)->IsEditing()) << NameOf(left) << " still edits";
         }
       }
-      // A click on the preview takes the keyboard from the slider; Tab then starts at the top.
+      // A click on the preview takes the keyboard from the slider; Shift+Tab then starts at the end.
       Preview* preview = dialog.GetPreview();
       const wxRect area = preview->GetGeometry().GetImageArea();
       ASSERT_TRUE(person.Click(preview, wxPoint(area.x + area.width / 3, area.y + area.height / 3),
                                [&] { return !first->IsEditing(); }));
-      EXPECT_FALSE(ShowsTheKeyboard(wxWindow::FindFocus())) << NameOf(wxWindow::FindFocus());
+      // The preview takes no keyboard: the dialog has it, and says so.
+      EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == &dialog; })) << NameOf(wxWindow::FindFocus());
       EXPECT_TRUE(person.Key(WXK_TAB, wxMOD_SHIFT, [&] { return wxWindow::FindFocus() == stops.back(); }))
           << NameOf(wxWindow::FindFocus());
       EXPECT_TRUE(ShowsTheKeyboard(stops.back()));
