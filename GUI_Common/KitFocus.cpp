@@ -91,10 +91,27 @@ std::set<const wxWindow*>& Owned() {
   return *owned;
 }
 
+// Whether a window other than top holds the pointer and the keys for itself (a menu or a list's
+// drop-down that is open): the keyboard is that window's then, whatever the toolkit reports.
+bool GrabbedElsewhere(const wxWindow* top) {
+#ifdef __WXGTK__
+  using GrabFn = GtkWidget* (*)();
+  using ToplevelFn = GtkWidget* (*)(GtkWidget*);
+  static const auto current = reinterpret_cast<GrabFn>(dlsym(RTLD_DEFAULT, "gtk_grab_get_current"));
+  static const auto toplevel = reinterpret_cast<ToplevelFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_toplevel"));
+  GtkWidget* grab = current ? current() : nullptr;
+  return grab && toplevel && toplevel(grab) != top->m_widget;
+#else
+  (void)top;
+  return false;
+#endif
+}
+
 // Whether, after a press on `pressed`, the keyboard is where it belongs: really on the pressed
 // window or on a window around it (or on the top-level window itself), or out of this window (a
-// list's drop-down, another window).
+// menu or a list's drop-down open, another window).
 bool KeyboardFollowsPress(wxWindow* pressed, wxWindow* top) {
+  if (!top->IsShown() || GrabbedElsewhere(top)) return true;
   wxWindow* focus = wxWindow::FindFocus();
   if (focus && wxGetTopLevelParent(focus) != top) return true;
   if (!focus || !PlatformHasFocus(focus)) return false;
@@ -103,13 +120,9 @@ bool KeyboardFollowsPress(wxWindow* pressed, wxWindow* top) {
 
 // After a press in an owned window, unless the keyboard follows the press, the top-level window
 // takes it: a value box or text field elsewhere stops editing, and the keys reach the window the
-// toolkit reports as focused. The toolkit focuses the pressed window only once the press has been
-// handled, and then also a window whose platform widget refuses the focus: so a press on a window
-// that will not really take the keyboard takes it for the top-level window at once, and every
-// press is looked at again once the toolkit is done with it.
+// toolkit reports as focused. The toolkit focuses the pressed window (also one whose platform
+// widget refuses the focus) only once the press has been handled, so the look comes after that.
 void AfterPress(wxWindow* pressed, wxWindow* top) {
-  const bool takesFocus = pressed->IsFocusable() && !PlatformRefusesFocus(pressed);
-  if (!takesFocus && !KeyboardFollowsPress(pressed, top)) TakeKeyboard(top);
   wxWeakRef<wxWindow> weak(pressed);
   top->CallAfter([weak, top] {
     if (!KeyboardFollowsPress(weak.get(), top)) TakeKeyboard(top);
