@@ -171,8 +171,14 @@ void OnCharHook(wxKeyEvent& event) {
     event.Skip();
     return;
   }
-  // The window the key came to is the one the platform gives the keys to: Tab goes on from there.
+  // The window the key came to is the one the platform gives the keys to: Tab goes on from there,
+  // through the control's own rules when it takes Tab itself.
   auto* from = wxDynamicCast(event.GetEventObject(), wxWindow);
+  const auto* taker = dynamic_cast<const TakesTab*>(from);
+  if (taker && taker->TakesTabNow()) {
+    event.Skip();
+    return;
+  }
   if (from) MoveFocus(from, modifiers == wxMOD_NONE);
 }
 

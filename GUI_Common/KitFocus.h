@@ -37,6 +37,15 @@ bool OwnsKeyboard(const wxWindow* top);
 // it: its top-level window takes the keyboard instead.
 void GiveFocus(wxWindow* w);
 
+// A control that takes Tab itself while it has the keyboard says so: it offers its parent the
+// navigation request, as its own rules have it, and moves the focus through MoveFocus when the
+// parent does not act on it. Tab in any other window of an owned window goes straight to MoveFocus.
+class TakesTab {
+ public:
+  virtual ~TakesTab() = default;
+  virtual bool TakesTabNow() const = 0;
+};
+
 // A panel that scrolls its content: shows the part of it where `w`, a window inside, lies.
 class ScrollsIntoView {
  public:

@@ -11,12 +11,13 @@
 
 #include "DynamicControlInterface.h"
 #include "HoverAfterModal.h"
+#include "KitFocus.h"
 #include "KitPaintable.h"
 #include "SliderMath.h"
 
 class EditText;
 
-class Slider : public wxControl, public DynamicControlInterface, public KitPaintable {
+class Slider : public wxControl, public DynamicControlInterface, public KitPaintable, public kitfocus::TakesTab {
  public:
   // Window id of the value box's text events.
   static constexpr int kValueBoxId = 1234;
@@ -61,6 +62,8 @@ class Slider : public wxControl, public DynamicControlInterface, public KitPaint
   int ClampValue(int v) const { return slider_math::Clamp(v, minimum_, maximum_); }
   int GetScale() const { return scale_; }
   bool IsEditing() const { return editing_; }
+  // Tab is the slider's command, or its value box's key while that edits.
+  bool TakesTabNow() const override { return true; }
   bool IsValueBoxHover() const { return valueBoxHover_; }
   EditText* GetValueBox() const { return valueBox_; }
 

@@ -107,6 +107,10 @@ void TextCtrl::SetFocus() {
   if (editor_) editor_->BeginEdit(false);
 }
 
+bool TextCtrl::TakesTabNow() const {
+  return editor_ && editor_->IsEditing() && (editor_->GetStyle() & EDITTEXT_TAB_NAVIGATION);
+}
+
 void TextCtrl::SetFocusFromKbd() {
   SetFocus();
   if (editor_) editor_->BeginEdit(true);

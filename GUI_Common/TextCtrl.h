@@ -4,11 +4,12 @@
 // (wxEVT_COMMAND_TEXT_UPDATED) with the control's id that travel up to the parent.
 #include <wx/control.h>
 
+#include "KitFocus.h"
 #include "KitPaintable.h"
 
 class EditText;
 
-class TextCtrl : public wxControl, public KitPaintable {
+class TextCtrl : public wxControl, public KitPaintable, public kitfocus::TakesTab {
  public:
   TextCtrl();
   TextCtrl(wxWindow* parent, wxWindowID id, const wxString& text, int maxLength,
@@ -33,6 +34,9 @@ class TextCtrl : public wxControl, public KitPaintable {
   EditText* GetEditor() const { return editor_; }
   const wxRect& GetTextRect() const { return textRect_; }
   void PaintTo(wxDC& dc) override;
+
+  // Tab is the editor's key while it edits, with Tab navigation in its style.
+  bool TakesTabNow() const override;
 
   void SetFocus() override;
   void SetFocusFromKbd() override;
