@@ -11,6 +11,7 @@
 #include "EditText.h"
 #include "ImageSlider.h"
 #include "Slider.h"
+#include "TextCtrl.h"
 #include "WidgetTestSupport.h"
 
 using namespace widget_test;
@@ -385,6 +386,43 @@ TEST_F(SliderKeyboard, EditingValueBoxKeepsItsArrowsHomeAndEnd) {
   ASSERT_EQ(navs.size(), 1u);
   EXPECT_EQ(navs[0].id, 1);
   EXPECT_TRUE(navs[0].forward);
+}
+
+// A text field editing with Tab navigation takes Tab the same way: its navigation request, id 1,
+// reaches the parent (Shift+Tab backward); without Tab navigation it asks nothing.
+TEST_F(SliderKeyboard, AnEditingTextFieldSendsItsTabAsANavigationRequest) {
+  if (std::getenv("TAV_KEYBOARD_ELSEWHERE")) GTEST_SKIP() << "runs on its own display";
+  auto* withTab = new TextCtrl(panel, wxID_ANY, "12", 4, wxPoint(10, 10), wxSize(80, 20), EDITTEXT_TAB_NAVIGATION);
+  auto* without = new TextCtrl(panel, wxID_ANY, "34", 4, wxPoint(10, 40), wxSize(80, 20), 0);
+  frame->Raise();
+  Pump();
+  wxUIActionSimulator sim;
+  auto arrived = [](const std::function<bool()>& done) {
+    const wxLongLong end = wxGetLocalTimeMillis() + 30000;
+    while (!done() && wxGetLocalTimeMillis() < end) {
+      Pump();
+      wxMilliSleep(5);
+    }
+    return done();
+  };
+  for (const int modifiers : {wxMOD_NONE, wxMOD_SHIFT}) {
+    withTab->SetFocusFromKbd();
+    ASSERT_TRUE(arrived([&] { return wxWindow::FindFocus() == withTab; }));
+    received.clear();
+    sim.Char(WXK_TAB, modifiers);
+    ASSERT_TRUE(arrived([&] { return !Of(wxEVT_NAVIGATION_KEY).empty(); })) << "no navigation request";
+    const auto navs = Of(wxEVT_NAVIGATION_KEY);
+    ASSERT_EQ(navs.size(), 1u);
+    EXPECT_EQ(navs[0].id, 1);
+    EXPECT_EQ(navs[0].forward, modifiers == wxMOD_NONE);
+  }
+  // The field without Tab navigation passes Tab by: the kit moves the keyboard on, and no request.
+  without->SetFocusFromKbd();
+  ASSERT_TRUE(arrived([&] { return wxWindow::FindFocus() == without; }));
+  received.clear();
+  sim.Char(WXK_TAB);
+  EXPECT_TRUE(arrived([&] { return wxWindow::FindFocus() == withTab; }));
+  EXPECT_TRUE(Of(wxEVT_NAVIGATION_KEY).empty());
 }
 
 // ---------------------------------------------------------------------------------------------
