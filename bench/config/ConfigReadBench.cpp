@@ -1,8 +1,9 @@
 // Reading the stored configuration files at the sizes their readers take: a favourites file of
 // 1 MiB shaped like the favourites fuzz target's long seed (a FavoriteFilters value of half of it,
-// then groups of short lines) and quick-save slot files of 1 to 16 MiB, beside the toolkit's
-// reading of the same texts through its memory stream, which grows its buffer a kilobyte at a time
-// (those readers' way before). The readers' times grow with the size; the stream's grows faster.
+// then groups of short lines) and quick-save slot files of 1 to 16 MiB, beside the slot files read
+// as before, through the toolkit's memory stream, which grows its buffer a kilobyte at a time. With
+// glibc's allocator that growth mostly stays in place; under the sanitizers' allocators (./scripts/asan,
+// ./scripts/fuzz) each step copies the text, so there the stream's time grows with the square of the size.
 //   build/bench/config/bench_config_read
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
@@ -70,12 +71,18 @@ void SlotFileOpen(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
-void ToolkitStreamRead(benchmark::State& state) {
-  const std::string text = Text(size_t(state.range(0)), false);
+// The slot file read as before: the same text handed to the toolkit through its memory stream.
+void SlotFileOpenThroughStream(benchmark::State& state) {
+  const std::string data = Folder() + "/data";
+  ::mkdir(data.c_str(), 0700);
+  const std::string file = data + "/Stream.qss";
+  Put(file, Text(size_t(state.range(0)), false));
   wxLogNull quiet;
   for (auto _ : state) {
+    std::string text;
+    configtext::ReadConfigText(wxString::FromUTF8(file), size_t(16) << 20, true, &text);
     wxMemoryInputStream stream(text.data(), text.size());
-    wxFileConfig config(stream, wxConvUTF8);
+    configtext::StoredConfig config(stream, wxString::FromUTF8(file), size_t(16) << 20);
     benchmark::DoNotOptimize(config.GetNumberOfGroups());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
@@ -83,7 +90,7 @@ void ToolkitStreamRead(benchmark::State& state) {
 
 BENCHMARK(FavouritesRead)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(SlotFileOpen)->Arg(1 << 20)->Arg(4 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
-BENCHMARK(ToolkitStreamRead)->Arg(1 << 20)->Arg(4 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(SlotFileOpenThroughStream)->Arg(1 << 20)->Arg(4 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
