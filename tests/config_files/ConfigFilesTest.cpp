@@ -945,15 +945,18 @@ TEST_F(ConfigFiles, TheSystemCopyThatCannotBeHandedOnIsSaidAndItsFixedEntriesHol
   const std::string local = dir + "/user.prefs", global = dir + "/system.prefs", said = dir + "/said",
                     result = dir + "/result", tmp = dir + "/tmp";
   ASSERT_EQ(0, mkdir(tmp.c_str(), 0700));
+  // Under the cap as a file, over it once its 8-bit characters are decoded.
+  const std::string eightBit = "!language=de\n!DialogX=100\n#" + std::string(700000, '\xe9') + "\n";
   const struct {
     const char* what;
     bool noMemory, noFolders;
-    const char* system;
+    std::string system;
     const char* language;  // read in the child
     bool userWritten;
     int foldersInTmp;  // folders made in the temporary folder (none in the user's)
   } kCases[] = {
       {"nothing refused", false, false, "!language=de\n!DialogX=100\n", "de", true, 0},
+      {"nothing refused, a text longer decoded than the cap", false, false, eightBit, "de", true, 0},
       {"no folders", false, true, "!language=de\n!DialogX=100\n", "de", true, 0},
       {"no in-memory files", true, false, "!language=de\n!DialogX=100\n", "de", true, 1},
       {"neither in-memory files nor folders", true, true, "!language=de\n!DialogX=100\n", "en", false, 0},
