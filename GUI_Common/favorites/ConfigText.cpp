@@ -421,7 +421,9 @@ StoredConfig::StoredConfig(wxInputStream& text, const wxString& path_, size_t ma
 
 StoredConfig::StoredConfig(const wxString& appName, const wxString& vendorName, const wxString& privateLocal,
                            const wxString& privateGlobal, const wxString& path_, size_t maxBytes_, const char* what_)
-    : wxFileConfig(appName, vendorName, privateLocal, privateGlobal, wxCONFIG_USE_GLOBAL_FILE, wxConvUTF8),
+    // Without a system copy the toolkit must not look for one of its own under the application's name.
+    : wxFileConfig(appName, vendorName, privateLocal, privateGlobal,
+                   privateGlobal.empty() ? wxCONFIG_USE_LOCAL_FILE : wxCONFIG_USE_GLOBAL_FILE, wxConvUTF8),
       path(path_),
       maxBytes(maxBytes_),
       what(what_) {
@@ -531,31 +533,36 @@ bool PutPrivate(const std::string& path, const std::string& text) {
   return close(fd) == 0 && put;
 }
 
-// Anonymous in-memory files holding the two texts, named by their descriptors in /proc: nothing
-// on disk, so neither the temporary folder nor free space matters. Null where they cannot be made.
+// Anonymous in-memory files holding the texts (globalText null: the user's alone), named by their
+// descriptors in /proc: nothing on disk, so neither the temporary folder nor free space matters.
+// Null where they cannot be made.
 StoredConfig* FromMemoryFiles(const wxString& appName, const wxString& vendorName, const std::string& localText,
-                              const std::string& globalText, const wxString& writeTo) {
+                              const std::string* globalText, const wxString& writeTo, size_t maxBytes,
+                              const char* what) {
 #if defined(__linux__) && defined(MFD_CLOEXEC)
-  const int localFd = memfd_create("tav-prefs-local", MFD_CLOEXEC);
-  const int globalFd = memfd_create("tav-prefs-global", MFD_CLOEXEC);
+  const int localFd = memfd_create("tav-config-local", MFD_CLOEXEC);
+  const int globalFd = globalText ? memfd_create("tav-config-global", MFD_CLOEXEC) : -1;
   StoredConfig* config = nullptr;
-  if (localFd >= 0 && globalFd >= 0 && WriteAll(localFd, localText) && WriteAll(globalFd, globalText)) {
+  if (localFd >= 0 && (!globalText || globalFd >= 0) && WriteAll(localFd, localText) &&
+      (!globalText || WriteAll(globalFd, *globalText))) {
     const std::string localName = "/proc/self/fd/" + std::to_string(localFd);
-    const std::string globalName = "/proc/self/fd/" + std::to_string(globalFd);
+    const std::string globalName = globalText ? "/proc/self/fd/" + std::to_string(globalFd) : std::string();
     std::string check;
-    // /proc may be missing or hide descriptors: the texts must read back through the names.
-    if (ReadRegularFile(wxString::FromUTF8(localName), kMaxConfigBytes, true, &check) == FileRead::kOk &&
+    // /proc may be missing or hide descriptors: the texts must read back through the names. (A
+    // decoded text may be longer than its file was.)
+    if (ReadRegularFile(wxString::FromUTF8(localName), localText.size(), true, &check) == FileRead::kOk &&
         check == localText &&
-        ReadRegularFile(wxString::FromUTF8(globalName), kMaxConfigBytes, true, &check) == FileRead::kOk &&
-        check == globalText)
+        (!globalText ||
+         (ReadRegularFile(wxString::FromUTF8(globalName), globalText->size(), true, &check) == FileRead::kOk &&
+          check == *globalText)))
       config = new StoredConfig(appName, vendorName, wxString::FromUTF8(localName), wxString::FromUTF8(globalName),
-                                writeTo, kMaxConfigBytes, "preferences");
+                                writeTo, maxBytes, what);
   }
   if (localFd >= 0) close(localFd);
   if (globalFd >= 0) close(globalFd);
   return config;
 #else
-  (void)appName, (void)vendorName, (void)localText, (void)globalText, (void)writeTo;
+  (void)appName, (void)vendorName, (void)localText, (void)globalText, (void)writeTo, (void)maxBytes, (void)what;
   return nullptr;
 #endif
 }
@@ -563,19 +570,37 @@ StoredConfig* FromMemoryFiles(const wxString& appName, const wxString& vendorNam
 // The same from private files in a new folder of this process's own inside parent; null where the
 // folder or the files cannot be made.
 StoredConfig* FromPrivateFolder(const std::string& parent, const wxString& appName, const wxString& vendorName,
-                                const std::string& localText, const std::string& globalText, const wxString& writeTo) {
+                                const std::string& localText, const std::string* globalText,
+                                const wxString& writeTo, size_t maxBytes, const char* what) {
   if (parent.empty()) return nullptr;
-  std::string folder = parent + "/tav-prefs-XXXXXX";
+  std::string folder = parent + "/tav-config-XXXXXX";
   if (!mkdtemp(&folder[0])) return nullptr;
   StoredConfig* config = nullptr;
-  const std::string privateLocal = folder + "/local", privateGlobal = folder + "/global";
-  if (PutPrivate(privateLocal, localText) && PutPrivate(privateGlobal, globalText))
+  const std::string privateLocal = folder + "/local", privateGlobal = globalText ? folder + "/global" : std::string();
+  if (PutPrivate(privateLocal, localText) && (!globalText || PutPrivate(privateGlobal, *globalText)))
     config = new StoredConfig(appName, vendorName, wxString::FromUTF8(privateLocal), wxString::FromUTF8(privateGlobal),
-                              writeTo, kMaxConfigBytes, "preferences");
+                              writeTo, maxBytes, what);
   unlink(privateLocal.c_str());
-  unlink(privateGlobal.c_str());
+  if (globalText) unlink(privateGlobal.c_str());
   rmdir(folder.c_str());
   return config;
+}
+
+// The toolkit's configuration over the texts, read from private copies of this process's own:
+// in-memory files where they can be made, else files in a private folder made in the temporary
+// folder or else beside userFile. Null where none of these can be made.
+StoredConfig* FromPrivateCopies(const wxString& appName, const wxString& vendorName, const std::string& localText,
+                                const std::string* globalText, const wxString& writeTo, size_t maxBytes,
+                                const char* what, const wxString& userFile) {
+  StoredConfig* config = FromMemoryFiles(appName, vendorName, localText, globalText, writeTo, maxBytes, what);
+  if (config) return config;
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string userFolder(wxFileName(userFile).GetPath().fn_str());
+  for (const std::string& parent : {std::string(tmp && *tmp ? tmp : ""), std::string("/tmp"), userFolder}) {
+    config = FromPrivateFolder(parent, appName, vendorName, localText, globalText, writeTo, maxBytes, what);
+    if (config) return config;
+  }
+  return nullptr;
 }
 
 // Whether text holds an entry marked fixed ("!" before its name).
@@ -588,7 +613,38 @@ bool FixesAnEntry(const std::string& text) {
   return false;
 }
 
+// The lines of text as the toolkit's reading of a stream takes them: broken at "\n", "\r\n" and a
+// lone "\r", the empty ones left out, each ended by "\n". Its reading of a file keeps the empty
+// lines, and writes them again, at the cost of a line each in its parser.
+std::string NonEmptyLines(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 1);
+  Line line;
+  for (size_t start = 0; NextLine(text, start, &line); start = line.end) {
+    if (line.content == line.start) continue;
+    out.append(text, line.start, line.content - line.start);
+    out += '\n';
+  }
+  return out;
+}
+
 }  // namespace
+
+std::unique_ptr<StoredConfig> OpenText(const std::string& text, const wxString& path, size_t maxBytes,
+                                       const char* what) {
+  wxLogNull quiet;  // a damaged line is skipped, without the toolkit's alerts
+  // The lines these files were always read and written with, so a file reads and is written as before.
+  const std::string lines = NonEmptyLines(text);
+  std::unique_ptr<StoredConfig> config(
+      FromPrivateCopies(wxString(), wxString(), lines, nullptr, path, maxBytes, what, path));
+  if (!config) {
+    // No private copy at all: the toolkit's stream reading, slow on long texts but the same values.
+    wxMemoryInputStream stream(lines.data(), lines.size());
+    config = std::make_unique<StoredConfig>(stream, path, maxBytes, what);
+  }
+  config->SetExpandEnvVars(false);
+  return config;
+}
 
 wxFileConfig* OpenPreferences(const wxString& appName, const wxString& vendorName, const wxString& local,
                               const wxString& global) {
@@ -600,15 +656,8 @@ wxFileConfig* OpenPreferences(const wxString& appName, const wxString& vendorNam
   const std::string localText = PreferencesText(local, &localRead);
   // A copy that was refused is never replaced.
   wxString writeTo = localRead == FileRead::kRefused ? wxString() : local;
-  StoredConfig* config = FromMemoryFiles(appName, vendorName, localText, globalText, writeTo);
-  if (!config) {
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string localFolder(wxFileName(local).GetPath().fn_str());
-    for (const std::string& parent : {std::string(tmp && *tmp ? tmp : ""), std::string("/tmp"), localFolder}) {
-      config = FromPrivateFolder(parent, appName, vendorName, localText, globalText, writeTo);
-      if (config) break;
-    }
-  }
+  StoredConfig* config =
+      FromPrivateCopies(appName, vendorName, localText, &globalText, writeTo, kMaxConfigBytes, "preferences", local);
   if (!config) {
     // No private copy at all: the user's copy alone, without the system's defaults.
     if (!globalText.empty()) {

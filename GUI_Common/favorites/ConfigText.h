@@ -108,6 +108,16 @@ class StoredConfig : public wxFileConfig {
   std::string written;  // the text the file holds as far as this object knows
 };
 
+// A configuration over text (decoded and cleaned, as ReadConfigText gives it) that writes itself
+// back to path as StoredConfig does (never when path is empty); values are taken as written
+// (nothing expanded). It holds the text's lines as the toolkit's reading of a stream took them
+// (empty ones left out), so a favourites or slot file reads and is written back as it always was;
+// but the toolkit reads them as it reads the preferences, from a private copy in one piece: its
+// reading of a stream grows a buffer a kilobyte at a time, copying a long text over and over. Only
+// where no private copy can be made are they handed over as a stream.
+std::unique_ptr<StoredConfig> OpenText(const std::string& text, const wxString& path, size_t maxBytes,
+                                       const char* what = nullptr);
+
 // A configuration over the decoded, cleaned text of bytes (an empty one for bytes that do not
 // decode); values are taken as written (nothing expanded).
 std::unique_ptr<wxFileConfig> FromText(const std::string& bytes);

@@ -6,7 +6,6 @@
 #include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/mstream.h>
 
 #include "ConfigText.h"
 #include "pl/folders.h"
@@ -73,11 +72,8 @@ wxArrayString Read(const wxString& productId, const Folders& folders) {
   for (const wxString& dir : {Folder(folders.system, pl::SystemConfigDir), Folder(folders.user, pl::UserConfigDir)}) {
     std::string text;
     if (Load(dir + "/" + name, &text) != configtext::FileRead::kOk) continue;
-    wxMemoryInputStream stream(text.data(), text.size());
-    wxFileConfig config(stream, wxConvUTF8);
-    config.SetExpandEnvVars(false);
     wxString v;
-    if (config.Read(kKey, &v)) value = v;
+    if (configtext::OpenText(text, wxString(), kMaxFileBytes)->Read(kKey, &v)) value = v;
   }
   return Parse(value);
 }
@@ -96,13 +92,11 @@ bool Write(const wxString& productId, const wxArrayString& ids, const Folders& f
   // (and replace a FIFO with a file).
   std::string text;
   if (Load(path, &text) == configtext::FileRead::kRefused) return false;
-  wxMemoryInputStream stream(text.data(), text.size());
   // Through a link, its target is replaced and the link stays; a link to nothing is not written.
-  configtext::StoredConfig config(stream, path, kMaxFileBytes, "favourites");
-  config.SetExpandEnvVars(false);
-  config.Write(kKey, Format(ids));
+  const std::unique_ptr<configtext::StoredConfig> config = configtext::OpenText(text, path, kMaxFileBytes, "favourites");
+  config->Write(kKey, Format(ids));
   // Written only when the list changed, through a temporary file renamed over the copy.
-  return config.Flush();
+  return config->Flush();
 }
 
 }  // namespace favorites

@@ -12,7 +12,6 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/mstream.h>
 #include <wx/wfstream.h>
 
 #include "ConfigText.h"
@@ -119,12 +118,9 @@ std::unique_ptr<wxFileConfig> OpenSlotFile(const wxString& classId, const wxStri
     configtext::SayNotRead("quick-save", file, kMaxSlotFileBytes);
     return nullptr;
   }
-  wxMemoryInputStream stream(text.data(), text.size());
   // Written back, through a temporary file, only when a slot changed, and never bigger than it is read.
-  auto config = std::make_unique<configtext::StoredConfig>(stream, file, kMaxSlotFileBytes);
   // Names and values come back exactly as written: "$HOME" in a name is not a variable.
-  config->SetExpandEnvVars(false);
-  return config;
+  return configtext::OpenText(text, file, kMaxSlotFileBytes);
 }
 
 }  // namespace quicksave

@@ -33,6 +33,7 @@
 #include <wx/fileconf.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
+#include <wx/sstream.h>
 
 #include "ConfigFuzzInputs.h"
 #include "ConfigText.h"
@@ -101,6 +102,26 @@ std::string Escaped(const std::string& text) {
     out += c >= 0x20 && c < 0x7F && c != '\\' ? std::string(1, char(c)) : std::string(hex);
   }
   return out;
+}
+
+// n texts of up to 23 pieces drawn at random (from seed) from those the parser treats specially:
+// blanks of both kinds, every line break, escapes, headers, path parts, letters that fold together
+// in some locale, comments, the immutable mark.
+std::vector<std::string> DrawnTexts(unsigned seed, int n) {
+  const std::string kPieces[] = {
+      "a", "A", "b", "=", "[", "]", "\\", "/", ".", "..", " ", "\t", "\v", "\f", "\r", "\n", "\r\n",
+      "\xe3\x80\x80", "\xe2\x80\xa8", "\xc2\xa0", "\xc3\xa9", "\xc3\x89", "\xc4\xb0", "i", "\xe2\x84\xaa", "k",
+      "#", ";", "!", "\xff", std::string(1, '\0'),
+  };
+  std::mt19937 random(seed);
+  std::vector<std::string> texts;
+  for (int i = 0; i < n; ++i) {
+    std::string text;
+    const int length = int(random() % 24);
+    for (int k = 0; k < length; ++k) text += kPieces[random() % (sizeof kPieces / sizeof *kPieces)];
+    texts.push_back(text);
+  }
+  return texts;
 }
 
 class ConfigFiles : public ::testing::Test {
@@ -223,20 +244,8 @@ TEST_F(ConfigFiles, CleanedTextNeverMakesTheToolkitAssert) {
       std::string("~g]\nx=1\n[\x00\x00\x10\x00[g?]\nx=/2g]\ny\r=\xfb\xfb\xfb\xfb\xfb\xfb\xfb\xfb""2\n=2\n", 41),
   };
   texts.insert(texts.end(), std::begin(kFuzzFindings), std::end(kFuzzFindings));
-  // Pieces the parser treats specially: blanks of both kinds, every line break, escapes, headers,
-  // path parts, letters that fold together in some locale, comments, the immutable mark.
-  const std::string kPieces[] = {
-      "a", "A", "b", "=", "[", "]", "\\", "/", ".", "..", " ", "\t", "\v", "\f", "\r", "\n", "\r\n",
-      "\xe3\x80\x80", "\xe2\x80\xa8", "\xc2\xa0", "\xc3\xa9", "\xc3\x89", "\xc4\xb0", "i", "\xe2\x84\xaa", "k",
-      "#", ";", "!", "\xff", std::string(1, '\0'),
-  };
-  std::mt19937 random(68);
-  for (int n = 0; n < 4000; ++n) {
-    std::string text;
-    const int length = int(random() % 24);
-    for (int k = 0; k < length; ++k) text += kPieces[random() % (sizeof kPieces / sizeof *kPieces)];
-    texts.push_back(text);
-  }
+  const std::vector<std::string> drawn = DrawnTexts(68, 4000);
+  texts.insert(texts.end(), drawn.begin(), drawn.end());
   const std::string before = std::setlocale(LC_ALL, nullptr);
   for (const char* locale : {"C", "C.UTF-8"}) {
     if (!std::setlocale(LC_ALL, locale)) continue;
@@ -265,6 +274,110 @@ TEST_F(ConfigFiles, EveryReaderTakesTheTextsThatStoppedRuns) {
   // The folder is the process's: emptied, not removed, for the other replays.
   for (const auto& entry : std::filesystem::directory_iterator(config_fuzz::Folder()))
     std::filesystem::remove_all(entry.path());
+}
+
+// Every group, entry and value of config, in the toolkit's order, one "path/name=value" a line.
+std::string Dump(wxConfigBase& config, const wxString& group = "/") {
+  config.SetPath(group);
+  std::string out;
+  wxString name;
+  long cookie = 0;
+  for (bool more = config.GetFirstEntry(name, cookie); more; more = config.GetNextEntry(name, cookie))
+    out += (group + "|" + name + "=" + config.Read(name, "<unread>") + "\n").utf8_string();
+  std::vector<wxString> groups;
+  for (bool more = config.GetFirstGroup(name, cookie); more; more = config.GetNextGroup(name, cookie))
+    groups.push_back(name);
+  for (const wxString& g : groups) {
+    out += (group + "[" + g + "]\n").utf8_string();
+    out += Dump(config, (group == "/" ? group : group + "/") + g);
+    config.SetPath(group);
+  }
+  return out;
+}
+
+// Dump's lines, then the text config writes.
+std::string DumpAndText(wxFileConfig& config) {
+  wxStringOutputStream text;
+  config.Save(text, wxConvUTF8);
+  return Dump(config) + "--- written as:\n" + text.GetString().utf8_string();
+}
+
+// What the readers of slots and favourites gave for bytes when they handed the toolkit the text
+// through its memory stream.
+std::string StreamDump(const std::string& bytes, wxString* favourites) {
+  wxLogNull quiet;
+  std::string text;
+  if (!configtext::Decoded(bytes, &text)) return "<not read>";
+  text = configtext::Cleaned(text);
+  wxMemoryInputStream stream(text.data(), text.size());
+  wxFileConfig config(stream, wxConvUTF8);
+  config.SetExpandEnvVars(false);
+  config.Read("FavoriteFilters", favourites, wxString());
+  return DumpAndText(config);
+}
+
+// Slot and favourites files read from the text in one piece give every group, key and value that
+// the toolkit's stream reading gave, and the same text to write back: encodings and their marks,
+// every line break and empty lines, comments, quotes and escapes, blanks of both kinds, repeated
+// and deep groups, odd paths, and texts drawn at random.
+TEST_F(ConfigFiles, SlotsAndFavouritesReadAsTheToolkitsStreamReadThem) {
+  const std::string data = dir + "/data", plugins = dir + "/plugins", favs = dir + "/favs";
+  for (const std::string& f : {data, plugins, favs}) ASSERT_EQ(0, mkdir(f.c_str(), 0700));
+  std::string deep = "[d";
+  for (int i = 0; i < 70; ++i) deep += "/l" + std::to_string(i);
+  auto utf16le = [](const std::string& ascii) {
+    std::string out = "\xff\xfe";
+    for (const char c : ascii) out += std::string(1, c) + '\0';
+    return out;
+  };
+  auto utf32be = [](const std::string& ascii) {
+    std::string out("\0\0\xfe\xff", 4);
+    for (const char c : ascii) out += std::string(3, '\0') + c;
+    return out;
+  };
+  std::vector<std::string> texts = {
+      "",
+      "FavoriteFilters=lup3::Fog,lup3::Glow,\n__SLOTNAME1=First\n[lup3::Fog]\nk=1\n",
+      "Note=caf\xe9\n__SLOTNAME1=\xe9t\xe9\nFavoriteFilters=lup3::Caf\xe9,\n",  // Latin-1
+      "\xef\xbb\xbf[g]\r\nk=v\r\nFavoriteFilters=a,b\r\n",
+      utf16le("FavoriteFilters=x,y,\r\n[g]\r\nk=1"),
+      std::string("\xfe\xff\0k\0=\0v\0\n\0[\0g\0]\0\n\0x\0=\0\xe9", 24),
+      utf32be("k=v\n[g]\nx=1\n"),
+      "a=1\rb=2\r[g]\rc=3\rFavoriteFilters=r,",
+      "a=1\n\r\nb=2\r\r\n\n\nc=3\n   \n\t\nd=4",
+      "; comment\n# hash\n  ;indented=1\nk=v ; not a comment\n  spaced  =  value with blanks  \n\tk2\t=\tv2\t\n",
+      "q=\"quoted value\"\nlead=\"  lead\"\nhalf=\"unterminated\nesc=a\\tb\\nc\\\\d\\\"e\nk\\=ey=v\nsp\\ ace=1\n"
+      "FavoriteFilters=\"lup3::Fog,lup3::Glow,\"\n[gr\\]oup]\nx=1\n[a\\/b]\ny=2\n",
+      std::string(kKeyless) + "FavoriteFilters=after,keyless,\n",
+      "[a]\nx=1\n[b]\ny=2\n[A]\nz=3\n[a/b]\n[/A//B/]\nw=4\n",
+      deep + "]\nhidden=1\n[shallow]\nseen=1\n",
+      "[]\nroot=1\n[/]\nroot2=2\n[a/../b]\nk=1\n[./c]\nk=2\n[a//b]\nk=3\n[..]\nup=1\n",
+      "path=$HOME/x\nother=${USER}\n%s=%d\nFavoriteFilters=$HOME,\n",
+      "\xc2\xa0k=nbsp\n\xe2\x80\x87=figure\n\xe3\x80\x80=ideographic\n\v\fk3=v\n",
+      "!fixed=1\n!FavoriteFilters=fixed,\n[g]\n!x=2\n",
+      "a=b=c\nempty=\nk=1\nk=2\nFavoriteFilters=\nlast=no newline",
+      "  [ spaced ]  \nk=1\n[g] trailing\nk=2\n[g]#comment\nk=3\n[unclosed\nk=4\n",
+      "FavoriteFilters=" + std::string(200000, 'x') + ",\n" + std::string(3000, '\n') + "k=1",
+  };
+  const std::vector<std::string> drawn = DrawnTexts(88, 1500);
+  texts.insert(texts.end(), drawn.begin(), drawn.end());
+  const std::string file = data + "/Fog.qss";
+  int failures = 0;
+  testing::internal::CaptureStderr();  // each text that does not decode is said
+  for (const std::string& bytes : texts) {
+    SCOPED_TRACE(Escaped(bytes.substr(0, 200)));
+    wxString favourites;
+    const std::string was = StreamDump(bytes, &favourites);
+    Put(file, bytes);
+    Put(favs + "/com.tav.test.favs", bytes);
+    const std::unique_ptr<wxFileConfig> slots = quicksave::OpenSlotFile("lup3::Fog", data, plugins);
+    const wxArrayString ids = favorites::Read("com.tav.test", favorites::Folders{dir + "/none", favs});
+    const std::string now = slots ? DumpAndText(*slots) : "<not read>";
+    EXPECT_EQ(was, now);
+    EXPECT_EQ(favorites::Format(favorites::Parse(favourites)), favorites::Format(ids));
+    if (HasFailure() && ++failures >= 5) break;
+  }
+  testing::internal::GetCapturedStderr();
 }
 
 TEST_F(ConfigFiles, AGroupOpenedAgainJoinsItsFirstSection) {
@@ -832,15 +945,18 @@ TEST_F(ConfigFiles, TheSystemCopyThatCannotBeHandedOnIsSaidAndItsFixedEntriesHol
   const std::string local = dir + "/user.prefs", global = dir + "/system.prefs", said = dir + "/said",
                     result = dir + "/result", tmp = dir + "/tmp";
   ASSERT_EQ(0, mkdir(tmp.c_str(), 0700));
+  // Under the cap as a file, over it once its 8-bit characters are decoded.
+  const std::string eightBit = "!language=de\n!DialogX=100\n#" + std::string(700000, '\xe9') + "\n";
   const struct {
     const char* what;
     bool noMemory, noFolders;
-    const char* system;
+    std::string system;
     const char* language;  // read in the child
     bool userWritten;
     int foldersInTmp;  // folders made in the temporary folder (none in the user's)
   } kCases[] = {
       {"nothing refused", false, false, "!language=de\n!DialogX=100\n", "de", true, 0},
+      {"nothing refused, a text longer decoded than the cap", false, false, eightBit, "de", true, 0},
       {"no folders", false, true, "!language=de\n!DialogX=100\n", "de", true, 0},
       {"no in-memory files", true, false, "!language=de\n!DialogX=100\n", "de", true, 1},
       {"neither in-memory files nor folders", true, true, "!language=de\n!DialogX=100\n", "en", false, 0},

@@ -1441,7 +1441,8 @@ std::vector<std::string> FacesNotWhereThePointerIs(wxWindow* root) {
 // Every box the palette opens, opened as a person does (a real click on the palette) and ended by
 // a real key with the pointer on the box, as a display without a window manager gives it the
 // keyboard: the warning box on Return, keypad Enter (as OK) and Escape, the about box on Escape and
-// space, the settings on Escape (Cancel) and Return (OK), the favourites question on Return (Yes)
+// space, the settings on Escape (Cancel: a changed choice is not stored) and Return (OK: it is),
+// the favourites question on Return (Yes)
 // and Escape (No). Afterwards every button of the palette shows the face of where the pointer is.
 TEST_F(PaletteWindowTest, ItsBoxesEndOnTheKeysAPersonExpectsAndLeaveThePaletteButtonsPlain) {
   owned.push_back(MakeSection("Effects", "com.test.fx", {{"A", 4}, {"Favourites", 0}}, "E"));
@@ -1453,21 +1454,26 @@ TEST_F(PaletteWindowTest, ItsBoxesEndOnTheKeysAPersonExpectsAndLeaveThePaletteBu
   wxWindow* settings = window->FindWindow(daub::kIdSettings);
   ASSERT_TRUE(closeBox && settings);
   enum Opener { kCloseBox, kTitleIcon, kSettings, kRightClick };
+  // The settings rows change the apply list before the key; the stored "Apply" preference after it
+  // (9: nothing stored) tells whether the key wrote the choices.
+  constexpr long kNoChange = -1;
   const struct {
     const char* name;
     bool painting;
     Opener opener;
     int key;
     int code;
-  } rows[] = {{"warning box, Return", true, kCloseBox, WXK_RETURN, wxID_OK},
-              {"warning box, keypad Enter", true, kCloseBox, WXK_NUMPAD_ENTER, wxID_OK},
-              {"warning box, Escape", true, kCloseBox, WXK_ESCAPE, wxID_CANCEL},
-              {"about box, Escape", false, kTitleIcon, WXK_ESCAPE, wxID_OK},
-              {"about box, space", false, kTitleIcon, WXK_SPACE, wxID_OK},
-              {"settings, Escape", false, kSettings, WXK_ESCAPE, wxID_CANCEL},
-              {"settings, Return", false, kSettings, WXK_RETURN, wxID_OK},
-              {"favourite question, Return", false, kRightClick, WXK_RETURN, wxID_YES},
-              {"favourite question, Escape", false, kRightClick, WXK_ESCAPE, wxID_NO}};
+    long apply;
+  } rows[] = {{"warning box, Return", true, kCloseBox, WXK_RETURN, wxID_OK, kNoChange},
+              {"warning box, keypad Enter", true, kCloseBox, WXK_NUMPAD_ENTER, wxID_OK, kNoChange},
+              {"warning box, Escape", true, kCloseBox, WXK_ESCAPE, wxID_CANCEL, kNoChange},
+              {"about box, Escape", false, kTitleIcon, WXK_ESCAPE, wxID_OK, kNoChange},
+              {"about box, space", false, kTitleIcon, WXK_SPACE, wxID_OK, kNoChange},
+              {"settings, Escape", false, kSettings, WXK_ESCAPE, wxID_CANCEL, 9},
+              {"settings, Return", false, kSettings, WXK_RETURN, wxID_OK, 0},
+              {"favourite question, Return", false, kRightClick, WXK_RETURN, wxID_YES, kNoChange},
+              {"favourite question, Escape", false, kRightClick, WXK_ESCAPE, wxID_NO, kNoChange}};
+  ASSERT_FALSE(prefs->HasEntry("Apply"));  // the settings open on a separate layer (1)
   ModalWatch watch;
   wxUIActionSimulator sim;
   int n = 0;
@@ -1500,6 +1506,16 @@ TEST_F(PaletteWindowTest, ItsBoxesEndOnTheKeysAPersonExpectsAndLeaveThePaletteBu
           phase = kKey;
           return;
         case kKey:
+          if (r.apply != kNoChange) {
+            auto* settingsBox = dynamic_cast<daub::SettingsDialog*>(box);
+            if (!settingsBox) {
+              ADD_FAILURE() << "not the settings";
+              box->EndModal(-1);
+              return;
+            }
+            daub::TavWXCocoaComboBox* apply = settingsBox->GetApplyCombo();
+            apply->SetSelection(1 - apply->GetSelection());
+          }
           sim.Char(r.key);
           phase = kWaiting;
           ticks = 0;
@@ -1535,6 +1551,9 @@ TEST_F(PaletteWindowTest, ItsBoxesEndOnTheKeysAPersonExpectsAndLeaveThePaletteBu
     }
     timer.Stop();
     EXPECT_EQ(r.code, watch.code);
+    if (r.apply != kNoChange) {
+      EXPECT_EQ(r.apply, prefs->ReadLong("Apply", 9));
+    }
     Pump();
     EXPECT_EQ(std::vector<std::string>(), FacesNotWhereThePointerIs(window));
   }

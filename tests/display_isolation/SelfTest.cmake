@@ -85,7 +85,24 @@ check(rc text ${good})
 if(NOT rc EQUAL 0 OR NOT text MATCHES "5 tests: 1 hold the display, 1 run on a display of their own, 3 run without one")
   string(APPEND failures "the check of good tests alone ended ${rc}:\n${text}\n")
 endif()
+
+# The own-display script, started with a Wayland display and another X display set: the program it
+# runs must see no Wayland display and DISPLAY naming the script's own local server, one that is up.
+if(OWN_DISPLAY_SCRIPT AND XVFB)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env WAYLAND_DISPLAY=wayland-9 DISPLAY=elsewhere:7
+                          "${OWN_DISPLAY_SCRIPT}" sh -c
+                          [[printf '%s|%s|' "${WAYLAND_DISPLAY-unset}" "${DISPLAY-unset}"
+                            test -S "/tmp/.X11-unix/X${DISPLAY#:}" && printf up]]
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE seen ERROR_VARIABLE said TIMEOUT 300)
+  if(NOT rc EQUAL 0 OR NOT seen MATCHES "^unset\\|:[0-9]+\\|up$")
+    string(APPEND failures "the own-display script's program saw WAYLAND_DISPLAY|DISPLAY|server "
+                           "[${seen}] (exit ${rc}), not unset|:<its own server>|up:\n${said}\n")
+  endif()
+elseif(OWN_DISPLAY_SCRIPT)
+  message(STATUS "no Xvfb: the own-display script is not used here and not run")
+endif()
+
 if(failures)
   message(FATAL_ERROR "${failures}")
 endif()
-message(STATUS "the check names every bad test and passes the good ones")
+message(STATUS "the check names every bad test and passes the good ones; the own-display script isolates")

@@ -263,6 +263,8 @@ TEST_F(Simulated, HoverLooksFollowThePointerAfterAModalWindow) {
       {"section's effect toggle", header,
        header->GetEffectRect().GetPosition() + header->GetEffectRect().GetSize() / 2,
        [&] { return header->IsEffectHover(); }},
+      {"section's reset icon", header, header->GetResetRect().GetPosition() + header->GetResetRect().GetSize() / 2,
+       [&] { return header->IsResetHover(); }},
       {"radio bar", bar, wxPoint(10, 9), [&] { return bar->GetHoverSegment() == 0; }},
       {"tab strip", tabs, tabs->GetTab(0)->GetRect().GetPosition() + tabs->GetTab(0)->GetRect().GetSize() / 2,
        [&] { return tabs->GetHoverIndex() == 0; }},

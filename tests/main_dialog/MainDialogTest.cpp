@@ -1069,8 +1069,8 @@ wxDialog* OpenPrompt(VUROzizDialog& main) {
 
 // The dialog's self-drawn parts with a hover look show none once a modal window over them closes
 // with the pointer elsewhere: the quick-save row and its Set button after the slot's naming prompt
-// is cancelled, a filter row of the browser and a control point of the preview after a window of
-// their own.
+// is cancelled, a filter row of the browser and its favourite star, a control point of the preview
+// and the preview's compare icon after a window of their own.
 TEST_F(MainDialog, HoverLooksArePlainAfterAModalWindowClosesWithThePointerAway) {
   InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
     store.SetString("SelectedFilter", kVignette, false);
@@ -1112,21 +1112,35 @@ TEST_F(MainDialog, HoverLooksArePlainAfterAModalWindowClosesWithThePointerAway) 
       const wxRect area = preview->GetGeometry().GetImageArea();
       const wxPoint centre(area.x + area.width / 2, area.y + area.height / 2);
       dialog.GetControlPoints()->AddSelectionControlPoint(kVignette, preview->WindowToImagePoint(centre), 100);
+      ASSERT_GT(browser->GetStarRects().size(), 2u);
+      const wxRect star = browser->GetStarRects()[2];
       const struct {
         const char* name;
         wxWindow* window;
-        wxPoint spot;
+        std::function<wxPoint()> spot;  // asked once the preview shows the view layout
         std::function<bool()> lit;
+        int layout;  // the preview's view layout the part is shown in, 0 for any
       } parts[] = {
-          {"browser row", browser, browser->GetTextRects()[2].GetPosition() + wxPoint(4, 4),
-           [&] { return browser->GetRowHover() == 2; }},
-          {"control point", preview, centre, [&] { return preview->GetHotObject() != nullptr; }},
+          {"browser row", browser, [&] { return browser->GetTextRects()[2].GetPosition() + wxPoint(4, 4); },
+           [&] { return browser->GetRowHover() == 2; }, 0},
+          {"browser's favourite star", browser, [&] { return star.GetPosition() + star.GetSize() / 2; },
+           [&] { return browser->GetStarHover() == 2; }, 0},
+          {"control point", preview, [&] { return centre; }, [&] { return preview->GetHotObject() != nullptr; }, 0},
+          // The compare icon between the two images of the separate view.
+          {"preview's compare icon", preview,
+           [&] {
+             const wxRect icon = preview->GetGeometry().GetIconRect();
+             return icon.GetPosition() + icon.GetSize() / 2;
+           },
+           [&] { return preview->IsIconHovered(); }, 4},
       };
       for (const auto& part : parts) {
         SCOPED_TRACE(part.name);
-        ASSERT_TRUE(person.MoveTo(part.window, part.spot));
+        if (part.layout) preview->SetViewLayout(part.layout);
+        const wxPoint spot = part.spot();
+        ASSERT_TRUE(person.MoveTo(part.window, spot));
         ASSERT_TRUE(PumpUntil(part.lit, 30000)) << "no hover look to begin with";
-        wxDialog over(&dialog, wxID_ANY, "Over", part.window->ClientToScreen(part.spot) - wxPoint(20, 20),
+        wxDialog over(&dialog, wxID_ANY, "Over", part.window->ClientToScreen(spot) - wxPoint(20, 20),
                       wxSize(160, 90));
         bool moved = false;
         wxTimer timer;
