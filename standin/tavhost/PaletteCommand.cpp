@@ -243,6 +243,9 @@ void RunScript(AutomationHost& host, const std::string& path, const std::string&
       } else {
         throw DataError("unknown event line \"" + pl::test::ShownInMessages(line) + "\"");
       }
+      // A line's answers reach a pipe or a file before the next line runs: a supervisor reading
+      // them sees each one while the script goes on (a wait, a dialog).
+      std::cout.flush();
       if (watchWindow && !PaletteWindowOpen(host)) {
         std::cout << "palette: the window was closed at " << path << ":" << number << "; the run ends\n";
         return;

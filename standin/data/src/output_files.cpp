@@ -317,7 +317,7 @@ constexpr size_t kEndingCount = sizeof kEndingSignals / sizeof kEndingSignals[0]
 struct SignalOwner {
   std::mutex mutex;
   bool owned = false;
-  sigset_t signals;  // the ending signals it owns (those not ignored when it started)
+  sigset_t signals;  // the ending signals it owns (those at their default action when it started)
   sigset_t before;   // the mask before it blocked them
   int fd = -1;       // a signalfd for them
   int depth = 0;
@@ -483,9 +483,12 @@ bool OwnEndingSignals() {
   std::lock_guard<std::mutex> lock(o.mutex);
   if (o.owned) return true;
   sigemptyset(&o.signals);
+  // Only those that would end it: an ignored signal stays ignored, and one the process handles
+  // itself (SIGPIPE, for a writer that takes a reader's end as EPIPE) stays its own.
   for (int s : kEndingSignals) {
     struct sigaction was;
-    if (::sigaction(s, nullptr, &was) == 0 && was.sa_handler != SIG_IGN) sigaddset(&o.signals, s);
+    if (::sigaction(s, nullptr, &was) == 0 && was.sa_handler == SIG_DFL)
+      sigaddset(&o.signals, s);
   }
   pthread_sigmask(SIG_BLOCK, &o.signals, &o.before);
   o.fd = ::signalfd(-1, &o.signals, SFD_NONBLOCK | SFD_CLOEXEC);
