@@ -338,7 +338,11 @@ void UnlinkStaged() {
 // Ends the process by sig as its default action does, with nothing staged left behind. Called
 // with the owner's mutex held, so that no commit begins meanwhile.
 [[noreturn]] void EndBySignal(int sig) {
-  UnlinkStaged();
+  // The list stays locked until the process is gone: another thread still staging (the next
+  // output of the run) waits in Stage instead of making a temporary that nobody would remove.
+  StagedFiles().mutex.lock();
+  for (const std::string& temp : StagedFiles().paths) ::unlink(temp.c_str());
+  StagedFiles().paths.clear();
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
