@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "Display.h"
+#include "StandardOutput.h"
 #include "pl/dialog_script.h"
 #include "pl/plugin_commands.h"
 #include "pl/runloop.h"
@@ -307,7 +308,12 @@ int PaletteCommand(const PaletteOptions& o) {
       arguments.push_back("--answer");
       arguments.push_back(a);
     }
-    host.SetFilter(event, OutOfProcessFilter(o.executable, filterBundle, arguments));
+    // A filter run its process did not answer (it crashed or was killed) is said once; the palette
+    // goes on, and its next run starts a new process.
+    host.SetFilter(event, OutOfProcessFilter(o.executable, filterBundle, arguments, [](const std::string& message) {
+                     std::string error;
+                     WriteToStandardError("tavhost: " + message + "\n", &error);
+                   }));
   }
 
   // The palette's own dialogs (questions, warnings, About): in a run nobody answers they take their

@@ -2,6 +2,7 @@
 // messages of a whole life, a failed toolkit start, and `tavhost palette` from the command line.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -379,6 +383,75 @@ TEST(FilterServer, EachRequestCountsItsDialogsAnswersAfresh) {
     std::optional<standin::Descriptor> result;
     EXPECT_EQ(r.status, runner(&played, kPlDialogDontDisplay, &pixels, &result));
   }
+}
+
+// The filter servers this process started, by process id, each with its state letter ('Z': ended
+// and not reaped).
+std::map<pid_t, char> FilterServers() {
+  std::map<pid_t, char> found;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(e.path() / "stat");
+    std::string text;
+    std::getline(stat, text);
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(text.substr(close + 1));
+    char state = 0;
+    pid_t parent = 0;
+    fields >> state >> parent;
+    std::ifstream cmdline(e.path() / "cmdline");
+    const std::string command((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    if (parent == getpid() && command.find(std::string("filter-server") + '\0') != std::string::npos)
+      found[pid_t(std::stol(name))] = state;
+  }
+  return found;
+}
+
+// A filter process that ends while it runs a play (it crashes) or between plays (it is killed) is
+// reaped at once, never left a zombie. The play it did not answer fails, said in one line naming
+// how it ended; the next play runs in a new process, and one that ended between plays is replaced
+// without a word.
+TEST(FilterServer, AFilterProcessThatEndsIsReapedAndTheNextPlayStartsANewOne) {
+  const std::string binary = std::getenv("TAV_BINARY_DIR");
+  std::vector<std::string> said;
+  standin::FilterRunner runner =
+      standin::OutOfProcessFilter(binary + "/standin/tavhost/tavhost", binary + "/test-plugins/tavtestfilter.plugin",
+                                  {}, [&](const std::string& message) { said.push_back(message); });
+  auto play = [&](int crash) {
+    standin::Image pixels = standin::Image::Make(8, 8, 8, kPlColourRGB, false);
+    standin::Descriptor played;
+    played.Put(FourCC("P001"), standin::Text{"int:crash=" + std::to_string(crash)});
+    std::optional<standin::Descriptor> result;
+    return runner(&played, kPlDialogDontDisplay, &pixels, &result);
+  };
+  ASSERT_EQ(0, play(0));
+  const std::map<pid_t, char> first = FilterServers();
+  ASSERT_EQ(1u, first.size());
+
+  EXPECT_EQ(standin::kAutoErrFilterFailed, play(SIGKILL));
+  EXPECT_EQ(std::vector<std::string>{"the filter's process was killed by signal 9 (Killed) during a filter run; the "
+                                     "run failed, and the next one starts a new process"},
+            said);
+  EXPECT_TRUE(FilterServers().empty()) << "the process that crashed was not reaped";
+  ASSERT_EQ(0, play(0));
+  const std::map<pid_t, char> second = FilterServers();
+  ASSERT_EQ(1u, second.size());
+  EXPECT_NE(first.begin()->first, second.begin()->first);
+
+  ASSERT_EQ(0, kill(second.begin()->first, SIGKILL));
+  bool reaped = false;
+  for (int tick = 0; tick < 600 && !reaped; ++tick) {  // the bound only keeps a fault from hanging the suite
+    reaped = FilterServers().empty();
+    if (!reaped) usleep(50000);
+  }
+  EXPECT_TRUE(reaped) << "the process killed between plays was not reaped";
+  EXPECT_EQ(0, play(0));
+  EXPECT_EQ(1u, said.size());
+  const std::map<pid_t, char> third = FilterServers();
+  ASSERT_EQ(1u, third.size());
+  EXPECT_NE(second.begin()->first, third.begin()->first);
 }
 
 // Each script line is a new action of the user's: the scripted answers the palette's dialogs took
