@@ -215,8 +215,9 @@ void RunScript(AutomationHost& host, const std::string& path, const std::string&
           sent = pl::test::PluginCommands::Send(command, &answer);
         }
         if (!sent) throw DataError("the palette takes no commands (start it with --headless)");
-        std::cout << "palette " << pl::test::ShownInMessages(command) << " -> " << pl::test::ShownInMessages(answer) << "\n";
+        // A refusal (a picture not written, a button not shown) is said once, on standard error.
         if (answer.compare(0, 6, "error:") == 0) throw DataError("palette " + pl::test::ShownInMessages(command) + ": " + pl::test::ShownInMessages(answer));
+        std::cout << "palette " << pl::test::ShownInMessages(command) << " -> " << pl::test::ShownInMessages(answer) << "\n";
       } else if (w[0] == "paint" && w.size() == 5) {
         if (!host.UserPaints(Int32(w[1]), Int32(w[2]), Int32(w[3]), Int32(w[4])))
           throw DataError("nothing to paint on with a brush or an eraser");

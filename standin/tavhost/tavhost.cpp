@@ -772,8 +772,13 @@ int RunPlugin(const Options& o) {
   }
   for (const std::string& p : outcome.balanceProblems) std::cerr << "tavhost: warning: " << Printable(p) << "\n";
   // A picture asked for and not written fails the run, as any output does: nothing is written.
-  for (const std::string& shot : pl::test::DialogScript::NotWritten())
-    throw DataError("cannot write the dialog's picture to " + shot + "; nothing was written");
+  for (const pl::test::DialogScript::NotWrittenPicture& shot : pl::test::DialogScript::NotWritten()) {
+    // One line: the writer's reason names the file already ("cannot write FILE: ...").
+    const std::string named = "cannot write " + shot.file + ": ";
+    const std::string why = shot.why.compare(0, named.size(), named) == 0 ? shot.why.substr(named.size()) : shot.why;
+    throw DataError("cannot write the dialog's picture to " + shot.file + (why.empty() ? "" : ": " + why) +
+                    "; nothing was written");
+  }
   if (outcome.status == 0 && !about) {
     if (const std::optional<int32_t> code = PaletteOnlyEnd(result)) return ExitNotApplied(*code);
   }
