@@ -385,9 +385,9 @@ TEST(FilterServer, EachRequestCountsItsDialogsAnswersAfresh) {
   }
 }
 
-// The filter servers this process started, by process id, each with its state letter ('Z': ended
-// and not reaped).
-std::map<pid_t, char> FilterServers() {
+// The children of this process whose command line holds `word` as a whole argument, by process id,
+// each with its state letter ('Z': ended and not reaped).
+std::map<pid_t, char> Children(const std::string& word) {
   std::map<pid_t, char> found;
   for (const auto& e : std::filesystem::directory_iterator("/proc")) {
     const std::string name = e.path().filename().string();
@@ -403,11 +403,12 @@ std::map<pid_t, char> FilterServers() {
     fields >> state >> parent;
     std::ifstream cmdline(e.path() / "cmdline");
     const std::string command((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-    if (parent == getpid() && command.find(std::string("filter-server") + '\0') != std::string::npos)
-      found[pid_t(std::stol(name))] = state;
+    if (parent == getpid() && command.find(word + '\0') != std::string::npos) found[pid_t(std::stol(name))] = state;
   }
   return found;
 }
+
+std::map<pid_t, char> FilterServers() { return Children("filter-server"); }
 
 // A filter process that ends while it runs a play (it crashes) or between plays (it is killed) is
 // reaped at once, never left a zombie. The play it did not answer fails, said in one line naming
@@ -452,6 +453,25 @@ TEST(FilterServer, AFilterProcessThatEndsIsReapedAndTheNextPlayStartsANewOne) {
   const std::map<pid_t, char> third = FilterServers();
   ASSERT_EQ(1u, third.size());
   EXPECT_NE(second.begin()->first, third.begin()->first);
+}
+
+// A filter process that answers out of turn (a stand-in that writes a wrong mark, then sleeps) is
+// ended at once and reaped; the play fails, said in one line.
+TEST(FilterServer, AFilterProcessThatAnswersOutOfTurnIsEndedAndSaidSo) {
+  const OwnUserFolder folder;
+  const std::string server = folder.dir + "/server";
+  std::ofstream(server) << "#!/bin/sh\neval \"printf nope >&$3\"\nexec sleep 600\n";
+  ASSERT_EQ(0, chmod(server.c_str(), 0755));
+  std::vector<std::string> said;
+  standin::FilterRunner runner =
+      standin::OutOfProcessFilter(server, "unused", {}, [&](const std::string& message) { said.push_back(message); });
+  standin::Image pixels = standin::Image::Make(8, 8, 8, kPlColourRGB, false);
+  std::optional<standin::Descriptor> result;
+  EXPECT_EQ(standin::kAutoErrFilterFailed, runner(nullptr, kPlDialogDontDisplay, &pixels, &result));
+  EXPECT_EQ(std::vector<std::string>{"the filter's process broke off a filter run (the filter server answered out of "
+                                     "turn) and was ended; the run failed, and the next one starts a new process"},
+            said);
+  EXPECT_TRUE(Children("sleep").empty()) << "the process was not ended and reaped";
 }
 
 // Each script line is a new action of the user's: the scripted answers the palette's dialogs took
@@ -571,6 +591,7 @@ TEST_F(PaletteBundleTest, HostileScriptsEndTheRunWithTheirPlace) {
       EXPECT_EQ(std::string::npos, said.find("tavhost:")) << said;
     } else {
       EXPECT_NE(std::string::npos, said.find(c.message + "\n")) << said;
+      EXPECT_EQ(std::string::npos, said.find("-> error:")) << "a refusal said twice: " << said;
       EXPECT_EQ(std::string::npos, said.find("palette: started")) << said;
     }
   }

@@ -56,7 +56,7 @@ TEST(StandardOutput, ATerminalGetsEachLineWhenItEndsAndAPipeWhenTheOutputEnds) {
     if (pid == 0) {
       dup2(writer, STDOUT_FILENO);
       tavhost::CheckStandardOutput();
-      std::cout << "first\n" << "sec";
+      std::cout << "first\n" << 2 << '\n' << "sec";  // a line ended by a string, one by a character
       char b = 'w';
       if (write(told[1], &b, 1) != 1 || read(go[0], &b, 1) != 1) _exit(2);
       std::cout << "ond\n";
@@ -65,12 +65,12 @@ TEST(StandardOutput, ATerminalGetsEachLineWhenItEndsAndAPipeWhenTheOutputEnds) {
     close(writer);
     char b = 0;
     ASSERT_EQ(1, read(told[0], &b, 1));
-    EXPECT_EQ(terminal ? "first\n" : "", Available(reader));
+    EXPECT_EQ(terminal ? "first\n2\n" : "", Available(reader));
     ASSERT_EQ(1, write(go[1], "g", 1));
     int status = 0;
     ASSERT_EQ(pid, waitpid(pid, &status, 0));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(terminal ? "second\n" : "first\nsecond\n", Available(reader));
+    EXPECT_EQ(terminal ? "second\n" : "first\n2\nsecond\n", Available(reader));
     for (int fd : {reader, told[0], told[1], go[0], go[1]}) close(fd);
   }
 }

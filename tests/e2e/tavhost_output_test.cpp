@@ -290,6 +290,28 @@ TEST_F(TavhostOutput, AStreamClosedAtTheStartTakesNoFilesPlace) {
   // The run's record is its own, with nothing of a stream in it.
   EXPECT_EQ(0u, ReadText(P("record.txt")).find("descriptor-in 'p000' TEXT \"str:SelectedFilter=test::Copy\"\n"))
       << ReadText(P("record.txt"));
+
+  // While a palette started with all three closed waits in its script, each is /dev/null.
+  std::ofstream(P("events.txt")) << "wait 60000\n";
+  const pid_t pid = Start({"palette", tavtest::Coffee(), "--headless", "--fake-filter", "5104", "--events",
+                           P("events.txt"), "--plugins", Env("TAV_PLUGINS_DIR")},
+                          [] {
+                            for (int fd = 0; fd < 3; ++fd) close(fd);
+                          });
+  auto stream = [&](int fd) {
+    char target[256] = {};
+    const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+    return readlink(link.c_str(), target, sizeof target - 1) > 0 ? std::string(target) : std::string();
+  };
+  std::string streams;
+  // The bound only keeps a fault from hanging the suite.
+  for (int tick = 0; tick < 600 && streams != "/dev/null /dev/null /dev/null"; ++tick) {
+    if (tick > 0) usleep(50000);
+    streams = stream(0) + " " + stream(1) + " " + stream(2);
+  }
+  EXPECT_EQ("/dev/null /dev/null /dev/null", streams);
+  kill(pid, SIGTERM);
+  Finish(pid);
 }
 
 // `... 2>&1 >/dev/null | true`: the reader of standard error has left before anything is said

@@ -61,15 +61,15 @@ TEST(InstallerOutputs, ARecordAndAPictureThatCannotBeWrittenLeaveTheOldOnesWhole
   tavtest::NearlyFullFolder disk(out, 64 * 1024);
   if (!disk.Ready()) GTEST_SKIP() << "no file system can be mounted here (CI runs as root)";
   const std::string record = out + "/run.txt", picture = out + "/page.png";
-  auto run = [&] {
-    return tavtest::RunProgram(Env("TAVINSTALLER"),
-                               {"--pane", Env("TAV_PLUGINS_DIR") + "/HostPickerPane.plugin", "--hosts-dir", hosts,
-                                "--instant-ticks", "--exit", "forward", "--record", record, "--screenshot", picture},
-                               dir + "/stdout.txt", dir + "/stderr.txt",
+  auto run = [&](const std::vector<std::string>& outputs) {
+    std::vector<std::string> args = {"--pane", Env("TAV_PLUGINS_DIR") + "/HostPickerPane.plugin", "--hosts-dir",
+                                     hosts, "--instant-ticks", "--exit", "forward"};
+    args.insert(args.end(), outputs.begin(), outputs.end());
+    return tavtest::RunProgram(Env("TAVINSTALLER"), args, dir + "/stdout.txt", dir + "/stderr.txt",
                                {{"DISPLAY", screen.Name().c_str()}, {"PL_APPLICATION_DIRS", ""}, {"NO_AT_BRIDGE", "1"}},
                                120);
   };
-  const tavtest::ProcessResult first = run();
+  const tavtest::ProcessResult first = run({"--record", record, "--screenshot", picture});
   ASSERT_EQ(0, first.code) << first.err;
   const std::string oldRecord = ReadText(record), oldPicture = ReadText(picture);
   ASSERT_NE("", oldRecord);
@@ -83,19 +83,19 @@ TEST(InstallerOutputs, ARecordAndAPictureThatCannotBeWrittenLeaveTheOldOnesWhole
     close(fd);
   }
   for (const char* why : {"No space left on device", "Read-only file system"}) {
-    SCOPED_TRACE(why);
     if (std::string(why) == "Read-only file system") {
       ASSERT_TRUE(disk.MakeReadOnly());
     }
-    const tavtest::ProcessResult r = run();
-    EXPECT_EQ(4, r.code) << r.err;
-    EXPECT_EQ("tavinstaller: cannot write " + picture + ": " + why + "\ntavinstaller: cannot write " + record + ": " +
-                  why + "\n",
-              RunnerLines(r.err))
-        << r.err;
-    EXPECT_EQ(oldRecord, ReadText(record));
-    EXPECT_TRUE(oldPicture == ReadText(picture)) << "the old picture changed";
-    EXPECT_EQ((std::set<std::string>{"filler", "page.png", "rest", "run.txt"}), Names(out));
+    // Each output on its own, so that each one's failure is seen to end the run.
+    for (const std::string& file : {record, picture}) {
+      SCOPED_TRACE(std::string(why) + ", " + file);
+      const tavtest::ProcessResult r = run({file == record ? "--record" : "--screenshot", file});
+      EXPECT_EQ(4, r.code) << r.err;
+      EXPECT_EQ("tavinstaller: cannot write " + file + ": " + why + "\n", RunnerLines(r.err)) << r.err;
+      EXPECT_EQ(oldRecord, ReadText(record));
+      EXPECT_TRUE(oldPicture == ReadText(picture)) << "the old picture changed";
+      EXPECT_EQ((std::set<std::string>{"filler", "page.png", "rest", "run.txt"}), Names(out));
+    }
   }
 }
 
