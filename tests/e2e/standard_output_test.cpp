@@ -33,6 +33,15 @@ std::string Available(int fd) {
 }
 
 TEST(StandardOutput, ATerminalGetsEachLineWhenItEndsAndAPipeWhenTheOutputEnds) {
+  // What the writer writes at each step, and what a terminal has got after it (a pipe: nothing).
+  const struct {
+    void (*write)();
+    const char* terminal;
+  } kSteps[] = {
+      {[] { std::cout << 2 << '\n'; }, "2\n"},               // a line ended by a character
+      {[] { std::cout << "first\n" << "sec"; }, "first\n"},  // one ended by a string, one not ended
+      {[] { std::cout << "ond\n"; }, "second\n"},
+  };
   for (const bool terminal : {true, false}) {
     SCOPED_TRACE(terminal ? "a pseudo-terminal" : "a pipe");
     int reader = -1, writer = -1;
@@ -49,28 +58,31 @@ TEST(StandardOutput, ATerminalGetsEachLineWhenItEndsAndAPipeWhenTheOutputEnds) {
       writer = fds[1];
     }
     ASSERT_GE(writer, 0);
-    int told[2], go[2];  // the writer says it wrote; the test says it may go on
+    int told[2], go[2];  // the writer says it wrote a step; the test says it may go on
     ASSERT_EQ(0, pipe(told));
     ASSERT_EQ(0, pipe(go));
     const pid_t pid = fork();
     if (pid == 0) {
       dup2(writer, STDOUT_FILENO);
       tavhost::CheckStandardOutput();
-      std::cout << "first\n" << 2 << '\n' << "sec";  // a line ended by a string, one by a character
-      char b = 'w';
-      if (write(told[1], &b, 1) != 1 || read(go[0], &b, 1) != 1) _exit(2);
-      std::cout << "ond\n";
+      for (const auto& step : kSteps) {
+        step.write();
+        char b = 'w';
+        if (write(told[1], &b, 1) != 1 || read(go[0], &b, 1) != 1) _exit(2);
+      }
       _exit(tavhost::FinishStandardOutput().empty() ? 0 : 1);
     }
     close(writer);
-    char b = 0;
-    ASSERT_EQ(1, read(told[0], &b, 1));
-    EXPECT_EQ(terminal ? "first\n2\n" : "", Available(reader));
-    ASSERT_EQ(1, write(go[1], "g", 1));
+    for (const auto& step : kSteps) {
+      char b = 0;
+      ASSERT_EQ(1, read(told[0], &b, 1));
+      EXPECT_EQ(terminal ? step.terminal : "", Available(reader)) << "after " << step.terminal;
+      ASSERT_EQ(1, write(go[1], "g", 1));
+    }
     int status = 0;
     ASSERT_EQ(pid, waitpid(pid, &status, 0));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(terminal ? "second\n" : "first\n2\nsecond\n", Available(reader));
+    EXPECT_EQ(terminal ? "" : "2\nfirst\nsecond\n", Available(reader)) << "at the end";
     for (int fd : {reader, told[0], told[1], go[0], go[1]}) close(fd);
   }
 }
