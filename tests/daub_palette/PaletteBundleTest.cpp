@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -467,7 +469,15 @@ TEST(FilterServer, AFilterProcessThatAnswersOutOfTurnIsEndedAndSaidSo) {
       standin::OutOfProcessFilter(server, "unused", {}, [&](const std::string& message) { said.push_back(message); });
   standin::Image pixels = standin::Image::Make(8, 8, 8, kPlColourRGB, false);
   std::optional<standin::Descriptor> result;
-  EXPECT_EQ(standin::kAutoErrFilterFailed, runner(nullptr, kPlDialogDontDisplay, &pixels, &result));
+  std::future<int16_t> play =
+      std::async(std::launch::async, [&] { return runner(nullptr, kPlDialogDontDisplay, &pixels, &result); });
+  // The stand-in sleeps for ten minutes: a play still waiting long after the bound is one that
+  // waits for it to end by itself. It is then ended here, so that the suite goes on.
+  if (play.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    ADD_FAILURE() << "the play waited for the process to end by itself";
+    for (const auto& [pid, state] : Children("sleep")) kill(pid, SIGKILL);
+  }
+  EXPECT_EQ(standin::kAutoErrFilterFailed, play.get());
   EXPECT_EQ(std::vector<std::string>{"the filter's process broke off a filter run (the filter server answered out of "
                                      "turn) and was ended; the run failed, and the next one starts a new process"},
             said);
