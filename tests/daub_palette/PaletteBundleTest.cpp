@@ -457,31 +457,45 @@ TEST(FilterServer, AFilterProcessThatEndsIsReapedAndTheNextPlayStartsANewOne) {
   EXPECT_NE(second.begin()->first, third.begin()->first);
 }
 
-// A filter process that answers out of turn (a stand-in that writes a wrong mark, then sleeps) is
-// ended at once and reaped; the play fails, said in one line.
-TEST(FilterServer, AFilterProcessThatAnswersOutOfTurnIsEndedAndSaidSo) {
+// Stand-ins for a filter process that fails a play: one that answers out of turn (a wrong mark, then
+// it sleeps) is ended at once; one that closes its channel and ends a moment later is let end by
+// itself, so that the line says how it ended. Either is reaped, and the play fails, said in one line.
+TEST(FilterServer, AFilterProcessThatBreaksOffAPlayIsEndedOrLetEndAndSaidSo) {
   const OwnUserFolder folder;
-  const std::string server = folder.dir + "/server";
-  std::ofstream(server) << "#!/bin/sh\neval \"printf nope >&$3\"\nexec sleep 600\n";
-  ASSERT_EQ(0, chmod(server.c_str(), 0755));
-  std::vector<std::string> said;
-  standin::FilterRunner runner =
-      standin::OutOfProcessFilter(server, "unused", {}, [&](const std::string& message) { said.push_back(message); });
-  standin::Image pixels = standin::Image::Make(8, 8, 8, kPlColourRGB, false);
-  std::optional<standin::Descriptor> result;
-  std::future<int16_t> play =
-      std::async(std::launch::async, [&] { return runner(nullptr, kPlDialogDontDisplay, &pixels, &result); });
-  // The stand-in sleeps for ten minutes: a play still waiting long after the bound is one that
-  // waits for it to end by itself. It is then ended here, so that the suite goes on.
-  if (play.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
-    ADD_FAILURE() << "the play waited for the process to end by itself";
-    for (const auto& [pid, state] : Children("sleep")) kill(pid, SIGKILL);
+  const struct {
+    const char* what;
+    const char* script;  // $3 is the channel's descriptor
+    const char* said;
+  } kCases[] = {
+      {"it answers out of turn", "eval \"printf nope >&$3\"\nexec sleep 600\n",
+       "the filter's process broke off a filter run (the filter server answered out of turn) and was ended; the run "
+       "failed, and the next one starts a new process"},
+      {"it closes its channel and ends", "eval \"exec $3>&-\"\nsleep 1\nexit 3\n",
+       "the filter's process ended with exit code 3 during a filter run; the run failed, and the next one starts a "
+       "new process"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string server = folder.dir + "/server";
+    std::ofstream(server) << "#!/bin/sh\n" << c.script;
+    ASSERT_EQ(0, chmod(server.c_str(), 0755));
+    std::vector<std::string> said;
+    standin::FilterRunner runner =
+        standin::OutOfProcessFilter(server, "unused", {}, [&](const std::string& message) { said.push_back(message); });
+    standin::Image pixels = standin::Image::Make(8, 8, 8, kPlColourRGB, false);
+    std::optional<standin::Descriptor> result;
+    std::future<int16_t> play =
+        std::async(std::launch::async, [&] { return runner(nullptr, kPlDialogDontDisplay, &pixels, &result); });
+    // A stand-in that sleeps ten minutes: a play still waiting long after the bound waits for it to
+    // end by itself. It is then ended here, so that the suite goes on.
+    if (play.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+      ADD_FAILURE() << "the play waited for the process to end by itself";
+      for (const auto& [pid, state] : Children("sleep")) kill(pid, SIGKILL);
+    }
+    EXPECT_EQ(standin::kAutoErrFilterFailed, play.get());
+    EXPECT_EQ(std::vector<std::string>{c.said}, said);
+    EXPECT_TRUE(Children("sleep").empty() && Children(server).empty()) << "the process was not ended and reaped";
   }
-  EXPECT_EQ(standin::kAutoErrFilterFailed, play.get());
-  EXPECT_EQ(std::vector<std::string>{"the filter's process broke off a filter run (the filter server answered out of "
-                                     "turn) and was ended; the run failed, and the next one starts a new process"},
-            said);
-  EXPECT_TRUE(Children("sleep").empty()) << "the process was not ended and reaped";
 }
 
 // Each script line is a new action of the user's: the scripted answers the palette's dialogs took
