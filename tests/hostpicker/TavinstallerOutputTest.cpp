@@ -1,6 +1,7 @@
 // The installer runner's record and picture are written as the stand-in editor writes its outputs:
 // on a full folder and on a read-only one each is said in one line naming it, the run ends with
-// exit 4, and the files from an earlier run stay byte for byte, with nothing left beside them.
+// exit 4, and the files from an earlier run stay byte for byte, with nothing left beside them; what
+// a killed run left beside them goes with the next run.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -69,8 +70,11 @@ TEST(InstallerOutputs, ARecordAndAPictureThatCannotBeWrittenLeaveTheOldOnesWhole
                                {{"DISPLAY", screen.Name().c_str()}, {"PL_APPLICATION_DIRS", ""}, {"NO_AT_BRIDGE", "1"}},
                                120);
   };
+  // What a run killed while it wrote them left beside them goes with the next run over them.
+  for (const std::string& file : {record, picture}) std::ofstream(file + ".tavhost-tmp-999999-abcdef") << "cut";
   const tavtest::ProcessResult first = run({"--record", record, "--screenshot", picture});
   ASSERT_EQ(0, first.code) << first.err;
+  ASSERT_EQ((std::set<std::string>{"filler", "page.png", "run.txt"}), Names(out));
   const std::string oldRecord = ReadText(record), oldPicture = ReadText(picture);
   ASSERT_NE("", oldRecord);
   ASSERT_EQ(0u, oldPicture.find("\x89PNG"));
