@@ -88,10 +88,8 @@ class DialogRunner : public wxTimer {
       if (WriteWindowPicture(dialog, shot.c_str(), &error)) {
         pl::test::DialogScript::RecordWritten(shot);
       } else {
-        // The host ends the run with an error once the dialog is answered.
-        pl::test::DialogScript::RecordNotWritten(shot);
-        std::fprintf(stderr, "cannot write the dialog's picture to %s%s%s\n", ShownInMessages(shot).c_str(),
-                     error.empty() ? "" : ": ", ShownInMessages(error).c_str());
+        // The host ends the run with an error once the dialog is answered, and says why.
+        pl::test::DialogScript::RecordNotWritten(shot, error);
       }
       shot.clear();
     }

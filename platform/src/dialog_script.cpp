@@ -24,7 +24,8 @@ struct Script {
   std::vector<std::string> answers;
   size_t nextAnswer = 0;
   std::map<std::string, int> answersTo;  // scripted answers given to each dialog title
-  std::vector<std::string> written, notWritten;
+  std::vector<std::string> written;
+  std::vector<DialogScript::NotWrittenPicture> notWritten;
   bool unattended = false;
 };
 
@@ -101,14 +102,14 @@ void DialogScript::RecordWritten(const std::string& file) {
   S().written.push_back(file);
 }
 
-std::vector<std::string> DialogScript::NotWritten() {
+std::vector<DialogScript::NotWrittenPicture> DialogScript::NotWritten() {
   std::lock_guard<std::mutex> lock(S().mutex);
   return S().notWritten;
 }
 
-void DialogScript::RecordNotWritten(const std::string& file) {
+void DialogScript::RecordNotWritten(const std::string& file, const std::string& why) {
   std::lock_guard<std::mutex> lock(S().mutex);
-  S().notWritten.push_back(file);
+  S().notWritten.push_back({file, why});
 }
 
 namespace {

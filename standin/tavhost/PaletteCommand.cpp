@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "Display.h"
+#include "StandardOutput.h"
 #include "pl/dialog_script.h"
 #include "pl/plugin_commands.h"
 #include "pl/runloop.h"
@@ -214,8 +215,9 @@ void RunScript(AutomationHost& host, const std::string& path, const std::string&
           sent = pl::test::PluginCommands::Send(command, &answer);
         }
         if (!sent) throw DataError("the palette takes no commands (start it with --headless)");
-        std::cout << "palette " << pl::test::ShownInMessages(command) << " -> " << pl::test::ShownInMessages(answer) << "\n";
+        // A refusal (a picture not written, a button not shown) is said once, on standard error.
         if (answer.compare(0, 6, "error:") == 0) throw DataError("palette " + pl::test::ShownInMessages(command) + ": " + pl::test::ShownInMessages(answer));
+        std::cout << "palette " << pl::test::ShownInMessages(command) << " -> " << pl::test::ShownInMessages(answer) << "\n";
       } else if (w[0] == "paint" && w.size() == 5) {
         if (!host.UserPaints(Int32(w[1]), Int32(w[2]), Int32(w[3]), Int32(w[4])))
           throw DataError("nothing to paint on with a brush or an eraser");
@@ -243,6 +245,9 @@ void RunScript(AutomationHost& host, const std::string& path, const std::string&
       } else {
         throw DataError("unknown event line \"" + pl::test::ShownInMessages(line) + "\"");
       }
+      // A line's answers reach a pipe or a file before the next line runs: a supervisor reading
+      // them sees each one while the script goes on (a wait, a dialog).
+      std::cout.flush();
       if (watchWindow && !PaletteWindowOpen(host)) {
         std::cout << "palette: the window was closed at " << path << ":" << number << "; the run ends\n";
         return;
@@ -304,7 +309,12 @@ int PaletteCommand(const PaletteOptions& o) {
       arguments.push_back("--answer");
       arguments.push_back(a);
     }
-    host.SetFilter(event, OutOfProcessFilter(o.executable, filterBundle, arguments));
+    // A filter run its process did not answer (it crashed or was killed) is said once; the palette
+    // goes on, and its next run starts a new process.
+    host.SetFilter(event, OutOfProcessFilter(o.executable, filterBundle, arguments, [](const std::string& message) {
+                     std::string error;
+                     WriteToStandardError("tavhost: " + message + "\n", &error);
+                   }));
   }
 
   // The palette's own dialogs (questions, warnings, About): in a run nobody answers they take their

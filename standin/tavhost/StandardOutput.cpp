@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -44,17 +45,33 @@ int WriteAll(int fd, const char* data, size_t size) {
 
 class CheckedOutput : public std::streambuf {
  public:
-  CheckedOutput() { setp(m_buffer, m_buffer + sizeof m_buffer); }
+  // closed: standard output was closed when the command started (it now leads to /dev/null), so
+  // nothing written to it arrives anywhere. lineByLine: each line is written when it ends.
+  CheckedOutput(bool closed, bool lineByLine) : m_closed(closed), m_lineByLine(lineByLine) {
+    // Line by line, every character comes through overflow and xsputn, which see the line ends.
+    if (!m_lineByLine) setp(m_buffer, m_buffer + sizeof m_buffer);
+  }
   int Error() const { return m_error; }
 
  protected:
   int_type overflow(int_type c) override {
-    Flush();
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-      *pptr() = traits_type::to_char_type(c);
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    if (m_lineByLine) {
+      Append(&ch, 1);
+      if (ch == '\n') Flush();
+    } else {
+      Flush();
+      *pptr() = ch;
       pbump(1);
     }
-    return traits_type::not_eof(c);
+    return c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    if (!m_lineByLine) return std::streambuf::xsputn(s, n);
+    Append(s, size_t(n));
+    if (std::memchr(s, '\n', size_t(n))) Flush();
+    return n;
   }
   int sync() override {
     Flush();
@@ -62,36 +79,76 @@ class CheckedOutput : public std::streambuf {
   }
 
  private:
+  void Append(const char* s, size_t n) {
+    while (n > 0) {
+      if (m_used == sizeof m_buffer) Flush();
+      const size_t part = std::min(n, sizeof m_buffer - m_used);
+      std::memcpy(m_buffer + m_used, s, part);
+      m_used += part;
+      s += part;
+      n -= part;
+    }
+  }
+
   // After a failure, or once the reader has gone, the rest is dropped: the stream stays usable, and
   // the failure is said once, at the end.
   void Flush() {
-    const size_t n = size_t(pptr() - pbase());
+    const char* data = m_lineByLine ? m_buffer : pbase();
+    const size_t n = m_lineByLine ? m_used : size_t(pptr() - pbase());
     if (n > 0 && m_error == 0 && !m_readerGone) {
-      const int err = WriteAll(STDOUT_FILENO, pbase(), n);
+      const int err = m_closed ? EBADF : WriteAll(STDOUT_FILENO, data, n);
       if (err == EPIPE) m_readerGone = true;
       else m_error = err;
     }
-    setp(m_buffer, m_buffer + sizeof m_buffer);
+    m_used = 0;
+    if (!m_lineByLine) setp(m_buffer, m_buffer + sizeof m_buffer);
   }
 
   char m_buffer[1 << 16];
+  size_t m_used = 0;  // line by line: the bytes of m_buffer not yet written
   int m_error = 0;
   bool m_readerGone = false;
+  const bool m_closed, m_lineByLine;
 };
 
 CheckedOutput* g_output = nullptr;
+
+// Does nothing: a write to a pipe whose reader has gone then answers EPIPE, which each writer
+// handles, instead of ending the run. Unlike an ignored signal, a handled one is back to its
+// default in the programs the run starts.
+extern "C" void ReaderGone(int) {}
 
 }  // namespace
 
 void CheckStandardOutput() {
   if (g_output) return;
-  g_output = new CheckedOutput;  // never destroyed: std::cout is flushed once more at exit
+  // A stream closed by whoever started the command gets /dev/null before anything else is opened:
+  // else the first file, socket or signal descriptor the run opens would take its number, and
+  // what is meant for the stream would go into it. The lowest free number is the one taken.
+  bool closed[3];
+  for (int fd = 0; fd < 3; ++fd) closed[fd] = ::fcntl(fd, F_GETFD) < 0 && errno == EBADF;
+  for (int fd = 0; fd < 3; ++fd) {
+    if (!closed[fd]) continue;
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0 && null != fd) {
+      ::dup2(null, fd);
+      ::close(null);
+    }
+  }
+  struct sigaction gone {};
+  gone.sa_handler = ReaderGone;
+  sigemptyset(&gone.sa_mask);
+  gone.sa_flags = SA_RESTART;
+  ::sigaction(SIGPIPE, &gone, nullptr);
+  // Never destroyed: std::cout is flushed once more at exit.
+  g_output = new CheckedOutput(closed[STDOUT_FILENO], !closed[STDOUT_FILENO] && ::isatty(STDOUT_FILENO));
   std::cout.rdbuf(g_output);
 }
 
 std::string FinishStandardOutput() {
   std::cout.flush();
   int err = g_output ? g_output->Error() : 0;
+  if (err == EBADF) return "cannot write standard output: it is closed";
   // Some file systems (network and user-space ones) report the last errors of a file only when it
   // is closed, at every close: a copy is closed, and standard output stays open for what the
   // toolkit's clean-up may still write at exit.

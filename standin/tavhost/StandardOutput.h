@@ -1,6 +1,7 @@
 // Standard output as one of a command's outputs: what a script redirects to a file (a dump, the
 // palette's answers) is checked as the command's files are, so a full disk is never reported as
-// success. A reader that stops reading early (`| head`) is a normal end.
+// success. A reader that stops reading early (`| head`, a closed pipe on standard error) is a
+// normal end.
 #ifndef TAVHOST_STANDARD_OUTPUT_H
 #define TAVHOST_STANDARD_OUTPUT_H
 
@@ -8,9 +9,15 @@
 
 namespace tavhost {
 
-// Sends std::cout to standard output through a buffer whose every write is checked. The first
-// failure is kept and later output dropped; a reader gone (a closed pipe) drops the rest too, but
-// is no failure. Call at the start of main, before anything is written.
+// Call first in main, before anything is opened or written:
+// - standard input, output and error that are closed are opened on /dev/null, so that nothing the
+//   command opens later takes their numbers (standard output is then reported as closed, below,
+//   once the command writes to it);
+// - a reader of any pipe that has gone makes the write fail (EPIPE) instead of ending the process;
+// - std::cout goes to standard output through a buffer whose every write is checked. The first
+//   failure is kept and later output dropped; a reader gone drops the rest too, but is no failure.
+//   On a terminal each line is written when it ends, as the C library does; elsewhere the buffer
+//   is written when full and when flushed (std::cout.flush()).
 void CheckStandardOutput();
 
 // Flushes std::cout and closes standard output (its final errors show there on some file

@@ -101,9 +101,10 @@ const char kUsage[] =
     "run, repeat and play without a window (no --show-dialog, --screenshot, --no-scripting or --answer\n"
     "  other than default) need no display: the plug-in's warnings then go to stderr\n"
     "exit codes: 0 written, 2 cancelled, 3 the plug-in's error, 4 bad input, or an output that cannot be\n"
-    "  written (a file, standard output, the --timings line; a reader that stops early, as | head does, is\n"
-    "  no failure), 5 the dialog ended with Brush or a separate layer, which only the palette carries out\n"
-    "  (nothing written), 70 a toolkit assertion failed in a run nobody watches (nothing written)\n";
+    "  written (a file, standard output, the --timings line; a reader of standard output or error that\n"
+    "  stops early, as | head does, is no failure), 5 the dialog ended with Brush or a separate layer, which\n"
+    "  only the palette carries out (nothing written), 70 a toolkit assertion failed in a run nobody\n"
+    "  watches (nothing written)\n";
 
 // Messages can carry bytes from input files: control characters and bytes that are not UTF-8
 // are shown as \xHH so that they cannot drive the terminal or garble the line.
@@ -771,8 +772,13 @@ int RunPlugin(const Options& o) {
   }
   for (const std::string& p : outcome.balanceProblems) std::cerr << "tavhost: warning: " << Printable(p) << "\n";
   // A picture asked for and not written fails the run, as any output does: nothing is written.
-  for (const std::string& shot : pl::test::DialogScript::NotWritten())
-    throw DataError("cannot write the dialog's picture to " + shot + "; nothing was written");
+  for (const pl::test::DialogScript::NotWrittenPicture& shot : pl::test::DialogScript::NotWritten()) {
+    // One line: the writer's reason names the file already ("cannot write FILE: ...").
+    const std::string named = "cannot write " + shot.file + ": ";
+    const std::string why = shot.why.compare(0, named.size(), named) == 0 ? shot.why.substr(named.size()) : shot.why;
+    throw DataError("cannot write the dialog's picture to " + shot.file + (why.empty() ? "" : ": " + why) +
+                    "; nothing was written");
+  }
   if (outcome.status == 0 && !about) {
     if (const std::optional<int32_t> code = PaletteOnlyEnd(result)) return ExitNotApplied(*code);
   }

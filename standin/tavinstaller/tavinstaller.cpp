@@ -8,6 +8,14 @@
 // With --exit the run is scripted: the page is entered, written to the screenshot file when one
 // is asked for, left in the given direction, and the runner ends. Without it a person uses the
 // page; Continue and Back leave it. A toolkit assertion in a scripted run ends it with exit 70.
+//
+// The record and the picture are written as the stand-in editor writes its outputs: through a
+// temporary beside the file, checked and renamed over it, so a file that cannot be written (a full
+// disk, a read-only folder, an I/O error) keeps what it held. Each one that fails is said in one
+// line naming it, and the run ends with exit 4.
+//
+// Exit codes: 0 done, 1 the pane cannot be loaded, 2 usage, 4 an output cannot be written,
+// 70 a toolkit assertion in a scripted run.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,10 +24,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -33,10 +42,13 @@
 #include <wx/timer.h>
 
 #include "QuietToolkit.h"
+#include "ScriptedDialogs.h"
 #include "pl/bundle.h"
 #include "pl/dialog_script.h"
 #include "pl/installer.h"
 #include "pl/plist.h"
+#include "standin/error.h"
+#include "standin/state_file.h"
 
 namespace {
 
@@ -90,12 +102,36 @@ std::string FileText(const std::string& path) {
 
 void NoDelay(void*, uint32_t) {}
 
+constexpr int kExitNotWritten = 4;
+
+// Writes an output file whole or not at all (the pictures the toolkit layer writes come here too).
+bool WriteOutput(const std::string& file, const std::vector<uint8_t>& bytes, std::string* error) {
+  try {
+    standin::WriteFileAtomically(file, bytes);
+    return true;
+  } catch (const standin::DataError& e) {
+    if (error) *error = e.what();
+  } catch (const std::bad_alloc&) {
+    if (error) *error = "cannot write " + file + ": out of memory";
+  }
+  return false;
+}
+
+// The one line for an output that was not written, naming it (the writer's reason may already).
+void SayNotWritten(const std::string& file, const std::string& why) {
+  const std::string named = "cannot write " + file;
+  const std::string line = why.compare(0, named.size(), named) == 0 ? why : named + ": " + why;
+  std::fprintf(stderr, "tavinstaller: %s\n", pl::test::ShownInMessages(line).c_str());
+}
+
 class Runner : public wxFrame {
  public:
-  Runner(const Options& options, pl::InstallerPane* pane)
+  // notWritten: told each output that could not be written, and why.
+  Runner(const Options& options, pl::InstallerPane* pane,
+         std::function<void(const std::string& file, const std::string& why)> notWritten)
       : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(pane->Title()), wxDefaultPosition, wxDefaultSize,
                 wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX)),
-        options_(options), pane_(pane) {
+        options_(options), pane_(pane), notWritten_(std::move(notWritten)) {
     auto* root = new wxPanel(this);
     page_ = new wxPanel(root, wxID_ANY, wxDefaultPosition, wxSize(420, 330));
     page_->SetMinSize(wxSize(420, 330));
@@ -136,8 +172,9 @@ class Runner : public wxFrame {
     if (ok) Close();
   }
 
-  // The page with the runner's buttons below it, as a person sees the window's content.
-  bool Screenshot(const std::string& file) {
+  // The page with the runner's buttons below it, as a person sees the window's content. False,
+  // with the reason, when it is not written.
+  bool Screenshot(const std::string& file, std::string* error) {
     Update();
     const wxSize size = root_->GetClientSize();
     wxBitmap picture(size.x, size.y, 24);
@@ -145,9 +182,12 @@ class Runner : public wxFrame {
       wxMemoryDC memory(picture);
       wxScreenDC screen;
       const wxPoint at = root_->ClientToScreen(wxPoint(0, 0));
-      if (!memory.Blit(0, 0, size.x, size.y, &screen, at.x, at.y)) return false;
+      if (!memory.Blit(0, 0, size.x, size.y, &screen, at.x, at.y)) {
+        *error = "the page could not be drawn";
+        return false;
+      }
     }
-    return picture.ConvertToImage().SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
+    return WritePicture(picture.ConvertToImage(), file, error);
   }
 
  private:
@@ -175,14 +215,18 @@ class Runner : public wxFrame {
   void WriteRecord() {
     if (options_.record.empty() || recorded_) return;
     recorded_ = true;
-    std::ofstream out(options_.record, std::ios::binary);
-    out << log_ << "--- hosts file before\n" << before_ << "--- hosts file after\n" << FileText(HostsFile());
+    const std::string text =
+        log_ + "--- hosts file before\n" + before_ + "--- hosts file after\n" + FileText(HostsFile());
+    std::string error;
+    if (!WriteOutput(options_.record, std::vector<uint8_t>(text.begin(), text.end()), &error))
+      notWritten_(options_.record, error);
   }
 
   Options options_;
   pl::InstallerPane* pane_;
   wxPanel* page_ = nullptr;
   wxPanel* root_ = nullptr;
+  std::function<void(const std::string&, const std::string&)> notWritten_;
   std::string log_, before_;
   bool recorded_ = false;
 };
@@ -220,9 +264,13 @@ class InstallerApp : public wxApp {
     // A scripted run never waits for a person: assertions end it, messages go to stderr.
     pl::test::DialogScript::SetUnattended(!o.exit.empty());
     InstallQuietToolkit();
+    pl::test::DialogScript::SetFileWriter(WriteOutput);
     if (!Load(o)) std::exit(1);
     wxImage::AddHandler(new wxPNGHandler);
-    auto* frame = new Runner(o, pane_.get());
+    auto* frame = new Runner(o, pane_.get(), [this](const std::string& file, const std::string& why) {
+      SayNotWritten(file, why);
+      code_ = kExitNotWritten;
+    });
     frame->Show();
     if (o.exit.empty()) {
       frame->Enter(enter);
@@ -236,9 +284,10 @@ class InstallerApp : public wxApp {
       frame->Update();
       if (!o.screenshot.empty()) {
         wxYield();
-        if (!frame->Screenshot(o.screenshot)) {
-          std::fprintf(stderr, "tavinstaller: the screenshot was not written\n");
-          code_ = 1;
+        std::string error;
+        if (!frame->Screenshot(o.screenshot, &error)) {
+          SayNotWritten(o.screenshot, error);
+          code_ = kExitNotWritten;
         }
       }
       frame->Leave(leave);

@@ -16,8 +16,10 @@
 //   answers     N: count N scripted answers to one dialog in Start, as the toolkit layer counts
 //               each answer it gives; past the host's bound Start answers -1 (where that layer
 //               would end the run)
+//   crash       N: Start ends the process by signal N at once, as a filter that crashes
 // Results written back under "out." names: tiles, rateMismatches, maskPixels, vers, title,
 // exifBytes, watch, convert, sample, chosen.
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -482,6 +484,7 @@ int16_t DoStart(FilterRecord* r, intptr_t* data) {
   std::memcpy(block + 4, &runCode, 4);
   UnlockRunBlock(r, data);
 
+  if (const int32_t sig = IntOf(s, "crash", 0)) raise(sig);
   const int32_t forced = IntOf(s, "startResult", 0);
   if (forced != 0) return static_cast<int16_t>(forced);
   for (int32_t i = 0; i < IntOf(s, "answers", 0); ++i)

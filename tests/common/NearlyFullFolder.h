@@ -1,6 +1,7 @@
 // A folder on a tiny file system of its own with only a few KB left, for the tests of writes that
 // run out of space: a tmpfs mounted over an empty folder, which takes root (as CI runs). Where
-// nothing can be mounted, Ready() is false and the test skips.
+// nothing can be mounted, Ready() is false and the test skips. MakeReadOnly turns it into a
+// read-only file system, which root cannot write either (a folder's mode does not stop root).
 #pragma once
 
 #include <fcntl.h>
@@ -35,6 +36,9 @@ class NearlyFullFolder {
   NearlyFullFolder& operator=(const NearlyFullFolder&) = delete;
 
   bool Ready() const { return ready_; }
+  bool MakeReadOnly() {
+    return mounted_ && ::mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+  }
 
  private:
   std::string path_;

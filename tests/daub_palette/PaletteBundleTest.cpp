@@ -2,13 +2,19 @@
 // messages of a whole life, a failed toolkit start, and `tavhost palette` from the command line.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -381,6 +387,117 @@ TEST(FilterServer, EachRequestCountsItsDialogsAnswersAfresh) {
   }
 }
 
+// The children of this process whose command line holds `word` as a whole argument, by process id,
+// each with its state letter ('Z': ended and not reaped).
+std::map<pid_t, char> Children(const std::string& word) {
+  std::map<pid_t, char> found;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(e.path() / "stat");
+    std::string text;
+    std::getline(stat, text);
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(text.substr(close + 1));
+    char state = 0;
+    pid_t parent = 0;
+    fields >> state >> parent;
+    std::ifstream cmdline(e.path() / "cmdline");
+    const std::string command((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    if (parent == getpid() && command.find(word + '\0') != std::string::npos) found[pid_t(std::stol(name))] = state;
+  }
+  return found;
+}
+
+std::map<pid_t, char> FilterServers() { return Children("filter-server"); }
+
+// A filter process that ends while it runs a play (it crashes) or between plays (it is killed) is
+// reaped at once, never left a zombie. The play it did not answer fails, said in one line naming
+// how it ended; the next play runs in a new process, and one that ended between plays is replaced
+// without a word.
+TEST(FilterServer, AFilterProcessThatEndsIsReapedAndTheNextPlayStartsANewOne) {
+  const std::string binary = std::getenv("TAV_BINARY_DIR");
+  std::vector<std::string> said;
+  standin::FilterRunner runner =
+      standin::OutOfProcessFilter(binary + "/standin/tavhost/tavhost", binary + "/test-plugins/tavtestfilter.plugin",
+                                  {}, [&](const std::string& message) { said.push_back(message); });
+  auto play = [&](int crash) {
+    standin::Image pixels = standin::Image::Make(8, 8, 8, kPlColourRGB, false);
+    standin::Descriptor played;
+    played.Put(FourCC("P001"), standin::Text{"int:crash=" + std::to_string(crash)});
+    std::optional<standin::Descriptor> result;
+    return runner(&played, kPlDialogDontDisplay, &pixels, &result);
+  };
+  ASSERT_EQ(0, play(0));
+  const std::map<pid_t, char> first = FilterServers();
+  ASSERT_EQ(1u, first.size());
+
+  EXPECT_EQ(standin::kAutoErrFilterFailed, play(SIGKILL));
+  EXPECT_EQ(std::vector<std::string>{"the filter's process was killed by signal 9 (Killed) during a filter run; the "
+                                     "run failed, and the next one starts a new process"},
+            said);
+  EXPECT_TRUE(FilterServers().empty()) << "the process that crashed was not reaped";
+  ASSERT_EQ(0, play(0));
+  const std::map<pid_t, char> second = FilterServers();
+  ASSERT_EQ(1u, second.size());
+  EXPECT_NE(first.begin()->first, second.begin()->first);
+
+  ASSERT_EQ(0, kill(second.begin()->first, SIGKILL));
+  bool reaped = false;
+  for (int tick = 0; tick < 600 && !reaped; ++tick) {  // the bound only keeps a fault from hanging the suite
+    reaped = FilterServers().empty();
+    if (!reaped) usleep(50000);
+  }
+  EXPECT_TRUE(reaped) << "the process killed between plays was not reaped";
+  EXPECT_EQ(0, play(0));
+  EXPECT_EQ(1u, said.size());
+  const std::map<pid_t, char> third = FilterServers();
+  ASSERT_EQ(1u, third.size());
+  EXPECT_NE(second.begin()->first, third.begin()->first);
+}
+
+// Stand-ins for a filter process that fails a play: one that answers out of turn (a wrong mark, then
+// it sleeps) is ended at once; one that closes its channel and ends a moment later is let end by
+// itself, so that the line says how it ended. Either is reaped, and the play fails, said in one line.
+TEST(FilterServer, AFilterProcessThatBreaksOffAPlayIsEndedOrLetEndAndSaidSo) {
+  const OwnUserFolder folder;
+  const struct {
+    const char* what;
+    const char* script;  // $3 is the channel's descriptor
+    const char* said;
+  } kCases[] = {
+      {"it answers out of turn", "eval \"printf nope >&$3\"\nexec sleep 600\n",
+       "the filter's process broke off a filter run (the filter server answered out of turn) and was ended; the run "
+       "failed, and the next one starts a new process"},
+      {"it closes its channel and ends", "eval \"exec $3>&-\"\nsleep 1\nexit 3\n",
+       "the filter's process ended with exit code 3 during a filter run; the run failed, and the next one starts a "
+       "new process"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string server = folder.dir + "/server";
+    std::ofstream(server) << "#!/bin/sh\n" << c.script;
+    ASSERT_EQ(0, chmod(server.c_str(), 0755));
+    std::vector<std::string> said;
+    standin::FilterRunner runner =
+        standin::OutOfProcessFilter(server, "unused", {}, [&](const std::string& message) { said.push_back(message); });
+    standin::Image pixels = standin::Image::Make(8, 8, 8, kPlColourRGB, false);
+    std::optional<standin::Descriptor> result;
+    std::future<int16_t> play =
+        std::async(std::launch::async, [&] { return runner(nullptr, kPlDialogDontDisplay, &pixels, &result); });
+    // A stand-in that sleeps ten minutes: a play still waiting long after the bound waits for it to
+    // end by itself. It is then ended here, so that the suite goes on.
+    if (play.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+      ADD_FAILURE() << "the play waited for the process to end by itself";
+      for (const auto& [pid, state] : Children("sleep")) kill(pid, SIGKILL);
+    }
+    EXPECT_EQ(standin::kAutoErrFilterFailed, play.get());
+    EXPECT_EQ(std::vector<std::string>{c.said}, said);
+    EXPECT_TRUE(Children("sleep").empty() && Children(server).empty()) << "the process was not ended and reaped";
+  }
+}
+
 // Each script line is a new action of the user's: the scripted answers the palette's dialogs took
 // are counted afresh at each line. The counting plug-in stands in for the palette and counts the
 // answers its command names, as the toolkit layer counts each one it gives.
@@ -498,6 +615,7 @@ TEST_F(PaletteBundleTest, HostileScriptsEndTheRunWithTheirPlace) {
       EXPECT_EQ(std::string::npos, said.find("tavhost:")) << said;
     } else {
       EXPECT_NE(std::string::npos, said.find(c.message + "\n")) << said;
+      EXPECT_EQ(std::string::npos, said.find("-> error:")) << "a refusal said twice: " << said;
       EXPECT_EQ(std::string::npos, said.find("palette: started")) << said;
     }
   }

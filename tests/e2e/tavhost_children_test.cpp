@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -137,6 +138,27 @@ bool WaitFor(Condition condition, int seconds = 30) {
   return condition();
 }
 
+// Copies of every socket the process holds, taken into this one (empty when none could be taken).
+std::vector<int> CopySockets(pid_t pid) {
+  std::vector<int> copies;
+  const int process = int(syscall(SYS_pidfd_open, pid, 0));
+  if (process < 0) return copies;
+  const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+  if (DIR* d = opendir(folder.c_str())) {
+    while (const dirent* e = readdir(d)) {
+      char target[64] = {};
+      if (readlink((folder + "/" + e->d_name).c_str(), target, sizeof target - 1) <= 0 ||
+          std::string(target).compare(0, 7, "socket:") != 0)
+        continue;
+      const int copy = int(syscall(SYS_pidfd_getfd, process, std::atoi(e->d_name), 0));
+      if (copy >= 0) copies.push_back(copy);
+    }
+    closedir(d);
+  }
+  close(process);
+  return copies;
+}
+
 class RunChildren : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -204,11 +226,15 @@ TEST_F(RunChildren, TheFiltersProcessAndThePrivateDisplayEndWithThePaletteWhatev
     const char* what;
     bool ownDisplay;
     int signal;
+    // Another process holds the palette's end of the filter's channel open (as a process the
+    // palette forked may): only the kernel's signal on the palette's death can end the filter's.
+    bool channelHeld;
   } kCases[] = {
-      {"a person's display, SIGTERM", false, SIGTERM},
-      {"a person's display, SIGKILL", false, SIGKILL},
-      {"tavhost's own display, SIGTERM", true, SIGTERM},
-      {"tavhost's own display, SIGKILL", true, SIGKILL},
+      {"a person's display, SIGTERM", false, SIGTERM, false},
+      {"a person's display, SIGKILL", false, SIGKILL, false},
+      {"a person's display, SIGKILL, its channel held open elsewhere", false, SIGKILL, true},
+      {"tavhost's own display, SIGTERM", true, SIGTERM, false},
+      {"tavhost's own display, SIGKILL", true, SIGKILL, false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -241,6 +267,10 @@ TEST_F(RunChildren, TheFiltersProcessAndThePrivateDisplayEndWithThePaletteWhatev
       ASSERT_NE(nullptr, Find(children, "Xvfb")) << "tavhost started no display of its own";
     }
 
+    std::vector<int> held;
+    if (c.channelHeld) held = CopySockets(palette);
+    if (c.channelHeld && held.empty()) kill(palette, SIGKILL);
+    ASSERT_FALSE(c.channelHeld && held.empty()) << "the palette's sockets could not be copied";
     ASSERT_EQ(0, kill(palette, c.signal));
     ASSERT_EQ(palette, waitpid(palette, &status, 0));
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
@@ -255,10 +285,72 @@ TEST_F(RunChildren, TheFiltersProcessAndThePrivateDisplayEndWithThePaletteWhatev
       left += std::to_string(p.pid) + " " + p.command + "\n";
       kill(p.pid, SIGKILL);
     }
+    for (int fd : held) close(fd);
     EXPECT_TRUE(allEnded) << "still running after the palette's end:\n" << left;
     EXPECT_FALSE(ShowsWindow(c.ownDisplay ? "" : screen.Name(), server->pid)) << "the filter's dialog stayed";
     EXPECT_EQ("", Staged());
   }
+}
+
+// The filter's process killed while its dialog waits (`kill -9` on it), or crashed: the palette
+// reaps it, says once that the run failed, and the next click on a filter starts a new process,
+// which shows its dialog.
+TEST_F(RunChildren, APaletteWhoseFiltersProcessIsKilledRunsTheNextFilterInANewOne) {
+  // On tavhost's own display; a scripted key that does not end the dialog keeps it open.
+  std::ofstream(P("events.txt")) << "palette click Foliage\npalette click Foliage\n";
+  const pid_t palette = Start({"palette", tavtest::Coffee(), "--show", "--events", P("events.txt"), "--plugins",
+                               Env("TAV_PLUGINS_DIR"), "--answer", "key:Tab"},
+                              "");
+  ASSERT_GT(palette, 0);
+  int status = 0;
+  bool ended = false;
+  // The filter's process other than `other` once it shows its dialog (null if the palette ended).
+  auto dialogShownBy = [&](pid_t other) {
+    Process shown;
+    WaitFor([&] {
+      ended = ended || waitpid(palette, &status, WNOHANG) == palette;
+      if (ended) return true;
+      const std::vector<Process> children = Descendants(palette);
+      const Process* server = Find(children, " filter-server ");
+      if (!server || server->pid == other || !ShowsWindow(DisplayOf(server->pid), server->pid)) return false;
+      shown = *server;
+      return true;
+    }, 120);
+    return shown;
+  };
+  auto stop = [&] {
+    const std::vector<Process> children = Descendants(palette);
+    if (!ended) kill(palette, SIGTERM);
+    if (!ended) waitpid(palette, &status, 0);
+    for (const Process& p : children)
+      if (Runs(p)) kill(p.pid, SIGKILL);
+  };
+  const Process first = dialogShownBy(0);
+  if (first.pid == 0) {
+    stop();
+    FAIL() << "the filter's dialog did not open: " << ReadText(P("log.txt"));
+  }
+  ASSERT_EQ(0, kill(first.pid, SIGKILL));
+  const Process second = dialogShownBy(first.pid);
+  // Gone from the process table: reaped, not left a zombie.
+  auto reaped = [&] {
+    char state = 0;
+    pid_t parent = 0;
+    unsigned long long start = 0;
+    return !ReadStat(first.pid, &state, &parent, &start) || start != first.start;
+  };
+  const bool firstReaped = WaitFor(reaped);
+  stop();
+  ASSERT_NE(0, second.pid) << "no new filter process showed its dialog: " << ReadText(P("log.txt"));
+  EXPECT_TRUE(firstReaped) << "the killed filter process was not reaped";
+  const std::string log = ReadText(P("log.txt"));
+  const std::string said =
+      "tavhost: the filter's process was killed by signal 9 (Killed) during a filter run; the run failed, and the "
+      "next one starts a new process\n";
+  const size_t at = log.find(said);
+  EXPECT_NE(std::string::npos, at) << log;
+  EXPECT_EQ(std::string::npos, log.find(said, at + 1)) << log;
+  EXPECT_NE(std::string::npos, log.find("palette click Foliage -> state 0\n")) << log;
 }
 
 // The filter's process ends when its channel to the palette closes, also while its dialog waits for

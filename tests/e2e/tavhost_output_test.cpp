@@ -1,13 +1,20 @@
 // What tavhost prints is one of its outputs: standard output that cannot be written (a full disk,
-// /dev/full) fails the command with exit 4 and one line naming it, as a file that cannot be
-// written does; a reader that stops reading early (`| head -n 1`) is a normal end.
+// /dev/full, an error reported only at close) fails the command with exit 4 and one line naming it,
+// as a file that cannot be written does; a reader that stops reading early (`| head -n 1`, on
+// standard output or standard error) is a normal end. Output arrives as the command goes: line by
+// line on a terminal, a palette script's answers at the end of each script line. A stream closed
+// when the command starts takes no file's place.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -39,16 +46,27 @@ class TavhostOutput : public ::testing::Test {
   // endless zeros), the test's folders as the user's and no display; the exit code, -1 when the
   // program did not exit normally.
   int Host(const std::vector<std::string>& args, const std::string& out, const std::string& err) {
-    const pid_t pid = fork();
-    if (pid == 0) {
+    return Finish(Start(args, [&] {
       const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (o < 0 || e < 0) _exit(126);
       dup2(o, STDOUT_FILENO);
       dup2(e, STDERR_FILENO);
+    }));
+  }
+  // Starts tavhost once `streams` has set up the child's standard streams (and whatever else).
+  template <typename Streams>
+  pid_t Start(const std::vector<std::string>& args, Streams streams) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      streams();
       Environment();
       Exec(args);
     }
+    return pid;
+  }
+  // The exit code, -1 when the program did not exit normally.
+  static int Finish(pid_t pid) {
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -165,6 +183,182 @@ TEST_F(TavhostOutput, AReaderThatStopsEarlyIsANormalEnd) {
   EXPECT_EQ(0, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   EXPECT_EQ("'k000' TEXT \"" + std::string(250, 'x') + "\"", line);
   EXPECT_EQ("", ReadText(P("err.txt")));
+}
+
+// Some file systems report a write's error only when the file is closed: the shim the test tree
+// builds makes the close of standard output's copy fail, as they would.
+TEST_F(TavhostOutput, AnErrorReportedOnlyAtCloseFailsTheCommandWithOneLine) {
+  ASSERT_EQ(0, Host({"run", tavtest::Coffee(), P("out.png"), "--filter", "test::Copy", "--plugin", testPlugin,
+                     "--save-descriptor", P("d.txt")},
+                    P("setup.txt"), P("setup.txt")))
+      << ReadText(P("setup.txt"));
+  const pid_t pid = Start({"dump-descriptor", P("d.txt")}, [&] {
+    dup2(open(P("dump.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
+    dup2(open(P("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+    setenv("LD_PRELOAD", Env("TAV_FAIL_CLOSE_SHIM").c_str(), 1);
+    // A sanitizer build wants its runtime first; the shim stands before it here.
+    setenv("ASAN_OPTIONS", (Env("ASAN_OPTIONS") + ":verify_asan_link_order=0").c_str(), 1);
+  });
+  EXPECT_EQ(4, Finish(pid));
+  EXPECT_EQ("tavhost: cannot write standard output: Input/output error\n", ReadText(P("err.txt")));
+  EXPECT_EQ(0u, ReadText(P("dump.txt")).find("'dRes' intg 5104\n")) << "written before the close failed";
+}
+
+// `printf 'palette state\nwait 60000\npalette state\n' | tavhost palette ...` on a terminal and into a
+// pipe: the first answer arrives while the script waits, alone (the rest has not been written).
+TEST_F(TavhostOutput, AnswersReachATerminalAndAPipeWhileTheScriptRuns) {
+  std::ofstream(P("events.txt")) << "palette state\nwait 60000\npalette state\n";
+  const std::vector<std::string> args{"palette",  tavtest::Coffee(), "--headless", "--fake-filter", "5104",
+                                      "--events", P("events.txt"),   "--plugins",  Env("TAV_PLUGINS_DIR")};
+  for (const bool terminal : {true, false}) {
+    SCOPED_TRACE(terminal ? "a pseudo-terminal" : "a pipe");
+    int reader = -1, writer = -1;
+    if (terminal) {
+      reader = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+      ASSERT_GE(reader, 0);
+      ASSERT_EQ(0, grantpt(reader));
+      ASSERT_EQ(0, unlockpt(reader));
+      writer = open(ptsname(reader), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    } else {
+      int fds[2];
+      ASSERT_EQ(0, pipe2(fds, O_CLOEXEC));
+      reader = fds[0];
+      writer = fds[1];
+    }
+    ASSERT_GE(writer, 0);
+    const pid_t pid = Start(args, [&] {
+      dup2(writer, STDOUT_FILENO);
+      dup2(open(P("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+    });
+    close(writer);
+    // The bound only keeps a fault from hanging the suite: without one, the answer comes at the end.
+    std::string line;
+    pollfd ready{reader, POLLIN, 0};
+    char c = 0;
+    while (poll(&ready, 1, 90000) == 1 && read(reader, &c, 1) == 1 && c != '\n')
+      if (c != '\r') line += c;
+    EXPECT_EQ("palette state -> state 0 section -1 filter -1", line);
+    ready.revents = 0;
+    EXPECT_EQ(0, poll(&ready, 1, 0)) << "more than the first answer was there at once";
+    int status = 0;
+    EXPECT_EQ(0, waitpid(pid, &status, WNOHANG)) << "the run had ended";
+    kill(pid, SIGTERM);
+    EXPECT_EQ(pid, waitpid(pid, &status, 0));
+    close(reader);
+  }
+}
+
+// `tavhost dump-descriptor d.txt >&-` and the like: a stream closed when the command starts is
+// opened on /dev/null before anything else, so nothing the run opens (its signal descriptor, an
+// output) takes its place; standard output, when the command needs it, is said to be closed.
+TEST_F(TavhostOutput, AStreamClosedAtTheStartTakesNoFilesPlace) {
+  ASSERT_EQ(0, Host({"run", tavtest::Coffee(), P("out.png"), "--filter", "test::Copy", "--plugin", testPlugin,
+                     "--save-descriptor", P("d.txt")},
+                    P("setup.txt"), P("setup.txt")))
+      << ReadText(P("setup.txt"));
+  ASSERT_EQ(0, Host({"dump-descriptor", P("d.txt")}, P("dump.txt"), P("err.txt")));
+  const std::string dump = ReadText(P("dump.txt"));
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<int> closed;
+    int code;
+    std::string out, err;  // err: "-" when it is closed too
+  } kCases[] = {
+      {"standard output", {"dump-descriptor", P("d.txt")}, {1}, 4, "",
+       "tavhost: cannot write standard output: it is closed\n"},
+      {"standard output, a run that prints nothing",
+       {"run", tavtest::Coffee(), P("again.png"), "--filter", "test::Copy", "--plugin", testPlugin, "--record",
+        P("record.txt")},
+       {1}, 0, "", ""},
+      {"standard input and error", {"dump-descriptor", P("d.txt")}, {0, 2}, 0, dump, "-"},
+      {"all three", {"dump-descriptor", P("d.txt")}, {0, 1, 2}, 4, "", "-"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const int code = Finish(Start(c.args, [&] {
+      dup2(open(P("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
+      dup2(open(P("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+      for (int fd : c.closed) close(fd);
+    }));
+    EXPECT_EQ(c.code, code) << ReadText(P("err.txt"));
+    EXPECT_EQ(c.out, ReadText(P("out.txt")));
+    if (c.err != "-") {
+      EXPECT_EQ(c.err, ReadText(P("err.txt")));
+    }
+  }
+  // The run's record is its own, with nothing of a stream in it.
+  EXPECT_EQ(0u, ReadText(P("record.txt")).find("descriptor-in 'p000' TEXT \"str:SelectedFilter=test::Copy\"\n"))
+      << ReadText(P("record.txt"));
+
+  // While a palette started with all three closed waits in its script, each is /dev/null.
+  std::ofstream(P("events.txt")) << "wait 60000\n";
+  const pid_t pid = Start({"palette", tavtest::Coffee(), "--headless", "--fake-filter", "5104", "--events",
+                           P("events.txt"), "--plugins", Env("TAV_PLUGINS_DIR")},
+                          [] {
+                            for (int fd = 0; fd < 3; ++fd) close(fd);
+                          });
+  auto stream = [&](int fd) {
+    char target[256] = {};
+    const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+    return readlink(link.c_str(), target, sizeof target - 1) > 0 ? std::string(target) : std::string();
+  };
+  std::string streams;
+  // The bound only keeps a fault from hanging the suite.
+  for (int tick = 0; tick < 600 && streams != "/dev/null /dev/null /dev/null"; ++tick) {
+    if (tick > 0) usleep(50000);
+    streams = stream(0) + " " + stream(1) + " " + stream(2);
+  }
+  EXPECT_EQ("/dev/null /dev/null /dev/null", streams);
+  kill(pid, SIGTERM);
+  Finish(pid);
+}
+
+// `... 2>&1 >/dev/null | true`: the reader of standard error has left before anything is said
+// there. The run goes on and writes its outputs; it is no failure. A run without scripting says on
+// standard error that it applied nothing, and a palette adding a favourite to a file at its
+// reader's cap says that the favourites were not written.
+TEST_F(TavhostOutput, AReaderOfStandardErrorThatLeavesIsANormalEnd) {
+  const std::string favs = P("config/com.tavsoftware.lup3zurovivu.favs");
+  {
+    std::string text = "FavoriteFilters=lup3::Fog,\n";
+    while (text.size() < (1u << 20) - 1) text += "#" + std::string(std::min<size_t>(998, (1u << 20) - 3 - text.size()), '-') + "\n";
+    std::ofstream(favs) << text;
+  }
+  ASSERT_EQ(size_t((1 << 20) - 1), ReadText(favs).size());
+  std::ofstream(P("events.txt")) << "answer button:Yes\npalette right-click Vignette\n";
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string written;
+  } kCases[] = {
+      {"a run without scripting",
+       {"run", tavtest::Coffee(), P("run.png"), "--filter", "test::Copy", "--plugin", testPlugin, "--no-scripting"},
+       P("run.png")},
+      {"a palette whose favourite is not written",
+       {"palette", tavtest::Coffee(), "--show", "--events", P("events.txt"), "--save", P("end.png"), "--plugins",
+        Env("TAV_PLUGINS_DIR")},
+       P("end.png")},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    int fds[2];
+    ASSERT_EQ(0, pipe(fds));
+    const pid_t pid = Start(c.args, [&] {
+      dup2(open("/dev/null", O_WRONLY), STDOUT_FILENO);
+      dup2(fds[1], STDERR_FILENO);
+      close(fds[0]);
+      close(fds[1]);
+    });
+    close(fds[0]);
+    close(fds[1]);
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(0, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    struct stat st;
+    EXPECT_EQ(0, stat(c.written.c_str(), &st)) << c.written << " was not written";
+  }
 }
 
 }  // namespace

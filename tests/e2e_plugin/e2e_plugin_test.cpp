@@ -165,28 +165,35 @@ TEST_F(PluginEndToEnd, AboutOnAPersonsDisplayStaysUntilThePersonClosesIt) {
   EXPECT_NE(std::string::npos, ReadText(out).find("about: com.tavsoftware.lup3zurovivu\n")) << ReadText(out);
 }
 
-// On a nearly full disk the about window's picture is an error (exit 4, with the reason), and
-// nothing is left of it: neither a cut picture nor a temporary.
-TEST_F(PluginEndToEnd, AWindowPictureOnAFullDiskEndsTheRunAndLeavesNothing) {
+// On a nearly full disk, or a read-only one, the about window's picture is an error (exit 4, one
+// line with the reason), and nothing is left of it: neither a cut picture nor a temporary.
+TEST_F(PluginEndToEnd, AWindowPictureThatCannotBeWrittenEndsTheRunWithOneLineAndLeavesNothing) {
   const std::string full = P("full");
   ASSERT_EQ(0, mkdir(full.c_str(), 0755));
-  const tavtest::NearlyFullFolder disk(full, 4096);
+  tavtest::NearlyFullFolder disk(full, 4096);
   if (!disk.Ready()) GTEST_SKIP() << "no file system can be mounted here (CI runs as root)";
-  const Result r = Host({"about", "--plugin", product, "--screenshot", full + "/about.png", "--answer", "default",
-                         "--record", P("record.txt")});
-  EXPECT_EQ(4, r.code) << r.err;
-  EXPECT_NE(std::string::npos, r.err.find("cannot write the dialog's picture to " + full + "/about.png: cannot write " +
-                                          full + "/about.png: No space left on device\n"))
-      << r.err;
-  EXPECT_NE(std::string::npos, r.err.find("tavhost: cannot write the dialog's picture to " + full + "/about.png")) << r.err;
-  EXPECT_NE(0, access(P("record.txt").c_str(), F_OK)) << "a run that failed writes none of its outputs";
-  std::string names;
-  if (DIR* d = opendir(full.c_str())) {
-    while (const dirent* e = readdir(d))
-      if (e->d_name[0] != '.') names += std::string(e->d_name) + "\n";
-    closedir(d);
+  for (const char* why : {"No space left on device", "Read-only file system"}) {
+    SCOPED_TRACE(why);
+    if (std::string(why) == "Read-only file system") {
+      ASSERT_TRUE(disk.MakeReadOnly());
+    }
+    const Result r = Host({"about", "--plugin", product, "--screenshot", full + "/about.png", "--answer", "default",
+                           "--record", P("record.txt")});
+    EXPECT_EQ(4, r.code) << r.err;
+    const std::string line =
+        "tavhost: cannot write the dialog's picture to " + full + "/about.png: " + why + "; nothing was written\n";
+    const size_t at = r.err.find(line);
+    EXPECT_NE(std::string::npos, at) << r.err;
+    EXPECT_EQ(r.err.find("cannot write"), r.err.rfind("cannot write")) << "one line for one picture:\n" << r.err;
+    EXPECT_NE(0, access(P("record.txt").c_str(), F_OK)) << "a run that failed writes none of its outputs";
+    std::string names;
+    if (DIR* d = opendir(full.c_str())) {
+      while (const dirent* e = readdir(d))
+        if (e->d_name[0] != '.') names += std::string(e->d_name) + "\n";
+      closedir(d);
+    }
+    EXPECT_EQ("filler\n", names);
   }
-  EXPECT_EQ("filler\n", names);
 }
 
 TEST_F(PluginEndToEnd, ProductBundleRunsNothingItDoesNotHave) {

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -762,35 +763,51 @@ TEST(OutputFiles, AHundredSigtermsPlacedInCommitsAllEndTheRunWithTheSetWhole) {
 }
 
 TEST(OutputFiles, AnEndingSignalOutsideACommitRemovesEveryStagedFileAndEndsTheRun) {
-  // The signal comes while a set is staged (written or not, synced or not) and while another is
-  // only being made; nothing of either may be left, and the run ends by the signal.
+  // The signal comes while a set is staged (written or not, synced or not), while another is
+  // only being made, and while another thread goes on staging (the run's next outputs); nothing
+  // of any may be left, and the run ends by the signal.
   struct Point {
     const char* name;
-    int written;  // outputs written before the signal
-    bool second;  // a second set staged as well
+    int written;   // outputs written before the signal
+    bool second;   // a second set staged as well
+    int stagings;  // rounds with a thread that stages output after output meanwhile
   };
-  const Point points[] = {{"after the first staging", 0, false}, {"with one output written", 1, false},
-                          {"with every output written", 3, false}, {"beside another set", 3, true}};
+  const Point points[] = {{"after the first staging", 0, false, 0}, {"with one output written", 1, false, 0},
+                          {"with every output written", 3, false, 0}, {"beside another set", 3, true, 0},
+                          {"while another thread stages", 0, false, 4}};
   TestDir dir;
   const std::vector<std::string> targets = {dir / "image.png", dir / "result.txt", dir / "state.bin"};
   for (const std::string& t : targets) WriteFileAtomically(t, {0});
   for (const Point& p : points) {
-    for (const int sig : {SIGINT, SIGTERM}) {
-      const std::string what = std::string(p.name) + ", signal " + std::to_string(sig);
-      const int status = StatusOf(ForkWriter(Signals::kOwned, [&] {
-        OutputSet out, other;
-        for (size_t i = 0; i < targets.size(); ++i) {
-          const size_t index = out.Stage(targets[i]);
-          if (int(i) < p.written) out.WriteBytes(index, {1});
-        }
-        if (p.second) other.Stage(dir / "other.txt");
-        kill(getpid(), sig);
-        for (int tick = 0; tick < 50; ++tick) usleep(100000);
-        _exit(0);  // not by unwinding: the sets' destructors would remove their files
-      }));
-      ASSERT_TRUE(EndedBy(status, sig)) << what << ": the signal was lost";
-      EXPECT_EQ(Held(targets), std::vector<int>({0, 0, 0})) << what;
-      EXPECT_EQ(dir.EntryCount(), 3u) << what << ": a staged file was left";
+    for (int round = 0; round < std::max(1, p.stagings); ++round) {
+      for (const int sig : {SIGINT, SIGTERM}) {
+        const std::string what =
+            std::string(p.name) + ", round " + std::to_string(round) + ", signal " + std::to_string(sig);
+        const int status = StatusOf(ForkWriter(Signals::kOwned, [&] {
+          OutputSet out, other;
+          for (size_t i = 0; i < targets.size(); ++i) {
+            const size_t index = out.Stage(targets[i]);
+            if (int(i) < p.written) out.WriteBytes(index, {1});
+          }
+          if (p.second) other.Stage(dir / "other.txt");
+          std::atomic<int> staged{0};
+          if (p.stagings > 0) {
+            std::thread([&] {
+              for (int i = 0;; ++i) {
+                (new OutputSet)->Stage(dir / ("next" + std::to_string(i % 8)));  // kept until the end
+                staged.store(i + 1);
+              }
+            }).detach();
+            while (staged.load() < 2) usleep(100);
+          }
+          kill(getpid(), sig);
+          for (int tick = 0; tick < 50; ++tick) usleep(100000);
+          _exit(0);  // not by unwinding: the sets' destructors would remove their files
+        }));
+        ASSERT_TRUE(EndedBy(status, sig)) << what << ": the signal was lost";
+        EXPECT_EQ(Held(targets), std::vector<int>({0, 0, 0})) << what;
+        ASSERT_EQ(dir.EntryCount(), 3u) << what << ": a staged file was left";
+      }
     }
   }
 }

@@ -49,9 +49,13 @@ class PL_API DialogScript {
   // Pictures written so far, oldest first.
   static std::vector<std::string> Written();
   static void RecordWritten(const std::string& file);
-  // Pictures that could not be written, oldest first: the host ends such a run with an error.
-  static std::vector<std::string> NotWritten();
-  static void RecordNotWritten(const std::string& file);
+  // Pictures that could not be written, oldest first, each with the reason: the host ends such a
+  // run with an error, and says it (the toolkit layer does not).
+  struct NotWrittenPicture {
+    std::string file, why;
+  };
+  static std::vector<NotWrittenPicture> NotWritten();
+  static void RecordNotWritten(const std::string& file, const std::string& why);
 
   // Writes a picture file (its encoded bytes) whole or not at all: through the writer the host
   // set, which writes the picture as it writes its own outputs; else through a synced temporary

@@ -8,9 +8,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -29,6 +35,11 @@ constexpr uint32_t kRequestMagic = 0x71664C50u;  // "PLfq" read little-endian
 constexpr uint32_t kReplyMagic = 0x72664C50u;    // "PLfr"
 constexpr uint32_t kMaxDescriptorBytes = 64u << 20;
 
+// The channel ended or failed under a request: the other side has gone, or is going.
+struct ChannelBroken : DataError {
+  ChannelBroken() : DataError("the filter server's connection broke") {}
+};
+
 class Channel {
  public:
   explicit Channel(int fd) : m_fd(fd) {}
@@ -37,7 +48,7 @@ class Channel {
     while (size > 0) {
       const ssize_t n = ::send(m_fd, p, size, MSG_NOSIGNAL);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw DataError("the filter server's connection broke");
+      if (n <= 0) throw ChannelBroken();
       p += n;
       size -= size_t(n);
     }
@@ -50,7 +61,7 @@ class Channel {
       const ssize_t n = ::recv(m_fd, p + got, size - got, 0);
       if (n < 0 && errno == EINTR) continue;
       if (n == 0 && got == 0 && endAllowed) return false;
-      if (n <= 0) throw DataError("the filter server's connection broke");
+      if (n <= 0) throw ChannelBroken();
       got += size_t(n);
     }
     return true;
@@ -101,73 +112,188 @@ class Channel {
   int m_fd;
 };
 
-struct Child {
-  pid_t pid = -1;
-  int fd = -1;
-  ~Child() {
-    if (fd >= 0) ::close(fd);  // the child sees the end and leaves
-    if (pid > 0) {
+// One filter process and its channel. A thread of its own reaps it the moment it ends, however
+// it ends (a crash, a kill, its own end), so it never stays a zombie.
+class FilterProcess {
+ public:
+  // Starts `executable filter-server --fd N --plugin bundle [arguments...]`. Throws DataError.
+  FilterProcess(const std::string& executable, const std::string& bundle, const std::vector<std::string>& arguments) {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+      throw DataError(std::string("no socket pair for the filter server: ") + std::strerror(errno));
+    // The kernel's signal on the parent's death comes when the thread that forked ends, not the
+    // process: only a child of the main thread can rely on it. Any other is ended by its channel
+    // closing (ServeFilterRequests).
+    const pid_t parent = ::getpid();
+    const bool fromMainThread = ::gettid() == parent;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+      ::close(fds[0]);
+      ::close(fds[1]);
+      throw DataError(std::string("the filter server could not start: ") + std::strerror(errno));
+    }
+    if (pid == 0) {
+      // The server and the dialog it may show never outlive the run, however the run ends (SIGKILL
+      // too): asked for before anything else, and the parent may already be gone by then.
+      if (fromMainThread) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) ::_exit(1);
+      }
+      ::close(fds[0]);
+      const int fd = ::dup(fds[1]);  // without close-on-exec
+      const std::string fdText = std::to_string(fd);
+      std::vector<const char*> argv = {executable.c_str(), "filter-server", "--fd", fdText.c_str(), "--plugin",
+                                       bundle.c_str()};
+      for (const std::string& a : arguments) argv.push_back(a.c_str());
+      argv.push_back(nullptr);
+      ::execv(executable.c_str(), const_cast<char* const*>(argv.data()));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    m_pid = pid;
+    m_fd = fds[0];
+    try {
+      m_waiter = std::thread([this] { Reap(); });
+    } catch (const std::system_error& e) {
+      ::close(m_fd);
+      ::kill(pid, SIGKILL);
       int status = 0;
       while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
+      throw DataError(std::string("the filter server could not be watched: ") + e.what());
     }
   }
+
+  // Closes the channel: the process sees the end and leaves. Waits for it.
+  ~FilterProcess() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_waiter.join();
+  }
+  FilterProcess(const FilterProcess&) = delete;
+  FilterProcess& operator=(const FilterProcess&) = delete;
+
+  int Fd() const { return m_fd; }
+  bool Ended() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_ended;
+  }
+
+  // After a request broke off: lets a process that is going end by itself, for at most `grace`,
+  // then ends it. How it ended, for a message ("was killed by signal 9 (Killed)"), and whether it
+  // had to be ended here.
+  std::string End(std::chrono::seconds grace, bool* endedHere) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    *endedHere = !m_endedCv.wait_for(lock, grace, [this] { return m_ended; });
+    // Not reaped yet (the waiter takes the lock to reap it): the id is still this process's.
+    if (!m_ended) ::kill(m_pid, SIGKILL);
+    m_endedCv.wait(lock, [this] { return m_ended; });
+    if (m_status < 0) return "ended";
+    if (WIFSIGNALED(m_status)) {
+      const int sig = WTERMSIG(m_status);
+      return "was killed by signal " + std::to_string(sig) + " (" + ::strsignal(sig) + ")";
+    }
+    return "ended with exit code " + std::to_string(WEXITSTATUS(m_status));
+  }
+
+ private:
+  void Reap() {
+    // Waits without reaping, then reaps with the lock held: End never signals an id that another
+    // process may have been given since.
+    siginfo_t info;
+    int rc;
+    while ((rc = ::waitid(P_PID, id_t(m_pid), &info, WEXITED | WNOWAIT)) < 0 && errno == EINTR) {
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    int status = -1;  // reaped elsewhere: how it ended is not known
+    if (rc == 0) {
+      while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+    m_status = status;
+    m_ended = true;
+    m_endedCv.notify_all();
+  }
+
+  pid_t m_pid = -1;
+  int m_fd = -1;
+  std::mutex m_mutex;
+  std::condition_variable m_endedCv;
+  bool m_ended = false;
+  int m_status = -1;
+  std::thread m_waiter;
 };
+
+// What a runner keeps between plays: how to start the process, and the one that serves them.
+struct FilterServer {
+  std::string executable, bundle;
+  std::vector<std::string> arguments;
+  std::function<void(const std::string&)> report;
+  std::unique_ptr<FilterProcess> process;
+
+  void Report(const std::string& message) const {
+    if (report) report(message);
+  }
+};
+
+// One play over the channel: the request sent, the reply read whole before anything is changed.
+int16_t Exchange(int fd, const Descriptor* played, int32_t option, Image* layer, std::optional<Descriptor>* result) {
+  Channel c(fd);
+  c.U32(kRequestMagic);
+  c.U32(uint32_t(option));
+  c.U32(played ? 1 : 0);
+  if (played) c.Bytes(SerializeDescriptor(*played));
+  c.SendImage(*layer);
+  if (c.U32() != kReplyMagic) throw DataError("the filter server answered out of turn");
+  const int16_t status = int16_t(int32_t(c.U32()));
+  std::optional<Descriptor> answered;
+  if (c.U32() != 0) answered = ParseDescriptor(c.Bytes());
+  Image out = c.ReceiveImage();
+  if (out.width != layer->width || out.height != layer->height)
+    throw DataError("the filter server answered an image of another size");
+  *layer = std::move(out);
+  if (answered) *result = std::move(answered);
+  return status;
+}
+
+// How long a process whose channel broke may take to end by itself (it closes its end as it
+// ends) before it is ended: only one that broke off and lives on waits this long.
+constexpr std::chrono::seconds kEndGrace{10};
 
 }  // namespace
 
 FilterRunner OutOfProcessFilter(const std::string& executable, const std::string& bundle,
-                                const std::vector<std::string>& arguments) {
-  int fds[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
-    throw DataError(std::string("no socket pair for the filter server: ") + std::strerror(errno));
-  // The kernel's signal on the parent's death comes when the thread that forked ends, not the
-  // process: only a child of the main thread can rely on it. Any other is ended by its channel
-  // closing (ServeFilterRequests).
-  const pid_t parent = ::getpid();
-  const bool fromMainThread = ::gettid() == parent;
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    ::close(fds[0]);
-    ::close(fds[1]);
-    throw DataError(std::string("the filter server could not start: ") + std::strerror(errno));
-  }
-  if (pid == 0) {
-    // The server and the dialog it may show never outlive the run, however the run ends (SIGKILL
-    // too): asked for before anything else, and the parent may already be gone by then.
-    if (fromMainThread) {
-      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-      if (::getppid() != parent) ::_exit(1);
+                                const std::vector<std::string>& arguments,
+                                std::function<void(const std::string&)> report) {
+  auto server = std::make_shared<FilterServer>();
+  server->executable = executable;
+  server->bundle = bundle;
+  server->arguments = arguments;
+  server->report = std::move(report);
+  server->process = std::make_unique<FilterProcess>(executable, bundle, arguments);
+  return [server](const Descriptor* played, int32_t option, Image* layer, std::optional<Descriptor>* result) -> int16_t {
+    // One that ended between plays (nobody waited for it then) is replaced without a word: no run failed.
+    if (server->process && server->process->Ended()) server->process.reset();
+    if (!server->process) {
+      try {
+        server->process = std::make_unique<FilterProcess>(server->executable, server->bundle, server->arguments);
+      } catch (const DataError& e) {
+        server->Report(std::string(e.what()) + "; the filter run failed");
+        return kAutoErrFilterFailed;
+      }
     }
-    ::close(fds[0]);
-    const int fd = ::dup(fds[1]);  // without close-on-exec
-    const std::string fdText = std::to_string(fd);
-    std::vector<const char*> argv = {executable.c_str(), "filter-server", "--fd", fdText.c_str(), "--plugin",
-                                     bundle.c_str()};
-    for (const std::string& a : arguments) argv.push_back(a.c_str());
-    argv.push_back(nullptr);
-    ::execv(executable.c_str(), const_cast<char* const*>(argv.data()));
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  auto child = std::make_shared<Child>();
-  child->pid = pid;
-  child->fd = fds[0];
-  return [child](const Descriptor* played, int32_t option, Image* layer, std::optional<Descriptor>* result) -> int16_t {
-    Channel c(child->fd);
-    c.U32(kRequestMagic);
-    c.U32(uint32_t(option));
-    c.U32(played ? 1 : 0);
-    if (played) c.Bytes(SerializeDescriptor(*played));
-    c.SendImage(*layer);
-    if (c.U32() != kReplyMagic) throw DataError("the filter server answered out of turn");
-    const int16_t status = int16_t(int32_t(c.U32()));
-    if (c.U32() != 0) *result = ParseDescriptor(c.Bytes());
-    Image out = c.ReceiveImage();
-    if (out.width != layer->width || out.height != layer->height)
-      throw DataError("the filter server answered an image of another size");
-    *layer = std::move(out);
-    return status;
+    try {
+      return Exchange(server->process->Fd(), played, option, layer, result);
+    } catch (const DataError& e) {
+      const bool broken = dynamic_cast<const ChannelBroken*>(&e) != nullptr;
+      bool endedHere = false;
+      const std::string how = server->process->End(broken ? kEndGrace : std::chrono::seconds(0), &endedHere);
+      server->process.reset();
+      server->Report(endedHere ? std::string("the filter's process broke off a filter run (") + e.what() +
+                                     ") and was ended; the run failed, and the next one starts a new process"
+                               : "the filter's process " + how +
+                                     " during a filter run; the run failed, and the next one starts a new process");
+      return kAutoErrFilterFailed;
+    }
   };
 }
 

@@ -317,7 +317,7 @@ constexpr size_t kEndingCount = sizeof kEndingSignals / sizeof kEndingSignals[0]
 struct SignalOwner {
   std::mutex mutex;
   bool owned = false;
-  sigset_t signals;  // the ending signals it owns (those not ignored when it started)
+  sigset_t signals;  // the ending signals it owns (those at their default action when it started)
   sigset_t before;   // the mask before it blocked them
   int fd = -1;       // a signalfd for them
   int depth = 0;
@@ -338,7 +338,11 @@ void UnlinkStaged() {
 // Ends the process by sig as its default action does, with nothing staged left behind. Called
 // with the owner's mutex held, so that no commit begins meanwhile.
 [[noreturn]] void EndBySignal(int sig) {
-  UnlinkStaged();
+  // The list stays locked until the process is gone: another thread still staging (the next
+  // output of the run) waits in Stage instead of making a temporary that nobody would remove.
+  StagedFiles().mutex.lock();
+  for (const std::string& temp : StagedFiles().paths) ::unlink(temp.c_str());
+  StagedFiles().paths.clear();
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
@@ -483,9 +487,12 @@ bool OwnEndingSignals() {
   std::lock_guard<std::mutex> lock(o.mutex);
   if (o.owned) return true;
   sigemptyset(&o.signals);
+  // Only those that would end it: an ignored signal stays ignored, and one the process handles
+  // itself (SIGPIPE, for a writer that takes a reader's end as EPIPE) stays its own.
   for (int s : kEndingSignals) {
     struct sigaction was;
-    if (::sigaction(s, nullptr, &was) == 0 && was.sa_handler != SIG_IGN) sigaddset(&o.signals, s);
+    if (::sigaction(s, nullptr, &was) == 0 && was.sa_handler == SIG_DFL)
+      sigaddset(&o.signals, s);
   }
   pthread_sigmask(SIG_BLOCK, &o.signals, &o.before);
   o.fd = ::signalfd(-1, &o.signals, SFD_NONBLOCK | SFD_CLOEXEC);

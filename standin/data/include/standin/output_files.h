@@ -60,10 +60,11 @@ class OutputSet {
 };
 
 // For a program's main, before it starts any thread: blocks the signals that end a process (those
-// not ignored) in this thread and every thread started later, and starts the one thread that
-// takes them. Outside a commit that thread removes every staged temporary and ends the process by
-// the signal, as its default action would; during one it notes the signal, and the commit ends
-// the process by it once its set is whole. Without this, commits hold the signals back with a
+// at their default action) in this thread and every thread started later, and starts the one
+// thread that takes them. Outside a commit that thread removes every staged temporary and ends the
+// process by the signal, as its default action would; from then on nothing more can be staged
+// (Stage waits for the end). During a commit it notes the signal, and the commit ends the process
+// by it once its set is whole. Without this, commits hold the signals back with a
 // handler, and a signal outside a commit ends the process leaving its temporaries. A child the
 // process forks (and whatever program it runs) gets the mask the process had before, and the
 // signals as usual. False when the thread could not start (nothing changed).

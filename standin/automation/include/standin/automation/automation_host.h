@@ -48,6 +48,7 @@ enum : int16_t {
   kAutoErrWrongType = -30011,     // the item holds another type
   kAutoErrNoSuchObject = -30012,  // no such layer, channel or document
   kAutoErrBadObject = -30019,     // a null or freed descriptor or reference
+  kAutoErrFilterFailed = -30020,  // the filter's process ended or broke off during the play
   kAutoErrLimitedGet = -1,        // the Get of the application on a limited host
   kAutoErrRefused = -25920        // merge refused; no mask to select; a mask already present
 };

@@ -12,6 +12,7 @@
 #ifndef STANDIN_AUTOMATION_FILTER_SERVER_H
 #define STANDIN_AUTOMATION_FILTER_SERVER_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,14 @@ namespace standin {
 // this process however it ends, also while a play runs (a dialog it shows goes with it): started from
 // the main thread at once by the kernel's signal on a parent's death, from any other thread when the
 // channel closes. Throws DataError when the child cannot be started.
+//
+// The child is reaped as soon as it ends, however it ends. A play it does not answer (it crashed, was
+// killed, or broke the protocol and is ended) answers kAutoErrFilterFailed and is said once through
+// `report`, in one line naming how the child ended; the next play starts a new child. A child that
+// ended between plays is replaced without a word.
 FilterRunner OutOfProcessFilter(const std::string& executable, const std::string& bundle,
-                                const std::vector<std::string>& arguments = {});
+                                const std::vector<std::string>& arguments = {},
+                                std::function<void(const std::string&)> report = {});
 
 // The child's side: loads the bundle's filter plug-in and serves requests from `fd` until it is
 // closed. Answers 0 at a clean end, non-zero for a broken connection or an unloadable plug-in. A
