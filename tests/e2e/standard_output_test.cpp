@@ -13,6 +13,7 @@
 #include <string>
 
 #include "StandardOutput.h"
+#include "TerminalOrPipe.h"
 
 namespace {
 
@@ -45,19 +46,7 @@ TEST(StandardOutput, ATerminalGetsEachLineWhenItEndsAndAPipeWhenTheOutputEnds) {
   for (const bool terminal : {true, false}) {
     SCOPED_TRACE(terminal ? "a pseudo-terminal" : "a pipe");
     int reader = -1, writer = -1;
-    if (terminal) {
-      reader = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-      ASSERT_GE(reader, 0);
-      ASSERT_EQ(0, grantpt(reader));
-      ASSERT_EQ(0, unlockpt(reader));
-      writer = open(ptsname(reader), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    } else {
-      int fds[2];
-      ASSERT_EQ(0, pipe2(fds, O_CLOEXEC));
-      reader = fds[0];
-      writer = fds[1];
-    }
-    ASSERT_GE(writer, 0);
+    ASSERT_TRUE(tavtest::OpenTerminalOrPipe(terminal, &reader, &writer));
     int told[2], go[2];  // the writer says it wrote a step; the test says it may go on
     ASSERT_EQ(0, pipe(told));
     ASSERT_EQ(0, pipe(go));

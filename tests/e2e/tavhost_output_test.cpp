@@ -22,6 +22,7 @@
 
 #include "standin/descriptor.h"
 #include "NearlyFullFolder.h"
+#include "TerminalOrPipe.h"
 #include "TestProcess.h"
 
 namespace {
@@ -213,19 +214,7 @@ TEST_F(TavhostOutput, AnswersReachATerminalAndAPipeWhileTheScriptRuns) {
   for (const bool terminal : {true, false}) {
     SCOPED_TRACE(terminal ? "a pseudo-terminal" : "a pipe");
     int reader = -1, writer = -1;
-    if (terminal) {
-      reader = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-      ASSERT_GE(reader, 0);
-      ASSERT_EQ(0, grantpt(reader));
-      ASSERT_EQ(0, unlockpt(reader));
-      writer = open(ptsname(reader), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    } else {
-      int fds[2];
-      ASSERT_EQ(0, pipe2(fds, O_CLOEXEC));
-      reader = fds[0];
-      writer = fds[1];
-    }
-    ASSERT_GE(writer, 0);
+    ASSERT_TRUE(tavtest::OpenTerminalOrPipe(terminal, &reader, &writer));
     const pid_t pid = Start(args, [&] {
       dup2(writer, STDOUT_FILENO);
       dup2(open(P("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);

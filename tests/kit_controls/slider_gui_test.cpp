@@ -331,7 +331,19 @@ TEST_F(SliderTest, ParameterStoreValues) {
 
 // Real key presses need the keyboard focus of the display, so this suite runs on a display of its
 // own (registered separately); where it has one, the shared run leaves it out.
-using SliderKeyboard = SliderTest;
+class SliderKeyboard : public SliderTest {
+ protected:
+  // A key through the display arrives when the display and the toolkit get to it: a check waits
+  // for the key's effect (the bound only ends a run that went wrong).
+  static bool Arrived(const std::function<bool()>& done) {
+    const wxLongLong end = wxGetLocalTimeMillis() + 30000;
+    while (!done() && wxGetLocalTimeMillis() < end) {
+      Pump();
+      wxMilliSleep(5);
+    }
+    return done();
+  }
+};
 
 TEST_F(SliderKeyboard, EditingValueBoxKeepsItsArrowsHomeAndEnd) {
   if (std::getenv("TAV_KEYBOARD_ELSEWHERE")) GTEST_SKIP() << "runs on its own display";
@@ -341,21 +353,11 @@ TEST_F(SliderKeyboard, EditingValueBoxKeepsItsArrowsHomeAndEnd) {
   Pump();
   ASSERT_EQ(wxWindow::FindFocus(), s) << "the display gave the slider no keyboard focus";
   wxUIActionSimulator sim;
-  // A key through the display arrives when the display and the toolkit get to it: a check waits for
-  // the key's effect (the bound only ends a run that went wrong).
-  auto arrived = [](const std::function<bool()>& done) {
-    const wxLongLong end = wxGetLocalTimeMillis() + 30000;
-    while (!done() && wxGetLocalTimeMillis() < end) {
-      Pump();
-      wxMilliSleep(5);
-    }
-    return done();
-  };
   // Not editing: the arrows are the slider's commands.
   sim.Char(WXK_RIGHT);
-  EXPECT_TRUE(arrived([&] { return s->GetValue() == 51; })) << s->GetValue();
+  EXPECT_TRUE(Arrived([&] { return s->GetValue() == 51; })) << s->GetValue();
   sim.Char(WXK_HOME);
-  EXPECT_TRUE(arrived([&] { return s->GetValue() == 0; })) << s->GetValue();
+  EXPECT_TRUE(Arrived([&] { return s->GetValue() == 0; })) << s->GetValue();
 
   s->SetValue(42, false, true);
   s->SetFocusFromKbd();
@@ -372,16 +374,16 @@ TEST_F(SliderKeyboard, EditingValueBoxKeepsItsArrowsHomeAndEnd) {
   EXPECT_EQ(s->GetValue(), 42) << "the editor's keys did not step the value";
   EXPECT_EQ(s->GetValueBox()->GetCaret(), 1) << "Left, Home, End, Right, Left: caret at 1";
   sim.Char('9');  // "492", clamped and shown at once
-  EXPECT_TRUE(arrived([&] { return s->GetValue() == 100 && s->GetValueBox()->GetValue() == "100"; }))
+  EXPECT_TRUE(Arrived([&] { return s->GetValue() == 100 && s->GetValueBox()->GetValue() == "100"; }))
       << s->GetValue() << " " << s->GetValueBox()->GetValue();
   // Up still steps the value while editing (the editor does not use it).
   s->SetValue(10, false, true);
   sim.Char(WXK_UP);
-  EXPECT_TRUE(arrived([&] { return s->GetValue() == 11; })) << s->GetValue();
+  EXPECT_TRUE(Arrived([&] { return s->GetValue() == 11; })) << s->GetValue();
   // Tab is the editor's: its navigation request says Tab (id 1).
   received.clear();
   sim.Char(WXK_TAB);
-  arrived([&] { return !Of(wxEVT_NAVIGATION_KEY).empty(); });
+  Arrived([&] { return !Of(wxEVT_NAVIGATION_KEY).empty(); });
   const auto navs = Of(wxEVT_NAVIGATION_KEY);
   ASSERT_EQ(navs.size(), 1u);
   EXPECT_EQ(navs[0].id, 1);
@@ -397,20 +399,12 @@ TEST_F(SliderKeyboard, AnEditingTextFieldSendsItsTabAsANavigationRequest) {
   frame->Raise();
   Pump();
   wxUIActionSimulator sim;
-  auto arrived = [](const std::function<bool()>& done) {
-    const wxLongLong end = wxGetLocalTimeMillis() + 30000;
-    while (!done() && wxGetLocalTimeMillis() < end) {
-      Pump();
-      wxMilliSleep(5);
-    }
-    return done();
-  };
   for (const int modifiers : {wxMOD_NONE, wxMOD_SHIFT}) {
     withTab->SetFocusFromKbd();
-    ASSERT_TRUE(arrived([&] { return wxWindow::FindFocus() == withTab; }));
+    ASSERT_TRUE(Arrived([&] { return wxWindow::FindFocus() == withTab; }));
     received.clear();
     sim.Char(WXK_TAB, modifiers);
-    ASSERT_TRUE(arrived([&] { return !Of(wxEVT_NAVIGATION_KEY).empty(); })) << "no navigation request";
+    ASSERT_TRUE(Arrived([&] { return !Of(wxEVT_NAVIGATION_KEY).empty(); })) << "no navigation request";
     const auto navs = Of(wxEVT_NAVIGATION_KEY);
     ASSERT_EQ(navs.size(), 1u);
     EXPECT_EQ(navs[0].id, 1);
@@ -418,10 +412,10 @@ TEST_F(SliderKeyboard, AnEditingTextFieldSendsItsTabAsANavigationRequest) {
   }
   // The field without Tab navigation passes Tab by: the kit moves the keyboard on, and no request.
   without->SetFocusFromKbd();
-  ASSERT_TRUE(arrived([&] { return wxWindow::FindFocus() == without; }));
+  ASSERT_TRUE(Arrived([&] { return wxWindow::FindFocus() == without; }));
   received.clear();
   sim.Char(WXK_TAB);
-  EXPECT_TRUE(arrived([&] { return wxWindow::FindFocus() == withTab; }));
+  EXPECT_TRUE(Arrived([&] { return wxWindow::FindFocus() == withTab; }));
   EXPECT_TRUE(Of(wxEVT_NAVIGATION_KEY).empty());
 }
 
