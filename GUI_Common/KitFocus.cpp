@@ -111,7 +111,9 @@ bool GrabbedElsewhere(const wxWindow* top) {
 // window or on a window around it (or on the top-level window itself), or out of this window (a
 // menu or a list's drop-down open, another window).
 bool KeyboardFollowsPress(wxWindow* pressed, wxWindow* top) {
-  if (!top->IsShown() || GrabbedElsewhere(top)) return true;
+  // A window the person has left is not pulled back to the front for its keyboard.
+  auto* window = dynamic_cast<wxTopLevelWindow*>(top);
+  if (!top->IsShown() || (window && !window->IsActive()) || GrabbedElsewhere(top)) return true;
   wxWindow* focus = wxWindow::FindFocus();
   if (focus && wxGetTopLevelParent(focus) != top) return true;
   if (!focus || !PlatformHasFocus(focus)) return false;
