@@ -443,14 +443,20 @@ TEST(FilterServer, AFilterProcessThatEndsIsReapedAndTheNextPlayStartsANewOne) {
   ASSERT_EQ(1u, second.size());
   EXPECT_NE(first.begin()->first, second.begin()->first);
 
+  // Played at once, before its thread can have reaped it: still ended between plays.
   ASSERT_EQ(0, kill(second.begin()->first, SIGKILL));
+  const std::string entry = "/proc/" + std::to_string(second.begin()->first);
+  for (int tick = 0; tick < 600 && std::filesystem::exists(entry + "/cmdline") &&
+                     FilterServers().count(second.begin()->first);
+       ++tick)
+    usleep(10000);  // until it is dead (a zombie shows no command), reaped or not
+  EXPECT_EQ(0, play(0));
   bool reaped = false;
   for (int tick = 0; tick < 600 && !reaped; ++tick) {  // the bound only keeps a fault from hanging the suite
-    reaped = FilterServers().empty();
+    reaped = !std::filesystem::exists(entry);           // gone from the process table, not a zombie
     if (!reaped) usleep(50000);
   }
   EXPECT_TRUE(reaped) << "the process killed between plays was not reaped";
-  EXPECT_EQ(0, play(0));
   EXPECT_EQ(1u, said.size());
   const std::map<pid_t, char> third = FilterServers();
   ASSERT_EQ(1u, third.size());

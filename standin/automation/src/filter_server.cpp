@@ -173,9 +173,13 @@ class FilterProcess {
   FilterProcess& operator=(const FilterProcess&) = delete;
 
   int Fd() const { return m_fd; }
+  // Whether it has ended, also when its thread has not reaped it yet (a process killed a moment
+  // before a run must not count as one that failed that run).
   bool Ended() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_ended;
+    if (m_ended) return true;
+    siginfo_t info{};
+    return ::waitid(P_PID, id_t(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == m_pid;
   }
 
   // After a request broke off: lets a process that is going end by itself, for at most `grace`,
