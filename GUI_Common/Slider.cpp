@@ -325,7 +325,13 @@ void Slider::OnValueText(wxCommandEvent&) {
   const wxRect old = rects_.thumb;
   UpdateThumbPosition();
   RefreshRect(old.Union(rects_.thumb), true);
+  // The box shows the value as it now is; the caret keeps its place before the same digits, so a
+  // box emptied to "0" takes the next digit after the 0 (typing 3 there gives 3, not 30).
+  const long typedLength = static_cast<long>(valueBox_->GetValue().length());
+  const long fromEnd = typedLength - valueBox_->GetCaret();
   valueBox_->SetValue(wxString::Format("%d", value_ / scale_));
+  const long shownLength = static_cast<long>(valueBox_->GetValue().length());
+  if (shownLength != typedLength) valueBox_->SetInsertionPoint(std::max(0L, shownLength - fromEnd));
   Notify(false, false, false);
 }
 

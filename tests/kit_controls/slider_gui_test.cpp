@@ -210,23 +210,42 @@ TEST_F(SliderTest, TypedValuesAreClampedOrRefused) {
   EXPECT_EQ(s->GetValue(), 100);
   EXPECT_EQ(s->GetValueBox()->GetValue(), "100");
 
-  // Deleting everything sets 0 at once; letters are inserted but change nothing.
+  // Deleting everything sets 0 at once, and what is typed next goes after that 0: emptied, then
+  // 2 and 5, is 25 (not 20, then 100).
   s->SetValue(40, false, true);
   s->GetValueBox()->SetInsertionPoint(-1);
   KeyDownThenChar(s, WXK_BACK, 0);
   KeyDownThenChar(s, WXK_BACK, 0);
   EXPECT_EQ(s->GetValue(), 0);
   EXPECT_EQ(s->GetValueBox()->GetValue(), "0");
+  Type(s, "2");
+  EXPECT_EQ(s->GetValueBox()->GetValue(), "2");
+  Type(s, "5");
+  EXPECT_EQ(s->GetValue(), 25);
+  EXPECT_EQ(s->GetValueBox()->GetValue(), "25");
+  // The same when the selected value is erased, as after a click or a Tab.
+  s->SetFocusFromKbd();
+  KeyDownThenChar(s, WXK_BACK, 0);
+  EXPECT_EQ(s->GetValueBox()->GetValue(), "0");
+  Type(s, "8");
+  EXPECT_EQ(s->GetValue(), 8);
+  // A leading zero typed before a digit goes; the caret stays before that digit.
+  s->GetValueBox()->SetInsertionPoint(0);
+  Type(s, "0");
+  EXPECT_EQ(s->GetValueBox()->GetValue(), "8");
+  Type(s, "1");
+  EXPECT_EQ(s->GetValue(), 18);
+  // Letters are inserted but change nothing.
   const size_t beforeLetters = Count(wxEVT_COMMAND_SLIDER_UPDATED);
-  Type(s, "x");  // the caret stood before the 0
-  EXPECT_EQ(s->GetValueBox()->GetValue(), "x0");
-  EXPECT_EQ(s->GetValue(), 0);
+  Type(s, "x");
+  EXPECT_EQ(s->GetValueBox()->GetValue(), "1x8");
+  EXPECT_EQ(s->GetValue(), 18);
   EXPECT_EQ(Count(wxEVT_COMMAND_SLIDER_UPDATED), beforeLetters) << "refused text: no event";
   // A lone minus does not parse either: value kept, the box keeps its "-".
   s->GetValueBox()->SetValue("");
   Type(s, "-");
   EXPECT_EQ(s->GetValueBox()->GetValue(), "-");
-  EXPECT_EQ(s->GetValue(), 0);
+  EXPECT_EQ(s->GetValue(), 18);
   // A pasted huge number is cut to the box's length and clamped.
   s->GetValueBox()->SetValue("");
   s->GetValueBox()->WriteText("99999999999999999999");
