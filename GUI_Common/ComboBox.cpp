@@ -485,8 +485,7 @@ void ComboBoxPopup::Pick() {
 
 void ComboBoxPopup::Commit(int a) {
   const int old = m_value;
-  if (a < 0 || unsigned(a) >= GetCount() || IsEmptyItem(a)) return;
-  if (Combo() && !IsItemEnabled(a)) return;
+  if (!ComboBoxPopup::IsPickable(a)) return;
   m_value = a;
   const wxString text = GetString(a);
   if (text != m_combo->GetValue() || a != old) {

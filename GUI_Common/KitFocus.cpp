@@ -150,21 +150,20 @@ class PressWatch : public wxEventFilter {
 // Registered while owned windows exist: the toolkit may outlive this module.
 PressWatch* pressWatch = nullptr;
 
+void StopWatching() {
+  if (!pressWatch) return;
+  wxEvtHandler::RemoveFilter(pressWatch);
+  delete pressWatch;
+  pressWatch = nullptr;
+}
+
 struct WatchAtUnload {
-  ~WatchAtUnload() {
-    if (pressWatch) wxEvtHandler::RemoveFilter(pressWatch);
-    delete pressWatch;
-    pressWatch = nullptr;
-  }
+  ~WatchAtUnload() { StopWatching(); }
 } watchAtUnload;
 
 void Release(const wxWindow* top) {
   Owned().erase(top);
-  if (Owned().empty() && pressWatch) {
-    wxEvtHandler::RemoveFilter(pressWatch);
-    delete pressWatch;
-    pressWatch = nullptr;
-  }
+  if (Owned().empty()) StopWatching();
 }
 
 void OnCharHook(wxKeyEvent& event) {

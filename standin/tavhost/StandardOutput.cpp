@@ -46,31 +46,21 @@ int WriteAll(int fd, const char* data, size_t size) {
 class CheckedOutput : public std::streambuf {
  public:
   // closed: standard output was closed when the command started (it now leads to /dev/null), so
-  // nothing written to it arrives anywhere. lineByLine: each line is written when it ends.
-  CheckedOutput(bool closed, bool lineByLine) : m_closed(closed), m_lineByLine(lineByLine) {
-    // Line by line, every character comes through overflow and xsputn, which see the line ends.
-    if (!m_lineByLine) setp(m_buffer, m_buffer + sizeof m_buffer);
-  }
+  // nothing written to it arrives anywhere. lineByLine: each line is written when it ends; else the
+  // buffer is written when full and when flushed. There is no put area: every character comes
+  // through overflow and xsputn, which see the line ends.
+  CheckedOutput(bool closed, bool lineByLine) : m_closed(closed), m_lineByLine(lineByLine) {}
   int Error() const { return m_error; }
 
  protected:
   int_type overflow(int_type c) override {
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
     const char ch = traits_type::to_char_type(c);
-    if (m_lineByLine) {
-      Append(&ch, 1);
-      if (ch == '\n') Flush();
-    } else {
-      Flush();
-      *pptr() = ch;
-      pbump(1);
-    }
+    Put(&ch, 1);
     return c;
   }
   std::streamsize xsputn(const char* s, std::streamsize n) override {
-    if (!m_lineByLine) return std::streambuf::xsputn(s, n);
-    Append(s, size_t(n));
-    if (std::memchr(s, '\n', size_t(n))) Flush();
+    Put(s, size_t(n));
     return n;
   }
   int sync() override {
@@ -79,7 +69,8 @@ class CheckedOutput : public std::streambuf {
   }
 
  private:
-  void Append(const char* s, size_t n) {
+  void Put(const char* s, size_t n) {
+    const bool lineEnds = m_lineByLine && std::memchr(s, '\n', n);
     while (n > 0) {
       if (m_used == sizeof m_buffer) Flush();
       const size_t part = std::min(n, sizeof m_buffer - m_used);
@@ -88,24 +79,22 @@ class CheckedOutput : public std::streambuf {
       s += part;
       n -= part;
     }
+    if (lineEnds) Flush();
   }
 
   // After a failure, or once the reader has gone, the rest is dropped: the stream stays usable, and
   // the failure is said once, at the end.
   void Flush() {
-    const char* data = m_lineByLine ? m_buffer : pbase();
-    const size_t n = m_lineByLine ? m_used : size_t(pptr() - pbase());
-    if (n > 0 && m_error == 0 && !m_readerGone) {
-      const int err = m_closed ? EBADF : WriteAll(STDOUT_FILENO, data, n);
+    if (m_used > 0 && m_error == 0 && !m_readerGone) {
+      const int err = m_closed ? EBADF : WriteAll(STDOUT_FILENO, m_buffer, m_used);
       if (err == EPIPE) m_readerGone = true;
       else m_error = err;
     }
     m_used = 0;
-    if (!m_lineByLine) setp(m_buffer, m_buffer + sizeof m_buffer);
   }
 
   char m_buffer[1 << 16];
-  size_t m_used = 0;  // line by line: the bytes of m_buffer not yet written
+  size_t m_used = 0;  // the bytes of m_buffer not yet written
   int m_error = 0;
   bool m_readerGone = false;
   const bool m_closed, m_lineByLine;

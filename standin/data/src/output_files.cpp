@@ -329,10 +329,15 @@ SignalOwner& Owner() {
   return *owner;
 }
 
-void UnlinkStaged() {
-  std::lock_guard<std::mutex> lock(StagedFiles().mutex);
+// With the list's mutex held.
+void UnlinkStagedLocked() {
   for (const std::string& temp : StagedFiles().paths) ::unlink(temp.c_str());
   StagedFiles().paths.clear();
+}
+
+void UnlinkStaged() {
+  std::lock_guard<std::mutex> lock(StagedFiles().mutex);
+  UnlinkStagedLocked();
 }
 
 // Ends the process by sig as its default action does, with nothing staged left behind. Called
@@ -341,8 +346,7 @@ void UnlinkStaged() {
   // The list stays locked until the process is gone: another thread still staging (the next
   // output of the run) waits in Stage instead of making a temporary that nobody would remove.
   StagedFiles().mutex.lock();
-  for (const std::string& temp : StagedFiles().paths) ::unlink(temp.c_str());
-  StagedFiles().paths.clear();
+  UnlinkStagedLocked();
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
