@@ -58,6 +58,8 @@ endfunction()
 # never sees the suite's display (DISPLAY and WAYLAND_DISPLAY unset), so it runs beside the other
 # tests; else it runs on the session's display and holds it like any test that shows windows there.
 # TARGET defaults to NAME; LABELS to gui; the suites' usual environment comes first.
+# ENV TAV_WINDOW_MANAGER=openbox runs the own server under that window manager, as a person's
+# desktop does (placement, frames, stacking); without Xvfb the session's display is taken as it is.
 find_program(TAV_XVFB Xvfb)
 set(TAV_ON_OWN_DISPLAY ${PROJECT_SOURCE_DIR}/scripts/on-own-display)
 function(tav_add_own_display_test)

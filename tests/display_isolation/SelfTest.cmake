@@ -98,6 +98,16 @@ if(OWN_DISPLAY_SCRIPT AND XVFB)
     string(APPEND failures "the own-display script's program saw WAYLAND_DISPLAY|DISPLAY|server "
                            "[${seen}] (exit ${rc}), not unset|:<its own server>|up:\n${said}\n")
   endif()
+  # With a window manager asked for, the program starts once it manages the screen.
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env TAV_WINDOW_MANAGER=openbox
+                          "${OWN_DISPLAY_SCRIPT}" sh -c
+                          [[printf '%s|' "${TAV_WINDOW_MANAGER-unset}"
+                            xprop -root _NET_SUPPORTING_WM_CHECK]]
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE seen ERROR_VARIABLE said TIMEOUT 300)
+  if(NOT rc EQUAL 0 OR NOT seen MATCHES "^unset\\|_NET_SUPPORTING_WM_CHECK\\(WINDOW\\): window id")
+    string(APPEND failures "the own-display script with TAV_WINDOW_MANAGER=openbox gave its program "
+                           "[${seen}] (exit ${rc}), not a managed screen:\n${said}\n")
+  endif()
 elseif(OWN_DISPLAY_SCRIPT)
   message(STATUS "no Xvfb: the own-display script is not used here and not run")
 endif()
