@@ -446,10 +446,15 @@ TEST(FilterServer, AFilterProcessThatEndsIsReapedAndTheNextPlayStartsANewOne) {
   // Played at once, before its thread can have reaped it: still ended between plays.
   ASSERT_EQ(0, kill(second.begin()->first, SIGKILL));
   const std::string entry = "/proc/" + std::to_string(second.begin()->first);
-  for (int tick = 0; tick < 600 && std::filesystem::exists(entry + "/cmdline") &&
-                     FilterServers().count(second.begin()->first);
-       ++tick)
-    usleep(10000);  // until it is dead (a zombie shows no command), reaped or not
+  // Until it is dead, reaped or not: waitable without being reaped here, or already reaped. Neither
+  // an empty command line nor a zombie main thread says so: its other threads may still be
+  // ending, with its channel open.
+  auto dead = [&] {
+    siginfo_t info{};
+    const int rc = waitid(P_PID, id_t(second.begin()->first), &info, WEXITED | WNOHANG | WNOWAIT);
+    return rc != 0 || info.si_pid == second.begin()->first;
+  };
+  for (int tick = 0; tick < 600 && !dead(); ++tick) usleep(10000);
   EXPECT_EQ(0, play(0));
   bool reaped = false;
   for (int tick = 0; tick < 600 && !reaped; ++tick) {  // the bound only keeps a fault from hanging the suite
@@ -457,7 +462,7 @@ TEST(FilterServer, AFilterProcessThatEndsIsReapedAndTheNextPlayStartsANewOne) {
     if (!reaped) usleep(50000);
   }
   EXPECT_TRUE(reaped) << "the process killed between plays was not reaped";
-  EXPECT_EQ(1u, said.size());
+  EXPECT_EQ(1u, said.size()) << said.back();
   const std::map<pid_t, char> third = FilterServers();
   ASSERT_EQ(1u, third.size());
   EXPECT_NE(second.begin()->first, third.begin()->first);
