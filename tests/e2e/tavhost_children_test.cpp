@@ -367,7 +367,8 @@ TEST_F(RunChildren, TheFiltersProcessEndsWhenItsChannelClosesWhileItsDialogWaits
   ASSERT_GT(server, 0);
   close(fds[1]);
 
-  // One request, as the palette sends it: show the dialog (play info 1) over a small grey layer.
+  // One request, as the palette sends it: show the dialog (play info 1), owned by no host window,
+  // over a small grey layer.
   std::string request;
   auto u32 = [&](uint32_t v) {
     for (int i = 0; i < 4; ++i) request += char(v >> (8 * i) & 0xFF);
@@ -378,6 +379,7 @@ TEST_F(RunChildren, TheFiltersProcessEndsWhenItsChannelClosesWhileItsDialogWaits
   const standin::Image layer = standin::Image::Make(64, 48, 8, kPlColourRGB, false);
   u32(0x71664C50u);  // "PLfq"
   u32(1);
+  u32(0);  // no host window
   u32(1);
   u32(uint32_t(descriptor.size()));
   request.append(descriptor.begin(), descriptor.end());
