@@ -504,6 +504,59 @@ TEST(FilterServer, AFilterProcessThatBreaksOffAPlayIsEndedOrLetEndAndSaidSo) {
   }
 }
 
+// A filter process that is stopped (SIGSTOP) answers nothing until somebody lets it go on, and
+// nobody will: a play waiting for it gives it up once it stays stopped (it is ended, the play
+// fails, said in one line), and a runner that goes while its process is stopped ends it. Neither
+// waits for it, and no process is left behind, stopped or not.
+TEST(FilterServer, AStoppedFilterProcessEndsThePlayAndDoesNotOutliveTheRunner) {
+  const OwnUserFolder folder;
+  const std::string server = folder.dir + "/server";
+  // It stops itself: during the play once the request is in, or at once after its start.
+  std::ofstream(server) << "#!/bin/sh\n[ \"$STOP_AT\" = start ] || eval \"head -c 4 <&$3\" >/dev/null\nkill -STOP $$\nexit 0\n";
+  ASSERT_EQ(0, chmod(server.c_str(), 0755));
+  auto stopped = [&] {
+    for (const auto& [pid, state] : Children(server))
+      if (state == 'T') return true;
+    return false;
+  };
+  {
+    SCOPED_TRACE("stopped during the play");
+    setenv("STOP_AT", "play", 1);
+    std::vector<std::string> said;
+    standin::FilterRunner runner =
+        standin::OutOfProcessFilter(server, "unused", {}, [&](const std::string& message) { said.push_back(message); });
+    standin::Image pixels = standin::Image::Make(8, 8, 8, kPlColourRGB, false);
+    std::optional<standin::Descriptor> result;
+    std::future<int16_t> play =
+        std::async(std::launch::async, [&] { return runner(nullptr, kPlDialogDisplay, &pixels, &result); });
+    if (play.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+      ADD_FAILURE() << "the play waited for the stopped process";
+      for (const auto& [pid, state] : Children(server)) kill(pid, SIGKILL);
+    }
+    EXPECT_EQ(standin::kAutoErrFilterFailed, play.get());
+    EXPECT_EQ(std::vector<std::string>{"the filter's process was stopped during a filter run and did not answer; it "
+                                       "was ended, the run failed, and the next one starts a new process"},
+              said);
+    EXPECT_TRUE(Children(server).empty()) << "the stopped process was not ended and reaped";
+  }
+  {
+    SCOPED_TRACE("stopped when the runner goes");
+    setenv("STOP_AT", "start", 1);
+    std::future<void> gone = std::async(std::launch::async, [&] {
+      standin::FilterRunner runner = standin::OutOfProcessFilter(server, "unused");
+      for (int tick = 0; tick < 600 && !stopped(); ++tick) usleep(50000);
+      EXPECT_TRUE(stopped()) << "the stand-in never stopped";
+    });
+    if (gone.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+      ADD_FAILURE() << "the runner waited for its stopped process";
+      for (const auto& [pid, state] : Children(server)) kill(pid, SIGKILL);
+    }
+    gone.get();
+    EXPECT_TRUE(Children(server).empty()) << "the stopped process outlived its runner";
+  }
+  unsetenv("STOP_AT");
+}
+
 // Each script line is a new action of the user's: the scripted answers the palette's dialogs took
 // are counted afresh at each line. The counting plug-in stands in for the palette and counts the
 // answers its command names, as the toolkit layer counts each one it gives.
