@@ -93,7 +93,8 @@ class RunInputRefusal : public wxEventFilter {
   ~RunInputRefusal() override {
     // What came before the answer and is still queued goes the same way.
     if (wxTheApp) wxTheApp->ProcessPendingEvents();
-    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_USER_INPUT);
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (loop && !loop->IsYielding()) loop->YieldFor(wxEVT_CATEGORY_USER_INPUT);
     wxEvtHandler::RemoveFilter(this);
   }
   RunInputRefusal(const RunInputRefusal&) = delete;
