@@ -7,6 +7,8 @@
 #include <wx/app.h>
 #include <wx/config.h>
 #include <wx/dc.h>
+#include <wx/eventfilter.h>
+#include <wx/evtloop.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
@@ -80,6 +82,34 @@ int NewFilterId() {
   static int next = wxID_HIGHEST + 1000;
   return ++next;
 }
+
+// While a filter run is out, the palette paints but takes no input, as a window of the editor does
+// under a modal dialog: the person's clicks, keys, menu commands and the close command on its
+// windows are dropped as they come, never kept for after the run. (The host lets the toolkit paint
+// while it waits for the filter's answer.)
+class RunInputRefusal : public wxEventFilter {
+ public:
+  explicit RunInputRefusal(wxWindow* palette) : palette_(palette) { wxEvtHandler::AddFilter(this); }
+  ~RunInputRefusal() override {
+    // What came before the answer and is still queued goes the same way.
+    if (wxTheApp) wxTheApp->ProcessPendingEvents();
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (loop && !loop->IsYielding()) loop->YieldFor(wxEVT_CATEGORY_USER_INPUT);
+    wxEvtHandler::RemoveFilter(this);
+  }
+  RunInputRefusal(const RunInputRefusal&) = delete;
+  RunInputRefusal& operator=(const RunInputRefusal&) = delete;
+
+  int FilterEvent(wxEvent& event) override {
+    if (event.GetEventCategory() != wxEVT_CATEGORY_USER_INPUT && event.GetEventType() != wxEVT_CLOSE_WINDOW)
+      return Event_Skip;
+    auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+    return window && wxGetTopLevelParent(window) == palette_ ? Event_Ignore : Event_Skip;
+  }
+
+ private:
+  wxWindow* palette_;
+};
 
 }  // namespace
 
@@ -690,8 +720,13 @@ void DaubTool::OnFilterButton(wxCommandEvent& event) {
   SetState(kStateFilterRunning);
   bool paintEntered = false;
   int result = -1;
-  if (hostCallbacks && hostCallbacks->runFilter)
-    result = hostCallbacks->runFilter(currentSection, currentFilter, false, &paintEntered);
+  {
+    // The running state is on the screen before the filter's dialog comes up.
+    Update();
+    const RunInputRefusal refusal(this);
+    if (hostCallbacks && hostCallbacks->runFilter)
+      result = hostCallbacks->runFilter(currentSection, currentFilter, false, &paintEntered);
+  }
   if (currentSection >= 0 && currentSection < int32_t(sections.size()) &&
       sections[size_t(currentSection)]->hasFavoritesPage) {
     RebuildSectionButtons(currentSection);

@@ -6,17 +6,43 @@
 #include <wx/modalhook.h>
 
 #include "ScriptedDialogs.h"
+#include "pl/activation.h"
 #include "pl/runloop.h"
 #include "tavApp.h"
+
+#ifdef __WXGTK__
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#endif
 
 namespace {
 
 bool s_embedded = false;
 
+// A dialog with no window of its own process to belong to stands over the host's window, when the
+// host names one (it runs in another process): it is made that window's transient before it is
+// first shown, so that the window manager puts it above that window (a floating palette too) from
+// its first appearance and keeps it there, as with a dialog of the host's own process.
+void StandOverHostWindow(wxDialog* dialog) {
+#ifdef __WXGTK__
+  const unsigned long host = pl::HostWindow();
+  if (!host || dialog->GetParent()) return;
+  GtkWidget* widget = dialog->GetHandle();
+  if (!widget) return;
+  gtk_widget_realize(widget);
+  GdkWindow* window = gtk_widget_get_window(widget);
+  if (!window || !GDK_IS_X11_WINDOW(window)) return;
+  XSetTransientForHint(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), Window(host));
+#else
+  (void)dialog;
+#endif
+}
+
 class EmbeddedModalHook : public wxModalDialogHook {
  public:
   int Enter(wxDialog* dialog) override {
     if (IsToolkitEmbedded() && wxAppConsole::GetInstance()) StopKickOffTimer();
+    StandOverHostWindow(dialog);
     AttachDialogScript(dialog);
     return wxID_NONE;
   }

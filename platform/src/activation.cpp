@@ -2,6 +2,7 @@
 #include "pl/activation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "pl/test_hooks.h"
@@ -28,6 +29,8 @@ std::function<void()>& Hook() {
   static std::function<void()> hook;
   return hook;
 }
+
+std::atomic<unsigned long> g_hostWindow{0};
 
 }  // namespace
 
@@ -69,5 +72,8 @@ void SetActivationHook(std::function<void()> hook) {
   std::lock_guard<std::mutex> lock(HookMutex());
   Hook() = std::move(hook);
 }
+
+void SetHostWindow(unsigned long window) { g_hostWindow.store(window); }
+unsigned long HostWindow() { return g_hostWindow.load(); }
 
 }  // namespace pl

@@ -1,5 +1,6 @@
 // The built palette bundle in the stand-in's automation host, with the toolkit running: the
 // messages of a whole life, a failed toolkit start, and `tavhost palette` from the command line.
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <signal.h>
@@ -507,6 +508,83 @@ TEST(FilterServer, AFilterProcessThatBreaksOffAPlayIsEndedOrLetEndAndSaidSo) {
     EXPECT_EQ(std::vector<std::string>{c.said}, said);
     EXPECT_TRUE(Children("sleep").empty() && Children(server).empty()) << "the process was not ended and reaped";
   }
+}
+
+// A filter process that is stopped (SIGSTOP) answers nothing until somebody lets it go on, and
+// nobody will: a play waiting for it gives it up once it stays stopped (it is ended, the play
+// fails, said in one line), and a runner that goes while its process is stopped ends it. Neither
+// waits for it, and no process is left behind, stopped or not. While it waits, a play serves its
+// thread's loop, and refuses a play asked for from there.
+TEST(FilterServer, AStoppedFilterProcessEndsThePlayAndDoesNotOutliveTheRunner) {
+  const OwnUserFolder folder;
+  const std::string server = folder.dir + "/server";
+  // It stops itself: during the play once the request is in, or at once after its start.
+  std::ofstream(server) << "#!/bin/sh\n[ \"$STOP_AT\" = start ] || eval \"head -c 4 <&$3\" >/dev/null\nkill -STOP $$\nexit 0\n";
+  ASSERT_EQ(0, chmod(server.c_str(), 0755));
+  auto stopped = [&] {
+    for (const auto& [pid, state] : Children(server))
+      if (state == 'T') return true;
+    return false;
+  };
+  {
+    SCOPED_TRACE("stopped during the play");
+    setenv("STOP_AT", "play", 1);
+    std::vector<std::string> said;
+    standin::FilterRunner runner =
+        standin::OutOfProcessFilter(server, "unused", {}, [&](const std::string& message) { said.push_back(message); });
+    standin::Image pixels = standin::Image::Make(8, 8, 8, kPlColourRGB, false);
+    std::optional<standin::Descriptor> result;
+    // The play runs on a thread with a loop of its own, which it serves while it waits: a play asked
+    // for from that loop meanwhile is refused (it would break into the exchange).
+    int16_t nested = 0;
+    std::future<int16_t> play = std::async(std::launch::async, [&] {
+      GMainContext* context = g_main_context_new();
+      g_main_context_push_thread_default(context);
+      std::function<void()> again = [&] {
+        standin::Image other = standin::Image::Make(8, 8, 8, kPlColourRGB, false);
+        std::optional<standin::Descriptor> otherResult;
+        nested = runner(nullptr, kPlDialogDisplay, &other, &otherResult);
+      };
+      GSource* timeout = g_timeout_source_new(100);
+      g_source_set_callback(
+          timeout, [](gpointer f) { return (*static_cast<std::function<void()>*>(f))(), gboolean(G_SOURCE_REMOVE); },
+          &again, nullptr);
+      g_source_attach(timeout, context);
+      const int16_t status = runner(nullptr, kPlDialogDisplay, &pixels, &result);
+      g_source_destroy(timeout);
+      g_source_unref(timeout);
+      g_main_context_pop_thread_default(context);
+      g_main_context_unref(context);
+      return status;
+    });
+    if (play.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+      ADD_FAILURE() << "the play waited for the stopped process";
+      for (const auto& [pid, state] : Children(server)) kill(pid, SIGKILL);
+    }
+    EXPECT_EQ(standin::kAutoErrFilterFailed, play.get());
+    EXPECT_EQ(standin::kAutoErrFilterFailed, nested) << "the play did not serve its thread's loop, or let a play in";
+    EXPECT_EQ((std::vector<std::string>{"a filter run was asked for while another one was out; it was refused",
+                                        "the filter's process was stopped during a filter run and did not answer; it "
+                                        "was ended, the run failed, and the next one starts a new process"}),
+              said);
+    EXPECT_TRUE(Children(server).empty()) << "the stopped process was not ended and reaped";
+  }
+  {
+    SCOPED_TRACE("stopped when the runner goes");
+    setenv("STOP_AT", "start", 1);
+    std::future<void> gone = std::async(std::launch::async, [&] {
+      standin::FilterRunner runner = standin::OutOfProcessFilter(server, "unused");
+      for (int tick = 0; tick < 600 && !stopped(); ++tick) usleep(50000);
+      EXPECT_TRUE(stopped()) << "the stand-in never stopped";
+    });
+    if (gone.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+      ADD_FAILURE() << "the runner waited for its stopped process";
+      for (const auto& [pid, state] : Children(server)) kill(pid, SIGKILL);
+    }
+    gone.get();
+    EXPECT_TRUE(Children(server).empty()) << "the stopped process outlived its runner";
+  }
+  unsetenv("STOP_AT");
 }
 
 // Each script line is a new action of the user's: the scripted answers the palette's dialogs took

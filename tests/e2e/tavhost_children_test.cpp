@@ -229,12 +229,16 @@ TEST_F(RunChildren, TheFiltersProcessAndThePrivateDisplayEndWithThePaletteWhatev
     // Another process holds the palette's end of the filter's channel open (as a process the
     // palette forked may): only the kernel's signal on the palette's death can end the filter's.
     bool channelHeld;
+    // The filter's process is stopped (SIGSTOP) just before: it keeps any signal but SIGKILL pending.
+    bool filterStopped;
   } kCases[] = {
-      {"a person's display, SIGTERM", false, SIGTERM, false},
-      {"a person's display, SIGKILL", false, SIGKILL, false},
-      {"a person's display, SIGKILL, its channel held open elsewhere", false, SIGKILL, true},
-      {"tavhost's own display, SIGTERM", true, SIGTERM, false},
-      {"tavhost's own display, SIGKILL", true, SIGKILL, false},
+      {"a person's display, SIGTERM", false, SIGTERM, false, false},
+      {"a person's display, SIGKILL", false, SIGKILL, false, false},
+      {"a person's display, SIGKILL, its channel held open elsewhere", false, SIGKILL, true, false},
+      {"a person's display, SIGTERM, the filter's process stopped", false, SIGTERM, false, true},
+      {"a person's display, SIGKILL, the filter's process stopped", false, SIGKILL, true, true},
+      {"tavhost's own display, SIGTERM", true, SIGTERM, false, false},
+      {"tavhost's own display, SIGKILL", true, SIGKILL, false, false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -271,6 +275,15 @@ TEST_F(RunChildren, TheFiltersProcessAndThePrivateDisplayEndWithThePaletteWhatev
     if (c.channelHeld) held = CopySockets(palette);
     if (c.channelHeld && held.empty()) kill(palette, SIGKILL);
     ASSERT_FALSE(c.channelHeld && held.empty()) << "the palette's sockets could not be copied";
+    if (c.filterStopped) {
+      ASSERT_EQ(0, kill(server->pid, SIGSTOP));
+      EXPECT_TRUE(WaitFor([&] {
+        char state = 0;
+        pid_t parent = 0;
+        unsigned long long start = 0;
+        return ReadStat(server->pid, &state, &parent, &start) && state == 'T';
+      }));
+    }
     ASSERT_EQ(0, kill(palette, c.signal));
     ASSERT_EQ(palette, waitpid(palette, &status, 0));
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
@@ -353,6 +366,62 @@ TEST_F(RunChildren, APaletteWhoseFiltersProcessIsKilledRunsTheNextFilterInANewOn
   EXPECT_NE(std::string::npos, log.find("palette click Foliage -> state 0\n")) << log;
 }
 
+// The filter's process stopped (SIGSTOP) while its dialog waits: it would answer nothing, ever. The
+// palette gives it up (it is ended and reaped), says so in one line, and goes back to idle; the
+// script goes on and the run ends as it would, with no process left.
+TEST_F(RunChildren, APaletteWhoseFiltersProcessIsStoppedEndsTheRunAndGoesOn) {
+  // On tavhost's own display; a scripted key that does not end the dialog keeps it open.
+  std::ofstream(P("events.txt")) << "palette click Foliage\npalette state\n";
+  const pid_t palette = Start({"palette", tavtest::Coffee(), "--show", "--events", P("events.txt"), "--plugins",
+                               Env("TAV_PLUGINS_DIR"), "--answer", "key:Tab"},
+                              "");
+  ASSERT_GT(palette, 0);
+  int status = 0;
+  bool ended = false;
+  std::vector<Process> children;
+  Process server;
+  WaitFor([&] {
+    ended = ended || waitpid(palette, &status, WNOHANG) == palette;
+    if (ended) return true;
+    children = Descendants(palette);
+    const Process* found = Find(children, " filter-server ");
+    if (!found || !ShowsWindow(DisplayOf(found->pid), found->pid)) return false;
+    server = *found;
+    return true;
+  }, 120);
+  if (ended || server.pid == 0) {
+    if (!ended) kill(palette, SIGKILL);
+    if (!ended) waitpid(palette, &status, 0);
+    for (const Process& p : Descendants(palette)) kill(p.pid, SIGKILL);
+    FAIL() << "the filter's dialog did not open: " << ReadText(P("log.txt"));
+  }
+  ASSERT_EQ(0, kill(server.pid, SIGSTOP));
+  // The bound only ends a palette that waits for the stopped process for good.
+  ended = WaitFor([&] { return waitpid(palette, &status, WNOHANG) == palette; }, 120);
+  if (!ended) {
+    kill(palette, SIGKILL);
+    waitpid(palette, &status, 0);
+  }
+  std::string left;
+  for (const Process& p : children) {
+    if (!Runs(p)) continue;
+    left += std::to_string(p.pid) + " " + p.command + "\n";
+    kill(p.pid, SIGKILL);
+  }
+  const std::string log = ReadText(P("log.txt"));
+  ASSERT_TRUE(ended) << "the palette waited for the stopped process: " << log;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << ": " << log;
+  EXPECT_EQ("", left) << "still running after the palette's end";
+  const std::string said =
+      "tavhost: the filter's process was stopped during a filter run and did not answer; it was ended, the run "
+      "failed, and the next one starts a new process\n";
+  const size_t at = log.find(said);
+  EXPECT_NE(std::string::npos, at) << log;
+  EXPECT_EQ(std::string::npos, log.find(said, at + 1)) << log;
+  EXPECT_NE(std::string::npos, log.find("palette click Foliage -> state 0\n")) << log;
+  EXPECT_NE(std::string::npos, log.find("palette state -> state 0 ")) << log;
+}
+
 // The filter's process ends when its channel to the palette closes, also while its dialog waits for
 // a person: whatever starts it (a thread that ends before the run, which the kernel's signal on a
 // parent's death would take for the parent's end), nobody would take the dialog's answer.
@@ -367,7 +436,8 @@ TEST_F(RunChildren, TheFiltersProcessEndsWhenItsChannelClosesWhileItsDialogWaits
   ASSERT_GT(server, 0);
   close(fds[1]);
 
-  // One request, as the palette sends it: show the dialog (play info 1) over a small grey layer.
+  // One request, as the palette sends it: show the dialog (play info 1), owned by no host window,
+  // over a small grey layer.
   std::string request;
   auto u32 = [&](uint32_t v) {
     for (int i = 0; i < 4; ++i) request += char(v >> (8 * i) & 0xFF);
@@ -378,6 +448,7 @@ TEST_F(RunChildren, TheFiltersProcessEndsWhenItsChannelClosesWhileItsDialogWaits
   const standin::Image layer = standin::Image::Make(64, 48, 8, kPlColourRGB, false);
   u32(0x71664C50u);  // "PLfq"
   u32(1);
+  u32(0);  // no host window
   u32(1);
   u32(uint32_t(descriptor.size()));
   request.append(descriptor.begin(), descriptor.end());

@@ -1,5 +1,7 @@
 #include "standin/automation/filter_server.h"
 
+#include <glib-unix.h>
+#include <glib.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -12,6 +14,7 @@
 #include <condition_variable>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -20,7 +23,10 @@
 #include <thread>
 #include <vector>
 
+#include "own_window.h"
+#include "pl/activation.h"
 #include "pl/dialog_script.h"
+#include "pl/runloop.h"
 #include "pl/types.h"
 #include "standin/descriptor_procs.h"
 #include "standin/engine/host.h"
@@ -40,14 +46,26 @@ struct ChannelBroken : DataError {
   ChannelBroken() : DataError("the filter server's connection broke") {}
 };
 
+// The filter's process was found stopped (by SIGSTOP or the like) and stayed so: it answers nothing
+// until somebody lets it go on, and nobody will.
+struct ProcessStopped : DataError {
+  ProcessStopped() : DataError("the filter's process was stopped") {}
+};
+
 class Channel {
  public:
-  explicit Channel(int fd) : m_fd(fd) {}
+  // Without `await` every transfer blocks until it can go on. With it, a transfer that would block
+  // first waits through it (for POLLIN or POLLOUT), which may throw to give up.
+  explicit Channel(int fd, std::function<void(short)> await = {}) : m_fd(fd), m_await(std::move(await)) {}
   void Write(const void* data, size_t size) {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
-      const ssize_t n = ::send(m_fd, p, size, MSG_NOSIGNAL);
+      const ssize_t n = ::send(m_fd, p, size, MSG_NOSIGNAL | (m_await ? MSG_DONTWAIT : 0));
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && m_await && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        m_await(POLLOUT);
+        continue;
+      }
       if (n <= 0) throw ChannelBroken();
       p += n;
       size -= size_t(n);
@@ -58,8 +76,12 @@ class Channel {
     char* p = static_cast<char*>(data);
     size_t got = 0;
     while (got < size) {
-      const ssize_t n = ::recv(m_fd, p + got, size - got, 0);
+      const ssize_t n = ::recv(m_fd, p + got, size - got, m_await ? MSG_DONTWAIT : 0);
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && m_await && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        m_await(POLLIN);
+        continue;
+      }
       if (n == 0 && got == 0 && endAllowed) return false;
       if (n <= 0) throw ChannelBroken();
       got += size_t(n);
@@ -110,7 +132,16 @@ class Channel {
 
  private:
   int m_fd;
+  std::function<void(short)> m_await;
 };
+
+// How long a process whose channel broke or closed may take to end by itself (it closes its end
+// as it ends) before it is ended: only one that broke off and lives on waits this long.
+constexpr std::chrono::seconds kEndGrace{10};
+
+// How long a filter's process may stay stopped while a play waits for it before the play gives it
+// up. A stop for job control (Control-Z on the terminal stops tavhost with it) ends as both go on.
+constexpr std::chrono::seconds kStoppedGrace{2};
 
 // One filter process and its channel. A thread of its own reaps it the moment it ends, however
 // it ends (a crash, a kill, its own end), so it never stays a zombie.
@@ -134,9 +165,10 @@ class FilterProcess {
     }
     if (pid == 0) {
       // The server and the dialog it may show never outlive the run, however the run ends (SIGKILL
-      // too): asked for before anything else, and the parent may already be gone by then.
+      // too): asked for before anything else, and the parent may already be gone by then. SIGKILL,
+      // since a process that is stopped only keeps any other signal pending.
       if (fromMainThread) {
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) ::_exit(1);
       }
       ::close(fds[0]);
@@ -164,9 +196,15 @@ class FilterProcess {
     }
   }
 
-  // Closes the channel: the process sees the end and leaves. Waits for it.
+  // Closes the channel: the process sees the end and leaves. Waits for it; one that is stopped
+  // (it never sees the end) or lingers past the grace is ended.
   ~FilterProcess() {
     if (m_fd >= 0) ::close(m_fd);
+    {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      if (!m_ended && StoppedLocked()) ::kill(m_pid, SIGKILL);
+      if (!m_endedCv.wait_for(lock, kEndGrace, [this] { return m_ended; })) ::kill(m_pid, SIGKILL);
+    }
     m_waiter.join();
   }
   FilterProcess(const FilterProcess&) = delete;
@@ -180,6 +218,13 @@ class FilterProcess {
     if (m_ended) return true;
     siginfo_t info{};
     return ::waitid(P_PID, id_t(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == m_pid;
+  }
+
+  // Whether it is stopped (by SIGSTOP, SIGTSTP and the like; not a debugger's stop, which its
+  // person lets go on), as its /proc entry says.
+  bool Stopped() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return !m_ended && StoppedLocked();
   }
 
   // After a request broke off: lets a process that is going end by itself, for at most `grace`,
@@ -200,6 +245,15 @@ class FilterProcess {
   }
 
  private:
+  // With the lock held and the process not reaped, so that the id is still this process's.
+  bool StoppedLocked() const {
+    std::ifstream in("/proc/" + std::to_string(m_pid) + "/stat");
+    std::string text;
+    if (!std::getline(in, text)) return false;
+    const size_t name = text.rfind(')');  // the command's name may hold blanks and parentheses
+    return name != std::string::npos && name + 2 < text.size() && text[name + 2] == 'T';
+  }
+
   void Reap() {
     // Waits without reaping, then reaps with the lock held: End never signals an id that another
     // process may have been given since.
@@ -233,17 +287,72 @@ struct FilterServer {
   std::vector<std::string> arguments;
   std::function<void(const std::string&)> report;
   std::unique_ptr<FilterProcess> process;
+  bool playing = false;
 
   void Report(const std::string& message) const {
     if (report) report(message);
   }
 };
 
+// The GLib context this thread's run loop serves: the thread's own, or on the main thread the
+// default one (the toolkit's windows); none on any other thread.
+GMainContext* ServedContext() {
+  if (GMainContext* own = g_main_context_get_thread_default()) return own;
+  return ::gettid() == ::getpid() ? g_main_context_default() : nullptr;
+}
+
+gboolean WakeTheLoop(gint, GIOCondition, gpointer) { return G_SOURCE_CONTINUE; }
+
+// A watch on the channel that wakes the run loop's pass the moment the channel can go on.
+class ChannelWake {
+ public:
+  ChannelWake(GMainContext* context, int fd, short events) {
+    if (!context) return;
+    m_source = g_unix_fd_source_new(fd, GIOCondition((events & POLLOUT ? G_IO_OUT : G_IO_IN) | G_IO_HUP | G_IO_ERR));
+    g_source_set_callback(m_source, G_SOURCE_FUNC(WakeTheLoop), nullptr, nullptr);
+    g_source_attach(m_source, context);
+  }
+  ~ChannelWake() {
+    if (!m_source) return;
+    g_source_destroy(m_source);
+    g_source_unref(m_source);
+  }
+  ChannelWake(const ChannelWake&) = delete;
+  ChannelWake& operator=(const ChannelWake&) = delete;
+
+ private:
+  GSource* m_source = nullptr;
+};
+
+// Waits until the channel can go on (`events`: POLLIN or POLLOUT; an end or an error counts, the
+// transfer then says what it is). Meanwhile this thread's run loop is served in its modal mode, as
+// an editor's is while a filter's dialog is up, so that the windows of this process (the palette)
+// keep painting; what they do with input then is theirs. A process that stays stopped for
+// kStoppedGrace is given up (ProcessStopped): any other wait is the person's, in the dialog.
+void AwaitChannel(FilterProcess& process, short events) {
+  GMainContext* const context = ServedContext();
+  const ChannelWake wake(context, process.Fd(), events);
+  bool stopped = false;
+  std::chrono::steady_clock::time_point stoppedSince;
+  for (;;) {
+    struct pollfd p {process.Fd(), events, 0};
+    const int ready = ::poll(&p, 1, context ? 0 : 100);
+    if (ready > 0 || (ready < 0 && errno != EINTR)) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!process.Stopped()) stopped = false;
+    else if (!stopped) stopped = true, stoppedSince = now;
+    else if (now - stoppedSince >= kStoppedGrace) throw ProcessStopped();
+    if (context) pl::RunLoop::Current().RunOnce(pl::RunLoopMode::ModalPanel, 0.1);
+  }
+}
+
 // One play over the channel: the request sent, the reply read whole before anything is changed.
-int16_t Exchange(int fd, const Descriptor* played, int32_t option, Image* layer, std::optional<Descriptor>* result) {
-  Channel c(fd);
+int16_t Exchange(FilterProcess& process, uint32_t owner, const Descriptor* played, int32_t option, Image* layer,
+                 std::optional<Descriptor>* result) {
+  Channel c(process.Fd(), [&process](short events) { AwaitChannel(process, events); });
   c.U32(kRequestMagic);
   c.U32(uint32_t(option));
+  c.U32(owner);
   c.U32(played ? 1 : 0);
   if (played) c.Bytes(SerializeDescriptor(*played));
   c.SendImage(*layer);
@@ -258,10 +367,6 @@ int16_t Exchange(int fd, const Descriptor* played, int32_t option, Image* layer,
   if (answered) *result = std::move(answered);
   return status;
 }
-
-// How long a process whose channel broke may take to end by itself (it closes its end as it
-// ends) before it is ended: only one that broke off and lives on waits this long.
-constexpr std::chrono::seconds kEndGrace{10};
 
 }  // namespace
 
@@ -285,17 +390,31 @@ FilterRunner OutOfProcessFilter(const std::string& executable, const std::string
         return kAutoErrFilterFailed;
       }
     }
+    // While a play waits, this thread serves its run loop: a play asked for meanwhile (nothing of
+    // the palette's does) would break into the exchange on the channel, so it is refused.
+    if (server->playing) {
+      server->Report("a filter run was asked for while another one was out; it was refused");
+      return kAutoErrFilterFailed;
+    }
+    server->playing = true;
+    struct Done {
+      FilterServer& server;
+      ~Done() { server.playing = false; }
+    } done{*server};
     try {
-      return Exchange(server->process->Fd(), played, option, layer, result);
+      return Exchange(*server->process, OwnShownWindow(), played, option, layer, result);
     } catch (const DataError& e) {
       const bool broken = dynamic_cast<const ChannelBroken*>(&e) != nullptr;
+      const bool stopped = dynamic_cast<const ProcessStopped*>(&e) != nullptr;
       bool endedHere = false;
       const std::string how = server->process->End(broken ? kEndGrace : std::chrono::seconds(0), &endedHere);
       server->process.reset();
-      server->Report(endedHere ? std::string("the filter's process broke off a filter run (") + e.what() +
-                                     ") and was ended; the run failed, and the next one starts a new process"
-                               : "the filter's process " + how +
-                                     " during a filter run; the run failed, and the next one starts a new process");
+      server->Report(stopped ? std::string("the filter's process was stopped during a filter run and did not answer; it "
+                                           "was ended, the run failed, and the next one starts a new process")
+                     : endedHere ? std::string("the filter's process broke off a filter run (") + e.what() +
+                                       ") and was ended; the run failed, and the next one starts a new process"
+                                 : "the filter's process " + how +
+                                       " during a filter run; the run failed, and the next one starts a new process");
       return kAutoErrFilterFailed;
     }
   };
@@ -340,6 +459,8 @@ int ServeFilterRequests(int fd, const std::string& bundle, std::string* error) {
           kRequestMagic)
         throw DataError("a request without its mark");
       const int32_t option = int32_t(c.U32());
+      // The host's window, which the dialogs of this request stand over.
+      pl::SetHostWindow(c.U32());
       std::optional<Descriptor> played;
       if (c.U32() != 0) played = ParseDescriptor(c.Bytes());
       Document doc;
