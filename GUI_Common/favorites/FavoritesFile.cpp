@@ -73,7 +73,7 @@ wxArrayString Read(const wxString& productId, const Folders& folders) {
     std::string text;
     if (Load(dir + "/" + name, &text) != configtext::FileRead::kOk) continue;
     wxString v;
-    if (configtext::OpenText(text, wxString(), kMaxFileBytes)->Read(kKey, &v)) value = v;
+    if (configtext::ReadText(text)->Read(kKey, &v)) value = v;
   }
   return Parse(value);
 }
