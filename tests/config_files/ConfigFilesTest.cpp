@@ -967,8 +967,9 @@ TEST_F(ConfigFiles, TheSystemCopyIsReadWithoutTheTemporaryFolder) {
 // where they can be made (whether folders can be made or not); only where they cannot is a private
 // folder made, in the temporary folder before the user's own. Where neither can be made (refused
 // to a child process by a system-call filter), the user's copy is read alone, one line says so,
-// and a user's copy is never written while the system copy fixes an entry. The temporary folder
-// and the user's folder are watched for every folder made in them.
+// and a user's copy is never written while the system copy fixes an entry. The favourites read in
+// every case, the same way. The temporary folder and the user's folder are watched for every
+// folder made in them.
 TEST_F(ConfigFiles, TheSystemCopyThatCannotBeHandedOnIsSaidAndItsFixedEntriesHold) {
   const std::string local = dir + "/user.prefs", global = dir + "/system.prefs", said = dir + "/said",
                     result = dir + "/result", tmp = dir + "/tmp";
@@ -991,7 +992,7 @@ TEST_F(ConfigFiles, TheSystemCopyThatCannotBeHandedOnIsSaidAndItsFixedEntriesHol
       {"nothing refused, a user's copy longer decoded than the cap", false, false, "region=us\n", userEightBit, "en",
        false, 0},
       {"no folders", false, true, fixes, "language=en\n", "de", true, 0},
-      {"no in-memory files", true, false, fixes, "language=en\n", "de", true, 1},
+      {"no in-memory files", true, false, fixes, "language=en\n", "de", true, 2},  // the favourites' too
       {"neither in-memory files nor folders", true, true, fixes, "language=en\n", "en", false, 0},
       {"neither, and nothing fixed", true, true, "language=de\nDialogX=100\n", "language=en\n", "en", true, 0},
   };
@@ -999,6 +1000,7 @@ TEST_F(ConfigFiles, TheSystemCopyThatCannotBeHandedOnIsSaidAndItsFixedEntriesHol
     SCOPED_TRACE(c.what);
     Put(global, c.system);
     Put(local, c.user);
+    Put(dir + "/com.tav.test.favs", "FavoriteFilters=lup3::Fog,\n");
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     const int tmpWatch = inotify_add_watch(watch, tmp.c_str(), IN_CREATE);
@@ -1034,7 +1036,9 @@ TEST_F(ConfigFiles, TheSystemCopyThatCannotBeHandedOnIsSaidAndItsFixedEntriesHol
       config->Write("DialogX", 300L);
       config->Write("region", "be");
       config.reset();
-      std::ofstream(result) << language;
+      // The favourites read as well, however their private copy is made.
+      const wxArrayString favourites = favorites::Read("com.tav.test", favorites::Folders{dir + "/nothing", dir});
+      std::ofstream(result) << language << " " << favorites::Format(favourites).utf8_string();
       _exit(0);
     }
     int status = 0;
@@ -1052,7 +1056,7 @@ TEST_F(ConfigFiles, TheSystemCopyThatCannotBeHandedOnIsSaidAndItsFixedEntriesHol
     close(watch);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "no system-call filter can be set here";
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(c.language, Slurp(result));
+    EXPECT_EQ(std::string(c.language) + " lup3::Fog,", Slurp(result));
     EXPECT_EQ(c.foldersInTmp, inTmp);
     EXPECT_EQ(0, inUser) << "folders made in the user's folder";
     const std::string written = Slurp(local), text = Slurp(said);
