@@ -431,6 +431,8 @@ TEST_F(ConfigFiles, FavouritesSurviveWhateverLiesUnderEitherCopy) {
       {"a link to nothing as the user's copy", "file:FavoriteFilters=lup3::Rain,\n", "link:" + dir + "/nowhere",
        "lup3::Rain,"},
       {"a file over 1 MiB", "missing", "file:FavoriteFilters=" + std::string(1 << 20, 'x'), ""},
+      {"a list in each copy", "file:FavoriteFilters=lup3::Rain,\n", "file:" + good, "lup3::Fog,lup3::Glow,"},
+      {"no list in the user's copy", "file:FavoriteFilters=lup3::Rain,\n", "file:Other=1\n", "lup3::Rain,"},
   };
   Put(dir + "/elsewhere", good);
   for (const auto& c : kCases) {
