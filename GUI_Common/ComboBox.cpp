@@ -218,6 +218,10 @@ void ComboBox::DoSetPopupControl(wxComboPopup* popup) {
   wxOwnerDrawnComboBox::DoSetPopupControl(popup);
 }
 
+bool ComboBox::IsClientAreaChild(const wxWindow* child) const {
+  return !child->IsTopLevel() && wxOwnerDrawnComboBox::IsClientAreaChild(child);
+}
+
 bool ComboBox::IsKeyPopupToggle(const wxKeyEvent& event) const {
   const int key = event.GetKeyCode();
   if (!IsPopupShown() && (key == WXK_UP || key == WXK_DOWN || key == WXK_NUMPAD_UP || key == WXK_NUMPAD_DOWN))

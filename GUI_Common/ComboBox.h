@@ -63,6 +63,12 @@ class ComboBox : public wxOwnerDrawnComboBox, public NotebookControlInterface, p
   void SetListener(NotebookInterface* listener) override;
 
   bool AcceptsFocusFromKeyboard() const override { return false; }
+  // The list's own window, a top-level window the toolkit makes a child of the face, is no content
+  // of the face. Counted as content, it has the toolkit take the face for a container of focusable
+  // windows from the list's first opening on, and make the platform refuse the face the focus: a
+  // click or a pick then left the keys with the window that had them, while the face was reported
+  // as focused.
+  bool IsClientAreaChild(const wxWindow* child) const override;
   // After the list was closed from the keyboard the next press opens it again at once: the
   // toolkit's short guard after a close is meant for the press that closed the list.
   void AcceptNextClick() { m_timeCanAcceptClick = 0; }

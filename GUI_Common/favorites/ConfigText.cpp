@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwctype>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <unordered_map>
@@ -533,53 +534,57 @@ bool PutPrivate(const std::string& path, const std::string& text) {
   return close(fd) == 0 && put;
 }
 
+// Makes the toolkit's configuration over private copies of the texts, named local and global
+// (empty: no system copy).
+using MakeConfig = std::function<wxFileConfig*(const wxString& local, const wxString& global)>;
+
+// Whether the name leads to the file open on fd: /proc may be missing or hide descriptors. Asked of
+// the file itself, so the text is not read once more to find out.
+bool NamesTheFile(const std::string& name, int fd) {
+  struct stat byName, byFd;
+  const int opened = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (opened < 0) return false;
+  const bool same = fstat(opened, &byName) == 0 && fstat(fd, &byFd) == 0 && byName.st_dev == byFd.st_dev &&
+                    byName.st_ino == byFd.st_ino && byName.st_size == byFd.st_size;
+  close(opened);
+  return same;
+}
+
 // Anonymous in-memory files holding the texts (globalText null: the user's alone), named by their
 // descriptors in /proc: nothing on disk, so neither the temporary folder nor free space matters.
 // Null where they cannot be made.
-StoredConfig* FromMemoryFiles(const wxString& appName, const wxString& vendorName, const std::string& localText,
-                              const std::string* globalText, const wxString& writeTo, size_t maxBytes,
-                              const char* what) {
+wxFileConfig* FromMemoryFiles(const std::string& localText, const std::string* globalText, const MakeConfig& make) {
 #if defined(__linux__) && defined(MFD_CLOEXEC)
   const int localFd = memfd_create("tav-config-local", MFD_CLOEXEC);
   const int globalFd = globalText ? memfd_create("tav-config-global", MFD_CLOEXEC) : -1;
-  StoredConfig* config = nullptr;
+  wxFileConfig* config = nullptr;
   if (localFd >= 0 && (!globalText || globalFd >= 0) && WriteAll(localFd, localText) &&
       (!globalText || WriteAll(globalFd, *globalText))) {
     const std::string localName = "/proc/self/fd/" + std::to_string(localFd);
     const std::string globalName = globalText ? "/proc/self/fd/" + std::to_string(globalFd) : std::string();
-    std::string check;
-    // /proc may be missing or hide descriptors: the texts must read back through the names. (A
-    // decoded text may be longer than its file was.)
-    if (ReadRegularFile(wxString::FromUTF8(localName), localText.size(), true, &check) == FileRead::kOk &&
-        check == localText &&
-        (!globalText ||
-         (ReadRegularFile(wxString::FromUTF8(globalName), globalText->size(), true, &check) == FileRead::kOk &&
-          check == *globalText)))
-      config = new StoredConfig(appName, vendorName, wxString::FromUTF8(localName), wxString::FromUTF8(globalName),
-                                writeTo, maxBytes, what);
+    if (NamesTheFile(localName, localFd) && (!globalText || NamesTheFile(globalName, globalFd)))
+      config = make(wxString::FromUTF8(localName), wxString::FromUTF8(globalName));
   }
   if (localFd >= 0) close(localFd);
   if (globalFd >= 0) close(globalFd);
   return config;
 #else
-  (void)appName, (void)vendorName, (void)localText, (void)globalText, (void)writeTo, (void)maxBytes, (void)what;
+  (void)localText, (void)globalText, (void)make;
   return nullptr;
 #endif
 }
 
 // The same from private files in a new folder of this process's own inside parent; null where the
 // folder or the files cannot be made.
-StoredConfig* FromPrivateFolder(const std::string& parent, const wxString& appName, const wxString& vendorName,
-                                const std::string& localText, const std::string* globalText,
-                                const wxString& writeTo, size_t maxBytes, const char* what) {
+wxFileConfig* FromPrivateFolder(const std::string& parent, const std::string& localText,
+                                const std::string* globalText, const MakeConfig& make) {
   if (parent.empty()) return nullptr;
   std::string folder = parent + "/tav-config-XXXXXX";
   if (!mkdtemp(&folder[0])) return nullptr;
-  StoredConfig* config = nullptr;
+  wxFileConfig* config = nullptr;
   const std::string privateLocal = folder + "/local", privateGlobal = globalText ? folder + "/global" : std::string();
   if (PutPrivate(privateLocal, localText) && (!globalText || PutPrivate(privateGlobal, *globalText)))
-    config = new StoredConfig(appName, vendorName, wxString::FromUTF8(privateLocal), wxString::FromUTF8(privateGlobal),
-                              writeTo, maxBytes, what);
+    config = make(wxString::FromUTF8(privateLocal), wxString::FromUTF8(privateGlobal));
   unlink(privateLocal.c_str());
   if (globalText) unlink(privateGlobal.c_str());
   rmdir(folder.c_str());
@@ -589,18 +594,25 @@ StoredConfig* FromPrivateFolder(const std::string& parent, const wxString& appNa
 // The toolkit's configuration over the texts, read from private copies of this process's own:
 // in-memory files where they can be made, else files in a private folder made in the temporary
 // folder or else beside userFile. Null where none of these can be made.
-StoredConfig* FromPrivateCopies(const wxString& appName, const wxString& vendorName, const std::string& localText,
-                                const std::string* globalText, const wxString& writeTo, size_t maxBytes,
-                                const char* what, const wxString& userFile) {
-  StoredConfig* config = FromMemoryFiles(appName, vendorName, localText, globalText, writeTo, maxBytes, what);
+wxFileConfig* FromPrivateCopies(const std::string& localText, const std::string* globalText, const wxString& userFile,
+                                const MakeConfig& make) {
+  wxFileConfig* config = FromMemoryFiles(localText, globalText, make);
   if (config) return config;
   const char* tmp = std::getenv("TMPDIR");
   const std::string userFolder(wxFileName(userFile).GetPath().fn_str());
   for (const std::string& parent : {std::string(tmp && *tmp ? tmp : ""), std::string("/tmp"), userFolder}) {
-    config = FromPrivateFolder(parent, appName, vendorName, localText, globalText, writeTo, maxBytes, what);
+    config = FromPrivateFolder(parent, localText, globalText, make);
     if (config) return config;
   }
   return nullptr;
+}
+
+// Makes a StoredConfig writing back to writeTo.
+MakeConfig Stored(const wxString& appName, const wxString& vendorName, const wxString& writeTo, size_t maxBytes,
+                  const char* what) {
+  return [=](const wxString& local, const wxString& global) -> wxFileConfig* {
+    return new StoredConfig(appName, vendorName, local, global, writeTo, maxBytes, what);
+  };
 }
 
 // Whether text holds an entry marked fixed ("!" before its name).
@@ -636,11 +648,25 @@ std::unique_ptr<StoredConfig> OpenText(const std::string& text, const wxString& 
   // The lines these files were always read and written with, so a file reads and is written as before.
   const std::string lines = NonEmptyLines(text);
   std::unique_ptr<StoredConfig> config(
-      FromPrivateCopies(wxString(), wxString(), lines, nullptr, path, maxBytes, what, path));
+      static_cast<StoredConfig*>(FromPrivateCopies(lines, nullptr, path, Stored(wxString(), wxString(), path, maxBytes, what))));
   if (!config) {
     // No private copy at all: the toolkit's stream reading, slow on long texts but the same values.
     wxMemoryInputStream stream(lines.data(), lines.size());
     config = std::make_unique<StoredConfig>(stream, path, maxBytes, what);
+  }
+  config->SetExpandEnvVars(false);
+  return config;
+}
+
+std::unique_ptr<wxFileConfig> ReadText(const std::string& text) {
+  wxLogNull quiet;  // a damaged line is skipped, without the toolkit's alerts
+  std::unique_ptr<wxFileConfig> config(FromPrivateCopies(text, nullptr, wxString(), [](const wxString& local, const wxString&) {
+    return new wxFileConfig(wxString(), wxString(), local, wxString(), wxCONFIG_USE_LOCAL_FILE, wxConvUTF8);
+  }));
+  if (!config) {
+    // No private copy at all: the toolkit's stream reading, slow on long texts but the same values.
+    wxMemoryInputStream stream(text.data(), text.size());
+    config = std::make_unique<wxFileConfig>(stream, wxConvUTF8);
   }
   config->SetExpandEnvVars(false);
   return config;
@@ -656,8 +682,8 @@ wxFileConfig* OpenPreferences(const wxString& appName, const wxString& vendorNam
   const std::string localText = PreferencesText(local, &localRead);
   // A copy that was refused is never replaced.
   wxString writeTo = localRead == FileRead::kRefused ? wxString() : local;
-  StoredConfig* config =
-      FromPrivateCopies(appName, vendorName, localText, &globalText, writeTo, kMaxConfigBytes, "preferences", local);
+  auto* config = static_cast<StoredConfig*>(FromPrivateCopies(
+      localText, &globalText, local, Stored(appName, vendorName, writeTo, kMaxConfigBytes, "preferences")));
   if (!config) {
     // No private copy at all: the user's copy alone, without the system's defaults.
     if (!globalText.empty()) {

@@ -118,6 +118,11 @@ class StoredConfig : public wxFileConfig {
 std::unique_ptr<StoredConfig> OpenText(const std::string& text, const wxString& path, size_t maxBytes,
                                        const char* what = nullptr);
 
+// A configuration over text (decoded and cleaned, as ReadConfigText gives it) that is only read:
+// the toolkit parses it once, from one private copy as OpenText does, and nothing of it is kept to
+// be written back. Values are taken as written (nothing expanded).
+std::unique_ptr<wxFileConfig> ReadText(const std::string& text);
+
 // A configuration over the decoded, cleaned text of bytes (an empty one for bytes that do not
 // decode); values are taken as written (nothing expanded).
 std::unique_ptr<wxFileConfig> FromText(const std::string& bytes);

@@ -68,14 +68,14 @@ wxArrayString Read(const wxString& productId, const Folders& folders) {
   wxLogNull quiet;  // a missing or damaged copy is an empty list, without the toolkit's alerts
   const wxString name = FileName(productId);
   if (name.empty()) return wxArrayString();
-  wxString value;
-  for (const wxString& dir : {Folder(folders.system, pl::SystemConfigDir), Folder(folders.user, pl::UserConfigDir)}) {
+  // The user's copy first: the system copy is read only when the user's holds no list.
+  for (const wxString& dir : {Folder(folders.user, pl::UserConfigDir), Folder(folders.system, pl::SystemConfigDir)}) {
     std::string text;
     if (Load(dir + "/" + name, &text) != configtext::FileRead::kOk) continue;
-    wxString v;
-    if (configtext::OpenText(text, wxString(), kMaxFileBytes)->Read(kKey, &v)) value = v;
+    wxString value;
+    if (configtext::ReadText(text)->Read(kKey, &value)) return Parse(value);
   }
-  return Parse(value);
+  return wxArrayString();
 }
 
 bool Write(const wxString& productId, const wxArrayString& ids, const Folders& folders) {
@@ -92,9 +92,14 @@ bool Write(const wxString& productId, const wxArrayString& ids, const Folders& f
   // (and replace a FIFO with a file).
   std::string text;
   if (Load(path, &text) == configtext::FileRead::kRefused) return false;
+  // A list the copy holds already leaves it as it is, found by reading it alone: the whole text is
+  // saved again only to write a change.
+  const wxString value = Format(ids);
+  wxString held;
+  if (configtext::ReadText(text)->Read(kKey, &held) && held == value) return true;
   // Through a link, its target is replaced and the link stays; a link to nothing is not written.
   const std::unique_ptr<configtext::StoredConfig> config = configtext::OpenText(text, path, kMaxFileBytes, "favourites");
-  config->Write(kKey, Format(ids));
+  config->Write(kKey, value);
   // Written only when the list changed, through a temporary file renamed over the copy.
   return config->Flush();
 }

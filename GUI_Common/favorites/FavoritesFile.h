@@ -29,10 +29,10 @@ struct Folders {
   std::string user;
 };
 
-// The product's favourites: the user's copy when it holds the key, else the system copy's. A link
-// is followed. A copy that is missing (a link to nothing included), is not a regular file, is
-// unreadable, is larger than any favourites file can be or is not text (see configtext::Decoded)
-// counts as holding nothing; one that is there is named once on standard error.
+// The product's favourites: the user's copy when it holds the key, else the system copy's (read only
+// then). A link is followed. A copy that is missing (a link to nothing included), is not a regular
+// file, is unreadable, is larger than any favourites file can be or is not text (see
+// configtext::Decoded) counts as holding nothing; one that is there is named once on standard error.
 wxArrayString Read(const wxString& productId, const Folders& folders = Folders());
 // Writes the list into the user's copy, keeping its other keys, through a temporary file renamed
 // over it, when the list differs from the one it holds; through a link, the file it leads to is

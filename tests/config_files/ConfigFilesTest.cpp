@@ -431,6 +431,8 @@ TEST_F(ConfigFiles, FavouritesSurviveWhateverLiesUnderEitherCopy) {
       {"a link to nothing as the user's copy", "file:FavoriteFilters=lup3::Rain,\n", "link:" + dir + "/nowhere",
        "lup3::Rain,"},
       {"a file over 1 MiB", "missing", "file:FavoriteFilters=" + std::string(1 << 20, 'x'), ""},
+      {"a list in each copy", "file:FavoriteFilters=lup3::Rain,\n", "file:" + good, "lup3::Fog,lup3::Glow,"},
+      {"no list in the user's copy", "file:FavoriteFilters=lup3::Rain,\n", "file:Other=1\n", "lup3::Rain,"},
   };
   Put(dir + "/elsewhere", good);
   for (const auto& c : kCases) {
@@ -448,6 +450,34 @@ TEST_F(ConfigFiles, FavouritesSurviveWhateverLiesUnderEitherCopy) {
   ASSERT_TRUE(favorites::Write("com.tav.test", ids, folders));
   EXPECT_EQ("lup3::Rain,", favorites::Format(favorites::Read("com.tav.test", folders)).utf8_string());
   EXPECT_NE(std::string::npos, Slurp(folders.user + "/" + name).find("Other=1"));
+}
+
+// A favourites file under the cap whose 8-bit characters decode longer than it goes to the toolkit
+// in memory like any other: read, with no folder made in the temporary folder. Either copy.
+TEST_F(ConfigFiles, AFavouritesFileLongerDecodedThanTheCapIsReadWithoutTheTemporaryFolder) {
+  const favorites::Folders folders{dir + "/system", dir + "/user"};
+  const std::string tmp = dir + "/tmp";
+  for (const std::string& f : {folders.system, folders.user, tmp}) ASSERT_EQ(0, mkdir(f.c_str(), 0700));
+  const std::string text = "FavoriteFilters=lup3::Fog,lup3::Rain,\n#" + std::string(700000, '\xe9') + "\n";
+  const char* before = std::getenv("TMPDIR");
+  const std::string saved = before ? before : "";
+  for (const std::string& copy : {folders.system, folders.user}) {
+    SCOPED_TRACE(copy);
+    for (const std::string& f : {folders.system, folders.user}) std::remove((f + "/com.tav.test.favs").c_str());
+    Put(copy + "/com.tav.test.favs", text);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, tmp.c_str(), IN_CREATE), 0);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    const wxArrayString ids = favorites::Read("com.tav.test", folders);
+    if (before) setenv("TMPDIR", saved.c_str(), 1);
+    else unsetenv("TMPDIR");
+    alignas(inotify_event) char events[4096];
+    const ssize_t made = read(watch, events, sizeof events);
+    close(watch);
+    EXPECT_EQ("lup3::Fog,lup3::Rain,", favorites::Format(ids).utf8_string());
+    EXPECT_LE(made, 0) << "something was made in the temporary folder";
+  }
 }
 
 TEST_F(ConfigFiles, FavouritesValueOfAMillionIdsParsesInOnePass) {
@@ -939,33 +969,40 @@ TEST_F(ConfigFiles, TheSystemCopyIsReadWithoutTheTemporaryFolder) {
 // where they can be made (whether folders can be made or not); only where they cannot is a private
 // folder made, in the temporary folder before the user's own. Where neither can be made (refused
 // to a child process by a system-call filter), the user's copy is read alone, one line says so,
-// and a user's copy is never written while the system copy fixes an entry. The temporary folder
-// and the user's folder are watched for every folder made in them.
+// and a user's copy is never written while the system copy fixes an entry. The favourites read in
+// every case, the same way. The temporary folder and the user's folder are watched for every
+// folder made in them.
 TEST_F(ConfigFiles, TheSystemCopyThatCannotBeHandedOnIsSaidAndItsFixedEntriesHold) {
   const std::string local = dir + "/user.prefs", global = dir + "/system.prefs", said = dir + "/said",
                     result = dir + "/result", tmp = dir + "/tmp";
   ASSERT_EQ(0, mkdir(tmp.c_str(), 0700));
   // Under the cap as a file, over it once its 8-bit characters are decoded.
   const std::string eightBit = "!language=de\n!DialogX=100\n#" + std::string(700000, '\xe9') + "\n";
+  const std::string userEightBit = "language=en\n#" + std::string(700000, '\xe9') + "\n";
+  const std::string fixes = "!language=de\n!DialogX=100\n";
   const struct {
     const char* what;
     bool noMemory, noFolders;
-    std::string system;
+    std::string system, user;
     const char* language;  // read in the child
     bool userWritten;
     int foldersInTmp;  // folders made in the temporary folder (none in the user's)
   } kCases[] = {
-      {"nothing refused", false, false, "!language=de\n!DialogX=100\n", "de", true, 0},
-      {"nothing refused, a text longer decoded than the cap", false, false, eightBit, "de", true, 0},
-      {"no folders", false, true, "!language=de\n!DialogX=100\n", "de", true, 0},
-      {"no in-memory files", true, false, "!language=de\n!DialogX=100\n", "de", true, 1},
-      {"neither in-memory files nor folders", true, true, "!language=de\n!DialogX=100\n", "en", false, 0},
-      {"neither, and nothing fixed", true, true, "language=de\nDialogX=100\n", "en", true, 0},
+      {"nothing refused", false, false, fixes, "language=en\n", "de", true, 0},
+      {"nothing refused, a text longer decoded than the cap", false, false, eightBit, "language=en\n", "de", true, 0},
+      // Read in memory all the same; written back it would be over the cap, so it is left as it is.
+      {"nothing refused, a user's copy longer decoded than the cap", false, false, "region=us\n", userEightBit, "en",
+       false, 0},
+      {"no folders", false, true, fixes, "language=en\n", "de", true, 0},
+      {"no in-memory files", true, false, fixes, "language=en\n", "de", true, 2},  // the favourites' too
+      {"neither in-memory files nor folders", true, true, fixes, "language=en\n", "en", false, 0},
+      {"neither, and nothing fixed", true, true, "language=de\nDialogX=100\n", "language=en\n", "en", true, 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     Put(global, c.system);
-    Put(local, "language=en\n");
+    Put(local, c.user);
+    Put(dir + "/com.tav.test.favs", "FavoriteFilters=lup3::Fog,\n");
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     const int tmpWatch = inotify_add_watch(watch, tmp.c_str(), IN_CREATE);
@@ -1001,7 +1038,9 @@ TEST_F(ConfigFiles, TheSystemCopyThatCannotBeHandedOnIsSaidAndItsFixedEntriesHol
       config->Write("DialogX", 300L);
       config->Write("region", "be");
       config.reset();
-      std::ofstream(result) << language;
+      // The favourites read as well, however their private copy is made.
+      const wxArrayString favourites = favorites::Read("com.tav.test", favorites::Folders{dir + "/nothing", dir});
+      std::ofstream(result) << language << " " << favorites::Format(favourites).utf8_string();
       _exit(0);
     }
     int status = 0;
@@ -1019,7 +1058,7 @@ TEST_F(ConfigFiles, TheSystemCopyThatCannotBeHandedOnIsSaidAndItsFixedEntriesHol
     close(watch);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "no system-call filter can be set here";
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(c.language, Slurp(result));
+    EXPECT_EQ(std::string(c.language) + " lup3::Fog,", Slurp(result));
     EXPECT_EQ(c.foldersInTmp, inTmp);
     EXPECT_EQ(0, inUser) << "folders made in the user's folder";
     const std::string written = Slurp(local), text = Slurp(said);
@@ -1027,7 +1066,10 @@ TEST_F(ConfigFiles, TheSystemCopyThatCannotBeHandedOnIsSaidAndItsFixedEntriesHol
     if (c.system[0] == '!') {
       EXPECT_EQ(std::string::npos, written.find("DialogX=300")) << written;
     }
-    if (c.language == std::string("de")) {
+    if (c.user.size() > configtext::kMaxConfigBytes / 2) {
+      EXPECT_EQ(0u, text.find("preferences " + local + " not written: it would be over")) << text;
+      EXPECT_EQ(c.user, Slurp(local));
+    } else if (c.language == std::string("de")) {
       EXPECT_EQ("", text);
     } else {
       EXPECT_EQ(1, std::count(text.begin(), text.end(), '\n')) << text;

@@ -305,8 +305,8 @@ TEST_F(TavhostOutput, AStreamClosedAtTheStartTakesNoFilesPlace) {
 
 // `... 2>&1 >/dev/null | true`: the reader of standard error has left before anything is said
 // there. The run goes on and writes its outputs; it is no failure. A run without scripting says on
-// standard error that it applied nothing, and a palette adding a favourite to a file at its
-// reader's cap says that the favourites were not written.
+// standard error that it applied nothing, a run with --timings writes its timings there, and a
+// palette adding a favourite to a file at its reader's cap says that the favourites were not written.
 TEST_F(TavhostOutput, AReaderOfStandardErrorThatLeavesIsANormalEnd) {
   const std::string favs = P("config/com.tavsoftware.lup3zurovivu.favs");
   {
@@ -324,6 +324,9 @@ TEST_F(TavhostOutput, AReaderOfStandardErrorThatLeavesIsANormalEnd) {
       {"a run without scripting",
        {"run", tavtest::Coffee(), P("run.png"), "--filter", "test::Copy", "--plugin", testPlugin, "--no-scripting"},
        P("run.png")},
+      {"a run whose timings are asked for",
+       {"run", tavtest::Coffee(), P("timed.png"), "--filter", "test::Copy", "--plugin", testPlugin, "--timings"},
+       P("timed.png")},
       {"a palette whose favourite is not written",
        {"palette", tavtest::Coffee(), "--show", "--events", P("events.txt"), "--save", P("end.png"), "--plugins",
         Env("TAV_PLUGINS_DIR")},

@@ -1,6 +1,9 @@
 // Whole windows driven like a person would: the real pointer moved and clicked through the
 // toolkit's input simulator (XTest under Xvfb).
+#include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -17,6 +20,7 @@
 #include "KitTestSupport.h"
 #include "ListBox.h"
 #include "RadioButtonBar.h"
+#include "ScrollPanel.h"
 #include "ScrollBar.h"
 #include "Slider.h"
 #include "TextCtrl.h"
@@ -434,6 +438,139 @@ TEST_F(Simulated, TabGoesThroughTheControlsInPageOrderPassingADropDownListBy) {
   sim.Char('7');
   ASSERT_TRUE(press(0, first));
   EXPECT_EQ(50, second->GetValue()) << "a key after the press still reached the value box";
+}
+
+// Holds the toolkit's queued calls back from the moment it is made (inside a press's handler:
+// the press watch's look is queued by then) until it goes.
+class HeldQueue {
+ public:
+  void Hold() {
+    if (held_) return;
+    held_ = true;
+    wxTheApp->SuspendProcessingOfPendingEvents();
+  }
+  void Release() {
+    if (!held_) return;
+    held_ = false;
+    wxTheApp->ResumeProcessingOfPendingEvents();
+  }
+  ~HeldQueue() { Release(); }
+
+ private:
+  bool held_ = false;
+};
+
+// A press in a window whose look comes only once the person has gone to another window (one that
+// takes no keys, as another program's would seem here): the look leaves the window left behind the
+// other and its keyboard alone.
+TEST_F(Simulated, APressLookedAtAfterAnotherWindowCameToTheFrontLeavesTheWindowLeftAlone) {
+  new Slider(panel(), wxID_ANY, 0, 50, 100, wxPoint(10, 10), wxSize(200, -1), "Amount", wxNullBitmap, "%", false, 7,
+             0);  // a control that takes the keyboard: the kit owns the window's keyboard
+  auto* plain = new wxPanel(panel(), wxID_ANY, wxPoint(10, 80), wxSize(120, 60));
+  Show();
+  HeldQueue queue;
+  bool pressed = false;
+  plain->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent& e) {
+    pressed = true;
+    queue.Hold();
+    e.Skip();
+  });
+  ASSERT_TRUE(kittest::SimulateClick(plain, wxPoint(60, 30), [&] { return pressed; }));
+  const wxRect mine = frame()->GetScreenRect();
+  wxFrame other(nullptr, wxID_ANY, "Other", wxPoint(mine.GetRight() + 20, mine.y), wxSize(200, 120));
+  other.Show();
+  other.Raise();
+  ASSERT_TRUE(WaitFor([&] { return other.IsActive() && !frame()->IsActive(); }))
+      << "the other window never came to the front";
+  queue.Release();
+  for (int i = 0; i < 5; ++i) kittest::Pump();
+  EXPECT_TRUE(other.IsActive());
+  EXPECT_FALSE(frame()->IsActive()) << "the look pulled the window left back to the front";
+  wxWindow* focus = wxWindow::FindFocus();
+  EXPECT_FALSE(focus && wxGetTopLevelParent(focus) == frame()) << "the keyboard was taken for the window left";
+}
+
+// A press that opens a menu is looked at while the menu is open (the toolkit runs the menu inside
+// the press): the menu keeps the keys, so Down, Down and Return pick its second item.
+TEST_F(Simulated, APressThatOpensAMenuLeavesTheMenuTheKeys) {
+  Slider* slider = new Slider(panel(), wxID_ANY, 0, 50, 100, wxPoint(10, 10), wxSize(200, -1), "Amount",
+                              wxNullBitmap, "%", false, 7, 0);
+  auto* plain = new wxPanel(panel(), wxID_ANY, wxPoint(10, 80), wxSize(120, 60));
+  Show();
+  wxUIActionSimulator sim;
+  int picked = 0, ticksOpen = 0;
+  bool closed = false;
+  // The keys, once the menu holds the pointer and a few rounds of queued calls (the look) have run.
+  wxTimer keys;
+  keys.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!kittest::PointerGrabbed() || ++ticksOpen < 4) return;
+    keys.Stop();
+    sim.Char(WXK_DOWN);
+    sim.Char(WXK_DOWN);
+    sim.Char(WXK_RETURN);
+  });
+  plain->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent&) {
+    wxMenu menu;
+    menu.Append(101, "First");
+    menu.Append(102, "Second");
+    menu.Append(103, "Third");
+    menu.Bind(wxEVT_MENU, [&](wxCommandEvent& e) { picked = e.GetId(); });
+    keys.Start(50);
+    plain->PopupMenu(&menu, 0, plain->GetClientSize().y);
+    keys.Stop();
+    closed = true;
+  });
+  // The slider edits, as when a person typed into its value box before the press.
+  slider->SetFocusFromKbd();
+  ASSERT_TRUE(WaitFor([&] { return slider->IsEditing(); }));
+  ASSERT_TRUE(kittest::SimulateClick(plain, wxPoint(60, 30), [&] { return closed; })) << "the menu never closed";
+  kittest::Pump();
+  EXPECT_EQ(102, picked) << "the keys did not reach the menu";
+}
+
+// Tab to a slider out of sight inside a scrolling panel that itself lies out of sight inside
+// another scrolls both: the slider shows.
+TEST_F(Simulated, TabIntoASliderHiddenByTwoScrollingPanelsScrollsBoth) {
+  auto* outer = new ScrollPanel(panel(), 0, false);
+  auto* outerContent = new wxPanel(outer, wxID_ANY);
+  outerContent->SetMinSize(wxSize(220, 600));
+  outer->SetTargetWindow(outerContent);
+  Slider* first = new Slider(outerContent, wxID_ANY, 0, 50, 100, wxPoint(0, 10), wxSize(200, -1), "First",
+                             wxNullBitmap, "%", false, 7, 0);
+  auto* inner = new ScrollPanel(outerContent, 0, false);
+  auto* innerContent = new wxPanel(inner, wxID_ANY);
+  innerContent->SetMinSize(wxSize(200, 400));
+  inner->SetTargetWindow(innerContent);
+  // Inside a plain window of the inner content, below the inner panel's visible part.
+  auto* holder = new wxPanel(innerContent, wxID_ANY, wxPoint(0, 280), wxSize(200, 80));
+  Slider* hidden = new Slider(holder, wxID_ANY, 0, 50, 100, wxPoint(0, 20), wxSize(200, -1), "Hidden",
+                              wxNullBitmap, "%", false, 7, 0);
+  Show();
+  outer->SetSize(0, 0, 240, 200);
+  outer->UpdateVirtualSize();
+  inner->SetSize(0, 450, 220, 100);
+  inner->UpdateVirtualSize();
+  kittest::Pump();
+  ASSERT_TRUE(outer->IsScrollBarShown() && inner->IsScrollBarShown());
+  ASSERT_EQ(0, outer->GetScrolledBy());
+  ASSERT_EQ(0, inner->GetScrolledBy());
+  first->SetFocusFromKbd();
+  ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == first && first->IsEditing(); }));
+  wxUIActionSimulator sim;
+  sim.Char(WXK_TAB);
+  ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == hidden; })) << "Tab did not reach the hidden slider" << kitfocus::Stops(frame()).size() << " " << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetClassInfo()->GetClassName() : L"none") << (wxWindow::FindFocus()==first);
+  kittest::Pump();
+  EXPECT_GT(inner->GetScrolledBy(), 0) << "the inner panel did not scroll";
+  EXPECT_GT(outer->GetScrolledBy(), 0) << "the outer panel did not scroll";
+  // Inside both visible parts, from the positions the toolkit keeps.
+  auto within = [](wxWindow* w, ScrollPanel* sp) {
+    wxPoint at;
+    for (wxWindow* p = w; p && p != sp->GetContent(); p = p->GetParent()) at += p->GetPosition();
+    const wxRect area = sp->GetScrolledArea();
+    return at.y >= area.y && at.y + w->GetSize().y <= area.GetBottom() + 1;
+  };
+  EXPECT_TRUE(within(hidden, inner)) << "out of the inner panel's sight";
+  EXPECT_TRUE(within(hidden, outer)) << "out of the outer panel's sight";
 }
 
 }  // namespace

@@ -383,37 +383,64 @@ TEST_F(ComboFixture, PopupSizeAndRowToolTips) {
 // it reaches as a pick would (value, face, event and listener), stepping over separators and
 // disabled items; where no item can be reached nothing changes.
 TEST_F(ComboFixture, StepsOnTheClosedListCommitWhatTheyReach) {
-  // A0 A1 | B3 B4(disabled) B5
-  ComboBox* c = Make({"A0", "A1", "", "B3", "B4", "B5"});
-  c->SetItemEnabled(4, false);
-  c->SetListener(&trace);
-  const struct {
+  struct Row {
     int from, key;  // 0: a double click on the face
     int to;
-  } rows[] = {{0, WXK_RIGHT, 1},    {1, WXK_RIGHT, 3},    {3, WXK_RIGHT, 5}, {5, WXK_RIGHT, 5},
-              {5, WXK_LEFT, 3},     {0, WXK_LEFT, 0},     {0, WXK_PAGEDOWN, 3}, {5, WXK_NUMPAD_LEFT, 3},
-              {5, 0, 0},            {3, WXK_NUMPAD_RIGHT, 5}};
-  for (const auto& r : rows) {
-    SCOPED_TRACE(testing::Message() << "from " << r.from << " key " << r.key);
-    c->SelectTab(r.from);
-    c->GetPopup()->SetHighlighted(r.from);
-    c->SetValue(c->GetString(unsigned(r.from)));
-    trace.seen.clear();
-    if (r.key == 0) {
-      c->GetPopup()->OnComboDoubleClick();
+  };
+  const struct {
+    std::vector<wxString> items;
+    int disabled;
+    std::vector<Row> rows;
+  } lists[] = {
+      // A0 A1 | B3 B4(disabled) B5
+      {{"A0", "A1", "", "B3", "B4", "B5"},
+       4,
+       {{0, WXK_RIGHT, 1}, {1, WXK_RIGHT, 3}, {3, WXK_RIGHT, 5}, {5, WXK_RIGHT, 5}, {5, WXK_LEFT, 3}, {0, WXK_LEFT, 0},
+        {0, WXK_PAGEDOWN, 3}, {5, WXK_NUMPAD_LEFT, 3}, {5, 0, 0}, {3, WXK_NUMPAD_RIGHT, 5}, {5, WXK_PAGEUP, 3},
+        {3, WXK_PAGEUP, 0}, {5, WXK_NUMPAD_PAGEUP, 3}}},
+      // A0 A1 | | B4(disabled) B5 | C7: Page Down and Page Up cross the separators to the start of a
+      // group; one that starts with an item that cannot be picked is stepped over in the same way.
+      {{"A0", "A1", "", "", "B4", "B5", "", "C7"},
+       4,
+       {{0, WXK_PAGEDOWN, 5}, {1, WXK_NUMPAD_PAGEDOWN, 5}, {5, WXK_PAGEDOWN, 7}, {7, WXK_PAGEDOWN, 7},
+        {7, WXK_PAGEUP, 1}, {5, WXK_NUMPAD_PAGEUP, 1}, {1, WXK_PAGEUP, 0}}},
+  };
+  ComboBox* c = nullptr;
+  for (const auto& list : lists) {
+    if (!c) {
+      c = Make(list.items);
     } else {
-      wxKeyEvent key(wxEVT_KEY_DOWN);
-      key.m_keyCode = r.key;
-      c->GetEventHandler()->ProcessEvent(key);
+      c->Destroy();
+      wxArrayString choices;
+      for (const wxString& item : list.items) choices.Add(item);
+      c = new ComboBox(panel(), 6, "", choices, 0, true, wxPoint(10, 10));
+      trace.combo = c;
+      Show();
     }
-    kittest::Pump();
-    EXPECT_FALSE(c->IsPopupShown());
-    EXPECT_EQ(r.to, c->GetSelection());
-    EXPECT_EQ(c->GetString(unsigned(r.to)), c->GetValue());
-    EXPECT_EQ(r.to, c->HighlightedRow());
-    if (r.to == r.from)
-      EXPECT_TRUE(trace.seen.empty()) << ::testing::PrintToString(trace.seen);
-    else
-      EXPECT_EQ((std::vector<std::string>{"L" + std::to_string(r.to), "E" + std::to_string(r.to)}), trace.seen);
+    c->SetItemEnabled(list.disabled, false);
+    c->SetListener(&trace);
+    for (const auto& r : list.rows) {
+      SCOPED_TRACE(testing::Message() << list.items.size() << " items, from " << r.from << " key " << r.key);
+      c->SelectTab(r.from);
+      c->GetPopup()->SetHighlighted(r.from);
+      c->SetValue(c->GetString(unsigned(r.from)));
+      trace.seen.clear();
+      if (r.key == 0) {
+        c->GetPopup()->OnComboDoubleClick();
+      } else {
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = r.key;
+        c->GetEventHandler()->ProcessEvent(key);
+      }
+      kittest::Pump();
+      EXPECT_FALSE(c->IsPopupShown());
+      EXPECT_EQ(r.to, c->GetSelection());
+      EXPECT_EQ(c->GetString(unsigned(r.to)), c->GetValue());
+      EXPECT_EQ(r.to, c->HighlightedRow());
+      if (r.to == r.from)
+        EXPECT_TRUE(trace.seen.empty()) << ::testing::PrintToString(trace.seen);
+      else
+        EXPECT_EQ((std::vector<std::string>{"L" + std::to_string(r.to), "E" + std::to_string(r.to)}), trace.seen);
+    }
   }
 }

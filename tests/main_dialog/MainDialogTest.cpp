@@ -1339,6 +1339,68 @@ TEST_F(MainDialog, KeysOnAClosedListChangeOnlyWhatItsFaceShows) {
   });
 }
 
+// After a pick with the mouse the keyboard is on the list picked from, whatever had it before: a
+// list clicked before it (each list's window made by then, and each list once closed from the
+// keys), then the other list picked from. Right then steps that list alone, and the first click on
+// a value box after it edits the box.
+TEST_F(MainDialog, AfterAPickWithTheMouseTheKeysGoToTheListPickedFrom) {
+  InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+    store.SetString("SelectedFilter", kVignette, false);
+    VUROzizDialog dialog(nullptr, &store, record, &registry);
+    Typist person;
+    const wxString kShape = kVignette + ".popup";
+    RunSteps(dialog, [&] {
+      ComboBox* shape = nullptr;
+      for (const auto& control : dialog.GetControlNames())
+        if (control.second == kShape) shape = dynamic_cast<ComboBox*>(dialog.FindWindow(control.first));
+      ComboBox* modes = dialog.GetControlPanel()->GetChannelList();
+      Slider* adapt = SliderNamed(dialog, kAdaptEdges);
+      ASSERT_TRUE(shape && modes && adapt);
+      ASSERT_EQ(0, shape->GetSelection());
+      ASSERT_EQ(0, modes->GetSelection());
+      Preview* preview = dialog.GetPreview();
+      const int originalMode = preview->GetDisplayMode();
+      auto open = [&](ComboBox* list) {
+        list->AcceptNextClick();
+        return person.Click(list, wxPoint(list->GetClientSize().x / 3, list->GetClientSize().y / 2),
+                            [&] { return list->IsPopupShown(); });
+      };
+      auto key = [&](int k, const std::function<bool()>& done) { return person.Key(k, wxMOD_NONE, done); };
+      auto closed = [](ComboBox* list) { return [list] { return !list->IsPopupShown(); }; };
+      // Shape: clicked, closed, opened from the keys, closed.
+      ASSERT_TRUE(open(shape));
+      ASSERT_TRUE(key(WXK_ESCAPE, closed(shape)));
+      ASSERT_TRUE(key(WXK_DOWN, [&] { return shape->IsPopupShown(); }));
+      ASSERT_TRUE(key(WXK_ESCAPE, closed(shape)));
+      // Modes: clicked, closed, stepped there and back.
+      ASSERT_TRUE(open(modes));
+      ASSERT_TRUE(key(WXK_ESCAPE, closed(modes)));
+      ASSERT_TRUE(key(WXK_RIGHT, [&] { return modes->GetSelection() != 0; }));
+      ASSERT_TRUE(key(WXK_LEFT, [&] { return modes->GetSelection() == 0; }));
+      // Shape: clicked, and its first item picked with the mouse.
+      ASSERT_TRUE(open(shape));
+      wxWindow* rows = shape->GetPopupControl()->GetControl();
+      ASSERT_TRUE(PumpUntil([&] { return rows->IsShownOnScreen(); }));
+      ASSERT_TRUE(person.Click(rows, wxPoint(rows->GetClientSize().x / 2, shape->OnMeasureItem(0) / 2 + 4),
+                               closed(shape)));
+      EXPECT_EQ(0, shape->GetSelection());
+      // Right goes to one list or the other: to Shape.
+      ASSERT_TRUE(key(WXK_RIGHT, [&] { return shape->GetSelection() != 0 || modes->GetSelection() != 0; }));
+      PumpUntil([] { return false; }, 100);  // a key that went to both would show now
+      EXPECT_EQ(1, shape->GetSelection()) << "Right did not step the list picked from";
+      EXPECT_EQ(1, store.GetIntValue(kShape));
+      EXPECT_EQ(0, modes->GetSelection()) << "Right stepped the list clicked before";
+      EXPECT_EQ(originalMode, preview->GetDisplayMode());
+      // The first click on a value box edits it, and the keys then reach it.
+      ASSERT_TRUE(person.Click(adapt, adapt->GetValueRect().GetPosition() + adapt->GetValueRect().GetSize() / 2,
+                               [&] { return adapt->IsEditing(); }))
+          << "the click on the value box did not edit it";
+      EXPECT_TRUE(key('3', [&] { return store.GetIntValue(kAdaptEdges) == 3; })) << store.GetIntValue(kAdaptEdges);
+      EXPECT_EQ(1, shape->GetSelection());
+    });
+  });
+}
+
 // With the control column scrolled, Shift+Tab into a slider out of sight scrolls it into view.
 TEST_F(MainDialog, TabIntoASliderOutOfSightScrollsItIntoView) {
   InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
