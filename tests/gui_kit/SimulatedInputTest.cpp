@@ -509,7 +509,9 @@ TEST_F(Simulated, APressThatOpensAMenuLeavesTheMenuTheKeys) {
     sim.Char(WXK_DOWN);
     sim.Char(WXK_RETURN);
   });
-  plain->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent&) {
+  // The press before (the test before, same place, a window that may reuse the freed one's
+  // address) can make this one the second of a double click: either opens the menu.
+  auto open = [&](wxMouseEvent&) {
     wxMenu menu;
     menu.Append(101, "First");
     menu.Append(102, "Second");
@@ -519,11 +521,13 @@ TEST_F(Simulated, APressThatOpensAMenuLeavesTheMenuTheKeys) {
     plain->PopupMenu(&menu, 0, plain->GetClientSize().y);
     keys.Stop();
     closed = true;
-  });
+  };
+  plain->Bind(wxEVT_LEFT_DOWN, open);
+  plain->Bind(wxEVT_LEFT_DCLICK, open);
   // The slider edits, as when a person typed into its value box before the press.
   slider->SetFocusFromKbd();
   ASSERT_TRUE(WaitFor([&] { return slider->IsEditing(); }));
-  ASSERT_TRUE(kittest::SimulateClick(plain, wxPoint(60, 30), [&] { return closed; })) << "the menu never closed";
+  ASSERT_TRUE(kittest::SimulateClick(plain, wxPoint(40, 20), [&] { return closed; })) << "the menu never closed";
   kittest::Pump();
   EXPECT_EQ(102, picked) << "the keys did not reach the menu";
 }
