@@ -1,7 +1,13 @@
 #include "QuietToolkit.h"
 
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <wx/debug.h>
 #include <wx/log.h>
@@ -27,10 +33,43 @@ class QuietLog : public wxLogChain {
   }
 };
 
+// Xlib's handler of a connection that broke, as the toolkit's X back end loads it (looked up in
+// the library already loaded, so that nothing here needs X when the toolkit runs without it).
+extern "C" typedef int (*DisplayGoneHandler)(void* display);
+using SetDisplayGoneHandler = DisplayGoneHandler (*)(DisplayGoneHandler);
+
+SetDisplayGoneHandler XlibSetter() {
+  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!xlib) return nullptr;
+  auto set = reinterpret_cast<SetDisplayGoneHandler>(dlsym(xlib, "XSetIOErrorHandler"));
+  dlclose(xlib);  // only drops the count taken above: the toolkit keeps the library loaded
+  return set;
+}
+
+// Xlib ends the process if this returns: it never does. Nothing of the toolkit's runs here (it
+// may be in any state, and its display is gone); only the host's own clean-up.
+extern "C" int DisplayGone(void*) {
+  const char* display = std::getenv("DISPLAY");
+  char line[600];
+  const int n = std::snprintf(line, sizeof line,
+                              "%s: the display %s went away (its X server ended or the connection to it broke): "
+                              "the run ends here (exit %d)\n",
+                              program_invocation_short_name, display && *display ? display : "(none)",
+                              kDisplayGoneExit);
+  if (n > 0) {
+    const ssize_t unused = ::write(STDERR_FILENO, line, std::min(size_t(n), sizeof line - 1));
+    (void)unused;
+  }
+  pl::test::DialogScript::RunBeforeForcedExit();
+  std::_Exit(kDisplayGoneExit);
+}
+
 struct Installed {
   bool on = false;
   wxAssertHandler_t previousHandler = nullptr;
   QuietLog* log = nullptr;
+  SetDisplayGoneHandler setDisplayGone = nullptr;
+  DisplayGoneHandler previousDisplayGone = nullptr;
 };
 
 Installed& State() {
@@ -84,6 +123,9 @@ void InstallQuietToolkit() {
   if (s.on) return;
   s.on = true;
   s.previousHandler = wxSetAssertHandler(QuietAssert);
+  // After the toolkit has opened its display, so that this replaces the toolkit's own handler.
+  s.setDisplayGone = XlibSetter();
+  if (s.setDisplayGone) s.previousDisplayGone = s.setDisplayGone(DisplayGone);
   // The toolkit's debug and trace lines (focus bookkeeping and the like) are for its own
   // developers: only a debug build shows them. Our own messages are errors, warnings and plain
   // messages, which stay on. The level is not put back on removal: another plug-in in the same
@@ -99,6 +141,12 @@ void RemoveQuietToolkit() {
   if (!s.on) return;
   s.on = false;
   if (wxTheAssertHandler == QuietAssert) wxSetAssertHandler(s.previousHandler);
+  // This code may be unloaded with its plug-in: Xlib keeps no pointer into it.
+  if (s.setDisplayGone) {
+    const DisplayGoneHandler now = s.setDisplayGone(s.previousDisplayGone);
+    if (now != DisplayGone) s.setDisplayGone(now);  // someone replaced it since: theirs stays
+    s.setDisplayGone = nullptr;
+  }
   if (wxLog::GetActiveTarget() == s.log) {
     delete s.log;  // puts the previous target back
   } else {

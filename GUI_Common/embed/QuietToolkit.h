@@ -8,13 +8,18 @@
 //     left half-written);
 //   - log messages (errors, warnings, plain messages) go to standard error in an unattended run
 //     and to the previous target (the toolkit's own) otherwise;
-//   - the toolkit's debug and trace messages are switched off, except in a debug build.
+//   - the toolkit's debug and trace messages are switched off, except in a debug build;
+//   - a display that goes away (its X server ended, the connection broke) is said in one line
+//     naming it, and the process ends with kDisplayGoneExit (the toolkit's own handler ends it with
+//     exit 1 and, in a quiet run, nothing said).
 #pragma once
 
 #include <string>
 
 // The exit code of a run ended by a toolkit assertion.
 constexpr int kToolkitAssertionExit = 70;
+// The exit code of a run whose display cannot be opened or goes away.
+constexpr int kDisplayGoneExit = 6;
 
 // Installs the handler and the log target; a second call before RemoveQuietToolkit does nothing.
 void InstallQuietToolkit();
