@@ -1,13 +1,9 @@
 #include "QuietToolkit.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include <wx/debug.h>
 #include <wx/log.h>
@@ -48,21 +44,7 @@ SetDisplayGoneHandler XlibSetter() {
 
 // Xlib ends the process if this returns: it never does. Nothing of the toolkit's runs here (it
 // may be in any state, and its display is gone); only the host's own clean-up.
-extern "C" int DisplayGone(void*) {
-  const char* display = std::getenv("DISPLAY");
-  char line[600];
-  const int n = std::snprintf(line, sizeof line,
-                              "%s: the display %s went away (its X server ended or the connection to it broke): "
-                              "the run ends here (exit %d)\n",
-                              program_invocation_short_name, display && *display ? display : "(none)",
-                              kDisplayGoneExit);
-  if (n > 0) {
-    const ssize_t unused = ::write(STDERR_FILENO, line, std::min(size_t(n), sizeof line - 1));
-    (void)unused;
-  }
-  pl::test::DialogScript::RunBeforeForcedExit();
-  std::_Exit(kDisplayGoneExit);
-}
+extern "C" int DisplayGone(void*) { pl::test::DialogScript::EndForLostDisplay(); }
 
 struct Installed {
   bool on = false;
