@@ -46,9 +46,12 @@ class FifoReader {
     m_thread = std::thread([this] {
       // The bound only keeps a writer that never comes from hanging the suite.
       const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-      while (!m_stop && std::chrono::steady_clock::now() < until) {
+      while (std::chrono::steady_clock::now() < until) {
         pollfd p{m_fd, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) continue;
+        if (::poll(&p, 1, 100) <= 0) {
+          if (m_stop) break;  // the writers have all ended: nothing more can come
+          continue;
+        }
         char buffer[65536];
         const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
         if (n > 0) {
@@ -58,7 +61,6 @@ class FifoReader {
           break;  // the last writer has closed
         }
       }
-      m_done = true;
     });
   }
   ~FifoReader() {
@@ -69,8 +71,10 @@ class FifoReader {
   FifoReader(const FifoReader&) = delete;
   FifoReader& operator=(const FifoReader&) = delete;
   bool Ready() const { return m_fd >= 0; }
-  // What was written, once the writer has closed (or the bound has passed).
+  // What was written, once the writer has closed; call it once the writing process has ended
+  // (what it wrote is then all in the FIFO).
   std::string Text() {
+    m_stop = true;
     if (m_thread.joinable()) m_thread.join();
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_text;
@@ -79,7 +83,7 @@ class FifoReader {
  private:
   int m_fd = -1;
   std::thread m_thread;
-  std::atomic<bool> m_stop{false}, m_done{false};
+  std::atomic<bool> m_stop{false};
   std::mutex m_mutex;
   std::string m_text;
 };

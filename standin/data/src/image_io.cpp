@@ -72,6 +72,8 @@ struct PngJob {
   // Writing
   const Image* image = nullptr;
   int compressionLevel = 1;
+  std::FILE* file = nullptr;
+  int writeErrno = 0;  // why a write failed (a full disk or device), for the message
   // Both
   uint32_t width = 0, height = 0;
   int channels = 0, bitDepth = 0, colorType = 0;
@@ -226,6 +228,22 @@ void LoadPngRow(const Image& image, int channels, int32_t y, uint8_t* out) {
   }
 }
 
+void PngWriteData(png_structp png, png_bytep data, png_size_t size) {
+  auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
+  if (std::fwrite(data, 1, size, job->file) != size) {
+    job->writeErrno = errno;
+    png_error(png, "Write Error");
+  }
+}
+
+void PngFlushData(png_structp png) {
+  auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
+  if (std::fflush(job->file) != 0) {
+    job->writeErrno = errno;
+    png_error(png, "Write Error");
+  }
+}
+
 bool PngWriteRaw(FILE* f, PngJob* job) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, job, PngError, PngWarning);
   if (!png) return false;
@@ -234,7 +252,8 @@ bool PngWriteRaw(FILE* f, PngJob* job) {
     png_destroy_write_struct(&png, info ? &info : nullptr);
     return false;
   }
-  png_init_io(png, f);
+  job->file = f;
+  png_set_write_fn(png, job, PngWriteData, PngFlushData);
   png_set_compression_level(png, job->compressionLevel);
   // The fast setting tries one row filter instead of all five (the adaptive choice costs more than
   // zlib's fastest level itself); the smallest setting keeps libpng's adaptive choice.
@@ -266,7 +285,9 @@ void WritePng(const std::string& path, const Image& image, const WriteOptions& o
   job.colorType = grey ? (image.alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY)
                        : (image.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB);
   if (!PngWriteRaw(f, &job))
-    throw DataError("cannot write " + path + (job.error[0] ? std::string(": ") + job.error : ""));
+    throw DataError("cannot write " + path +
+                    (job.writeErrno ? std::string(": ") + std::strerror(job.writeErrno)
+                                    : job.error[0] ? std::string(": ") + job.error : ""));
 }
 
 // ----------------------------------------------------------------------------- TIFF
