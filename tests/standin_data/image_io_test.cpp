@@ -1172,6 +1172,41 @@ TEST(OutputFiles, ALinkIsWrittenThroughAndADeviceOrAFifoIsWrittenInto) {
   EXPECT_THROW(out.Stage(dir / "l.txt"), DataError);
 }
 
+// A set written through a link, killed between its renames: its journals stand beside the files
+// the links lead to and name them, so the next run over the set (named through the link or not)
+// finishes it there, and the link stays.
+TEST(OutputFiles, ASetCutShortThroughALinkIsFinishedWhereTheLinkLeads) {
+  TestDir dir;
+  ASSERT_EQ(0, mkdir((dir / "kept").c_str(), 0755));
+  const std::string link = dir / "record.txt", real = dir / "kept/record.txt", plain = dir / "state.bin";
+  ASSERT_EQ(0, ::symlink("kept/record.txt", link.c_str()));
+  for (const std::string& t : {real, plain}) WriteFileAtomically(t, {0});
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int steps = 0;
+    SetCommitStepHookForTesting([&] {
+      if (steps++ == 3) raise(SIGKILL);  // two journals written and the first rename done
+    });
+    OutputSet out;
+    for (const std::string& t : {link, plain}) out.WriteBytes(out.Stage(t), {1});
+    out.Commit();
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_EQ(std::vector<int>({1, 0}), Held({real, plain})) << "cut between its renames";
+  RecoverOutputs({link});
+  EXPECT_EQ(std::vector<int>({1, 1}), Held({real, plain}));
+  EXPECT_EQ("link", tavtest::KindAt(link));
+  EXPECT_EQ(3u, dir.EntryCount()) << "the link, its folder and the state";
+  size_t inKept = 0;
+  for (auto it = std::filesystem::directory_iterator(dir / "kept"); it != std::filesystem::directory_iterator(); ++it)
+    ++inKept;
+  EXPECT_EQ(1u, inKept) << "a journal or a temporary left beside the link's file";
+}
+
 // The process's own descriptors (/dev/stdout, /dev/fd/N) are written into as they stand, sharing
 // their place in the file: never replaced, even when one is a regular file.
 TEST(OutputFiles, AProcesssOwnDescriptorIsWrittenIntoAsItStands) {
