@@ -206,6 +206,21 @@ TEST_F(TavhostOutput, AnErrorReportedOnlyAtCloseFailsTheCommandWithOneLine) {
   EXPECT_EQ(4, Finish(pid));
   EXPECT_EQ("tavhost: cannot write standard output: Input/output error\n", ReadText(P("err.txt")));
   EXPECT_EQ(0u, ReadText(P("dump.txt")).find("'dRes' intg 5104\n")) << "written before the close failed";
+
+  // An output named as standard output (/dev/fd/1, as /dev/stdout leads there; named so that a
+  // host that replaced it would fail to, not replace a system file) is written into standard
+  // output's file: its close is checked too.
+  const pid_t named = Start({"run", tavtest::Coffee(), P("again.png"), "--filter", "test::Copy", "--plugin", testPlugin,
+                             "--save-descriptor", "/dev/fd/1"},
+                            [&] {
+                              dup2(open(P("dump.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
+                              dup2(open(P("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+                              setenv("LD_PRELOAD", Env("TAV_FAIL_CLOSE_SHIM").c_str(), 1);
+                              setenv("ASAN_OPTIONS", (Env("ASAN_OPTIONS") + ":verify_asan_link_order=0").c_str(), 1);
+                            });
+  EXPECT_EQ(4, Finish(named));
+  EXPECT_EQ(0u, ReadText(P("err.txt")).find("tavhost: cannot write /dev/fd/1: Input/output error\n"))
+      << ReadText(P("err.txt"));
 }
 
 // `printf 'palette state\nwait 60000\npalette state\n' | tavhost palette ...` on a terminal and into a
@@ -453,11 +468,11 @@ TEST_F(TavhostOutput, EveryOutputIsWrittenThroughALinkAndIntoADeviceOrAFifo) {
     EXPECT_TRUE(left.empty()) << o.what << ": " << left.front();
   }
 
-  // Standard output named as a file, here a file the caller opened: written into where its stream
-  // stands, never replaced.
+  // Standard output named as a file (/dev/fd/1, where /dev/stdout leads), here a file the caller
+  // opened: written into where its stream stands, never replaced.
   struct stat before, after;
   const pid_t pid = Start({"run", tavtest::Coffee(), P("o.png"), "--filter", "test::Copy", "--plugin", testPlugin,
-                           "--save-descriptor", "/dev/stdout"},
+                           "--save-descriptor", "/dev/fd/1"},
                           [&] {
                             dup2(open(P("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
                             dup2(open(P("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
