@@ -429,6 +429,10 @@ TEST_F(RunChildren, ARunWhoseDisplayGoesAwaySaysSoInOneLineAndEnds) {
        {"palette", tavtest::Coffee(), "--show", "--events", P("filter.txt"), "--answer", "key:Tab", "--record",
         P("record.txt"), "--save", P("saved.png"), "--plugins", plugins},
        " filter-server "},
+      {"a palette whose filter's process alone loses its display (its client killed by the server)",
+       {"palette", tavtest::Coffee(), "--show", "--events", P("filter.txt"), "--answer", "key:Tab", "--record",
+        P("record.txt"), "--save", P("saved.png"), "--plugins", plugins},
+       " filter-server "},
       {"a run whose dialog waits",
        {"run", tavtest::Coffee(), P("saved.png"), "--filter", "lup3::Vignette", "--show-dialog", "--answer", "key:Tab",
         "--screenshot", P("shot.png"), "--record", P("record.txt"), "--state", P("s.state"), "--plugins", plugins},
@@ -461,7 +465,20 @@ TEST_F(RunChildren, ARunWhoseDisplayGoesAwaySaysSoInOneLineAndEnds) {
       for (const Process& p : children) kill(p.pid, SIGKILL);
       FAIL() << "the run's window did not show on a display of its own: " << ReadText(P("log.txt"));
     }
-    ASSERT_EQ(0, kill(xvfb->pid, SIGKILL));
+    if (std::string(c.what).find("alone") != std::string::npos) {
+      // Only the filter's process loses its connection: the palette, whose display it shares,
+      // says it once for both.
+      const Process* server = Find(children, shown);
+      XSetErrorHandler(IgnoreXError);
+      Display* x = XOpenDisplay(DisplayOf(server->pid).c_str());
+      ASSERT_NE(nullptr, x);
+      const Window dialog = tavtest::ShownWindowOf(x, server->pid);
+      ASSERT_NE(Window(0), dialog);
+      XKillClient(x, dialog);
+      XCloseDisplay(x);
+    } else {
+      ASSERT_EQ(0, kill(xvfb->pid, SIGKILL));
+    }
     ended = WaitFor([&] { return waitpid(host, &status, WNOHANG) == host; }, 60);
     if (!ended) {
       kill(host, SIGKILL);

@@ -188,7 +188,8 @@ TEST_F(InstallerRun, TheRecordAndThePictureGoThroughALinkAndIntoADeviceOrAFifo) 
 
 // `tavinstaller ... 2>&-`: standard error is /dev/null before the display's connection is opened,
 // so a line the run says never goes to the X server (where the run would wait for ever): an output
-// it cannot write still ends it, with exit 4. Without a display it says so in one line, exit 6.
+// it cannot write still ends it, with exit 4; and no descriptor the run opens takes a closed
+// stream's place. Without a display it says so in one line, exit 6.
 TEST_F(InstallerRun, AClosedStandardErrorOrNoDisplayEndsTheRunSayingWhy) {
   const std::vector<std::string> args = Args({"--record", P("missing/run.txt")});
   const pid_t pid = fork();
@@ -219,6 +220,38 @@ TEST_F(InstallerRun, AClosedStandardErrorOrNoDisplayEndsTheRunSayingWhy) {
   }
   EXPECT_TRUE(ended) << "still running after 60 s";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << "status " << status;
+
+  // While a run started with all three streams closed waits for its person, each is /dev/null.
+  const std::vector<std::string> waiting = {"--pane", Env("TAV_PLUGINS_DIR") + "/HostPickerPane.plugin",
+                                            "--hosts-dir", P("hosts"), "--instant-ticks"};
+  const pid_t person = fork();
+  if (person == 0) {
+    for (int fd = 0; fd < 3; ++fd) close(fd);
+    setenv("DISPLAY", screen.Name().c_str(), 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    const std::string program = Env("TAVINSTALLER");
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : waiting) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  ASSERT_GT(person, 0);
+  auto stream = [&](int fd) {
+    char target[256] = {};
+    const std::string link = "/proc/" + std::to_string(person) + "/fd/" + std::to_string(fd);
+    return readlink(link.c_str(), target, sizeof target - 1) > 0 ? std::string(target) : std::string();
+  };
+  std::string streams;
+  // The bound only keeps a fault from hanging the suite.
+  for (int tick = 0; tick < 600 && streams != "/dev/null /dev/null /dev/null"; ++tick) {
+    if (tick > 0) usleep(50000);
+    streams = stream(0) + " " + stream(1) + " " + stream(2);
+  }
+  EXPECT_EQ("/dev/null /dev/null /dev/null", streams);
+  kill(person, SIGTERM);
+  waitpid(person, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
 
   const tavtest::ProcessResult r =
       tavtest::RunProgram(Env("TAVINSTALLER"), Args({"--record", P("run.txt")}), P("stdout.txt"), P("stderr.txt"),
