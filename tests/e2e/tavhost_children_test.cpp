@@ -489,7 +489,7 @@ TEST_F(RunChildren, ARunWhoseDisplayGoesAwaySaysSoInOneLineAndEnds) {
     std::istringstream log(ReadText(P("log.txt")));
     std::string lines;
     for (std::string line; std::getline(log, line);)
-      if (line.compare(0, 9, "tavhost: ") == 0) lines += line + "\n";
+      if (line.compare(0, 9, "tavhost: ") == 0 || line.find("went away") != std::string::npos) lines += line + "\n";
     const std::string said = "tavhost: the display :";
     const std::string why = " went away (its X server ended or the connection to it broke): the run ends here (exit 6)\n";
     EXPECT_TRUE(lines.compare(0, said.size(), said) == 0 && lines.size() > why.size() &&
