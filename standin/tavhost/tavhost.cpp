@@ -367,12 +367,6 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-// Through links, as a reader opens it.
-bool RegularFileExists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 std::string BundlePath(const Options& o) {
   return o.plugin.empty() ? o.plugins + "/lup3zurovivu.plugin" : o.plugin;
 }
@@ -699,9 +693,7 @@ int RunPlugin(const Options& o) {
       if (played->Empty())
         throw DataError(o.descriptor + " holds no items: nothing was replayed and nothing written");
     }
-    // A run's state file is read when one stands there; a device or a FIFO under its name (an
-    // output only) holds none.
-    if (!o.state.empty() && (o.command == "repeat" || RegularFileExists(o.state))) state = ReadStateFile(o.state);
+    if (!o.state.empty() && (o.command == "repeat" || FileExists(o.state))) state = ReadStateFile(o.state);
     CheckImageOutput(o.positional[1], doc.layer.colour, wo);
   }
   OutputSet outputs;

@@ -381,6 +381,7 @@ TEST_F(TavhostOutput, EveryOutputIsWrittenThroughALinkAndIntoADeviceOrAFifo) {
     const char* what;
     std::vector<std::string> before, after;  // the command's arguments around the output's path
     bool image;
+    bool read = false;  // read before it is written: a device or a FIFO there is refused as an input
   } kOutputs[] = {
       {"run's image", {"run", tavtest::Coffee()}, {"--filter", "test::Copy", "--plugin", testPlugin}, true},
       {"--record", {"run", tavtest::Coffee(), P("o.png"), "--filter", "test::Copy", "--plugin", testPlugin, "--record"},
@@ -389,7 +390,7 @@ TEST_F(TavhostOutput, EveryOutputIsWrittenThroughALinkAndIntoADeviceOrAFifo) {
        {"run", tavtest::Coffee(), P("o.png"), "--filter", "test::Copy", "--plugin", testPlugin, "--save-descriptor"},
        {}, false},
       {"--state", {"run", tavtest::Coffee(), P("o.png"), "--filter", "test::Copy", "--plugin", testPlugin, "--state"},
-       {}, false},
+       {}, false, true},
       {"the palette's --record",
        {"palette", tavtest::Coffee(), "--headless", "--fake-filter", "5104", "--events", P("events.txt"), "--plugins",
         plugins, "--record"},
@@ -441,23 +442,40 @@ TEST_F(TavhostOutput, EveryOutputIsWrittenThroughALinkAndIntoADeviceOrAFifo) {
       EXPECT_EQ("link", tavtest::KindAt(dangling));
       EXPECT_TRUE(written(ReadText(made)));
     }
-    if (devices) {
-      SCOPED_TRACE(std::string(o.what) + ", devices");
-      EXPECT_EQ(0, run(null)) << ReadText(P("err.txt"));
-      EXPECT_EQ("character device", tavtest::KindAt(null));
-      EXPECT_EQ(4, run(full));
-      const std::string lines = hostLines();
-      EXPECT_EQ(1, std::count(lines.begin(), lines.end(), '\n')) << lines;
-      EXPECT_NE(std::string::npos, lines.find(full + ": No space left on device")) << lines;
-      EXPECT_EQ("character device", tavtest::KindAt(full));
-    }
-    {
-      SCOPED_TRACE(std::string(o.what) + ", a FIFO with a reader");
+    if (o.read) {
+      // Refused as an input, in one line naming it; nothing goes into it.
+      SCOPED_TRACE(std::string(o.what) + ", devices and a FIFO");
       tavtest::FifoReader reader(fifo);
       ASSERT_TRUE(reader.Ready());
-      EXPECT_EQ(0, run(fifo)) << ReadText(P("err.txt"));
-      EXPECT_TRUE(written(reader.Text()));
+      for (const std::string& path : devices ? std::vector<std::string>{null, full, fifo} : std::vector<std::string>{fifo}) {
+        EXPECT_EQ(4, run(path));
+        EXPECT_EQ("tavhost: cannot read " + path + ": not a regular file\n", hostLines()) << path;
+      }
+      EXPECT_EQ("", reader.Text());
       EXPECT_EQ("fifo", tavtest::KindAt(fifo));
+      if (devices) {
+        EXPECT_EQ("character device", tavtest::KindAt(null));
+        EXPECT_EQ("character device", tavtest::KindAt(full));
+      }
+    } else {
+      if (devices) {
+        SCOPED_TRACE(std::string(o.what) + ", devices");
+        EXPECT_EQ(0, run(null)) << ReadText(P("err.txt"));
+        EXPECT_EQ("character device", tavtest::KindAt(null));
+        EXPECT_EQ(4, run(full));
+        const std::string lines = hostLines();
+        EXPECT_EQ(1, std::count(lines.begin(), lines.end(), '\n')) << lines;
+        EXPECT_NE(std::string::npos, lines.find(full + ": No space left on device")) << lines;
+        EXPECT_EQ("character device", tavtest::KindAt(full));
+      }
+      {
+        SCOPED_TRACE(std::string(o.what) + ", a FIFO with a reader");
+        tavtest::FifoReader reader(fifo);
+        ASSERT_TRUE(reader.Ready());
+        EXPECT_EQ(0, run(fifo)) << ReadText(P("err.txt"));
+        EXPECT_TRUE(written(reader.Text()));
+        EXPECT_EQ("fifo", tavtest::KindAt(fifo));
+      }
     }
     std::vector<std::string> left;
     if (DIR* d = opendir(dir.c_str())) {
