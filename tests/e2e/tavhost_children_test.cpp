@@ -468,16 +468,27 @@ TEST_F(RunChildren, ARunWhoseDisplayGoesAwaySaysSoInOneLineAndEnds) {
     if (std::string(c.what).find("alone") != std::string::npos) {
       // Only the filter's process loses its connection: the palette, whose display it shares,
       // says it once for both.
+      // From a process of its own: the run's end takes its X server with it, maybe before this
+      // connection is closed, and Xlib ends a process whose connection breaks.
       const Process* server = Find(children, shown);
-      XSetErrorHandler(IgnoreXError);
-      Display* x = XOpenDisplay(DisplayOf(server->pid).c_str());
-      ASSERT_NE(nullptr, x);
-      const Window dialog = tavtest::ShownWindowOf(x, server->pid);
-      ASSERT_NE(Window(0), dialog);
-      XKillClient(x, dialog);
-      XCloseDisplay(x);
+      const std::string display = DisplayOf(server->pid);
+      const pid_t killer = fork();
+      if (killer == 0) {
+        XSetErrorHandler(IgnoreXError);
+        Display* x = XOpenDisplay(display.c_str());
+        const Window dialog = x ? tavtest::ShownWindowOf(x, server->pid) : 0;
+        if (!dialog) _exit(1);
+        // Its server may be gone by the time the request is flushed: the kill was sent.
+        XSetIOErrorHandler([](Display*) -> int { _exit(0); });
+        XKillClient(x, dialog);
+        XCloseDisplay(x);
+        _exit(0);
+      }
+      int killed = 0;
+      ASSERT_EQ(killer, waitpid(killer, &killed, 0));
+      ASSERT_TRUE(WIFEXITED(killed) && WEXITSTATUS(killed) == 0) << "the filter's dialog was not found";
     } else {
-      ASSERT_EQ(0, kill(xvfb->pid, SIGKILL));
+      ASSERT_EQ(0, kill(xvfb->pid, SIGTERM));
     }
     ended = WaitFor([&] { return waitpid(host, &status, WNOHANG) == host; }, 60);
     if (!ended) {
