@@ -1,5 +1,7 @@
 #include "QuietToolkit.h"
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -27,10 +29,29 @@ class QuietLog : public wxLogChain {
   }
 };
 
+// Xlib's handler of a connection that broke, as the toolkit's X back end loads it (looked up in
+// the library already loaded, so that nothing here needs X when the toolkit runs without it).
+extern "C" typedef int (*DisplayGoneHandler)(void* display);
+using SetDisplayGoneHandler = DisplayGoneHandler (*)(DisplayGoneHandler);
+
+SetDisplayGoneHandler XlibSetter() {
+  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!xlib) return nullptr;
+  auto set = reinterpret_cast<SetDisplayGoneHandler>(dlsym(xlib, "XSetIOErrorHandler"));
+  dlclose(xlib);  // only drops the count taken above: the toolkit keeps the library loaded
+  return set;
+}
+
+// Xlib ends the process if this returns: it never does. Nothing of the toolkit's runs here (it
+// may be in any state, and its display is gone); only the host's own clean-up.
+extern "C" int DisplayGone(void*) { pl::test::DialogScript::EndForLostDisplay(); }
+
 struct Installed {
   bool on = false;
   wxAssertHandler_t previousHandler = nullptr;
   QuietLog* log = nullptr;
+  SetDisplayGoneHandler setDisplayGone = nullptr;
+  DisplayGoneHandler previousDisplayGone = nullptr;
 };
 
 Installed& State() {
@@ -84,6 +105,9 @@ void InstallQuietToolkit() {
   if (s.on) return;
   s.on = true;
   s.previousHandler = wxSetAssertHandler(QuietAssert);
+  // After the toolkit has opened its display, so that this replaces the toolkit's own handler.
+  s.setDisplayGone = XlibSetter();
+  if (s.setDisplayGone) s.previousDisplayGone = s.setDisplayGone(DisplayGone);
   // The toolkit's debug and trace lines (focus bookkeeping and the like) are for its own
   // developers: only a debug build shows them. Our own messages are errors, warnings and plain
   // messages, which stay on. The level is not put back on removal: another plug-in in the same
@@ -99,6 +123,12 @@ void RemoveQuietToolkit() {
   if (!s.on) return;
   s.on = false;
   if (wxTheAssertHandler == QuietAssert) wxSetAssertHandler(s.previousHandler);
+  // This code may be unloaded with its plug-in: Xlib keeps no pointer into it.
+  if (s.setDisplayGone) {
+    const DisplayGoneHandler now = s.setDisplayGone(s.previousDisplayGone);
+    if (now != DisplayGone) s.setDisplayGone(now);  // someone replaced it since: theirs stays
+    s.setDisplayGone = nullptr;
+  }
   if (wxLog::GetActiveTarget() == s.log) {
     delete s.log;  // puts the previous target back
   } else {

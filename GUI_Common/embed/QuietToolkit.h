@@ -8,13 +8,20 @@
 //     left half-written);
 //   - log messages (errors, warnings, plain messages) go to standard error in an unattended run
 //     and to the previous target (the toolkit's own) otherwise;
-//   - the toolkit's debug and trace messages are switched off, except in a debug build.
+//   - the toolkit's debug and trace messages are switched off, except in a debug build;
+//   - a display that goes away (its X server ended, the connection broke) ends the process through
+//     pl::test::DialogScript::EndForLostDisplay: one line naming it, exit kDisplayGoneExit (the
+//     toolkit's own handler ends it with exit 1 and, in a quiet run, nothing said).
 #pragma once
 
 #include <string>
 
+#include "pl/dialog_script.h"
+
 // The exit code of a run ended by a toolkit assertion.
 constexpr int kToolkitAssertionExit = 70;
+// The exit code of a run whose display cannot be opened or goes away.
+constexpr int kDisplayGoneExit = pl::test::DialogScript::kDisplayGoneExit;
 
 // Installs the handler and the log target; a second call before RemoveQuietToolkit does nothing.
 void InstallQuietToolkit();

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -182,6 +183,28 @@ void DialogScript::SetBeforeForcedExit(void (*cleanUp)()) { beforeForcedExit.sto
 
 void DialogScript::RunBeforeForcedExit() {
   if (void (*cleanUp)() = beforeForcedExit.exchange(nullptr)) cleanUp();
+}
+
+namespace {
+std::atomic<bool> lostDisplaySaidByParent{false};
+}  // namespace
+
+void DialogScript::SetLostDisplaySaidByParent(bool said) { lostDisplaySaidByParent.store(said); }
+
+void DialogScript::EndForLostDisplay() {
+  if (!lostDisplaySaidByParent.load()) {
+    // Written at once, unbuffered: nothing of the toolkit's may run now (its display is gone).
+    const char* display = std::getenv("DISPLAY");
+    const std::string line = std::string(program_invocation_short_name) + ": the display " +
+                             ShownInMessages(display && *display ? display : "(none)") +
+                             " went away (its X server ended or the connection to it broke): the run ends here (exit " +
+                             std::to_string(kDisplayGoneExit) + ")\n";
+    std::fflush(stderr);
+    const ssize_t unused = ::write(STDERR_FILENO, line.data(), line.size());
+    (void)unused;
+  }
+  RunBeforeForcedExit();
+  std::_Exit(kDisplayGoneExit);
 }
 
 bool DialogScript::DialogsGoUnseen() {

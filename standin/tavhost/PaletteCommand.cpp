@@ -373,6 +373,8 @@ int PaletteCommand(const PaletteOptions& o) {
 
 int FilterServerCommand(int fd, const std::string& bundle, const std::vector<std::string>& answers) {
   pl::test::DialogScript::Reset();
+  // The palette shares this display: if it goes away, the palette says so for both.
+  pl::test::DialogScript::SetLostDisplaySaidByParent(true);
   if (!answers.empty()) pl::test::DialogScript::SetAnswers(answers);
   pl::test::DialogScript::SetUnattended(!answers.empty());
   std::string error;

@@ -12,6 +12,8 @@
 #include <iostream>
 #include <streambuf>
 
+#include "standin/output_files.h"
+
 namespace tavhost {
 namespace {
 
@@ -113,24 +115,16 @@ void CheckStandardOutput() {
   if (g_output) return;
   // A stream closed by whoever started the command gets /dev/null before anything else is opened:
   // else the first file, socket or signal descriptor the run opens would take its number, and
-  // what is meant for the stream would go into it. The lowest free number is the one taken.
-  bool closed[3];
-  for (int fd = 0; fd < 3; ++fd) closed[fd] = ::fcntl(fd, F_GETFD) < 0 && errno == EBADF;
-  for (int fd = 0; fd < 3; ++fd) {
-    if (!closed[fd]) continue;
-    const int null = ::open("/dev/null", O_RDWR);
-    if (null >= 0 && null != fd) {
-      ::dup2(null, fd);
-      ::close(null);
-    }
-  }
+  // what is meant for the stream would go into it.
+  const unsigned closed = standin::OpenClosedStandardStreams();
   struct sigaction gone {};
   gone.sa_handler = ReaderGone;
   sigemptyset(&gone.sa_mask);
   gone.sa_flags = SA_RESTART;
   ::sigaction(SIGPIPE, &gone, nullptr);
   // Never destroyed: std::cout is flushed once more at exit.
-  g_output = new CheckedOutput(closed[STDOUT_FILENO], !closed[STDOUT_FILENO] && ::isatty(STDOUT_FILENO));
+  const bool outClosed = (closed & (1u << STDOUT_FILENO)) != 0;
+  g_output = new CheckedOutput(outClosed, !outClosed && ::isatty(STDOUT_FILENO));
   std::cout.rdbuf(g_output);
 }
 

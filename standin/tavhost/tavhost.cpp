@@ -3,9 +3,10 @@
 // descriptor) and decodes the files it keeps (state, descriptors).
 //
 // Exit codes: 0 done; 2 the plug-in answered user-cancelled (-128); 3 it answered another error
-// (printed); 4 usage, input or output error (standard output included); 70 a toolkit assertion
-// failed in a run nobody watches (the assertion is printed). Bad input is refused before the
-// plug-in runs, and every output file is written whole or not at all.
+// (printed); 4 usage, input or output error (standard output included); 5 the work is the
+// palette's; 6 the display went away; 70 a toolkit assertion failed in a run nobody watches (the
+// assertion is printed). Bad input is refused before the plug-in runs, and every output file is
+// written whole or not at all (a link is written through; a device or a FIFO is written into).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,8 +104,11 @@ const char kUsage[] =
     "exit codes: 0 written, 2 cancelled, 3 the plug-in's error, 4 bad input, or an output that cannot be\n"
     "  written (a file, standard output, the --timings line; a reader of standard output or error that\n"
     "  stops early, as | head does, is no failure), 5 the dialog ended with Brush or a separate layer, which\n"
-    "  only the palette carries out (nothing written), 70 a toolkit assertion failed in a run nobody\n"
-    "  watches (nothing written)\n";
+    "  only the palette carries out (nothing written), 6 the display went away (its X server ended or the\n"
+    "  connection broke; nothing written), 70 a toolkit assertion failed in a run nobody watches (nothing\n"
+    "  written)\n"
+    "output files: a link is written through (the file it leads to is replaced, the link stays); a device\n"
+    "  or a FIFO is written into where it stands (a TIFF image only goes into a regular file)\n";
 
 // Messages can carry bytes from input files: control characters and bytes that are not UTF-8
 // are shown as \xHH so that they cannot drive the terminal or garble the line.

@@ -10,14 +10,17 @@
 // page; Continue and Back leave it. A toolkit assertion in a scripted run ends it with exit 70.
 //
 // The record and the picture are written as the stand-in editor writes its outputs: through a
-// temporary beside the file, checked and renamed over it, so a file that cannot be written (a full
-// disk, a read-only folder, an I/O error) keeps what it held. Each one that fails is said in one
-// line naming it, and the run ends with exit 4.
+// temporary beside the file (beside the file a link leads to), checked and renamed over it, so a
+// file that cannot be written (a full disk, a read-only folder, an I/O error) keeps what it held;
+// a device or a FIFO is written into where it stands. Each one that fails is said in one line
+// naming it, and the run ends with exit 4. Like the stand-in editor, the runner opens closed
+// standard streams on /dev/null first, and a signal that ends it leaves no temporary.
 //
 // Exit codes: 0 done, 1 the pane cannot be loaded, 2 usage, 4 an output cannot be written,
-// 70 a toolkit assertion in a scripted run.
+// 6 no display can be opened or the display went away, 70 a toolkit assertion in a scripted run.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +39,8 @@
 #include <wx/dcscreen.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/init.h>
+#include <wx/log.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -48,6 +53,7 @@
 #include "pl/installer.h"
 #include "pl/plist.h"
 #include "standin/error.h"
+#include "standin/output_files.h"
 #include "standin/state_file.h"
 
 namespace {
@@ -352,6 +358,44 @@ class InstallerApp : public wxApp {
   std::unique_ptr<wxTimer> timer_;
 };
 
+// Does nothing: a write to a FIFO whose reader has gone then answers EPIPE, said as that output's
+// failure, instead of ending the run (a handled signal is back to its default in a child).
+extern "C" void ReaderGone(int) {}
+
 }  // namespace
 
-wxIMPLEMENT_APP(InstallerApp);
+wxIMPLEMENT_APP_NO_MAIN(InstallerApp);
+
+int main(int argc, char** argv) {
+  // Before anything is opened: else the toolkit's display connection could take a closed standard
+  // error's number, and a message meant for it would go to the X server.
+  standin::OpenClosedStandardStreams();
+  struct sigaction gone {};
+  gone.sa_handler = ReaderGone;
+  sigemptyset(&gone.sa_mask);
+  gone.sa_flags = SA_RESTART;
+  ::sigaction(SIGPIPE, &gone, nullptr);
+  // Before any thread starts: an ending signal removes what was staged and ends the run, and one
+  // that comes while an output is renamed ends it once that is done.
+  standin::OwnEndingSignals();
+  pl::test::DialogScript::SetBeforeForcedExit(standin::RemoveStagedTemporaries);
+  bool up;
+  {
+    const wxLogNull quiet;  // the toolkit's own words for it; one line of ours says it below
+    up = wxEntryStart(argc, argv);
+  }
+  if (!up) {
+    const char* display = std::getenv("DISPLAY");
+    const std::string named = display && *display ? std::string("the display ") + display + " cannot be opened"
+                                                   : std::string("no display: DISPLAY is unset");
+    std::fprintf(stderr, "tavinstaller: %s\n", pl::test::ShownInMessages(named).c_str());
+    return kDisplayGoneExit;
+  }
+  int code = 1;
+  if (wxTheApp->CallOnInit()) {
+    code = wxTheApp->OnRun();
+    wxTheApp->OnExit();
+  }
+  wxEntryCleanup();
+  return code;
+}

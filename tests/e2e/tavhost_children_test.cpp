@@ -480,4 +480,119 @@ TEST_F(RunChildren, TheFiltersProcessEndsWhenItsChannelClosesWhileItsDialogWaits
   EXPECT_EQ("", Staged());
 }
 
+// The display a run shows its windows on goes away (its X server ends): the run says so in one line
+// and ends with exit 6, none of its outputs written and nothing of them left; the processes it
+// started end with it.
+TEST_F(RunChildren, ARunWhoseDisplayGoesAwaySaysSoInOneLineAndEnds) {
+  std::ofstream(P("waits.txt")) << "palette state\nwait 60000\n";
+  std::ofstream(P("filter.txt")) << "palette click Foliage\n";
+  const std::string plugins = Env("TAV_PLUGINS_DIR");
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    const char* shown;  // the sign that its window is up: a line in its log, a file, or the filter's dialog
+  } kCases[] = {
+      {"a palette waiting in its script",
+       {"palette", tavtest::Coffee(), "--show", "--events", P("waits.txt"), "--record", P("record.txt"), "--save",
+        P("saved.png"), "--plugins", plugins},
+       "palette state -> "},
+      {"a palette whose filter's dialog waits",
+       {"palette", tavtest::Coffee(), "--show", "--events", P("filter.txt"), "--answer", "key:Tab", "--record",
+        P("record.txt"), "--save", P("saved.png"), "--plugins", plugins},
+       " filter-server "},
+      {"a palette whose filter's process alone loses its display (its client killed by the server)",
+       {"palette", tavtest::Coffee(), "--show", "--events", P("filter.txt"), "--answer", "key:Tab", "--record",
+        P("record.txt"), "--save", P("saved.png"), "--plugins", plugins},
+       " filter-server "},
+      {"a run whose dialog waits",
+       {"run", tavtest::Coffee(), P("saved.png"), "--filter", "lup3::Vignette", "--show-dialog", "--answer", "key:Tab",
+        "--screenshot", P("shot.png"), "--record", P("record.txt"), "--state", P("s.state"), "--plugins", plugins},
+       "shot.png"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string shown = c.shown;
+    const pid_t host = Start(c.args, "");
+    ASSERT_GT(host, 0);
+    std::vector<Process> children;
+    int status = 0;
+    bool ended = false;
+    const bool up = WaitFor([&] {
+      ended = ended || waitpid(host, &status, WNOHANG) == host;
+      if (ended) return true;
+      children = Descendants(host);
+      if (shown == " filter-server ") {
+        const Process* server = Find(children, shown);
+        return server && ShowsWindow(DisplayOf(server->pid), server->pid);
+      }
+      struct stat st;
+      if (shown == "shot.png") return stat(P(shown).c_str(), &st) == 0;
+      return ReadText(P("log.txt")).find(shown) != std::string::npos;
+    }, 120);
+    const Process* xvfb = Find(children, "Xvfb");
+    if (!up || ended || !xvfb) {
+      if (!ended) kill(host, SIGKILL);
+      if (!ended) waitpid(host, &status, 0);
+      for (const Process& p : children) kill(p.pid, SIGKILL);
+      FAIL() << "the run's window did not show on a display of its own: " << ReadText(P("log.txt"));
+    }
+    if (std::string(c.what).find("alone") != std::string::npos) {
+      // Only the filter's process loses its connection: the palette, whose display it shares,
+      // says it once for both.
+      // From a process of its own: the run's end takes its X server with it, maybe before this
+      // connection is closed, and Xlib ends a process whose connection breaks.
+      const Process* server = Find(children, shown);
+      const std::string display = DisplayOf(server->pid);
+      const pid_t killer = fork();
+      if (killer == 0) {
+        XSetErrorHandler(IgnoreXError);
+        Display* x = XOpenDisplay(display.c_str());
+        const Window dialog = x ? tavtest::ShownWindowOf(x, server->pid) : 0;
+        if (!dialog) _exit(1);
+        // Its server may be gone by the time the request is flushed: the kill was sent.
+        XSetIOErrorHandler([](Display*) -> int { _exit(0); });
+        XKillClient(x, dialog);
+        XCloseDisplay(x);
+        _exit(0);
+      }
+      int killed = 0;
+      ASSERT_EQ(killer, waitpid(killer, &killed, 0));
+      ASSERT_TRUE(WIFEXITED(killed) && WEXITSTATUS(killed) == 0) << "the filter's dialog was not found";
+    } else {
+      ASSERT_EQ(0, kill(xvfb->pid, SIGTERM));
+    }
+    ended = WaitFor([&] { return waitpid(host, &status, WNOHANG) == host; }, 60);
+    if (!ended) {
+      kill(host, SIGKILL);
+      waitpid(host, &status, 0);
+    }
+    EXPECT_TRUE(ended) << "still running with its display gone";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 6) << "status " << status << ": " << ReadText(P("log.txt"));
+    std::istringstream log(ReadText(P("log.txt")));
+    std::string lines;
+    for (std::string line; std::getline(log, line);)
+      if (line.compare(0, 9, "tavhost: ") == 0 || line.find("went away") != std::string::npos) lines += line + "\n";
+    const std::string said = "tavhost: the display :";
+    const std::string why = " went away (its X server ended or the connection to it broke): the run ends here (exit 6)\n";
+    EXPECT_TRUE(lines.compare(0, said.size(), said) == 0 && lines.size() > why.size() &&
+                lines.compare(lines.size() - why.size(), why.size(), why) == 0 &&
+                lines.find('\n') == lines.size() - 1)
+        << lines;
+    const bool allEnded = WaitFor([&] {
+      for (const Process& p : children)
+        if (Runs(p)) return false;
+      return true;
+    });
+    for (const Process& p : children)
+      if (Runs(p)) kill(p.pid, SIGKILL);
+    EXPECT_TRUE(allEnded) << "a process the run started outlived it";
+    for (const char* output : {"record.txt", "saved.png", "s.state"}) {
+      struct stat st;
+      EXPECT_NE(0, stat(P(output).c_str(), &st)) << output << " was written";
+    }
+    EXPECT_EQ("", Staged());
+    unlink(P("shot.png").c_str());
+  }
+}
+
 }  // namespace

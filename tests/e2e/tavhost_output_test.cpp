@@ -6,6 +6,7 @@
 // when the command starts takes no file's place.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <sstream>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -22,6 +24,7 @@
 
 #include "standin/descriptor.h"
 #include "NearlyFullFolder.h"
+#include "SpecialFiles.h"
 #include "TerminalOrPipe.h"
 #include "TestProcess.h"
 
@@ -203,6 +206,21 @@ TEST_F(TavhostOutput, AnErrorReportedOnlyAtCloseFailsTheCommandWithOneLine) {
   EXPECT_EQ(4, Finish(pid));
   EXPECT_EQ("tavhost: cannot write standard output: Input/output error\n", ReadText(P("err.txt")));
   EXPECT_EQ(0u, ReadText(P("dump.txt")).find("'dRes' intg 5104\n")) << "written before the close failed";
+
+  // An output named as standard output (/dev/fd/1, as /dev/stdout leads there; named so that a
+  // host that replaced it would fail to, not replace a system file) is written into standard
+  // output's file: its close is checked too.
+  const pid_t named = Start({"run", tavtest::Coffee(), P("again.png"), "--filter", "test::Copy", "--plugin", testPlugin,
+                             "--save-descriptor", "/dev/fd/1"},
+                            [&] {
+                              dup2(open(P("dump.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
+                              dup2(open(P("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+                              setenv("LD_PRELOAD", Env("TAV_FAIL_CLOSE_SHIM").c_str(), 1);
+                              setenv("ASAN_OPTIONS", (Env("ASAN_OPTIONS") + ":verify_asan_link_order=0").c_str(), 1);
+                            });
+  EXPECT_EQ(4, Finish(named));
+  EXPECT_EQ(0u, ReadText(P("err.txt")).find("tavhost: cannot write /dev/fd/1: Input/output error\n"))
+      << ReadText(P("err.txt"));
 }
 
 // `printf 'palette state\nwait 60000\npalette state\n' | tavhost palette ...` on a terminal and into a
@@ -351,6 +369,140 @@ TEST_F(TavhostOutput, AReaderOfStandardErrorThatLeavesIsANormalEnd) {
     struct stat st;
     EXPECT_EQ(0, stat(c.written.c_str(), &st)) << c.written << " was not written";
   }
+}
+
+// Every file output, at a path where something other than a new name stands: a link to a file (and
+// one to nothing yet) is written through and stays a link; a device that takes everything is
+// written into and stays; one that is always full fails the command (exit 4) in one line naming
+// it and stays; a FIFO with a reader gives the reader the output. Nothing is ever left beside them.
+TEST_F(TavhostOutput, EveryOutputIsWrittenThroughALinkAndIntoADeviceOrAFifo) {
+  const bool devices = tavtest::MakeDevice(P("probe"), false);
+  unlink(P("probe").c_str());
+  std::ofstream(P("events.txt")) << "palette state\n";
+  const std::string plugins = Env("TAV_PLUGINS_DIR");
+  const struct {
+    const char* what;
+    std::vector<std::string> before, after;  // the command's arguments around the output's path
+    bool image;
+    bool read = false;  // read before it is written: a device or a FIFO there is refused as an input
+  } kOutputs[] = {
+      {"run's image", {"run", tavtest::Coffee()}, {"--filter", "test::Copy", "--plugin", testPlugin}, true},
+      {"--record", {"run", tavtest::Coffee(), P("o.png"), "--filter", "test::Copy", "--plugin", testPlugin, "--record"},
+       {}, false},
+      {"--save-descriptor",
+       {"run", tavtest::Coffee(), P("o.png"), "--filter", "test::Copy", "--plugin", testPlugin, "--save-descriptor"},
+       {}, false},
+      {"--state", {"run", tavtest::Coffee(), P("o.png"), "--filter", "test::Copy", "--plugin", testPlugin, "--state"},
+       {}, false, true},
+      {"the palette's --record",
+       {"palette", tavtest::Coffee(), "--headless", "--fake-filter", "5104", "--events", P("events.txt"), "--plugins",
+        plugins, "--record"},
+       {}, false},
+      {"the palette's --save",
+       {"palette", tavtest::Coffee(), "--headless", "--fake-filter", "5104", "--plugins", plugins, "--save"}, {}, true},
+      {"about --screenshot", {"about", "--plugins", plugins, "--answer", "default", "--screenshot"}, {}, true},
+  };
+  for (const auto& o : kOutputs) {
+    // Named as images are, so that an image's format is told by the name.
+    const std::string target = P("t.png"), link = P("link.png"), dangling = P("dangling.png"), made = P("made.png");
+    const std::string null = P("null.png"), full = P("full.png"), fifo = P("fifo.png");
+    for (const std::string& f : {target, link, dangling, made, null, full, fifo}) unlink(f.c_str());
+    auto run = [&](const std::string& path) {
+      std::vector<std::string> args = o.before;
+      args.push_back(path);
+      args.insert(args.end(), o.after.begin(), o.after.end());
+      return Host(args, P("out.txt"), P("err.txt"));
+    };
+    // What the output held before (a state file is read as well as written).
+    ASSERT_EQ(0, run(target)) << ReadText(P("err.txt"));
+    struct stat old;
+    ASSERT_EQ(0, stat(target.c_str(), &old));
+    ASSERT_EQ(0, symlink("t.png", link.c_str()));
+    ASSERT_EQ(0, symlink("made.png", dangling.c_str()));
+    const bool nodes = devices && tavtest::MakeDevice(null, false) && tavtest::MakeDevice(full, true);
+    ASSERT_EQ(devices, nodes);
+    // The host's own lines (the toolkit may warn besides).
+    auto hostLines = [&] {
+      std::istringstream in(ReadText(P("err.txt")));
+      std::string lines;
+      for (std::string line; std::getline(in, line);)
+        if (line.compare(0, 9, "tavhost: ") == 0) lines += line + "\n";
+      return lines;
+    };
+    auto written = [&](const std::string& text) { return o.image ? text.compare(0, 4, "\x89PNG") == 0 : !text.empty(); };
+    {
+      SCOPED_TRACE(std::string(o.what) + ", a link to a file");
+      EXPECT_EQ(0, run(link)) << ReadText(P("err.txt"));
+      EXPECT_EQ("link", tavtest::KindAt(link));
+      struct stat now;
+      ASSERT_EQ(0, stat(target.c_str(), &now));
+      EXPECT_NE(old.st_ino, now.st_ino) << "the link's file was not replaced";
+      EXPECT_TRUE(written(ReadText(target)));
+    }
+    {
+      SCOPED_TRACE(std::string(o.what) + ", a link to nothing yet");
+      EXPECT_EQ(0, run(dangling)) << ReadText(P("err.txt"));
+      EXPECT_EQ("link", tavtest::KindAt(dangling));
+      EXPECT_TRUE(written(ReadText(made)));
+    }
+    if (o.read) {
+      // Refused as an input, in one line naming it; nothing goes into it.
+      SCOPED_TRACE(std::string(o.what) + ", devices and a FIFO");
+      tavtest::FifoReader reader(fifo);
+      ASSERT_TRUE(reader.Ready());
+      for (const std::string& path : devices ? std::vector<std::string>{null, full, fifo} : std::vector<std::string>{fifo}) {
+        EXPECT_EQ(4, run(path));
+        EXPECT_EQ("tavhost: cannot read " + path + ": not a regular file\n", hostLines()) << path;
+      }
+      EXPECT_EQ("", reader.Text());
+      EXPECT_EQ("fifo", tavtest::KindAt(fifo));
+      if (devices) {
+        EXPECT_EQ("character device", tavtest::KindAt(null));
+        EXPECT_EQ("character device", tavtest::KindAt(full));
+      }
+    } else {
+      if (devices) {
+        SCOPED_TRACE(std::string(o.what) + ", devices");
+        EXPECT_EQ(0, run(null)) << ReadText(P("err.txt"));
+        EXPECT_EQ("character device", tavtest::KindAt(null));
+        EXPECT_EQ(4, run(full));
+        const std::string lines = hostLines();
+        EXPECT_EQ(1, std::count(lines.begin(), lines.end(), '\n')) << lines;
+        EXPECT_NE(std::string::npos, lines.find(full + ": No space left on device")) << lines;
+        EXPECT_EQ("character device", tavtest::KindAt(full));
+      }
+      {
+        SCOPED_TRACE(std::string(o.what) + ", a FIFO with a reader");
+        tavtest::FifoReader reader(fifo);
+        ASSERT_TRUE(reader.Ready());
+        EXPECT_EQ(0, run(fifo)) << ReadText(P("err.txt"));
+        EXPECT_TRUE(written(reader.Text()));
+        EXPECT_EQ("fifo", tavtest::KindAt(fifo));
+      }
+    }
+    std::vector<std::string> left;
+    if (DIR* d = opendir(dir.c_str())) {
+      while (const dirent* e = readdir(d))
+        if (std::string(e->d_name).find(".tavhost-") != std::string::npos) left.push_back(e->d_name);
+      closedir(d);
+    }
+    EXPECT_TRUE(left.empty()) << o.what << ": " << left.front();
+  }
+
+  // Standard output named as a file (/dev/fd/1, where /dev/stdout leads), here a file the caller
+  // opened: written into where its stream stands, never replaced.
+  struct stat before, after;
+  const pid_t pid = Start({"run", tavtest::Coffee(), P("o.png"), "--filter", "test::Copy", "--plugin", testPlugin,
+                           "--save-descriptor", "/dev/fd/1"},
+                          [&] {
+                            dup2(open(P("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
+                            dup2(open(P("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+                          });
+  ASSERT_EQ(0, stat(P("out.txt").c_str(), &before));
+  EXPECT_EQ(0, Finish(pid)) << ReadText(P("err.txt"));
+  ASSERT_EQ(0, stat(P("out.txt").c_str(), &after));
+  EXPECT_EQ(before.st_ino, after.st_ino) << "standard output's file was replaced";
+  EXPECT_EQ(0u, ReadText(P("out.txt")).find("'dRes' intg 5104\n")) << ReadText(P("out.txt"));
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "NearlyFullFolder.h"
+#include "SpecialFiles.h"
 #include "TestProcess.h"
 
 namespace {
@@ -101,6 +104,160 @@ TEST(InstallerOutputs, ARecordAndAPictureThatCannotBeWrittenLeaveTheOldOnesWhole
       EXPECT_EQ((std::set<std::string>{"filler", "page.png", "rest", "run.txt"}), Names(out));
     }
   }
+}
+
+// The runner's outputs as the stand-in editor's: a link (also one to nothing yet) is written
+// through and stays; a device is written into and stays, a full one said in one line (exit 4); a
+// FIFO's reader gets the output.
+class InstallerRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(screen.Name().empty()) << "no X server could be started (is Xvfb installed?)";
+    char tmpl[] = "/tmp/tavinstaller-placesXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(tmpl));
+    dir = tmpl;
+    ASSERT_EQ(0, mkdir(P("hosts").c_str(), 0755));
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+  std::string P(const std::string& name) const { return dir + "/" + name; }
+  std::vector<std::string> Args(const std::vector<std::string>& outputs) const {
+    std::vector<std::string> args = {"--pane", Env("TAV_PLUGINS_DIR") + "/HostPickerPane.plugin", "--hosts-dir",
+                                     P("hosts"), "--instant-ticks", "--exit", "forward"};
+    args.insert(args.end(), outputs.begin(), outputs.end());
+    return args;
+  }
+  tavtest::ProcessResult Run(const std::vector<std::string>& outputs) {
+    return tavtest::RunProgram(Env("TAVINSTALLER"), Args(outputs), P("stdout.txt"), P("stderr.txt"),
+                               {{"DISPLAY", screen.Name().c_str()}, {"PL_APPLICATION_DIRS", ""}, {"NO_AT_BRIDGE", "1"}},
+                               120);
+  }
+
+  // The page shows on an X server of the test's own (nothing is sent to it).
+  const tavtest::PrivateXServer screen;
+  std::string dir;
+};
+
+TEST_F(InstallerRun, TheRecordAndThePictureGoThroughALinkAndIntoADeviceOrAFifo) {
+  const bool devices = tavtest::MakeDevice(P("probe"), false);
+  unlink(P("probe").c_str());
+  for (const char* option : {"--record", "--screenshot"}) {
+    const bool picture = std::string(option) == "--screenshot";
+    auto written = [&](const std::string& text) {
+      return picture ? text.compare(0, 4, "\x89PNG") == 0 : text.compare(0, 14, "enter forward\n") == 0;
+    };
+    const std::string target = P("t.png"), link = P("link.png"), dangling = P("dangling.png"), made = P("made.png");
+    const std::string null = P("null.png"), full = P("full.png"), fifo = P("fifo.png");
+    for (const std::string& f : {target, link, dangling, made, null, full, fifo}) unlink(f.c_str());
+    std::ofstream(target) << "old";
+    ASSERT_EQ(0, symlink("t.png", link.c_str()));
+    ASSERT_EQ(0, symlink("made.png", dangling.c_str()));
+    {
+      SCOPED_TRACE(std::string(option) + ", links");
+      for (const std::string& path : {link, dangling}) {
+        const tavtest::ProcessResult r = Run({option, path});
+        EXPECT_EQ(0, r.code) << r.err;
+        EXPECT_EQ("link", tavtest::KindAt(path));
+      }
+      EXPECT_TRUE(written(ReadText(target))) << ReadText(target);
+      EXPECT_TRUE(written(ReadText(made)));
+    }
+    if (devices) {
+      SCOPED_TRACE(std::string(option) + ", devices");
+      ASSERT_TRUE(tavtest::MakeDevice(null, false) && tavtest::MakeDevice(full, true));
+      tavtest::ProcessResult r = Run({option, null});
+      EXPECT_EQ(0, r.code) << r.err;
+      r = Run({option, full});
+      EXPECT_EQ(4, r.code) << r.err;
+      EXPECT_EQ("tavinstaller: cannot write " + full + ": No space left on device\n", RunnerLines(r.err)) << r.err;
+      EXPECT_EQ("character device", tavtest::KindAt(null));
+      EXPECT_EQ("character device", tavtest::KindAt(full));
+    }
+    {
+      SCOPED_TRACE(std::string(option) + ", a FIFO with a reader");
+      tavtest::FifoReader reader(fifo);
+      ASSERT_TRUE(reader.Ready());
+      const tavtest::ProcessResult r = Run({option, fifo});
+      EXPECT_EQ(0, r.code) << r.err;
+      EXPECT_TRUE(written(reader.Text()));
+      EXPECT_EQ("fifo", tavtest::KindAt(fifo));
+    }
+    for (const std::string& name : Names(dir))
+      EXPECT_EQ(std::string::npos, name.find(".tavhost-")) << name;
+  }
+}
+
+// `tavinstaller ... 2>&-`: standard error is /dev/null before the display's connection is opened,
+// so a line the run says never goes to the X server (where the run would wait for ever): an output
+// it cannot write still ends it, with exit 4; and no descriptor the run opens takes a closed
+// stream's place. Without a display it says so in one line, exit 6.
+TEST_F(InstallerRun, AClosedStandardErrorOrNoDisplayEndsTheRunSayingWhy) {
+  const std::vector<std::string> args = Args({"--record", P("missing/run.txt")});
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open(P("stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, STDOUT_FILENO);
+    close(STDERR_FILENO);
+    setenv("DISPLAY", screen.Name().c_str(), 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    const std::string program = Env("TAVINSTALLER");
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  bool ended = false;
+  // The bound only keeps a hung run from hanging the suite: the run takes about a second.
+  for (int tick = 0; tick < 1200 && !ended; ++tick) {
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) usleep(50000);
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  EXPECT_TRUE(ended) << "still running after 60 s";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << "status " << status;
+
+  // While a run started with all three streams closed waits for its person, each is /dev/null.
+  const std::vector<std::string> waiting = {"--pane", Env("TAV_PLUGINS_DIR") + "/HostPickerPane.plugin",
+                                            "--hosts-dir", P("hosts"), "--instant-ticks"};
+  const pid_t person = fork();
+  if (person == 0) {
+    for (int fd = 0; fd < 3; ++fd) close(fd);
+    setenv("DISPLAY", screen.Name().c_str(), 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    const std::string program = Env("TAVINSTALLER");
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : waiting) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  ASSERT_GT(person, 0);
+  auto stream = [&](int fd) {
+    char target[256] = {};
+    const std::string link = "/proc/" + std::to_string(person) + "/fd/" + std::to_string(fd);
+    return readlink(link.c_str(), target, sizeof target - 1) > 0 ? std::string(target) : std::string();
+  };
+  std::string streams;
+  // The bound only keeps a fault from hanging the suite.
+  for (int tick = 0; tick < 600 && streams != "/dev/null /dev/null /dev/null"; ++tick) {
+    if (tick > 0) usleep(50000);
+    streams = stream(0) + " " + stream(1) + " " + stream(2);
+  }
+  EXPECT_EQ("/dev/null /dev/null /dev/null", streams);
+  kill(person, SIGTERM);
+  waitpid(person, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+
+  const tavtest::ProcessResult r =
+      tavtest::RunProgram(Env("TAVINSTALLER"), Args({"--record", P("run.txt")}), P("stdout.txt"), P("stderr.txt"),
+                          {{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}}, 120);
+  EXPECT_EQ(6, r.code) << r.err;
+  EXPECT_EQ("tavinstaller: no display: DISPLAY is unset\n", r.err);
 }
 
 }  // namespace

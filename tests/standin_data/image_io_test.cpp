@@ -25,10 +25,16 @@
 #include "standin/image_io.h"
 #include "standin/output_files.h"
 #include "standin/state_file.h"
+#include "SpecialFiles.h"
 #include "test_dir.h"
 
 namespace standin {
 namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // A small image whose samples cover 0, the maximum and values in between.
 Image Pattern(int bits, PlColourKind colour, bool alpha, int32_t w = 5, int32_t h = 3) {
@@ -1039,6 +1045,218 @@ TEST(OutputFiles, ALiveWritersSetIsLeftToItAtEveryStepOfItsCommit) {
   EXPECT_EQ(steps, 9) << "3 journal writes, 3 renames, 3 journal removals";
   EXPECT_EQ(Held(targets), std::vector<int>({1, 1, 1}));
   EXPECT_EQ(dir.EntryCount(), 3u) << "no journal or temporary left";
+}
+
+// What stands at an output's path decides how it is written: a link (a chain, one that leads to
+// nothing yet) is written through and stays; a device or a FIFO is written into and stays; a full
+// device fails the output with its path named. Each output kind: bytes (a record, a descriptor, a
+// state), a PNG and a TIFF image.
+TEST(OutputFiles, ALinkIsWrittenThroughAndADeviceOrAFifoIsWrittenInto) {
+  TestDir dir;
+  const Image image = Pattern(8, kPlColourRGB, false);
+  const bool devices = tavtest::MakeDevice(dir / "probe", false);
+  ::unlink((dir / "probe").c_str());
+  struct Output {
+    const char* what;
+    const char* ext;
+  };
+  auto write = [&](const Output& o, const std::string& path) {
+    if (std::string(o.ext) == ".txt")
+      WriteFileAtomically(path, {'n', 'e', 'w'});
+    else
+      WriteImageFile(path, image);
+  };
+  // What a file written by o holds, as it reads back.
+  auto holdsOutput = [&](const Output& o, const std::string& path) {
+    if (std::string(o.ext) == ".txt") return ReadAll(path) == "new";
+    try {
+      return ReadImageFile(path).layer == image;
+    } catch (const DataError&) {
+      return false;
+    }
+  };
+  for (const Output& o : {Output{"bytes", ".txt"}, Output{"a PNG", ".png"}, Output{"a TIFF", ".tif"}}) {
+    SCOPED_TRACE(o.what);
+    const std::string ext = o.ext;
+    const std::string target = dir / ("t" + ext), link = dir / ("l" + ext), chain = dir / ("c" + ext);
+    // A link to a file, and a chain of two (one of them relative).
+    std::ofstream(target) << "old";
+    ASSERT_EQ(0, ::symlink(target.c_str(), link.c_str()));
+    ASSERT_EQ(0, ::symlink(("l" + ext).c_str(), chain.c_str()));
+    for (const std::string& through : {link, chain}) {
+      std::ofstream(target) << "old";
+      write(o, through);
+      EXPECT_EQ("link", tavtest::KindAt(through));
+      EXPECT_EQ("file", tavtest::KindAt(target));
+      EXPECT_TRUE(holdsOutput(o, target)) << through;
+    }
+    // A link to nothing yet: its target is made.
+    const std::string dangling = dir / ("d" + ext), made = dir / ("made" + ext);
+    ASSERT_EQ(0, ::symlink(("made" + ext).c_str(), dangling.c_str()));
+    write(o, dangling);
+    EXPECT_EQ("link", tavtest::KindAt(dangling));
+    EXPECT_TRUE(holdsOutput(o, made));
+    // A device that takes everything, and one that is always full (FIFOs where no node can be made).
+    const std::string null = dir / ("null" + ext), full = dir / ("full" + ext), nullLink = dir / ("nl" + ext);
+    if (devices) {
+      ASSERT_TRUE(tavtest::MakeDevice(null, false));
+      ASSERT_TRUE(tavtest::MakeDevice(full, true));
+      ASSERT_EQ(0, ::symlink(null.c_str(), nullLink.c_str()));
+      if (ext == ".tif") {
+        // Written by going back into it, which only a regular file allows: refused, saying why.
+        for (const std::string& path : {null, nullLink}) {
+          try {
+            write(o, path);
+            ADD_FAILURE() << path << " took a TIFF";
+          } catch (const DataError& e) {
+            EXPECT_EQ("cannot write " + path +
+                          ": it is a character device, and a TIFF image is written only into a regular file "
+                          "(it is left as it is)",
+                      e.what());
+          }
+        }
+      } else {
+        EXPECT_NO_THROW(write(o, null));
+        EXPECT_NO_THROW(write(o, nullLink));
+      }
+      EXPECT_EQ("character device", tavtest::KindAt(null));
+      EXPECT_EQ("link", tavtest::KindAt(nullLink));
+      try {
+        write(o, full);
+        ADD_FAILURE() << "a full device took the output";
+      } catch (const DataError& e) {
+        EXPECT_EQ(0u, std::string(e.what()).find("cannot write " + full + ": ")) << e.what();
+      }
+      EXPECT_EQ("character device", tavtest::KindAt(full));
+    }
+    // A FIFO with its reader: the reader gets the whole output (a TIFF is written by seeking back,
+    // which a FIFO cannot do: it fails, naming the FIFO).
+    const std::string fifo = dir / ("fifo" + ext);
+    {
+      tavtest::FifoReader reader(fifo);
+      ASSERT_TRUE(reader.Ready());
+      if (ext == ".tif") {
+        EXPECT_THROW(write(o, fifo), DataError);
+      } else {
+        write(o, fifo);
+        const std::string got = reader.Text();
+        if (ext == ".txt") {
+          EXPECT_EQ("new", got);
+        } else {
+          std::ofstream(dir / "got.png", std::ios::binary) << got;
+          EXPECT_TRUE(holdsOutput(o, dir / "got.png"));
+          ::unlink((dir / "got.png").c_str());
+        }
+      }
+    }
+    EXPECT_EQ("fifo", tavtest::KindAt(fifo));
+    // Nothing staged is left anywhere.
+    for (const auto& e : std::filesystem::directory_iterator(dir / ""))
+      EXPECT_EQ(std::string::npos, e.path().filename().string().find(".tavhost-")) << e.path();
+  }
+  // A chain that never ends, and a link to a folder, are refused naming the output.
+  ASSERT_EQ(0, ::symlink("loop2", (dir / "loop1").c_str()));
+  ASSERT_EQ(0, ::symlink("loop1", (dir / "loop2").c_str()));
+  ASSERT_EQ(0, ::symlink("/tmp", (dir / "folder").c_str()));
+  for (const char* name : {"loop1", "folder"}) {
+    try {
+      WriteFileAtomically(dir / name, {1});
+      ADD_FAILURE() << name << " was written";
+    } catch (const DataError& e) {
+      EXPECT_EQ(0u, std::string(e.what()).find("cannot write " + (dir / name) + ": ")) << e.what();
+    }
+  }
+  // One file reached by two names is one output.
+  OutputSet out;
+  out.Stage(dir / "t.txt");
+  EXPECT_THROW(out.Stage(dir / "l.txt"), DataError);
+}
+
+// A set written through a link, killed between its renames: its journals stand beside the files
+// the links lead to and name them, so the next run over the set (named through the link or not)
+// finishes it there, and the link stays.
+TEST(OutputFiles, ASetCutShortThroughALinkIsFinishedWhereTheLinkLeads) {
+  TestDir dir;
+  ASSERT_EQ(0, mkdir((dir / "kept").c_str(), 0755));
+  const std::string link = dir / "record.txt", real = dir / "kept/record.txt", plain = dir / "state.bin";
+  ASSERT_EQ(0, ::symlink("kept/record.txt", link.c_str()));
+  for (const std::string& t : {real, plain}) WriteFileAtomically(t, {0});
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int steps = 0;
+    SetCommitStepHookForTesting([&] {
+      if (steps++ == 3) raise(SIGKILL);  // two journals written and the first rename done
+    });
+    OutputSet out;
+    for (const std::string& t : {link, plain}) out.WriteBytes(out.Stage(t), {1});
+    out.Commit();
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_EQ(std::vector<int>({1, 0}), Held({real, plain})) << "cut between its renames";
+  RecoverOutputs({link});
+  EXPECT_EQ(std::vector<int>({1, 1}), Held({real, plain}));
+  EXPECT_EQ("link", tavtest::KindAt(link));
+  EXPECT_EQ(3u, dir.EntryCount()) << "the link, its folder and the state";
+  size_t inKept = 0;
+  for (auto it = std::filesystem::directory_iterator(dir / "kept"); it != std::filesystem::directory_iterator(); ++it)
+    ++inKept;
+  EXPECT_EQ(1u, inKept) << "a journal or a temporary left beside the link's file";
+}
+
+// The process's own descriptors (/dev/stdout, /dev/fd/N) are written into as they stand, sharing
+// their place in the file: never replaced, even when one is a regular file.
+TEST(OutputFiles, AProcesssOwnDescriptorIsWrittenIntoAsItStands) {
+  TestDir dir;
+  int fds[2];
+  ASSERT_EQ(0, ::pipe(fds));
+  WriteFileAtomically("/dev/fd/" + std::to_string(fds[1]), {'p', 'i', 'p', 'e'});
+  ::close(fds[1]);
+  char got[8] = {};
+  EXPECT_EQ(4, ::read(fds[0], got, sizeof got));
+  EXPECT_STREQ("pipe", got);
+  ::close(fds[0]);
+
+  const std::string log = dir / "log.txt";
+  const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(6, ::write(fd, "start ", 6));
+  struct stat before, after;
+  ASSERT_EQ(0, ::stat(log.c_str(), &before));
+  WriteFileAtomically("/proc/self/fd/" + std::to_string(fd), {'m', 'i', 'd', ' '});
+  ASSERT_EQ(3, ::write(fd, "end", 3));
+  ::close(fd);
+  ASSERT_EQ(0, ::stat(log.c_str(), &after));
+  EXPECT_EQ(before.st_ino, after.st_ino) << "the file was replaced";
+  EXPECT_EQ("start mid end", ReadAll(log));
+  EXPECT_EQ(1u, dir.EntryCount());
+}
+
+// An ending signal removes the staged temporaries (RemoveStagedTemporaries is its step) while the
+// run goes on to write its image: the writer must not make the temporary again, in any format.
+TEST(OutputFiles, ATemporaryRemovedByAnEndingSignalIsNeverMadeAgain) {
+  const Image image = Pattern(8, kPlColourRGB, false, 40, 30);
+  for (const char* name : {"out.png", "out.tif", "out.txt"}) {
+    SCOPED_TRACE(name);
+    TestDir dir;
+    OutputSet out;
+    const size_t index = out.Stage(dir / name);
+    ASSERT_EQ(1u, dir.EntryCount());
+    RemoveStagedTemporaries();
+    ASSERT_EQ(0u, dir.EntryCount());
+    try {
+      if (std::string(name) == "out.txt")
+        out.WriteBytes(index, {1, 2, 3});
+      else
+        WriteImageStaged(out, index, image, {});
+    } catch (const DataError&) {
+      // Failing is fine: the process is ending.
+    }
+    EXPECT_EQ(0u, dir.EntryCount()) << "the temporary was made again";
+  }
 }
 
 TEST(ImageFiles, SelectionMask) {

@@ -80,6 +80,17 @@ class PL_API DialogScript {
   static void SetBeforeForcedExit(void (*cleanUp)());
   static void RunBeforeForcedExit();
 
+  // The exit code of a run whose display cannot be opened or went away.
+  static constexpr int kDisplayGoneExit = 6;
+  // Ends the process because its display went away (its X server ended, the connection broke):
+  // one line on standard error naming the display (unless the process's parent says it), what
+  // RunBeforeForcedExit runs, then exit kDisplayGoneExit. For the toolkit layer's handler of a
+  // broken display connection, and a host whose child on the same display ended so.
+  [[noreturn]] static void EndForLostDisplay();
+  // For a process whose parent shares its display and says it for both (the palette's filter
+  // process): EndForLostDisplay says nothing. Off by default.
+  static void SetLostDisplaySaidByParent(bool said);
+
   // A run nobody watches whose dialogs would only ever be answered with their default button,
   // unpictured: unattended, no picture path and no answer other than "default". A plug-in may then
   // write a dialog's message to standard error and take the default answer without showing it.

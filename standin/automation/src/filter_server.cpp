@@ -243,6 +243,11 @@ class FilterProcess {
     }
     return "ended with exit code " + std::to_string(WEXITSTATUS(m_status));
   }
+  // Its exit code once End has returned; -1 when it was killed or reaped elsewhere.
+  int ExitCode() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_ended && m_status >= 0 && WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
+  }
 
  private:
   // With the lock held and the process not reaped, so that the id is still this process's.
@@ -408,6 +413,10 @@ FilterRunner OutOfProcessFilter(const std::string& executable, const std::string
       const bool stopped = dynamic_cast<const ProcessStopped*>(&e) != nullptr;
       bool endedHere = false;
       const std::string how = server->process->End(broken ? kEndGrace : std::chrono::seconds(0), &endedHere);
+      // Its display went away, and it is this process's display too: the run ends as the
+      // toolkit's would here, said once (the filter's process leaves it to this one).
+      if (!endedHere && server->process->ExitCode() == pl::test::DialogScript::kDisplayGoneExit)
+        pl::test::DialogScript::EndForLostDisplay();
       server->process.reset();
       server->Report(stopped ? std::string("the filter's process was stopped during a filter run and did not answer; it "
                                            "was ended, the run failed, and the next one starts a new process")

@@ -72,6 +72,8 @@ struct PngJob {
   // Writing
   const Image* image = nullptr;
   int compressionLevel = 1;
+  std::FILE* file = nullptr;
+  int writeErrno = 0;  // why a write failed (a full disk or device), for the message
   // Both
   uint32_t width = 0, height = 0;
   int channels = 0, bitDepth = 0, colorType = 0;
@@ -226,6 +228,22 @@ void LoadPngRow(const Image& image, int channels, int32_t y, uint8_t* out) {
   }
 }
 
+void PngWriteData(png_structp png, png_bytep data, png_size_t size) {
+  auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
+  if (std::fwrite(data, 1, size, job->file) != size) {
+    job->writeErrno = errno;
+    png_error(png, "Write Error");
+  }
+}
+
+void PngFlushData(png_structp png) {
+  auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
+  if (std::fflush(job->file) != 0) {
+    job->writeErrno = errno;
+    png_error(png, "Write Error");
+  }
+}
+
 bool PngWriteRaw(FILE* f, PngJob* job) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, job, PngError, PngWarning);
   if (!png) return false;
@@ -234,7 +252,8 @@ bool PngWriteRaw(FILE* f, PngJob* job) {
     png_destroy_write_struct(&png, info ? &info : nullptr);
     return false;
   }
-  png_init_io(png, f);
+  job->file = f;
+  png_set_write_fn(png, job, PngWriteData, PngFlushData);
   png_set_compression_level(png, job->compressionLevel);
   // The fast setting tries one row filter instead of all five (the adaptive choice costs more than
   // zlib's fastest level itself); the smallest setting keeps libpng's adaptive choice.
@@ -266,7 +285,9 @@ void WritePng(const std::string& path, const Image& image, const WriteOptions& o
   job.colorType = grey ? (image.alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY)
                        : (image.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB);
   if (!PngWriteRaw(f, &job))
-    throw DataError("cannot write " + path + (job.error[0] ? std::string(": ") + job.error : ""));
+    throw DataError("cannot write " + path +
+                    (job.writeErrno ? std::string(": ") + std::strerror(job.writeErrno)
+                                    : job.error[0] ? std::string(": ") + job.error : ""));
 }
 
 // ----------------------------------------------------------------------------- TIFF
@@ -303,6 +324,20 @@ TIFF* OpenTiff(const std::string& path, const char* mode) {
   TIFFOpenOptionsSetMaxSingleMemAlloc(opts, kTiffMaxSingleAlloc);
   TIFF* t = TIFFOpenExt(path.c_str(), mode, opts);
   TIFFOpenOptionsFree(opts);
+  return t;
+}
+
+// A TIFF over an open descriptor, which it owns (closed with it, also when it cannot be opened).
+TIFF* OpenTiffOver(int fd, const std::string& name, const char* mode) {
+  TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+  if (!opts) {
+    ::close(fd);
+    return nullptr;
+  }
+  TIFFOpenOptionsSetMaxSingleMemAlloc(opts, kTiffMaxSingleAlloc);
+  TIFF* t = TIFFFdOpenExt(fd, name.c_str(), mode, opts);
+  TIFFOpenOptionsFree(opts);
+  if (!t) ::close(fd);
   return t;
 }
 
@@ -510,7 +545,8 @@ uint16_t TiffCodecFor(uint16_t asked) {
 // costs nothing next to the samples, small enough for readers that load a strip at a time.
 constexpr size_t kTiffStripBytes = size_t(256) << 10;
 
-void WriteTiff(const std::string& path, const std::string& file, const Image& image, const WriteOptions& options) {
+// Writes the image into fd, which it owns; path names it in messages.
+void WriteTiff(const std::string& path, int fd, const Image& image, const WriteOptions& options) {
   const int colourPlanes = image.ColourPlanes();
   const int n = colourPlanes + (image.alpha ? 1 : 0);
   const size_t bps = size_t(image.bits / 8);
@@ -529,7 +565,7 @@ void WriteTiff(const std::string& path, const std::string& file, const Image& im
       uint32_t(std::min<size_t>(size_t(image.height), std::max<size_t>(1, kTiffStripBytes / rowBytes)));
 
   InstallTiffHandlers();
-  TiffPtr tif(OpenTiff(file, "w"));
+  TiffPtr tif(OpenTiffOver(fd, path, "w"));
   if (!tif) throw DataError("cannot write " + path + TiffMessage());
   TIFF* t = tif.get();
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(image.width));
@@ -613,16 +649,33 @@ FileFormat FormatFor(const std::string& path, PlColourKind colour, const WriteOp
   return png ? FileFormat::kPng : FileFormat::kTiff;
 }
 
+// A TIFF is written by going back into it (its directory's place is set last), which only a
+// regular file allows: a device or a FIFO at its path is refused, and left as it is.
+void RefuseUnseekable(const std::string& path, FileFormat format, bool direct) {
+  if (format != FileFormat::kTiff || !direct) return;
+  struct stat st;
+  const char* kind = "not a regular file";
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISCHR(st.st_mode)) kind = "a character device";
+    else if (S_ISBLK(st.st_mode)) kind = "a block device";
+    else if (S_ISFIFO(st.st_mode)) kind = "a FIFO";
+    else if (S_ISSOCK(st.st_mode)) kind = "a socket";
+  }
+  throw DataError("cannot write " + path + ": it is " + kind +
+                  ", and a TIFF image is written only into a regular file (it is left as it is)");
+}
+
 }  // namespace
 
 void CheckImageOutput(const std::string& path, PlColourKind colour, const WriteOptions& options) {
-  FormatFor(path, colour, options);
+  RefuseUnseekable(path, FormatFor(path, colour, options), ResolveOutput(path).direct);
 }
 
 void WriteImageStaged(OutputSet& outputs, size_t index, const Image& source, const WriteOptions& options) {
   CheckImage(source);
   const std::string& path = outputs.Target(index);
   const FileFormat format = FormatFor(path, source.colour, options);
+  RefuseUnseekable(path, format, outputs.Direct(index));
   const Image* image = &source;
   Image converted;
   const bool foreign = source.colour == kPlColourCMYK || source.colour == kPlColourLab;
@@ -631,9 +684,16 @@ void WriteImageStaged(OutputSet& outputs, size_t index, const Image& source, con
     converted = ConvertImage(source, kPlColourRGB, options.maths);
     image = &converted;
   }
+  // Through the output's own descriptor, never its name: a temporary that an ending signal has
+  // removed is never made again.
+  const int fd = outputs.WritingDescriptor(index);
   if (format == FileFormat::kPng) {
-    FILE* f = std::fopen(outputs.TempPath(index).c_str(), "wb");
-    if (!f) throw DataError("cannot write " + path + ": " + std::strerror(errno));
+    FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+      const int err = errno;
+      ::close(fd);
+      throw DataError("cannot write " + path + ": " + std::strerror(err));
+    }
     try {
       WritePng(path, *image, options, f);
     } catch (...) {
@@ -642,14 +702,14 @@ void WriteImageStaged(OutputSet& outputs, size_t index, const Image& source, con
     }
     if (std::fclose(f) != 0) throw DataError("cannot write " + path + ": " + std::strerror(errno));
   } else {
-    WriteTiff(path, outputs.TempPath(index), *image, options);
+    WriteTiff(path, fd, *image, options);
   }
   outputs.MarkWritten(index);
 }
 
 void WriteImageFile(const std::string& path, const Image& image, const WriteOptions& options) {
   CheckImage(image);
-  FormatFor(path, image.colour, options);
+  CheckImageOutput(path, image.colour, options);
   OutputSet outputs;
   WriteImageStaged(outputs, outputs.Stage(path), image, options);
   outputs.Commit();

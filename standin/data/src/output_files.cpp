@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,13 +88,6 @@ void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
   ::closedir(d);
 }
 
-bool SyncFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  return (::close(fd) == 0) && ok;
-}
-
 
 bool SyncFolder(const std::string& dir) {
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -108,6 +102,102 @@ std::string Absolute(const std::string& path) {
   if (!::getcwd(cwd, sizeof cwd)) return path;
   return std::string(cwd) + "/" + path;
 }
+
+// Whether folder is one of /proc's; *ownDescriptors when it is this process's descriptor folder.
+bool InProc(const std::string& folder, bool* ownDescriptors) {
+  char real[PATH_MAX];
+  if (!::realpath(folder.c_str(), real)) return false;
+  const std::string r = real;
+  if (r != "/proc" && r.compare(0, 6, "/proc/") != 0) return false;
+  const std::string mine = "/proc/" + std::to_string(::getpid());
+  const bool endsInFd = r.size() > 3 && r.compare(r.size() - 3, 3, "/fd") == 0;
+  *ownDescriptors = r == mine + "/fd" || (endsInFd && r.compare(0, mine.size() + 6, mine + "/task/") == 0);
+  return true;
+}
+
+constexpr int kMaxLinks = 40;  // as the kernel follows at most
+
+// ResolveOutput without throwing: false, with the message, when path leads nowhere it can be written.
+bool Resolve(const std::string& path, OutputPlace* place, std::string* error) {
+  *place = OutputPlace{};
+  std::string at = path;
+  for (int hop = 0; hop <= kMaxLinks; ++hop) {
+    struct stat st;
+    // A name that is not there is made (through the links that lead to it); one that cannot be
+    // looked at is left to the staging, which says why.
+    if (::lstat(at.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
+      place->file = at;
+      return true;
+    }
+    std::string dir, base;
+    SplitPath(at, &dir, &base);
+    if (S_ISLNK(st.st_mode)) {
+      bool ownDescriptors = false;
+      if (InProc(dir, &ownDescriptors)) {
+        // A descriptor's link (/dev/stdout, /proc/self/fd/N) leads to an open file, not to a name
+        // that could be replaced: it is written into as it stands, through the descriptor itself
+        // when it is one of this process's (so that it shares the stream's place in its file).
+        struct stat end;
+        if (::stat(at.c_str(), &end) == 0 && S_ISDIR(end.st_mode)) break;
+        place->file = at;
+        place->direct = true;
+        char* stop = nullptr;
+        const long n = std::strtol(base.c_str(), &stop, 10);
+        if (ownDescriptors && !base.empty() && *stop == '\0' && n >= 0 && n <= INT_MAX) place->fd = int(n);
+        return true;
+      }
+      std::vector<char> link(PATH_MAX + 1);
+      const ssize_t n = ::readlink(at.c_str(), link.data(), link.size());
+      if (n <= 0 || size_t(n) >= link.size()) {
+        place->file = at;
+        return true;
+      }
+      const std::string to(link.data(), size_t(n));
+      at = to[0] == '/' ? to : dir + "/" + to;
+      continue;
+    }
+    if (S_ISDIR(st.st_mode)) break;
+    place->file = at;
+    place->direct = true;  // a device, a FIFO, a socket
+    return true;
+  }
+  struct stat st;
+  *error = "cannot write " + path + ": " +
+           (::stat(at.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? std::string("it is a folder") : std::strerror(ELOOP));
+  return false;
+}
+
+// The file to recover before path is written or read: "" when path leads to none that is staged.
+std::string StagedFileOf(const std::string& path) {
+  OutputPlace place;
+  std::string error;
+  if (!Resolve(path, &place, &error) || place.direct) return std::string();
+  return place.file;
+}
+
+// Holds SIGPIPE back in this thread while it writes into a FIFO or a pipe, so that a reader gone
+// makes the write answer EPIPE (said as the output's failure) instead of ending the process.
+class PipeSignalHeld {
+ public:
+  PipeSignalHeld() {
+    sigemptyset(&m_pipe);
+    sigaddset(&m_pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &m_pipe, &m_before);
+  }
+  // A write answered EPIPE: the signal it raised in this thread is taken here.
+  void ReaderGone() { m_readerGone = true; }
+  ~PipeSignalHeld() {
+    const struct timespec now {0, 0};
+    if (m_readerGone)
+      while (::sigtimedwait(&m_pipe, nullptr, &now) == SIGPIPE) {
+      }
+    pthread_sigmask(SIG_SETMASK, &m_before, nullptr);
+  }
+
+ private:
+  sigset_t m_pipe, m_before;
+  bool m_readerGone = false;
+};
 
 const char kJournalMarker[] = ".tavhost-journal-";
 const char kJournalHeader[] = "tavhost output journal 1";
@@ -532,67 +622,123 @@ OutputSet::~OutputSet() {
   }
 }
 
-size_t OutputSet::Stage(const std::string& target) {
-  if (target.empty()) throw DataError("an output file name is empty");
+OutputPlace ResolveOutput(const std::string& path) {
+  OutputPlace place;
+  std::string error;
+  if (!Resolve(path, &place, &error)) throw DataError(error);
+  return place;
+}
+
+size_t OutputSet::Stage(const std::string& name) {
+  if (name.empty()) throw DataError("an output file name is empty");
   for (const File& f : m_files)
-    if (f.target == target) throw DataError(target + " is named for two outputs");
-  struct stat st;
-  if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-    throw DataError("cannot write " + target + ": it is a folder");
+    if (f.name == name) throw DataError(name + " is named for two outputs");
+  const OutputPlace place = ResolveOutput(name);
+  m_files.reserve(m_files.size() + 1);
+  if (place.direct) {
+    // Written into where it stands: opened now, so that one that cannot be is found before any
+    // work (a FIFO waits here for its reader).
+    const int fd = place.fd >= 0 ? ::fcntl(place.fd, F_DUPFD_CLOEXEC, 3)
+                                 : ::open(place.file.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) throw DataError("cannot write " + name + ": " + std::strerror(errno));
+    struct stat st;
+    // A regular file reached through another process's descriptor link: added to, never cut.
+    if (place.fd < 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) ::lseek(fd, 0, SEEK_END);
+    m_files.push_back(File{name, place.file, "", false, fd, true});
+    return m_files.size() - 1;
+  }
+  const std::string& target = place.file;
   std::string dir, base;
   SplitPath(target, &dir, &base);
-  if (base.empty()) throw DataError("cannot write " + target + ": no file name");
+  if (base.empty()) throw DataError("cannot write " + name + ": no file name");
+  for (const File& f : m_files)
+    if (!f.direct && NamesSameFile(f.target, target))
+      throw DataError(name + " and " + f.name + " lead to one file, named for two outputs");
   Recover(target);
   std::string pattern = target + kTempMarker + std::to_string(::getpid()) + "-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  m_files.reserve(m_files.size() + 1);
+  std::vector<char> temp(pattern.begin(), pattern.end());
+  temp.push_back('\0');
   int fd;
   {
-    // Made and listed at once, so that an ending signal never finds it made and not listed.
+    // Made and listed at once, so that an ending signal never finds it made and not listed. It is
+    // made here only: every later write goes through this descriptor, so that once the signal has
+    // removed it, nothing can make it again.
     std::lock_guard<std::mutex> lock(StagedFiles().mutex);
-    fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) throw DataError("cannot write " + target + ": " + std::strerror(errno));
-    StagedFiles().paths.insert(name.data());
+    fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) throw DataError("cannot write " + name + ": " + std::strerror(errno));
+    StagedFiles().paths.insert(temp.data());
   }
   // Held open, locked, until it is renamed or removed: the next run over the target leaves it
   // while this one runs.
   LockAsWriter(fd);
   // mkstemp creates 0600; give the file the usual permissions of a user's document.
   ::fchmod(fd, 0644);
-  m_files.push_back(File{target, name.data(), false, fd});
+  m_files.push_back(File{name, target, temp.data(), false, fd, false});
   return m_files.size() - 1;
 }
 
-void OutputSet::WriteBytes(size_t index, const std::vector<uint8_t>& bytes) {
+int OutputSet::WritingDescriptor(size_t index) {
   File& f = m_files[index];
-  const int fd = ::open(f.temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0) throw DataError("cannot write " + f.target + ": " + std::strerror(errno));
+  if (f.fd < 0 || (!f.direct && f.temp.empty())) throw DataError("cannot write " + f.name + ": it is not staged");
+  if (!f.direct && (::ftruncate(f.fd, 0) != 0 || ::lseek(f.fd, 0, SEEK_SET) < 0))
+    throw DataError("cannot write " + f.name + ": " + std::strerror(errno));
+  const int fd = ::fcntl(f.fd, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0) throw DataError("cannot write " + f.name + ": " + std::strerror(errno));
+  return fd;
+}
+
+void OutputSet::MarkWritten(size_t index) {
+  File& f = m_files[index];
+  f.written = true;
+  if (!f.direct || f.fd < 0) return;
+  // The last close of a file written into: some file systems and devices say their error only here.
+  const int fd = f.fd;
+  f.fd = -1;
+  if (::close(fd) != 0 && errno != EINTR) throw DataError("cannot write " + f.name + ": " + std::strerror(errno));
+}
+
+void OutputSet::WriteBytes(size_t index, const std::vector<uint8_t>& bytes) {
+  const int fd = WritingDescriptor(index);
+  const std::string& name = m_files[index].name;
   size_t done = 0;
   int err = 0;
-  while (done < bytes.size()) {
-    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      err = w < 0 ? errno : EIO;
-      break;
+  {
+    PipeSignalHeld held;
+    while (done < bytes.size()) {
+      const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        err = w < 0 ? errno : EIO;
+        if (err == EPIPE) held.ReaderGone();
+        break;
+      }
+      done += size_t(w);
     }
-    done += size_t(w);
   }
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err) throw DataError("cannot write " + f.target + ": " + std::strerror(err));
-  f.written = true;
+  if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+  if (err) {
+    if (m_files[index].direct) {
+      ::close(m_files[index].fd);
+      m_files[index].fd = -1;
+    }
+    throw DataError("cannot write " + name + ": " + std::strerror(err));
+  }
+  MarkWritten(index);
 }
 
 void OutputSet::Commit() {
   for (File& f : m_files) {
-    if (!f.written) {
+    if (f.direct) {
+      // Written into already (or never: it keeps what it had).
+      if (f.fd >= 0) ::close(f.fd);
+      f.fd = -1;
+    } else if (!f.written) {
       if (f.temp.empty()) continue;
       ::unlink(f.temp.c_str());
       Untrack(f.temp);
       f.temp.clear();
-    } else if (!SyncFile(f.temp)) {
-      throw DataError("cannot write " + f.target + ": " + std::strerror(errno));
+    } else if (::fsync(f.fd) != 0) {
+      throw DataError("cannot write " + f.name + ": " + std::strerror(errno));
     }
   }
   // A journal beside every target names all the renames before the first one runs, so that a kill
@@ -628,13 +774,14 @@ std::string OutputSet::RenameStaged() {
   std::vector<std::string> journals;
   std::vector<int> journalFds;  // open and locked while the journals stand
   const bool several = journal.renames.size() > 1;  // a single rename is whole by itself
-  for (const auto& r : journal.renames) {
+  for (const File& f : m_files) {
     if (!several) break;
+    if (f.temp.empty()) continue;
     Step();
-    const std::string path = JournalPath(r.second, journal.pid);
-    const int fd = WriteSmallFile(path, r.second, text);
+    const std::string path = JournalPath(f.target, journal.pid);
+    const int fd = WriteSmallFile(path, f.target, text);
     if (fd < 0) {
-      failed = "cannot write " + r.second + ": " + std::strerror(errno);
+      failed = "cannot write " + f.name + ": " + std::strerror(errno);
       break;
     }
     journals.push_back(path);
@@ -648,7 +795,7 @@ std::string OutputSet::RenameStaged() {
       if (std::rename(f.temp.c_str(), f.target.c_str()) != 0) {
         // Left to the journals (with every temporary): the next run over these outputs
         // finishes the set.
-        failed = "cannot write " + f.target + ": " + std::strerror(errno);
+        failed = "cannot write " + f.name + ": " + std::strerror(errno);
         if (several) {
           journals.clear();
           for (File& g : m_files) g.temp.clear();
@@ -676,11 +823,14 @@ std::string OutputSet::RenameStaged() {
 }
 
 void RecoverOutputs(const std::vector<std::string>& targets) {
-  for (const std::string& t : targets)
-    if (!t.empty()) Recover(t);
+  for (const std::string& t : targets) {
+    const std::string file = t.empty() ? t : StagedFileOf(t);
+    if (!file.empty()) Recover(file);
+  }
 }
 
-void RecoverBeforeReading(const std::string& file) {
+void RecoverBeforeReading(const std::string& name) {
+  const std::string file = name.empty() ? name : StagedFileOf(name);
   if (file.empty()) return;
   Recover(file);
   std::string dir, base;
@@ -693,10 +843,26 @@ void RecoverBeforeReading(const std::string& file) {
   }
   if (!writer) return;
   if (WriterMayRun(dir + "/" + base + kJournalMarker + std::to_string(writer), writer))
-    throw DataError(file + ": process " + std::to_string(writer) +
+    throw DataError(name + ": process " + std::to_string(writer) +
                     " is still renaming the outputs it belongs to; read it once that run has ended");
-  throw DataError(file + ": a run that wrote it with other outputs was cut short, and its journal beside it "
+  throw DataError(name + ": a run that wrote it with other outputs was cut short, and its journal beside it "
                   "cannot be finished here; nothing was read");
+}
+
+unsigned OpenClosedStandardStreams() {
+  // The lowest free number is the one an open takes: each closed stream gets /dev/null in turn.
+  unsigned closed = 0;
+  for (int fd = 0; fd < 3; ++fd)
+    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) closed |= 1u << fd;
+  for (int fd = 0; fd < 3; ++fd) {
+    if (!(closed & (1u << fd))) continue;
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0 && null != fd) {
+      ::dup2(null, fd);
+      ::close(null);
+    }
+  }
+  return closed;
 }
 
 void SetCommitStepHookForTesting(std::function<void()> hook) { StepHook() = std::move(hook); }

@@ -52,9 +52,11 @@ struct WriteOptions {
 // Format by extension: .png, .tif, .tiff (any case). Written to a temporary file, synced, then renamed.
 void WriteImageFile(const std::string& path, const Image& image, const WriteOptions& options = {});
 // Throws DataError when path names no format the host writes, or one that cannot hold an image of
-// this colour kind with these options: the checks WriteImageFile makes, before there is an image.
+// this colour kind with these options, or a TIFF at a path that leads to a device or a FIFO (a TIFF
+// is written by going back into it): the checks WriteImageFile makes, before there is an image.
 void CheckImageOutput(const std::string& path, PlColourKind colour, const WriteOptions& options);
-// Writes the image into the staged temporary `index` of outputs (renamed by outputs.Commit()).
+// Writes the image into output `index` of outputs through its descriptor: its staged temporary
+// (renamed by outputs.Commit()), or the device or FIFO at its path.
 void WriteImageStaged(OutputSet& outputs, size_t index, const Image& image, const WriteOptions& options);
 
 // A selection mask file: a grey image of the document's size (16-bit is reduced to 8).

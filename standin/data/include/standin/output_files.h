@@ -12,6 +12,15 @@
 // (RecoverOutputs, or staging one) rolls them forward, so the targets hold the old set or the new
 // one, never a mix.
 //
+// What stands at an output's path decides how it is written (ResolveOutput): a link, or a chain of
+// them, is written through (the file it leads to is staged and replaced, also one that does not
+// exist yet, and the link stays); an existing file that is not a regular one (a device, a FIFO, a
+// terminal, /dev/stdout) is written straight into, never staged and never replaced; a regular file
+// or a new name is staged as above.
+//
+// A temporary is made once and then written only by its descriptor, so that one removed by an
+// ending signal is never made again.
+//
 // A writer holds an open-file-description lock on each temporary and journal while it may still
 // use it; a file whose lock is free is a dead writer's, whatever process now has the id in its
 // name (a writer in another process-id namespace, a reused id).
@@ -25,6 +34,17 @@
 
 namespace standin {
 
+// Where a write of path goes.
+struct OutputPlace {
+  std::string file;     // the file written: path itself, or the end of its chain of links
+  bool direct = false;  // an existing file that is not a regular one: written into where it stands
+  int fd = -1;          // for direct: a standard stream or descriptor reached through /proc (not owned)
+};
+
+// Follows path's links (at most 40, each relative to its own folder). Throws DataError naming path
+// when it leads to a folder or the chain does not end.
+OutputPlace ResolveOutput(const std::string& path);
+
 class OutputSet {
  public:
   OutputSet() = default;
@@ -32,16 +52,26 @@ class OutputSet {
   OutputSet& operator=(const OutputSet&) = delete;
   ~OutputSet();  // removes every temporary not renamed
 
-  // Creates the temporary for target and returns its index. Throws DataError when the target is a
-  // folder, its folder is missing or not writable, or it is staged twice.
+  // Creates the temporary for target (beside the file its links lead to) and returns its index;
+  // a target that is not a regular file is opened instead (a FIFO waits for its reader). Throws
+  // DataError when the target is a folder, its folder is missing or not writable, it cannot be
+  // opened, or it is staged twice.
   size_t Stage(const std::string& target);
-  const std::string& Target(size_t index) const { return m_files[index].target; }
+  // The name the output was given (for messages and its format).
+  const std::string& Target(size_t index) const { return m_files[index].name; }
+  // The staged temporary ("" for a file written straight into, and once renamed or removed).
   const std::string& TempPath(size_t index) const { return m_files[index].temp; }
+  // Whether the output is written straight into the file at its path.
+  bool Direct(size_t index) const { return m_files[index].direct; }
 
-  // Fills the temporary with bytes (and marks it written). Throws DataError.
+  // A new descriptor to fill the output through, the temporary emptied first; the caller closes
+  // it, then calls MarkWritten. Throws DataError.
+  int WritingDescriptor(size_t index);
+  // Fills the output with bytes (and marks it written). Throws DataError.
   void WriteBytes(size_t index, const std::vector<uint8_t>& bytes);
-  // Marks a temporary that a writer filled through its path as written.
-  void MarkWritten(size_t index) { m_files[index].written = true; }
+  // Marks an output filled through WritingDescriptor as written; a file written straight into is
+  // closed here, and a failure of that close throws DataError.
+  void MarkWritten(size_t index);
 
   // Syncs every written temporary, then renames them over their targets. Unwritten ones are
   // removed; their targets stay as they were. Throws DataError (and renames nothing) when a sync
@@ -50,9 +80,12 @@ class OutputSet {
 
  private:
   struct File {
-    std::string target, temp;
+    std::string name;    // as given
+    std::string target;  // the file replaced: name, or where its links lead
+    std::string temp;
     bool written = false;
-    int fd = -1;  // the temporary, open and locked while it is staged
+    int fd = -1;  // the temporary, open and locked while it is staged; or the file written into
+    bool direct = false;
   };
   // Journals and renames the synced temporaries; the failure's message, or "".
   std::string RenameStaged();
@@ -69,6 +102,11 @@ class OutputSet {
 // process forks (and whatever program it runs) gets the mask the process had before, and the
 // signals as usual. False when the thread could not start (nothing changed).
 bool OwnEndingSignals();
+
+// For a program's main, before anything is opened: standard input, output and error that are
+// closed are opened on /dev/null, so that nothing the program opens later takes their numbers and
+// gets what is meant for them. Returns which were closed (bit n for descriptor n).
+unsigned OpenClosedStandardStreams();
 
 // Removes the temporaries of every set still alive, as their destructors would: for a run that
 // ends at once without unwinding (a toolkit assertion nobody can answer).
