@@ -936,7 +936,9 @@ TEST_F(TavhostTest, ASignalAtAnyPointOfARunLeavesItsOutputSetWholeForItsReaders)
                              (inCommit ? " at commit step " + std::to_string(step)
                                        : " after " + std::to_string(delayMs) + " ms");
     int sockets[2] = {-1, -1};
-    if (inCommit) ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets));
+    if (inCommit) {
+      ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets));
+    }
     const pid_t pid = StartHost(runs[run], dir, env, sockets[1]);
     ASSERT_GT(pid, 0);
     if (inCommit) {
