@@ -174,13 +174,16 @@ class Person {
   // holds again. The toolkit may hand the last motion over after the release, which then would not
   // count; a grip that resizes on every motion counts a motion twice when its window has not yet
   // taken the size asked before, so it is dragged in one step.
-  bool Drag(const wxPoint& from, const wxPoint& to, int steps, const std::function<bool()>& reached) {
+  // A window manager may tell the window where it is only once the move ends: there is what holds
+  // before the release, reached what holds after it.
+  bool Drag(const wxPoint& from, const wxPoint& to, int steps, const std::function<bool()>& reached,
+            const std::function<bool()>& there = {}) {
     if (!MoveTo(from)) return false;
     sim_.MouseDown();
     bool moved = true;
     for (int i = 1; i <= steps && moved; ++i)
       moved = MoveTo(from + wxPoint((to.x - from.x) * i / steps, (to.y - from.y) * i / steps));
-    if (moved) PumpUntil(reached);
+    if (moved) PumpUntil(there ? there : reached);
     sim_.MouseUp();
     return moved && PumpUntil(reached);
   }
@@ -291,10 +294,13 @@ TEST_F(PersonDisplay, OpensWhereStoredOrAtTheDefaultAndKeepsWhatThePersonSets) {
           const wxPoint client = dialog.ClientToScreen(wxPoint(0, 0));
           const wxPoint grab(opened.x + opened.width / 2, (opened.y + client.y) / 2);
           const wxRect target(opened.GetPosition() + moveBy, opened.GetSize());
-          person.Drag(grab, grab + moveBy, 4, [&] {
-            moved = screen.OuterRect(kTitle);
-            return moved == target && dialog.GetRecordedRect() == target;
-          });
+          person.Drag(
+              grab, grab + moveBy, 4,
+              [&] {
+                moved = screen.OuterRect(kTitle);
+                return moved == target && dialog.GetRecordedRect() == target;
+              },
+              [&] { return screen.OuterRect(kTitle) == target; });
         } else {
           moved = opened;
         }
