@@ -8,6 +8,14 @@
 #include "KitFocus.h"
 #include "KitFont.h"
 
+namespace {
+
+// Placement ends at the first paint once shown; without one (nothing of the window exposed) it
+// ends after this long, in milliseconds.
+constexpr int kPlacementFallback = 5000;
+
+}  // namespace
+
 wxBEGIN_EVENT_TABLE(DialogBase, wxDialog)
   EVT_ERASE_BACKGROUND(DialogBase::OnEraseBackground)
   EVT_PAINT(DialogBase::OnPaint)
@@ -53,6 +61,7 @@ void DialogBase::Create(wxWindow* parent, wxWindowID id, const wxBitmap&, const 
                         const wxPoint& pos, const wxSize& size) {
   CreateDialog(this, parent, id, title, noMaximize, pos, size);
   Record();
+  placementTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { FinishPlacement(); });
 }
 
 void DialogBase::PaintBackground(wxDC&, const wxRect&) {}
@@ -65,24 +74,71 @@ void DialogBase::Record() {
 
 void DialogBase::DoSetSize(int x, int y, int width, int height, int sizeFlags) {
   wxDialog::DoSetSize(x, y, width, height, sizeFlags);
-  Record();
+  if (placing) {
+    // What the program asks for while the window is being placed is where it goes: a part it
+    // leaves out keeps the part asked for before, not a size the toolkit passes through.
+    const wxSize s = GetSize();
+    const wxPoint p = GetPosition();
+    const bool anyCoord = (sizeFlags & wxSIZE_ALLOW_MINUS_ONE) != 0;
+    if (width >= 0) windowRect.width = s.x;
+    if (height >= 0) windowRect.height = s.y;
+    if (x != wxDefaultCoord || anyCoord) windowRect.x = p.x;
+    if (y != wxDefaultCoord || anyCoord) windowRect.y = p.y;
+  } else {
+    Record();
+  }
   Layout();
+}
+
+bool DialogBase::Show(bool show) {
+  if (show && !IsShown()) {
+    placing = true;
+    placementQueued = false;
+  } else if (!show) {
+    placing = false;
+    placementTimer.Stop();
+  }
+  const bool changed = wxDialog::Show(show);
+  if (placing && !placementTimer.IsRunning()) placementTimer.StartOnce(kPlacementFallback);
+  return changed;
+}
+
+void DialogBase::FinishPlacement() {
+  placementTimer.Stop();
+  if (!placing) return;
+  placing = false;
+  // The window manager has mapped the window where it chose, and the toolkit now knows the frame
+  // it drew around it: asked again, the whole window lands on the rectangle the program gave.
+  const wxRect wanted = windowRect;
+  if (GetRect() != wanted)
+    SetSize(wanted.x, wanted.y, wanted.width, wanted.height, wxSIZE_USE_EXISTING);
+  else
+    Layout();
 }
 
 void DialogBase::OnPaint(wxPaintEvent&) {
   PaintThroughHook(this, [this](wxDC& dc, const wxRect& r) { PaintBackground(dc, r); });
+  // The first paint comes once the window is on the screen, after the window manager placed it.
+  if (placing && !placementQueued) {
+    placementQueued = true;
+    CallAfter([this] { FinishPlacement(); });
+  }
 }
 
 void DialogBase::OnSize(wxSizeEvent& event) {
   if (event.GetEventObject() == this) {
-    Record();
-    DoSetSize(wxDefaultCoord, wxDefaultCoord, event.GetSize().x, event.GetSize().y, wxSIZE_USE_EXISTING);
+    if (placing) {
+      Layout();
+    } else {
+      Record();
+      DoSetSize(wxDefaultCoord, wxDefaultCoord, event.GetSize().x, event.GetSize().y, wxSIZE_USE_EXISTING);
+    }
   }
   event.Skip();
 }
 
 void DialogBase::OnMove(wxMoveEvent& event) {
-  if (event.GetEventObject() == this) {
+  if (event.GetEventObject() == this && !placing) {
     Record();
     const wxPoint p = GetPosition();
     DoSetSize(p.x, p.y, wxDefaultCoord, wxDefaultCoord, wxSIZE_USE_EXISTING);

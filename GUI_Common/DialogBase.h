@@ -6,6 +6,7 @@
 
 #include <wx/config.h>
 #include <wx/dialog.h>
+#include <wx/timer.h>
 
 #include "DialogGeometry.h"
 
@@ -36,6 +37,12 @@ class DialogBase : public wxDialog {
   // The display arrangement now, as RestoreGeometry sees it.
   static dialoggeom::Displays CurrentDisplays();
 
+  // Showing starts the placement: until the window is on the screen, the rectangle the program
+  // gave is what the dialog records, and the window is put there once it is on the screen.
+  bool Show(bool show = true) override;
+  // Shown, and not yet put where the program asked.
+  bool IsPlacing() const { return placing; }
+
  protected:
   void DoSetSize(int x, int y, int width, int height, int sizeFlags) override;
 
@@ -45,8 +52,14 @@ class DialogBase : public wxDialog {
   void OnEraseBackground(wxEraseEvent&) {}
   void OnSize(wxSizeEvent& event);
   void OnMove(wxMoveEvent& event);
+  void FinishPlacement();
 
   wxRect windowRect{0, 0, 0, 0};
+  // A window manager places a new window itself and the toolkit reports the sizes it goes through
+  // while it maps the window: none of that is the program's or the person's geometry.
+  bool placing = false;
+  bool placementQueued = false;
+  wxTimer placementTimer;
 
   wxDECLARE_EVENT_TABLE();
 };

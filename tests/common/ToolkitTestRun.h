@@ -39,11 +39,13 @@ inline void UseLanguage(const std::string& code, std::initializer_list<const cha
 }
 
 // `suite` names the tests in the message when there is no display; setUp runs once the toolkit
-// and the texts are ready, tearDown after the tests, before the toolkit ends.
+// and the texts are ready, tearDown after the tests, before the toolkit ends. makeApp gives the
+// application object (the toolkit's plain one without it).
 inline int RunToolkitTests(int argc, char** argv, const char* suite, std::initializer_list<const char*> tables,
-                           const std::function<void()>& setUp = {}, const std::function<void()>& tearDown = {}) {
+                           const std::function<void()>& setUp = {}, const std::function<void()>& tearDown = {},
+                           const std::function<wxApp*()>& makeApp = {}) {
   ::testing::InitGoogleTest(&argc, argv);
-  wxApp::SetInstance(new wxApp());
+  wxApp::SetInstance(makeApp ? makeApp() : new wxApp());
   if (!wxEntryStart(argc, argv)) {
     std::fprintf(stderr, "%s need a display (run them under xvfb-run -a)\n", suite);
     return 1;

@@ -27,9 +27,14 @@ bool tavAppPreview::OnInit() {
 
 int tavAppPreview::FilterEvent(wxEvent& event) {
   const wxEventType type = event.GetEventType();
-  if (!preview_ || (type != wxEVT_KEY_DOWN && type != wxEVT_KEY_UP)) return -1;
+  if (!preview_ || (type != wxEVT_KEY_DOWN && type != wxEVT_KEY_UP && type != wxEVT_CHAR_HOOK)) return -1;
   const wxKeyEvent& key = static_cast<const wxKeyEvent&>(event);
-  const bool down = type == wxEVT_KEY_DOWN;
+  // The toolkit here looks a key up in the window's accelerator table before it makes a key-down
+  // event of it, and the dialog's table takes Space: the key-down is seen only as the char hook
+  // that comes first. The hook of the other keys is left to their key-down.
+  const bool hook = type == wxEVT_CHAR_HOOK;
+  if (hook && key.GetKeyCode() != WXK_SPACE) return -1;
+  const bool down = type != wxEVT_KEY_UP;
   bool notify = false;
   switch (key.GetKeyCode()) {
     case WXK_SHIFT:

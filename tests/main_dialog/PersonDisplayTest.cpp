@@ -1,0 +1,481 @@
+// The main dialog as a person meets it, on a display with a window manager (and on one without):
+// it opens where its stored geometry or its default fractions put it, what the person sets by
+// moving and resizing is stored and comes back, and Space held turns the arrow and zoom tools into
+// the hand in the preview and the loupe, while Space on its own does nothing else.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <wx/app.h>
+#include <wx/config.h>
+#include <wx/image.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include "DialogButtonPanel.h"
+#include "DialogStart.h"
+#include "DynamicParametersHostIPM.h"
+#include "Navigator.h"
+#include "Preview.h"
+#include "PreviewControlPanel.h"
+#include "SizeButton.h"
+#include "VUROzizDialog.h"
+#include "standin/engine/host.h"
+
+// Last: Xlib's macros (None, Status, Bool) must not meet the other headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+using namespace standin;
+
+bool PumpUntil(const std::function<bool()>& done, int milliseconds = 30000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->Yield(true);
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    wxMilliSleep(2);
+  }
+}
+
+// A photograph four times the sample's size, so that at 1:1 the preview shows a part of it.
+Document LargeSample() {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
+  const char* dir = std::getenv("TAV_SOURCE_DIR");
+  wxImage img;
+  const std::string path = std::string(dir ? dir : ".") + "/resources/samples/chelsea.png";
+  if (!img.LoadFile(path, wxBITMAP_TYPE_PNG)) {
+    ADD_FAILURE() << "cannot read " << path;
+    img = wxImage(64, 48, true);
+  }
+  img.Rescale(img.GetWidth() * 4, img.GetHeight() * 4, wxIMAGE_QUALITY_NEAREST);
+  Document doc;
+  doc.layer = Image::Make(img.GetWidth(), img.GetHeight(), 8, kPlColourRGB, false);
+  for (int32_t y = 0; y < img.GetHeight(); ++y)
+    for (int32_t x = 0; x < img.GetWidth(); ++x) {
+      doc.layer.planes[0].Set(x, y, img.GetRed(x, y));
+      doc.layer.planes[1].Set(x, y, img.GetGreen(x, y));
+      doc.layer.planes[2].Set(x, y, img.GetBlue(x, y));
+    }
+  return doc;
+}
+
+// The display as the X server has it, asked apart from the toolkit: whether a window manager runs,
+// and the whole rectangle a window of this process takes on the screen, the manager's frame
+// included.
+class Screen {
+ public:
+  Screen() : display_(XOpenDisplay(nullptr)) {}
+  ~Screen() {
+    if (display_) XCloseDisplay(display_);
+  }
+  bool Open() const { return display_ != nullptr; }
+
+  bool HasWindowManager() const {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+    const int status = XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, XA_WINDOW,
+                                          &type, &format, &count, &after, &data);
+    const bool found = status == Success && data && count == 1;
+    if (data) XFree(data);
+    return found;
+  }
+
+  // The rectangle of the top window of this process titled title (its frame under a window
+  // manager); empty while there is none or it is not mapped.
+  wxRect OuterRect(const wxString& title) const {
+    const Window root = DefaultRootWindow(display_);
+    Window rootBack = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, root, &rootBack, &parent, &children, &count)) return wxRect();
+    wxRect found;
+    for (unsigned int i = 0; i < count && found.IsEmpty(); ++i) {
+      XWindowAttributes a;
+      if (!XGetWindowAttributes(display_, children[i], &a) || a.map_state != IsViewable) continue;
+      if (HoldsTitle(children[i], title, 3)) found = wxRect(a.x, a.y, a.width, a.height);
+    }
+    if (children) XFree(children);
+    XSync(display_, False);
+    return found;
+  }
+
+ private:
+  bool IsOurs(Window w, const wxString& title) const {
+    char* name = nullptr;
+    bool titled = false;
+    if (XFetchName(display_, w, &name) && name) {
+      titled = wxString::FromUTF8(name) == title;
+      XFree(name);
+    }
+    if (!titled) return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom pid = XInternAtom(display_, "_NET_WM_PID", False);
+    bool ours = false;
+    if (XGetWindowProperty(display_, w, pid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
+        data && count == 1)
+      ours = long(*reinterpret_cast<unsigned long*>(data)) == long(getpid());
+    if (data) XFree(data);
+    return ours;
+  }
+  // The window or one of its descendants down to depth levels.
+  bool HoldsTitle(Window w, const wxString& title, int depth) const {
+    if (IsOurs(w, title)) return true;
+    if (depth == 0) return false;
+    Window rootBack = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, w, &rootBack, &parent, &children, &count)) return false;
+    bool found = false;
+    for (unsigned int i = 0; i < count && !found; ++i) found = HoldsTitle(children[i], title, depth - 1);
+    if (children) XFree(children);
+    return found;
+  }
+
+  Display* display_;
+};
+
+const wxString kTitle = "Lumen Utility Pro 3.0";
+const wxString kVignette = "lup3::Vignette";
+
+std::string Text(const wxRect& r) {
+  return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+         std::to_string(r.height);
+}
+
+// A person's pointer and keys through the display's input extension.
+class Person {
+ public:
+  bool MoveTo(const wxPoint& screen) {
+    auto resend = std::chrono::steady_clock::now();
+    return PumpUntil([&] {
+      if (wxGetMousePosition() == screen) return true;
+      if (std::chrono::steady_clock::now() >= resend) {
+        sim_.MouseMove(screen);
+        resend = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      }
+      return false;
+    });
+  }
+  // Press at from, move in steps to to, wait there until reached holds, release, and wait until it
+  // holds again. The toolkit may hand the last motion over after the release, which then would not
+  // count; a grip that resizes on every motion counts a motion twice when its window has not yet
+  // taken the size asked before, so it is dragged in one step.
+  // A window manager may tell the window where it is only once the move ends: there is what holds
+  // before the release, reached what holds after it.
+  bool Drag(const wxPoint& from, const wxPoint& to, int steps, const std::function<bool()>& reached,
+            const std::function<bool()>& there = {}) {
+    if (!MoveTo(from)) return false;
+    sim_.MouseDown();
+    bool moved = true;
+    for (int i = 1; i <= steps && moved; ++i)
+      moved = MoveTo(from + wxPoint((to.x - from.x) * i / steps, (to.y - from.y) * i / steps));
+    if (moved) PumpUntil(there ? there : reached);
+    sim_.MouseUp();
+    return moved && PumpUntil(reached);
+  }
+  void KeyDown(int key, int modifiers = wxMOD_NONE) { sim_.KeyDown(key, modifiers); }
+  void KeyUp(int key, int modifiers = wxMOD_NONE) { sim_.KeyUp(key, modifiers); }
+  void Char(int key, int modifiers = wxMOD_NONE) { sim_.Char(key, modifiers); }
+
+ private:
+  wxUIActionSimulator sim_;
+};
+
+class PersonDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (wxConfigBase* c = wxConfigBase::Get(false)) c->DeleteAll();
+    VUROzizDialog::SetSmartObjectTarget(false);
+    ASSERT_TRUE(screen.Open());
+  }
+
+  // Runs the steps inside the shown dialog and ends it with Cancel (which stores its geometry)
+  // unless they ended it.
+  static int RunSteps(VUROzizDialog& dialog, const std::function<void()>& steps) {
+    return dialogtest::RunModal(dialog, [&] {
+      steps();
+      if (dialog.IsModal() && dialog.GetPendingEndCode() == 0) {
+        wxCommandEvent cancel(wxEVT_COMMAND_BUTTON_CLICKED, 5101);
+        dialog.GetEventHandler()->ProcessEvent(cancel);
+      }
+    }, std::chrono::seconds(600));
+  }
+
+  // Waits until the screen shows the dialog at expected and answers what it shows.
+  wxRect SettledAt(const wxRect& expected) {
+    wxRect shown;
+    PumpUntil([&] {
+      shown = screen.OuterRect(kTitle);
+      return shown == expected;
+    });
+    return shown;
+  }
+
+  Screen screen;
+};
+
+wxRect StoredRect() {
+  wxConfigBase* c = wxConfigBase::Get();
+  long x = -1, y = -1, w = -1, h = -1;
+  c->Read("DialogX", &x);
+  c->Read("DialogY", &y);
+  c->Read("DialogWidth", &w);
+  c->Read("DialogHeight", &h);
+  return wxRect(int(x), int(y), int(w), int(h));
+}
+
+SizeButton* SizeGrip(VUROzizDialog& dialog) {
+  for (wxWindow* child : dialog.GetButtonPanel()->GetChildren())
+    if (auto* grip = dynamic_cast<SizeButton*>(child)) return grip;
+  return nullptr;
+}
+
+}  // namespace
+
+// A fresh user meets the dialog at 0.8 of the display, centred (wider when the dialog's minimum
+// asks for it); stored geometry that fits the display is used as it stands. The whole window, a
+// window manager's frame included, lands on that rectangle. The person then moves it by its title
+// bar (where a window manager draws one) and resizes it by its size grip: Cancel stores what the
+// screen shows, and the next dialog opens there exactly.
+TEST_F(PersonDisplay, OpensWhereStoredOrAtTheDefaultAndKeepsWhatThePersonSets) {
+  const bool managed = screen.HasWindowManager();
+  const wxSize display = wxGetDisplaySize();
+  struct Case {
+    const char* what;
+    bool stored;
+    wxRect rect;  // the stored rectangle
+  } cases[] = {
+      {"nothing stored", false, wxRect()},
+      {"stored", true, wxRect(80, 80, 1100, 800)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + (managed ? ", window manager" : ", no window manager"));
+    wxConfigBase* prefs = wxConfigBase::Get();
+    prefs->DeleteAll();
+    if (c.stored) {
+      prefs->Write("DialogX", long(c.rect.x));
+      prefs->Write("DialogY", long(c.rect.y));
+      prefs->Write("DialogWidth", long(c.rect.width));
+      prefs->Write("DialogHeight", long(c.rect.height));
+      prefs->Write("DisplayWidth", long(display.x));
+      prefs->Write("DisplayHeight", long(display.y));
+    }
+    const wxPoint moveBy = managed ? wxPoint(40, 30) : wxPoint(0, 0);
+    // Wider: before it shows its filter the dialog's minimum is wider than once it does, and a
+    // width between the two comes back at the wider one.
+    const wxSize growBy(12, -12);
+    wxRect asked, opened, recorded, moved, resized(0, 0, -1, -1);
+    dialogtest::InStart(LargeSample(), [&](FilterRecord* record, DynamicParametersHostIPM& store,
+                                           IPMFilterRegistry& registry) {
+      store.SetString("SelectedFilter", kVignette, false);
+      VUROzizDialog dialog(nullptr, &store, record, &registry);
+      asked = dialog.GetRecordedRect();
+      Person person;
+      RunSteps(dialog, [&] {
+        opened = SettledAt(asked);
+        recorded = dialog.GetRecordedRect();
+        if (opened != asked) return;
+        if (managed) {
+          // The title bar lies between the frame's top and the client area.
+          const wxPoint client = dialog.ClientToScreen(wxPoint(0, 0));
+          const wxPoint grab(opened.x + opened.width / 2, (opened.y + client.y) / 2);
+          const wxRect target(opened.GetPosition() + moveBy, opened.GetSize());
+          person.Drag(
+              grab, grab + moveBy, 4,
+              [&] {
+                moved = screen.OuterRect(kTitle);
+                return moved == target && dialog.GetRecordedRect() == target;
+              },
+              [&] { return screen.OuterRect(kTitle) == target; });
+        } else {
+          moved = opened;
+        }
+        if (moved.GetPosition() != opened.GetPosition() + moveBy) return;
+        SizeButton* grip = SizeGrip(dialog);
+        ASSERT_NE(nullptr, grip);
+        const wxPoint from = grip->ClientToScreen(wxPoint(grip->GetSize().x / 2, grip->GetSize().y / 2));
+        // The grip's own precision is not the point here: whatever size the drag gives is what
+        // the dialog records.
+        person.Drag(from, from + wxPoint(growBy.x, growBy.y), 1, [&] {
+          resized = screen.OuterRect(kTitle);
+          return resized.GetPosition() == moved.GetPosition() && resized.width > moved.width &&
+                 resized.height < moved.height && dialog.GetRecordedRect() == resized;
+        });
+      });
+    });
+    if (c.stored) {
+      EXPECT_EQ(Text(c.rect), Text(asked));
+    } else {
+      EXPECT_EQ(int(display.y * 0.8), asked.height);
+      EXPECT_LE(int(display.x * 0.8), asked.width);
+      EXPECT_EQ(Text(wxRect((display.x - asked.width) / 2, (display.y - asked.height) / 2, asked.width,
+                            asked.height)),
+                Text(asked));
+    }
+    EXPECT_EQ(Text(asked), Text(opened));
+    EXPECT_EQ(Text(asked), Text(recorded));
+    EXPECT_EQ(Text(wxRect(asked.GetPosition() + moveBy, asked.GetSize())), Text(moved));
+    const wxRect expected = resized;
+    EXPECT_EQ(asked.GetPosition() + moveBy, expected.GetPosition());
+    EXPECT_LT(asked.width, expected.width);
+    EXPECT_GT(asked.height, expected.height);
+    EXPECT_EQ(Text(expected), Text(StoredRect()));
+    // The next dialog opens where the person left the last one.
+    wxRect reopened;
+    dialogtest::InStart(LargeSample(), [&](FilterRecord* record, DynamicParametersHostIPM& store,
+                                           IPMFilterRegistry& registry) {
+      store.SetString("SelectedFilter", kVignette, false);
+      VUROzizDialog dialog(nullptr, &store, record, &registry);
+      RunSteps(dialog, [&] { reopened = SettledAt(expected); });
+    });
+    EXPECT_EQ(Text(expected), Text(reopened));
+    EXPECT_EQ(Text(expected), Text(StoredRect()));
+  }
+}
+
+// At 1:1 Space held gives the hand to the arrow and zoom tools: a drag pans the preview by the drag
+// exactly, and on release of Space the tool is the chosen one again. The loupe hears Space too: its
+// eyedropper's pick tool shows the hand while Space is held.
+TEST_F(PersonDisplay, SpaceHeldAndADragPanThePreviewAndTheLoupeByTheDrag) {
+  struct Case {
+    const char* what;
+    int toolKey;    // the key that picks the control bar's tool
+    int tool;       // the main preview's tool it gives
+    bool loupe;     // the loupe with the eyedropper's pick tool instead
+  } cases[] = {
+      {"arrow", 'a', 2, false},
+      {"zoom", 'z', 3, false},
+      {"loupe", 'a', 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dialogtest::InStart(LargeSample(), [&](FilterRecord* record, DynamicParametersHostIPM& store,
+                                           IPMFilterRegistry& registry) {
+      store.SetString("SelectedFilter", kVignette, false);
+      VUROzizDialog dialog(nullptr, &store, record, &registry);
+      Person person;
+      bool spaceSeen = false, spaceReleased = false;
+      int toolWithSpace = -1, toolAfter = -1;
+      double before[2] = {0, 0}, after[2] = {0, 0}, expected[2] = {0, 0};
+      RunSteps(dialog, [&] {
+        Preview* main = dialog.GetPreview();
+        ASSERT_TRUE(PumpUntil([&] { return !dialog.IsPlacing(); }));
+        // The keys go to the dialog: the pointer rests on its control bar.
+        ASSERT_TRUE(person.MoveTo(dialog.GetControlPanel()->ClientToScreen(wxPoint(4, 4))));
+        person.Char(c.toolKey);
+        ASSERT_TRUE(PumpUntil([&] { return main->GetTool() == c.tool; }));
+        Preview* view = main;
+        if (c.loupe) {
+          // The loupe shows with the preview fitted; the colour eyedropper takes it.
+          wxCommandEvent fit(wxEVT_COMMAND_MENU_SELECTED, 1005);
+          dialog.GetEventHandler()->ProcessEvent(fit);
+          ASSERT_TRUE(PumpUntil([&] { return dialog.GetNavigator()->IsLoupeMode(); }));
+          wxCommandEvent button(wxEVT_COMMAND_BUTTON_CLICKED, wxID_ANY);
+          button.SetString("eyedropper.viewColor");
+          dialog.HandleControlEvent(button, kVignette + ".tint.eyedropper");
+          view = dialog.GetNavigator()->GetInnerPreview();
+          ASSERT_EQ(5, view->GetTool());
+        } else {
+          wxCommandEvent full(wxEVT_COMMAND_MENU_SELECTED, 1006);
+          dialog.GetEventHandler()->ProcessEvent(full);
+          int num = 0, denom = 0;
+          main->GetScale(&num, &denom);
+          ASSERT_EQ(1, num);
+          ASSERT_EQ(1, denom);
+        }
+        const int chosen = view->GetEffectiveTool();
+        const wxRect area = view->GetGeometry().GetImageArea();
+        // Off the centre, where the filter's own point may lie.
+        const wxPoint from = view->ClientToScreen(area.GetPosition() + wxPoint(area.width * 2 / 3, area.height * 2 / 3));
+        const wxPoint drag(-40, -24);
+        ASSERT_TRUE(person.MoveTo(from));
+        person.KeyDown(WXK_SPACE);
+        spaceSeen = PumpUntil([&] { return view->GetEffectiveTool() == 1 && main->IsSpaceHeld(); });
+        toolWithSpace = view->GetEffectiveTool();
+        view->GetViewCentre(&before[0], &before[1]);
+        int num = 1, denom = 1;
+        view->GetScale(&num, &denom);
+        expected[0] = before[0] - double(drag.x * denom) / num;
+        expected[1] = before[1] - double(drag.y * denom) / num;
+        // The loupe's pick tool takes a press with the event's own keys: there Space shows the hand
+        // while the pointer rests, and a press still picks.
+        if (!c.loupe)
+          person.Drag(from, from + drag, 4, [&] {
+            view->GetViewCentre(&after[0], &after[1]);
+            return after[0] == expected[0] && after[1] == expected[1];
+          });
+        person.KeyUp(WXK_SPACE);
+        spaceReleased = PumpUntil([&] { return !main->IsSpaceHeld() && view->GetEffectiveTool() == chosen; });
+        toolAfter = view->GetEffectiveTool();
+      });
+      EXPECT_TRUE(spaceSeen);
+      EXPECT_EQ(1, toolWithSpace);
+      if (!c.loupe) {
+        EXPECT_EQ(expected[0], after[0]);
+        EXPECT_EQ(expected[1], after[1]);
+        EXPECT_NE(before[0], after[0]);  // the drag had room to pan
+      }
+      EXPECT_TRUE(spaceReleased);
+      EXPECT_EQ(c.loupe ? 4 : c.tool, toolAfter);
+    });
+  }
+}
+
+// Space alone does nothing else: the dialog's Space key takes it, so the button or the filter
+// list that has the keyboard is not pressed, and the dialog stays open.
+TEST_F(PersonDisplay, SpaceOnItsOwnPressesNothing) {
+  dialogtest::InStart(LargeSample(), [&](FilterRecord* record, DynamicParametersHostIPM& store,
+                                         IPMFilterRegistry& registry) {
+    VUROzizDialog dialog(nullptr, &store, record, &registry);
+    Person person;
+    wxString filterBefore, filterAfter;
+    int toolBefore = -1, toolAfter = -1, spaceKeys = 0;
+    bool openAfter = false, spaceWasHeld = false;
+    const int code = RunSteps(dialog, [&] {
+      ASSERT_TRUE(person.MoveTo(dialog.GetControlPanel()->ClientToScreen(wxPoint(4, 4))));
+      filterBefore = dialog.GetSelectedFilter();
+      toolBefore = dialog.GetControlPanel()->GetTool();
+      // The window with the keyboard would get Space's key-down and character if the dialog's key
+      // did not take them.
+      wxWindow* focus = wxWindow::FindFocus();
+      ASSERT_NE(nullptr, focus);
+      auto count = [&](wxKeyEvent& e) {
+        if (e.GetKeyCode() == WXK_SPACE) ++spaceKeys;
+        e.Skip();
+      };
+      focus->Bind(wxEVT_KEY_DOWN, count);
+      focus->Bind(wxEVT_CHAR, count);
+      person.KeyDown(WXK_SPACE);
+      spaceWasHeld = PumpUntil([&] { return dialog.GetPreview()->IsSpaceHeld(); });
+      person.KeyUp(WXK_SPACE);
+      PumpUntil([&] { return !dialog.GetPreview()->IsSpaceHeld(); });
+      // Whatever Space would have done has been handled by the time a later key is.
+      person.Char('h');
+      PumpUntil([&] { return dialog.GetControlPanel()->GetTool() == 2; });
+      filterAfter = dialog.GetSelectedFilter();
+      toolAfter = dialog.GetControlPanel()->GetTool();
+      openAfter = dialog.IsModal() && dialog.GetPendingEndCode() == 0;
+    });
+    EXPECT_TRUE(spaceWasHeld);
+    EXPECT_EQ(0, spaceKeys);
+    EXPECT_EQ(filterBefore, filterAfter);
+    EXPECT_EQ(0, toolBefore);
+    EXPECT_EQ(2, toolAfter);
+    EXPECT_TRUE(openAfter);
+    EXPECT_EQ(5101, code);
+  });
+}
