@@ -183,7 +183,12 @@ class Person {
     bool moved = true;
     for (int i = 1; i <= steps && moved; ++i)
       moved = MoveTo(from + wxPoint((to.x - from.x) * i / steps, (to.y - from.y) * i / steps));
-    if (moved) PumpUntil(there ? there : reached);
+    // The toolkit may hold the last motion back under a window manager until the pointer moves
+    // again, as a person's hand always does: a pixel off and back, so the drag ends where it was
+    // meant to.
+    const std::function<bool()>& arrived = there ? there : reached;
+    for (int nudge = 0; moved && !PumpUntil(arrived, 3000) && nudge < 10; ++nudge)
+      moved = MoveTo(to + wxPoint(1, 0)) && MoveTo(to);
     sim_.MouseUp();
     return moved && PumpUntil(reached);
   }
