@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -151,5 +153,28 @@ class PrivateXServer {
 
 // The sample photograph the end-to-end runs use.
 inline std::string Coffee() { return Env("TAV_SOURCE_DIR") + "/resources/samples/coffee.png"; }
+
+// The children of this process that /proc lists with `word` as one of their arguments, each with
+// its state letter ('Z' for a zombie, 'T' stopped, ...).
+inline std::map<pid_t, char> ChildrenWith(const std::string& word) {
+  std::map<pid_t, char> found;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(e.path() / "stat");
+    std::string text;
+    std::getline(stat, text);
+    const size_t close = text.rfind(')');  // the command's name may hold blanks and parentheses
+    if (close == std::string::npos) continue;
+    std::istringstream fields(text.substr(close + 1));
+    char state = 0;
+    pid_t parent = 0;
+    fields >> state >> parent;
+    std::ifstream cmdline(e.path() / "cmdline");
+    const std::string command((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    if (parent == ::getpid() && command.find(word + '\0') != std::string::npos) found[pid_t(std::stol(name))] = state;
+  }
+  return found;
+}
 
 }  // namespace tavtest

@@ -26,6 +26,7 @@
 #include <wx/colour.h>
 #include <wx/image.h>
 
+#include "TestProcess.h"
 #include "pl/dialog_script.h"
 #include "standin/automation/automation_host.h"
 #include "standin/automation/filter_server.h"
@@ -390,26 +391,7 @@ TEST(FilterServer, EachRequestCountsItsDialogsAnswersAfresh) {
 
 // The children of this process whose command line holds `word` as a whole argument, by process id,
 // each with its state letter ('Z': ended and not reaped).
-std::map<pid_t, char> Children(const std::string& word) {
-  std::map<pid_t, char> found;
-  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = e.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(e.path() / "stat");
-    std::string text;
-    std::getline(stat, text);
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(text.substr(close + 1));
-    char state = 0;
-    pid_t parent = 0;
-    fields >> state >> parent;
-    std::ifstream cmdline(e.path() / "cmdline");
-    const std::string command((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-    if (parent == getpid() && command.find(word + '\0') != std::string::npos) found[pid_t(std::stol(name))] = state;
-  }
-  return found;
-}
+std::map<pid_t, char> Children(const std::string& word) { return tavtest::ChildrenWith(word); }
 
 std::map<pid_t, char> FilterServers() { return Children("filter-server"); }
 

@@ -26,6 +26,7 @@
 #include "../daub_actions/HostSuites.h"
 #include "../gui_kit/KitTestSupport.h"
 #include "BaseButton.h"
+#include "TestProcess.h"
 #include "BuiltInLocalization.h"
 #include "DaubTool.h"
 #include "FilterBtnPanel.h"
@@ -187,23 +188,8 @@ wxRect RightOf(const wxRect& r, const wxRect& cover) {
 // The filter processes this process started.
 std::vector<pid_t> FilterProcesses() {
   std::vector<pid_t> found;
-  for (const auto& e : fs::directory_iterator("/proc")) {
-    const std::string name = e.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(e.path() / "stat");
-    std::string text;
-    std::getline(stat, text);
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(text.substr(close + 1));
-    char state = 0;
-    pid_t parent = 0;
-    fields >> state >> parent;
-    std::ifstream cmdline(e.path() / "cmdline");
-    const std::string command((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-    if (parent == getpid() && state != 'Z' && command.find(std::string("filter-server") + '\0') != std::string::npos)
-      found.push_back(pid_t(std::stol(name)));
-  }
+  for (const auto& [pid, state] : tavtest::ChildrenWith("filter-server"))
+    if (state != 'Z') found.push_back(pid);
   return found;
 }
 

@@ -7,8 +7,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <functional>
 
+#include <wx/image.h>
 #include <wx/timer.h>
 
 #include "DynamicParametersHostIPM.h"
@@ -22,6 +25,29 @@
 namespace dialogtest {
 
 using StartBody = std::function<void(FilterRecord*, DynamicParametersHostIPM&, IPMFilterRegistry&)>;
+
+// The sample photograph as a document, each pixel repeated scale times each way (at 1:1 a larger
+// one shows only a part of itself in the preview).
+inline standin::Document SampleDocument(int scale = 1) {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
+  const char* dir = std::getenv("TAV_SOURCE_DIR");
+  wxImage img;
+  const std::string path = std::string(dir ? dir : ".") + "/resources/samples/chelsea.png";
+  if (!img.LoadFile(path, wxBITMAP_TYPE_PNG)) {
+    ADD_FAILURE() << "cannot read " << path;
+    img = wxImage(64, 48, true);
+  }
+  if (scale > 1) img.Rescale(img.GetWidth() * scale, img.GetHeight() * scale, wxIMAGE_QUALITY_NEAREST);
+  standin::Document doc;
+  doc.layer = standin::Image::Make(img.GetWidth(), img.GetHeight(), 8, kPlColourRGB, false);
+  for (int32_t y = 0; y < img.GetHeight(); ++y)
+    for (int32_t x = 0; x < img.GetWidth(); ++x) {
+      doc.layer.planes[0].Set(x, y, img.GetRed(x, y));
+      doc.layer.planes[1].Set(x, y, img.GetGreen(x, y));
+      doc.layer.planes[2].Set(x, y, img.GetBlue(x, y));
+    }
+  return doc;
+}
 
 inline std::function<void(FilterRecord*)>& CurrentStart() {
   static std::function<void(FilterRecord*)> body;

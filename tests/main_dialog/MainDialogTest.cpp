@@ -57,25 +57,7 @@ namespace {
 
 using namespace standin;
 
-Document Sample() {
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
-  const char* dir = std::getenv("TAV_SOURCE_DIR");
-  wxImage img;
-  const std::string path = std::string(dir ? dir : ".") + "/resources/samples/chelsea.png";
-  if (!img.LoadFile(path, wxBITMAP_TYPE_PNG)) {
-    ADD_FAILURE() << "cannot read " << path;
-    img = wxImage(64, 48, true);
-  }
-  Document doc;
-  doc.layer = Image::Make(img.GetWidth(), img.GetHeight(), 8, kPlColourRGB, false);
-  for (int32_t y = 0; y < img.GetHeight(); ++y)
-    for (int32_t x = 0; x < img.GetWidth(); ++x) {
-      doc.layer.planes[0].Set(x, y, img.GetRed(x, y));
-      doc.layer.planes[1].Set(x, y, img.GetGreen(x, y));
-      doc.layer.planes[2].Set(x, y, img.GetBlue(x, y));
-    }
-  return doc;
-}
+Document Sample() { return dialogtest::SampleDocument(); }
 
 bool PumpUntil(const std::function<bool()>& done, int milliseconds = 10000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);

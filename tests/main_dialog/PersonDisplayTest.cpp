@@ -47,26 +47,7 @@ bool PumpUntil(const std::function<bool()>& done, int milliseconds = 30000) {
 }
 
 // A photograph four times the sample's size, so that at 1:1 the preview shows a part of it.
-Document LargeSample() {
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
-  const char* dir = std::getenv("TAV_SOURCE_DIR");
-  wxImage img;
-  const std::string path = std::string(dir ? dir : ".") + "/resources/samples/chelsea.png";
-  if (!img.LoadFile(path, wxBITMAP_TYPE_PNG)) {
-    ADD_FAILURE() << "cannot read " << path;
-    img = wxImage(64, 48, true);
-  }
-  img.Rescale(img.GetWidth() * 4, img.GetHeight() * 4, wxIMAGE_QUALITY_NEAREST);
-  Document doc;
-  doc.layer = Image::Make(img.GetWidth(), img.GetHeight(), 8, kPlColourRGB, false);
-  for (int32_t y = 0; y < img.GetHeight(); ++y)
-    for (int32_t x = 0; x < img.GetWidth(); ++x) {
-      doc.layer.planes[0].Set(x, y, img.GetRed(x, y));
-      doc.layer.planes[1].Set(x, y, img.GetGreen(x, y));
-      doc.layer.planes[2].Set(x, y, img.GetBlue(x, y));
-    }
-  return doc;
-}
+Document LargeSample() { return dialogtest::SampleDocument(4); }
 
 // The display as the X server has it, asked apart from the toolkit: whether a window manager runs,
 // and the whole rectangle a window of this process takes on the screen, the manager's frame
