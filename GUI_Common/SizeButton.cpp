@@ -1,7 +1,10 @@
 #include "SizeButton.h"
 #include "KitEvents.h"
 
+#include <gtk/gtk.h>
 #include <wx/dcclient.h>
+
+#include <cmath>
 
 #include "KitArt.h"
 #include "KitArtData.h"
@@ -23,6 +26,23 @@ SizeButton::SizeButton(wxWindow* parent, wxWindowID id, wxWindow* target_, int k
   SetSize(pic);
 }
 
+namespace {
+
+// Where the pointer was on the screen when the event was made: the platform's record of it, since
+// the grip may have moved with its target between the event and its handling; else (an event made
+// by the program) the grip's place now.
+wxPoint ScreenPointOf(wxWindow* w, const wxPoint& p) {
+  if (GdkEvent* e = gtk_get_current_event()) {
+    gdouble x = 0, y = 0;
+    const bool known = gdk_event_get_root_coords(e, &x, &y);
+    gdk_event_free(e);
+    if (known) return wxPoint(int(std::lround(x)), int(std::lround(y)));
+  }
+  return w->ClientToScreen(p);
+}
+
+}  // namespace
+
 SizeButton::~SizeButton() {
   if (HasCapture()) ReleaseMouse();
 }
@@ -34,12 +54,16 @@ void SizeButton::OnMouse(wxMouseEvent& event) {
     CaptureMouse();
     pressed = true;
     pressPoint = p;
+    pressScreenPoint = ScreenPointOf(this, p);
+    if (target) sizeAtPress = target->GetSize();
   } else if (t == wxEVT_LEFT_UP && pressed) {
     if (HasCapture()) ReleaseMouse();
     pressed = false;
   } else if (t == wxEVT_MOTION && pressed && target) {
-    const wxSize s = target->GetSize();
-    target->SetSize(s.x + p.x - pressPoint.x, s.y + p.y - pressPoint.y);
+    // The size at the press plus the pointer's whole way since: a target that has not yet taken
+    // the size asked before, or a grip not yet moved with it, never counts a move twice.
+    const wxPoint moved = ScreenPointOf(this, p) - pressScreenPoint;
+    target->SetSize(sizeAtPress.x + moved.x, sizeAtPress.y + moved.y);
   }
 }
 

@@ -24,6 +24,9 @@ class SizeButton : public wxControl, public KitPaintable {
 
   bool pressed = false;
   wxPoint pressPoint{0, 0};
+  // The pointer on the screen and the target's size at the press: each move sets the size from them.
+  wxPoint pressScreenPoint{0, 0};
+  wxSize sizeAtPress{0, 0};
   wxWindow* target;
   wxBitmap gripImage;
 

@@ -255,10 +255,16 @@ TEST_F(Controls, SizeGripResizesItsTargetByTheDrag) {
   Mouse(grip, wxEVT_MOTION, wxPoint(34, 16));
   EXPECT_EQ(wxSize(130, 70), target->GetSize());
   EXPECT_EQ(wxPoint(5, 5), target->GetPosition());
-  Mouse(grip, wxEVT_LEFT_UP, wxPoint(34, 16));
+  // The grip stays where it was (nothing moves it with the target here, as a resize still on its
+  // way would not have): the target takes the pointer's whole way from the press, counted once.
+  Mouse(grip, wxEVT_MOTION, wxPoint(44, 26));
+  EXPECT_EQ(wxSize(140, 80), target->GetSize());
+  Mouse(grip, wxEVT_MOTION, wxPoint(24, 1));
+  EXPECT_EQ(wxSize(120, 55), target->GetSize());
+  Mouse(grip, wxEVT_LEFT_UP, wxPoint(24, 1));
   EXPECT_FALSE(grip->HasCapture());
   Mouse(grip, wxEVT_MOTION, wxPoint(40, 40));
-  EXPECT_EQ(wxSize(130, 70), target->GetSize());
+  EXPECT_EQ(wxSize(120, 55), target->GetSize());
   SizeButton* light = new SizeButton(panel(), wxID_ANY, target, 1);
   EXPECT_EQ(wxSize(14, 13), light->GetSize());
   // Painted: the grip's ridges differ from its flat corner.

@@ -153,8 +153,7 @@ class Person {
   }
   // Press at from, move in steps to to, wait there until reached holds, release, and wait until it
   // holds again. The toolkit may hand the last motion over after the release, which then would not
-  // count; a grip that resizes on every motion counts a motion twice when its window has not yet
-  // taken the size asked before, so it is dragged in one step.
+  // count.
   // A window manager may tell the window where it is only once the move ends: there is what holds
   // before the release, reached what holds after it.
   bool Drag(const wxPoint& from, const wxPoint& to, int steps, const std::function<bool()>& reached,
@@ -294,12 +293,12 @@ TEST_F(PersonDisplay, OpensWhereStoredOrAtTheDefaultAndKeepsWhatThePersonSets) {
         SizeButton* grip = SizeGrip(dialog);
         ASSERT_NE(nullptr, grip);
         const wxPoint from = grip->ClientToScreen(wxPoint(grip->GetSize().x / 2, grip->GetSize().y / 2));
-        // The grip's own precision is not the point here: whatever size the drag gives is what
-        // the dialog records.
-        person.Drag(from, from + wxPoint(growBy.x, growBy.y), 1, [&] {
+        // In steps, as a hand moves: the window grows by the drag exactly, however late it takes
+        // each size, and that is what the dialog records.
+        person.Drag(from, from + wxPoint(growBy.x, growBy.y), 4, [&] {
           resized = screen.OuterRect(kTitle);
-          return resized.GetPosition() == moved.GetPosition() && resized.width > moved.width &&
-                 resized.height < moved.height && dialog.GetRecordedRect() == resized;
+          return resized == wxRect(moved.GetPosition(), moved.GetSize() + growBy) &&
+                 dialog.GetRecordedRect() == resized;
         });
       });
     });
@@ -316,6 +315,7 @@ TEST_F(PersonDisplay, OpensWhereStoredOrAtTheDefaultAndKeepsWhatThePersonSets) {
     EXPECT_EQ(Text(asked), Text(recorded));
     EXPECT_EQ(Text(wxRect(asked.GetPosition() + moveBy, asked.GetSize())), Text(moved));
     const wxRect expected = resized;
+    EXPECT_EQ(Text(wxRect(moved.GetPosition(), moved.GetSize() + growBy)), Text(resized));
     EXPECT_EQ(asked.GetPosition() + moveBy, expected.GetPosition());
     EXPECT_LT(asked.width, expected.width);
     EXPECT_GT(asked.height, expected.height);
