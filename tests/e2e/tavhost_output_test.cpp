@@ -24,7 +24,7 @@
 
 #include "standin/descriptor.h"
 #include "NearlyFullFolder.h"
-#include "SpecialFiles.h"
+#include "NonRegularFiles.h"
 #include "TerminalOrPipe.h"
 #include "TestProcess.h"
 

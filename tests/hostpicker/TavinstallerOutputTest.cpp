@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "NearlyFullFolder.h"
-#include "SpecialFiles.h"
+#include "NonRegularFiles.h"
 #include "TestProcess.h"
 
 namespace {

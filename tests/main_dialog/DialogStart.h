@@ -11,8 +11,10 @@
 #include <string>
 #include <functional>
 
+#include <wx/app.h>
 #include <wx/image.h>
 #include <wx/timer.h>
+#include <wx/utils.h>
 
 #include "DynamicParametersHostIPM.h"
 #include "FilterGeometry.h"
@@ -25,6 +27,18 @@
 namespace dialogtest {
 
 using StartBody = std::function<void(FilterRecord*, DynamicParametersHostIPM&, IPMFilterRegistry&)>;
+
+// Serves the toolkit until done holds or the bound (in milliseconds) passes; whether it held.
+inline bool PumpUntil(const std::function<bool()>& done, int milliseconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->Yield(true);
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    wxMilliSleep(2);
+  }
+}
 
 // The sample photograph as a document, each pixel repeated scale times each way (at 1:1 a larger
 // one shows only a part of itself in the preview).

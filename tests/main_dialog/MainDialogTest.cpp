@@ -60,14 +60,7 @@ using namespace standin;
 Document Sample() { return dialogtest::SampleDocument(); }
 
 bool PumpUntil(const std::function<bool()>& done, int milliseconds = 10000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  for (;;) {
-    wxTheApp->ProcessPendingEvents();
-    wxTheApp->Yield(true);
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > end) return false;
-    wxMilliSleep(2);
-  }
+  return dialogtest::PumpUntil(done, milliseconds);
 }
 
 // Inside a Start call of the stand-in host: the store, the module's registry and the record.

@@ -36,14 +36,7 @@ namespace {
 using namespace standin;
 
 bool PumpUntil(const std::function<bool()>& done, int milliseconds = 30000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  for (;;) {
-    wxTheApp->ProcessPendingEvents();
-    wxTheApp->Yield(true);
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > end) return false;
-    wxMilliSleep(2);
-  }
+  return dialogtest::PumpUntil(done, milliseconds);
 }
 
 // A photograph four times the sample's size, so that at 1:1 the preview shows a part of it.

@@ -25,7 +25,7 @@
 #include "standin/image_io.h"
 #include "standin/output_files.h"
 #include "standin/state_file.h"
-#include "SpecialFiles.h"
+#include "NonRegularFiles.h"
 #include "test_dir.h"
 
 namespace standin {
