@@ -522,15 +522,15 @@ TEST_F(PaletteProcess, AFilterDialogClosedByTheWindowSystemFailsOnlyItsRun) {
   int status = 0;
   bool ended = false;
   // The shown window of a process other than the palette's (the filter's dialog) and other than
-  // `other`; 0 when none (or the palette ended).
-  auto dialogBesides = [&](Window other) {
+  // `other` (a window's id may come back in a later client); 0 when none (or the palette ended).
+  auto dialogBesides = [&](pid_t other) {
     Window shown = 0;
     kittest::WaitFor([&] {
       ended = ended || waitpid(palette, &status, WNOHANG) == palette;
       if (ended) return true;
       for (Window w : screen.Stacking()) {
         const pid_t pid = screen.PidOf(w);
-        if (pid != 0 && pid != palette && pid != getpid() && w != other && screen.Viewable(w)) shown = w;
+        if (pid != 0 && pid != palette && pid != getpid() && pid != other && screen.Viewable(w)) shown = w;
       }
       return shown != 0;
     }, 120);
@@ -548,9 +548,10 @@ TEST_F(PaletteProcess, AFilterDialogClosedByTheWindowSystemFailsOnlyItsRun) {
 
   const Window first = dialogBesides(0);
   ASSERT_NE(0u, first) << "the filter's dialog did not open: " << tavtest::ReadText(P("err.txt"));
+  const pid_t firstProcess = screen.PidOf(first);
   screen.KillClient(first);
   // The next run's dialog, in a new process: the person presses Return there, which is OK.
-  const Window second = dialogBesides(first);
+  const Window second = dialogBesides(firstProcess);
   ASSERT_NE(0u, second) << "no later filter's dialog opened: " << tavtest::ReadText(P("out.txt"))
                         << tavtest::ReadText(P("err.txt"));
   ASSERT_TRUE(kittest::WaitFor([&] { return screen.Active() == second; }, 60)) << "the dialog never took the keyboard";
