@@ -513,7 +513,8 @@ TEST_F(PaletteProcess, AFilterDialogClosedByTheWindowSystemFailsOnlyItsRun) {
   Desktop screen;
   ASSERT_TRUE(screen.Open());
   ASSERT_TRUE(screen.Managed()) << "no window manager runs on the display";
-  // The dialogs wait: a scripted key that does not end them keeps them up for the test.
+  // The dialogs wait: a scripted key that does not end them keeps them up for the test (until the
+  // scripted answers give up on them, half a minute of the toolkit's timer later).
   std::ofstream(P("events.txt")) << "palette click Foliage\npalette state\npalette click Foliage\npalette close\n";
   const pid_t palette = Start({tavtest::Coffee(), "--show", "--events", P("events.txt"), "--answer", "key:Tab",
                                "--save", P("saved.png"), "--record", P("record.txt"), "--plugins",
