@@ -213,6 +213,47 @@ class RunChildren : public ::testing::Test {
     return found;
   }
 
+  // Waits for the palette's filter's process to show its dialog: that process, with all the
+  // palette started by then in *children. A process of id 0 (and the palette and those ended) when
+  // the palette ended first or the dialog did not show within the bound.
+  Process FiltersDialog(pid_t palette, std::vector<Process>* children) {
+    int status = 0;
+    bool ended = false;
+    Process server;
+    WaitFor([&] {
+      ended = ended || waitpid(palette, &status, WNOHANG) == palette;
+      if (ended) return true;
+      *children = Descendants(palette);
+      const Process* found = Find(*children, " filter-server ");
+      if (!found || !ShowsWindow(DisplayOf(found->pid), found->pid)) return false;
+      server = *found;
+      return true;
+    }, 120);
+    if (ended || server.pid == 0) {
+      if (!ended) kill(palette, SIGKILL);
+      if (!ended) waitpid(palette, &status, 0);
+      for (const Process& p : *children) kill(p.pid, SIGKILL);
+      return Process();
+    }
+    return server;
+  }
+
+  // Waits for the palette to end by itself (the bound only ends one that never does, by SIGKILL);
+  // whether it did. Then ends those of the processes it started that still run, listed in *left.
+  bool EndsByItself(pid_t palette, int* status, const std::vector<Process>& children, std::string* left) {
+    const bool ended = WaitFor([&] { return waitpid(palette, status, WNOHANG) == palette; }, 120);
+    if (!ended) {
+      kill(palette, SIGKILL);
+      waitpid(palette, status, 0);
+    }
+    for (const Process& p : children) {
+      if (!Runs(p)) continue;
+      *left += std::to_string(p.pid) + " " + p.command + "\n";
+      kill(p.pid, SIGKILL);
+    }
+    return ended;
+  }
+
   std::string dir;
 };
 
@@ -376,27 +417,10 @@ TEST_F(RunChildren, APaletteWhoseFiltersDialogTheWindowSystemClosedFailsOnlyThat
                                P("saved.png")},
                               "");
   ASSERT_GT(palette, 0);
-  int status = 0;
-  bool ended = false;
   std::vector<Process> children;
-  Process server;
-  std::string display;
-  WaitFor([&] {
-    ended = ended || waitpid(palette, &status, WNOHANG) == palette;
-    if (ended) return true;
-    children = Descendants(palette);
-    const Process* found = Find(children, " filter-server ");
-    if (!found || !ShowsWindow(DisplayOf(found->pid), found->pid)) return false;
-    server = *found;
-    display = DisplayOf(found->pid);
-    return true;
-  }, 120);
-  if (ended || server.pid == 0) {
-    if (!ended) kill(palette, SIGKILL);
-    if (!ended) waitpid(palette, &status, 0);
-    for (const Process& p : Descendants(palette)) kill(p.pid, SIGKILL);
-    FAIL() << "the filter's dialog did not open: " << ReadText(P("log.txt"));
-  }
+  const Process server = FiltersDialog(palette, &children);
+  ASSERT_NE(0, server.pid) << "the filter's dialog did not open: " << ReadText(P("log.txt"));
+  const std::string display = DisplayOf(server.pid);
   // From a process of its own: a connection of this one would stay open on tavhost's server.
   const pid_t killer = fork();
   if (killer == 0) {
@@ -409,20 +433,12 @@ TEST_F(RunChildren, APaletteWhoseFiltersDialogTheWindowSystemClosedFailsOnlyThat
     _exit(0);
   }
   int killed = 0;
-  ASSERT_EQ(killer, waitpid(killer, &killed, 0));
+  waitpid(killer, &killed, 0);
   const bool dialogFound = WIFEXITED(killed) && WEXITSTATUS(killed) == 0;
-  // The bound only ends a palette that never ends.
-  ended = dialogFound && WaitFor([&] { return waitpid(palette, &status, WNOHANG) == palette; }, 120);
-  if (!ended) {
-    kill(palette, SIGKILL);
-    waitpid(palette, &status, 0);
-  }
+  if (!dialogFound) kill(palette, SIGKILL);
+  int status = 0;
   std::string left;
-  for (const Process& p : children) {
-    if (!Runs(p)) continue;
-    left += std::to_string(p.pid) + " " + p.command + "\n";
-    kill(p.pid, SIGKILL);
-  }
+  const bool ended = EndsByItself(palette, &status, children, &left);
   const std::string log = ReadText(P("log.txt"));
   ASSERT_TRUE(dialogFound) << "the filter's dialog was not found";
   ASSERT_TRUE(ended) << "the palette did not end: " << log;
@@ -454,38 +470,13 @@ TEST_F(RunChildren, APaletteWhoseFiltersProcessIsStoppedEndsTheRunAndGoesOn) {
                                Env("TAV_PLUGINS_DIR"), "--answer", "key:Tab"},
                               "");
   ASSERT_GT(palette, 0);
-  int status = 0;
-  bool ended = false;
   std::vector<Process> children;
-  Process server;
-  WaitFor([&] {
-    ended = ended || waitpid(palette, &status, WNOHANG) == palette;
-    if (ended) return true;
-    children = Descendants(palette);
-    const Process* found = Find(children, " filter-server ");
-    if (!found || !ShowsWindow(DisplayOf(found->pid), found->pid)) return false;
-    server = *found;
-    return true;
-  }, 120);
-  if (ended || server.pid == 0) {
-    if (!ended) kill(palette, SIGKILL);
-    if (!ended) waitpid(palette, &status, 0);
-    for (const Process& p : Descendants(palette)) kill(p.pid, SIGKILL);
-    FAIL() << "the filter's dialog did not open: " << ReadText(P("log.txt"));
-  }
+  const Process server = FiltersDialog(palette, &children);
+  ASSERT_NE(0, server.pid) << "the filter's dialog did not open: " << ReadText(P("log.txt"));
   ASSERT_EQ(0, kill(server.pid, SIGSTOP));
-  // The bound only ends a palette that waits for the stopped process for good.
-  ended = WaitFor([&] { return waitpid(palette, &status, WNOHANG) == palette; }, 120);
-  if (!ended) {
-    kill(palette, SIGKILL);
-    waitpid(palette, &status, 0);
-  }
+  int status = 0;
   std::string left;
-  for (const Process& p : children) {
-    if (!Runs(p)) continue;
-    left += std::to_string(p.pid) + " " + p.command + "\n";
-    kill(p.pid, SIGKILL);
-  }
+  const bool ended = EndsByItself(palette, &status, children, &left);
   const std::string log = ReadText(P("log.txt"));
   ASSERT_TRUE(ended) << "the palette waited for the stopped process: " << log;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << ": " << log;
