@@ -118,6 +118,16 @@ class Desktop {
     if (e.size() == 4) r = wxRect(x - int(e[0]), y - int(e[2]), a.width + int(e[0] + e[1]), a.height + int(e[2] + e[3]));
     return r;
   }
+  bool Viewable(Window w) {
+    const Quiet quiet(x_);
+    XWindowAttributes a;
+    return XGetWindowAttributes(x_, w, &a) && a.map_state == IsViewable;
+  }
+  // Closes the connection of the client that made the window, as `xkill -id` does.
+  void KillClient(Window w) {
+    const Quiet quiet(x_);
+    XKillClient(x_, w);
+  }
   // Asks the window manager to move a window, as a person dragging its title bar does.
   void Move(Window w, int x, int y) {
     XMoveWindow(x_, w, x, y);
@@ -453,4 +463,121 @@ TEST_F(PaletteRun, ClicksOnThePaletteWhileTheFiltersDialogIsUpStartNothingAndItS
   }
   EXPECT_TRUE(said.empty()) << said.front();
   kittest::MovePointer(wxPoint(0, screenSize.y - 1));
+}
+
+namespace {
+
+// A palette run of tavhost's own on the test's display, its outputs in a folder of the test's.
+class PaletteProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("daub_palette_process_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "config");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string P(const char* name) const { return (dir / name).string(); }
+
+  // Starts `tavhost palette` with the test's folders as the user's; standard output and standard
+  // error each to a file of the folder.
+  pid_t Start(const std::vector<std::string>& args) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    const int out = open(P("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(P("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    setenv("HOME", dir.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", P("config").c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", P("system").c_str(), 1);
+    setenv("XDG_DATA_HOME", P("data").c_str(), 1);
+    const std::string program = Env("TAVHOST");
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("palette")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+
+  fs::path dir;
+};
+
+}  // namespace
+
+// The window system closes the filter's dialog (as a window manager kills the client of a window
+// that does not answer, `xkill -id`): the filter's process loses its connection to the display,
+// which lives on. Only that run fails, said in one line; the palette goes back to idle, a later
+// filter runs in a new process and takes effect, and the palette's close box ends the run as
+// usual, its outputs written.
+TEST_F(PaletteProcess, AFilterDialogClosedByTheWindowSystemFailsOnlyItsRun) {
+  Desktop screen;
+  ASSERT_TRUE(screen.Open());
+  ASSERT_TRUE(screen.Managed()) << "no window manager runs on the display";
+  // The dialogs wait: a scripted key that does not end them keeps them up for the test (until the
+  // scripted answers give up on them, half a minute of the toolkit's timer later).
+  std::ofstream(P("events.txt")) << "palette click Foliage\npalette state\npalette click Foliage\npalette close\n";
+  const pid_t palette = Start({tavtest::Coffee(), "--show", "--events", P("events.txt"), "--answer", "key:Tab",
+                               "--save", P("saved.png"), "--record", P("record.txt"), "--plugins",
+                               Env("TAV_PLUGINS_DIR")});
+  ASSERT_GT(palette, 0);
+  int status = 0;
+  bool ended = false;
+  // The shown window of a process other than the palette's (the filter's dialog) and other than
+  // `other` (a window's id may come back in a later client); 0 when none (or the palette ended).
+  auto dialogBesides = [&](pid_t other) {
+    Window shown = 0;
+    kittest::WaitFor([&] {
+      ended = ended || waitpid(palette, &status, WNOHANG) == palette;
+      if (ended) return true;
+      for (Window w : screen.Stacking()) {
+        const pid_t pid = screen.PidOf(w);
+        if (pid != 0 && pid != palette && pid != getpid() && pid != other && screen.Viewable(w)) shown = w;
+      }
+      return shown != 0;
+    }, 120);
+    return shown;
+  };
+  // Whatever fails, no palette (nor its filter's process, which ends with it) outlives the test.
+  struct Stop {
+    std::function<void()> stop;
+    ~Stop() { stop(); }
+  } stop{[&] {
+    if (!ended) kill(palette, SIGKILL);
+    if (!ended) waitpid(palette, &status, 0);
+    ended = true;
+  }};
+
+  const Window first = dialogBesides(0);
+  ASSERT_NE(0u, first) << "the filter's dialog did not open: " << tavtest::ReadText(P("err.txt"));
+  const pid_t firstProcess = screen.PidOf(first);
+  screen.KillClient(first);
+  // The next run's dialog, in a new process: the person presses Return there, which is OK.
+  const Window second = dialogBesides(firstProcess);
+  ASSERT_NE(0u, second) << "no later filter's dialog opened: " << tavtest::ReadText(P("out.txt"))
+                        << tavtest::ReadText(P("err.txt"));
+  ASSERT_TRUE(kittest::WaitFor([&] { return screen.Active() == second; }, 60)) << "the dialog never took the keyboard";
+  wxUIActionSimulator sim;
+  sim.Char(WXK_RETURN);
+  // The bound only ends a palette that never ends.
+  ended = ended || kittest::WaitFor([&] { return waitpid(palette, &status, WNOHANG) == palette; }, 120);
+  const bool hung = !ended;
+  stop.stop();
+  const std::string out = tavtest::ReadText(P("out.txt")), err = tavtest::ReadText(P("err.txt"));
+  ASSERT_FALSE(hung) << out << err;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << ": " << out << err;
+  // One line, and only that one, says it.
+  const std::string said = "tavhost: the filter's dialog was closed by the window system (its process lost its "
+                           "connection to the display " + Env("DISPLAY") + ", which lives on); the run failed, "
+                           "and the next one starts a new process\n";
+  EXPECT_EQ(said, err);
+  // Idle after the failed run, and the later run took effect.
+  EXPECT_NE(std::string::npos, out.find("palette click Foliage -> state 0\npalette state -> state 0 ")) << out;
+  EXPECT_NE(std::string::npos, out.find("palette close -> closed\n")) << out;
+  const standin::Image original = standin::ReadImageFile(tavtest::Coffee()).layer;
+  ASSERT_TRUE(fs::exists(P("saved.png"))) << "the image was not saved";
+  const standin::Image saved = standin::ReadImageFile(P("saved.png")).layer;
+  EXPECT_TRUE(saved.width == original.width && saved.height == original.height &&
+              saved.planes[0].bytes() != original.planes[0].bytes())
+      << "the later filter did not take effect";
+  EXPECT_TRUE(fs::exists(P("record.txt"))) << "the record was not written";
 }

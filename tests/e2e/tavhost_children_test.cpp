@@ -213,6 +213,47 @@ class RunChildren : public ::testing::Test {
     return found;
   }
 
+  // Waits for the palette's filter's process to show its dialog: that process, with all the
+  // palette started by then in *children. A process of id 0 (and the palette and those ended) when
+  // the palette ended first or the dialog did not show within the bound.
+  Process FiltersDialog(pid_t palette, std::vector<Process>* children) {
+    int status = 0;
+    bool ended = false;
+    Process server;
+    WaitFor([&] {
+      ended = ended || waitpid(palette, &status, WNOHANG) == palette;
+      if (ended) return true;
+      *children = Descendants(palette);
+      const Process* found = Find(*children, " filter-server ");
+      if (!found || !ShowsWindow(DisplayOf(found->pid), found->pid)) return false;
+      server = *found;
+      return true;
+    }, 120);
+    if (ended || server.pid == 0) {
+      if (!ended) kill(palette, SIGKILL);
+      if (!ended) waitpid(palette, &status, 0);
+      for (const Process& p : *children) kill(p.pid, SIGKILL);
+      return Process();
+    }
+    return server;
+  }
+
+  // Waits for the palette to end by itself (the bound only ends one that never does, by SIGKILL);
+  // whether it did. Then ends those of the processes it started that still run, listed in *left.
+  bool EndsByItself(pid_t palette, int* status, const std::vector<Process>& children, std::string* left) {
+    const bool ended = WaitFor([&] { return waitpid(palette, status, WNOHANG) == palette; }, 120);
+    if (!ended) {
+      kill(palette, SIGKILL);
+      waitpid(palette, status, 0);
+    }
+    for (const Process& p : children) {
+      if (!Runs(p)) continue;
+      *left += std::to_string(p.pid) + " " + p.command + "\n";
+      kill(p.pid, SIGKILL);
+    }
+    return ended;
+  }
+
   std::string dir;
 };
 
@@ -366,6 +407,59 @@ TEST_F(RunChildren, APaletteWhoseFiltersProcessIsKilledRunsTheNextFilterInANewOn
   EXPECT_NE(std::string::npos, log.find("palette click Foliage -> state 0\n")) << log;
 }
 
+// The window system closes the filter's dialog (its client killed, as `xkill -id` does) while the
+// display lives on, here tavhost's own without a window manager: only that run fails, said in one
+// line; the palette goes back to idle and the run ends as usual, its outputs written, no process left.
+TEST_F(RunChildren, APaletteWhoseFiltersDialogTheWindowSystemClosedFailsOnlyThatRun) {
+  std::ofstream(P("events.txt")) << "palette click Foliage\npalette state\n";
+  const pid_t palette = Start({"palette", tavtest::Coffee(), "--show", "--events", P("events.txt"), "--plugins",
+                               Env("TAV_PLUGINS_DIR"), "--answer", "key:Tab", "--record", P("record.txt"), "--save",
+                               P("saved.png")},
+                              "");
+  ASSERT_GT(palette, 0);
+  std::vector<Process> children;
+  const Process server = FiltersDialog(palette, &children);
+  ASSERT_NE(0, server.pid) << "the filter's dialog did not open: " << ReadText(P("log.txt"));
+  const std::string display = DisplayOf(server.pid);
+  // From a process of its own: a connection of this one would stay open on tavhost's server.
+  const pid_t killer = fork();
+  if (killer == 0) {
+    XSetErrorHandler(IgnoreXError);
+    Display* x = XOpenDisplay(display.c_str());
+    const Window dialog = x ? tavtest::ShownWindowOf(x, server.pid) : 0;
+    if (!dialog) _exit(1);
+    XKillClient(x, dialog);
+    XCloseDisplay(x);
+    _exit(0);
+  }
+  int killed = 0;
+  waitpid(killer, &killed, 0);
+  const bool dialogFound = WIFEXITED(killed) && WEXITSTATUS(killed) == 0;
+  if (!dialogFound) kill(palette, SIGKILL);
+  int status = 0;
+  std::string left;
+  const bool ended = EndsByItself(palette, &status, children, &left);
+  const std::string log = ReadText(P("log.txt"));
+  ASSERT_TRUE(dialogFound) << "the filter's dialog was not found";
+  ASSERT_TRUE(ended) << "the palette did not end: " << log;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << ": " << log;
+  EXPECT_EQ("", left) << "still running after the palette's end";
+  std::istringstream lines(log);
+  std::string said;
+  for (std::string line; std::getline(lines, line);)
+    if (line.compare(0, 9, "tavhost: ") == 0 || line.find("went away") != std::string::npos) said += line + "\n";
+  EXPECT_EQ("tavhost: the filter's dialog was closed by the window system (its process lost its connection to the "
+            "display " + display + ", which lives on); the run failed, and the next one starts a new process\n",
+            said);
+  EXPECT_NE(std::string::npos, log.find("palette click Foliage -> state 0\n")) << log;
+  EXPECT_NE(std::string::npos, log.find("palette state -> state 0 ")) << log;
+  for (const char* output : {"record.txt", "saved.png"}) {
+    struct stat st;
+    EXPECT_EQ(0, stat(P(output).c_str(), &st)) << output << " was not written";
+  }
+  EXPECT_EQ("", Staged());
+}
+
 // The filter's process stopped (SIGSTOP) while its dialog waits: it would answer nothing, ever. The
 // palette gives it up (it is ended and reaped), says so in one line, and goes back to idle; the
 // script goes on and the run ends as it would, with no process left.
@@ -376,38 +470,13 @@ TEST_F(RunChildren, APaletteWhoseFiltersProcessIsStoppedEndsTheRunAndGoesOn) {
                                Env("TAV_PLUGINS_DIR"), "--answer", "key:Tab"},
                               "");
   ASSERT_GT(palette, 0);
-  int status = 0;
-  bool ended = false;
   std::vector<Process> children;
-  Process server;
-  WaitFor([&] {
-    ended = ended || waitpid(palette, &status, WNOHANG) == palette;
-    if (ended) return true;
-    children = Descendants(palette);
-    const Process* found = Find(children, " filter-server ");
-    if (!found || !ShowsWindow(DisplayOf(found->pid), found->pid)) return false;
-    server = *found;
-    return true;
-  }, 120);
-  if (ended || server.pid == 0) {
-    if (!ended) kill(palette, SIGKILL);
-    if (!ended) waitpid(palette, &status, 0);
-    for (const Process& p : Descendants(palette)) kill(p.pid, SIGKILL);
-    FAIL() << "the filter's dialog did not open: " << ReadText(P("log.txt"));
-  }
+  const Process server = FiltersDialog(palette, &children);
+  ASSERT_NE(0, server.pid) << "the filter's dialog did not open: " << ReadText(P("log.txt"));
   ASSERT_EQ(0, kill(server.pid, SIGSTOP));
-  // The bound only ends a palette that waits for the stopped process for good.
-  ended = WaitFor([&] { return waitpid(palette, &status, WNOHANG) == palette; }, 120);
-  if (!ended) {
-    kill(palette, SIGKILL);
-    waitpid(palette, &status, 0);
-  }
+  int status = 0;
   std::string left;
-  for (const Process& p : children) {
-    if (!Runs(p)) continue;
-    left += std::to_string(p.pid) + " " + p.command + "\n";
-    kill(p.pid, SIGKILL);
-  }
+  const bool ended = EndsByItself(palette, &status, children, &left);
   const std::string log = ReadText(P("log.txt"));
   ASSERT_TRUE(ended) << "the palette waited for the stopped process: " << log;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << ": " << log;
@@ -500,10 +569,6 @@ TEST_F(RunChildren, ARunWhoseDisplayGoesAwaySaysSoInOneLineAndEnds) {
        {"palette", tavtest::Coffee(), "--show", "--events", P("filter.txt"), "--answer", "key:Tab", "--record",
         P("record.txt"), "--save", P("saved.png"), "--plugins", plugins},
        " filter-server "},
-      {"a palette whose filter's process alone loses its display (its client killed by the server)",
-       {"palette", tavtest::Coffee(), "--show", "--events", P("filter.txt"), "--answer", "key:Tab", "--record",
-        P("record.txt"), "--save", P("saved.png"), "--plugins", plugins},
-       " filter-server "},
       {"a run whose dialog waits",
        {"run", tavtest::Coffee(), P("saved.png"), "--filter", "lup3::Vignette", "--show-dialog", "--answer", "key:Tab",
         "--screenshot", P("shot.png"), "--record", P("record.txt"), "--state", P("s.state"), "--plugins", plugins},
@@ -536,31 +601,7 @@ TEST_F(RunChildren, ARunWhoseDisplayGoesAwaySaysSoInOneLineAndEnds) {
       for (const Process& p : children) kill(p.pid, SIGKILL);
       FAIL() << "the run's window did not show on a display of its own: " << ReadText(P("log.txt"));
     }
-    if (std::string(c.what).find("alone") != std::string::npos) {
-      // Only the filter's process loses its connection: the palette, whose display it shares,
-      // says it once for both.
-      // From a process of its own: the run's end takes its X server with it, maybe before this
-      // connection is closed, and Xlib ends a process whose connection breaks.
-      const Process* server = Find(children, shown);
-      const std::string display = DisplayOf(server->pid);
-      const pid_t killer = fork();
-      if (killer == 0) {
-        XSetErrorHandler(IgnoreXError);
-        Display* x = XOpenDisplay(display.c_str());
-        const Window dialog = x ? tavtest::ShownWindowOf(x, server->pid) : 0;
-        if (!dialog) _exit(1);
-        // Its server may be gone by the time the request is flushed: the kill was sent.
-        XSetIOErrorHandler([](Display*) -> int { _exit(0); });
-        XKillClient(x, dialog);
-        XCloseDisplay(x);
-        _exit(0);
-      }
-      int killed = 0;
-      ASSERT_EQ(killer, waitpid(killer, &killed, 0));
-      ASSERT_TRUE(WIFEXITED(killed) && WEXITSTATUS(killed) == 0) << "the filter's dialog was not found";
-    } else {
-      ASSERT_EQ(0, kill(xvfb->pid, SIGTERM));
-    }
+    ASSERT_EQ(0, kill(xvfb->pid, SIGTERM));
     ended = WaitFor([&] { return waitpid(host, &status, WNOHANG) == host; }, 60);
     if (!ended) {
       kill(host, SIGKILL);

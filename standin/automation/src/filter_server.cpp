@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -373,6 +374,12 @@ int16_t Exchange(FilterProcess& process, uint32_t owner, const Descriptor* playe
   return status;
 }
 
+// The display of this process and its children, as the messages show it.
+std::string DisplayName() {
+  const char* display = std::getenv("DISPLAY");
+  return pl::test::ShownInMessages(display && *display ? display : "(none)");
+}
+
 }  // namespace
 
 FilterRunner OutOfProcessFilter(const std::string& executable, const std::string& bundle,
@@ -413,17 +420,22 @@ FilterRunner OutOfProcessFilter(const std::string& executable, const std::string
       const bool stopped = dynamic_cast<const ProcessStopped*>(&e) != nullptr;
       bool endedHere = false;
       const std::string how = server->process->End(broken ? kEndGrace : std::chrono::seconds(0), &endedHere);
-      // Its display went away, and it is this process's display too: the run ends as the
-      // toolkit's would here, said once (the filter's process leaves it to this one).
-      if (!endedHere && server->process->ExitCode() == pl::test::DialogScript::kDisplayGoneExit)
-        pl::test::DialogScript::EndForLostDisplay();
+      // Its connection to the display broke. Either the display went away, and it is this
+      // process's display too: the run ends as the toolkit's would here, said once (the filter's
+      // process leaves it to this one). Or the display lives and only the filter's connection was
+      // cut (a window manager kills the client of a window that does not answer): only this run
+      // fails.
+      const bool cutOff = !endedHere && server->process->ExitCode() == pl::test::DialogScript::kDisplayGoneExit;
+      if (cutOff && !DisplayAnswers()) pl::test::DialogScript::EndForLostDisplay();
       server->process.reset();
+      const char* const next = "; the run failed, and the next one starts a new process";
       server->Report(stopped ? std::string("the filter's process was stopped during a filter run and did not answer; it "
                                            "was ended, the run failed, and the next one starts a new process")
                      : endedHere ? std::string("the filter's process broke off a filter run (") + e.what() +
-                                       ") and was ended; the run failed, and the next one starts a new process"
-                                 : "the filter's process " + how +
-                                       " during a filter run; the run failed, and the next one starts a new process");
+                                       ") and was ended" + next
+                     : cutOff ? "the filter's dialog was closed by the window system (its process lost its connection "
+                                "to the display " + DisplayName() + ", which lives on)" + next
+                              : "the filter's process " + how + " during a filter run" + next);
       return kAutoErrFilterFailed;
     }
   };

@@ -78,4 +78,14 @@ uint32_t OwnShownWindow() {
   return uint32_t(found);
 }
 
+bool DisplayAnswers() {
+  const char* name = std::getenv("DISPLAY");
+  if (!name || !*name) return false;
+  // A server that is going refuses the connection, or drops it before its setup is answered.
+  Display* x = XOpenDisplay(name);
+  if (!x) return false;
+  XCloseDisplay(x);
+  return true;
+}
+
 }  // namespace standin

@@ -39,6 +39,10 @@ namespace standin {
 // ended) answers kAutoErrFilterFailed and is said once through `report`, in one line naming how the
 // child ended; the next play starts a new child. A child that ended between plays is replaced without
 // a word. A child that is stopped when the runner goes is ended (SIGKILL), as is one that lingers.
+// A child that ended because its display connection broke fails only its play while the display
+// still takes connections (its client was killed, as a window manager does to a window that does not
+// answer); when the display is gone this process ends as the toolkit's handler of a lost display
+// would (pl::test::DialogScript::EndForLostDisplay).
 FilterRunner OutOfProcessFilter(const std::string& executable, const std::string& bundle,
                                 const std::vector<std::string>& arguments = {},
                                 std::function<void(const std::string&)> report = {});
