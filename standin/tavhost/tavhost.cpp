@@ -653,6 +653,14 @@ int RunPlugin(const Options& o) {
   // before anything here reads one of them, the state file above all.
   if (!about) RecoverOutputs({o.positional[1], o.state, o.saveDescriptor, o.record});
   else RecoverOutputs({o.record});
+  // Every output, the dialog's picture (written while the plug-in runs) too, is refused here when
+  // it cannot be written; a FIFO among them that a failing run never opened is ended on the way
+  // out, so that its reader does not wait for ever.
+  const std::vector<std::string> outputNames =
+      about ? std::vector<std::string>{o.record, o.screenshot}
+            : std::vector<std::string>{o.positional[1], o.state, o.saveDescriptor, o.record, o.screenshot};
+  const UnopenedFifosEnded fifosEnded(outputNames);
+  CheckOutputs(outputNames);
   // The descriptor a play replays may be another run's output, and so may the state.
   if (!about && o.command == "play") RecoverBeforeReading(o.descriptor);
   if (!about) RecoverBeforeReading(o.state);
