@@ -269,12 +269,12 @@ class InstallerApp : public wxApp {
     }
     // An output that cannot be written is refused before the pane is loaded; a FIFO among them
     // that the run never reaches is ended whenever it ends, so that no reader waits for ever.
-    outputs_ = {o.record, o.screenshot};
+    fifosEnded_ = std::make_unique<standin::UnopenedFifosEnded>(std::vector<std::string>{o.record, o.screenshot});
     try {
-      standin::CheckOutputs(outputs_);
+      standin::CheckOutputs({o.record, o.screenshot});
     } catch (const standin::DataError& e) {
       std::fprintf(stderr, "tavinstaller: %s\n", pl::test::ShownInMessages(e.what()).c_str());
-      standin::EndUnopenedFifos(outputs_);
+      fifosEnded_->End();
       std::exit(kExitNotWritten);
     }
     // A scripted run never waits for a person: assertions end it, messages go to stderr.
@@ -282,7 +282,7 @@ class InstallerApp : public wxApp {
     InstallQuietToolkit();
     pl::test::DialogScript::SetFileWriter(WriteOutput);
     if (!Load(o)) {
-      standin::EndUnopenedFifos(outputs_);
+      fifosEnded_->End();
       std::exit(1);
     }
     wxImage::AddHandler(new wxPNGHandler);
@@ -316,7 +316,7 @@ class InstallerApp : public wxApp {
   }
 
   int OnExit() override {
-    standin::EndUnopenedFifos(outputs_);
+    fifosEnded_.reset();
     timer_.reset();
     pane_.reset();
     RemoveQuietToolkit();
@@ -367,7 +367,7 @@ class InstallerApp : public wxApp {
   }
 
   std::string hostsDir_;
-  std::vector<std::string> outputs_;  // the record and the picture
+  std::unique_ptr<standin::UnopenedFifosEnded> fifosEnded_;  // for the record and the picture
   pl::PaneHost host_{};
   std::unique_ptr<pl::InstallerPane> pane_;
   std::unique_ptr<wxTimer> timer_;

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <new>
 #include <set>
@@ -672,10 +673,13 @@ void KeepOwnerAndMode(int fd, const struct stat& old) {
   ::fchmod(fd, mode);
 }
 
-// The FIFOs this process has opened as outputs (device, inode): EndUnopenedFifos leaves them.
+// The FIFOs this process has opened as outputs (device, inode), each with the count of openings
+// at its last: UnopenedFifosEnded leaves those opened since it was made (an inode of a FIFO
+// removed before may be another's now).
 struct OpenedFifos {
   std::mutex mutex;
-  std::set<std::pair<dev_t, ino_t>> ids;
+  uint64_t count = 0;
+  std::map<std::pair<dev_t, ino_t>, uint64_t> last;
 };
 
 OpenedFifos& Opened() {
@@ -683,10 +687,16 @@ OpenedFifos& Opened() {
   return *opened;
 }
 
-// Notes it and answers true the first time; false when it was noted before.
-bool NoteOpenedFifo(const struct stat& st) {
+void NoteOpenedFifo(const struct stat& st) {
   std::lock_guard<std::mutex> lock(Opened().mutex);
-  return Opened().ids.emplace(st.st_dev, st.st_ino).second;
+  Opened().last[{st.st_dev, st.st_ino}] = ++Opened().count;
+}
+
+// Whether it was opened after the count was since.
+bool OpenedSince(const struct stat& st, uint64_t since) {
+  std::lock_guard<std::mutex> lock(Opened().mutex);
+  const auto it = Opened().last.find({st.st_dev, st.st_ino});
+  return it != Opened().last.end() && it->second > since;
 }
 
 // How long a FIFO that a failed run never wrote waits for its reader before it is given up.
@@ -751,13 +761,20 @@ void CheckOutputs(const std::vector<std::string>& names) {
   }
 }
 
-void EndUnopenedFifos(const std::vector<std::string>& names) {
+UnopenedFifosEnded::UnopenedFifosEnded(std::vector<std::string> names) : m_names(std::move(names)) {
+  std::lock_guard<std::mutex> lock(Opened().mutex);
+  m_since = Opened().count;
+}
+
+void UnopenedFifosEnded::End() {
+  std::vector<std::string> names;
+  names.swap(m_names);  // once
   for (const std::string& name : names) {
     OutputPlace place;
     std::string error;
     struct stat st;
     if (name.empty() || !Resolve(name, &place, &error) || !place.direct || place.fd >= 0 ||
-        ::stat(place.file.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode) || !NoteOpenedFifo(st))
+        ::stat(place.file.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode) || OpenedSince(st, m_since))
       continue;
     // Without waiting when its reader is there (one blocked in its open counts); else a while, for
     // a reader that is starting. The open and the close give the reader its end of file.
@@ -766,6 +783,7 @@ void EndUnopenedFifos(const std::vector<std::string>& names) {
       const int fd = ::open(place.file.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
       if (fd >= 0) {
         ::close(fd);
+        NoteOpenedFifo(st);  // one name of it is enough
         break;
       }
       if ((errno != ENXIO && errno != EINTR) || std::chrono::steady_clock::now() >= until) break;
@@ -773,8 +791,6 @@ void EndUnopenedFifos(const std::vector<std::string>& names) {
     }
   }
 }
-
-UnopenedFifosEnded::~UnopenedFifosEnded() { EndUnopenedFifos(m_names); }
 
 OutputSet::~OutputSet() {
   for (File& f : m_files) {

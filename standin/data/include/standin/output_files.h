@@ -121,21 +121,22 @@ class OutputSet {
 // Throws DataError.
 void CheckOutputs(const std::vector<std::string>& names);
 
-// For a run that may fail before it writes all its outputs: each of these that is a FIFO this
-// process has not opened as an output is opened (waiting at most 2 seconds for a reader) and closed
-// at once, so that a reader waiting on it gets its end instead of waiting for ever.
-void EndUnopenedFifos(const std::vector<std::string>& names);
-
-// Calls EndUnopenedFifos on these names when it goes out of scope, however the run ends there.
+// For a run that may fail before it writes all its outputs: when it goes out of scope (or at End),
+// each of its outputs that is a FIFO this process has not opened as an output since it was made is
+// opened (waiting at most 2 seconds for a reader) and closed at once, so that a reader waiting on
+// it gets its end instead of waiting for ever.
 class UnopenedFifosEnded {
  public:
-  explicit UnopenedFifosEnded(std::vector<std::string> names) : m_names(std::move(names)) {}
+  explicit UnopenedFifosEnded(std::vector<std::string> names);
   UnopenedFifosEnded(const UnopenedFifosEnded&) = delete;
   UnopenedFifosEnded& operator=(const UnopenedFifosEnded&) = delete;
-  ~UnopenedFifosEnded();
+  ~UnopenedFifosEnded() { End(); }
+  // Ends them now (once), for a run about to end without unwinding.
+  void End();
 
  private:
   std::vector<std::string> m_names;
+  uint64_t m_since = 0;  // the count of FIFO openings when it was made
 };
 
 // For a program's main, before it starts any thread: blocks the signals that end a process (those
