@@ -108,7 +108,9 @@ const char kUsage[] =
     "  connection broke; nothing written), 70 a toolkit assertion failed in a run nobody watches (nothing\n"
     "  written)\n"
     "output files: a link is written through (the file it leads to is replaced, the link stays); a device\n"
-    "  or a FIFO is written into where it stands (a TIFF image only goes into a regular file)\n";
+    "  or a FIFO is written into where it stands (a TIFF image only goes into a regular file); a replaced\n"
+    "  file keeps its mode, owner and group, a new one gets 0666 less the umask, and a file you may not\n"
+    "  write is refused before any work\n";
 
 // Messages can carry bytes from input files: control characters and bytes that are not UTF-8
 // are shown as \xHH so that they cannot drive the terminal or garble the line.

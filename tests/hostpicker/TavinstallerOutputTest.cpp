@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -258,6 +259,51 @@ TEST_F(InstallerRun, AClosedStandardErrorOrNoDisplayEndsTheRunSayingWhy) {
                           {{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}}, 120);
   EXPECT_EQ(6, r.code) << r.err;
   EXPECT_EQ("tavinstaller: no display: DISPLAY is unset\n", r.err);
+}
+
+// The runner's outputs keep and refuse as the stand-in editor's: a private record stays private;
+// a record named /dev/stdout while standard output was closed, and two names of one FIFO, are
+// refused before the page shows (exit 4, one line), and the FIFO's waiting reader is given its end.
+TEST_F(InstallerRun, AnOutputKeepsItsModeAndOneThatReachesNobodyIsRefused) {
+  std::ofstream(P("run.txt")) << "old";
+  ASSERT_EQ(0, chmod(P("run.txt").c_str(), 0600));
+  tavtest::ProcessResult r = Run({"--record", P("run.txt")});
+  EXPECT_EQ(0, r.code) << r.err;
+  struct stat st;
+  ASSERT_EQ(0, stat(P("run.txt").c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 07777);
+  EXPECT_EQ(0u, ReadText(P("run.txt")).find("enter forward\n"));
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(open(P("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+    close(STDOUT_FILENO);
+    setenv("DISPLAY", screen.Name().c_str(), 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    const std::vector<std::string> args = Args({"--record", "/dev/stdout"});
+    const std::string program = Env("TAVINSTALLER");
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << "status " << status;
+  EXPECT_EQ("tavinstaller: cannot write /dev/stdout: standard output is closed\n",
+            RunnerLines(ReadText(P("stderr.txt"))));
+
+  tavtest::WaitingFifoReader reader(P("PP"), P("got"));
+  ASSERT_TRUE(reader.Waiting());
+  ASSERT_EQ(0, symlink("PP", P("PP2").c_str()));
+  r = Run({"--record", P("PP"), "--screenshot", P("PP2")});
+  EXPECT_EQ(4, r.code) << r.err;
+  EXPECT_EQ("tavinstaller: " + P("PP2") + " and " + P("PP") + " lead to one file, named for two outputs\n",
+            RunnerLines(r.err));
+  EXPECT_TRUE(reader.EndedWithin(std::chrono::seconds(60))) << "the reader still waits";
+  EXPECT_EQ("", ReadText(P("got")));
 }
 
 }  // namespace
