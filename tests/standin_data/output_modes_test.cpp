@@ -102,7 +102,7 @@ TEST(OutputModes, AReplacedFileKeepsItsOwnerGroupAndModeAndANewOneTakesTheUmask)
   }
 }
 
-// As an ordinary user (a child that drops to nobody), what a shell's redirection refuses is
+// As an ordinary user (a child that drops to nobody), a file a shell's redirection refuses is
 // refused before anything is made, by Stage and by the check before any work, and left as it was;
 // a file of theirs is replaced.
 TEST(OutputModes, AFileTheRealUserMayNotWriteIsRefusedAndLeftAsItIs) {
@@ -110,13 +110,12 @@ TEST(OutputModes, AFileTheRealUserMayNotWriteIsRefusedAndLeftAsItIs) {
   if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root, to run a child as nobody";
   TestDir dir;
   ASSERT_EQ(0, ::chmod((dir / ".").c_str(), 0777));
-  const std::string readOnly = dir / "ro.txt", own = dir / "own.txt", closed = dir / "closed";
+  const std::string readOnly = dir / "ro.txt", own = dir / "own.txt";
   for (const std::string& f : {readOnly, own}) {
     std::ofstream(f) << "old";
     ASSERT_EQ(0, ::chown(f.c_str(), nobody->pw_uid, nobody->pw_gid));
   }
   ASSERT_EQ(0, ::chmod(readOnly.c_str(), 0444));
-  ASSERT_EQ(0, ::mkdir(closed.c_str(), 0755));  // root's: nobody makes no file there
   struct stat before;
   ASSERT_EQ(0, ::stat(readOnly.c_str(), &before));
 
@@ -129,7 +128,6 @@ TEST(OutputModes, AFileTheRealUserMayNotWriteIsRefusedAndLeftAsItIs) {
     std::string said;
     said += Refusal([&] { OutputSet().Stage(readOnly); }) + "\n";
     said += Refusal([&] { CheckOutputs({own, readOnly}); }) + "\n";
-    said += Refusal([&] { CheckOutputs({closed + "/new.txt"}); }) + "\n";
     said += Refusal([&] { WriteText(own, "new"); }) + "\n";
     const bool sent = ::write(fds[1], said.data(), said.size()) == ssize_t(said.size());
     ::_exit(sent ? 0 : 1);
@@ -144,7 +142,6 @@ TEST(OutputModes, AFileTheRealUserMayNotWriteIsRefusedAndLeftAsItIs) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ("cannot write " + readOnly + ": Permission denied\n" +  //
                 "cannot write " + readOnly + ": Permission denied\n" +  //
-                "cannot write " + closed + "/new.txt: Permission denied\n" +  //
                 "\n",
             said);
   struct stat after;
@@ -153,7 +150,7 @@ TEST(OutputModes, AFileTheRealUserMayNotWriteIsRefusedAndLeftAsItIs) {
   EXPECT_EQ(0444u, after.st_mode & 07777);
   EXPECT_EQ("old", ReadAll(readOnly));
   EXPECT_EQ("new", ReadAll(own));
-  EXPECT_EQ(3u, dir.EntryCount()) << "a temporary was left";
+  EXPECT_EQ(2u, dir.EntryCount()) << "a temporary was left";
 }
 
 TEST(OutputModes, TwoNamesOfOneFifoOrDeviceAreOneOutputNamedTwice) {

@@ -741,9 +741,9 @@ bool OutputSet::Plan(const std::string& name, const std::vector<Planned>& earlie
     return false;
   }
   // As a shell's redirection would find it, for the real user: a file they may not write is
-  // refused (the rename over it needs only its folder), and so is a folder that takes no file.
-  if ((out->exists && S_ISREG(out->st.st_mode) && ::faccessat(AT_FDCWD, place.file.c_str(), W_OK, 0) != 0) ||
-      ::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, 0) != 0) {
+  // refused (the rename over it needs only its folder). A folder that takes no file is found when
+  // the temporary is made.
+  if (out->exists && S_ISREG(out->st.st_mode) && ::faccessat(AT_FDCWD, place.file.c_str(), W_OK, 0) != 0) {
     *error = "cannot write " + name + ": " + std::strerror(errno);
     return false;
   }

@@ -117,8 +117,8 @@ class OutputSet {
 };
 
 // For a command whose outputs are written at different moments, before any work: refuses what
-// Stage would refuse of any of them (an empty name is skipped), making and opening nothing.
-// Throws DataError.
+// Stage would refuse of any of them (an empty name is skipped) before it makes or opens anything
+// (a folder that takes no file is found only when the output is staged). Throws DataError.
 void CheckOutputs(const std::vector<std::string>& names);
 
 // For a run that may fail before it writes all its outputs: when it goes out of scope (or at End),
