@@ -265,6 +265,10 @@ void RunScript(AutomationHost& host, const std::string& path, const std::string&
 }  // namespace
 
 int PaletteCommand(const PaletteOptions& o) {
+  // The outputs are written at the end: one that cannot be is refused before any work, and a FIFO
+  // among them that a failing run never reached is ended, so that its reader does not wait for ever.
+  const UnopenedFifosEnded fifosEnded({o.save, o.record});
+  CheckOutputs({o.save, o.record});
   const std::string script = o.events.empty() ? std::string() : ReadScript(o.events);
   RecoverBeforeReading(o.image);
   Document doc = ReadImageFile(o.image, ReadOptions());

@@ -108,7 +108,9 @@ const char kUsage[] =
     "  connection broke; nothing written), 70 a toolkit assertion failed in a run nobody watches (nothing\n"
     "  written)\n"
     "output files: a link is written through (the file it leads to is replaced, the link stays); a device\n"
-    "  or a FIFO is written into where it stands (a TIFF image only goes into a regular file)\n";
+    "  or a FIFO is written into where it stands (a TIFF image only goes into a regular file); a replaced\n"
+    "  file keeps its mode, owner and group, a new one gets 0666 less the umask, and a file you may not\n"
+    "  write is refused before any work\n";
 
 // Messages can carry bytes from input files: control characters and bytes that are not UTF-8
 // are shown as \xHH so that they cannot drive the terminal or garble the line.
@@ -653,6 +655,14 @@ int RunPlugin(const Options& o) {
   // before anything here reads one of them, the state file above all.
   if (!about) RecoverOutputs({o.positional[1], o.state, o.saveDescriptor, o.record});
   else RecoverOutputs({o.record});
+  // Every output, the dialog's picture (written while the plug-in runs) too, is refused here when
+  // it cannot be written; a FIFO among them that a failing run never opened is ended on the way
+  // out, so that its reader does not wait for ever.
+  const std::vector<std::string> outputNames =
+      about ? std::vector<std::string>{o.record, o.screenshot}
+            : std::vector<std::string>{o.positional[1], o.state, o.saveDescriptor, o.record, o.screenshot};
+  const UnopenedFifosEnded fifosEnded(outputNames);
+  CheckOutputs(outputNames);
   // The descriptor a play replays may be another run's output, and so may the state.
   if (!about && o.command == "play") RecoverBeforeReading(o.descriptor);
   if (!about) RecoverBeforeReading(o.state);

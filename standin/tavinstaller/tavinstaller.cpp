@@ -267,11 +267,24 @@ class InstallerApp : public wxApp {
     if (!Direction(o.enter, &enter) || (!o.exit.empty() && !Direction(o.exit, &leave))) {
       std::exit(Usage("a direction is forward or backward"));
     }
+    // An output that cannot be written is refused before the pane is loaded; a FIFO among them
+    // that the run never reaches is ended whenever it ends, so that no reader waits for ever.
+    fifosEnded_ = std::make_unique<standin::UnopenedFifosEnded>(std::vector<std::string>{o.record, o.screenshot});
+    try {
+      standin::CheckOutputs({o.record, o.screenshot});
+    } catch (const standin::DataError& e) {
+      std::fprintf(stderr, "tavinstaller: %s\n", pl::test::ShownInMessages(e.what()).c_str());
+      fifosEnded_->End();
+      std::exit(kExitNotWritten);
+    }
     // A scripted run never waits for a person: assertions end it, messages go to stderr.
     pl::test::DialogScript::SetUnattended(!o.exit.empty());
     InstallQuietToolkit();
     pl::test::DialogScript::SetFileWriter(WriteOutput);
-    if (!Load(o)) std::exit(1);
+    if (!Load(o)) {
+      fifosEnded_->End();
+      std::exit(1);
+    }
     wxImage::AddHandler(new wxPNGHandler);
     auto* frame = new Runner(o, pane_.get(), [this](const std::string& file, const std::string& why) {
       SayNotWritten(file, why);
@@ -303,6 +316,7 @@ class InstallerApp : public wxApp {
   }
 
   int OnExit() override {
+    fifosEnded_.reset();
     timer_.reset();
     pane_.reset();
     RemoveQuietToolkit();
@@ -353,6 +367,7 @@ class InstallerApp : public wxApp {
   }
 
   std::string hostsDir_;
+  std::unique_ptr<standin::UnopenedFifosEnded> fifosEnded_;  // for the record and the picture
   pl::PaneHost host_{};
   std::unique_ptr<pl::InstallerPane> pane_;
   std::unique_ptr<wxTimer> timer_;

@@ -5,12 +5,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -86,6 +89,68 @@ class FifoReader {
   std::atomic<bool> m_stop{false};
   std::mutex m_mutex;
   std::string m_text;
+};
+
+// A reader as `cat FIFO > file` is: a process that waits in its open of the FIFO (made at path)
+// until a writer comes, copies what arrives into copy and ends at the end of file. A process, so
+// that one left waiting can be ended.
+class WaitingFifoReader {
+ public:
+  WaitingFifoReader(const std::string& path, const std::string& copy) {
+    if (::mkfifo(path.c_str(), 0644) != 0) return;
+    m_pid = ::fork();
+    if (m_pid == 0) {
+      const int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int in = ::open(path.c_str(), O_RDONLY);
+      if (in < 0 || out < 0) ::_exit(1);
+      char buffer[65536];
+      ssize_t n;
+      while ((n = ::read(in, buffer, sizeof buffer)) > 0)
+        if (::write(out, buffer, size_t(n)) != n) ::_exit(1);
+      ::_exit(n == 0 ? 0 : 1);
+    }
+  }
+  ~WaitingFifoReader() {
+    if (m_pid > 0 && !m_ended) {
+      ::kill(m_pid, SIGKILL);
+      ::waitpid(m_pid, nullptr, 0);
+    }
+  }
+  WaitingFifoReader(const WaitingFifoReader&) = delete;
+  WaitingFifoReader& operator=(const WaitingFifoReader&) = delete;
+
+  // Whether it waits in its open now (asleep before any writer came); the bound only keeps a
+  // fault from hanging the suite.
+  bool Waiting() const {
+    for (int tick = 0; m_pid > 0 && tick < 3000; ++tick) {
+      std::ifstream stat("/proc/" + std::to_string(m_pid) + "/stat");
+      std::string line;
+      std::getline(stat, line);
+      const size_t paren = line.rfind(')');
+      if (paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'S') return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  // Whether it has ended at the end of file within the bound (generous: a loaded machine).
+  bool EndedWithin(std::chrono::seconds bound) {
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (m_pid > 0 && !m_ended) {
+      int status = 0;
+      const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
+      if (r == m_pid) {
+        m_ended = true;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      }
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+ private:
+  pid_t m_pid = -1;
+  bool m_ended = false;
 };
 
 }  // namespace tavtest

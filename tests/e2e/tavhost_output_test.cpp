@@ -8,7 +8,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -16,9 +18,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <sstream>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,13 +53,16 @@ class TavhostOutput : public ::testing::Test {
   // Runs tavhost with standard output and error to these files (not read back: /dev/full reads as
   // endless zeros), the test's folders as the user's and no display; the exit code, -1 when the
   // program did not exit normally.
-  int Host(const std::vector<std::string>& args, const std::string& out, const std::string& err) {
+  // `more` runs in the child last (a umask, another user).
+  int Host(const std::vector<std::string>& args, const std::string& out, const std::string& err,
+           const std::function<void()>& more = {}) {
     return Finish(Start(args, [&] {
       const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (o < 0 || e < 0) _exit(126);
       dup2(o, STDOUT_FILENO);
       dup2(e, STDERR_FILENO);
+      if (more) more();
     }));
   }
   // Starts tavhost once `streams` has set up the child's standard streams (and whatever else).
@@ -101,6 +108,69 @@ class TavhostOutput : public ::testing::Test {
     std::ofstream(P("big.desc"), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                          std::streamsize(bytes.size()));
     return P("big.desc");
+  }
+
+  // Every file output of every command: the command's arguments around the output's path.
+  struct FileOutput {
+    const char* what;
+    std::vector<std::string> before, after;
+    bool image;
+    bool read = false;  // read before it is written: a device or a FIFO there is refused as an input
+  };
+  std::vector<FileOutput> FileOutputs() const {
+    std::ofstream(P("events.txt")) << "palette state\n";
+    const std::string plugins = Env("TAV_PLUGINS_DIR");
+    return {
+        {"run's image", {"run", tavtest::Coffee()}, {"--filter", "test::Copy", "--plugin", testPlugin}, true},
+        {"--record",
+         {"run", tavtest::Coffee(), P("o.png"), "--filter", "test::Copy", "--plugin", testPlugin, "--record"},
+         {},
+         false},
+        {"--save-descriptor",
+         {"run", tavtest::Coffee(), P("o.png"), "--filter", "test::Copy", "--plugin", testPlugin, "--save-descriptor"},
+         {},
+         false},
+        {"--state",
+         {"run", tavtest::Coffee(), P("o.png"), "--filter", "test::Copy", "--plugin", testPlugin, "--state"},
+         {},
+         false,
+         true},
+        {"the palette's --record",
+         {"palette", tavtest::Coffee(), "--headless", "--fake-filter", "5104", "--events", P("events.txt"),
+          "--plugins", plugins, "--record"},
+         {},
+         false},
+        {"the palette's --save",
+         {"palette", tavtest::Coffee(), "--headless", "--fake-filter", "5104", "--plugins", plugins, "--save"},
+         {},
+         true},
+        {"about --screenshot", {"about", "--plugins", plugins, "--answer", "default", "--screenshot"}, {}, true},
+    };
+  }
+  // Runs o with path as its output; the exit code.
+  int RunOutput(const FileOutput& o, const std::string& path, const std::function<void()>& more = {}) {
+    std::vector<std::string> args = o.before;
+    args.push_back(path);
+    args.insert(args.end(), o.after.begin(), o.after.end());
+    return Host(args, P("out.txt"), P("err.txt"), more);
+  }
+  // The host's own lines on standard error (the toolkit may warn besides).
+  std::string HostLines() const {
+    std::istringstream in(ReadText(P("err.txt")));
+    std::string lines;
+    for (std::string line; std::getline(in, line);)
+      if (line.compare(0, 9, "tavhost: ") == 0) lines += line + "\n";
+    return lines;
+  }
+  // The names of what a run left beside its outputs.
+  std::vector<std::string> LeftBeside() const {
+    std::vector<std::string> left;
+    if (DIR* d = opendir(dir.c_str())) {
+      while (const dirent* e = readdir(d))
+        if (std::string(e->d_name).find(".tavhost-") != std::string::npos) left.push_back(e->d_name);
+      closedir(d);
+    }
+    return left;
   }
 
   std::string dir;
@@ -378,41 +448,12 @@ TEST_F(TavhostOutput, AReaderOfStandardErrorThatLeavesIsANormalEnd) {
 TEST_F(TavhostOutput, EveryOutputIsWrittenThroughALinkAndIntoADeviceOrAFifo) {
   const bool devices = tavtest::MakeDevice(P("probe"), false);
   unlink(P("probe").c_str());
-  std::ofstream(P("events.txt")) << "palette state\n";
-  const std::string plugins = Env("TAV_PLUGINS_DIR");
-  const struct {
-    const char* what;
-    std::vector<std::string> before, after;  // the command's arguments around the output's path
-    bool image;
-    bool read = false;  // read before it is written: a device or a FIFO there is refused as an input
-  } kOutputs[] = {
-      {"run's image", {"run", tavtest::Coffee()}, {"--filter", "test::Copy", "--plugin", testPlugin}, true},
-      {"--record", {"run", tavtest::Coffee(), P("o.png"), "--filter", "test::Copy", "--plugin", testPlugin, "--record"},
-       {}, false},
-      {"--save-descriptor",
-       {"run", tavtest::Coffee(), P("o.png"), "--filter", "test::Copy", "--plugin", testPlugin, "--save-descriptor"},
-       {}, false},
-      {"--state", {"run", tavtest::Coffee(), P("o.png"), "--filter", "test::Copy", "--plugin", testPlugin, "--state"},
-       {}, false, true},
-      {"the palette's --record",
-       {"palette", tavtest::Coffee(), "--headless", "--fake-filter", "5104", "--events", P("events.txt"), "--plugins",
-        plugins, "--record"},
-       {}, false},
-      {"the palette's --save",
-       {"palette", tavtest::Coffee(), "--headless", "--fake-filter", "5104", "--plugins", plugins, "--save"}, {}, true},
-      {"about --screenshot", {"about", "--plugins", plugins, "--answer", "default", "--screenshot"}, {}, true},
-  };
-  for (const auto& o : kOutputs) {
+  for (const FileOutput& o : FileOutputs()) {
     // Named as images are, so that an image's format is told by the name.
     const std::string target = P("t.png"), link = P("link.png"), dangling = P("dangling.png"), made = P("made.png");
     const std::string null = P("null.png"), full = P("full.png"), fifo = P("fifo.png");
     for (const std::string& f : {target, link, dangling, made, null, full, fifo}) unlink(f.c_str());
-    auto run = [&](const std::string& path) {
-      std::vector<std::string> args = o.before;
-      args.push_back(path);
-      args.insert(args.end(), o.after.begin(), o.after.end());
-      return Host(args, P("out.txt"), P("err.txt"));
-    };
+    auto run = [&](const std::string& path) { return RunOutput(o, path); };
     // What the output held before (a state file is read as well as written).
     ASSERT_EQ(0, run(target)) << ReadText(P("err.txt"));
     struct stat old;
@@ -421,14 +462,6 @@ TEST_F(TavhostOutput, EveryOutputIsWrittenThroughALinkAndIntoADeviceOrAFifo) {
     ASSERT_EQ(0, symlink("made.png", dangling.c_str()));
     const bool nodes = devices && tavtest::MakeDevice(null, false) && tavtest::MakeDevice(full, true);
     ASSERT_EQ(devices, nodes);
-    // The host's own lines (the toolkit may warn besides).
-    auto hostLines = [&] {
-      std::istringstream in(ReadText(P("err.txt")));
-      std::string lines;
-      for (std::string line; std::getline(in, line);)
-        if (line.compare(0, 9, "tavhost: ") == 0) lines += line + "\n";
-      return lines;
-    };
     auto written = [&](const std::string& text) { return o.image ? text.compare(0, 4, "\x89PNG") == 0 : !text.empty(); };
     {
       SCOPED_TRACE(std::string(o.what) + ", a link to a file");
@@ -452,7 +485,7 @@ TEST_F(TavhostOutput, EveryOutputIsWrittenThroughALinkAndIntoADeviceOrAFifo) {
       ASSERT_TRUE(reader.Ready());
       for (const std::string& path : devices ? std::vector<std::string>{null, full, fifo} : std::vector<std::string>{fifo}) {
         EXPECT_EQ(4, run(path));
-        EXPECT_EQ("tavhost: cannot read " + path + ": not a regular file\n", hostLines()) << path;
+        EXPECT_EQ("tavhost: cannot read " + path + ": not a regular file\n", HostLines()) << path;
       }
       EXPECT_EQ("", reader.Text());
       EXPECT_EQ("fifo", tavtest::KindAt(fifo));
@@ -466,7 +499,7 @@ TEST_F(TavhostOutput, EveryOutputIsWrittenThroughALinkAndIntoADeviceOrAFifo) {
         EXPECT_EQ(0, run(null)) << ReadText(P("err.txt"));
         EXPECT_EQ("character device", tavtest::KindAt(null));
         EXPECT_EQ(4, run(full));
-        const std::string lines = hostLines();
+        const std::string lines = HostLines();
         EXPECT_EQ(1, std::count(lines.begin(), lines.end(), '\n')) << lines;
         EXPECT_NE(std::string::npos, lines.find(full + ": No space left on device")) << lines;
         EXPECT_EQ("character device", tavtest::KindAt(full));
@@ -480,12 +513,7 @@ TEST_F(TavhostOutput, EveryOutputIsWrittenThroughALinkAndIntoADeviceOrAFifo) {
         EXPECT_EQ("fifo", tavtest::KindAt(fifo));
       }
     }
-    std::vector<std::string> left;
-    if (DIR* d = opendir(dir.c_str())) {
-      while (const dirent* e = readdir(d))
-        if (std::string(e->d_name).find(".tavhost-") != std::string::npos) left.push_back(e->d_name);
-      closedir(d);
-    }
+    const std::vector<std::string> left = LeftBeside();
     EXPECT_TRUE(left.empty()) << o.what << ": " << left.front();
   }
 
@@ -503,6 +531,146 @@ TEST_F(TavhostOutput, EveryOutputIsWrittenThroughALinkAndIntoADeviceOrAFifo) {
   ASSERT_EQ(0, stat(P("out.txt").c_str(), &after));
   EXPECT_EQ(before.st_ino, after.st_ino) << "standard output's file was replaced";
   EXPECT_EQ(0u, ReadText(P("out.txt")).find("'dRes' intg 5104\n")) << ReadText(P("out.txt"));
+}
+
+// Every file output keeps what a person set, as a shell's redirection does: a private file stays
+// private, a file reached through a link keeps its owner, group and mode, a new file gets 0666
+// less the umask; and run as an ordinary user, a file they may not write is refused before any
+// work (exit 4, one line naming it) and left as it was.
+TEST_F(TavhostOutput, EveryOutputKeepsItsFilesModeAndOwnerAndRefusesAFileTheUserMayNotWrite) {
+  const passwd* nobody = getpwnam("nobody");
+  const bool root = geteuid() == 0 && nobody;
+  // The test's folder is everybody's, so that only the file's own mode refuses nobody.
+  ASSERT_EQ(0, chmod(dir.c_str(), 0777));
+  for (const FileOutput& o : FileOutputs()) {
+    const std::string target = P("t.png"), link = P("link.png");
+    for (const std::string& f : {target, link}) unlink(f.c_str());
+    ASSERT_EQ(0, RunOutput(o, target)) << ReadText(P("err.txt"));
+    struct stat st;
+    auto modeOf = [&](const std::string& path) {
+      return stat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    {
+      SCOPED_TRACE(std::string(o.what) + ", a private file");
+      ASSERT_EQ(0, chmod(target.c_str(), 0600));
+      EXPECT_EQ(0, RunOutput(o, target)) << ReadText(P("err.txt"));
+      EXPECT_EQ(0600, modeOf(target));
+    }
+    if (root) {
+      SCOPED_TRACE(std::string(o.what) + ", another user's file for its group, through a link");
+      ASSERT_EQ(0, chown(target.c_str(), nobody->pw_uid, nobody->pw_gid));
+      ASSERT_EQ(0, chmod(target.c_str(), 0640));
+      ASSERT_EQ(0, symlink("t.png", link.c_str()));
+      ASSERT_EQ(0, stat(target.c_str(), &st));
+      const ino_t old = st.st_ino;
+      EXPECT_EQ(0, RunOutput(o, link)) << ReadText(P("err.txt"));
+      EXPECT_EQ(0640, modeOf(target));
+      EXPECT_NE(old, st.st_ino) << "not replaced";
+      EXPECT_EQ(nobody->pw_uid, st.st_uid);
+      EXPECT_EQ(nobody->pw_gid, st.st_gid);
+      EXPECT_EQ("link", tavtest::KindAt(link));
+    }
+    {
+      SCOPED_TRACE(std::string(o.what) + ", a new file under umask 027");
+      const std::string made = P("made.png");
+      unlink(made.c_str());
+      EXPECT_EQ(0, RunOutput(o, made, [] { umask(027); })) << ReadText(P("err.txt"));
+      EXPECT_EQ(0640, modeOf(made));
+    }
+    if (root) {
+      SCOPED_TRACE(std::string(o.what) + ", a read-only file of nobody's, run as nobody");
+      ASSERT_EQ(0, chown(target.c_str(), nobody->pw_uid, nobody->pw_gid));
+      ASSERT_EQ(0, chmod(target.c_str(), 0444));
+      const std::string before = ReadText(target);
+      ASSERT_EQ(0, stat(target.c_str(), &st));
+      const ino_t old = st.st_ino;
+      unlink(P("o.png").c_str());  // root's, from the runs above: the other outputs are nobody's to make
+      EXPECT_EQ(4, RunOutput(o, target, [&] {
+        if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(125);
+      }));
+      EXPECT_EQ("tavhost: cannot write " + target + ": Permission denied\n", HostLines()) << ReadText(P("err.txt"));
+      EXPECT_EQ(0444, modeOf(target));
+      EXPECT_EQ(old, st.st_ino);
+      EXPECT_TRUE(before == ReadText(target)) << "the file changed";
+    }
+    const std::vector<std::string> left = LeftBeside();
+    EXPECT_TRUE(left.empty()) << o.what << ": " << left.front();
+  }
+}
+
+// `--record /dev/stdout >&-`: what would go to a closed standard output reaches nobody, so the
+// output is refused as a command that prints to it is (exit 4, one line), before any work.
+TEST_F(TavhostOutput, AnOutputNamedAsAClosedStandardStreamIsRefused) {
+  const struct {
+    const char* option;
+    std::string path;
+  } kCases[] = {
+      {"--record", "/dev/stdout"},
+      {"--save-descriptor", "/dev/fd/1"},
+      {"--state", "/proc/self/fd/1"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.option) + " " + c.path);
+    const int code = Finish(Start({"run", tavtest::Coffee(), P("o.png"), "--filter", "test::Copy", "--plugin",
+                                   testPlugin, c.option, c.path},
+                                  [&] {
+                                    dup2(open(P("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+                                    close(STDOUT_FILENO);
+                                  }));
+    EXPECT_EQ(4, code);
+    EXPECT_EQ("tavhost: cannot write " + c.path + ": standard output is closed\n", ReadText(P("err.txt")));
+    EXPECT_EQ("none", tavtest::KindAt(P("o.png")));
+  }
+}
+
+// Two names of one FIFO are one output named twice, as two names of one file are: refused (exit
+// 4, one line) before any work, and the waiting reader is given its end.
+TEST_F(TavhostOutput, TwoNamesOfOneFifoAreOneOutputNamedTwice) {
+  tavtest::WaitingFifoReader reader(P("PP"), P("got"));
+  ASSERT_TRUE(reader.Waiting());
+  ASSERT_EQ(0, symlink("PP", P("PP2").c_str()));
+  EXPECT_EQ(4, Host({"run", tavtest::Coffee(), P("o.png"), "--filter", "test::Copy", "--plugin", testPlugin,
+                     "--record", P("PP"), "--save-descriptor", P("PP2")},
+                    P("out.txt"), P("err.txt")));
+  EXPECT_EQ("tavhost: " + P("PP") + " and " + P("PP2") + " lead to one file, named for two outputs\n",
+            ReadText(P("err.txt")));
+  EXPECT_TRUE(reader.EndedWithin(std::chrono::seconds(60))) << "the reader still waits";
+  EXPECT_EQ("", ReadText(P("got")));
+  EXPECT_EQ("none", tavtest::KindAt(P("o.png")));
+}
+
+// `cat P & tavhost palette ... --record P --save F.png` with F.png a full device: the run fails
+// (exit 4) before it reaches the record, and still opens and closes the FIFO, so that the reader
+// ends instead of waiting for ever. So does a run that fails before its outputs are staged.
+TEST_F(TavhostOutput, AFailingRunEndsTheReaderOfAFifoItNeverWrote) {
+  std::ofstream(P("events.txt")) << "palette state\n";
+  ASSERT_EQ(0, symlink("/dev/full", P("full.png").c_str()));
+  std::ofstream(P("broken.png")) << "not a picture";
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string line;
+  } kCases[] = {
+      {"a palette whose --save is a full device",
+       {"palette", tavtest::Coffee(), "--headless", "--fake-filter", "5104", "--events", P("events.txt"), "--plugins",
+        Env("TAV_PLUGINS_DIR"), "--record", P("P"), "--save", P("full.png")},
+       P("full.png") + ": No space left on device"},
+      {"a run whose image cannot be read",
+       {"run", P("broken.png"), P("o.png"), "--filter", "test::Copy", "--plugin", testPlugin, "--record", P("P")},
+       P("broken.png")},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    unlink(P("P").c_str());
+    tavtest::WaitingFifoReader reader(P("P"), P("got"));
+    ASSERT_TRUE(reader.Waiting());
+    EXPECT_EQ(4, Host(c.args, P("out.txt"), P("err.txt")));
+    const std::string lines = HostLines();
+    EXPECT_EQ(1, std::count(lines.begin(), lines.end(), '\n')) << lines;
+    EXPECT_NE(std::string::npos, lines.find(c.line)) << lines;
+    EXPECT_TRUE(reader.EndedWithin(std::chrono::seconds(60))) << "the reader still waits";
+    EXPECT_EQ("", ReadText(P("got")));
+  }
 }
 
 }  // namespace

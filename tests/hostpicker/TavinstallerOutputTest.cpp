@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -126,6 +127,24 @@ class InstallerRun : public ::testing::Test {
     args.insert(args.end(), outputs.begin(), outputs.end());
     return args;
   }
+  // Starts the runner with args on the test's display once `streams` has set up its standard
+  // streams in the child.
+  template <typename Streams>
+  pid_t Start(const std::vector<std::string>& args, Streams streams) const {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      streams();
+      setenv("DISPLAY", screen.Name().c_str(), 1);
+      setenv("NO_AT_BRIDGE", "1", 1);
+      const std::string program = Env("TAVINSTALLER");
+      std::vector<char*> argv{const_cast<char*>(program.c_str())};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    return pid;
+  }
   tavtest::ProcessResult Run(const std::vector<std::string>& outputs) {
     return tavtest::RunProgram(Env("TAVINSTALLER"), Args(outputs), P("stdout.txt"), P("stderr.txt"),
                                {{"DISPLAY", screen.Name().c_str()}, {"PL_APPLICATION_DIRS", ""}, {"NO_AT_BRIDGE", "1"}},
@@ -191,21 +210,11 @@ TEST_F(InstallerRun, TheRecordAndThePictureGoThroughALinkAndIntoADeviceOrAFifo) 
 // it cannot write still ends it, with exit 4; and no descriptor the run opens takes a closed
 // stream's place. Without a display it says so in one line, exit 6.
 TEST_F(InstallerRun, AClosedStandardErrorOrNoDisplayEndsTheRunSayingWhy) {
-  const std::vector<std::string> args = Args({"--record", P("missing/run.txt")});
-  const pid_t pid = fork();
-  if (pid == 0) {
+  const pid_t pid = Start(Args({"--record", P("missing/run.txt")}), [&] {
     const int out = open(P("stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, STDOUT_FILENO);
     close(STDERR_FILENO);
-    setenv("DISPLAY", screen.Name().c_str(), 1);
-    setenv("NO_AT_BRIDGE", "1", 1);
-    const std::string program = Env("TAVINSTALLER");
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
+  });
   ASSERT_GT(pid, 0);
   int status = 0;
   bool ended = false;
@@ -224,18 +233,9 @@ TEST_F(InstallerRun, AClosedStandardErrorOrNoDisplayEndsTheRunSayingWhy) {
   // While a run started with all three streams closed waits for its person, each is /dev/null.
   const std::vector<std::string> waiting = {"--pane", Env("TAV_PLUGINS_DIR") + "/HostPickerPane.plugin",
                                             "--hosts-dir", P("hosts"), "--instant-ticks"};
-  const pid_t person = fork();
-  if (person == 0) {
+  const pid_t person = Start(waiting, [] {
     for (int fd = 0; fd < 3; ++fd) close(fd);
-    setenv("DISPLAY", screen.Name().c_str(), 1);
-    setenv("NO_AT_BRIDGE", "1", 1);
-    const std::string program = Env("TAVINSTALLER");
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : waiting) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
+  });
   ASSERT_GT(person, 0);
   auto stream = [&](int fd) {
     char target[256] = {};
@@ -258,6 +258,41 @@ TEST_F(InstallerRun, AClosedStandardErrorOrNoDisplayEndsTheRunSayingWhy) {
                           {{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}}, 120);
   EXPECT_EQ(6, r.code) << r.err;
   EXPECT_EQ("tavinstaller: no display: DISPLAY is unset\n", r.err);
+}
+
+// The runner's outputs keep and refuse as the stand-in editor's: a private record stays private;
+// a record named /dev/stdout while standard output was closed, and two names of one FIFO, are
+// refused before the page shows (exit 4, one line), and the FIFO's waiting reader is given its end.
+TEST_F(InstallerRun, AnOutputKeepsItsModeAndOneThatReachesNobodyIsRefused) {
+  std::ofstream(P("run.txt")) << "old";
+  ASSERT_EQ(0, chmod(P("run.txt").c_str(), 0600));
+  tavtest::ProcessResult r = Run({"--record", P("run.txt")});
+  EXPECT_EQ(0, r.code) << r.err;
+  struct stat st;
+  ASSERT_EQ(0, stat(P("run.txt").c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 07777);
+  EXPECT_EQ(0u, ReadText(P("run.txt")).find("enter forward\n"));
+
+  const pid_t pid = Start(Args({"--record", "/dev/stdout"}), [&] {
+    dup2(open(P("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+    close(STDOUT_FILENO);
+  });
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << "status " << status;
+  EXPECT_EQ("tavinstaller: cannot write /dev/stdout: standard output is closed\n",
+            RunnerLines(ReadText(P("stderr.txt"))));
+
+  tavtest::WaitingFifoReader reader(P("PP"), P("got"));
+  ASSERT_TRUE(reader.Waiting());
+  ASSERT_EQ(0, symlink("PP", P("PP2").c_str()));
+  r = Run({"--record", P("PP"), "--screenshot", P("PP2")});
+  EXPECT_EQ(4, r.code) << r.err;
+  EXPECT_EQ("tavinstaller: " + P("PP2") + " and " + P("PP") + " lead to one file, named for two outputs\n",
+            RunnerLines(r.err));
+  EXPECT_TRUE(reader.EndedWithin(std::chrono::seconds(60))) << "the reader still waits";
+  EXPECT_EQ("", ReadText(P("got")));
 }
 
 }  // namespace

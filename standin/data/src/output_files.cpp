@@ -5,21 +5,25 @@
 #include <pthread.h>
 #include <signal.h>
 #include <poll.h>
+#include <sys/random.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <new>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -117,6 +121,14 @@ bool InProc(const std::string& folder, bool* ownDescriptors) {
 
 constexpr int kMaxLinks = 40;  // as the kernel follows at most
 
+// The standard streams that were closed when the program started (bit n for descriptor n): they
+// now lead to /dev/null, where nothing written arrives.
+std::atomic<unsigned> g_closedAtStart{0};
+
+const char* StreamName(int fd) {
+  return fd == 0 ? "standard input" : fd == 1 ? "standard output" : "standard error";
+}
+
 // ResolveOutput without throwing: false, with the message, when path leads nowhere it can be written.
 bool Resolve(const std::string& path, OutputPlace* place, std::string* error) {
   *place = OutputPlace{};
@@ -144,6 +156,11 @@ bool Resolve(const std::string& path, OutputPlace* place, std::string* error) {
         char* stop = nullptr;
         const long n = std::strtol(base.c_str(), &stop, 10);
         if (ownDescriptors && !base.empty() && *stop == '\0' && n >= 0 && n <= INT_MAX) place->fd = int(n);
+        // Said as a closed standard output is: what went to it would reach nobody.
+        if (place->fd >= 0 && place->fd < 3 && (g_closedAtStart.load() & (1u << place->fd))) {
+          *error = "cannot write " + path + ": " + StreamName(place->fd) + " is closed";
+          return false;
+        }
         return true;
       }
       std::vector<char> link(PATH_MAX + 1);
@@ -612,6 +629,169 @@ bool OwnEndingSignals() {
 }
 
 
+namespace {
+
+// Makes the file "<name without its last 6 characters>XXXXXX" anew, as mkostemp does, but with
+// these permissions less the umask (mkostemp's are 0600 whatever the umask).
+int MakeTemporary(std::vector<char>* name, mode_t mode) {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::atomic<uint64_t> counter{0};
+  const size_t at = name->size() - 7;  // the last 6 before the NUL
+  uint64_t x = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+               (uint64_t(::getpid()) << 32) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    uint64_t bits = 0;
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != ssize_t(sizeof bits)) {
+      x ^= x << 13;  // a clash is only tried again: O_EXCL keeps it from taking another's file
+      x ^= x >> 7;
+      x ^= x << 17;
+      bits = x;
+    }
+    for (size_t i = 0; i < 6; ++i, bits /= 62) (*name)[at + i] = kLetters[bits % 62];
+    const int fd = ::open(name->data(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// The file replacing old gets old's owner and group where this process may give them (root may;
+// a user may give a group of their own), then old's permission bits, as a shell's redirection
+// keeps them by writing into the file itself. Where the owner could not be kept, the set-user and
+// set-group bits go (as a write by another user clears them); where the group could not, the
+// set-group bit.
+void KeepOwnerAndMode(int fd, const struct stat& old) {
+  struct stat now;
+  if (::fstat(fd, &now) != 0) return;
+  if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+      now.st_gid != old.st_gid)
+    ::fchown(fd, uid_t(-1), old.st_gid);
+  if (::fstat(fd, &now) != 0) return;
+  mode_t mode = old.st_mode & 07777;
+  if (now.st_uid != old.st_uid) mode &= ~mode_t(S_ISUID | S_ISGID);
+  if (now.st_gid != old.st_gid) mode &= ~mode_t(S_ISGID);
+  ::fchmod(fd, mode);
+}
+
+// The FIFOs this process has opened as outputs (device, inode), each with the count of openings
+// at its last: UnopenedFifosEnded leaves those opened since it was made (an inode of a FIFO
+// removed before may be another's now).
+struct OpenedFifos {
+  std::mutex mutex;
+  uint64_t count = 0;
+  std::map<std::pair<dev_t, ino_t>, uint64_t> last;
+};
+
+OpenedFifos& Opened() {
+  static OpenedFifos* opened = new OpenedFifos;  // never destroyed: an exit may still end one
+  return *opened;
+}
+
+void NoteOpenedFifo(const struct stat& st) {
+  std::lock_guard<std::mutex> lock(Opened().mutex);
+  Opened().last[{st.st_dev, st.st_ino}] = ++Opened().count;
+}
+
+// Whether it was opened after the count was since.
+bool OpenedSince(const struct stat& st, uint64_t since) {
+  std::lock_guard<std::mutex> lock(Opened().mutex);
+  const auto it = Opened().last.find({st.st_dev, st.st_ino});
+  return it != Opened().last.end() && it->second > since;
+}
+
+// How long a FIFO that a failed run never wrote waits for its reader before it is given up.
+constexpr auto kFifoReaderWait = std::chrono::seconds(2);
+
+}  // namespace
+
+// What an output's name leads to, and what Stage must refuse of it before it makes or opens
+// anything: false with the message.
+bool OutputSet::Plan(const std::string& name, const std::vector<Planned>& earlier, Planned* out, std::string* error) {
+  *out = Planned{};
+  out->name = name;
+  if (name.empty()) {
+    *error = "an output file name is empty";
+    return false;
+  }
+  for (const Planned& e : earlier) {
+    if (e.name == name) {
+      *error = name + " is named for two outputs";
+      return false;
+    }
+  }
+  if (!Resolve(name, &out->place, error)) return false;
+  const OutputPlace& place = out->place;
+  out->exists = place.fd >= 0 ? ::fstat(place.fd, &out->st) == 0 : ::stat(place.file.c_str(), &out->st) == 0;
+  for (const Planned& e : earlier) {
+    // A FIFO or a device is one output however it is named (a link, /dev/fd/N); a staged file is
+    // one entry of one folder.
+    const bool same = place.direct ? e.place.direct && out->exists && e.exists && e.st.st_dev == out->st.st_dev &&
+                                         e.st.st_ino == out->st.st_ino
+                                   : !e.place.direct && NamesSameFile(e.place.file, place.file);
+    if (same) {
+      *error = name + " and " + e.name + " lead to one file, named for two outputs";
+      return false;
+    }
+  }
+  if (place.direct) return true;
+  std::string dir, base;
+  SplitPath(place.file, &dir, &base);
+  if (base.empty()) {
+    *error = "cannot write " + name + ": no file name";
+    return false;
+  }
+  // As a shell's redirection would find it, for the real user: a file they may not write is
+  // refused (the rename over it needs only its folder). A folder that takes no file is found when
+  // the temporary is made.
+  if (out->exists && S_ISREG(out->st.st_mode) && ::faccessat(AT_FDCWD, place.file.c_str(), W_OK, 0) != 0) {
+    *error = "cannot write " + name + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+void CheckOutputs(const std::vector<std::string>& names) {
+  std::vector<OutputSet::Planned> planned;
+  for (const std::string& name : names) {
+    if (name.empty()) continue;
+    OutputSet::Planned p;
+    std::string error;
+    if (!OutputSet::Plan(name, planned, &p, &error)) throw DataError(error);
+    planned.push_back(std::move(p));
+  }
+}
+
+UnopenedFifosEnded::UnopenedFifosEnded(std::vector<std::string> names) : m_names(std::move(names)) {
+  std::lock_guard<std::mutex> lock(Opened().mutex);
+  m_since = Opened().count;
+}
+
+void UnopenedFifosEnded::End() {
+  std::vector<std::string> names;
+  names.swap(m_names);  // once
+  for (const std::string& name : names) {
+    OutputPlace place;
+    std::string error;
+    struct stat st;
+    if (name.empty() || !Resolve(name, &place, &error) || !place.direct || place.fd >= 0 ||
+        ::stat(place.file.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode) || OpenedSince(st, m_since))
+      continue;
+    // Without waiting when its reader is there (one blocked in its open counts); else a while, for
+    // a reader that is starting. The open and the close give the reader its end of file.
+    const auto until = std::chrono::steady_clock::now() + kFifoReaderWait;
+    for (;;) {
+      const int fd = ::open(place.file.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      if (fd >= 0) {
+        ::close(fd);
+        NoteOpenedFifo(st);  // one name of it is enough
+        break;
+      }
+      if ((errno != ENXIO && errno != EINTR) || std::chrono::steady_clock::now() >= until) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+}
+
 OutputSet::~OutputSet() {
   for (File& f : m_files) {
     if (!f.temp.empty()) {
@@ -630,11 +810,12 @@ OutputPlace ResolveOutput(const std::string& path) {
 }
 
 size_t OutputSet::Stage(const std::string& name) {
-  if (name.empty()) throw DataError("an output file name is empty");
-  for (const File& f : m_files)
-    if (f.name == name) throw DataError(name + " is named for two outputs");
-  const OutputPlace place = ResolveOutput(name);
+  Planned plan;
+  std::string error;
+  if (!Plan(name, m_plans, &plan, &error)) throw DataError(error);
+  const OutputPlace& place = plan.place;
   m_files.reserve(m_files.size() + 1);
+  m_plans.reserve(m_plans.size() + 1);
   if (place.direct) {
     // Written into where it stands: opened now, so that one that cannot be is found before any
     // work (a FIFO waits here for its reader).
@@ -642,19 +823,20 @@ size_t OutputSet::Stage(const std::string& name) {
                                  : ::open(place.file.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) throw DataError("cannot write " + name + ": " + std::strerror(errno));
     struct stat st;
+    const bool known = ::fstat(fd, &st) == 0;
+    if (known && S_ISFIFO(st.st_mode)) NoteOpenedFifo(st);
     // A regular file reached through another process's descriptor link: added to, never cut.
-    if (place.fd < 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) ::lseek(fd, 0, SEEK_END);
+    if (place.fd < 0 && known && S_ISREG(st.st_mode)) ::lseek(fd, 0, SEEK_END);
     m_files.push_back(File{name, place.file, "", false, fd, true});
+    m_plans.push_back(std::move(plan));
     return m_files.size() - 1;
   }
   const std::string& target = place.file;
-  std::string dir, base;
-  SplitPath(target, &dir, &base);
-  if (base.empty()) throw DataError("cannot write " + name + ": no file name");
-  for (const File& f : m_files)
-    if (!f.direct && NamesSameFile(f.target, target))
-      throw DataError(name + " and " + f.name + " lead to one file, named for two outputs");
   Recover(target);
+  // A file replaced keeps what it was: looked at again after the recovery, which may have
+  // replaced it.
+  struct stat old;
+  const bool replaces = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   std::string pattern = target + kTempMarker + std::to_string(::getpid()) + "-XXXXXX";
   std::vector<char> temp(pattern.begin(), pattern.end());
   temp.push_back('\0');
@@ -664,16 +846,18 @@ size_t OutputSet::Stage(const std::string& name) {
     // made here only: every later write goes through this descriptor, so that once the signal has
     // removed it, nothing can make it again.
     std::lock_guard<std::mutex> lock(StagedFiles().mutex);
-    fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    // A new file gets what a shell's redirection gives one (0666 less the umask); one that
+    // replaces a file is private until it has that file's owner and mode.
+    fd = MakeTemporary(&temp, replaces ? 0600 : 0666);
     if (fd < 0) throw DataError("cannot write " + name + ": " + std::strerror(errno));
     StagedFiles().paths.insert(temp.data());
   }
   // Held open, locked, until it is renamed or removed: the next run over the target leaves it
   // while this one runs.
   LockAsWriter(fd);
-  // mkstemp creates 0600; give the file the usual permissions of a user's document.
-  ::fchmod(fd, 0644);
+  if (replaces) KeepOwnerAndMode(fd, old);
   m_files.push_back(File{name, target, temp.data(), false, fd, false});
+  m_plans.push_back(std::move(plan));
   return m_files.size() - 1;
 }
 
@@ -854,6 +1038,7 @@ unsigned OpenClosedStandardStreams() {
   unsigned closed = 0;
   for (int fd = 0; fd < 3; ++fd)
     if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) closed |= 1u << fd;
+  g_closedAtStart.fetch_or(closed);
   for (int fd = 0; fd < 3; ++fd) {
     if (!(closed & (1u << fd))) continue;
     const int null = ::open("/dev/null", O_RDWR);

@@ -18,6 +18,11 @@
 // terminal, /dev/stdout) is written straight into, never staged and never replaced; a regular file
 // or a new name is staged as above.
 //
+// A shell's redirection is the model for what an output keeps: the file that replaces an existing
+// one has its owner, group and permission bits (so a private file stays private), a new file gets
+// 0666 less the umask, and an existing file the real user may not write is refused before any
+// work. A replaced file is a new file: another hard link to the old one keeps the old content.
+//
 // A temporary is made once and then written only by its descriptor, so that one removed by an
 // ending signal is never made again.
 //
@@ -27,9 +32,12 @@
 #ifndef STANDIN_OUTPUT_FILES_H
 #define STANDIN_OUTPUT_FILES_H
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace standin {
@@ -53,9 +61,13 @@ class OutputSet {
   ~OutputSet();  // removes every temporary not renamed
 
   // Creates the temporary for target (beside the file its links lead to) and returns its index;
-  // a target that is not a regular file is opened instead (a FIFO waits for its reader). Throws
-  // DataError when the target is a folder, its folder is missing or not writable, it cannot be
-  // opened, or it is staged twice.
+  // a target that is not a regular file is opened instead (a FIFO waits for its reader). The
+  // temporary of a file that exists gets its owner, group and permission bits (the owner and group
+  // where this process may give them); a new one gets 0666 less the umask. Throws DataError when
+  // the target is a folder, its folder is missing or not writable, it is a file the real user may
+  // not write, it is a closed standard stream's (/dev/stdout while standard output was closed when
+  // the program started), it cannot be opened, or it is staged twice (a FIFO or a device reached
+  // by two names too).
   size_t Stage(const std::string& target);
   // The name the output was given (for messages and its format).
   const std::string& Target(size_t index) const { return m_files[index].name; }
@@ -79,6 +91,17 @@ class OutputSet {
   void Commit();
 
  private:
+  friend void CheckOutputs(const std::vector<std::string>& names);
+  // What an output's name leads to.
+  struct Planned {
+    std::string name;
+    OutputPlace place;
+    bool exists = false;
+    struct stat st {};  // of the file it leads to, when that exists
+  };
+  // What Stage refuses of name before it makes or opens anything, given the outputs planned
+  // before it: false, with the message.
+  static bool Plan(const std::string& name, const std::vector<Planned>& earlier, Planned* out, std::string* error);
   struct File {
     std::string name;    // as given
     std::string target;  // the file replaced: name, or where its links lead
@@ -90,6 +113,30 @@ class OutputSet {
   // Journals and renames the synced temporaries; the failure's message, or "".
   std::string RenameStaged();
   std::vector<File> m_files;
+  std::vector<Planned> m_plans;  // one for each of m_files
+};
+
+// For a command whose outputs are written at different moments, before any work: refuses what
+// Stage would refuse of any of them (an empty name is skipped) before it makes or opens anything
+// (a folder that takes no file is found only when the output is staged). Throws DataError.
+void CheckOutputs(const std::vector<std::string>& names);
+
+// For a run that may fail before it writes all its outputs: when it goes out of scope (or at End),
+// each of its outputs that is a FIFO this process has not opened as an output since it was made is
+// opened (waiting at most 2 seconds for a reader) and closed at once, so that a reader waiting on
+// it gets its end instead of waiting for ever.
+class UnopenedFifosEnded {
+ public:
+  explicit UnopenedFifosEnded(std::vector<std::string> names);
+  UnopenedFifosEnded(const UnopenedFifosEnded&) = delete;
+  UnopenedFifosEnded& operator=(const UnopenedFifosEnded&) = delete;
+  ~UnopenedFifosEnded() { End(); }
+  // Ends them now (once), for a run about to end without unwinding.
+  void End();
+
+ private:
+  std::vector<std::string> m_names;
+  uint64_t m_since = 0;  // the count of FIFO openings when it was made
 };
 
 // For a program's main, before it starts any thread: blocks the signals that end a process (those

@@ -1,0 +1,200 @@
+// What an output keeps of the file it replaces, as a shell's redirection does: its owner, group and
+// permission bits (a new file gets 0666 less the umask); a file the real user may not write is
+// refused untouched; one FIFO or device under two names is one output named twice; and a FIFO a
+// failing run never reached is opened and closed for its waiting reader.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "standin/error.h"
+#include "standin/output_files.h"
+#include "standin/state_file.h"
+#include "NonRegularFiles.h"
+#include "test_dir.h"
+
+namespace standin {
+namespace output_modes {  // its own names in the suite's one unity build
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  WriteFileAtomically(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// The message of what throws, "" when nothing does.
+template <typename F>
+std::string Refusal(F f) {
+  try {
+    f();
+  } catch (const DataError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+const passwd* Nobody() { return ::getpwnam("nobody"); }
+
+TEST(OutputModes, AReplacedFileKeepsItsOwnerGroupAndModeAndANewOneTakesTheUmask) {
+  const bool root = ::geteuid() == 0;
+  const passwd* nobody = Nobody();
+  const struct {
+    const char* what;
+    mode_t mode;  // of the file there before; 0: none
+    bool link;    // written through a link to it
+    bool nobodys;  // the file is nobody's
+    mode_t umask, want;
+  } kCases[] = {
+      {"a private file", 0600, false, false, 022, 0600},
+      {"a file for its group, through a link", 0640, true, false, 022, 0640},
+      {"another user's private file, through a link", 0600, true, true, 022, 0600},
+      {"another user's file with the set-group bit", 02664, false, true, 022, 02664},
+      {"a read-only file, which root writes", 0444, false, false, 022, 0444},
+      {"a new file under umask 027", 0, false, false, 027, 0640},
+      {"a new file under umask 022", 0, false, false, 022, 0644},
+      {"a new file through a link to nothing, under umask 077", 0, true, false, 077, 0600},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    if ((c.nobodys || c.mode == 0444) && (!root || !nobody)) continue;  // only root writes these
+    TestDir dir;
+    const std::string file = dir / "t.txt", link = dir / "l.txt", hard = dir / "h.txt";
+    uid_t uid = ::geteuid();
+    gid_t gid = ::getegid();
+    if (c.mode) {
+      std::ofstream(file) << "old";
+      ASSERT_EQ(0, ::link(file.c_str(), hard.c_str()));
+      if (c.nobodys) {
+        uid = nobody->pw_uid;
+        gid = nobody->pw_gid;
+        ASSERT_EQ(0, ::chown(file.c_str(), uid, gid));
+      }
+      ASSERT_EQ(0, ::chmod(file.c_str(), c.mode));
+    }
+    if (c.link) ASSERT_EQ(0, ::symlink("t.txt", link.c_str()));
+    const mode_t was = ::umask(c.umask);
+    const std::string refused = Refusal([&] { WriteText(c.link ? link : file, "new"); });
+    ::umask(was);
+    EXPECT_EQ("", refused);
+    struct stat st;
+    ASSERT_EQ(0, ::stat(file.c_str(), &st));
+    EXPECT_EQ("new", ReadAll(file));
+    EXPECT_EQ(c.want, st.st_mode & 07777) << std::oct << (st.st_mode & 07777);
+    EXPECT_EQ(uid, st.st_uid);
+    EXPECT_EQ(gid, st.st_gid);
+    if (c.link) EXPECT_EQ("link", tavtest::KindAt(link));
+    // A replaced file is a new file: another hard link keeps the old content.
+    if (c.mode) EXPECT_EQ("old", ReadAll(hard));
+    EXPECT_EQ(size_t(1 + (c.mode ? 1 : 0) + (c.link ? 1 : 0)), dir.EntryCount());
+  }
+}
+
+// As an ordinary user (a child that drops to nobody), a file a shell's redirection refuses is
+// refused before anything is made, by Stage and by the check before any work, and left as it was;
+// a file of theirs is replaced.
+TEST(OutputModes, AFileTheRealUserMayNotWriteIsRefusedAndLeftAsItIs) {
+  const passwd* nobody = Nobody();
+  if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root, to run a child as nobody";
+  TestDir dir;
+  ASSERT_EQ(0, ::chmod((dir / ".").c_str(), 0777));
+  const std::string readOnly = dir / "ro.txt", own = dir / "own.txt";
+  for (const std::string& f : {readOnly, own}) {
+    std::ofstream(f) << "old";
+    ASSERT_EQ(0, ::chown(f.c_str(), nobody->pw_uid, nobody->pw_gid));
+  }
+  ASSERT_EQ(0, ::chmod(readOnly.c_str(), 0444));
+  struct stat before;
+  ASSERT_EQ(0, ::stat(readOnly.c_str(), &before));
+
+  int fds[2];
+  ASSERT_EQ(0, ::pipe(fds));
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(2);
+    std::string said;
+    said += Refusal([&] { OutputSet().Stage(readOnly); }) + "\n";
+    said += Refusal([&] { CheckOutputs({own, readOnly}); }) + "\n";
+    said += Refusal([&] { WriteText(own, "new"); }) + "\n";
+    const bool sent = ::write(fds[1], said.data(), said.size()) == ssize_t(said.size());
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(n));
+  ::close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ("cannot write " + readOnly + ": Permission denied\n" +  //
+                "cannot write " + readOnly + ": Permission denied\n" +  //
+                "\n",
+            said);
+  struct stat after;
+  ASSERT_EQ(0, ::stat(readOnly.c_str(), &after));
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(0444u, after.st_mode & 07777);
+  EXPECT_EQ("old", ReadAll(readOnly));
+  EXPECT_EQ("new", ReadAll(own));
+  EXPECT_EQ(2u, dir.EntryCount()) << "a temporary was left";
+}
+
+TEST(OutputModes, TwoNamesOfOneFifoOrDeviceAreOneOutputNamedTwice) {
+  TestDir dir;
+  const std::string fifo = dir / "f", fifoLink = dir / "f2", nullLink = dir / "null";
+  tavtest::FifoReader reader(fifo);
+  ASSERT_TRUE(reader.Ready());
+  ASSERT_EQ(0, ::symlink("f", fifoLink.c_str()));
+  ASSERT_EQ(0, ::symlink("/dev/null", nullLink.c_str()));
+  const struct {
+    std::string first, second;
+  } kPairs[] = {{fifo, fifoLink}, {"/dev/null", nullLink}, {nullLink, "/proc/self/root/dev/null"}};
+  for (const auto& p : kPairs) {
+    SCOPED_TRACE(p.first + " " + p.second);
+    EXPECT_EQ(p.second + " and " + p.first + " lead to one file, named for two outputs",
+              Refusal([&] { CheckOutputs({p.first, p.second}); }));
+  }
+  // Staged: the second name is refused before it is opened; the FIFO keeps its one writer.
+  {
+    OutputSet out;
+    const size_t index = out.Stage(fifo);
+    EXPECT_EQ(fifoLink + " and " + fifo + " lead to one file, named for two outputs",
+              Refusal([&] { out.Stage(fifoLink); }));
+    out.WriteBytes(index, {'o', 'n', 'e'});
+    out.Commit();
+  }
+  EXPECT_EQ("one", reader.Text());
+  // Two devices are two outputs.
+  EXPECT_EQ("", Refusal([&] { CheckOutputs({"/dev/null", "/dev/zero"}); }));
+}
+
+// `cat FIFO` waits in its open: a run that fails before it writes the FIFO still opens and closes
+// it, and the reader ends.
+TEST(OutputModes, AFifoARunNeverReachedIsEndedForItsWaitingReader) {
+  TestDir dir;
+  tavtest::WaitingFifoReader reader(dir / "f", dir / "copy");
+  ASSERT_TRUE(reader.Waiting());
+  { const UnopenedFifosEnded ended({"", dir / "plain.txt", dir / "f"}); }
+  EXPECT_TRUE(reader.EndedWithin(std::chrono::seconds(60))) << "the reader still waits";
+  EXPECT_EQ("", ReadAll(dir / "copy"));
+  EXPECT_EQ("fifo", tavtest::KindAt(dir / "f"));
+  EXPECT_EQ("none", tavtest::KindAt(dir / "plain.txt"));
+}
+
+}  // namespace
+}  // namespace output_modes
+}  // namespace standin
