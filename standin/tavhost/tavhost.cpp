@@ -30,6 +30,7 @@
 #include "Display.h"
 #include "PaletteCommand.h"
 #include "StandardOutput.h"
+#include "ValueTexts.h"
 #include "pl/dialog_script.h"
 #include "standin/colour.h"
 #include "standin/descriptor.h"
@@ -395,6 +396,16 @@ std::string TypeDescription(const std::string& type, const std::optional<PanelRa
   if (type == "dbl") return "dbl (a finite number such as 0.5 or -2e3)";
   if (type == "bool") return "bool (true, false, yes, no, 1 or 0)";
   if (type == "str") return "str (any text)";
+  if (type == "pt") return "pt (two whole numbers x,y such as 250,160)";
+  if (type == "sz") return "sz (two whole numbers width,height such as 640,480)";
+  if (type == "rect") return "rect (four whole numbers left,top,width,height such as 10,20,300,200)";
+  if (type == "col") return "col (three whole numbers red,green,blue such as 255,128,0)";
+  if (type == "colx")
+    return "colx (red,green,blue of its preview, then RGB, CMYK, Gray or LAB and that many components, "
+           "such as 255,0,0,RGB,65535,0,0)";
+  if (type == "cp")
+    return "cp (whole numbers index,(x,y),size,maxSize,n(v1,...,vn),model,(p0,p1,p2),(c0,c1,c2,c3) with n "
+           "values, such as 0,(250,160),10,100,0,0,(255,0,0),(65535,0,0,0))";
   return type;
 }
 
@@ -416,7 +427,9 @@ bool ParsesAs(const std::string& type, const std::string& value) {
   if (type == "bool")
     return value == "true" || value == "false" || value == "yes" || value == "no" || value == "1" || value == "0";
   if (type == "str") return true;
-  return !value.empty();  // compound types: the plug-in reads their text form
+  // The plug-in drops a compound value it cannot read and keeps the stored one: the same reader
+  // tells first.
+  return tav_params::CompoundValueReads(type, value);
 }
 
 // The descriptor text of one "--set [tag:]NAME=VALUE", or a UsageError naming the parameter, its
