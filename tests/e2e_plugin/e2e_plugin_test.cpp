@@ -306,6 +306,40 @@ TEST_F(PluginEndToEnd, SetValuesThatDoNotFitTheirParameterAreRefusedBeforeTheRun
       << dump.out;
 }
 
+// A point or colour the plug-in could not read would be dropped for the stored one: it is refused
+// before the run, naming the parameter and the form it takes, and a value that reads arrives.
+TEST_F(PluginEndToEnd, CompoundSetValuesThatDoNotReadAreRefusedBeforeTheRun) {
+  const struct {
+    const char* set;
+    const char* message;
+  } kCases[] = {
+      {"pt:positionPicker=80,50,3",
+       "--set pt:positionPicker=80,50,3: lup3::Vignette.positionPicker takes pt (two whole numbers x,y such as "
+       "250,160), not \"80,50,3\""},
+      {"pt:positionPicker=abc", "lup3::Vignette.positionPicker takes pt (two whole numbers x,y"},
+      {"positionPicker=250", "lup3::Vignette.positionPicker takes pt"},
+      {"positionPicker=250.5,160", "not \"250.5,160\""},
+      {"positionPicker=", "not \"\""},
+      {"advancedColor1=255,0", "lup3::Vignette.advancedColor1 takes col (three whole numbers red,green,blue"},
+      {"col:advancedColor1=white", "not \"white\""},
+  };
+  for (const auto& c : kCases) {
+    const Result r = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::Vignette", "--set",
+                           c.set, "--state", P("state"), "--record", P("record.txt")});
+    EXPECT_EQ(4, r.code) << c.set << ": " << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(c.message)) << c.set << ": " << r.err;
+    EXPECT_NE(0, access(P("out.png").c_str(), F_OK)) << c.set;
+    EXPECT_NE(0, access(P("state").c_str(), F_OK)) << c.set;
+    EXPECT_NE(0, access(P("record.txt").c_str(), F_OK)) << c.set;
+  }
+  const Result ok = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::Vignette", "--set",
+                          "pt:positionPicker=250,160", "--set", "advancedColor1=(255,0,0)", "--state", P("state")});
+  ASSERT_EQ(0, ok.code) << ok.err;
+  const Result dump = Host({"dump-state", P("state")});
+  EXPECT_NE(std::string::npos, dump.out.find("\"lup3::Vignette.advancedColor1\" col (255,0,0)\n")) << dump.out;
+  EXPECT_NE(std::string::npos, dump.out.find("\"lup3::Vignette.positionPicker\" pt (250,160)\n")) << dump.out;
+}
+
 bool IsPng(const std::string& path) { return ReadText(path).compare(0, 8, "\x89PNG\r\n\x1a\n") == 0; }
 
 // A host without alternative layouts makes Start warn that no layer can be made: the kit's message
