@@ -40,6 +40,7 @@
 #include "standin/engine/param_handle.h"
 #include "standin/engine/recorder.h"
 #include "standin/error.h"
+#include "standin/filter_config.h"
 #include "standin/handles.h"
 #include "standin/image_io.h"
 #include "standin/output_files.h"
@@ -480,10 +481,12 @@ Descriptor SelectionDescriptor(const std::string& filter) {
   return d;
 }
 
+std::string MissingFilterHint(const std::string& bundle, const std::string& filter);
+
 // Asks the plug-in for the filter's defaults on a one-pixel copy of the document, in a host of
 // its own, so that nothing of the real run (handle, data slot, document) is touched.
-std::vector<DeclaredParameter> FilterParameters(PluginEntry entry, const std::string& filter, const Image& like,
-                                                const HostKnobs& knobs) {
+std::vector<DeclaredParameter> FilterParameters(const std::string& bundle, PluginEntry entry, const std::string& filter,
+                                                const Image& like, const HostKnobs& knobs) {
   Document probe;
   probe.layer = Image::Make(1, 1, like.bits, like.colour, like.alpha.has_value());
   HandleSystem handles;
@@ -500,9 +503,11 @@ std::vector<DeclaredParameter> FilterParameters(PluginEntry entry, const std::st
   request.descriptor = NewDescriptorHandle(handles, SelectionDescriptor(filter));
   const RunOutcome outcome = host.Run(entry, request);
   if (outcome.resultDescriptor) handles.Dispose(outcome.resultDescriptor);
-  if (outcome.status != 0 || !host.Parameters())
+  if (outcome.status != 0 || !host.Parameters()) {
+    const std::string hint = outcome.status == kPlErrBadParameters ? MissingFilterHint(bundle, filter) : "";
     throw DataError("cannot check --set: the plug-in gave no parameters for " + filter + " (status " +
-                    std::to_string(outcome.status) + ")");
+                    std::to_string(outcome.status) + ")" + (hint.empty() ? "" : ": " + hint));
+  }
   std::vector<DeclaredParameter> declared;
   const std::string prefix = filter + ".";
   for (const ParameterRecord& r : ReadParameterRecords(handles.Bytes(host.Parameters())))
@@ -615,6 +620,16 @@ std::string UnknownFilterHint(const std::string& bundle, const std::string& filt
   std::string list;
   for (const std::string& id : ids) list += (list.empty() ? "" : ", ") + id;
   return "the plug-in has no filter \"" + filter + "\"; its filters: " + list;
+}
+
+// Why a filter the plug-in refused is not there: an ID it does not have, or one of its filters that
+// the product's configuration beside the bundle leaves out. Empty when neither is sure.
+std::string MissingFilterHint(const std::string& bundle, const std::string& filter) {
+  const std::string unknown = UnknownFilterHint(bundle, filter);
+  if (!unknown.empty()) return unknown;
+  const std::string config = FilterConfigurationPath(bundle);
+  if (config.empty() || !ConfigurationLeavesOut(config, filter)) return "";
+  return "the product's configuration " + config + " leaves out " + filter + ", so the plug-in does not offer it";
 }
 
 // ---- commands that only read files ----
@@ -744,7 +759,7 @@ int RunPlugin(const Options& o) {
   if (o.command == "run") {
     std::vector<DeclaredParameter> declared;
     if (!o.sets.empty()) {
-      declared = FilterParameters(plugin.entry, o.filter, doc.layer, o.knobs);
+      declared = FilterParameters(BundlePath(o), plugin.entry, o.filter, doc.layer, o.knobs);
       AddPanelRanges(BundlePath(o), o.filter, &declared);
     }
     played = BuildRunDescriptor(o, declared);
@@ -845,7 +860,7 @@ int RunPlugin(const Options& o) {
         &timingsFailed);
   }
   if (o.command == "run" && outcome.status == kPlErrBadParameters) {
-    const std::string hint = UnknownFilterHint(BundlePath(o), o.filter);
+    const std::string hint = MissingFilterHint(BundlePath(o), o.filter);
     if (!hint.empty()) std::cerr << "tavhost: " << Printable(hint) << "\n";
   }
   const int code = ExitFor(outcome.status);

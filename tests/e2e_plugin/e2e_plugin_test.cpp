@@ -211,6 +211,46 @@ TEST_F(PluginEndToEnd, ProductBundleRunsNothingItDoesNotHave) {
   EXPECT_EQ(std::string::npos, known.err.find("has no filter")) << known.err;
 }
 
+// A product configuration beside the bundle that does not list a filter the bundle has: the run
+// says which configuration left which filter out, in one line besides the plug-in's answer. The
+// bundle is linked (or copied) into the test's folder, as the plug-in finds the configuration
+// beside its own file.
+TEST_F(PluginEndToEnd, AFilterTheConfigurationLeavesOutIsNamedWithTheConfiguration) {
+  const std::string plugins = P("plugins");
+  ASSERT_EQ(0, mkdir(plugins.c_str(), 0755));
+  ASSERT_EQ(0, std::system(("cp -al '" + product + "' '" + plugins + "/' 2>/dev/null || cp -a '" + product + "' '" +
+                            plugins + "/'")
+                               .c_str()));
+  const std::string bundle = plugins + "/lup3zurovivu.plugin";
+  const std::string config = plugins + "/LUP3Vavirozu.config";
+  auto block = [](const char* language, const char* filter) {
+    return std::string("<localization><language>") + language +
+           "</language><twirler><caption>Lumen</caption><tab><tabcaption>T</tabcaption><filter><id>lup3zurovivu</id>"
+           "<param name=\"SelectedFilter\"><string>" + filter + "</string></param></filter></tab></twirler></localization>";
+  };
+  std::ofstream(config) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>" << block("en", "lup3::Vignette")
+                        << "<arch><m64>yes</m64></arch></root>\n";
+  const std::string line = "tavhost: the product's configuration " + config +
+                           " leaves out lup3::Foliage, so the plug-in does not offer it\n";
+  const Result r = Host({"run", coffee, P("out.png"), "--plugin", bundle, "--filter", "lup3::Foliage"});
+  EXPECT_EQ(3, r.code) << r.err;
+  EXPECT_EQ(line + "tavhost: the plug-in answered error -30100; the image was not written\n", r.err);
+  EXPECT_NE(0, access(P("out.png").c_str(), F_OK));
+  // The same with values to check: they cannot be, and the line says why.
+  const Result set = Host({"run", coffee, P("out.png"), "--plugin", bundle, "--filter", "lup3::Foliage", "--set",
+                           "slider1val=3"});
+  EXPECT_EQ(4, set.code) << set.err;
+  EXPECT_NE(std::string::npos, set.err.find("leaves out lup3::Foliage, so the plug-in does not offer it\n")) << set.err;
+  // The filter it lists runs.
+  EXPECT_EQ(0, Host({"run", coffee, P("out.png"), "--plugin", bundle, "--filter", "lup3::Vignette"}).code);
+  // Where another language's block lists the filter, which block was read is not the host's to
+  // guess: only the plug-in's answer is said.
+  std::ofstream(config) << "<root>" << block("en", "lup3::Vignette") << block("de", "lup3::Foliage") << "</root>\n";
+  const Result other = Host({"run", coffee, P("other.png"), "--plugin", bundle, "--filter", "lup3::Foliage"});
+  EXPECT_EQ(3, other.code) << other.err;
+  EXPECT_EQ("tavhost: the plug-in answered error -30100; the image was not written\n", other.err);
+}
+
 TEST_F(PluginEndToEnd, RunRepeatAndPlayGiveTheFilteredPhoto) {
   const Image in = ReadImageFile(coffee).layer;
   const Result run = Host({"run", coffee, P("run.png"), "--plugin", testBundle, "--filter", "test::Invert", "--state",
