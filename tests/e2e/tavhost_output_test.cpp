@@ -170,13 +170,7 @@ TEST_F(TavhostOutput, ATiffOnAFullDiskIsNamedOnce) {
   EXPECT_EQ(4, Host({"run", tavtest::Coffee(), full + "/o.tif", "--filter", "test::Copy", "--plugin", testPlugin},
                     P("out.txt"), P("err.txt")));
   EXPECT_EQ("tavhost: cannot write " + full + "/o.tif: Error writing TIFF header\n", ReadText(P("err.txt")));
-  std::string names;
-  if (DIR* d = opendir(full.c_str())) {
-    while (const dirent* e = readdir(d))
-      if (e->d_name[0] != '.') names += std::string(e->d_name) + "\n";
-    closedir(d);
-  }
-  EXPECT_EQ("filler\n", names);
+  EXPECT_EQ("filler\n", tavtest::FolderNames(full));
 }
 
 // `tavhost dump-descriptor FILE | head -n 1`: the reader takes one line and closes the pipe while

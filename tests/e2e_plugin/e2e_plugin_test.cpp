@@ -2,7 +2,6 @@
 // and plays a filter on the sample photograph through the real entry.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -60,6 +59,19 @@ class PluginEndToEnd : public ::testing::Test {
                              {"WAYLAND_DISPLAY", nullptr},
                              {"PATH", emptyPath.c_str()},
                              {"G_DEBUG", "fatal-criticals"}});
+  }
+
+  // A run whose --set is refused before the plug-in runs: exit 4, the message, nothing written and
+  // the state file as it was ("" for none).
+  void ExpectSetRefused(const std::string& filter, const std::string& set, const std::string& message,
+                        const std::string& stateBefore) {
+    const Result r = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", filter, "--state", P("state"),
+                           "--set", set, "--record", P("record.txt")});
+    EXPECT_EQ(4, r.code) << set << ": " << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(message)) << set << ": " << r.err;
+    EXPECT_EQ(stateBefore, ReadText(P("state"))) << set;
+    EXPECT_NE(0, access(P("out.png").c_str(), F_OK)) << set;
+    EXPECT_NE(0, access(P("record.txt").c_str(), F_OK)) << set;
   }
 
   std::string dir;
@@ -186,13 +198,7 @@ TEST_F(PluginEndToEnd, AWindowPictureThatCannotBeWrittenEndsTheRunWithOneLineAnd
     EXPECT_NE(std::string::npos, at) << r.err;
     EXPECT_EQ(r.err.find("cannot write"), r.err.rfind("cannot write")) << "one line for one picture:\n" << r.err;
     EXPECT_NE(0, access(P("record.txt").c_str(), F_OK)) << "a run that failed writes none of its outputs";
-    std::string names;
-    if (DIR* d = opendir(full.c_str())) {
-      while (const dirent* e = readdir(d))
-        if (e->d_name[0] != '.') names += std::string(e->d_name) + "\n";
-      closedir(d);
-    }
-    EXPECT_EQ("filler\n", names);
+    EXPECT_EQ("filler\n", tavtest::FolderNames(full));
   }
 }
 
@@ -325,15 +331,7 @@ TEST_F(PluginEndToEnd, SetValuesThatDoNotFitTheirParameterAreRefusedBeforeTheRun
       {"slider9val=3", "lup3::Foliage has no parameter \"slider9val\"; its parameters are popup, slider1val"},
       {"Slider1val=3", "has no parameter \"Slider1val\""},
   };
-  for (const auto& c : kCases) {
-    const Result r = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::Foliage", "--state",
-                           P("state"), "--set", c.set, "--record", P("record.txt")});
-    EXPECT_EQ(4, r.code) << c.set << ": " << r.err;
-    EXPECT_NE(std::string::npos, r.err.find(c.message)) << c.set << ": " << r.err;
-    EXPECT_EQ(before, ReadText(P("state"))) << c.set;
-    EXPECT_NE(0, access(P("out.png").c_str(), F_OK)) << c.set;
-    EXPECT_NE(0, access(P("record.txt").c_str(), F_OK)) << c.set;
-  }
+  for (const auto& c : kCases) ExpectSetRefused("lup3::Foliage", c.set, c.message, before);
   // Values that fit are taken, with or without their tag, the ends of the ranges included.
   const Result ends = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::Foliage", "--state",
                             P("state"), "--set", "slider1val=100", "--set", "popup=0"});
@@ -364,13 +362,8 @@ TEST_F(PluginEndToEnd, CompoundSetValuesThatDoNotReadAreRefusedBeforeTheRun) {
       {"col:advancedColor1=white", "not \"white\""},
   };
   for (const auto& c : kCases) {
-    const Result r = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::Vignette", "--set",
-                           c.set, "--state", P("state"), "--record", P("record.txt")});
-    EXPECT_EQ(4, r.code) << c.set << ": " << r.err;
-    EXPECT_NE(std::string::npos, r.err.find(c.message)) << c.set << ": " << r.err;
-    EXPECT_NE(0, access(P("out.png").c_str(), F_OK)) << c.set;
+    ExpectSetRefused("lup3::Vignette", c.set, c.message, "");
     EXPECT_NE(0, access(P("state").c_str(), F_OK)) << c.set;
-    EXPECT_NE(0, access(P("record.txt").c_str(), F_OK)) << c.set;
   }
   const Result ok = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::Vignette", "--set",
                           "pt:positionPicker=250,160", "--set", "advancedColor1=(255,0,0)", "--state", P("state")});
