@@ -32,8 +32,9 @@ TEST(FilterConfiguration, OnlyAListEveryBlockGivesWithoutTheFilterLeavesItOut) {
       {"<root><localization><language>en</language><twirler><tab><f><param name=\"lup3::Foliage\">x"
        "<string>lup3::Vignette</string></param></f></tab></twirler></localization></root>",
        false},
-      // No language blocks: the one element is read.
-      {"<root><twirler><tab><f><param name=\"lup3::Vignette\"/></f></tab></twirler></root>", true},
+      // No language blocks: the element under the root holds the twirler.
+      {"<root><block><twirler><tab><f><param name=\"lup3::Vignette\"/></f></tab></twirler></block></root>", true},
+      {"<root><twirler><tab><f><param name=\"lup3::Vignette\"/></f></tab></twirler></root>", false},
       // Another language's block lists it, or has no list: which is read depends on the language.
       {"<root><localization><language>en</language><twirler><tab><f><param name=\"lup3::Vignette\"/></f></tab>"
        "</twirler></localization><localization><language>de</language><twirler><tab><f>"
@@ -47,10 +48,10 @@ TEST(FilterConfiguration, OnlyAListEveryBlockGivesWithoutTheFilterLeavesItOut) {
       {"<sections><localization><language>en</language><twirler><tab><f><param name=\"lup3::Vignette\"/></f>"
        "</tab></twirler></localization></sections>",
        false},
-      {"<root><twirler><other><f><param name=\"lup3::Vignette\"/></f></other></twirler></root>", false},
-      {"<root><twirler><tab><f><param name=\"lup3::Vignette\"/></f></tab>", false},  // not well-formed
-      {"<!DOCTYPE r [<!ENTITY e \"lup3::Vignette\">]><root><twirler><tab><f><param name=\"&e;\"/></f></tab>"
-       "</twirler></root>",
+      {"<root><b><twirler><other><f><param name=\"lup3::Vignette\"/></f></other></twirler></b></root>", false},
+      {"<root><b><twirler><tab><f><param name=\"lup3::Vignette\"/></f></tab>", false},  // not well-formed
+      {"<!DOCTYPE r [<!ENTITY e \"lup3::Vignette\">]><root><b><twirler><tab><f><param name=\"&e;\"/></f></tab>"
+       "</twirler></b></root>",
        false},
   };
   TestDir dir;
