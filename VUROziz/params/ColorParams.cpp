@@ -27,28 +27,6 @@ void Channels(const wxColour& c, unsigned char rgb[3]) {
   }
 }
 
-// The number pieces of a text, each under the strict integer rules; false on any bad piece.
-bool ParseNumbers(const std::vector<std::string>& pieces, size_t first, size_t count,
-                  int64_t* out) {
-  if (first + count > pieces.size()) return false;
-  for (size_t i = 0; i < count; ++i)
-    if (!ParseStrictInt64(pieces[first + i], &out[i])) return false;
-  return true;
-}
-
-struct ModelWord {
-  const char* word;
-  int32_t model;
-  int components;
-};
-constexpr ModelWord kModels[] = {{"RGB", 0, 3}, {"CMYK", 1, 4}, {"Gray", 2, 1}, {"LAB", 3, 3}};
-
-const ModelWord* FindModel(int32_t model) {
-  for (const ModelWord& m : kModels)
-    if (m.model == model) return &m;
-  return nullptr;
-}
-
 }  // namespace
 
 // --------------------------------------------------------------------------------------- Color
@@ -95,9 +73,8 @@ int ColorParam::Unflatten(const FlatParamRecord* record) {
 }
 
 int ColorParam::FromString(const wxString& text, bool notify) {
-  const std::vector<std::string> pieces = SplitNumberPieces(ToUtf8(text));
-  int64_t n[3];
-  if (pieces.size() != 3 || !ParseNumbers(pieces, 0, 3, n)) return -1;
+  int64_t n[kColourNumbers];
+  if (!ReadNumberTuple(ToUtf8(text), kColourNumbers, n)) return -1;
   value_ = wxColour(static_cast<unsigned char>(n[0] & 0xFF), static_cast<unsigned char>(n[1] & 0xFF),
                     static_cast<unsigned char>(n[2] & 0xFF), 255);
   static const char* const kNames[3] = {"r", "g", "b"};
@@ -165,7 +142,7 @@ int ColorExtParam::Flatten(FlatParamRecord* record, const wxString& name) const 
 
 std::string ColorExtParam::ValueText(const ExtColor& c) {
   std::string text = FormatC("%u,%u,%u", c.preview[0], c.preview[1], c.preview[2]);
-  const ModelWord* m = FindModel(c.model);
+  const ColourModelWord* m = FindColourModel(c.model);
   if (!m) return text;
   text += ",";
   text += m->word;
@@ -173,25 +150,7 @@ std::string ColorExtParam::ValueText(const ExtColor& c) {
   return text;
 }
 
-bool ColorExtParam::ParseText(const std::string& text, ExtColor* out) {
-  const std::vector<std::string> pieces = SplitNumberPieces(text);
-  int64_t preview[3];
-  if (!ParseNumbers(pieces, 0, 3, preview) || pieces.size() < 4) return false;
-  const ModelWord* model = nullptr;
-  for (const ModelWord& m : kModels)
-    if (pieces[3] == m.word) model = &m;
-  if (!model) return false;
-  int64_t components[4] = {0, 0, 0, 0};
-  if (!ParseNumbers(pieces, 4, size_t(model->components), components)) return false;
-  if (pieces.size() != 4 + size_t(model->components)) return false;
-  ExtColor c;
-  for (int i = 0; i < 3; ++i) c.preview[i] = static_cast<uint16_t>(preview[i] & 0xFFFF);
-  c.preview[3] = 0;
-  for (int i = 0; i < 4; ++i) c.components[i] = static_cast<uint16_t>(components[i] & 0xFFFF);
-  c.model = model->model;
-  *out = c;
-  return true;
-}
+bool ColorExtParam::ParseText(const std::string& text, ExtColor* out) { return ReadExtColorText(text, out); }
 
 int ColorExtParam::WriteDescriptor(DescriptorWriter* writer, const wxString& name) const {
   if (!writer) return 0;
@@ -233,7 +192,7 @@ bool ColorExtParam::IsEqual(const ParamObject* other) const {
 void ColorExtParam::WriteConfig(wxConfigBase* config, const wxString& key) const {
   // Same text as the descriptor value except that an unknown model keeps the comma after p2.
   std::string text = FormatC("%u,%u,%u,", value_.preview[0], value_.preview[1], value_.preview[2]);
-  if (FindModel(value_.model)) text = ValueText(value_);
+  if (FindColourModel(value_.model)) text = ValueText(value_);
   if (config) config->Write(key, wxString::FromUTF8(text));
 }
 

@@ -119,19 +119,9 @@ int ControlPointParam::WriteDescriptor(DescriptorWriter* writer, const wxString&
 }
 
 std::unique_ptr<ControlPoint> ControlPointParam::ParseText(const std::string& text) {
-  const std::vector<std::string> pieces = SplitNumberPieces(text);
-  // index, x, y, size, maxSize, n, n values, model, 3 preview and 4 component channels.
-  if (pieces.size() < 14) return nullptr;
-  int64_t n = 0;
-  if (!ParseStrictInt64(pieces[5], &n) || n < 0) return nullptr;
-  // The count is checked against the pieces before anything is allocated for it.
-  if (uint64_t(n) != pieces.size() - 14) return nullptr;
-  std::vector<int32_t> numbers(pieces.size());
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    int64_t v = 0;
-    if (!ParseStrictInt64(pieces[i], &v)) return nullptr;
-    numbers[i] = static_cast<int32_t>(LowInt32(v));
-  }
+  std::vector<int32_t> numbers;
+  if (!ReadControlPointNumbers(text, &numbers)) return nullptr;
+  const int64_t n = numbers[5];  // not negative, and the count of the values that follow
   const size_t count = size_t(n);
   const int32_t head[4] = {numbers[1], numbers[2], numbers[3], numbers[4]};
   const int32_t* tail = numbers.data() + 6 + count;

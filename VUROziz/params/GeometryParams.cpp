@@ -44,14 +44,10 @@ int GeometryParam<V>::Unflatten(const FlatParamRecord* record) {
 
 template <class V>
 int GeometryParam<V>::FromString(const wxString& text, bool notify) {
-  const std::vector<std::string> pieces = SplitNumberPieces(ToUtf8(text));
-  if (pieces.size() != size_t(Traits::kCount)) return -1;
+  int64_t n[4];
+  if (!ReadNumberTuple(ToUtf8(text), size_t(Traits::kCount), n)) return -1;
   int32_t c[4];
-  for (int i = 0; i < Traits::kCount; ++i) {
-    int64_t n = 0;
-    if (!ParseStrictInt64(pieces[size_t(i)], &n)) return -1;
-    c[i] = static_cast<int32_t>(LowInt32(n));
-  }
+  for (int i = 0; i < Traits::kCount; ++i) c[i] = static_cast<int32_t>(LowInt32(n[i]));
   this->value_ = Traits::Make(c);
   // Width and height of a size are announced as "x" and "y".
   static const char* const kNames[4] = {"x", "y", "w", "h"};

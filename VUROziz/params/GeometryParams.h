@@ -4,6 +4,7 @@
 #include <wx/gdicmn.h>
 
 #include "ParamObject.h"
+#include "ValueTexts.h"
 
 // What differs between the three geometric types.
 template <class V>
@@ -12,7 +13,7 @@ struct GeometryTraits;
 template <>
 struct GeometryTraits<wxPoint> {
   static constexpr int kType = kParamPoint;
-  static constexpr int kCount = 2;
+  static constexpr int kCount = int(tav_params::kPointNumbers);
   static constexpr const char* kTag = "pt:";
   static void Get(const wxPoint& v, int32_t* c) { c[0] = v.x, c[1] = v.y; }
   static wxPoint Make(const int32_t* c) { return wxPoint(c[0], c[1]); }
@@ -20,7 +21,7 @@ struct GeometryTraits<wxPoint> {
 template <>
 struct GeometryTraits<wxSize> {
   static constexpr int kType = kParamSize;
-  static constexpr int kCount = 2;
+  static constexpr int kCount = int(tav_params::kSizeNumbers);
   static constexpr const char* kTag = "sz:";
   static void Get(const wxSize& v, int32_t* c) { c[0] = v.x, c[1] = v.y; }
   static wxSize Make(const int32_t* c) { return wxSize(c[0], c[1]); }
@@ -28,7 +29,7 @@ struct GeometryTraits<wxSize> {
 template <>
 struct GeometryTraits<wxRect> {
   static constexpr int kType = kParamRect;
-  static constexpr int kCount = 4;
+  static constexpr int kCount = int(tav_params::kRectNumbers);
   static constexpr const char* kTag = "rect:";
   static void Get(const wxRect& v, int32_t* c) { c[0] = v.x, c[1] = v.y, c[2] = v.width, c[3] = v.height; }
   static wxRect Make(const int32_t* c) { return wxRect(c[0], c[1], c[2], c[3]); }

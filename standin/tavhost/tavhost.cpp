@@ -30,6 +30,7 @@
 #include "Display.h"
 #include "PaletteCommand.h"
 #include "StandardOutput.h"
+#include "ValueTexts.h"
 #include "pl/dialog_script.h"
 #include "standin/colour.h"
 #include "standin/descriptor.h"
@@ -39,6 +40,7 @@
 #include "standin/engine/param_handle.h"
 #include "standin/engine/recorder.h"
 #include "standin/error.h"
+#include "standin/filter_config.h"
 #include "standin/handles.h"
 #include "standin/image_io.h"
 #include "standin/output_files.h"
@@ -397,6 +399,16 @@ std::string TypeDescription(const std::string& type, const std::optional<PanelRa
   if (type == "dbl") return "dbl (a finite number such as 0.5 or -2e3)";
   if (type == "bool") return "bool (true, false, yes, no, 1 or 0)";
   if (type == "str") return "str (any text)";
+  if (type == "pt") return "pt (two whole numbers x,y such as 250,160)";
+  if (type == "sz") return "sz (two whole numbers width,height such as 640,480)";
+  if (type == "rect") return "rect (four whole numbers left,top,width,height such as 10,20,300,200)";
+  if (type == "col") return "col (three whole numbers red,green,blue such as 255,128,0)";
+  if (type == "colx")
+    return "colx (red,green,blue of its preview, then RGB, CMYK, Gray or LAB and that many components, "
+           "such as 255,0,0,RGB,65535,0,0)";
+  if (type == "cp")
+    return "cp (whole numbers index,(x,y),size,maxSize,n(v1,...,vn),model,(p0,p1,p2),(c0,c1,c2,c3) with n "
+           "values, such as 0,(250,160),10,100,0,0,(255,0,0),(65535,0,0,0))";
   return type;
 }
 
@@ -418,7 +430,9 @@ bool ParsesAs(const std::string& type, const std::string& value) {
   if (type == "bool")
     return value == "true" || value == "false" || value == "yes" || value == "no" || value == "1" || value == "0";
   if (type == "str") return true;
-  return !value.empty();  // compound types: the plug-in reads their text form
+  // The plug-in drops a compound value it cannot read and keeps the stored one: the same reader
+  // tells first.
+  return tav_params::CompoundValueReads(type, value);
 }
 
 // The descriptor text of one "--set [tag:]NAME=VALUE", or a UsageError naming the parameter, its
@@ -469,10 +483,12 @@ Descriptor SelectionDescriptor(const std::string& filter) {
   return d;
 }
 
+std::string MissingFilterHint(const std::string& bundle, const std::string& filter);
+
 // Asks the plug-in for the filter's defaults on a one-pixel copy of the document, in a host of
 // its own, so that nothing of the real run (handle, data slot, document) is touched.
-std::vector<DeclaredParameter> FilterParameters(PluginEntry entry, const std::string& filter, const Image& like,
-                                                const HostKnobs& knobs) {
+std::vector<DeclaredParameter> FilterParameters(const std::string& bundle, PluginEntry entry, const std::string& filter,
+                                                const Image& like, const HostKnobs& knobs) {
   Document probe;
   probe.layer = Image::Make(1, 1, like.bits, like.colour, like.alpha.has_value());
   HandleSystem handles;
@@ -489,9 +505,11 @@ std::vector<DeclaredParameter> FilterParameters(PluginEntry entry, const std::st
   request.descriptor = NewDescriptorHandle(handles, SelectionDescriptor(filter));
   const RunOutcome outcome = host.Run(entry, request);
   if (outcome.resultDescriptor) handles.Dispose(outcome.resultDescriptor);
-  if (outcome.status != 0 || !host.Parameters())
+  if (outcome.status != 0 || !host.Parameters()) {
+    const std::string hint = outcome.status == kPlErrBadParameters ? MissingFilterHint(bundle, filter) : "";
     throw DataError("cannot check --set: the plug-in gave no parameters for " + filter + " (status " +
-                    std::to_string(outcome.status) + ")");
+                    std::to_string(outcome.status) + ")" + (hint.empty() ? "" : ": " + hint));
+  }
   std::vector<DeclaredParameter> declared;
   const std::string prefix = filter + ".";
   for (const ParameterRecord& r : ReadParameterRecords(handles.Bytes(host.Parameters())))
@@ -604,6 +622,16 @@ std::string UnknownFilterHint(const std::string& bundle, const std::string& filt
   std::string list;
   for (const std::string& id : ids) list += (list.empty() ? "" : ", ") + id;
   return "the plug-in has no filter \"" + filter + "\"; its filters: " + list;
+}
+
+// Why a filter the plug-in refused is not there: an ID it does not have, or one of its filters that
+// the product's configuration beside the bundle leaves out. Empty when neither is sure.
+std::string MissingFilterHint(const std::string& bundle, const std::string& filter) {
+  const std::string unknown = UnknownFilterHint(bundle, filter);
+  if (!unknown.empty()) return unknown;
+  const std::string config = FilterConfigurationPath(bundle);
+  if (config.empty() || !ConfigurationLeavesOut(config, filter)) return "";
+  return "the product's configuration " + config + " leaves out " + filter + ", so the plug-in does not offer it";
 }
 
 // ---- commands that only read files ----
@@ -741,7 +769,7 @@ int RunPlugin(const Options& o) {
   if (o.command == "run") {
     std::vector<DeclaredParameter> declared;
     if (!o.sets.empty()) {
-      declared = FilterParameters(plugin.entry, o.filter, doc.layer, o.knobs);
+      declared = FilterParameters(BundlePath(o), plugin.entry, o.filter, doc.layer, o.knobs);
       AddPanelRanges(BundlePath(o), o.filter, &declared);
     }
     played = BuildRunDescriptor(o, declared);
@@ -842,7 +870,7 @@ int RunPlugin(const Options& o) {
         &timingsFailed);
   }
   if (o.command == "run" && outcome.status == kPlErrBadParameters) {
-    const std::string hint = UnknownFilterHint(BundlePath(o), o.filter);
+    const std::string hint = MissingFilterHint(BundlePath(o), o.filter);
     if (!hint.empty()) std::cerr << "tavhost: " << Printable(hint) << "\n";
   }
   const int code = ExitFor(outcome.status);

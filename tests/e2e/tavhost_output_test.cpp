@@ -231,6 +231,18 @@ TEST_F(TavhostOutput, ADumpCutShortByAFullDiskFailsTheCommand) {
   EXPECT_EQ(kFullLine, ReadText(P("err.txt")));
 }
 
+// A TIFF that does not fit: one line that names the file once, and nothing left beside it.
+TEST_F(TavhostOutput, ATiffOnAFullDiskIsNamedOnce) {
+  const std::string full = P("full");
+  ASSERT_EQ(0, mkdir(full.c_str(), 0755));
+  const tavtest::NearlyFullFolder disk(full, 0);
+  if (!disk.Ready()) GTEST_SKIP() << "no file system can be mounted here (CI runs as root)";
+  EXPECT_EQ(4, Host({"run", tavtest::Coffee(), full + "/o.tif", "--filter", "test::Copy", "--plugin", testPlugin},
+                    P("out.txt"), P("err.txt")));
+  EXPECT_EQ("tavhost: cannot write " + full + "/o.tif: Error writing TIFF header\n", ReadText(P("err.txt")));
+  EXPECT_EQ("filler\n", tavtest::FolderNames(full));
+}
+
 // `tavhost dump-descriptor FILE | head -n 1`: the reader takes one line and closes the pipe while
 // most of the dump is still to come. The command ends normally, and says nothing.
 TEST_F(TavhostOutput, AReaderThatStopsEarlyIsANormalEnd) {

@@ -2,7 +2,6 @@
 // and plays a filter on the sample photograph through the real entry.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -60,6 +59,19 @@ class PluginEndToEnd : public ::testing::Test {
                              {"WAYLAND_DISPLAY", nullptr},
                              {"PATH", emptyPath.c_str()},
                              {"G_DEBUG", "fatal-criticals"}});
+  }
+
+  // A run whose --set is refused before the plug-in runs: exit 4, the message, nothing written and
+  // the state file as it was ("" for none).
+  void ExpectSetRefused(const std::string& filter, const std::string& set, const std::string& message,
+                        const std::string& stateBefore) {
+    const Result r = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", filter, "--state", P("state"),
+                           "--set", set, "--record", P("record.txt")});
+    EXPECT_EQ(4, r.code) << set << ": " << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(message)) << set << ": " << r.err;
+    EXPECT_EQ(stateBefore, ReadText(P("state"))) << set;
+    EXPECT_NE(0, access(P("out.png").c_str(), F_OK)) << set;
+    EXPECT_NE(0, access(P("record.txt").c_str(), F_OK)) << set;
   }
 
   std::string dir;
@@ -186,13 +198,7 @@ TEST_F(PluginEndToEnd, AWindowPictureThatCannotBeWrittenEndsTheRunWithOneLineAnd
     EXPECT_NE(std::string::npos, at) << r.err;
     EXPECT_EQ(r.err.find("cannot write"), r.err.rfind("cannot write")) << "one line for one picture:\n" << r.err;
     EXPECT_NE(0, access(P("record.txt").c_str(), F_OK)) << "a run that failed writes none of its outputs";
-    std::string names;
-    if (DIR* d = opendir(full.c_str())) {
-      while (const dirent* e = readdir(d))
-        if (e->d_name[0] != '.') names += std::string(e->d_name) + "\n";
-      closedir(d);
-    }
-    EXPECT_EQ("filler\n", names);
+    EXPECT_EQ("filler\n", tavtest::FolderNames(full));
   }
 }
 
@@ -209,6 +215,46 @@ TEST_F(PluginEndToEnd, ProductBundleRunsNothingItDoesNotHave) {
   // A filter it has gets no such line, whatever else went wrong.
   const Result known = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::Foliage"});
   EXPECT_EQ(std::string::npos, known.err.find("has no filter")) << known.err;
+}
+
+// A product configuration beside the bundle that does not list a filter the bundle has: the run
+// says which configuration left which filter out, in one line besides the plug-in's answer. The
+// bundle is linked (or copied) into the test's folder, as the plug-in finds the configuration
+// beside its own file.
+TEST_F(PluginEndToEnd, AFilterTheConfigurationLeavesOutIsNamedWithTheConfiguration) {
+  const std::string plugins = P("plugins");
+  ASSERT_EQ(0, mkdir(plugins.c_str(), 0755));
+  ASSERT_EQ(0, std::system(("cp -al '" + product + "' '" + plugins + "/' 2>/dev/null || cp -a '" + product + "' '" +
+                            plugins + "/'")
+                               .c_str()));
+  const std::string bundle = plugins + "/lup3zurovivu.plugin";
+  const std::string config = plugins + "/LUP3Vavirozu.config";
+  auto block = [](const char* language, const char* filter) {
+    return std::string("<localization><language>") + language +
+           "</language><twirler><caption>Lumen</caption><tab><tabcaption>T</tabcaption><filter><id>lup3zurovivu</id>"
+           "<param name=\"SelectedFilter\"><string>" + filter + "</string></param></filter></tab></twirler></localization>";
+  };
+  std::ofstream(config) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>" << block("en", "lup3::Vignette")
+                        << "<arch><m64>yes</m64></arch></root>\n";
+  const std::string line = "tavhost: the product's configuration " + config +
+                           " leaves out lup3::Foliage, so the plug-in does not offer it\n";
+  const Result r = Host({"run", coffee, P("out.png"), "--plugin", bundle, "--filter", "lup3::Foliage"});
+  EXPECT_EQ(3, r.code) << r.err;
+  EXPECT_EQ(line + "tavhost: the plug-in answered error -30100; the image was not written\n", r.err);
+  EXPECT_NE(0, access(P("out.png").c_str(), F_OK));
+  // The same with values to check: they cannot be, and the line says why.
+  const Result set = Host({"run", coffee, P("out.png"), "--plugin", bundle, "--filter", "lup3::Foliage", "--set",
+                           "slider1val=3"});
+  EXPECT_EQ(4, set.code) << set.err;
+  EXPECT_NE(std::string::npos, set.err.find("leaves out lup3::Foliage, so the plug-in does not offer it\n")) << set.err;
+  // The filter it lists runs.
+  EXPECT_EQ(0, Host({"run", coffee, P("out.png"), "--plugin", bundle, "--filter", "lup3::Vignette"}).code);
+  // Where another language's block lists the filter, which block was read is not the host's to
+  // guess: only the plug-in's answer is said.
+  std::ofstream(config) << "<root>" << block("en", "lup3::Vignette") << block("de", "lup3::Foliage") << "</root>\n";
+  const Result other = Host({"run", coffee, P("other.png"), "--plugin", bundle, "--filter", "lup3::Foliage"});
+  EXPECT_EQ(3, other.code) << other.err;
+  EXPECT_EQ("tavhost: the plug-in answered error -30100; the image was not written\n", other.err);
 }
 
 TEST_F(PluginEndToEnd, RunRepeatAndPlayGiveTheFilteredPhoto) {
@@ -285,15 +331,7 @@ TEST_F(PluginEndToEnd, SetValuesThatDoNotFitTheirParameterAreRefusedBeforeTheRun
       {"slider9val=3", "lup3::Foliage has no parameter \"slider9val\"; its parameters are popup, slider1val"},
       {"Slider1val=3", "has no parameter \"Slider1val\""},
   };
-  for (const auto& c : kCases) {
-    const Result r = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::Foliage", "--state",
-                           P("state"), "--set", c.set, "--record", P("record.txt")});
-    EXPECT_EQ(4, r.code) << c.set << ": " << r.err;
-    EXPECT_NE(std::string::npos, r.err.find(c.message)) << c.set << ": " << r.err;
-    EXPECT_EQ(before, ReadText(P("state"))) << c.set;
-    EXPECT_NE(0, access(P("out.png").c_str(), F_OK)) << c.set;
-    EXPECT_NE(0, access(P("record.txt").c_str(), F_OK)) << c.set;
-  }
+  for (const auto& c : kCases) ExpectSetRefused("lup3::Foliage", c.set, c.message, before);
   // Values that fit are taken, with or without their tag, the ends of the ranges included.
   const Result ends = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::Foliage", "--state",
                             P("state"), "--set", "slider1val=100", "--set", "popup=0"});
@@ -304,6 +342,35 @@ TEST_F(PluginEndToEnd, SetValuesThatDoNotFitTheirParameterAreRefusedBeforeTheRun
   const Result dump = Host({"dump-state", P("state")});
   EXPECT_NE(std::string::npos, dump.out.find("\"lup3::Foliage.popup\" int 2\n\"lup3::Foliage.slider1val\" int 80\n"))
       << dump.out;
+}
+
+// A point or colour the plug-in could not read would be dropped for the stored one: it is refused
+// before the run, naming the parameter and the form it takes, and a value that reads arrives.
+TEST_F(PluginEndToEnd, CompoundSetValuesThatDoNotReadAreRefusedBeforeTheRun) {
+  const struct {
+    const char* set;
+    const char* message;
+  } kCases[] = {
+      {"pt:positionPicker=80,50,3",
+       "--set pt:positionPicker=80,50,3: lup3::Vignette.positionPicker takes pt (two whole numbers x,y such as "
+       "250,160), not \"80,50,3\""},
+      {"pt:positionPicker=abc", "lup3::Vignette.positionPicker takes pt (two whole numbers x,y"},
+      {"positionPicker=250", "lup3::Vignette.positionPicker takes pt"},
+      {"positionPicker=250.5,160", "not \"250.5,160\""},
+      {"positionPicker=", "not \"\""},
+      {"advancedColor1=255,0", "lup3::Vignette.advancedColor1 takes col (three whole numbers red,green,blue"},
+      {"col:advancedColor1=white", "not \"white\""},
+  };
+  for (const auto& c : kCases) {
+    ExpectSetRefused("lup3::Vignette", c.set, c.message, "");
+    EXPECT_NE(0, access(P("state").c_str(), F_OK)) << c.set;
+  }
+  const Result ok = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::Vignette", "--set",
+                          "pt:positionPicker=250,160", "--set", "advancedColor1=(255,0,0)", "--state", P("state")});
+  ASSERT_EQ(0, ok.code) << ok.err;
+  const Result dump = Host({"dump-state", P("state")});
+  EXPECT_NE(std::string::npos, dump.out.find("\"lup3::Vignette.advancedColor1\" col (255,0,0)\n")) << dump.out;
+  EXPECT_NE(std::string::npos, dump.out.find("\"lup3::Vignette.positionPicker\" pt (250,160)\n")) << dump.out;
 }
 
 bool IsPng(const std::string& path) { return ReadText(path).compare(0, 8, "\x89PNG\r\n\x1a\n") == 0; }

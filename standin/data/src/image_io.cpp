@@ -292,12 +292,15 @@ void WritePng(const std::string& path, const Image& image, const WriteOptions& o
 
 // ----------------------------------------------------------------------------- TIFF
 
-thread_local std::string tTiffError;
+// The first error libtiff reported, and the module it named (often the file's own name).
+thread_local std::string tTiffError, tTiffErrorModule;
 
 void TiffError(const char* module, const char* format, va_list args) {
   char buf[512];
   std::vsnprintf(buf, sizeof buf, format, args);
-  if (tTiffError.empty()) tTiffError = std::string(module ? module : "") + (module ? ": " : "") + buf;
+  if (!tTiffError.empty()) return;
+  tTiffError = buf;
+  tTiffErrorModule = module ? module : "";
 }
 void TiffWarning(const char*, const char*, va_list) {}
 
@@ -310,9 +313,15 @@ void InstallTiffHandlers() {
   TIFFSetErrorHandler(TiffError);
   TIFFSetWarningHandler(TiffWarning);
   tTiffError.clear();
+  tTiffErrorModule.clear();
 }
 
-std::string TiffMessage() { return tTiffError.empty() ? "" : ": " + tTiffError; }
+// libtiff's reason for a failure on path; a module that is the file's name is not said twice.
+std::string TiffMessage(const std::string& path) {
+  if (tTiffError.empty()) return "";
+  if (tTiffErrorModule.empty() || tTiffErrorModule == path) return ": " + tTiffError;
+  return ": " + tTiffErrorModule + ": " + tTiffError;
+}
 
 // The largest single buffer libtiff may allocate for us (a strip or a scanline): far above any
 // real file's, and a bound on what a forged strip size can make it reserve.
@@ -390,7 +399,7 @@ bool TiffCodecPredicts(uint16_t compression) {
 Document ReadTiff(const std::string& path, const ReadOptions& options) {
   InstallTiffHandlers();
   TiffPtr tif(OpenTiff(path, "r"));
-  if (!tif) throw DataError("cannot read " + path + TiffMessage());
+  if (!tif) throw DataError("cannot read " + path + TiffMessage(path));
   uint32_t width = 0, height = 0;
   uint16_t bits = 1, samples = 1, photometric = 0, planar = PLANARCONFIG_CONTIG, format = 1;
   uint16_t inkSet = INKSET_CMYK;
@@ -436,7 +445,7 @@ Document ReadTiff(const std::string& path, const ReadOptions& options) {
   const size_t bps = bits / 8;
   const size_t perPixel = planar == PLANARCONFIG_CONTIG ? samples : 1;
   if (lineSize <= 0 || uint64_t(lineSize) < uint64_t(width) * perPixel * bps || lineSize > kTiffMaxSingleAlloc)
-    throw DataError("cannot read " + path + ": bad scanline size" + TiffMessage());
+    throw DataError("cannot read " + path + ": bad scanline size" + TiffMessage(path));
   Document doc;
   doc.path = path;
   doc.layer = Image::MakeUninitialised(int32_t(width), int32_t(height), bits, colour, alpha);
@@ -460,7 +469,7 @@ Document ReadTiff(const std::string& path, const ReadOptions& options) {
   if (planar == PLANARCONFIG_CONTIG) {
     for (uint32_t y = 0; y < height; ++y) {
       if (TIFFReadScanline(tif.get(), line.data(), y, 0) < 0)
-        throw DataError("cannot read " + path + TiffMessage());
+        throw DataError("cannot read " + path + TiffMessage(path));
       for (int s = 0; s < wanted; ++s)
         StoreTiffSamples(line.data(), samples, size_t(s), width, mapOf(s), plane(s).Row(int32_t(y)));
     }
@@ -468,7 +477,7 @@ Document ReadTiff(const std::string& path, const ReadOptions& options) {
     for (int s = 0; s < wanted; ++s)
       for (uint32_t y = 0; y < height; ++y) {
         if (TIFFReadScanline(tif.get(), line.data(), y, uint16_t(s)) < 0)
-          throw DataError("cannot read " + path + TiffMessage());
+          throw DataError("cannot read " + path + TiffMessage(path));
         StoreTiffSamples(line.data(), 1, 0, width, mapOf(s), plane(s).Row(int32_t(y)));
       }
   }
@@ -566,7 +575,7 @@ void WriteTiff(const std::string& path, int fd, const Image& image, const WriteO
 
   InstallTiffHandlers();
   TiffPtr tif(OpenTiffOver(fd, path, "w"));
-  if (!tif) throw DataError("cannot write " + path + TiffMessage());
+  if (!tif) throw DataError("cannot write " + path + TiffMessage(path));
   TIFF* t = tif.get();
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(image.width));
   TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(image.height));
@@ -591,9 +600,9 @@ void WriteTiff(const std::string& path, int fd, const Image& image, const WriteO
     for (int32_t r = 0; r < rows; ++r) LoadTiffRow(image, top + r, strip.data() + size_t(r) * rowBytes);
     // libtiff may code the buffer in place (the predictor does): it is refilled for every strip.
     if (TIFFWriteEncodedStrip(t, index, strip.data(), tmsize_t(size_t(rows) * rowBytes)) < 0)
-      throw DataError("cannot write " + path + TiffMessage());
+      throw DataError("cannot write " + path + TiffMessage(path));
   }
-  if (!TIFFFlush(t)) throw DataError("cannot write " + path + TiffMessage());
+  if (!TIFFFlush(t)) throw DataError("cannot write " + path + TiffMessage(path));
 }
 
 }  // namespace

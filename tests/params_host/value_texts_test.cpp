@@ -1,0 +1,80 @@
+// The readers a host uses to check a script's compound values before a run: a value reads for the
+// host exactly when the plug-in's parameter of that type takes it from a descriptor text.
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "ColorParams.h"
+#include "ControlPointParam.h"
+#include "GeometryParams.h"
+#include "ValueTexts.h"
+
+namespace {
+
+std::unique_ptr<ParamObject> ParameterOf(const std::string& tag) {
+  if (tag == "pt") return std::make_unique<PointParam>(wxPoint(7, 7));
+  if (tag == "sz") return std::make_unique<SizeParam>(wxSize(7, 7));
+  if (tag == "rect") return std::make_unique<RectParam>(wxRect(7, 7, 7, 7));
+  if (tag == "col") return std::make_unique<ColorParam>(wxColour(7, 7, 7));
+  if (tag == "colx") return std::make_unique<ColorExtParam>(ExtColor{});
+  return std::make_unique<ControlPointParam>();
+}
+
+struct ValueCase {
+  const char* tag;
+  const char* value;
+  bool reads;
+};
+
+TEST(CompoundValueTexts, HostAndPluginReadTheSameValues) {
+  const ValueCase kCases[] = {
+      {"pt", "250,160", true},
+      {"pt", "(250,160)", true},
+      {"pt", "-1,-1", true},
+      {"pt", "80,50,3", false},
+      {"pt", "abc", false},
+      {"pt", "", false},
+      {"pt", "250", false},
+      {"pt", "250,x", false},
+      {"pt", "250,160.5", false},
+      {"pt", "250 ,160", false},
+      {"pt", "99999999999999999999,1", false},
+      {"sz", "640,480", true},
+      {"sz", "640x480", false},
+      {"sz", "1,2,3", false},
+      {"rect", "10,20,300,200", true},
+      {"rect", "(10,20),(300,200)", true},
+      {"rect", "10,20,300", false},
+      {"rect", "10,20,300,200,5", false},
+      {"col", "255,128,0", true},
+      {"col", "255,128", false},
+      {"col", "red", false},
+      {"col", "255,128,0,0", false},
+      {"colx", "255,0,0,RGB,65535,0,0", true},
+      {"colx", "1,2,3,Gray,4", true},
+      {"colx", "1,2,3,CMYK,4,5,6,7", true},
+      {"colx", "255,0,0", false},
+      {"colx", "255,0,0,RGB,1,2", false},
+      {"colx", "255,0,0,HSV,1,2,3", false},
+      {"colx", "1,2,3,Gray,4,5", false},
+      {"colx", "1,2,3,rgb,4,5,6", false},
+      {"cp", "0,(250,160),10,100,0,0,(255,0,0),(65535,0,0,0)", true},
+      {"cp", "2,(120,45),30,900,2(100,0),0,(200,180,160),(200,180,160,0)", true},
+      {"cp", "0,(250,160),10,100,1,0,(255,0,0),(65535,0,0,0)", false},  // one value announced, none given
+      {"cp", "0,(250,160),10,100,-1,0,(255,0,0),(65535,0,0,0)", false},
+      {"cp", "0,(250,160),10,100,0,0,(255,0,0),(65535,0,0)", false},
+      {"cp", "abc", false},
+  };
+  for (const ValueCase& c : kCases) {
+    SCOPED_TRACE(std::string(c.tag) + ":" + c.value);
+    EXPECT_EQ(c.reads, tav_params::CompoundValueReads(c.tag, c.value));
+    EXPECT_EQ(c.reads ? 0 : -1, ParameterOf(c.tag)->FromString(wxString::FromUTF8(c.value), false));
+  }
+}
+
+TEST(CompoundValueTexts, OnlyCompoundTagsRead) {
+  for (const char* tag : {"int", "dbl", "bool", "str", "", "point"}) EXPECT_FALSE(tav_params::CompoundValueReads(tag, "1,2")) << tag;
+}
+
+}  // namespace
