@@ -70,7 +70,8 @@ TEST(OutputPlaces, AWriteCutShortByTheFileSizeLimitFailsAndLeavesTheTarget) {
   });
   EXPECT_EQ(4, code) << "0: the cut write replaced the target";
   EXPECT_EQ("cannot write " + target + ": " + std::strerror(EFBIG), ReadText(dir / "said.txt"));
-  EXPECT_EQ("old", ReadText(target));
+  const std::string now = ReadText(target);
+  EXPECT_TRUE(now == "old") << "the target holds " << now.size() << " bytes";
   EXPECT_EQ(2u, dir.EntryCount()) << "a temporary was left";
 }
 
