@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include <wx/app.h>
+#include <wx/eventfilter.h>
+#include <wx/evtloop.h>
 #include <wx/fileconf.h>
 #include <wx/utils.h>
 
@@ -173,7 +176,7 @@ TEST_F(PaletteRunEdges, TheRunningStateIsOnTheScreenWhenTheFilterIsAskedToRun) {
   EXPECT_EQ(1, TheRuns().count);
   EXPECT_TRUE(running);
   EXPECT_GT(runningToIdle, 3.0) << "the running state draws as the idle one";
-  EXPECT_LT(toRunning, 1.0) << "the screen did not show the running state (" << toIdle << " from the idle one)";
+  EXPECT_LT(toRunning * 4, toIdle) << "the screen did not show the running state";
   EXPECT_EQ(daub::kStateIdle, window->GetState());
 }
 
@@ -186,19 +189,36 @@ TEST_F(PaletteRunEdges, AClickAtTheDisplayAsTheAnswerReturnsIsNotActedOnAfterThe
   const wxRect at = ScreenRect(fog);
   ASSERT_TRUE(kittest::MovePointer(at.GetPosition() + wxPoint(at.width / 2, at.height / 2)));
   kittest::Pump();
+  bool atTheToolkit = false;
   TheRuns().during = [&] {
     Display* x = XOpenDisplay(nullptr);  // a person's input comes from outside the toolkit
     ASSERT_NE(nullptr, x);
+    // The display takes injected input in its own time: each half of the click is waited for until
+    // the pointer's state shows it (it has then gone out to the toolkit's connection).
+    auto held = [x] {
+      Window root = 0, child = 0;
+      int rx = 0, ry = 0, wx = 0, wy = 0;
+      unsigned int mask = 0;
+      XQueryPointer(x, DefaultRootWindow(x), &root, &child, &rx, &ry, &wx, &wy, &mask);
+      return (mask & Button1Mask) != 0;
+    };
+    auto until = [](const std::function<bool()>& done) {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!done() && std::chrono::steady_clock::now() < end) usleep(1000);
+      return done();
+    };
     XTestFakeButtonEvent(x, 1, True, 0);
+    const bool pressed = until(held);
     XTestFakeButtonEvent(x, 1, False, 0);
-    XSync(x, False);
+    atTheToolkit = pressed && until([&] { return !held(); });
     XCloseDisplay(x);
-    // What the display sent the toolkit has been sent by the end of a round trip of its own.
+    // What the display sent the toolkit before is read by the end of a round trip of its own.
     XSync(ToolkitDisplay(), False);
   };
   Press(Button(0));
   TheRuns().during = nullptr;
   ASSERT_EQ(1, TheRuns().count);
+  ASSERT_TRUE(atTheToolkit) << "the display never took the click";
   // A click kept for later would start a run as soon as the loop runs: served for two seconds.
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   kittest::WaitFor([&] { return TheRuns().count > 1 || std::chrono::steady_clock::now() > end; });
