@@ -1,7 +1,8 @@
 // A dialog of the kit placed by the program while it is being shown: it asks for a size, then for
 // a place, before the window manager's window is first painted (the toolkit meanwhile learns the
 // frame the manager draws and goes through sizes of its own). What the program asked is what the
-// dialog records, and where the whole window lands.
+// dialog records, and where the whole window lands. Run as the first window of its process (its
+// own test entry): later windows start from the frame the toolkit learnt.
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
