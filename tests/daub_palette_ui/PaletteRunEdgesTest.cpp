@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -34,6 +33,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include "ScreenPixels.h"
+
 // Named, not anonymous: the suite compiles its sources as one unit, beside the run test's helpers.
 namespace palette_edges {
 
@@ -42,32 +43,13 @@ namespace fs = std::filesystem;
 // The toolkit's own connection to the display.
 Display* ToolkitDisplay() { return static_cast<Display*>(wxGetDisplay()); }
 
+using screenpixels::Distance;
+
 // What the screen shows in r, asked on the toolkit's connection once everything it asked before is
 // done (a round trip), so that whatever the palette painted is on the screen by then.
 wxImage ScreenPart(const wxRect& r) {
-  Display* x = ToolkitDisplay();
-  XSync(x, False);
-  XImage* image =
-      XGetImage(x, DefaultRootWindow(x), r.x, r.y, unsigned(r.width), unsigned(r.height), AllPlanes, ZPixmap);
-  if (!image) return wxImage();
-  wxImage out(r.width, r.height);
-  for (int y = 0; y < r.height; ++y)
-    for (int x0 = 0; x0 < r.width; ++x0) {
-      const unsigned long p = XGetPixel(image, x0, y);
-      out.SetRGB(x0, y, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-    }
-  XDestroyImage(image);
-  return out;
-}
-
-// The mean difference of two pictures of one size, per sample.
-double Distance(const wxImage& a, const wxImage& b) {
-  if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize() || a.GetWidth() * a.GetHeight() == 0) return 1e9;
-  double sum = 0;
-  const unsigned char *p = a.GetData(), *q = b.GetData();
-  const size_t n = size_t(a.GetWidth()) * size_t(a.GetHeight()) * 3;
-  for (size_t i = 0; i < n; ++i) sum += std::abs(int(p[i]) - int(q[i]));
-  return sum / double(n);
+  XSync(ToolkitDisplay(), False);
+  return screenpixels::Grab(ToolkitDisplay(), r);
 }
 
 // The host's filter run (the callback table holds plain functions): counted, with what happens
