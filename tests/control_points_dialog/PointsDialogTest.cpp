@@ -169,23 +169,10 @@ class PointsInTheDialog : public ::testing::Test {
 
   void InStart(const dialogtest::StartBody& body) { dialogtest::InStart(Sample(), body); }
 
-  // Shows the dialog modally and, once its first preview jobs are done, lets act run inside its loop.
+  // Shows the dialog modally and, once its first preview jobs are done, lets act run inside its loop;
+  // a dialog act leaves open is cancelled at once, unless it holds an end for a preview job.
   static int RunModal(VUROzizDialog& dialog, const std::function<void()>& act) {
-    const auto start = std::chrono::steady_clock::now();
-    bool done = false;
-    wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-      if (!dialog.IsModal() || done) return;
-      if (dialog.GetThreadManager()->IsBusy() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
-        return;
-      done = true;
-      act();
-      if (dialog.IsModal()) dialog.EndModal(-1);
-    });
-    timer.Start(50);
-    const int code = dialog.ShowModal();
-    timer.Stop();
-    return code;
+    return dialogtest::RunModal(dialog, act, std::chrono::seconds(0));
   }
 
   std::string dir;

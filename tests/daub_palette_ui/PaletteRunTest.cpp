@@ -44,6 +44,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "ScreenPixels.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -136,17 +138,7 @@ class Desktop {
   // What the screen shows there.
   wxImage Grab(const wxRect& r) {
     const Quiet quiet(x_);
-    wxImage out(r.width, r.height);
-    XImage* image = XGetImage(x_, DefaultRootWindow(x_), r.x, r.y, unsigned(r.width), unsigned(r.height), AllPlanes,
-                              ZPixmap);
-    if (!image) return wxImage();
-    for (int y = 0; y < r.height; ++y)
-      for (int x = 0; x < r.width; ++x) {
-        const unsigned long p = XGetPixel(image, x, y);
-        out.SetRGB(x, y, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-      }
-    XDestroyImage(image);
-    return out;
+    return screenpixels::Grab(x_, r);
   }
 
  private:
@@ -178,15 +170,7 @@ class Desktop {
   Display* x_;
 };
 
-// The mean difference of two pictures of one size, per sample.
-double Distance(const wxImage& a, const wxImage& b) {
-  if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize() || a.GetWidth() * a.GetHeight() == 0) return 1e9;
-  double sum = 0;
-  const unsigned char *p = a.GetData(), *q = b.GetData();
-  const size_t n = size_t(a.GetWidth()) * size_t(a.GetHeight()) * 3;
-  for (size_t i = 0; i < n; ++i) sum += std::abs(int(p[i]) - int(q[i]));
-  return sum / double(n);
-}
+using screenpixels::Distance;
 
 // The part of a screen rectangle right of another (where a dialog moved to the left leaves it).
 wxRect RightOf(const wxRect& r, const wxRect& cover) {

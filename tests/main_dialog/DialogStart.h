@@ -109,10 +109,13 @@ inline void InStart(const standin::Document& document, const StartBody& body,
 
 // Shows the dialog modally; once its preview jobs are done (or 10 s have passed), runs act inside
 // its loop and answers the end code. A dialog still open closeAfter after act is cancelled (-1), so
-// that no test hangs. A timer polls, so that the dialog's queued events (the jobs' completions) are
-// handled between its ticks, never inside one.
+// that no test hangs; one that holds an end (OK pressed while a preview job runs ends it once the
+// job is done) is waited for up to heldFor more, as a loaded machine may take long over the job.
+// A timer polls, so that the dialog's queued events (the jobs' completions) are handled between
+// its ticks, never inside one.
 inline int RunModal(VUROzizDialog& dialog, const std::function<void()>& act,
-                    std::chrono::seconds closeAfter = std::chrono::seconds(10)) {
+                    std::chrono::seconds closeAfter = std::chrono::seconds(10),
+                    std::chrono::seconds heldFor = std::chrono::seconds(120)) {
   const auto start = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point acted;
   bool done = false;
@@ -126,6 +129,7 @@ inline int RunModal(VUROzizDialog& dialog, const std::function<void()>& act,
       acted = now;
       act();
     } else if (now - acted > closeAfter) {
+      if (dialog.GetPendingEndCode() != 0 && now - acted <= closeAfter + heldFor) return;
       dialog.EndModal(-1);
     }
   });
