@@ -9,6 +9,7 @@
 #include <wx/timer.h>
 
 #include "DialogGeometry.h"
+#include "WindowPlacement.h"
 
 class DialogBase : public wxDialog {
  public:
@@ -41,25 +42,25 @@ class DialogBase : public wxDialog {
   // gave is what the dialog records, and the window is put there once it is on the screen.
   bool Show(bool show = true) override;
   // Shown, and not yet put where the program asked.
-  bool IsPlacing() const { return placing; }
+  bool IsPlacing() const { return placement.IsPlacing(); }
 
  protected:
   void DoSetSize(int x, int y, int width, int height, int sizeFlags) override;
+  void DoSetClientSize(int width, int height) override;
+  void DoCentre(int direction) override;
 
  private:
   void Record();
+  void AllowMaximize();
   void OnPaint(wxPaintEvent& event);
   void OnEraseBackground(wxEraseEvent&) {}
   void OnSize(wxSizeEvent& event);
   void OnMove(wxMoveEvent& event);
-  void FinishPlacement();
 
   wxRect windowRect{0, 0, 0, 0};
   // A window manager places a new window itself and the toolkit reports the sizes it goes through
   // while it maps the window: none of that is the program's or the person's geometry.
-  bool placing = false;
-  bool placementQueued = false;
-  wxTimer placementTimer;
+  WindowPlacement placement{this, [this](const wxRect& r) { SetSize(r); }};
 
   wxDECLARE_EVENT_TABLE();
 };
@@ -75,16 +76,22 @@ class DialogBaseNative : public wxDialog {
               const wxPoint& pos, const wxSize& size);
   virtual void PaintBackground(wxDC& dc, const wxRect& rect);
   wxRect GetRecordedRect() const { return windowRect; }
+  // Put where the program asked once on the screen, as DialogBase is.
+  bool Show(bool show = true) override;
 
  protected:
   void DoSetSize(int x, int y, int width, int height, int sizeFlags) override;
+  void DoSetClientSize(int width, int height) override;
+  void DoCentre(int direction) override;
 
  private:
   void Record();
+  void AllowMaximize();
   void OnPaint(wxPaintEvent& event);
   void OnEraseBackground(wxEraseEvent&) {}
 
   wxRect windowRect{0, 0, 0, 0};
+  WindowPlacement placement{this, [this](const wxRect& r) { SetSize(r); }};
 
   wxDECLARE_EVENT_TABLE();
 };

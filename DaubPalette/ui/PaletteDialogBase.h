@@ -15,6 +15,7 @@
 #include <wx/image.h>
 
 #include "DialogGeometry.h"
+#include "WindowPlacement.h"
 
 class TextBitmap;
 class TitleBarButton;
@@ -94,6 +95,9 @@ class DialogBase : public wxDialog {
   // otherwise stand at 0,0.
   void RepeatPosition();
 
+  // Put where the program asked once on the screen (see WindowPlacement.h).
+  bool Show(bool show = true) override;
+
   void GetFrameBorders(int* top, int* bottom, int* left, int* right) const;
 
   static void RestoreGeometry(wxConfigBase* config, const wxString& prefix, const wxSize& minimum, int* x, int* y,
@@ -118,6 +122,8 @@ class DialogBase : public wxDialog {
 
  protected:
   void DoSetSize(int x, int y, int width, int height, int sizeFlags) override;
+  void DoSetClientSize(int width, int height) override;
+  void DoCentre(int direction) override;
 
   TitleBarButton* closeButton = nullptr;
   TitleBarButton* collapseButton = nullptr;
@@ -142,6 +148,8 @@ class DialogBase : public wxDialog {
   bool collapsed = false;
   wxSize expandedSize{0, 0};
   wxRect storedRect{0, 0, 0, 0};
+  // Only the position is asked again: a size setting would expand a collapsed window.
+  WindowPlacement placement{this, [this](const wxRect& r) { SetSize(r.x, r.y, -1, -1, 0); }};
 
   wxDECLARE_EVENT_TABLE();
 };
