@@ -13,6 +13,31 @@ constexpr int kPlacementFallback = 5000;
 WindowPlacement::WindowPlacement(wxTopLevelWindow* window_, std::function<void(const wxRect&)> apply_)
     : window(window_), apply(std::move(apply_)) {
   fallback.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Finish(); });
+  // The toolkit may settle a window's size a moment after it is on the screen (text measured for
+  // good, a fit done again): a window its program centred is centred again for that size. Moved
+  // by the person, it stays where they put it.
+  window->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    if (event.GetEventObject() != window || !Centred() || recentreQueued) return;
+    recentreQueued = true;
+    window->CallAfter([this] {
+      recentreQueued = false;
+      if (Centred() && window->GetSize() != centredAt.GetSize()) Centre();
+    });
+  });
+  window->Bind(wxEVT_MOVE, [this](wxMoveEvent& event) {
+    event.Skip();
+    if (event.GetEventObject() == window && Centred() && window->GetSize() == centredAt.GetSize() &&
+        window->GetPosition() != centredAt.GetPosition())
+      centreDirection = 0;
+  });
+}
+
+bool WindowPlacement::Centred() const { return centreDirection != 0 && !placing && window->IsShown(); }
+
+void WindowPlacement::Centre() {
+  window->Centre(centreDirection);
+  centredAt = window->GetRect();
 }
 
 void WindowPlacement::BeforeShow(bool show) {
@@ -79,7 +104,7 @@ void WindowPlacement::Finish() {
   const wxRect now = window->GetRect();
   if (centreDirection != 0) {
     if (sizeAsked && now.GetSize() != wanted.GetSize()) apply(wxRect(now.GetPosition(), wanted.GetSize()));
-    window->Centre(centreDirection);
+    Centre();
     return;
   }
   wxRect target = now;

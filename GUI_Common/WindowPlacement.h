@@ -42,6 +42,9 @@ class WindowPlacement {
 
  private:
   void Finish();
+  // Placed, shown, and still standing where its program centred it.
+  bool Centred() const;
+  void Centre();
 
   wxTopLevelWindow* window;
   std::function<void(const wxRect&)> apply;
@@ -51,5 +54,7 @@ class WindowPlacement {
   int centring = 0, clientSizing = 0;
   wxRect wanted;
   bool positionAsked = false, sizeAsked = false;
+  wxRect centredAt;
+  bool recentreQueued = false;
   wxTimer fallback;
 };

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -512,49 +512,62 @@ class WhileBoxesShow {
   bool busy_ = false;
 };
 
+// Wrapped over several lines, as the favourites-limit warning is.
+const char* const kLongMessage =
+    "The Favorites tab can only contain 16 filters. Please remove a filter from the Favorites tab by control- or "
+    "right-clicking on a filter in the Favorites Tab of the Daub Tool or by clicking on the star next to the filter "
+    "name within the filter interface.";
+
 wxRect CentredOnTheScreen(const wxSize& size) {
   const wxRect area = wxDisplay(0u).GetClientArea();
   return wxRect(area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2, size.x, size.y);
 }
 
-bool Near(const wxRect& a, const wxRect& b, int by) {
-  return std::abs(a.x - b.x) <= by && std::abs(a.y - b.y) <= by && a.GetSize() == b.GetSize();
-}
-
 }  // namespace
 
-// Every box opens centred on the screen, its frame included, the first as every later one: a
-// warning twice, the question with the do-not-show-again box, and the quick-save name box twice.
+// Every box over the dialog opens centred on the screen, its frame included, the first as every
+// later one: a warning twice, the question with the do-not-show-again box, and the quick-save name
+// box twice.
 TEST_F(PersonDisplay, EveryMessageBoxOpensCentredOnTheScreen) {
   struct Case {
     const char* title;
     int style;
   } cases[] = {{"WARNING", 0}, {"WARNING", 0}, {"Question", 5}, {"Name", 6}, {"Name", 6}};
-  int opening = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.title) + ", opening " + std::to_string(++opening));
-    wxRect seen;
-    WhileBoxesShow watch([&](MessageDialog*) {
-      seen = screen.OuterRect(c.title);
-      return !seen.IsEmpty() && Near(seen, CentredOnTheScreen(seen.GetSize()), 1);
+  std::vector<wxRect> seen;
+  dialogtest::InStart(LargeSample(), [&](FilterRecord* record, DynamicParametersHostIPM& store,
+                                         IPMFilterRegistry& registry) {
+    store.SetString("SelectedFilter", kVignette, false);
+    VUROzizDialog dialog(nullptr, &store, record, &registry);
+    RunSteps(dialog, [&] {
+      ASSERT_TRUE(PumpUntil([&] { return !dialog.IsPlacing(); }));
+      for (const Case& c : cases) {
+        wxRect shown;
+        int still = 0;
+        const wxLongLong end = wxGetLocalTimeMillis() + 30000;
+        // Ended once placed and standing still for a while (a window manager may move it a little
+        // after it maps it); the bound only ends a box that never stands still.
+        WhileBoxesShow watch([&](MessageDialog* box) {
+          const wxRect now = screen.OuterRect(c.title);
+          still = !box->IsPlacing() && !now.IsEmpty() && now == shown ? still + 1 : 0;
+          shown = now;
+          return still >= 20 || wxGetLocalTimeMillis() > end;
+        });
+        if (c.style == 6) {
+          wxString text = "slot";
+          MessageDialog::AskText(&dialog, c.title, "Name of the setting:", text);
+        } else {
+          MessageDialog box(&dialog, c.title, kLongMessage, c.style);
+          box.ShowModal();
+        }
+        seen.push_back(shown);
+      }
     });
-    const wxLongLong end = wxGetLocalTimeMillis() + 30000;
-    // The bound only ends a box that never lands centred.
-    wxTimer bound;
-    bound.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-      if (wxGetLocalTimeMillis() > end)
-        if (MessageDialog* box = ShownBox()) box->EndModal(wxID_CANCEL);
-    });
-    bound.Start(100);
-    if (c.style == 6) {
-      wxString text = "slot";
-      MessageDialog::AskText(nullptr, c.title, "Name of the setting:", text);
-    } else {
-      MessageDialog box(nullptr, c.title, "The Favorites tab can only contain 16 filters.", c.style);
-      box.ShowModal();
-    }
-    ASSERT_FALSE(seen.IsEmpty()) << "the box never showed";
-    EXPECT_EQ(Text(CentredOnTheScreen(seen.GetSize())), Text(seen));
+  });
+  ASSERT_EQ(std::size(cases), seen.size());
+  for (size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(std::string(cases[i].title) + ", box " + std::to_string(i + 1));
+    EXPECT_FALSE(seen[i].IsEmpty()) << "the box never showed";
+    EXPECT_EQ(Text(CentredOnTheScreen(seen[i].GetSize())), Text(seen[i]));
   }
 }
 
