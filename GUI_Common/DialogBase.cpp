@@ -96,25 +96,6 @@ void DialogBase::DoSetSize(int x, int y, int width, int height, int sizeFlags) {
   Layout();
 }
 
-void DialogBase::DoSetClientSize(int width, int height) {
-  placement.BeginClientSize();
-  wxDialog::DoSetClientSize(width, height);
-  placement.EndClientSize();
-}
-
-void DialogBase::DoCentre(int direction) {
-  placement.BeginCentre(direction);
-  wxDialog::DoCentre(direction);
-  placement.EndCentre();
-}
-
-bool DialogBase::Show(bool show) {
-  placement.BeforeShow(show);
-  const bool changed = wxDialog::Show(show);
-  placement.AfterShow();
-  return changed;
-}
-
 void DialogBase::OnPaint(wxPaintEvent&) {
   PaintThroughHook(this, [this](wxDC& dc, const wxRect& r) { PaintBackground(dc, r); });
   placement.Painted();
@@ -186,25 +167,6 @@ void DialogBaseNative::DoSetSize(int x, int y, int width, int height, int sizeFl
   placement.Asked(x, y, width, height, sizeFlags);
   Record();
   Layout();
-}
-
-void DialogBaseNative::DoSetClientSize(int width, int height) {
-  placement.BeginClientSize();
-  wxDialog::DoSetClientSize(width, height);
-  placement.EndClientSize();
-}
-
-void DialogBaseNative::DoCentre(int direction) {
-  placement.BeginCentre(direction);
-  wxDialog::DoCentre(direction);
-  placement.EndCentre();
-}
-
-bool DialogBaseNative::Show(bool show) {
-  placement.BeforeShow(show);
-  const bool changed = wxDialog::Show(show);
-  placement.AfterShow();
-  return changed;
 }
 
 void DialogBaseNative::OnPaint(wxPaintEvent&) {

@@ -11,7 +11,7 @@
 #include "DialogGeometry.h"
 #include "WindowPlacement.h"
 
-class DialogBase : public wxDialog {
+class DialogBase : public PlacedWindow<wxDialog> {
  public:
   DialogBase() = default;
   DialogBase(wxWindow* parent, wxWindowID id, const wxBitmap& icon, const wxString& title, bool noMaximize,
@@ -38,16 +38,12 @@ class DialogBase : public wxDialog {
   // The display arrangement now, as RestoreGeometry sees it.
   static dialoggeom::Displays CurrentDisplays();
 
-  // Showing starts the placement: until the window is on the screen, the rectangle the program
-  // gave is what the dialog records, and the window is put there once it is on the screen.
-  bool Show(bool show = true) override;
-  // Shown, and not yet put where the program asked.
-  bool IsPlacing() const { return placement.IsPlacing(); }
+  // Showing starts the placement (PlacedWindow): until the window is on the screen, the rectangle
+  // the program gave is what the dialog records, and the window is put there once it is on the
+  // screen.
 
  protected:
   void DoSetSize(int x, int y, int width, int height, int sizeFlags) override;
-  void DoSetClientSize(int width, int height) override;
-  void DoCentre(int direction) override;
 
  private:
   void Record();
@@ -58,14 +54,11 @@ class DialogBase : public wxDialog {
   void OnMove(wxMoveEvent& event);
 
   wxRect windowRect{0, 0, 0, 0};
-  // A window manager places a new window itself and the toolkit reports the sizes it goes through
-  // while it maps the window: none of that is the program's or the person's geometry.
-  WindowPlacement placement{this, [this](const wxRect& r) { SetSize(r); }};
 
   wxDECLARE_EVENT_TABLE();
 };
 
-class DialogBaseNative : public wxDialog {
+class DialogBaseNative : public PlacedWindow<wxDialog> {
  public:
   DialogBaseNative() = default;
   DialogBaseNative(wxWindow* parent, wxWindowID id, const wxBitmap& icon, const wxString& title, bool noMaximize,
@@ -76,13 +69,9 @@ class DialogBaseNative : public wxDialog {
               const wxPoint& pos, const wxSize& size);
   virtual void PaintBackground(wxDC& dc, const wxRect& rect);
   wxRect GetRecordedRect() const { return windowRect; }
-  // Put where the program asked once on the screen, as DialogBase is.
-  bool Show(bool show = true) override;
 
  protected:
   void DoSetSize(int x, int y, int width, int height, int sizeFlags) override;
-  void DoSetClientSize(int width, int height) override;
-  void DoCentre(int direction) override;
 
  private:
   void Record();
@@ -91,7 +80,6 @@ class DialogBaseNative : public wxDialog {
   void OnEraseBackground(wxEraseEvent&) {}
 
   wxRect windowRect{0, 0, 0, 0};
-  WindowPlacement placement{this, [this](const wxRect& r) { SetSize(r); }};
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -12,8 +12,7 @@
 
 #include <wx/gdicmn.h>
 #include <wx/timer.h>
-
-class wxTopLevelWindow;
+#include <wx/toplevel.h>
 
 class WindowPlacement {
  public:
@@ -57,4 +56,36 @@ class WindowPlacement {
   wxRect centredAt;
   bool recentreQueued = false;
   wxTimer fallback;
+};
+
+// A top-level window base with the placement above: it starts at each showing and hears the
+// program's centring and client sizing. The window's DoSetSize tells it what the program asked
+// (placement.Asked) and its paint handler that it is painted (placement.Painted).
+template <class Base>
+class PlacedWindow : public Base {
+ public:
+  bool Show(bool show = true) override {
+    placement.BeforeShow(show);
+    const bool changed = Base::Show(show);
+    placement.AfterShow();
+    return changed;
+  }
+  // Shown, and not yet put where the program asked.
+  bool IsPlacing() const { return placement.IsPlacing(); }
+
+ protected:
+  void DoSetClientSize(int width, int height) override {
+    placement.BeginClientSize();
+    Base::DoSetClientSize(width, height);
+    placement.EndClientSize();
+  }
+  void DoCentre(int direction) override {
+    placement.BeginCentre(direction);
+    Base::DoCentre(direction);
+    placement.EndCentre();
+  }
+  // Puts the window on the rectangle once it is on the screen.
+  virtual void ApplyPlacement(const wxRect& r) { this->SetSize(r); }
+
+  WindowPlacement placement{this, [this](const wxRect& r) { ApplyPlacement(r); }};
 };

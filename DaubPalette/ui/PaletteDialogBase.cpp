@@ -343,25 +343,6 @@ void DialogBase::OnPaint(wxPaintEvent&) {
   placement.Painted();
 }
 
-void DialogBase::DoSetClientSize(int width, int height) {
-  placement.BeginClientSize();
-  wxDialog::DoSetClientSize(width, height);
-  placement.EndClientSize();
-}
-
-void DialogBase::DoCentre(int direction) {
-  placement.BeginCentre(direction);
-  wxDialog::DoCentre(direction);
-  placement.EndCentre();
-}
-
-bool DialogBase::Show(bool show) {
-  placement.BeforeShow(show);
-  const bool changed = wxDialog::Show(show);
-  placement.AfterShow();
-  return changed;
-}
-
 void DialogBase::PaintFrame(wxDC& dc) {
   if (!pieces || !pieces->titleStrip.IsOk() || !pieces->titleLeft.IsOk() || !pieces->titleRight.IsOk()) return;
   const wxSize size = GetSize();

@@ -71,7 +71,7 @@ std::vector<wxRect> ResizeRefreshRects(const wxSize& oldSize, const wxSize& newS
 // title rows and the body, with the bottom corners trimmed.
 wxRegion FrameOutline(int style, int width, int height);
 
-class DialogBase : public wxDialog {
+class DialogBase : public PlacedWindow<wxDialog> {
  public:
   DialogBase();
   DialogBase(wxWindow* parent, wxWindowID id, const wxBitmap& icon, const wxString& title, int frameStyle,
@@ -95,8 +95,6 @@ class DialogBase : public wxDialog {
   // otherwise stand at 0,0.
   void RepeatPosition();
 
-  // Put where the program asked once on the screen (see WindowPlacement.h).
-  bool Show(bool show = true) override;
 
   void GetFrameBorders(int* top, int* bottom, int* left, int* right) const;
 
@@ -122,8 +120,8 @@ class DialogBase : public wxDialog {
 
  protected:
   void DoSetSize(int x, int y, int width, int height, int sizeFlags) override;
-  void DoSetClientSize(int width, int height) override;
-  void DoCentre(int direction) override;
+  // Only the position is put again: a size setting would expand a collapsed window.
+  void ApplyPlacement(const wxRect& r) override { SetSize(r.x, r.y, -1, -1, 0); }
 
   TitleBarButton* closeButton = nullptr;
   TitleBarButton* collapseButton = nullptr;
@@ -148,8 +146,6 @@ class DialogBase : public wxDialog {
   bool collapsed = false;
   wxSize expandedSize{0, 0};
   wxRect storedRect{0, 0, 0, 0};
-  // Only the position is asked again: a size setting would expand a collapsed window.
-  WindowPlacement placement{this, [this](const wxRect& r) { SetSize(r.x, r.y, -1, -1, 0); }};
 
   wxDECLARE_EVENT_TABLE();
 };
