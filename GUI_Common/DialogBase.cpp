@@ -4,17 +4,11 @@
 
 #include <wx/dcclient.h>
 
+#include <gtk/gtk.h>
+
 #include "DialogStore.h"
 #include "KitFocus.h"
 #include "KitFont.h"
-
-namespace {
-
-// Placement ends at the first paint once shown; without one (nothing of the window exposed) it
-// ends after this long, in milliseconds.
-constexpr int kPlacementFallback = 5000;
-
-}  // namespace
 
 wxBEGIN_EVENT_TABLE(DialogBase, wxDialog)
   EVT_ERASE_BACKGROUND(DialogBase::OnEraseBackground)
@@ -60,9 +54,20 @@ DialogBase::DialogBase(wxWindow* parent, wxWindowID id, const wxBitmap& icon, co
 void DialogBase::Create(wxWindow* parent, wxWindowID id, const wxBitmap&, const wxString& title, bool noMaximize,
                         const wxPoint& pos, const wxSize& size) {
   CreateDialog(this, parent, id, title, noMaximize, pos, size);
+  if (!noMaximize) AllowMaximize();
   Record();
-  placementTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { FinishPlacement(); });
 }
+
+// The toolkit fixes the size of a window without a resize border (its minimum is its maximum), so
+// a window manager offers no maximise for it: resizable for the window manager, without the resize
+// border drawn.
+#define TAV_ALLOW_MAXIMIZE()                                  \
+  do {                                                        \
+    m_gdkFunc |= GDK_FUNC_RESIZE;                             \
+    gtk_window_set_resizable(GTK_WINDOW(m_widget), TRUE);     \
+  } while (false)
+
+void DialogBase::AllowMaximize() { TAV_ALLOW_MAXIMIZE(); }
 
 void DialogBase::PaintBackground(wxDC&, const wxRect&) {}
 
@@ -74,7 +79,8 @@ void DialogBase::Record() {
 
 void DialogBase::DoSetSize(int x, int y, int width, int height, int sizeFlags) {
   wxDialog::DoSetSize(x, y, width, height, sizeFlags);
-  if (placing) {
+  placement.Asked(x, y, width, height, sizeFlags);
+  if (placement.IsPlacing()) {
     // What the program asks for while the window is being placed is where it goes: a part it
     // leaves out keeps the part asked for before, not a size the toolkit passes through.
     const wxSize s = GetSize();
@@ -90,44 +96,14 @@ void DialogBase::DoSetSize(int x, int y, int width, int height, int sizeFlags) {
   Layout();
 }
 
-bool DialogBase::Show(bool show) {
-  if (show && !IsShown()) {
-    placing = true;
-    placementQueued = false;
-  } else if (!show) {
-    placing = false;
-    placementTimer.Stop();
-  }
-  const bool changed = wxDialog::Show(show);
-  if (placing && !placementTimer.IsRunning()) placementTimer.StartOnce(kPlacementFallback);
-  return changed;
-}
-
-void DialogBase::FinishPlacement() {
-  placementTimer.Stop();
-  if (!placing) return;
-  placing = false;
-  // The window manager has mapped the window where it chose, and the toolkit now knows the frame
-  // it drew around it: asked again, the whole window lands on the rectangle the program gave.
-  const wxRect wanted = windowRect;
-  if (GetRect() != wanted)
-    SetSize(wanted.x, wanted.y, wanted.width, wanted.height, wxSIZE_USE_EXISTING);
-  else
-    Layout();
-}
-
 void DialogBase::OnPaint(wxPaintEvent&) {
   PaintThroughHook(this, [this](wxDC& dc, const wxRect& r) { PaintBackground(dc, r); });
-  // The first paint comes once the window is on the screen, after the window manager placed it.
-  if (placing && !placementQueued) {
-    placementQueued = true;
-    CallAfter([this] { FinishPlacement(); });
-  }
+  placement.Painted();
 }
 
 void DialogBase::OnSize(wxSizeEvent& event) {
   if (event.GetEventObject() == this) {
-    if (placing) {
+    if (placement.IsPlacing()) {
       Layout();
     } else {
       Record();
@@ -138,7 +114,7 @@ void DialogBase::OnSize(wxSizeEvent& event) {
 }
 
 void DialogBase::OnMove(wxMoveEvent& event) {
-  if (event.GetEventObject() == this && !placing) {
+  if (event.GetEventObject() == this && !placement.IsPlacing()) {
     Record();
     const wxPoint p = GetPosition();
     DoSetSize(p.x, p.y, wxDefaultCoord, wxDefaultCoord, wxSIZE_USE_EXISTING);
@@ -172,8 +148,11 @@ DialogBaseNative::DialogBaseNative(wxWindow* parent, wxWindowID id, const wxBitm
 void DialogBaseNative::Create(wxWindow* parent, wxWindowID id, const wxBitmap&, const wxString& title,
                               bool noMaximize, const wxPoint& pos, const wxSize& size) {
   CreateDialog(this, parent, id, title, noMaximize, pos, size);
+  if (!noMaximize) AllowMaximize();
   Record();
 }
+
+void DialogBaseNative::AllowMaximize() { TAV_ALLOW_MAXIMIZE(); }
 
 void DialogBaseNative::PaintBackground(wxDC&, const wxRect&) {}
 
@@ -185,10 +164,12 @@ void DialogBaseNative::Record() {
 
 void DialogBaseNative::DoSetSize(int x, int y, int width, int height, int sizeFlags) {
   wxDialog::DoSetSize(x, y, width, height, sizeFlags);
+  placement.Asked(x, y, width, height, sizeFlags);
   Record();
   Layout();
 }
 
 void DialogBaseNative::OnPaint(wxPaintEvent&) {
   PaintThroughHook(this, [this](wxDC& dc, const wxRect& r) { PaintBackground(dc, r); });
+  placement.Painted();
 }

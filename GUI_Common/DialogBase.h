@@ -9,8 +9,9 @@
 #include <wx/timer.h>
 
 #include "DialogGeometry.h"
+#include "WindowPlacement.h"
 
-class DialogBase : public wxDialog {
+class DialogBase : public PlacedWindow<wxDialog> {
  public:
   DialogBase() = default;
   DialogBase(wxWindow* parent, wxWindowID id, const wxBitmap& icon, const wxString& title, bool noMaximize,
@@ -37,34 +38,27 @@ class DialogBase : public wxDialog {
   // The display arrangement now, as RestoreGeometry sees it.
   static dialoggeom::Displays CurrentDisplays();
 
-  // Showing starts the placement: until the window is on the screen, the rectangle the program
-  // gave is what the dialog records, and the window is put there once it is on the screen.
-  bool Show(bool show = true) override;
-  // Shown, and not yet put where the program asked.
-  bool IsPlacing() const { return placing; }
+  // Showing starts the placement (PlacedWindow): until the window is on the screen, the rectangle
+  // the program gave is what the dialog records, and the window is put there once it is on the
+  // screen.
 
  protected:
   void DoSetSize(int x, int y, int width, int height, int sizeFlags) override;
 
  private:
   void Record();
+  void AllowMaximize();
   void OnPaint(wxPaintEvent& event);
   void OnEraseBackground(wxEraseEvent&) {}
   void OnSize(wxSizeEvent& event);
   void OnMove(wxMoveEvent& event);
-  void FinishPlacement();
 
   wxRect windowRect{0, 0, 0, 0};
-  // A window manager places a new window itself and the toolkit reports the sizes it goes through
-  // while it maps the window: none of that is the program's or the person's geometry.
-  bool placing = false;
-  bool placementQueued = false;
-  wxTimer placementTimer;
 
   wxDECLARE_EVENT_TABLE();
 };
 
-class DialogBaseNative : public wxDialog {
+class DialogBaseNative : public PlacedWindow<wxDialog> {
  public:
   DialogBaseNative() = default;
   DialogBaseNative(wxWindow* parent, wxWindowID id, const wxBitmap& icon, const wxString& title, bool noMaximize,
@@ -81,6 +75,7 @@ class DialogBaseNative : public wxDialog {
 
  private:
   void Record();
+  void AllowMaximize();
   void OnPaint(wxPaintEvent& event);
   void OnEraseBackground(wxEraseEvent&) {}
 

@@ -214,8 +214,10 @@ void DialogButtonPanel::OnPaint(wxPaintEvent&) {
   PaintTo(dc);
 }
 
+int DialogButtonPanel::AffirmativeId(int id) const { return checkBox && checkBox->IsChecked() ? wxID_YESTOALL : id; }
+
 void DialogButtonPanel::OnAffirmative(wxCommandEvent& event) {
-  if (checkBox && checkBox->IsChecked()) event.SetId(wxID_YESTOALL);
+  event.SetId(AffirmativeId(event.GetId()));
   event.Skip();
 }
 

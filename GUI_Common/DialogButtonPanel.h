@@ -62,6 +62,8 @@ class DialogButtonPanel : public wxPanel, public KitPaintable {
   void PaintTo(wxDC& dc) override;
 
   CheckBox* GetCheckBox() const { return checkBox; }
+  // The id an affirmative answer ends with: 5113 while the do-not-show-again box is ticked.
+  int AffirmativeId(int id) const;
   DialogButton* GetPrev() const { return prev; }
   DialogButton* GetNext() const { return next; }
   SizerPosition* GetTextPlace() const { return textPlace; }

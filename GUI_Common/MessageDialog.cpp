@@ -4,11 +4,11 @@
 #include <wx/dcbuffer.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
-#include <wx/tooltip.h>
 
 #include "BitmapUtils.h"
 #include "DialogButtonPanel.h"
 #include "KitArtData.h"
+#include "KitToolTips.h"
 #include "Localizer/Localizer.h"
 #include "TextCtrl.h"
 #include "TextWrap.h"
@@ -109,13 +109,13 @@ MessageDialog::MessageDialog(wxWindow* parent, const wxString& title, const wxSt
 }
 
 int MessageDialog::AskText(wxWindow* parent, const wxString& title, const wxString& message, wxString& text) {
-  wxToolTip::Enable(false);
+  kittips::Enable(false);
   auto* dialog = new MessageDialog(parent, title, message, 6);
   dialog->SetText(text);
   const int result = dialog->ShowModal();
   text = dialog->GetText();
   dialog->Destroy();
-  wxToolTip::Enable(true);
+  kittips::Enable(true);
   return result;
 }
 
@@ -162,8 +162,9 @@ void MessageDialog::OnAccelerator(wxCommandEvent& event) {
       return;
     case kCmdReturn:
     case kCmdEnter:
+      // The key stands for Yes, the do-not-show-again box included.
       if (style == 4 || style == 5)
-        EndModal(wxID_YES);
+        EndModal(buttons->AffirmativeId(wxID_YES));
       else if (style == 6 && textField && FindFocus() == textField)
         EndModal(wxID_OK);
       return;  // consumed in every style

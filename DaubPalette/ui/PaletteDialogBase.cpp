@@ -274,6 +274,7 @@ void DialogBase::DoSetSize(int x, int y, int width, int height, int sizeFlags) {
   const wxSize old = GetSize();
   collapsed = false;
   wxDialog::DoSetSize(x, y, width, height, sizeFlags);
+  placement.Asked(x, y, width, height, sizeFlags);
   // The size the window really has: -1 arguments keep a dimension.
   const wxSize now = GetSize();
   if (now != old && pieces) {
@@ -339,6 +340,7 @@ wxRect DialogBase::TitleIconRect() const {
 void DialogBase::OnPaint(wxPaintEvent&) {
   wxPaintDC dc(this);
   PaintFrame(dc);
+  placement.Painted();
 }
 
 void DialogBase::PaintFrame(wxDC& dc) {

@@ -15,6 +15,7 @@
 #include <wx/image.h>
 
 #include "DialogGeometry.h"
+#include "WindowPlacement.h"
 
 class TextBitmap;
 class TitleBarButton;
@@ -70,7 +71,7 @@ std::vector<wxRect> ResizeRefreshRects(const wxSize& oldSize, const wxSize& newS
 // title rows and the body, with the bottom corners trimmed.
 wxRegion FrameOutline(int style, int width, int height);
 
-class DialogBase : public wxDialog {
+class DialogBase : public PlacedWindow<wxDialog> {
  public:
   DialogBase();
   DialogBase(wxWindow* parent, wxWindowID id, const wxBitmap& icon, const wxString& title, int frameStyle,
@@ -93,6 +94,7 @@ class DialogBase : public wxDialog {
   // the window is mapped to the window manager; on a display without one the window would
   // otherwise stand at 0,0.
   void RepeatPosition();
+
 
   void GetFrameBorders(int* top, int* bottom, int* left, int* right) const;
 
@@ -118,6 +120,8 @@ class DialogBase : public wxDialog {
 
  protected:
   void DoSetSize(int x, int y, int width, int height, int sizeFlags) override;
+  // Only the position is put again: a size setting would expand a collapsed window.
+  void ApplyPlacement(const wxRect& r) override { SetSize(r.x, r.y, -1, -1, 0); }
 
   TitleBarButton* closeButton = nullptr;
   TitleBarButton* collapseButton = nullptr;

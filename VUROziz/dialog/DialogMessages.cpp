@@ -4,11 +4,12 @@
 #include <cstdio>
 
 #include <wx/config.h>
+#include <wx/filefn.h>
 #include <wx/log.h>
-#include <wx/tooltip.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#include "KitToolTips.h"
 #include "Localizer/Localizer.h"
 #include "MessageDialog.h"
 
@@ -43,11 +44,11 @@ void SetBoxFunction(BoxFn fn) { Box() = std::move(fn); }
 
 int ShowBox(wxWindow* parent, const wxString& title, const wxString& message, int style) {
   if (Box()) return Box()(parent, title, message, style);
-  wxToolTip::Enable(false);
+  kittips::Enable(false);
   auto* box = new MessageDialog(parent, title, message, style);
   const int result = box->ShowModal();
   box->Destroy();
-  wxToolTip::Enable(true);
+  kittips::Enable(true);
   return result;
 }
 
@@ -95,6 +96,13 @@ void OpenHelp(const wxString& pluginFolder) {
   wxBusyCursor busy;
   // Nothing is reported when no browser can be started: the toolkit's own error box stays quiet.
   wxLogNull quiet;
+  // The toolkit's launcher hands the desktop's opener a file URL as a plain path, split at its
+  // spaces: the opener gets the URL itself, as one argument.
+  wxString path, opener;
+  if (wxGetEnv("PATH", &path) && wxFindFileInPath(&opener, path, "xdg-open")) {
+    const wxChar* argv[] = {opener.wc_str(), url.wc_str(), nullptr};
+    if (wxExecute(argv, wxEXEC_ASYNC) > 0) return;
+  }
   wxLaunchDefaultBrowser(url, wxBROWSER_NEW_WINDOW);
 }
 

@@ -23,6 +23,7 @@
 #include "FoldPanel.h"
 #include "IPMFilterRegistry.h"
 #include "KitFocus.h"
+#include "KitToolTips.h"
 #include "Localizer/Localizer.h"
 #include "Navigator.h"
 #include "PluginIdentity.h"
@@ -112,10 +113,10 @@ VUROzizDialog::VUROzizDialog(wxWindow* parent, DynamicParametersHostIPM* store_,
   LoadFavourites();
   // 4. The smart-object warning.
   if (smartObjectTarget && ReadBoolPref("showWarningSmartObject", true)) {
-    wxToolTip::Enable(false);
+    kittips::Enable(false);
     const int answer = dialogmsg::ShowBox(parent, T("@VUROziz.WarningsErrors.TitleWarningOSDlg"),
                                           T("@VUROziz.WarningsErrors.WarningSmartObjectMode"), 1);
-    wxToolTip::Enable(true);
+    kittips::Enable(true);
     if (answer == dialogmsg::kYesNotAgain)
       if (wxConfigBase* c = Preferences()) c->Write("showWarningSmartObject", false);
   }
@@ -654,13 +655,13 @@ void VUROzizDialog::OnSettings(wxCommandEvent&) {
   wxArrayInt order = vuroziz::SettingsOrder(vuroziz::CategoryDigits(CategoryTabsText()));
   bool disabled = false;
   if (store) store->GetBool("disable_brush", &disabled);
-  wxToolTip::Enable(false);
+  kittips::Enable(false);
   int result = 0;
   {
     vuroziz::SettingsDialog settings(this, &order, !disabled);
     result = settings.ShowModal();
   }
-  wxToolTip::Enable(true);
+  kittips::Enable(true);
   if (result == kApply && filterBrowser) ApplyCategoryTabs();
 }
 

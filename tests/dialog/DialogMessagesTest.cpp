@@ -6,12 +6,18 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/ffile.h>
+#include <wx/utils.h>
 #include <wx/frame.h>
 #include <wx/log.h>
 #include <wx/sstream.h>
 
 #include "DialogMessages.h"
+#include "KitTestSupport.h"
 
 namespace {
 
@@ -120,6 +126,31 @@ TEST(Help, UrlPointsAtTheHelpFolderWithSpacesEscaped) {
   SetBrowserFunction(nullptr);
   ASSERT_EQ(1u, opened.size());
   EXPECT_EQ("file:///x%20y/Help/index.html", opened[0]);
+}
+
+// The desktop's opener gets the URL itself as one argument, not a path split at its spaces.
+TEST(Help, OpenerGetsTheFileUrlAsOneArgument) {
+  const wxString dir = wxFileName::CreateTempFileName("help-opener");
+  wxRemoveFile(dir);
+  ASSERT_TRUE(wxFileName::Mkdir(dir));
+  const wxString got = dir + "/args";
+  {
+    wxFFile script(dir + "/xdg-open", "w");
+    ASSERT_TRUE(script.IsOpened());
+    script.Write("#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"" + got + ".part\" && mv \"" + got + ".part\" \"" +
+                 got + "\"\n");
+  }
+  ASSERT_EQ(0, chmod((dir + "/xdg-open").fn_str(), 0755));
+  wxString savedPath;
+  wxGetEnv("PATH", &savedPath);
+  wxSetEnv("PATH", dir + ":" + savedPath);
+  OpenHelp("/x y/plug ins");
+  wxSetEnv("PATH", savedPath);
+  ASSERT_TRUE(kittest::WaitFor([&] { return wxFileExists(got); }));
+  wxString args;
+  wxFFile(got).ReadAll(&args);
+  EXPECT_EQ("1|file:///x%20y/plug%20ins/Help/index.html|", args);
+  wxFileName::Rmdir(dir, wxPATH_RMDIR_RECURSIVE);
 }
 
 // Counts what reaches the log (an error there becomes a box in a real program).

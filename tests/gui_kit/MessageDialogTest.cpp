@@ -12,6 +12,7 @@
 #include "DialogBase.h"
 #include "DialogButtonPanel.h"
 #include "KitTestSupport.h"
+#include "KitToolTips.h"
 #include "Localizer/Localizer.h"
 #include "MessageDialog.h"
 #include "TextCtrl.h"
@@ -161,15 +162,20 @@ TEST_F(MessageDialogs, KeysEndEachStyleWithItsCode) {
     int style;
     int key;
     int code;
+    bool tick = false;  // the do-not-show-again box ticked first: Return and Enter answer as Yes does
   } cases[] = {
       {0, WXK_RETURN, wxID_CANCEL}, {1, WXK_RETURN, wxID_CANCEL}, {2, WXK_RETURN, wxID_CANCEL},
       {3, WXK_NUMPAD_ENTER, wxID_CANCEL}, {4, WXK_RETURN, wxID_YES}, {5, WXK_NUMPAD_ENTER, wxID_YES},
       {0, WXK_ESCAPE, wxID_CANCEL}, {3, WXK_ESCAPE, wxID_CANCEL}, {4, WXK_ESCAPE, wxID_NO},
       {5, WXK_ESCAPE, wxID_NO}, {6, WXK_ESCAPE, wxID_NO}, {7, WXK_ESCAPE, wxID_CANCEL},
+      {5, WXK_RETURN, wxID_YESTOALL, true}, {5, WXK_NUMPAD_ENTER, wxID_YESTOALL, true},
+      {5, WXK_ESCAPE, wxID_NO, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "style " << c.style << " key " << c.key);
-    std::vector<Action> actions = {Press(c.key)};
+    SCOPED_TRACE(testing::Message() << "style " << c.style << " key " << c.key << (c.tick ? " ticked" : ""));
+    std::vector<Action> actions;
+    if (c.tick) actions.push_back(Tick());
+    actions.push_back(Press(c.key));
     if (c.key != WXK_ESCAPE && c.style < 4) actions.push_back(Press(WXK_ESCAPE));
     EXPECT_EQ(c.code, Run(c.style, actions));
   }
@@ -274,3 +280,35 @@ TEST_F(MessageDialogs, TheBoxStandsCentredOnTheScreenWhereverItsParentIs) {
 }
 
 }  // namespace
+
+// The tooltip of the button that opens a box is on the screen when the box comes: switched off,
+// it goes, and the window behind shows none while the pointer rests on it again, until tooltips
+// are switched on.
+TEST_F(MessageDialogs, TooltipsSwitchedOffHideTheShownOneAndShowNoneBehind) {
+  frame()->Show();
+  auto* button = new wxPanel(panel(), wxID_ANY, wxPoint(10, 10), wxSize(120, 40));
+  button->SetToolTip("Access the filter Settings window");
+  Show();
+  const wxPoint on = button->ClientToScreen(wxPoint(60, 20));
+  ASSERT_TRUE(kittest::MovePointer(button->ClientToScreen(wxPoint(20, 20))));
+  ASSERT_TRUE(kittest::MovePointer(on));
+  ASSERT_TRUE(kittest::WaitFor([] { return kittips::AnyShown(); })) << "the tooltip never showed";
+  kittips::Enable(false);
+  kittest::Pump();
+  EXPECT_FALSE(kittips::AnyShown()) << "the shown tooltip stayed";
+  // Away and back onto the button, resting there well past the tooltip's delay.
+  ASSERT_TRUE(kittest::MovePointer(frame()->ClientToScreen(wxPoint(250, 150))));
+  ASSERT_TRUE(kittest::MovePointer(on + wxPoint(5, 0)));
+  const wxLongLong rested = wxGetLocalTimeMillis() + 2000;
+  bool shownWhileOff = false;
+  kittest::WaitFor([&] {
+    shownWhileOff = shownWhileOff || kittips::AnyShown();
+    return wxGetLocalTimeMillis() > rested;
+  });
+  EXPECT_FALSE(shownWhileOff) << "a tooltip showed while they were off";
+  kittips::Enable(true);
+  ASSERT_TRUE(kittest::MovePointer(frame()->ClientToScreen(wxPoint(250, 150))));
+  ASSERT_TRUE(kittest::MovePointer(on));
+  EXPECT_TRUE(kittest::WaitFor([] { return kittips::AnyShown(); })) << "switched on again, no tooltip showed";
+  kittest::MovePointer(frame()->ClientToScreen(wxPoint(250, 150)));
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,12 +14,16 @@
 
 #include <wx/app.h>
 #include <wx/config.h>
+#include <wx/display.h>
 #include <wx/image.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include "CheckBox.h"
 #include "DialogButtonPanel.h"
+#include "DialogMessages.h"
 #include "DialogStart.h"
+#include "MessageDialog.h"
 #include "DynamicParametersHostIPM.h"
 #include "Navigator.h"
 #include "Preview.h"
@@ -84,7 +89,37 @@ class Screen {
     return found;
   }
 
+  // Asks the window manager to maximise the window of this process titled title, or to give it
+  // back, as its title bar's maximise button does.
+  void Maximize(const wxString& title, bool on) {
+    const Window w = Find(DefaultRootWindow(display_), title, 3);
+    if (!w) return;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(display_, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = on ? 1 : 0;  // add, remove
+    e.xclient.data.l[1] = long(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    e.xclient.data.l[2] = long(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    e.xclient.data.l[3] = 2;  // asked by the person
+    XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(display_, False);
+  }
+
  private:
+  // The window titled title of this process below w, down to depth levels (0: none).
+  Window Find(Window w, const wxString& title, int depth) const {
+    if (IsOurs(w, title)) return w;
+    if (depth == 0) return 0;
+    Window rootBack = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, w, &rootBack, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i) found = Find(children[i], title, depth - 1);
+    if (children) XFree(children);
+    return found;
+  }
   bool IsOurs(Window w, const wxString& title) const {
     char* name = nullptr;
     bool titled = false;
@@ -107,17 +142,7 @@ class Screen {
     return ours;
   }
   // The window or one of its descendants down to depth levels.
-  bool HoldsTitle(Window w, const wxString& title, int depth) const {
-    if (IsOurs(w, title)) return true;
-    if (depth == 0) return false;
-    Window rootBack = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display_, w, &rootBack, &parent, &children, &count)) return false;
-    bool found = false;
-    for (unsigned int i = 0; i < count && !found; ++i) found = HoldsTitle(children[i], title, depth - 1);
-    if (children) XFree(children);
-    return found;
-  }
+  bool HoldsTitle(Window w, const wxString& title, int depth) const { return Find(w, title, depth) != 0; }
 
   Display* display_;
 };
@@ -456,5 +481,174 @@ TEST_F(PersonDisplay, SpaceOnItsOwnPressesNothing) {
     EXPECT_EQ(2, toolAfter);
     EXPECT_TRUE(openAfter);
     EXPECT_EQ(5101, code);
+  });
+}
+
+namespace {
+
+// The box of this process on the screen now, if one is shown.
+MessageDialog* ShownBox() {
+  for (wxWindow* w : wxTopLevelWindows)
+    if (auto* box = dynamic_cast<MessageDialog*>(w); box && box->IsShown()) return box;
+  return nullptr;
+}
+
+// Serves the toolkit, a step at a time, while a box is up: step answers whether it is done.
+class WhileBoxesShow {
+ public:
+  explicit WhileBoxesShow(std::function<bool(MessageDialog*)> step) : step_(std::move(step)) {
+    timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+      if (busy_) return;
+      busy_ = true;
+      if (MessageDialog* box = ShownBox(); box && box->IsModal() && step_(box)) box->EndModal(wxID_CANCEL);
+      busy_ = false;
+    });
+    timer_.Start(25);
+  }
+
+ private:
+  std::function<bool(MessageDialog*)> step_;
+  wxTimer timer_;
+  bool busy_ = false;
+};
+
+// Wrapped over several lines, as the favourites-limit warning is.
+const char* const kLongMessage =
+    "The Favorites tab can only contain 16 filters. Please remove a filter from the Favorites tab by control- or "
+    "right-clicking on a filter in the Favorites Tab of the Daub Tool or by clicking on the star next to the filter "
+    "name within the filter interface.";
+
+wxRect CentredOnTheScreen(const wxSize& size) {
+  const wxRect area = wxDisplay(0u).GetClientArea();
+  return wxRect(area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2, size.x, size.y);
+}
+
+}  // namespace
+
+// Every box over the dialog opens centred on the screen, its frame included, the first as every
+// later one: a warning twice, the question with the do-not-show-again box, and the quick-save name
+// box twice.
+TEST_F(PersonDisplay, EveryMessageBoxOpensCentredOnTheScreen) {
+  struct Case {
+    const char* title;
+    int style;
+  } cases[] = {{"WARNING", 0}, {"WARNING", 0}, {"Question", 5}, {"Name", 6}, {"Name", 6}};
+  std::vector<wxRect> seen;
+  dialogtest::InStart(LargeSample(), [&](FilterRecord* record, DynamicParametersHostIPM& store,
+                                         IPMFilterRegistry& registry) {
+    store.SetString("SelectedFilter", kVignette, false);
+    VUROzizDialog dialog(nullptr, &store, record, &registry);
+    RunSteps(dialog, [&] {
+      ASSERT_TRUE(PumpUntil([&] { return !dialog.IsPlacing(); }));
+      for (const Case& c : cases) {
+        wxRect shown;
+        int still = 0;
+        const wxLongLong end = wxGetLocalTimeMillis() + 30000;
+        // Ended once placed and standing still for a while (a window manager may move it a little
+        // after it maps it); the bound only ends a box that never stands still.
+        WhileBoxesShow watch([&](MessageDialog* box) {
+          const wxRect now = screen.OuterRect(c.title);
+          still = !box->IsPlacing() && !now.IsEmpty() && now == shown ? still + 1 : 0;
+          shown = now;
+          return still >= 20 || wxGetLocalTimeMillis() > end;
+        });
+        if (c.style == 6) {
+          wxString text = "slot";
+          MessageDialog::AskText(&dialog, c.title, "Name of the setting:", text);
+        } else {
+          MessageDialog box(&dialog, c.title, kLongMessage, c.style);
+          box.ShowModal();
+        }
+        seen.push_back(shown);
+      }
+    });
+  });
+  ASSERT_EQ(std::size(cases), seen.size());
+  for (size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(std::string(cases[i].title) + ", box " + std::to_string(i + 1));
+    EXPECT_FALSE(seen[i].IsEmpty()) << "the box never showed";
+    EXPECT_EQ(Text(CentredOnTheScreen(seen[i].GetSize())), Text(seen[i]));
+  }
+}
+
+// A person ticks "Do not show again" with the mouse and answers the control-point question with
+// Return or keypad Enter: that is Yes with the box ticked, stored, and the question is not asked
+// again. Escape with the box ticked is No, and nothing is stored.
+TEST_F(PersonDisplay, AKeyAnswersTheQuestionWithTheTickedBox) {
+  struct Case {
+    const char* what;
+    int key;
+    int answer;
+    bool askedAgain;
+  } cases[] = {
+      {"Return", WXK_RETURN, dialogmsg::kYes, false},
+      {"keypad Enter", WXK_NUMPAD_ENTER, dialogmsg::kYes, false},
+      {"Escape", WXK_ESCAPE, dialogmsg::kNo, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    wxConfigBase* prefs = wxConfigBase::Get();
+    prefs->DeleteAll();
+    Person person;
+    int boxes = 0;
+    bool ticked = false, keySent = false;
+    WhileBoxesShow answer([&](MessageDialog* box) {
+      if (keySent) return false;
+      CheckBox* tick = box->GetButtonPanel()->GetCheckBox();
+      if (!tick || box->IsPlacing()) return false;
+      if (!ticked) {
+        ++boxes;
+        ticked = true;
+        const wxPoint at = tick->ClientToScreen(wxPoint(6, tick->GetSize().y / 2));
+        if (!person.MoveTo(at)) return true;
+        wxUIActionSimulator().MouseClick();
+        return false;
+      }
+      if (!tick->IsChecked()) return false;
+      person.Char(c.key);
+      keySent = true;
+      return false;
+    });
+    const int first = dialogmsg::AskQuestion(nullptr, "Remove all control points?", "ShowWarningResetCP", true, prefs);
+    EXPECT_EQ(1, boxes);
+    EXPECT_EQ(c.answer, first);
+    EXPECT_EQ(c.askedAgain, prefs->ReadBool("ShowWarningResetCP", true));
+    // Asked again: shown only while the question is on.
+    bool shownAgain = false;
+    WhileBoxesShow refuse([&](MessageDialog*) { return shownAgain = true; });
+    dialogmsg::AskQuestion(nullptr, "Remove all control points?", "ShowWarningResetCP", true, prefs);
+    EXPECT_EQ(c.askedAgain, shownAgain);
+  }
+}
+
+// The maximise box (here the window manager's maximise, as the title bar's button asks it) fills
+// the screen; asked back, the dialog returns to the rectangle it had. Where no window manager
+// runs there is no maximise box to press.
+TEST_F(PersonDisplay, TheMaximiseBoxFillsTheScreenAndGivesTheDialogBack) {
+  if (!screen.HasWindowManager()) GTEST_SKIP() << "no window manager, no maximise box";
+  dialogtest::InStart(LargeSample(), [&](FilterRecord* record, DynamicParametersHostIPM& store,
+                                         IPMFilterRegistry& registry) {
+    store.SetString("SelectedFilter", kVignette, false);
+    VUROzizDialog dialog(nullptr, &store, record, &registry);
+    const wxRect asked = dialog.GetRecordedRect();
+    wxRect opened, maximised, back;
+    RunSteps(dialog, [&] {
+      opened = SettledAt(asked);
+      screen.Maximize(kTitle, true);
+      const wxRect full = wxDisplay(0u).GetClientArea();
+      PumpUntil([&] {
+        maximised = screen.OuterRect(kTitle);
+        return maximised == full && dialog.GetRecordedRect() == full;
+      });
+      screen.Maximize(kTitle, false);
+      PumpUntil([&] {
+        back = screen.OuterRect(kTitle);
+        return back == asked && dialog.GetRecordedRect() == asked;
+      });
+    });
+    EXPECT_EQ(Text(asked), Text(opened));
+    EXPECT_EQ(Text(wxDisplay(0u).GetClientArea()), Text(maximised));
+    EXPECT_EQ(Text(asked), Text(back));
+    EXPECT_EQ(Text(asked), Text(StoredRect()));
   });
 }

@@ -1,0 +1,227 @@
+// The palette's own windows as a person meets them on a desktop with a window manager (openbox):
+// where they open, the first time as every time, and the favourites question answered from the
+// keyboard. Its own process, so that the Settings window is the first framed window the toolkit
+// shows in it.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/display.h>
+#include <wx/fileconf.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include "../gui_kit/KitTestSupport.h"
+#include "BuiltInLocalization.h"
+#include "CheckBox.h"
+#include "DaubTool.h"
+#include "DialogButtonPanel.h"
+#include "Localizer/Localizer.h"
+#include "MessageDialog.h"
+#include "PaletteTexts.h"
+#include "PaletteSettings.h"
+
+// Last: Xlib's macros (None, Status, Bool) must not meet the other headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// The whole rectangle a shown window takes on the screen, the window manager's frame included,
+// asked of the display on a connection of the test's own; empty while it is not on the screen.
+wxRect FramedRect(wxWindow* w) {
+  static Display* x = XOpenDisplay(nullptr);
+  using WidgetWindow = void* (*)(void*);
+  using Xid = unsigned long (*)(void*);
+  const auto window = reinterpret_cast<WidgetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+  const auto xid = reinterpret_cast<Xid>(dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
+  wxPoint origin;
+  if (!x || !window || !xid || !w->GetHandle() || !kittest::DisplayOrigin(w, &origin)) return wxRect();
+  void* gdk = window(w->GetHandle());
+  if (!gdk) return wxRect();
+  const Window id = xid(gdk);
+  int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler(IgnoreXError);
+  XWindowAttributes a{};
+  wxRect r;
+  if (XGetWindowAttributes(x, id, &a) && a.map_state == IsViewable) {
+    r = wxRect(origin, wxSize(a.width, a.height));
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, id, XInternAtom(x, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && count == 4) {
+      const auto* e = reinterpret_cast<const unsigned long*>(data);  // left, right, top, bottom
+      r = wxRect(r.x - int(e[0]), r.y - int(e[2]), r.width + int(e[0] + e[1]), r.height + int(e[2] + e[3]));
+    }
+    if (data) XFree(data);
+  }
+  XSync(x, False);
+  XSetErrorHandler(previous);
+  return r;
+}
+
+wxRect CentredOnTheScreen(const wxSize& size) {
+  const wxRect area = wxDisplay(0u).GetClientArea();
+  return wxRect(area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2, size.x, size.y);
+}
+
+// Centred within a pixel each way (an odd difference of sizes has no middle pixel), the whole size
+// kept.
+::testing::AssertionResult Centred(const wxRect& r) {
+  const wxRect want = CentredOnTheScreen(r.GetSize());
+  if (!r.IsEmpty() && std::abs(r.x - want.x) <= 1 && std::abs(r.y - want.y) <= 1) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "at " << r.x << "," << r.y << " " << r.width << "x" << r.height
+                                       << ", centred would be " << want.x << "," << want.y;
+}
+
+// Shows the dialog modally until step, called while it is up, answers true (then it is ended
+// unless step ended it), or the bound passes. Returns where it stood once placed and still: a
+// window manager may move a window a moment after it maps it.
+wxRect SettledRect(wxDialog* d, const std::function<bool()>& step = [] { return true; }) {
+  wxRect seen;
+  int still = 0;
+  bool busy = false;
+  const wxLongLong end = wxGetLocalTimeMillis() + 30000;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (busy || !d->IsModal()) return;
+    busy = true;
+    const wxRect now = FramedRect(d);
+    still = !now.IsEmpty() && now == seen ? still + 1 : 0;
+    seen = now;
+    if (wxGetLocalTimeMillis() > end || (still >= 20 && step() && d->IsModal())) d->EndModal(wxID_CANCEL);
+    busy = false;
+  });
+  timer.Start(25);
+  d->ShowModal();
+  return seen;
+}
+
+class PalettePerson : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Localizer::CreateWithTag("en", "us", "us", true);
+    Localizer::LoadText(daub::BuiltInDaubKitTable(), "@DaubKit");
+    root = fs::temp_directory_path() / ("daub_palette_person_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "config");
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", (root / "system").c_str(), 1);
+    prefs = new wxFileConfig(wxEmptyString, wxEmptyString, wxEmptyString, wxEmptyString, 0);
+    delete wxConfigBase::Set(prefs);
+  }
+  void TearDown() override {
+    delete wxConfigBase::Set(nullptr);
+    fs::remove_all(root);
+    Localizer::Destroy();
+    kittest::Pump();
+  }
+
+  fs::path root;
+  wxFileConfig* prefs = nullptr;
+};
+
+}  // namespace
+
+// The Settings window opens centred on the screen, its frame included, the first time (when the
+// toolkit does not yet know the frame the window manager draws) as the second.
+TEST_F(PalettePerson, SettingsOpensCentredOnTheScreenTheFirstTimeAndTheNext) {
+  for (const char* opening : {"first", "second"}) {
+    SCOPED_TRACE(std::string(opening) + " opening");
+    daub::SettingsDialog settings(nullptr);
+    const wxRect shown = SettledRect(&settings);
+    ASSERT_FALSE(shown.IsEmpty()) << "the Settings window never showed";
+    EXPECT_TRUE(Centred(shown));
+    EXPECT_LE(550, shown.height);
+  }
+}
+
+// A person ticks "Do not show again" with the mouse and answers the favourites question with
+// Return: the filter is added (Yes) and the choice is stored, so the next question is not asked and
+// answers Yes. Every box opens centred on the screen, the second one too.
+TEST_F(PalettePerson, FavouritesQuestionAnsweredByReturnWithTheBoxTickedIsNotAskedAgain) {
+  daub::PaletteHostCallbacks callbacks;
+  auto* palette = new daub::DaubTool(nullptr, nullptr, &callbacks, {}, {});
+  palette->ShowPalette();
+  ASSERT_TRUE(kittest::WaitFor([&] { return !FramedRect(palette).IsEmpty(); }));
+  const wxString key = "@Common.DialogButtons.NotAgain.Label";
+  const wxString question = Localizer::Translate("@DaubKit.WarningsErrors.WarningAddToFav");
+  std::vector<wxRect> boxes;
+  bool ticked = false, returned = false, busy = false;
+  wxRect seen;
+  int still = 0;
+  wxUIActionSimulator sim;
+  // The question, once placed and still: ticked with the mouse, then Return.
+  wxTimer person;
+  person.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (busy || returned) return;
+    busy = true;
+    for (wxWindow* w : wxTopLevelWindows) {
+      auto* box = dynamic_cast<daub::MessageDialog*>(w);
+      if (!box || !box->IsModal()) continue;
+      const wxRect now = FramedRect(box);
+      still = !now.IsEmpty() && now == seen ? still + 1 : 0;
+      seen = now;
+      CheckBox* tick = box->GetButtonPanel()->GetCheckBox();
+      if (still < 20 || !tick) continue;
+      if (!ticked) {
+        boxes.push_back(now);
+        ticked = kittest::MovePointer(tick->ClientToScreen(wxPoint(6, tick->GetSize().y / 2)));
+        if (ticked) sim.MouseClick();
+      } else if (tick->IsChecked()) {
+        sim.Char(WXK_RETURN);
+        returned = true;
+      }
+    }
+    busy = false;
+  });
+  person.Start(50);
+  const int32_t first = palette->AskYesNo(question, key, true);
+  person.Stop();
+  EXPECT_TRUE(returned);
+  EXPECT_EQ(wxID_YES, first);
+  EXPECT_FALSE(prefs->ReadBool(key, true)) << "the ticked box was not stored";
+
+  // Asked again: no box, and Yes.
+  bool shownAgain = false;
+  wxTimer watch;
+  watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* box = dynamic_cast<daub::MessageDialog*>(w); box && box->IsModal()) {
+        shownAgain = true;
+        box->EndModal(wxID_NO);
+      }
+  });
+  watch.Start(25);
+  EXPECT_EQ(wxID_YES, palette->AskYesNo(question, key, true));
+  watch.Stop();
+  EXPECT_FALSE(shownAgain);
+
+  // A second box of the palette opens centred too.
+  {
+    daub::MessageDialog warning(palette, Localizer::Translate("@DaubKit.WarningsErrors.TitleWarning"),
+                                Localizer::Translate("@DaubKit.WarningsErrors.WarningTooManyFavsMAC"), 0);
+    boxes.push_back(SettledRect(&warning));
+  }
+  ASSERT_EQ(2u, boxes.size());
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    SCOPED_TRACE("box " + std::to_string(i + 1));
+    EXPECT_FALSE(boxes[i].IsEmpty());
+    EXPECT_TRUE(Centred(boxes[i]));
+  }
+  palette->DestroyNow();
+  kittest::Pump();
+}
