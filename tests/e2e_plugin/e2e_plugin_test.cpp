@@ -521,7 +521,7 @@ TEST_F(PluginEndToEnd, WarningWithoutWindowGoesToStandardError) {
   const Result warned =
       Headless({"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::Foliage", "--no-alt-layouts"});
   ASSERT_EQ(0, warned.code) << warned.err;
-  EXPECT_NE(std::string::npos, warned.err.find("Warning: The brush and the separate layer are not available for this "
+  EXPECT_NE(std::string::npos, warned.err.find("WARNING: The brush and the separate layer are not available for this "
                                                 "document.\nThe filter is applied to the image directly.\n"))
       << warned.err;
   EXPECT_TRUE(ReadImageFile(P("plain.png")).layer == ReadImageFile(P("out.png")).layer);
