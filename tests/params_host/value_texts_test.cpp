@@ -40,6 +40,7 @@ TEST(CompoundValueTexts, HostAndPluginReadTheSameValues) {
       {"pt", "250,160.5", false},
       {"pt", "250 ,160", false},
       {"pt", "99999999999999999999,1", false},
+      {"pt", "4294967296,-2147483649", true},  // beyond 32 bits: the plug-in keeps the low 32
       {"sz", "640,480", true},
       {"sz", "640x480", false},
       {"sz", "1,2,3", false},
@@ -48,6 +49,7 @@ TEST(CompoundValueTexts, HostAndPluginReadTheSameValues) {
       {"rect", "10,20,300", false},
       {"rect", "10,20,300,200,5", false},
       {"col", "255,128,0", true},
+      {"col", "256,-1,0", true},  // the plug-in keeps each channel's low 8 bits
       {"col", "255,128", false},
       {"col", "red", false},
       {"col", "255,128,0,0", false},

@@ -430,6 +430,25 @@ TEST(ImageFiles, BadInputIsAClearErrorAndWritesNothing) {
   WriteTiffRow(dir / "float.tif", PHOTOMETRIC_MINISBLACK, 1, 32, {1, 2}, SAMPLEFORMAT_IEEEFP);
   WriteTiffRow(dir / "palette.tif", PHOTOMETRIC_PALETTE, 1, 8, {1, 2});
   WriteTiffRow(dir / "signed.tif", PHOTOMETRIC_MINISBLACK, 1, 8, {1, 2}, SAMPLEFORMAT_INT);
+  {
+    // Its one strip said to lie far past the end: libtiff names its own step, not the file.
+    WriteTiffRow(dir / "far.tif", PHOTOMETRIC_MINISBLACK, 1, 8, {1, 2});
+    std::fstream f(dir / "far.tif", std::ios::in | std::ios::out | std::ios::binary);
+    std::vector<char> b((std::istreambuf_iterator<char>(f)), {});
+    ASSERT_EQ(0, std::memcmp(b.data(), "II", 2));  // little-endian, as libtiff writes here
+    uint32_t ifd = 0;
+    uint16_t entries = 0;
+    std::memcpy(&ifd, &b[4], 4);
+    std::memcpy(&entries, &b[ifd], 2);
+    for (uint16_t i = 0; i < entries; ++i) {
+      uint16_t tag = 0;
+      std::memcpy(&tag, &b[ifd + 2 + 12u * i], 2);
+      if (tag != TIFFTAG_STRIPOFFSETS) continue;
+      const uint32_t far = 1u << 20;
+      f.seekp(std::streamoff(ifd + 2 + 12u * i + 8));
+      f.write(reinterpret_cast<const char*>(&far), 4);
+    }
+  }
   std::vector<uint8_t> png;
   {
     WritePng16Grey(dir / "whole.png", std::vector<uint16_t>(64, 7));
@@ -446,6 +465,7 @@ TEST(ImageFiles, BadInputIsAClearErrorAndWritesNothing) {
       {"float.tif", dir / "float.tif" + ": unsupported depth of 32 bits per sample"},
       {"palette.tif", dir / "palette.tif" + ": unsupported colour mode (photometric 3)"},
       {"signed.tif", dir / "signed.tif" + ": unsupported sample format (only unsigned integers)"},
+      {"far.tif", "cannot read " + (dir / "far.tif") + ": TIFFFillStrip: Read error on strip 0"},
       {"cut.png", "cannot read " + (dir / "cut.png")},
   };
   for (const Case& c : reads) {
