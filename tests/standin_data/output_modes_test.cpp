@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,82 @@ TEST(OutputModes, AFileTheRealUserMayNotWriteIsRefusedAndLeftAsItIs) {
   EXPECT_EQ("old", ReadAll(readOnly));
   EXPECT_EQ("new", ReadAll(own));
   EXPECT_EQ(2u, dir.EntryCount()) << "a temporary was left";
+}
+
+// Runs f in a child with these real and effective users and groups (no others); what f returned.
+std::string AsUser(uid_t ruid, uid_t euid, gid_t rgid, gid_t egid, const std::function<std::string()>& f) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "no pipe";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(rgid, egid, egid) != 0 || ::setresuid(ruid, euid, euid) != 0)
+      ::_exit(2);
+    const std::string said = f();
+    ::_exit(::write(fds[1], said.data(), said.size()) == ssize_t(said.size()) ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(n));
+  ::close(fds[0]);
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
+  return said;
+}
+
+// Whether a file may be written is the real user's question (as for a program that runs as
+// another): with the real user nobody and the effective root, root's 0644 file is refused; with
+// them the other way round, it is written. Where the replacement cannot keep the owner, it does not
+// keep the set-group bit either, though it keeps the group (as a write by another user clears it).
+TEST(OutputModes, TheRealUserMayWriteAndAFileWhoseOwnerCannotBeKeptLosesItsSetIdBits) {
+  const passwd* nobody = Nobody();
+  if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root, to run a child as nobody";
+  const uid_t n = nobody->pw_uid;
+  const gid_t ng = nobody->pw_gid;
+  const struct {
+    const char* what;
+    uid_t ruid, euid;
+    gid_t rgid, egid;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    bool refused;
+    mode_t want;  // when written
+    uid_t wantOwner;
+  } kCases[] = {
+      {"real nobody, effective root: root's file", n, 0, ng, 0, 0, 0, 0644, true, 0, 0},
+      {"real root, effective nobody: root's file", 0, n, 0, ng, 0, 0, 0666, false, 0666, n},
+      {"nobody: root's set-group file", n, n, ng, ng, 0, 0, 02666, false, 0666, n},
+      {"nobody: root's set-group file of nobody's group", n, n, ng, ng, 0, ng, 02666, false, 0666, n},
+      {"nobody: their own set-group file", n, n, ng, ng, n, ng, 02666, false, 02666, n},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TestDir dir;
+    ASSERT_EQ(0, ::chmod((dir / ".").c_str(), 0777));
+    const std::string file = dir / "t.txt";
+    std::ofstream(file) << "old";
+    ASSERT_EQ(0, ::chown(file.c_str(), c.owner, c.group));
+    ASSERT_EQ(0, ::chmod(file.c_str(), c.mode));
+    const std::string said = AsUser(c.ruid, c.euid, c.rgid, c.egid, [&] {
+      return Refusal([&] { CheckOutputs({file}); }) + "\n" + Refusal([&] { WriteText(file, "new"); });
+    });
+    struct stat st;
+    ASSERT_EQ(0, ::stat(file.c_str(), &st));
+    if (c.refused) {
+      const std::string line = "cannot write " + file + ": Permission denied";
+      EXPECT_EQ(line + "\n" + line, said);
+      EXPECT_EQ("old", ReadAll(file));
+      EXPECT_EQ(c.mode, st.st_mode & 07777);
+    } else {
+      EXPECT_EQ("\n", said);
+      EXPECT_EQ("new", ReadAll(file));
+      EXPECT_EQ(c.want, st.st_mode & 07777) << std::oct << (st.st_mode & 07777);
+      EXPECT_EQ(c.wantOwner, st.st_uid);
+    }
+    EXPECT_EQ(1u, dir.EntryCount()) << "a temporary was left";
+  }
 }
 
 TEST(OutputModes, TwoNamesOfOneFifoOrDeviceAreOneOutputNamedTwice) {
