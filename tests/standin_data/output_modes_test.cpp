@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -270,6 +271,33 @@ TEST(OutputModes, AFifoARunNeverReachedIsEndedForItsWaitingReader) {
   EXPECT_EQ("", ReadAll(dir / "copy"));
   EXPECT_EQ("fifo", tavtest::KindAt(dir / "f"));
   EXPECT_EQ("none", tavtest::KindAt(dir / "plain.txt"));
+}
+
+// `tavhost ... --record FIFO` with nobody ever reading the FIFO: a failing run gives up on it after
+// a short while and ends, leaving the FIFO as it was.
+TEST(OutputModes, AFifoNobodyReadsDoesNotKeepAFailingRunFromEnding) {
+  TestDir dir;
+  const std::string fifo = dir / "f";
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0644));
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    { const UnopenedFifosEnded ended({fifo}); }
+    ::_exit(0);
+  }
+  ASSERT_GT(pid, 0);
+  // The bound only keeps a run that waits for ever from hanging the suite.
+  int status = 0;
+  pid_t done = 0;
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       (done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until;)
+    ::usleep(50000);
+  if (done == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  EXPECT_EQ(pid, done) << "the run still waits for a reader";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ("fifo", tavtest::KindAt(fifo));
 }
 
 }  // namespace
