@@ -4,6 +4,7 @@
 // failing run never reached is opened and closed for its waiting reader.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -256,8 +257,23 @@ TEST(OutputModes, TwoNamesOfOneFifoOrDeviceAreOneOutputNamedTwice) {
     out.Commit();
   }
   EXPECT_EQ("one", reader.Text());
-  // Two devices are two outputs.
+  // Two devices are two outputs, even with one inode number on two file systems (the terminals'
+  // own, and /dev's, where the machine has such a pair).
   EXPECT_EQ("", Refusal([&] { CheckOutputs({"/dev/null", "/dev/zero"}); }));
+  struct stat ptmx;
+  if (::stat("/dev/pts/ptmx", &ptmx) == 0) {
+    if (DIR* d = ::opendir("/dev")) {
+      while (const dirent* e = ::readdir(d)) {
+        const std::string path = std::string("/dev/") + e->d_name;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode) || st.st_ino != ptmx.st_ino ||
+            st.st_dev == ptmx.st_dev)
+          continue;
+        EXPECT_EQ("", Refusal([&] { CheckOutputs({path, "/dev/pts/ptmx"}); })) << path;
+      }
+      ::closedir(d);
+    }
+  }
 }
 
 // `cat FIFO` waits in its open: a run that fails before it writes the FIFO still opens and closes
