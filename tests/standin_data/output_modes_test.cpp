@@ -105,57 +105,6 @@ TEST(OutputModes, AReplacedFileKeepsItsOwnerGroupAndModeAndANewOneTakesTheUmask)
   }
 }
 
-// As an ordinary user (a child that drops to nobody), a file a shell's redirection refuses is
-// refused before anything is made, by Stage and by the check before any work, and left as it was;
-// a file of theirs is replaced.
-TEST(OutputModes, AFileTheRealUserMayNotWriteIsRefusedAndLeftAsItIs) {
-  const passwd* nobody = Nobody();
-  if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root, to run a child as nobody";
-  TestDir dir;
-  ASSERT_EQ(0, ::chmod((dir / ".").c_str(), 0777));
-  const std::string readOnly = dir / "ro.txt", own = dir / "own.txt";
-  for (const std::string& f : {readOnly, own}) {
-    std::ofstream(f) << "old";
-    ASSERT_EQ(0, ::chown(f.c_str(), nobody->pw_uid, nobody->pw_gid));
-  }
-  ASSERT_EQ(0, ::chmod(readOnly.c_str(), 0444));
-  struct stat before;
-  ASSERT_EQ(0, ::stat(readOnly.c_str(), &before));
-
-  int fds[2];
-  ASSERT_EQ(0, ::pipe(fds));
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(2);
-    std::string said;
-    said += Refusal([&] { OutputSet().Stage(readOnly); }) + "\n";
-    said += Refusal([&] { CheckOutputs({own, readOnly}); }) + "\n";
-    said += Refusal([&] { WriteText(own, "new"); }) + "\n";
-    const bool sent = ::write(fds[1], said.data(), said.size()) == ssize_t(said.size());
-    ::_exit(sent ? 0 : 1);
-  }
-  ::close(fds[1]);
-  std::string said;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(n));
-  ::close(fds[0]);
-  int status = 0;
-  ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ("cannot write " + readOnly + ": Permission denied\n" +  //
-                "cannot write " + readOnly + ": Permission denied\n" +  //
-                "\n",
-            said);
-  struct stat after;
-  ASSERT_EQ(0, ::stat(readOnly.c_str(), &after));
-  EXPECT_EQ(before.st_ino, after.st_ino);
-  EXPECT_EQ(0444u, after.st_mode & 07777);
-  EXPECT_EQ("old", ReadAll(readOnly));
-  EXPECT_EQ("new", ReadAll(own));
-  EXPECT_EQ(2u, dir.EntryCount()) << "a temporary was left";
-}
-
 // Runs f in a child with these real and effective users and groups (no others); what f returned.
 std::string AsUser(uid_t ruid, uid_t euid, gid_t rgid, gid_t egid, const std::function<std::string()>& f) {
   int fds[2];
@@ -176,6 +125,43 @@ std::string AsUser(uid_t ruid, uid_t euid, gid_t rgid, gid_t egid, const std::fu
   int status = 0;
   if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
   return said;
+}
+
+// As an ordinary user (a child that drops to nobody), a file a shell's redirection refuses is
+// refused before anything is made, by Stage and by the check before any work, and left as it was;
+// a file of theirs is replaced.
+TEST(OutputModes, AFileTheRealUserMayNotWriteIsRefusedAndLeftAsItIs) {
+  const passwd* nobody = Nobody();
+  if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root, to run a child as nobody";
+  TestDir dir;
+  ASSERT_EQ(0, ::chmod((dir / ".").c_str(), 0777));
+  const std::string readOnly = dir / "ro.txt", own = dir / "own.txt";
+  for (const std::string& f : {readOnly, own}) {
+    std::ofstream(f) << "old";
+    ASSERT_EQ(0, ::chown(f.c_str(), nobody->pw_uid, nobody->pw_gid));
+  }
+  ASSERT_EQ(0, ::chmod(readOnly.c_str(), 0444));
+  struct stat before;
+  ASSERT_EQ(0, ::stat(readOnly.c_str(), &before));
+
+  const std::string said = AsUser(nobody->pw_uid, nobody->pw_uid, nobody->pw_gid, nobody->pw_gid, [&] {
+    std::string said;
+    said += Refusal([&] { OutputSet().Stage(readOnly); }) + "\n";
+    said += Refusal([&] { CheckOutputs({own, readOnly}); }) + "\n";
+    said += Refusal([&] { WriteText(own, "new"); }) + "\n";
+    return said;
+  });
+  EXPECT_EQ("cannot write " + readOnly + ": Permission denied\n" +  //
+                "cannot write " + readOnly + ": Permission denied\n" +  //
+                "\n",
+            said);
+  struct stat after;
+  ASSERT_EQ(0, ::stat(readOnly.c_str(), &after));
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(0444u, after.st_mode & 07777);
+  EXPECT_EQ("old", ReadAll(readOnly));
+  EXPECT_EQ("new", ReadAll(own));
+  EXPECT_EQ(2u, dir.EntryCount()) << "a temporary was left";
 }
 
 // Whether a file may be written is the real user's question (as for a program that runs as
