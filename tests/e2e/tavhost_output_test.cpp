@@ -141,7 +141,8 @@ class TavhostOutput : public ::testing::Test {
          {},
          false},
         {"the palette's --save",
-         {"palette", tavtest::Coffee(), "--headless", "--fake-filter", "5104", "--plugins", plugins, "--save"},
+         {"palette", tavtest::Coffee(), "--headless", "--fake-filter", "5104", "--events", P("events.txt"),
+          "--plugins", plugins, "--save"},
          {},
          true},
         {"about --screenshot", {"about", "--plugins", plugins, "--answer", "default", "--screenshot"}, {}, true},
@@ -601,6 +602,7 @@ TEST_F(TavhostOutput, EveryOutputKeepsItsFilesModeAndOwnerAndRefusesAFileTheUser
         if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(125);
       }));
       EXPECT_EQ("tavhost: cannot write " + target + ": Permission denied\n", HostLines()) << ReadText(P("err.txt"));
+      EXPECT_EQ("", ReadText(P("out.txt"))) << "the work was done before the refusal";
       EXPECT_EQ(0444, modeOf(target));
       EXPECT_EQ(old, st.st_ino);
       EXPECT_TRUE(before == ReadText(target)) << "the file changed";
@@ -616,21 +618,27 @@ TEST_F(TavhostOutput, AnOutputNamedAsAClosedStandardStreamIsRefused) {
   const struct {
     const char* option;
     std::string path;
+    int closed;  // standard error closed: nothing said, the exit code tells
   } kCases[] = {
-      {"--record", "/dev/stdout"},
-      {"--save-descriptor", "/dev/fd/1"},
-      {"--state", "/proc/self/fd/1"},
+      {"--record", "/dev/stdout", 1},
+      {"--save-descriptor", "/dev/fd/1", 1},
+      {"--state", "/proc/self/fd/1", 1},
+      {"--record", "/dev/fd/2", 2},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.option) + " " + c.path);
     const int code = Finish(Start({"run", tavtest::Coffee(), P("o.png"), "--filter", "test::Copy", "--plugin",
                                    testPlugin, c.option, c.path},
                                   [&] {
-                                    dup2(open(P("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
-                                    close(STDOUT_FILENO);
+                                    const int err = open(P("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                                    dup2(err, STDERR_FILENO);
+                                    dup2(err, STDOUT_FILENO);
+                                    close(c.closed);
                                   }));
     EXPECT_EQ(4, code);
-    EXPECT_EQ("tavhost: cannot write " + c.path + ": standard output is closed\n", ReadText(P("err.txt")));
+    if (c.closed == 1) {
+      EXPECT_EQ("tavhost: cannot write " + c.path + ": standard output is closed\n", ReadText(P("err.txt")));
+    }
     EXPECT_EQ("none", tavtest::KindAt(P("o.png")));
   }
 }

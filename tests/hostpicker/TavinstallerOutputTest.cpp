@@ -262,7 +262,8 @@ TEST_F(InstallerRun, AClosedStandardErrorOrNoDisplayEndsTheRunSayingWhy) {
 
 // The runner's outputs keep and refuse as the stand-in editor's: a private record stays private;
 // a record named /dev/stdout while standard output was closed, and two names of one FIFO, are
-// refused before the page shows (exit 4, one line), and the FIFO's waiting reader is given its end.
+// refused before the page shows (exit 4, one line), and the FIFO's waiting reader is given its end,
+// as it is when the pane cannot be loaded.
 TEST_F(InstallerRun, AnOutputKeepsItsModeAndOneThatReachesNobodyIsRefused) {
   std::ofstream(P("run.txt")) << "old";
   ASSERT_EQ(0, chmod(P("run.txt").c_str(), 0600));
@@ -293,6 +294,19 @@ TEST_F(InstallerRun, AnOutputKeepsItsModeAndOneThatReachesNobodyIsRefused) {
             RunnerLines(r.err));
   EXPECT_TRUE(reader.EndedWithin(std::chrono::seconds(60))) << "the reader still waits";
   EXPECT_EQ("", ReadText(P("got")));
+
+  // A pane that cannot be loaded ends the run before it reaches the record: the FIFO's waiting
+  // reader is given its end all the same.
+  tavtest::WaitingFifoReader unreached(P("R"), P("got2"));
+  ASSERT_TRUE(unreached.Waiting());
+  r = tavtest::RunProgram(Env("TAVINSTALLER"),
+                          {"--pane", P("hosts"), "--hosts-dir", P("hosts"), "--instant-ticks", "--exit", "forward",
+                           "--record", P("R")},
+                          P("stdout.txt"), P("stderr.txt"), {{"DISPLAY", screen.Name().c_str()}, {"NO_AT_BRIDGE", "1"}},
+                          120);
+  EXPECT_EQ(1, r.code) << r.err;
+  EXPECT_TRUE(unreached.EndedWithin(std::chrono::seconds(60))) << "the reader still waits";
+  EXPECT_EQ("", ReadText(P("got2")));
 }
 
 }  // namespace

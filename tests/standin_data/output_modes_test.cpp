@@ -4,15 +4,18 @@
 // failing run never reached is opened and closed for its waiting reader.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -102,6 +105,28 @@ TEST(OutputModes, AReplacedFileKeepsItsOwnerGroupAndModeAndANewOneTakesTheUmask)
   }
 }
 
+// Runs f in a child with these real and effective users and groups (no others); what f returned.
+std::string AsUser(uid_t ruid, uid_t euid, gid_t rgid, gid_t egid, const std::function<std::string()>& f) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "no pipe";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(rgid, egid, egid) != 0 || ::setresuid(ruid, euid, euid) != 0)
+      ::_exit(2);
+    const std::string said = f();
+    ::_exit(::write(fds[1], said.data(), said.size()) == ssize_t(said.size()) ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(n));
+  ::close(fds[0]);
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
+  return said;
+}
+
 // As an ordinary user (a child that drops to nobody), a file a shell's redirection refuses is
 // refused before anything is made, by Stage and by the check before any work, and left as it was;
 // a file of theirs is replaced.
@@ -119,27 +144,13 @@ TEST(OutputModes, AFileTheRealUserMayNotWriteIsRefusedAndLeftAsItIs) {
   struct stat before;
   ASSERT_EQ(0, ::stat(readOnly.c_str(), &before));
 
-  int fds[2];
-  ASSERT_EQ(0, ::pipe(fds));
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(2);
+  const std::string said = AsUser(nobody->pw_uid, nobody->pw_uid, nobody->pw_gid, nobody->pw_gid, [&] {
     std::string said;
     said += Refusal([&] { OutputSet().Stage(readOnly); }) + "\n";
     said += Refusal([&] { CheckOutputs({own, readOnly}); }) + "\n";
     said += Refusal([&] { WriteText(own, "new"); }) + "\n";
-    const bool sent = ::write(fds[1], said.data(), said.size()) == ssize_t(said.size());
-    ::_exit(sent ? 0 : 1);
-  }
-  ::close(fds[1]);
-  std::string said;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(n));
-  ::close(fds[0]);
-  int status = 0;
-  ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return said;
+  });
   EXPECT_EQ("cannot write " + readOnly + ": Permission denied\n" +  //
                 "cannot write " + readOnly + ": Permission denied\n" +  //
                 "\n",
@@ -151,6 +162,60 @@ TEST(OutputModes, AFileTheRealUserMayNotWriteIsRefusedAndLeftAsItIs) {
   EXPECT_EQ("old", ReadAll(readOnly));
   EXPECT_EQ("new", ReadAll(own));
   EXPECT_EQ(2u, dir.EntryCount()) << "a temporary was left";
+}
+
+// Whether a file may be written is the real user's question (as for a program that runs as
+// another): with the real user nobody and the effective root, root's 0644 file is refused; with
+// them the other way round, it is written. Where the replacement cannot keep the owner, it does not
+// keep the set-group bit either, though it keeps the group (as a write by another user clears it).
+TEST(OutputModes, TheRealUserMayWriteAndAFileWhoseOwnerCannotBeKeptLosesItsSetIdBits) {
+  const passwd* nobody = Nobody();
+  if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root, to run a child as nobody";
+  const uid_t n = nobody->pw_uid;
+  const gid_t ng = nobody->pw_gid;
+  const struct {
+    const char* what;
+    uid_t ruid, euid;
+    gid_t rgid, egid;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    bool refused;
+    mode_t want;  // when written
+    uid_t wantOwner;
+  } kCases[] = {
+      {"real nobody, effective root: root's file", n, 0, ng, 0, 0, 0, 0644, true, 0, 0},
+      {"real root, effective nobody: root's file", 0, n, 0, ng, 0, 0, 0666, false, 0666, n},
+      {"nobody: root's set-group file", n, n, ng, ng, 0, 0, 02666, false, 0666, n},
+      {"nobody: root's set-group file of nobody's group", n, n, ng, ng, 0, ng, 02666, false, 0666, n},
+      {"nobody: their own set-group file", n, n, ng, ng, n, ng, 02666, false, 02666, n},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TestDir dir;
+    ASSERT_EQ(0, ::chmod((dir / ".").c_str(), 0777));
+    const std::string file = dir / "t.txt";
+    std::ofstream(file) << "old";
+    ASSERT_EQ(0, ::chown(file.c_str(), c.owner, c.group));
+    ASSERT_EQ(0, ::chmod(file.c_str(), c.mode));
+    const std::string said = AsUser(c.ruid, c.euid, c.rgid, c.egid, [&] {
+      return Refusal([&] { CheckOutputs({file}); }) + "\n" + Refusal([&] { WriteText(file, "new"); });
+    });
+    struct stat st;
+    ASSERT_EQ(0, ::stat(file.c_str(), &st));
+    if (c.refused) {
+      const std::string line = "cannot write " + file + ": Permission denied";
+      EXPECT_EQ(line + "\n" + line, said);
+      EXPECT_EQ("old", ReadAll(file));
+      EXPECT_EQ(c.mode, st.st_mode & 07777);
+    } else {
+      EXPECT_EQ("\n", said);
+      EXPECT_EQ("new", ReadAll(file));
+      EXPECT_EQ(c.want, st.st_mode & 07777) << std::oct << (st.st_mode & 07777);
+      EXPECT_EQ(c.wantOwner, st.st_uid);
+    }
+    EXPECT_EQ(1u, dir.EntryCount()) << "a temporary was left";
+  }
 }
 
 TEST(OutputModes, TwoNamesOfOneFifoOrDeviceAreOneOutputNamedTwice) {
@@ -178,8 +243,23 @@ TEST(OutputModes, TwoNamesOfOneFifoOrDeviceAreOneOutputNamedTwice) {
     out.Commit();
   }
   EXPECT_EQ("one", reader.Text());
-  // Two devices are two outputs.
+  // Two devices are two outputs, even with one inode number on two file systems (the terminals'
+  // own, and /dev's, where the machine has such a pair).
   EXPECT_EQ("", Refusal([&] { CheckOutputs({"/dev/null", "/dev/zero"}); }));
+  struct stat ptmx;
+  if (::stat("/dev/pts/ptmx", &ptmx) == 0) {
+    if (DIR* d = ::opendir("/dev")) {
+      while (const dirent* e = ::readdir(d)) {
+        const std::string path = std::string("/dev/") + e->d_name;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode) || st.st_ino != ptmx.st_ino ||
+            st.st_dev == ptmx.st_dev)
+          continue;
+        EXPECT_EQ("", Refusal([&] { CheckOutputs({path, "/dev/pts/ptmx"}); })) << path;
+      }
+      ::closedir(d);
+    }
+  }
 }
 
 // `cat FIFO` waits in its open: a run that fails before it writes the FIFO still opens and closes
@@ -193,6 +273,33 @@ TEST(OutputModes, AFifoARunNeverReachedIsEndedForItsWaitingReader) {
   EXPECT_EQ("", ReadAll(dir / "copy"));
   EXPECT_EQ("fifo", tavtest::KindAt(dir / "f"));
   EXPECT_EQ("none", tavtest::KindAt(dir / "plain.txt"));
+}
+
+// `tavhost ... --record FIFO` with nobody ever reading the FIFO: a failing run gives up on it after
+// a short while and ends, leaving the FIFO as it was.
+TEST(OutputModes, AFifoNobodyReadsDoesNotKeepAFailingRunFromEnding) {
+  TestDir dir;
+  const std::string fifo = dir / "f";
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0644));
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    { const UnopenedFifosEnded ended({fifo}); }
+    ::_exit(0);
+  }
+  ASSERT_GT(pid, 0);
+  // The bound only keeps a run that waits for ever from hanging the suite.
+  int status = 0;
+  pid_t done = 0;
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       (done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until;)
+    ::usleep(50000);
+  if (done == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  EXPECT_EQ(pid, done) << "the run still waits for a reader";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ("fifo", tavtest::KindAt(fifo));
 }
 
 }  // namespace
