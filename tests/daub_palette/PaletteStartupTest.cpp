@@ -193,8 +193,9 @@ TEST_F(PaletteStartupTest, TheSettingsOkReadsAsTheProductsOkInEachLanguage) {
     EXPECT_EQ(Localizer::Translate("@CommonCtrl.DialogButtons.OK.Label"),
               Localizer::Translate("@DaubKit.SettingsDialog.DialogButtons.OK.Label"))
         << language;
-    if (language == "ko")
+    if (language == "ko") {
       EXPECT_EQ("확인", Localizer::Translate("@DaubKit.SettingsDialog.DialogButtons.OK.Label").utf8_string());
+    }
     ASSERT_EQ(0, host.Shutdown()) << language;
   }
 }

@@ -87,7 +87,9 @@ TEST(OutputModes, AReplacedFileKeepsItsOwnerGroupAndModeAndANewOneTakesTheUmask)
       }
       ASSERT_EQ(0, ::chmod(file.c_str(), c.mode));
     }
-    if (c.link) ASSERT_EQ(0, ::symlink("t.txt", link.c_str()));
+    if (c.link) {
+      ASSERT_EQ(0, ::symlink("t.txt", link.c_str()));
+    }
     const mode_t was = ::umask(c.umask);
     const std::string refused = Refusal([&] { WriteText(c.link ? link : file, "new"); });
     ::umask(was);
@@ -98,9 +100,13 @@ TEST(OutputModes, AReplacedFileKeepsItsOwnerGroupAndModeAndANewOneTakesTheUmask)
     EXPECT_EQ(c.want, st.st_mode & 07777) << std::oct << (st.st_mode & 07777);
     EXPECT_EQ(uid, st.st_uid);
     EXPECT_EQ(gid, st.st_gid);
-    if (c.link) EXPECT_EQ("link", tavtest::KindAt(link));
+    if (c.link) {
+      EXPECT_EQ("link", tavtest::KindAt(link));
+    }
     // A replaced file is a new file: another hard link keeps the old content.
-    if (c.mode) EXPECT_EQ("old", ReadAll(hard));
+    if (c.mode) {
+      EXPECT_EQ("old", ReadAll(hard));
+    }
     EXPECT_EQ(size_t(1 + (c.mode ? 1 : 0) + (c.link ? 1 : 0)), dir.EntryCount());
   }
 }
