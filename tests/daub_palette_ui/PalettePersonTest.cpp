@@ -149,6 +149,57 @@ TEST_F(PalettePerson, SettingsOpensCentredOnTheScreenTheFirstTimeAndTheNext) {
   }
 }
 
+// A person drags the centred Settings window by its title bar: it stays where they put it, also
+// when the program then gives it another size and it is painted again (neither centred again nor
+// put back where it first stood).
+TEST_F(PalettePerson, SettingsMovedByThePersonStaysWhereTheyPutIt) {
+  daub::SettingsDialog settings(nullptr);
+  const wxSize grow(60, 40);
+  wxRect centred, moved, after;
+  // Where the window itself means to stand: a move it asks may not reach the screen while the
+  // window manager is still sizing it, and would land at the next turn.
+  wxPoint movedAt, afterAt;
+  int step = 0;
+  SettledRect(&settings, [&] {
+    wxUIActionSimulator sim;
+    if (step == 0) {
+      centred = FramedRect(&settings);
+      wxPoint client;
+      if (!kittest::DisplayOrigin(&settings, &client) || client.y <= centred.y) return true;  // no title bar
+      const wxPoint from(centred.x + centred.width / 2, (centred.y + client.y) / 2);
+      if (!kittest::MovePointer(from)) return true;
+      sim.MouseDown();
+      kittest::MovePointer(from + wxPoint(-20, -10));
+      kittest::MovePointer(from + wxPoint(-150, -100));
+      sim.MouseUp();
+      step = 1;
+      return false;
+    }
+    if (step == 1) {
+      // Once the drag has moved the window and it stands still.
+      moved = FramedRect(&settings);
+      if (moved.GetPosition() == centred.GetPosition()) return false;
+      movedAt = settings.GetPosition();
+      settings.SetSize(settings.GetSize() + grow);
+      settings.Refresh();
+      settings.Update();
+      step = 2;
+      return false;
+    }
+    // Once the window has taken the new size and stands still.
+    after = FramedRect(&settings);
+    afterAt = settings.GetPosition();
+    return after.GetSize() == moved.GetSize() + grow;
+  });
+
+  ASSERT_TRUE(Centred(centred));
+  ASSERT_NE(centred.GetPosition(), moved.GetPosition()) << "the person's drag did not move the window";
+  EXPECT_EQ(moved.GetPosition(), after.GetPosition())
+      << "moved to " << moved.x << "," << moved.y << ", then stood at " << after.x << "," << after.y;
+  EXPECT_EQ(moved.GetSize() + grow, after.GetSize());
+  EXPECT_EQ(movedAt, afterAt) << "the window means to stand at " << afterAt.x << "," << afterAt.y;
+}
+
 // A person ticks "Do not show again" with the mouse and answers the favourites question with
 // Return: the filter is added (Yes) and the choice is stored, so the next question is not asked and
 // answers Yes. Every box opens centred on the screen, the second one too.
