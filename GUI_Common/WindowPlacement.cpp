@@ -103,10 +103,7 @@ void WindowPlacement::Finish() {
   // it drew around it: asked again, the whole window lands where the program meant.
   const wxRect now = window->GetRect();
   if (centreDirection != 0) {
-    // Part of the centring: the size put back is no position of the program's own.
-    ++centring;
     if (sizeAsked && now.GetSize() != wanted.GetSize()) apply(wxRect(now.GetPosition(), wanted.GetSize()));
-    --centring;
     Centre();
     return;
   }

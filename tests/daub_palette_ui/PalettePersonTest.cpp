@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/app.h>
 #include <wx/display.h>
 #include <wx/fileconf.h>
 #include <wx/timer.h>
@@ -198,6 +199,30 @@ TEST_F(PalettePerson, SettingsMovedByThePersonStaysWhereTheyPutIt) {
       << "moved to " << moved.x << "," << moved.y << ", then stood at " << after.x << "," << after.y;
   EXPECT_EQ(moved.GetSize() + grow, after.GetSize());
   EXPECT_EQ(movedAt, afterAt) << "the window means to stand at " << afterAt.x << "," << afterAt.y;
+}
+
+// A palette box is put where its program asked as soon as it is painted on the screen, not only
+// when the last resort runs out: until then it stands where the window manager put it.
+TEST_F(PalettePerson, ABoxIsPlacedOnceItIsPainted) {
+  daub::MessageDialog box(nullptr, Localizer::Translate("@DaubKit.WarningsErrors.TitleWarning"),
+                          Localizer::Translate("@DaubKit.WarningsErrors.WarningTooManyFavsMAC"), 0);
+  bool painted = false, placingAfterPaint = true;
+  box.Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+    painted = true;
+    event.Skip();
+  });
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!painted || !box.IsModal()) return;
+    // What the paint queued has run.
+    wxTheApp->ProcessPendingEvents();
+    placingAfterPaint = box.IsPlacing();
+    box.EndModal(wxID_CANCEL);
+  });
+  timer.Start(25);
+  box.ShowModal();
+  EXPECT_TRUE(painted);
+  EXPECT_FALSE(placingAfterPaint);
 }
 
 // A person ticks "Do not show again" with the mouse and answers the favourites question with
