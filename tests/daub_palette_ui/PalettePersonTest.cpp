@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/app.h>
 #include <wx/display.h>
 #include <wx/fileconf.h>
 #include <wx/timer.h>
@@ -147,6 +148,81 @@ TEST_F(PalettePerson, SettingsOpensCentredOnTheScreenTheFirstTimeAndTheNext) {
     EXPECT_TRUE(Centred(shown));
     EXPECT_LE(550, shown.height);
   }
+}
+
+// A person drags the centred Settings window by its title bar: it stays where they put it, also
+// when the program then gives it another size and it is painted again (neither centred again nor
+// put back where it first stood).
+TEST_F(PalettePerson, SettingsMovedByThePersonStaysWhereTheyPutIt) {
+  daub::SettingsDialog settings(nullptr);
+  const wxSize grow(60, 40);
+  wxRect centred, moved, after;
+  // Where the window itself means to stand: a move it asks may not reach the screen while the
+  // window manager is still sizing it, and would land at the next turn.
+  wxPoint movedAt, afterAt;
+  int step = 0;
+  SettledRect(&settings, [&] {
+    wxUIActionSimulator sim;
+    if (step == 0) {
+      centred = FramedRect(&settings);
+      wxPoint client;
+      if (!kittest::DisplayOrigin(&settings, &client) || client.y <= centred.y) return true;  // no title bar
+      const wxPoint from(centred.x + centred.width / 2, (centred.y + client.y) / 2);
+      if (!kittest::MovePointer(from)) return true;
+      sim.MouseDown();
+      kittest::MovePointer(from + wxPoint(-20, -10));
+      kittest::MovePointer(from + wxPoint(-150, -100));
+      sim.MouseUp();
+      step = 1;
+      return false;
+    }
+    if (step == 1) {
+      // Once the drag has moved the window and it stands still.
+      moved = FramedRect(&settings);
+      if (moved.GetPosition() == centred.GetPosition()) return false;
+      movedAt = settings.GetPosition();
+      settings.SetSize(settings.GetSize() + grow);
+      settings.Refresh();
+      settings.Update();
+      step = 2;
+      return false;
+    }
+    // Once the window has taken the new size and stands still.
+    after = FramedRect(&settings);
+    afterAt = settings.GetPosition();
+    return after.GetSize() == moved.GetSize() + grow;
+  });
+
+  ASSERT_TRUE(Centred(centred));
+  ASSERT_NE(centred.GetPosition(), moved.GetPosition()) << "the person's drag did not move the window";
+  EXPECT_EQ(moved.GetPosition(), after.GetPosition())
+      << "moved to " << moved.x << "," << moved.y << ", then stood at " << after.x << "," << after.y;
+  EXPECT_EQ(moved.GetSize() + grow, after.GetSize());
+  EXPECT_EQ(movedAt, afterAt) << "the window means to stand at " << afterAt.x << "," << afterAt.y;
+}
+
+// A palette box is put where its program asked as soon as it is painted on the screen, not only
+// when the last resort runs out: until then it stands where the window manager put it.
+TEST_F(PalettePerson, ABoxIsPlacedOnceItIsPainted) {
+  daub::MessageDialog box(nullptr, Localizer::Translate("@DaubKit.WarningsErrors.TitleWarning"),
+                          Localizer::Translate("@DaubKit.WarningsErrors.WarningTooManyFavsMAC"), 0);
+  bool painted = false, placingAfterPaint = true;
+  box.Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+    painted = true;
+    event.Skip();
+  });
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!painted || !box.IsModal()) return;
+    // What the paint queued has run.
+    wxTheApp->ProcessPendingEvents();
+    placingAfterPaint = box.IsPlacing();
+    box.EndModal(wxID_CANCEL);
+  });
+  timer.Start(25);
+  box.ShowModal();
+  EXPECT_TRUE(painted);
+  EXPECT_FALSE(placingAfterPaint);
 }
 
 // A person ticks "Do not show again" with the mouse and answers the favourites question with
