@@ -240,14 +240,23 @@ TEST_F(PalettePerson, FavouritesQuestionAnsweredByReturnWithTheBoxTickedIsNotAsk
   wxRect seen;
   int still = 0;
   wxUIActionSimulator sim;
+  // A Return the display took before the window manager gave the box the focus went elsewhere: it
+  // is pressed again while the box stays up. A box still up at the deadline is given up (the answer
+  // then shows what went wrong) instead of waiting for ever.
+  const wxLongLong deadline = wxGetLocalTimeMillis() + 60000;
+  wxLongLong returnAt = 0;
   // The question, once placed and still: ticked with the mouse, then Return.
   wxTimer person;
   person.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    if (busy || returned) return;
+    if (busy) return;
     busy = true;
     for (wxWindow* w : wxTopLevelWindows) {
       auto* box = dynamic_cast<daub::MessageDialog*>(w);
       if (!box || !box->IsModal()) continue;
+      if (wxGetLocalTimeMillis() > deadline) {
+        box->EndModal(wxID_CANCEL);
+        continue;
+      }
       const wxRect now = FramedRect(box);
       still = !now.IsEmpty() && now == seen ? still + 1 : 0;
       seen = now;
@@ -257,8 +266,10 @@ TEST_F(PalettePerson, FavouritesQuestionAnsweredByReturnWithTheBoxTickedIsNotAsk
         boxes.push_back(now);
         ticked = kittest::MovePointer(tick->ClientToScreen(wxPoint(6, tick->GetSize().y / 2)));
         if (ticked) sim.MouseClick();
-      } else if (tick->IsChecked()) {
+      } else if (tick->IsChecked() && box->IsActive() &&
+                 (returnAt == 0 || wxGetLocalTimeMillis() - returnAt >= 3000)) {
         sim.Char(WXK_RETURN);
+        returnAt = wxGetLocalTimeMillis();
         returned = true;
       }
     }

@@ -591,9 +591,14 @@ TEST_F(PersonDisplay, AKeyAnswersTheQuestionWithTheTickedBox) {
     prefs->DeleteAll();
     Person person;
     int boxes = 0;
-    bool ticked = false, keySent = false;
+    bool ticked = false;
+    // A key the display took before the window manager gave the box the focus went elsewhere: it
+    // is pressed again while the box stays up. A box still up at the deadline is given up (the
+    // answer then shows what went wrong) instead of waiting for ever.
+    const wxLongLong deadline = wxGetLocalTimeMillis() + 60000;
+    wxLongLong keyAt = 0;
     WhileBoxesShow answer([&](MessageDialog* box) {
-      if (keySent) return false;
+      if (wxGetLocalTimeMillis() > deadline) return true;
       CheckBox* tick = box->GetButtonPanel()->GetCheckBox();
       if (!tick || box->IsPlacing()) return false;
       if (!ticked) {
@@ -604,9 +609,10 @@ TEST_F(PersonDisplay, AKeyAnswersTheQuestionWithTheTickedBox) {
         wxUIActionSimulator().MouseClick();
         return false;
       }
-      if (!tick->IsChecked()) return false;
+      if (!tick->IsChecked() || !box->IsActive()) return false;
+      if (keyAt != 0 && wxGetLocalTimeMillis() - keyAt < 3000) return false;
       person.Char(c.key);
-      keySent = true;
+      keyAt = wxGetLocalTimeMillis();
       return false;
     });
     const int first = dialogmsg::AskQuestion(nullptr, "Remove all control points?", "ShowWarningResetCP", true, prefs);
