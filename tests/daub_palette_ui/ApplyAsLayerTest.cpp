@@ -20,6 +20,7 @@
 #include "DaubTool.h"
 #include "HostEvents.h"
 #include "LayerSequences.h"
+#include "FreshUser.h"
 #include "Localizer/Localizer.h"
 #include "PaletteHostState.h"
 #include "PaletteTexts.h"
@@ -55,15 +56,7 @@ struct ApplyCase {
 class ApplyAsLayer : public ::testing::TestWithParam<ApplyCase> {
  protected:
   void SetUp() override {
-    Localizer::CreateWithTag("en", "us", "us", true);
-    Localizer::LoadText(daub::BuiltInDaubKitTable(), "@DaubKit");
-    root = fs::temp_directory_path() / ("daub_apply_layer_" + std::to_string(getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "config");
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    setenv("XDG_CONFIG_DIRS", (root / "system").c_str(), 1);
-    prefs = new wxFileConfig(wxEmptyString, wxEmptyString, wxEmptyString, wxEmptyString, 0);
-    delete wxConfigBase::Set(prefs);
+    root = daubtest::FreshEnglishUser("daub_apply_layer_", &prefs);
 
     daub::HostState() = daub::PaletteHostState();
     daub::PaletteHostState& st = daub::HostState();

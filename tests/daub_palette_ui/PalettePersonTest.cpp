@@ -24,6 +24,7 @@
 #include "CheckBox.h"
 #include "DaubTool.h"
 #include "DialogButtonPanel.h"
+#include "FreshUser.h"
 #include "Localizer/Localizer.h"
 #include "MessageDialog.h"
 #include "PaletteTexts.h"
@@ -114,15 +115,7 @@ wxRect SettledRect(wxDialog* d, const std::function<bool()>& step = [] { return 
 class PalettePerson : public ::testing::Test {
  protected:
   void SetUp() override {
-    Localizer::CreateWithTag("en", "us", "us", true);
-    Localizer::LoadText(daub::BuiltInDaubKitTable(), "@DaubKit");
-    root = fs::temp_directory_path() / ("daub_palette_person_" + std::to_string(getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "config");
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    setenv("XDG_CONFIG_DIRS", (root / "system").c_str(), 1);
-    prefs = new wxFileConfig(wxEmptyString, wxEmptyString, wxEmptyString, wxEmptyString, 0);
-    delete wxConfigBase::Set(prefs);
+    root = daubtest::FreshEnglishUser("daub_palette_person_", &prefs);
   }
   void TearDown() override {
     delete wxConfigBase::Set(nullptr);

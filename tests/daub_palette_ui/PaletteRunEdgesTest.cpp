@@ -25,6 +25,7 @@
 #include "BuiltInLocalization.h"
 #include "DaubTool.h"
 #include "HostEvents.h"
+#include "FreshUser.h"
 #include "Localizer/Localizer.h"
 #include "PaletteButtons.h"
 #include "WindowPicture.h"
@@ -66,14 +67,7 @@ Runs& TheRuns() {
 class PaletteRunEdges : public ::testing::Test {
  protected:
   void SetUp() override {
-    Localizer::CreateWithTag("en", "us", "us", true);
-    Localizer::LoadText(daub::BuiltInDaubKitTable(), "@DaubKit");
-    root = fs::temp_directory_path() / ("daub_palette_edges_" + std::to_string(getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "config");
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    setenv("XDG_CONFIG_DIRS", (root / "system").c_str(), 1);
-    delete wxConfigBase::Set(new wxFileConfig(wxEmptyString, wxEmptyString, wxEmptyString, wxEmptyString, 0));
+    root = daubtest::FreshEnglishUser("daub_palette_edges_");
     TheRuns() = {};
     callbacks = daub::PaletteHostCallbacks{};
     callbacks.runFilter = [](int32_t, int32_t, bool, bool* paint) {
