@@ -359,9 +359,13 @@ int PaletteCommand(const PaletteOptions& o) {
   stopped = host.Shutdown();
   if (!o.record.empty()) {
     // Whole or not at all, as the filter runs write their record (an unchecked stream left a
-    // cut record on a full disk).
+    // cut record on a full disk). A palette that failed to start or stop gives up on a FIFO
+    // nobody reads after a while.
     const std::string text = recorder.Text();
-    WriteFileAtomically(o.record, std::vector<uint8_t>(text.begin(), text.end()));
+    OutputSet out;
+    if (started != 0 || stopped != 0) out.BoundReaderWaits();
+    out.WriteBytes(out.Stage(o.record), std::vector<uint8_t>(text.begin(), text.end()));
+    out.Commit();
   }
   if (started != 0) {
     std::cerr << "tavhost: the palette answered " << started << " to Startup\n";

@@ -690,7 +690,10 @@ int RunPlugin(const Options& o) {
       about ? std::vector<std::string>{o.record, o.screenshot}
             : std::vector<std::string>{o.positional[1], o.state, o.saveDescriptor, o.record, o.screenshot};
   const UnopenedFifosEnded fifosEnded(outputNames);
-  CheckOutputs(outputNames);
+  // A repeat writes back the state it read, most often unchanged: that one is left as it is, so
+  // it need not be writable (a read-only preset repeats).
+  const bool stateKeptIfUnchanged = o.command == "repeat";
+  CheckOutputs(outputNames, stateKeptIfUnchanged ? std::vector<std::string>{o.state} : std::vector<std::string>{});
   // The descriptor a play replays may be another run's output, and so may the state.
   if (!about && o.command == "play") RecoverBeforeReading(o.descriptor);
   if (!about) RecoverBeforeReading(o.state);
@@ -737,7 +740,8 @@ int RunPlugin(const Options& o) {
   OutputSet outputs;
   std::optional<size_t> imageOut, stateOut, descriptorOut, recordOut;
   if (!about) imageOut = outputs.Stage(o.positional[1]);
-  if (!about && !o.state.empty()) stateOut = outputs.Stage(o.state);
+  if (!about && !o.state.empty())
+    stateOut = stateKeptIfUnchanged ? outputs.StageKeptIfUnchanged(o.state) : outputs.Stage(o.state);
   if (!about && !o.saveDescriptor.empty()) descriptorOut = outputs.Stage(o.saveDescriptor);
   if (!o.record.empty()) recordOut = outputs.Stage(o.record);
 
@@ -802,6 +806,9 @@ int RunPlugin(const Options& o) {
     }
     outcome = host.Run(plugin.entry, request);
   }
+  // A failed run still writes its record (and state): a FIFO among them that nobody reads is
+  // given up after a while instead of holding the failure for ever.
+  if (outcome.status != 0) outputs.BoundReaderWaits();
 
   std::optional<Descriptor> result;
   if (outcome.resultDescriptor) {

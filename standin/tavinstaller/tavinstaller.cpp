@@ -110,10 +110,14 @@ void NoDelay(void*, uint32_t) {}
 
 constexpr int kExitNotWritten = 4;
 
-// Writes an output file whole or not at all (the pictures the toolkit layer writes come here too).
-bool WriteOutput(const std::string& file, const std::vector<uint8_t>& bytes, std::string* error) {
+// Writes an output file whole or not at all. A run that has failed gives up on a FIFO nobody reads
+// after a while, instead of waiting for ever.
+bool WriteOutputOfRun(const std::string& file, const std::vector<uint8_t>& bytes, bool runFailed, std::string* error) {
   try {
-    standin::WriteFileAtomically(file, bytes);
+    standin::OutputSet out;
+    if (runFailed) out.BoundReaderWaits();
+    out.WriteBytes(out.Stage(file), bytes);
+    out.Commit();
     return true;
   } catch (const standin::DataError& e) {
     if (error) *error = e.what();
@@ -121,6 +125,11 @@ bool WriteOutput(const std::string& file, const std::vector<uint8_t>& bytes, std
     if (error) *error = "cannot write " + file + ": out of memory";
   }
   return false;
+}
+
+// The pictures the toolkit layer writes come here too.
+bool WriteOutput(const std::string& file, const std::vector<uint8_t>& bytes, std::string* error) {
+  return WriteOutputOfRun(file, bytes, false, error);
 }
 
 // The one line for an output that was not written, naming it (the writer's reason may already).
@@ -195,6 +204,9 @@ class Runner : public wxFrame {
     }
     return WritePicture(picture.ConvertToImage(), file, error);
   }
+  // The run has failed (an output was not written): the record still is, waiting for a FIFO's
+  // reader only a while.
+  void RunFailed() { runFailed_ = true; }
 
  private:
   std::string HostsFile() const { return options_.hostsDir + "/TAV_LUP3_Hosts.plist"; }
@@ -224,7 +236,7 @@ class Runner : public wxFrame {
     const std::string text =
         log_ + "--- hosts file before\n" + before_ + "--- hosts file after\n" + FileText(HostsFile());
     std::string error;
-    if (!WriteOutput(options_.record, std::vector<uint8_t>(text.begin(), text.end()), &error))
+    if (!WriteOutputOfRun(options_.record, std::vector<uint8_t>(text.begin(), text.end()), runFailed_, &error))
       notWritten_(options_.record, error);
   }
 
@@ -235,6 +247,7 @@ class Runner : public wxFrame {
   std::function<void(const std::string&, const std::string&)> notWritten_;
   std::string log_, before_;
   bool recorded_ = false;
+  bool runFailed_ = false;
 };
 
 class InstallerApp : public wxApp {
@@ -307,6 +320,7 @@ class InstallerApp : public wxApp {
         if (!frame->Screenshot(o.screenshot, &error)) {
           SayNotWritten(o.screenshot, error);
           code_ = kExitNotWritten;
+          frame->RunFailed();
         }
       }
       frame->Leave(leave);

@@ -11,8 +11,11 @@
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -691,6 +694,196 @@ TEST_F(TavhostOutput, AFailingRunEndsTheReaderOfAFifoItNeverWrote) {
     EXPECT_TRUE(reader.EndedWithin(std::chrono::seconds(60))) << "the reader still waits";
     EXPECT_EQ("", ReadText(P("got")));
   }
+}
+
+// Sets the attributes (FS_APPEND_FL, FS_IMMUTABLE_FL) of path to flags, as chattr does; false where
+// its file system keeps none.
+bool SetAttributes(const std::string& path, int flags) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  int now = 0;
+  bool ok = ioctl(fd, FS_IOC_GETFLAGS, &now) == 0;
+  now = (now & ~(FS_APPEND_FL | FS_IMMUTABLE_FL)) | flags;
+  ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &now) == 0;
+  close(fd);
+  return ok;
+}
+
+// The names of what a run left beside its outputs in folder.
+std::string LeftIn(const std::string& folder) {
+  std::string left;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (const dirent* e = readdir(d))
+      if (std::string(e->d_name).find(".tavhost-") != std::string::npos) left += std::string(e->d_name) + " ";
+    closedir(d);
+  }
+  return left;
+}
+
+// A set one of whose renames would fail is refused before the work (exit 4, one line naming the
+// file and why), and both its outputs are left as they were, with nothing beside them. As an
+// ordinary user: another user's file in a sticky folder (as in /tmp). As root: a file another is
+// mounted on, an append-only and an immutable file, a file in an append-only folder.
+TEST_F(TavhostOutput, ASetThatCannotBeReplacedWholeIsRefusedBeforeTheWork) {
+  const passwd* nobody = getpwnam("nobody");
+  if (geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root, to mount, set attributes and run as nobody";
+  ASSERT_EQ(0, chmod(dir.c_str(), 0755));
+  // Attributes where the file system keeps them: the test's folder, else a file system mounted on it.
+  const std::string folder = P("F"), sticky = P("S");
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+  std::ofstream(folder + "/probe") << "x";
+  bool mounted = false;
+  if (!SetAttributes(folder + "/probe", FS_APPEND_FL)) {
+    mounted = mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64m,mode=0755") == 0;
+    std::ofstream(folder + "/probe") << "x";
+  }
+  const bool attributes = SetAttributes(folder + "/probe", FS_APPEND_FL) && SetAttributes(folder + "/probe", 0);
+  unlink((folder + "/probe").c_str());
+  ASSERT_EQ(0, mkdir(sticky.c_str(), 0755));
+  ASSERT_EQ(0, chmod(sticky.c_str(), 01777));
+  ASSERT_EQ(0, mkdir((folder + "/sub").c_str(), 0755));
+  const std::string mountedFrom = P("from.txt");
+  std::ofstream(mountedFrom) << "old record";
+
+  const struct {
+    const char* what;
+    std::string image, record;
+    std::function<bool()> make, undo;  // make: false where it cannot be made here
+    bool asNobody;
+    std::string why;
+  } kCases[] = {
+      {"another user's file in a sticky folder, run as nobody", sticky + "/o.png", sticky + "/f.txt",
+       [&] { return chown((sticky + "/o.png").c_str(), nobody->pw_uid, nobody->pw_gid) == 0 &&
+                    chmod((sticky + "/f.txt").c_str(), 0666) == 0; },
+       [] { return true; }, true,
+       "it is another user's file in a sticky folder, where only its owner may replace it"},
+      {"a file another is mounted on", folder + "/o.png", folder + "/f.txt",
+       [&] { return mount(mountedFrom.c_str(), (folder + "/f.txt").c_str(), nullptr, MS_BIND, nullptr) == 0; },
+       [&] { return umount2((folder + "/f.txt").c_str(), MNT_DETACH) == 0; }, false,
+       "it is a mount point, so it cannot be replaced"},
+      {"an append-only file", folder + "/o.png", folder + "/f.txt",
+       [&] { return attributes && SetAttributes(folder + "/f.txt", FS_APPEND_FL); },
+       [&] { return SetAttributes(folder + "/f.txt", 0); }, false, "it is append-only, so it cannot be replaced"},
+      {"an immutable file", folder + "/o.png", folder + "/f.txt",
+       [&] { return attributes && SetAttributes(folder + "/f.txt", FS_IMMUTABLE_FL); },
+       [&] { return SetAttributes(folder + "/f.txt", 0); }, false, "it is immutable, so it cannot be replaced"},
+      {"a file in an append-only folder", folder + "/o.png", folder + "/sub/f.txt",
+       [&] { return attributes && SetAttributes(folder + "/sub", FS_APPEND_FL); },
+       [&] { return SetAttributes(folder + "/sub", 0); }, false,
+       "its folder is append-only, so no file in it can be replaced"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(c.image) << "old image";
+    std::ofstream(c.record) << "old record";
+    if (!c.make()) {
+      std::cerr << "not tried here (" << c.what << "): " << strerror(errno) << "\n";
+      continue;
+    }
+    const int code = Host({"run", tavtest::Coffee(), c.image, "--filter", "test::Copy", "--plugin", testPlugin,
+                           "--record", c.record},
+                          P("out.txt"), P("err.txt"), [&] {
+                            if (c.asNobody && (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
+                                               setuid(nobody->pw_uid) != 0))
+                              _exit(125);
+                          });
+    EXPECT_EQ(4, code);
+    EXPECT_EQ("tavhost: cannot write " + c.record + ": " + c.why + "\n", HostLines()) << ReadText(P("err.txt"));
+    EXPECT_TRUE(ReadText(c.image) == "old image") << "the image was replaced";
+    EXPECT_TRUE(ReadText(c.record) == "old record") << "the record was replaced";
+    EXPECT_EQ("", LeftIn(c.record.substr(0, c.record.rfind('/'))) + LeftIn(c.image.substr(0, c.image.rfind('/'))));
+    EXPECT_TRUE(c.undo());
+    unlink(c.image.c_str());
+    unlink(c.record.c_str());
+  }
+  if (mounted) umount2(folder.c_str(), MNT_DETACH);
+}
+
+// `mkfifo P; tavhost run ... --record P` with nobody ever reading P: a run refused before its work
+// (a --set value that does not read, one out of the panel's range, one of the wrong form) and one
+// the plug-in refuses (a filter it does not have) end (exit 4) instead of waiting for a reader,
+// and leave P a FIFO and the image unwritten.
+TEST_F(TavhostOutput, ARefusalOrAFailureDoesNotWaitForAReaderOfAFifo) {
+  ASSERT_EQ(0, mkfifo(P("P").c_str(), 0644));
+  const struct {
+    const char* what;
+    std::vector<std::string> options;
+  } kCases[] = {
+      {"a --set value that does not read", {"--filter", "lup3::Foliage", "--set", "slider1val=abc"}},
+      {"a --set value out of range", {"--filter", "lup3::Foliage", "--set", "slider1val=500"}},
+      {"a --set value of the wrong form", {"--filter", "lup3::Vignette", "--set", "pt:positionPicker=1,2,3"}},
+      {"a filter the plug-in does not have", {"--filter", "lup3::Nope"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args{"run", tavtest::Coffee(), P("o.png")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"--record", P("P")});
+    const pid_t pid = Start(args, [&] {
+      dup2(open(P("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
+      dup2(open(P("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+    });
+    // The bound only keeps a run that waits for ever from hanging the suite.
+    int status = 0;
+    pid_t done = 0;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+         (done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until;)
+      usleep(50000);
+    if (done == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    EXPECT_EQ(pid, done) << "the run still waits for a reader";
+    EXPECT_EQ(4, WIFEXITED(status) ? WEXITSTATUS(status) : -1) << ReadText(P("err.txt"));
+    EXPECT_NE("", HostLines()) << "nothing said";
+    EXPECT_EQ("fifo", tavtest::KindAt(P("P")));
+    EXPECT_EQ("none", tavtest::KindAt(P("o.png")));
+  }
+}
+
+// `mknod N1 c 1 3; mknod N2 c 1 3`: two nodes of one device are one output named twice, refused
+// before any work (exit 4, one line), as two names of one FIFO are.
+TEST_F(TavhostOutput, TwoNodesOfOneDeviceAreOneOutputNamedTwice) {
+  if (!tavtest::MakeDevice(P("N1"), false) || !tavtest::MakeDevice(P("N2"), false))
+    GTEST_SKIP() << "no device node can be made here (mknod needs root)";
+  EXPECT_EQ(4, Host({"run", tavtest::Coffee(), P("o.png"), "--filter", "test::Copy", "--plugin", testPlugin,
+                     "--record", P("N1"), "--save-descriptor", P("N2")},
+                    P("out.txt"), P("err.txt")));
+  EXPECT_EQ("tavhost: " + P("N1") + " and " + P("N2") + " lead to one file, named for two outputs\n",
+            ReadText(P("err.txt")));
+  EXPECT_EQ("none", tavtest::KindAt(P("o.png")));
+}
+
+// A read-only preset: `repeat` with a user's own 0444 --state in a folder they may not write runs
+// (exit 0) and leaves the state as it is, since it writes back what it read.
+TEST_F(TavhostOutput, ARepeatLeavesAReadOnlyStateItDoesNotChange) {
+  const passwd* nobody = getpwnam("nobody");
+  if (geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root, to run a child as nobody";
+  ASSERT_EQ(0, chmod(dir.c_str(), 0777));
+  const std::string presets = P("presets"), state = P("presets/s.state");
+  ASSERT_EQ(0, mkdir(presets.c_str(), 0755));
+  ASSERT_EQ(0, Host({"run", tavtest::Coffee(), P("a.png"), "--filter", "test::Copy", "--plugin", testPlugin,
+                     "--state", state},
+                    P("out.txt"), P("err.txt")))
+      << ReadText(P("err.txt"));
+  ASSERT_EQ(0, chown(state.c_str(), nobody->pw_uid, nobody->pw_gid));
+  ASSERT_EQ(0, chmod(state.c_str(), 0444));
+  const std::string before = ReadText(state);
+  struct stat was, now;
+  ASSERT_EQ(0, stat(state.c_str(), &was));
+  EXPECT_EQ(0, Host({"repeat", tavtest::Coffee(), P("b.png"), "--plugin", testPlugin, "--state", state},
+                    P("out.txt"), P("err.txt"), [&] {
+                      if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+                        _exit(125);
+                    }))
+      << ReadText(P("err.txt"));
+  EXPECT_EQ("", HostLines());
+  EXPECT_EQ("file", tavtest::KindAt(P("b.png")));
+  ASSERT_EQ(0, stat(state.c_str(), &now));
+  EXPECT_EQ(was.st_ino, now.st_ino) << "the state was replaced";
+  EXPECT_EQ(0444u, now.st_mode & 07777);
+  EXPECT_TRUE(before == ReadText(state)) << "the state changed";
+  EXPECT_EQ("", LeftIn(presets) + LeftIn(dir));
 }
 
 }  // namespace

@@ -309,4 +309,18 @@ TEST_F(InstallerRun, AnOutputKeepsItsModeAndOneThatReachesNobodyIsRefused) {
   EXPECT_EQ("", ReadText(P("got2")));
 }
 
+// A run that has failed (its picture went to a full device) still writes its record; a FIFO there
+// that nobody reads is given up after a while, in one line, instead of holding the run for ever.
+TEST_F(InstallerRun, AFailedRunDoesNotWaitForEverForTheReaderOfItsRecord) {
+  ASSERT_EQ(0, symlink("/dev/full", P("full.png").c_str()));
+  ASSERT_EQ(0, mkfifo(P("R").c_str(), 0644));
+  const tavtest::ProcessResult r = Run({"--record", P("R"), "--screenshot", P("full.png")});
+  EXPECT_FALSE(r.hung) << "the run still waited for a reader";
+  EXPECT_EQ(4, r.code) << r.err;
+  EXPECT_EQ("tavinstaller: cannot write " + P("full.png") + ": No space left on device\n" +
+                "tavinstaller: cannot write " + P("R") + ": nobody opened it for reading within 2 seconds\n",
+            RunnerLines(r.err));
+  EXPECT_EQ("fifo", tavtest::KindAt(P("R")));
+}
+
 }  // namespace

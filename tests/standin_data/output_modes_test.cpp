@@ -1,7 +1,8 @@
-// What an output keeps of the file it replaces, as a shell's redirection does: its owner, group and
-// permission bits (a new file gets 0666 less the umask); a file the real user may not write is
-// refused untouched; one FIFO or device under two names is one output named twice; and a FIFO a
-// failing run never reached is opened and closed for its waiting reader.
+// What an output keeps of the file it replaces, as a shell's redirection does: its owner, group,
+// permission bits and access ACL (a new file gets 0666 less the umask, or its folder's default
+// ACL); a file the real user may not write is refused untouched; one FIFO or device under two
+// names (or two nodes of one device) is one output named twice; and a FIFO a failing run never
+// reached is opened and closed for its waiting reader.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -11,9 +12,13 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -109,6 +114,79 @@ TEST(OutputModes, AReplacedFileKeepsItsOwnerGroupAndModeAndANewOneTakesTheUmask)
     }
     EXPECT_EQ(size_t(1 + (c.mode ? 1 : 0) + (c.link ? 1 : 0)), dir.EntryCount());
   }
+}
+
+// An ACL as its extended attribute holds it: version 2, then each entry's tag, permissions and id
+// (none for the owner, the owning group, the mask and the others), little-endian.
+std::string AclBytes(const std::vector<std::array<uint32_t, 3>>& entries) {
+  std::string bytes;
+  auto put = [&](uint32_t v, int size) {
+    for (int i = 0; i < size; ++i) bytes += char((v >> (8 * i)) & 0xff);
+  };
+  put(2, 4);
+  for (const auto& e : entries) {
+    put(e[0], 2);
+    put(e[1], 2);
+    put(e[2], 4);
+  }
+  return bytes;
+}
+
+// The ACL of the kind name ("access", "default") at path; "none" when it has none.
+std::string AclAt(const std::string& path, const char* kind) {
+  const std::string name = std::string("system.posix_acl_") + kind;
+  char buffer[4096];
+  const ssize_t n = ::getxattr(path.c_str(), name.c_str(), buffer, sizeof buffer);
+  return n < 0 ? std::string("none") : std::string(buffer, size_t(n));
+}
+
+constexpr uint32_t kNoId = 0xffffffffu, kNobodyId = 65534;
+constexpr uint32_t kOwner = 0x01, kUser = 0x02, kGroup = 0x04, kMask = 0x10, kOthers = 0x20;
+
+// A replaced file keeps its access ACL as `>` keeps it: a user the ACL names keeps their access, and
+// the owning group gains none (without the ACL the group bits, its mask, would be the group's). A
+// file without one gets none from its folder's default ACL; a new file gets what the kernel gives
+// a new file there (as a probe made beside it shows).
+TEST(OutputModes, AReplacedFileKeepsItsAccessAclAndANewOneGetsItsFoldersDefault) {
+  TestDir dir;
+  const std::string access = AclBytes({{kOwner, 6, kNoId}, {kUser, 6, kNobodyId}, {kGroup, 4, kNoId},
+                                       {kMask, 6, kNoId}, {kOthers, 0, kNoId}});
+  const std::string folderDefault = AclBytes({{kOwner, 7, kNoId}, {kUser, 6, kNobodyId}, {kGroup, 5, kNoId},
+                                              {kMask, 7, kNoId}, {kOthers, 0, kNoId}});
+  const std::string withAcl = dir / "acl.txt", folder = dir / "shared", plain = dir / "shared/plain.txt",
+                    made = dir / "shared/made.txt", probe = dir / "shared/probe.txt";
+  std::ofstream(withAcl) << "old";
+  ASSERT_EQ(0, ::chmod(withAcl.c_str(), 0640));
+  if (::setxattr(withAcl.c_str(), "system.posix_acl_access", access.data(), access.size(), 0) != 0)
+    GTEST_SKIP() << "the file system keeps no ACL here: " << std::strerror(errno);
+  ASSERT_EQ(0, ::mkdir(folder.c_str(), 0755));
+  std::ofstream(plain) << "old";
+  ASSERT_EQ(0, ::chmod(plain.c_str(), 0600));
+  ASSERT_EQ(0, ::setxattr(folder.c_str(), "system.posix_acl_default", folderDefault.data(), folderDefault.size(), 0));
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);  // what the kernel gives a new file
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  struct stat st;
+  auto modeOf = [&](const std::string& path) { return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0; };
+  const struct {
+    const char* what;
+    std::string file, acl;  // the ACL it must hold after
+    mode_t mode;
+  } kCases[] = {
+      {"a file with an ACL", withAcl, AclAt(withAcl, "access"), modeOf(withAcl)},
+      {"a file without one, in a folder with a default ACL", plain, "none", 0600},
+      {"a new file in a folder with a default ACL", made, AclAt(probe, "access"), modeOf(probe)},
+  };
+  ASSERT_EQ(access, kCases[0].acl) << "the kernel keeps an ACL as it was given";
+  ASSERT_NE("none", kCases[2].acl);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ("", Refusal([&] { WriteText(c.file, "new"); }));
+    EXPECT_EQ("new", ReadAll(c.file));
+    EXPECT_TRUE(c.acl == AclAt(c.file, "access")) << "the ACL is not the one it had";
+    EXPECT_EQ(c.mode, modeOf(c.file)) << std::oct << modeOf(c.file);
+  }
+  EXPECT_EQ(2u, dir.EntryCount()) << "a temporary was left";
 }
 
 // Runs f in a child with these real and effective users and groups (no others); what f returned.
@@ -231,10 +309,16 @@ TEST(OutputModes, TwoNamesOfOneFifoOrDeviceAreOneOutputNamedTwice) {
   ASSERT_TRUE(reader.Ready());
   ASSERT_EQ(0, ::symlink("f", fifoLink.c_str()));
   ASSERT_EQ(0, ::symlink("/dev/null", nullLink.c_str()));
-  const struct {
+  struct Pair {
     std::string first, second;
-  } kPairs[] = {{fifo, fifoLink}, {"/dev/null", nullLink}, {nullLink, "/proc/self/root/dev/null"}};
-  for (const auto& p : kPairs) {
+  };
+  std::vector<Pair> pairs = {{fifo, fifoLink}, {"/dev/null", nullLink}, {nullLink, "/proc/self/root/dev/null"}};
+  // Two nodes of one device (mknod needs root), as /dev/null and another node of it.
+  if (tavtest::MakeDevice(dir / "n1", false) && tavtest::MakeDevice(dir / "n2", false)) {
+    pairs.push_back({dir / "n1", dir / "n2"});
+    pairs.push_back({"/dev/null", dir / "n1"});
+  }
+  for (const auto& p : pairs) {
     SCOPED_TRACE(p.first + " " + p.second);
     EXPECT_EQ(p.second + " and " + p.first + " lead to one file, named for two outputs",
               Refusal([&] { CheckOutputs({p.first, p.second}); }));

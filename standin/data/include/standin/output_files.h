@@ -10,7 +10,12 @@
 // beside each target ("<target>.tavhost-journal-<pid>"), and it is removed after the last. A run
 // killed between (even by SIGKILL) leaves the journals; the next run over any of these outputs
 // (RecoverOutputs, or staging one) rolls them forward, so the targets hold the old set or the new
-// one, never a mix.
+// one, never a mix. What would make a rename fail (a file the real user may not write, one that is
+// append-only, immutable or a mount point, another user's file in a sticky folder, a folder that
+// is append-only or immutable) is refused when the output is staged or checked, before any work;
+// a rename that fails all the same puts back the targets already replaced (each one is exchanged
+// with its temporary, which then holds the old file until the set is whole), and nothing is left
+// beside them.
 //
 // What stands at an output's path decides how it is written (ResolveOutput): a link, or a chain of
 // them, is written through (the file it leads to is staged and replaced, also one that does not
@@ -19,9 +24,15 @@
 // or a new name is staged as above.
 //
 // A shell's redirection is the model for what an output keeps: the file that replaces an existing
-// one has its owner, group and permission bits (so a private file stays private), a new file gets
-// 0666 less the umask, and an existing file the real user may not write is refused before any
-// work. A replaced file is a new file: another hard link to the old one keeps the old content.
+// one has its owner, group, permission bits and access ACL (so a private file stays private, and a
+// user the ACL names keeps their access), a new file gets 0666 less the umask (or its folder's
+// default ACL, as the kernel applies it), and an existing file the real user may not write is
+// refused before any work. A replaced file is a new file: another hard link to the old one keeps
+// the old content.
+//
+// A FIFO is opened when it is staged if its reader is there, else when it is written (as `>`, it
+// then waits for one); a set that belongs to a failed run waits at most 2 seconds for a reader
+// (BoundReaderWaits), so that no failure waits for ever.
 //
 // A temporary is made once and then written only by its descriptor, so that one removed by an
 // ending signal is never made again.
@@ -29,6 +40,8 @@
 // A writer holds an open-file-description lock on each temporary and journal while it may still
 // use it; a file whose lock is free is a dead writer's, whatever process now has the id in its
 // name (a writer in another process-id namespace, a reused id).
+//
+// The parts are src/output_*.cpp, one for each (src/output_files_internal.h says which is which).
 #ifndef STANDIN_OUTPUT_FILES_H
 #define STANDIN_OUTPUT_FILES_H
 
@@ -61,14 +74,19 @@ class OutputSet {
   ~OutputSet();  // removes every temporary not renamed
 
   // Creates the temporary for target (beside the file its links lead to) and returns its index;
-  // a target that is not a regular file is opened instead (a FIFO waits for its reader). The
-  // temporary of a file that exists gets its owner, group and permission bits (the owner and group
-  // where this process may give them); a new one gets 0666 less the umask. Throws DataError when
-  // the target is a folder, its folder is missing or not writable, it is a file the real user may
-  // not write, it is a closed standard stream's (/dev/stdout while standard output was closed when
-  // the program started), it cannot be opened, or it is staged twice (a FIFO or a device reached
-  // by two names too).
+  // a target that is not a regular file is opened instead (a FIFO without a reader yet is opened
+  // when it is written). The temporary of a file that exists gets its owner, group, permission
+  // bits and access ACL (the owner and group where this process may give them); a new one gets
+  // 0666 less the umask. Throws DataError when the target is a folder, its folder is missing or
+  // not writable, it cannot be replaced (see above), it is a closed standard stream's (/dev/stdout
+  // while standard output was closed when the program started), it cannot be opened, or it is
+  // staged twice (a FIFO or a device reached by two names too, two nodes of one device).
   size_t Stage(const std::string& target);
+  // As Stage, for an output that may be written back with the bytes it holds (a state file a
+  // repeat does not change): those leave it untouched (it is not replaced, and need not be
+  // writable), and what would refuse replacing it is refused only when WriteBytes brings other
+  // bytes (or WritingDescriptor is asked for), as is its folder's want of room for a temporary.
+  size_t StageKeptIfUnchanged(const std::string& target);
   // The name the output was given (for messages and its format).
   const std::string& Target(size_t index) const { return m_files[index].name; }
   // The staged temporary ("" for a file written straight into, and once renamed or removed).
@@ -85,13 +103,19 @@ class OutputSet {
   // closed here, and a failure of that close throws DataError.
   void MarkWritten(size_t index);
 
+  // For a set that belongs to a run that has failed: from here on, a FIFO among its outputs that
+  // no reader has opened yet waits at most 2 seconds for one when it is written, then is refused
+  // ("nobody opened it for reading"), so that the failure does not wait for ever.
+  void BoundReaderWaits() { m_boundReaderWaits = true; }
+
   // Syncs every written temporary, then renames them over their targets. Unwritten ones are
-  // removed; their targets stay as they were. Throws DataError (and renames nothing) when a sync
-  // fails.
+  // removed; their targets stay as they were. Throws DataError when a sync or a rename fails,
+  // every target left as it was (where a rename could not be put back, the set is left to its
+  // journals, which the next run over it finishes).
   void Commit();
 
  private:
-  friend void CheckOutputs(const std::vector<std::string>& names);
+  friend void CheckOutputs(const std::vector<std::string>& names, const std::vector<std::string>& keptIfUnchanged);
   // What an output's name leads to.
   struct Planned {
     std::string name;
@@ -100,8 +124,9 @@ class OutputSet {
     struct stat st {};  // of the file it leads to, when that exists
   };
   // What Stage refuses of name before it makes or opens anything, given the outputs planned
-  // before it: false, with the message.
-  static bool Plan(const std::string& name, const std::vector<Planned>& earlier, Planned* out, std::string* error);
+  // before it (keptIfUnchanged: not what only refuses replacing it): false, with the message.
+  static bool Plan(const std::string& name, const std::vector<Planned>& earlier, bool keptIfUnchanged, Planned* out,
+                   std::string* error);
   struct File {
     std::string name;    // as given
     std::string target;  // the file replaced: name, or where its links lead
@@ -109,17 +134,29 @@ class OutputSet {
     bool written = false;
     int fd = -1;  // the temporary, open and locked while it is staged; or the file written into
     bool direct = false;
+    bool fifoUnopened = false;     // a FIFO to open when it is written
+    bool keptIfUnchanged = false;  // its temporary is made only for other bytes than it holds
   };
+  size_t Add(const std::string& name, bool keptIfUnchanged);
+  // Makes the temporary of f, or throws DataError.
+  void MakeTemporaryOf(File& f);
+  // Opens the FIFO f for writing, waiting for its reader (at most a while, with
+  // BoundReaderWaits), or throws DataError.
+  void OpenFifo(File& f);
   // Journals and renames the synced temporaries; the failure's message, or "".
   std::string RenameStaged();
   std::vector<File> m_files;
   std::vector<Planned> m_plans;  // one for each of m_files
+  bool m_boundReaderWaits = false;
 };
 
 // For a command whose outputs are written at different moments, before any work: refuses what
 // Stage would refuse of any of them (an empty name is skipped) before it makes or opens anything
 // (a folder that takes no file is found only when the output is staged). Throws DataError.
 void CheckOutputs(const std::vector<std::string>& names);
+// As above, with those of names that StageKeptIfUnchanged will stage refused only for what would
+// refuse them there.
+void CheckOutputs(const std::vector<std::string>& names, const std::vector<std::string>& keptIfUnchanged);
 
 // For a run that may fail before it writes all its outputs: when it goes out of scope (or at End),
 // each of its outputs that is a FIFO this process has not opened as an output since it was made is

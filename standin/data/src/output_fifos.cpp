@@ -1,0 +1,139 @@
+// FIFOs among a run's outputs: opened at once when their reader is there, else when they are
+// written (within a while, for a failed run); which ones this process has opened; and the end given
+// to those a failing run never reached, so that a reader waiting on one (`cat FIFO`) ends instead
+// of waiting for ever.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "output_files_internal.h"
+#include "standin/error.h"
+
+namespace standin {
+namespace output_internal {
+namespace {
+
+// The FIFOs this process has opened as outputs (device, inode), each with the count of openings
+// at its last: UnopenedFifosEnded leaves those opened since it was made (an inode of a FIFO
+// removed before may be another's now).
+struct OpenedFifos {
+  std::mutex mutex;
+  uint64_t count = 0;
+  std::map<std::pair<dev_t, ino_t>, uint64_t> last;
+};
+
+OpenedFifos& Opened() {
+  static OpenedFifos* opened = new OpenedFifos;  // never destroyed: an exit may still end one
+  return *opened;
+}
+
+}  // namespace
+
+void NoteOpenedFifo(const struct stat& st) {
+  std::lock_guard<std::mutex> lock(Opened().mutex);
+  Opened().last[{st.st_dev, st.st_ino}] = ++Opened().count;
+}
+
+bool OpenedSince(const struct stat& st, uint64_t since) {
+  std::lock_guard<std::mutex> lock(Opened().mutex);
+  const auto it = Opened().last.find({st.st_dev, st.st_ino});
+  return it != Opened().last.end() && it->second > since;
+}
+
+uint64_t FifoOpenings() {
+  std::lock_guard<std::mutex> lock(Opened().mutex);
+  return Opened().count;
+}
+
+int OpenFifoNow(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  // Its writes wait for room, as any output's do.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  struct stat st;
+  if (::fstat(fd, &st) == 0) NoteOpenedFifo(st);
+  return fd;
+}
+
+// A FIFO this set never opened: a reader already waiting in its open gets its end of file.
+void EndUnopenedFifo(const std::string& path) {
+  const int fd = OpenFifoNow(path);
+  if (fd >= 0) ::close(fd);
+}
+
+}  // namespace output_internal
+
+using namespace output_internal;
+
+void OutputSet::OpenFifo(File& f) {
+  const auto until = std::chrono::steady_clock::now() + kFifoReaderWait;
+  for (;;) {
+    const int fd = m_boundReaderWaits ? OpenFifoNow(f.target)
+                                      : ::open(f.target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+      struct stat st;
+      if (!m_boundReaderWaits && ::fstat(fd, &st) == 0) NoteOpenedFifo(st);
+      f.fd = fd;
+      f.fifoUnopened = false;
+      return;
+    }
+    if (errno == EINTR) continue;
+    if (errno != ENXIO) {
+      const int err = errno;
+      f.fifoUnopened = false;
+      throw DataError("cannot write " + f.name + ": " + std::strerror(err));
+    }
+    if (std::chrono::steady_clock::now() >= until) {
+      // Given up: nothing on the way out waits for its reader again.
+      struct stat st;
+      if (::stat(f.target.c_str(), &st) == 0) NoteOpenedFifo(st);
+      f.fifoUnopened = false;
+      throw DataError("cannot write " + f.name + ": nobody opened it for reading within " +
+                      std::to_string(std::chrono::seconds(kFifoReaderWait).count()) + " seconds");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+UnopenedFifosEnded::UnopenedFifosEnded(std::vector<std::string> names)
+    : m_names(std::move(names)), m_since(FifoOpenings()) {}
+
+void UnopenedFifosEnded::End() {
+  std::vector<std::string> names;
+  names.swap(m_names);  // once
+  for (const std::string& name : names) {
+    OutputPlace place;
+    std::string error;
+    struct stat st;
+    if (name.empty() || !Resolve(name, &place, &error) || !place.direct || place.fd >= 0 ||
+        ::stat(place.file.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode) || OpenedSince(st, m_since))
+      continue;
+    // Without waiting when its reader is there (one blocked in its open counts); else a while, for
+    // a reader that is starting. The open and the close give the reader its end of file.
+    const auto until = std::chrono::steady_clock::now() + kFifoReaderWait;
+    for (;;) {
+      const int fd = ::open(place.file.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      if (fd >= 0) {
+        ::close(fd);
+        NoteOpenedFifo(st);  // one name of it is enough
+        break;
+      }
+      if ((errno != ENXIO && errno != EINTR) || std::chrono::steady_clock::now() >= until) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+}
+
+}  // namespace standin

@@ -1,0 +1,286 @@
+// Where each output's name leads (through links, to a device, a FIFO, a standard stream), and what
+// a set of outputs is refused before any work.
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "output_files_internal.h"
+#include "standin/error.h"
+
+namespace standin {
+namespace output_internal {
+
+void SplitPath(const std::string& path, std::string* dir, std::string* base) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) {
+    *dir = ".";
+    *base = path;
+  } else {
+    *dir = slash == 0 ? "/" : path.substr(0, slash);
+    *base = path.substr(slash + 1);
+  }
+}
+
+std::string Absolute(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char cwd[4096];
+  if (!::getcwd(cwd, sizeof cwd)) return path;
+  return std::string(cwd) + "/" + path;
+}
+
+namespace {
+
+// Whether folder is one of /proc's; *ownDescriptors when it is this process's descriptor folder.
+bool InProc(const std::string& folder, bool* ownDescriptors) {
+  char real[PATH_MAX];
+  if (!::realpath(folder.c_str(), real)) return false;
+  const std::string r = real;
+  if (r != "/proc" && r.compare(0, 6, "/proc/") != 0) return false;
+  const std::string mine = "/proc/" + std::to_string(::getpid());
+  const bool endsInFd = r.size() > 3 && r.compare(r.size() - 3, 3, "/fd") == 0;
+  *ownDescriptors = r == mine + "/fd" || (endsInFd && r.compare(0, mine.size() + 6, mine + "/task/") == 0);
+  return true;
+}
+
+constexpr int kMaxLinks = 40;  // as the kernel follows at most
+
+// The standard streams that were closed when the program started (bit n for descriptor n): they
+// now lead to /dev/null, where nothing written arrives.
+std::atomic<unsigned> g_closedAtStart{0};
+
+const char* StreamName(int fd) {
+  return fd == 0 ? "standard input" : fd == 1 ? "standard output" : "standard error";
+}
+
+}  // namespace
+
+// ResolveOutput without throwing: false, with the message, when path leads nowhere it can be written.
+bool Resolve(const std::string& path, OutputPlace* place, std::string* error) {
+  *place = OutputPlace{};
+  std::string at = path;
+  for (int hop = 0; hop <= kMaxLinks; ++hop) {
+    struct stat st;
+    // A name that is not there is made (through the links that lead to it); one that cannot be
+    // looked at is left to the staging, which says why.
+    if (::lstat(at.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
+      place->file = at;
+      return true;
+    }
+    std::string dir, base;
+    SplitPath(at, &dir, &base);
+    if (S_ISLNK(st.st_mode)) {
+      bool ownDescriptors = false;
+      if (InProc(dir, &ownDescriptors)) {
+        // A descriptor's link (/dev/stdout, /proc/self/fd/N) leads to an open file, not to a name
+        // that could be replaced: it is written into as it stands, through the descriptor itself
+        // when it is one of this process's (so that it shares the stream's place in its file).
+        struct stat end;
+        if (::stat(at.c_str(), &end) == 0 && S_ISDIR(end.st_mode)) break;
+        place->file = at;
+        place->direct = true;
+        char* stop = nullptr;
+        const long n = std::strtol(base.c_str(), &stop, 10);
+        if (ownDescriptors && !base.empty() && *stop == '\0' && n >= 0 && n <= INT_MAX) place->fd = int(n);
+        // Said as a closed standard output is: what went to it would reach nobody.
+        if (place->fd >= 0 && place->fd < 3 && (g_closedAtStart.load() & (1u << place->fd))) {
+          *error = "cannot write " + path + ": " + StreamName(place->fd) + " is closed";
+          return false;
+        }
+        return true;
+      }
+      std::vector<char> link(PATH_MAX + 1);
+      const ssize_t n = ::readlink(at.c_str(), link.data(), link.size());
+      if (n <= 0 || size_t(n) >= link.size()) {
+        place->file = at;
+        return true;
+      }
+      const std::string to(link.data(), size_t(n));
+      at = to[0] == '/' ? to : dir + "/" + to;
+      continue;
+    }
+    if (S_ISDIR(st.st_mode)) break;
+    place->file = at;
+    place->direct = true;  // a device, a FIFO, a socket
+    return true;
+  }
+  struct stat st;
+  *error = "cannot write " + path + ": " +
+           (::stat(at.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? std::string("it is a folder") : std::strerror(ELOOP));
+  return false;
+}
+
+// The file to recover before path is written or read: "" when path leads to none that is staged.
+std::string StagedFileOf(const std::string& path) {
+  OutputPlace place;
+  std::string error;
+  if (!Resolve(path, &place, &error) || place.direct) return std::string();
+  return place.file;
+}
+
+// Whether two paths name the same entry of the same folder, however each was spelt (relative to
+// another working folder, through "." or a link to the folder).
+bool NamesSameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  std::string dirA, baseA, dirB, baseB;
+  SplitPath(a, &dirA, &baseA);
+  SplitPath(b, &dirB, &baseB);
+  struct stat sa, sb;
+  return baseA == baseB && ::stat(dirA.c_str(), &sa) == 0 && ::stat(dirB.c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Whether two files written into where they stand are one: a FIFO (or any other file) by its
+// inode, a device by its number, however many nodes lead to it.
+bool SameDirectFile(const struct stat& a, const struct stat& b) {
+  if ((S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode)) || (S_ISBLK(a.st_mode) && S_ISBLK(b.st_mode)))
+    return a.st_rdev == b.st_rdev;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+namespace {
+
+// Whether this process has the capability (number cap) in its effective set.
+bool HasCapability(unsigned cap) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+  if (::syscall(SYS_capget, &header, data) != 0) return ::geteuid() == 0;
+  return (data[cap / 32].effective >> (cap % 32)) & 1u;
+}
+
+// The attributes (STATX_ATTR_*) of the file path leads to, and which of them its file system reports.
+bool Attributes(const std::string& path, uint64_t* attributes, uint64_t* known) {
+  struct statx sx;
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE, &sx) != 0) return false;
+  *attributes = sx.stx_attributes;
+  *known = sx.stx_attributes_mask;
+  return true;
+}
+
+}  // namespace
+
+std::string WhyNotReplaceable(const std::string& name, const std::string& file, bool exists, const struct stat& st) {
+  const std::string refused = "cannot write " + name + ": ";
+  // What makes the rename over it fail, found before any work so that a set is never half
+  // replaced: its folder's attributes or its own (chattr), a mount on it, a sticky folder.
+  std::string dir, base;
+  SplitPath(file, &dir, &base);
+  uint64_t attributes = 0, known = 0;
+  if (Attributes(dir, &attributes, &known) && (known & attributes & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)))
+    return refused + "its folder is " + (attributes & STATX_ATTR_IMMUTABLE ? "immutable" : "append-only") +
+           ", so no file in it can be replaced";
+  if (!exists || !S_ISREG(st.st_mode)) return "";
+  if (Attributes(file, &attributes, &known)) {
+    if (known & attributes & STATX_ATTR_IMMUTABLE) return refused + "it is immutable, so it cannot be replaced";
+    if (known & attributes & STATX_ATTR_APPEND) return refused + "it is append-only, so it cannot be replaced";
+    if (known & attributes & STATX_ATTR_MOUNT_ROOT) return refused + "it is a mount point, so it cannot be replaced";
+  }
+  // As a shell's redirection would find it, for the real user: a file they may not write is
+  // refused (the rename over it needs only its folder).
+  if (::faccessat(AT_FDCWD, file.c_str(), W_OK, 0) != 0) return refused + std::strerror(errno);
+  // In a sticky folder (/tmp), only the file's owner, the folder's or a process that may act as
+  // any owner replaces a file.
+  struct stat folder;
+  const uid_t me = ::geteuid();
+  if (::stat(dir.c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) && st.st_uid != me && folder.st_uid != me &&
+      !HasCapability(CAP_FOWNER))
+    return refused + "it is another user's file in a sticky folder, where only its owner may replace it";
+  return "";
+}
+
+}  // namespace output_internal
+
+using namespace output_internal;
+
+OutputPlace ResolveOutput(const std::string& path) {
+  OutputPlace place;
+  std::string error;
+  if (!Resolve(path, &place, &error)) throw DataError(error);
+  return place;
+}
+
+// What an output's name leads to, and what Stage must refuse of it before it makes or opens
+// anything: false with the message.
+bool OutputSet::Plan(const std::string& name, const std::vector<Planned>& earlier, bool keptIfUnchanged, Planned* out,
+                     std::string* error) {
+  *out = Planned{};
+  out->name = name;
+  if (name.empty()) {
+    *error = "an output file name is empty";
+    return false;
+  }
+  for (const Planned& e : earlier) {
+    if (e.name == name) {
+      *error = name + " is named for two outputs";
+      return false;
+    }
+  }
+  if (!Resolve(name, &out->place, error)) return false;
+  const OutputPlace& place = out->place;
+  out->exists = place.fd >= 0 ? ::fstat(place.fd, &out->st) == 0 : ::stat(place.file.c_str(), &out->st) == 0;
+  for (const Planned& e : earlier) {
+    // A FIFO or a device is one output however it is named (a link, /dev/fd/N, another node of
+    // the device); a staged file is one entry of one folder.
+    const bool same = place.direct ? e.place.direct && out->exists && e.exists && SameDirectFile(e.st, out->st)
+                                   : !e.place.direct && NamesSameFile(e.place.file, place.file);
+    if (same) {
+      *error = name + " and " + e.name + " lead to one file, named for two outputs";
+      return false;
+    }
+  }
+  if (place.direct) return true;
+  std::string dir, base;
+  SplitPath(place.file, &dir, &base);
+  if (base.empty()) {
+    *error = "cannot write " + name + ": no file name";
+    return false;
+  }
+  if (keptIfUnchanged) return true;  // asked again if it changes
+  *error = WhyNotReplaceable(name, place.file, out->exists, out->st);
+  return error->empty();
+}
+
+void CheckOutputs(const std::vector<std::string>& names) { CheckOutputs(names, {}); }
+
+void CheckOutputs(const std::vector<std::string>& names, const std::vector<std::string>& keptIfUnchanged) {
+  std::vector<OutputSet::Planned> planned;
+  for (const std::string& name : names) {
+    if (name.empty()) continue;
+    const bool kept = std::find(keptIfUnchanged.begin(), keptIfUnchanged.end(), name) != keptIfUnchanged.end();
+    OutputSet::Planned p;
+    std::string error;
+    if (!OutputSet::Plan(name, planned, kept, &p, &error)) throw DataError(error);
+    planned.push_back(std::move(p));
+  }
+}
+
+unsigned OpenClosedStandardStreams() {
+  // The lowest free number is the one an open takes: each closed stream gets /dev/null in turn.
+  unsigned closed = 0;
+  for (int fd = 0; fd < 3; ++fd)
+    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) closed |= 1u << fd;
+  g_closedAtStart.fetch_or(closed);
+  for (int fd = 0; fd < 3; ++fd) {
+    if (!(closed & (1u << fd))) continue;
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0 && null != fd) {
+      ::dup2(null, fd);
+      ::close(null);
+    }
+  }
+  return closed;
+}
+
+}  // namespace standin

@@ -1,0 +1,331 @@
+// A set of outputs staged: each target gets a temporary beside it (or, for a file that is not a
+// regular one, is opened where it stands), filled through its descriptor, and given what the file
+// it replaces had (its owner, group, mode and access ACL), as a shell's redirection keeps them.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "output_files_internal.h"
+#include "standin/error.h"
+
+namespace standin {
+
+const char kTempMarker[] = ".tavhost-tmp-";
+
+namespace output_internal {
+
+Staged& StagedFiles() {
+  static Staged* staged = new Staged;  // never destroyed: an exit may still need it
+  return *staged;
+}
+
+void Untrack(const std::string& temp) {
+  std::lock_guard<std::mutex> lock(StagedFiles().mutex);
+  StagedFiles().paths.erase(temp);
+}
+
+void UnlinkStagedLocked() {
+  for (const std::string& temp : StagedFiles().paths) ::unlink(temp.c_str());
+  StagedFiles().paths.clear();
+}
+
+}  // namespace output_internal
+
+using namespace output_internal;
+
+void RemoveStagedTemporaries() {
+  std::lock_guard<std::mutex> lock(StagedFiles().mutex);
+  UnlinkStagedLocked();
+}
+
+namespace {
+
+// Holds SIGPIPE back in this thread while it writes into a FIFO or a pipe, so that a reader gone
+// makes the write answer EPIPE (said as the output's failure) instead of ending the process.
+class PipeSignalHeld {
+ public:
+  PipeSignalHeld() {
+    sigemptyset(&m_pipe);
+    sigaddset(&m_pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &m_pipe, &m_before);
+  }
+  // A write answered EPIPE: the signal it raised in this thread is taken here.
+  void ReaderGone() { m_readerGone = true; }
+  ~PipeSignalHeld() {
+    const struct timespec now {0, 0};
+    if (m_readerGone)
+      while (::sigtimedwait(&m_pipe, nullptr, &now) == SIGPIPE) {
+      }
+    pthread_sigmask(SIG_SETMASK, &m_before, nullptr);
+  }
+
+ private:
+  sigset_t m_pipe, m_before;
+  bool m_readerGone = false;
+};
+
+// Makes the file "<name without its last 6 characters>XXXXXX" anew, as mkostemp does, but with
+// these permissions less the umask (mkostemp's are 0600 whatever the umask).
+int MakeTemporary(std::vector<char>* name, mode_t mode) {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::atomic<uint64_t> counter{0};
+  const size_t at = name->size() - 7;  // the last 6 before the NUL
+  uint64_t x = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+               (uint64_t(::getpid()) << 32) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    uint64_t bits = 0;
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != ssize_t(sizeof bits)) {
+      x ^= x << 13;  // a clash is only tried again: O_EXCL keeps it from taking another's file
+      x ^= x >> 7;
+      x ^= x << 17;
+      bits = x;
+    }
+    for (size_t i = 0; i < 6; ++i, bits /= 62) (*name)[at + i] = kLetters[bits % 62];
+    const int fd = ::open(name->data(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+const char kAccessAcl[] = "system.posix_acl_access";
+
+// The access ACL of the file at path, as its extended attribute holds it ("" for none).
+std::string AccessAcl(const std::string& path) {
+  for (int attempt = 0; attempt < 4; ++attempt) {  // again if it grew meanwhile
+    const ssize_t size = ::getxattr(path.c_str(), kAccessAcl, nullptr, 0);
+    if (size <= 0) return "";
+    std::string acl(size_t(size), '\0');
+    const ssize_t n = ::getxattr(path.c_str(), kAccessAcl, &acl[0], acl.size());
+    if (n >= 0) return acl.substr(0, size_t(n));
+    if (errno != ERANGE) return "";
+  }
+  return "";
+}
+
+// The permissions an ACL gives the owning group itself (its ACL_GROUP_OBJ entry), or -1. The
+// attribute is a 4-byte version, then 8-byte entries: a 16-bit tag, 16-bit permissions and a
+// 32-bit id, little-endian.
+int GroupObjectPermissions(const std::string& acl) {
+  constexpr unsigned kGroupObject = 0x04;
+  for (size_t at = 4; at + 8 <= acl.size(); at += 8) {
+    const auto byte = [&](size_t i) { return unsigned(static_cast<unsigned char>(acl[at + i])); };
+    if ((byte(0) | byte(1) << 8) == kGroupObject) return int((byte(2) | byte(3) << 8) & 07);
+  }
+  return -1;
+}
+
+// The file replacing old gets old's owner and group where this process may give them (root may;
+// a user may give a group of their own), then old's permission bits and access ACL (acl, "" for
+// none), as a shell's redirection keeps them by writing into the file itself. Where the owner
+// could not be kept, the set-user and set-group bits go (as a write by another user clears them);
+// where the group could not, the set-group bit.
+void KeepWhatItHad(int fd, const struct stat& old, const std::string& acl) {
+  struct stat now;
+  if (::fstat(fd, &now) != 0) return;
+  if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+      now.st_gid != old.st_gid)
+    ::fchown(fd, uid_t(-1), old.st_gid);
+  if (::fstat(fd, &now) != 0) return;
+  mode_t mode = old.st_mode & 07777;
+  if (now.st_uid != old.st_uid) mode &= ~mode_t(S_ISUID | S_ISGID);
+  if (now.st_gid != old.st_gid) mode &= ~mode_t(S_ISGID);
+  if (acl.empty()) {
+    // The folder's default ACL gave the temporary one that the old file did not have.
+    ::fremovexattr(fd, kAccessAcl);
+  } else if (::fsetxattr(fd, kAccessAcl, acl.data(), acl.size(), 0) != 0) {
+    // With an ACL, the group bits are its mask; without it they would be the owning group's, so
+    // it gets no more than its own entry gave it.
+    const int group = GroupObjectPermissions(acl);
+    if (group >= 0) mode = (mode & ~mode_t(070)) | mode_t(group << 3);
+  }
+  ::fchmod(fd, mode);
+}
+
+// Whether the regular file at path holds exactly bytes.
+bool Holds(const std::string& path, const std::vector<uint8_t>& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) == bytes.size();
+  std::vector<uint8_t> held(same ? bytes.size() + 1 : 0);
+  size_t done = 0;
+  while (same && done < held.size()) {
+    const ssize_t r = ::read(fd, held.data() + done, held.size() - done);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) same = false;
+    if (r <= 0) break;
+    done += size_t(r);
+  }
+  ::close(fd);
+  return same && done == bytes.size() && std::equal(bytes.begin(), bytes.end(), held.begin());
+}
+
+}  // namespace
+
+OutputSet::~OutputSet() {
+  for (File& f : m_files) {
+    if (!f.temp.empty()) {
+      ::unlink(f.temp.c_str());
+      Untrack(f.temp);
+    }
+    if (f.fd >= 0) ::close(f.fd);
+    if (f.fifoUnopened) EndUnopenedFifo(f.target);
+  }
+}
+
+size_t OutputSet::Stage(const std::string& name) { return Add(name, false); }
+
+size_t OutputSet::StageKeptIfUnchanged(const std::string& name) { return Add(name, true); }
+
+size_t OutputSet::Add(const std::string& name, bool keptIfUnchanged) {
+  Planned plan;
+  std::string error;
+  if (!Plan(name, m_plans, keptIfUnchanged, &plan, &error)) throw DataError(error);
+  const OutputPlace& place = plan.place;
+  m_files.reserve(m_files.size() + 1);
+  m_plans.reserve(m_plans.size() + 1);
+  File f{name, place.file, "", false, -1, place.direct};
+  if (place.direct) {
+    // Written into where it stands: opened now, so that one that cannot be is found before any
+    // work; but a FIFO nobody reads yet only when it is written, so that a refusal or a failure
+    // before then does not wait for its reader.
+    struct stat st;
+    if (place.fd >= 0) {
+      f.fd = ::fcntl(place.fd, F_DUPFD_CLOEXEC, 3);
+    } else if (::stat(place.file.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+      f.fd = OpenFifoNow(place.file);
+      f.fifoUnopened = f.fd < 0 && errno == ENXIO;
+    } else {
+      f.fd = ::open(place.file.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    }
+    if (f.fd < 0 && !f.fifoUnopened) throw DataError("cannot write " + name + ": " + std::strerror(errno));
+    const bool known = f.fd >= 0 && ::fstat(f.fd, &st) == 0;
+    if (known && S_ISFIFO(st.st_mode)) NoteOpenedFifo(st);
+    // A regular file reached through another process's descriptor link: added to, never cut.
+    if (place.fd < 0 && known && S_ISREG(st.st_mode)) ::lseek(f.fd, 0, SEEK_END);
+  } else if (keptIfUnchanged) {
+    f.keptIfUnchanged = true;
+    Recover(f.target);
+  } else {
+    MakeTemporaryOf(f);
+  }
+  m_files.push_back(std::move(f));
+  m_plans.push_back(std::move(plan));
+  return m_files.size() - 1;
+}
+
+void OutputSet::MakeTemporaryOf(File& f) {
+  const std::string& target = f.target;
+  Recover(target);
+  // A file replaced keeps what it was: looked at again after the recovery, which may have
+  // replaced it.
+  struct stat old;
+  const bool replaces = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const std::string acl = replaces ? AccessAcl(target) : std::string();
+  std::string pattern = target + kTempMarker + std::to_string(::getpid()) + "-XXXXXX";
+  std::vector<char> temp(pattern.begin(), pattern.end());
+  temp.push_back('\0');
+  int fd;
+  {
+    // Made and listed at once, so that an ending signal never finds it made and not listed. It is
+    // made here only: every later write goes through this descriptor, so that once the signal has
+    // removed it, nothing can make it again.
+    std::lock_guard<std::mutex> lock(StagedFiles().mutex);
+    // A new file gets what a shell's redirection gives one (0666 less the umask, or what the
+    // folder's default ACL gives); one that replaces a file is private until it has that file's
+    // owner and mode.
+    fd = MakeTemporary(&temp, replaces ? 0600 : 0666);
+    if (fd < 0) throw DataError("cannot write " + f.name + ": " + std::strerror(errno));
+    StagedFiles().paths.insert(temp.data());
+  }
+  // Held open, locked, until it is renamed or removed: the next run over the target leaves it
+  // while this one runs.
+  LockAsWriter(fd);
+  if (replaces) KeepWhatItHad(fd, old, acl);
+  f.temp = temp.data();
+  f.fd = fd;
+}
+
+int OutputSet::WritingDescriptor(size_t index) {
+  File& f = m_files[index];
+  if (f.fifoUnopened) OpenFifo(f);
+  if (f.keptIfUnchanged && f.temp.empty()) {
+    // Replaced after all: what would refuse that is refused now, before anything is renamed.
+    struct stat st;
+    const bool exists = ::stat(f.target.c_str(), &st) == 0;
+    const std::string refused = WhyNotReplaceable(f.name, f.target, exists, st);
+    if (!refused.empty()) throw DataError(refused);
+    f.keptIfUnchanged = false;
+    MakeTemporaryOf(f);
+  }
+  if (f.fd < 0 || (!f.direct && f.temp.empty())) throw DataError("cannot write " + f.name + ": it is not staged");
+  if (!f.direct && (::ftruncate(f.fd, 0) != 0 || ::lseek(f.fd, 0, SEEK_SET) < 0))
+    throw DataError("cannot write " + f.name + ": " + std::strerror(errno));
+  const int fd = ::fcntl(f.fd, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0) throw DataError("cannot write " + f.name + ": " + std::strerror(errno));
+  return fd;
+}
+
+void OutputSet::MarkWritten(size_t index) {
+  File& f = m_files[index];
+  f.written = true;
+  if (!f.direct || f.fd < 0) return;
+  // The last close of a file written into: some file systems and devices say their error only here.
+  const int fd = f.fd;
+  f.fd = -1;
+  if (::close(fd) != 0 && errno != EINTR) throw DataError("cannot write " + f.name + ": " + std::strerror(errno));
+}
+
+void OutputSet::WriteBytes(size_t index, const std::vector<uint8_t>& bytes) {
+  {
+    File& f = m_files[index];
+    if (f.keptIfUnchanged && f.temp.empty() && Holds(f.target, bytes)) {
+      f.written = true;  // left as it is: nothing to rename
+      return;
+    }
+  }
+  const int fd = WritingDescriptor(index);
+  const std::string& name = m_files[index].name;
+  size_t done = 0;
+  int err = 0;
+  {
+    PipeSignalHeld held;
+    while (done < bytes.size()) {
+      const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        err = w < 0 ? errno : EIO;
+        if (err == EPIPE) held.ReaderGone();
+        break;
+      }
+      done += size_t(w);
+    }
+  }
+  if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+  if (err) {
+    if (m_files[index].direct) {
+      ::close(m_files[index].fd);
+      m_files[index].fd = -1;
+    }
+    throw DataError("cannot write " + name + ": " + std::strerror(err));
+  }
+  MarkWritten(index);
+}
+
+}  // namespace standin
