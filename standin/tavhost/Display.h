@@ -4,9 +4,15 @@
 
 #include <sys/types.h>
 
+#include <stdexcept>
 #include <string>
 
 namespace tavhost {
+
+// The display DISPLAY names does not answer: no run can show a window there (exit 6).
+struct DisplayNotAnswering : std::runtime_error {
+  explicit DisplayNotAnswering(const std::string& m) : std::runtime_error(m) {}
+};
 
 class PrivateDisplay {
  public:
@@ -15,9 +21,11 @@ class PrivateDisplay {
   PrivateDisplay(const PrivateDisplay&) = delete;
   PrivateDisplay& operator=(const PrivateDisplay&) = delete;
 
-  // With DISPLAY set, nothing to do. Otherwise starts Xvfb and sets DISPLAY for this process.
-  // False with a plain message when Xvfb is not installed or does not start. Call it from the main
-  // thread: the server ends when the thread that started it does.
+  // With DISPLAY set, checks that an X server answers there (unless WAYLAND_DISPLAY offers the
+  // toolkit another way), and throws DisplayNotAnswering naming it when none does within seconds.
+  // Otherwise starts Xvfb and sets DISPLAY for this process. False with a plain message when Xvfb
+  // is not installed or does not start. Call it from the main thread: the server ends when the
+  // thread that started it does.
   bool Ensure(std::string* error);
   // Whether this object started the display (nobody can be looking at it).
   bool Started() const { return m_pid > 0; }

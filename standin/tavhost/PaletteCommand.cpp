@@ -101,24 +101,46 @@ bool PaletteWindowOpen(AutomationHost& host) {
 }
 
 
+// The word at *pos (a quoted word keeps its quotes, and the spaces between them), after the spaces
+// before it; *pos moves past it and the spaces after it. "" at the end of the line.
+std::string TakeWord(const std::string& line, size_t* pos) {
+  size_t i = *pos;
+  while (i < line.size() && line[i] == ' ') ++i;
+  size_t end = i;
+  if (i < line.size() && line[i] == '\'') {
+    end = line.find('\'', i + 1);
+    if (end == std::string::npos) throw DataError("unclosed quote in \"" + pl::test::ShownInMessages(line) + "\"");
+    ++end;
+  } else if (i < line.size()) {
+    end = line.find(' ', i);
+    if (end == std::string::npos) end = line.size();
+  }
+  const std::string word = line.substr(i, end - i);
+  while (end < line.size() && line[end] == ' ') ++end;
+  *pos = end;
+  return word;
+}
+
 void Words(const std::string& line, std::vector<std::string>* words) {
   words->clear();
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && line[i] == ' ') ++i;
-    if (i >= line.size()) break;
-    size_t end;
-    if (line[i] == '\'') {
-      end = line.find('\'', i + 1);
-      if (end == std::string::npos) throw DataError("unclosed quote in \"" + pl::test::ShownInMessages(line) + "\"");
-      ++end;
-    } else {
-      end = line.find(' ', i);
-      if (end == std::string::npos) end = line.size();
-    }
-    words->push_back(line.substr(i, end - i));
-    i = end;
+  for (size_t i = 0; i < line.size();) {
+    std::string word = TakeWord(line, &i);
+    if (!word.empty()) words->push_back(std::move(word));
   }
+}
+
+// A file name is the rest of its line, spaces within it and all; the spaces at its ends are no part
+// of it (an editor's trailing blanks).
+std::string RestOfLine(const std::string& line, size_t pos) {
+  const size_t first = line.find_first_not_of(' ', pos);
+  if (first == std::string::npos) return "";
+  return line.substr(first, line.find_last_not_of(' ') + 1 - first);
+}
+
+// A word written as a whole number (a sign, then digits), whether or not it fits 32 bits.
+bool WrittenAsWholeNumber(const std::string& word) {
+  const size_t digits = word.empty() || (word[0] != '-' && word[0] != '+') ? 0 : 1;
+  return word.size() > digits && word.find_first_not_of("0123456789", digits) == std::string::npos;
 }
 
 Descriptor ReadDescriptorFile(const std::string& path) {
@@ -190,24 +212,41 @@ void RunScript(AutomationHost& host, const std::string& path, const std::string&
     try {
       // No word of a script holds a NUL: a path or a code would end at it unseen.
       if (line.find('\0') != std::string::npos) throw DataError("NUL byte in \"" + pl::test::ShownInMessages(line) + "\"");
-      Words(line, &w);
-      if (w[0] == "play" && (w.size() == 2 || w.size() == 3 || w.size() == 4)) {
-        const uint32_t code = ParseCode(w[1]);
-        if (!KnownEvent(code, filterEvent)) throw DataError("unknown event code " + pl::test::ShownInMessages(w[1]));
+      size_t afterVerb = 0;
+      const std::string verb = TakeWord(line, &afterVerb);
+      // The lines that name a file take the rest of the line as its name; the others are words.
+      const std::string rest = RestOfLine(line, afterVerb);
+      if (verb == "play" && !rest.empty()) {
+        size_t afterCode = afterVerb;
+        const std::string codeWord = TakeWord(line, &afterCode);
+        const uint32_t code = ParseCode(codeWord);
+        if (!KnownEvent(code, filterEvent))
+          throw DataError("unknown event code " + pl::test::ShownInMessages(codeWord));
+        // "DESCRIPTOR-FILE OPTION": the option is the last word when it is a number and a name stands
+        // before it.
+        std::string file = RestOfLine(line, afterCode);
+        int32_t option = 0;
+        const size_t lastSpace = file.rfind(' ');
+        if (lastSpace != std::string::npos && WrittenAsWholeNumber(file.substr(lastSpace + 1))) {
+          option = Int32(file.substr(lastSpace + 1));
+          file = RestOfLine(file.substr(0, lastSpace), 0);
+        }
         std::optional<Descriptor> d;
-        if (w.size() >= 3 && w[2] != "-") d = ReadDescriptorFile(w[2]);
-        const int32_t option = w.size() == 4 ? Int32(w[3]) : 0;
+        if (!file.empty() && file != "-") d = ReadDescriptorFile(file);
         const int16_t status = host.Play(code, d ? &*d : nullptr, option);
-        std::cout << "play " << pl::test::ShownInMessages(w[1]) << " -> " << status << "\n";
-      } else if (w[0] == "notify" && (w.size() == 2 || w.size() == 3)) {
+        std::cout << "play " << pl::test::ShownInMessages(codeWord) << " -> " << status << "\n";
+      } else if (verb == "notify" && !rest.empty()) {
         // An event the host did not play itself, such as a filter run from the host's own menu
         // whose dialog ended without changing the document.
+        size_t afterCode = afterVerb;
+        const uint32_t code = ParseCode(TakeWord(line, &afterCode));
+        const std::string file = RestOfLine(line, afterCode);
         std::optional<Descriptor> d;
-        if (w.size() == 3) d = ReadDescriptorFile(w[2]);
-        host.Notify(ParseCode(w[1]), d ? &*d : nullptr);
-      } else if (w[0] == "palette" && w.size() >= 2) {
-        std::string command;
-        for (size_t k = 1; k < w.size(); ++k) command += (k > 1 ? " " : "") + w[k];
+        if (!file.empty()) d = ReadDescriptorFile(file);
+        host.Notify(code, d ? &*d : nullptr);
+      } else if (verb == "palette" && !rest.empty()) {
+        // The palette reads its own words: a picture's file name keeps its spaces.
+        const std::string& command = rest;
         std::string answer;
         bool sent;
         {
@@ -218,32 +257,35 @@ void RunScript(AutomationHost& host, const std::string& path, const std::string&
         // A refusal (a picture not written, a button not shown) is said once, on standard error.
         if (answer.compare(0, 6, "error:") == 0) throw DataError("palette " + pl::test::ShownInMessages(command) + ": " + pl::test::ShownInMessages(answer));
         std::cout << "palette " << pl::test::ShownInMessages(command) << " -> " << pl::test::ShownInMessages(answer) << "\n";
-      } else if (w[0] == "paint" && w.size() == 5) {
-        if (!host.UserPaints(Int32(w[1]), Int32(w[2]), Int32(w[3]), Int32(w[4])))
-          throw DataError("nothing to paint on with a brush or an eraser");
-      } else if (w[0] == "save" && w.size() == 2) {
+      } else if (verb == "save" && !rest.empty()) {
         const Image seen = host.Composite();
         if (seen.width == 0) throw DataError("no document to save");
-        WriteImageFile(w[1], seen);
-      } else if (w[0] == "open" && w.size() == 2) {
-        RecoverBeforeReading(w[1]);  // it may be one of a run's outputs
-        host.UserOpens(ReadImageFile(w[1], ReadOptions()).layer, w[1]);
-      } else if (w[0] == "doit" && w.size() == 2) {
-        host.DoIt(Int32(w[1]));
-      } else if (w[0] == "answer" && w.size() == 2) {
-        // How the palette's own dialogs are answered from here on (tavhost's --answer forms).
-        pl::test::DialogScript::SetAnswers({w[1]});
-      } else if (w[0] == "wait" && w.size() == 2) {
-        double ms = 0;
-        try {
-          ms = WaitMs(w[1]);
-        } catch (const std::logic_error&) {
-          throw DataError("wait takes milliseconds from 0 to " + std::to_string(int(kMaxWaitMs)) + ", not \"" +
-                          pl::test::ShownInMessages(w[1]) + "\"");
-        }
-        Pump(host, ms / 1000.0);
+        WriteImageFile(rest, seen);
+      } else if (verb == "open" && !rest.empty()) {
+        RecoverBeforeReading(rest);  // it may be one of a run's outputs
+        host.UserOpens(ReadImageFile(rest, ReadOptions()).layer, rest);
       } else {
-        throw DataError("unknown event line \"" + pl::test::ShownInMessages(line) + "\"");
+        Words(line, &w);
+        if (w[0] == "paint" && w.size() == 5) {
+          if (!host.UserPaints(Int32(w[1]), Int32(w[2]), Int32(w[3]), Int32(w[4])))
+            throw DataError("nothing to paint on with a brush or an eraser");
+        } else if (w[0] == "doit" && w.size() == 2) {
+          host.DoIt(Int32(w[1]));
+        } else if (w[0] == "answer" && w.size() == 2) {
+          // How the palette's own dialogs are answered from here on (tavhost's --answer forms).
+          pl::test::DialogScript::SetAnswers({w[1]});
+        } else if (w[0] == "wait" && w.size() == 2) {
+          double ms = 0;
+          try {
+            ms = WaitMs(w[1]);
+          } catch (const std::logic_error&) {
+            throw DataError("wait takes milliseconds from 0 to " + std::to_string(int(kMaxWaitMs)) + ", not \"" +
+                            pl::test::ShownInMessages(w[1]) + "\"");
+          }
+          Pump(host, ms / 1000.0);
+        } else {
+          throw DataError("unknown event line \"" + pl::test::ShownInMessages(line) + "\"");
+        }
       }
       // A line's answers reach a pipe or a file before the next line runs: a supervisor reading
       // them sees each one while the script goes on (a wait, a dialog).

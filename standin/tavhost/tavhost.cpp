@@ -17,6 +17,7 @@
 #include <climits>
 #include <dirent.h>
 #include <cmath>
+#include <iterator>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -63,21 +64,23 @@ constexpr int kExitNotApplied = 5;
 
 const char kUsage[] =
     "usage: tavhost COMMAND ...\n"
-    "  about\n"
+    "  about [--record FILE] [--screenshot FILE] [--answer ANSWER]... [--timings]\n"
     "  run IN OUT --filter ID [--param TEXT]... [--set [tag:]NAME=VALUE]... [--defaults | --state FILE]\n"
     "             [--mode rgb|grey|cmyk|lab] [--depth 8|16] [--selection MASK] [--keep-mode] [--show-dialog]\n"
     "  repeat IN OUT --state FILE\n"
     "  play IN OUT --descriptor FILE [--show-dialog] [--state FILE]\n"
     "  dump-state FILE\n"
     "  dump-descriptor FILE\n"
-    "  palette IN [--show] [--save OUT] [--fake-filter DRES[,DRES]...] [--events SCRIPT]\n"
-    "          [--host-limits full|limited|version:N|fail] [--filter-event CODE] [--notify-nested] [--headless]\n"
+    "  palette IN [--show] [--save OUT] [--fake-filter DRES[,DRES]...] [--events SCRIPT] [--plugins DIR]\n"
+    "          [--record FILE] [--answer ANSWER]... [--host-limits full|limited|version:N|fail]\n"
+    "          [--filter-event CODE] [--notify-nested] [--headless]\n"
     "          loads DaubKit/DaubPalette.plugin: Startup, 'Ntfy' (and \"Do It\" with --show), the script's events,\n"
     "          Shutdown; --save writes the document as it is then. With --show on your display and no script,\n"
     "          the palette stays until you close its window. Script lines: play CODE [DESCRIPTOR-FILE|-]\n"
     "          [OPTION], notify CODE [DESCRIPTOR-FILE], open IMAGE, doit PLAYINFO, wait MS (0 to 60000);\n"
-    "          # starts a comment. The filter's event runs the filter plug-in in a\n"
-    "          child process unless --fake-filter answers it. --headless makes the palette without its\n"
+    "          # starts a comment; a file name is the rest of its line, spaces and all (play's descriptor\n"
+    "          runs to its OPTION, a whole number at the line's end). The filter's event runs the filter\n"
+    "          plug-in in a child process unless --fake-filter answers it. --headless makes the palette without its\n"
     "          window; script lines then give its commands: palette run SECTION FILTER, palette tool\n"
     "          paint|erase|fill|clear, palette apply [layer], palette discard, palette state. With its window\n"
     "          they press its buttons: palette click|right-click LABEL, palette tab CAPTION, palette geometry\n"
@@ -85,9 +88,11 @@ const char kUsage[] =
     "          answer ANSWER answers the palette's own dialogs (default: their default button in a run\n"
     "          with a script, headless or on a private display). The user's\n"
     "          strokes: paint X Y WIDTH HEIGHT (current tool); save FILE writes the document as seen\n"
-    "common options: --plugins DIR | --plugin BUNDLE, --record FILE, --exif FILE, --save-descriptor FILE,\n"
-    "  --max-megapixels N (largest image read, default 300), --smallest-png (slow, smallest PNG files),\n"
-    "  --timings (where a run's time went, on stderr)\n"
+    "options of about, run, repeat and play: --plugins DIR | --plugin BUNDLE, --record FILE, --timings (where a\n"
+    "  run's time went, on stderr), the dialogs' and the host knobs below; of run, repeat and play also\n"
+    "  --exif FILE, --save-descriptor FILE, --state FILE, --selection MASK, --mode, --depth, --keep-mode,\n"
+    "  --max-megapixels N (largest image read, default 300), --smallest-png (slow, smallest PNG files).\n"
+    "  An option the command does not take is refused (exit 4)\n"
     "dialogs: --screenshot FILE (each dialog the plug-in shows, once idle, as a PNG; FILE-2.png ... for\n"
     "  later ones), --answer default|button:NAME|key:NAME|click:NAME@XxY|drag:NAME@XxY-XxY[,...] (one per\n"
     "  dialog, the last repeats; 100 answers to one dialog that still comes back end the run, exit 4;\n"
@@ -95,20 +100,21 @@ const char kUsage[] =
     "host knobs: --tile-size N, --no-alt-layouts, --no-big-doc, --host-sig CODE, --abort-after K,\n"
     "  --fail-advance-at K, --align-offset N, --row-pad N, --zero-plane-bytes, --zero-column-bytes,\n"
     "  --host-version N, --no-colour-services, --no-colour-space-suite, --colour-maths plain|standard,\n"
-    "  --pick-colour R,G,B|cancel, --no-scripting (no descriptor: without --show-dialog the plug-in\n"
-    "  applies the filter --state FILE selects, else none), --smart-object (the target layer is a smart\n"
-    "  object)\n"
+    "  --pick-colour R,G,B|cancel, --no-scripting (no descriptor in or out, so no --set, --param or\n"
+    "  --save-descriptor: without --show-dialog the plug-in applies the filter --state FILE selects, else\n"
+    "  none), --smart-object (the target layer is a smart object)\n"
     "run and play with --show-dialog show the filter's dialog (play info 1), and about its About window,\n"
     "  on the display, else on a private one; without --answer a person answers it, unless the display\n"
-    "  is private\n"
+    "  is private. A filter the plug-in does not have is refused before its dialog opens (exit 3)\n"
     "run, repeat and play without a window (no --show-dialog, --screenshot, --no-scripting or --answer\n"
     "  other than default) need no display: the plug-in's warnings then go to stderr\n"
     "exit codes: 0 written, 2 cancelled, 3 the plug-in's error, 4 bad input, or an output that cannot be\n"
     "  written (a file, standard output, the --timings line; a reader of standard output or error that\n"
     "  stops early, as | head does, is no failure), 5 the dialog ended with Brush or a separate layer, which\n"
-    "  only the palette carries out (nothing written), 6 the display went away (its X server ended or the\n"
-    "  connection broke; nothing written), 70 a toolkit assertion failed in a run nobody watches (nothing\n"
-    "  written)\n"
+    "  only the palette carries out, 6 no display (the one DISPLAY names does not answer at the start, or\n"
+    "  it went away: its X server ended or the connection broke), 70 a toolkit assertion failed in a run\n"
+    "  nobody watches; after 5, 6 and 70 none of the run's outputs is written but the pictures of dialogs\n"
+    "  already shown\n"
     "output files: a link is written through (the file it leads to is replaced, the link stays); a device\n"
     "  or a FIFO is written into where it stands (a TIFF image only goes into a regular file); a replaced\n"
     "  file keeps its mode, owner and group, a new one gets 0666 less the umask, and a file you may not\n"
@@ -172,6 +178,7 @@ struct Options {
   bool show = false, notifyNested = false, headless = false;
   std::string fakeFilter, events, hostLimits, filterEvent, save;
   int fd = -1;
+  std::vector<std::string> given;  // the options named, in order
 };
 
 long ParseInteger(const std::string& option, const std::string& text, long lo, long hi) {
@@ -240,15 +247,27 @@ Options ParseOptions(int argc, char** argv) {
   Options o;
   if (argc < 2) throw UsageError("no command given");
   o.command = argv[1];
+  // An option with one value, given twice, would drop the first: refused. These take several.
+  static const char* const kRepeatable[] = {"--param", "--set", "--answer", "--pick-colour"};
+  std::vector<std::string> valued;
   auto value = [&](int& i) -> std::string {
-    if (i + 1 >= argc) throw UsageError(std::string(argv[i]) + " needs a value");
+    const std::string option = argv[i];
+    if (i + 1 >= argc) throw UsageError(option + " needs a value");
+    const bool repeatable =
+        std::find(std::begin(kRepeatable), std::end(kRepeatable), option) != std::end(kRepeatable);
+    if (!repeatable && std::find(valued.begin(), valued.end(), option) != valued.end())
+      throw UsageError(option + " is given twice; it takes one value");
+    valued.push_back(option);
     return argv[++i];
   };
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.size() < 2 || a.compare(0, 2, "--") != 0) {
       o.positional.push_back(a);
-    } else if (a == "--plugins") {
+      continue;
+    }
+    o.given.push_back(a);
+    if (a == "--plugins") {
       o.plugins = value(i);
     } else if (a == "--plugin") {
       o.plugin = value(i);
@@ -362,8 +381,74 @@ Options ParseOptions(int argc, char** argv) {
   return o;
 }
 
+// Which options each command takes. An option a command would take and drop (a file it would never
+// write, a value that would never reach anything) is refused instead, as an unknown one is.
+const std::vector<std::string>& HostKnobOptions() {
+  // What the host the filter plug-in meets is like: every call of the plug-in meets it.
+  static const std::vector<std::string> kKnobs = {
+      "--tile-size",       "--no-alt-layouts",     "--no-big-doc",          "--host-sig",          "--abort-after",
+      "--fail-advance-at", "--align-offset",       "--row-pad",             "--zero-plane-bytes", "--zero-column-bytes",
+      "--host-version",    "--no-colour-services", "--no-colour-space-suite", "--colour-maths",   "--pick-colour",
+      "--no-scripting",    "--smart-object"};
+  return kKnobs;
+}
+
+// The options of a command that takes any; nullopt for an unknown command.
+std::optional<std::vector<std::string>> OptionsOf(const std::string& command) {
+  std::vector<std::string> taken;
+  auto add = [&](std::initializer_list<const char*> names) { taken.insert(taken.end(), names.begin(), names.end()); };
+  if (command == "about" || command == "run" || command == "repeat" || command == "play") {
+    add({"--plugins", "--plugin", "--record", "--timings", "--screenshot", "--answer"});
+    taken.insert(taken.end(), HostKnobOptions().begin(), HostKnobOptions().end());
+    if (command == "about") return taken;
+    // The image's: what is read, how it is converted and written, what goes with it.
+    add({"--exif", "--save-descriptor", "--state", "--selection", "--mode", "--depth", "--keep-mode",
+         "--max-megapixels", "--smallest-png"});
+    if (command == "run") add({"--filter", "--param", "--set", "--defaults", "--show-dialog"});
+    if (command == "play") add({"--descriptor", "--show-dialog"});
+    return taken;
+  }
+  if (command == "palette") {
+    add({"--plugins", "--record", "--answer", "--show", "--save", "--fake-filter", "--events", "--host-limits",
+         "--filter-event", "--notify-nested", "--headless"});
+    return taken;
+  }
+  if (command == "filter-server") {
+    add({"--fd", "--plugin", "--answer"});
+    return taken;
+  }
+  if (command == "dump-state" || command == "dump-descriptor" || command == "help" || command == "-h" ||
+      command == "--help")
+    return taken;
+  return std::nullopt;
+}
+
+// Refuses an option the command does not take, and one it takes that the others given make moot.
+void CheckOptionsTaken(const Options& o) {
+  const std::optional<std::vector<std::string>> taken = OptionsOf(o.command);
+  if (!taken) throw UsageError("unknown command \"" + o.command + "\"");
+  for (const std::string& a : o.given)
+    if (std::find(taken->begin(), taken->end(), a) == taken->end())
+      throw UsageError(o.command + " does not take " + a);
+  // A host without scripting hands the plug-in no descriptor and gets none back.
+  if (!o.knobs.scripting) {
+    for (const char* moot : {"--set", "--param", "--save-descriptor"})
+      if (std::find(o.given.begin(), o.given.end(), moot) != o.given.end())
+        throw UsageError(std::string(moot) + " cannot be honoured with --no-scripting: a host without scripting " +
+                         (std::string(moot) == "--save-descriptor" ? "gets no descriptor back from the plug-in"
+                                                                    : "hands the plug-in no descriptor"));
+  }
+}
+
 void NeedPositional(const Options& o, size_t n, const char* what) {
   if (o.positional.size() != n) throw UsageError(o.command + " takes " + what);
+}
+
+bool EndsWithNoCase(const std::string& text, const std::string& end) {
+  if (text.size() < end.size()) return false;
+  for (size_t i = 0; i < end.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[text.size() - end.size() + i])) != end[i]) return false;
+  return true;
 }
 
 bool FileExists(const std::string& path) {
@@ -473,6 +558,23 @@ std::string CheckedSetText(const std::string& filter, const std::vector<Declared
   return p->type + ":" + filter + "." + name + "=" + value;
 }
 
+// "--param TAG:NAME=VALUE" goes to the plug-in as it is written, a value beyond its control's range
+// too (as a stored setting may hold one); but a value that does not read as its tag's type, which
+// the plug-in would drop for the one it holds, is refused as a --set value is.
+void CheckParamText(const std::string& text) {
+  const size_t eq = text.find('=');
+  const size_t colon = text.find(':');
+  if (eq == std::string::npos || colon == std::string::npos || colon == 0 || colon + 1 >= eq)
+    throw UsageError("--param takes TAG:NAME=VALUE, not \"" + text + "\"");
+  const std::string tag = text.substr(0, colon), name = text.substr(colon + 1, eq - colon - 1),
+                    value = text.substr(eq + 1);
+  if (!KnownTag(tag))
+    throw DataError("--param " + text + ": unknown type tag \"" + tag +
+                    "\" (int, bool, dbl, str, pt, sz, rect, col, cp, colx)");
+  if (!ParsesAs(tag, value))
+    throw DataError("--param " + text + ": " + name + " takes " + TypeDescription(tag) + ", not \"" + value + "\"");
+}
+
 uint32_t TextKey(int index) {
   return PL_FOURCC('p', '0' + index / 100, '0' + index / 10 % 10, '0' + index % 10);
 }
@@ -485,10 +587,17 @@ Descriptor SelectionDescriptor(const std::string& filter) {
 
 std::string MissingFilterHint(const std::string& bundle, const std::string& filter);
 
-// Asks the plug-in for the filter's defaults on a one-pixel copy of the document, in a host of
-// its own, so that nothing of the real run (handle, data slot, document) is touched.
-std::vector<DeclaredParameter> FilterParameters(const std::string& bundle, PluginEntry entry, const std::string& filter,
-                                                const Image& like, const HostKnobs& knobs) {
+// What the plug-in answers to a play of the filter alone, without a dialog: its status, and the
+// filter's parameters as its defaults declare them.
+struct FilterProbe {
+  int16_t status = 0;
+  std::vector<DeclaredParameter> declared;
+  bool gaveParameters = false;
+};
+
+// Plays the filter on a one-pixel copy of the document, in a host of its own, so that nothing of
+// the real run (handle, data slot, document) is touched.
+FilterProbe ProbeFilter(PluginEntry entry, const std::string& filter, const Image& like, const HostKnobs& knobs) {
   Document probe;
   probe.layer = Image::Make(1, 1, like.bits, like.colour, like.alpha.has_value());
   HandleSystem handles;
@@ -497,6 +606,9 @@ std::vector<DeclaredParameter> FilterParameters(const std::string& bundle, Plugi
   quiet.scripting = true;
   quiet.abortAfter = 0;
   quiet.failAdvanceStateAt = 0;
+  // Nothing the plug-in would warn of (no layer to make): the real run warns, once.
+  quiet.supportsAlternateLayouts = true;
+  quiet.smartObject = false;
   FilterHost host(&handles, &recorder, quiet);
   host.SetDocument(&probe);
   RunRequest request;
@@ -505,17 +617,26 @@ std::vector<DeclaredParameter> FilterParameters(const std::string& bundle, Plugi
   request.descriptor = NewDescriptorHandle(handles, SelectionDescriptor(filter));
   const RunOutcome outcome = host.Run(entry, request);
   if (outcome.resultDescriptor) handles.Dispose(outcome.resultDescriptor);
-  if (outcome.status != 0 || !host.Parameters()) {
-    const std::string hint = outcome.status == kPlErrBadParameters ? MissingFilterHint(bundle, filter) : "";
-    throw DataError("cannot check --set: the plug-in gave no parameters for " + filter + " (status " +
-                    std::to_string(outcome.status) + ")" + (hint.empty() ? "" : ": " + hint));
-  }
-  std::vector<DeclaredParameter> declared;
+  FilterProbe answer;
+  answer.status = outcome.status;
+  answer.gaveParameters = host.Parameters() != nullptr;
+  if (outcome.status != 0 || !host.Parameters()) return answer;
   const std::string prefix = filter + ".";
   for (const ParameterRecord& r : ReadParameterRecords(handles.Bytes(host.Parameters())))
     if (r.name.size() > prefix.size() && r.name.compare(0, prefix.size(), prefix) == 0)
-      declared.push_back({r.name.substr(prefix.size()), ParameterTypeName(r.type), std::nullopt});
-  return declared;
+      answer.declared.push_back({r.name.substr(prefix.size()), ParameterTypeName(r.type), std::nullopt});
+  return answer;
+}
+
+// The filter's parameters, for checking --set; a DataError when the plug-in gives none.
+std::vector<DeclaredParameter> FilterParameters(const std::string& bundle, const FilterProbe& probe,
+                                                const std::string& filter) {
+  if (probe.status != 0 || !probe.gaveParameters) {
+    const std::string hint = probe.status == kPlErrBadParameters ? MissingFilterHint(bundle, filter) : "";
+    throw DataError("cannot check --set: the plug-in gave no parameters for " + filter + " (status " +
+                    std::to_string(probe.status) + ")" + (hint.empty() ? "" : ": " + hint));
+  }
+  return probe.declared;
 }
 
 // The ranges of the filter's panel, from the description its bundle keeps among its resources
@@ -571,12 +692,25 @@ std::optional<int32_t> PaletteOnlyEnd(const std::optional<Descriptor>& result) {
   return std::nullopt;
 }
 
+// `none` ("nothing was written"), or which files were all the same: the pictures of the dialogs the
+// run showed are written as the dialogs show, before the run's own outputs, which it then may never
+// write.
+std::string NoFileWritten(const std::string& none) {
+  const std::vector<std::string> pictures = pl::test::DialogScript::Written();
+  if (pictures.empty()) return none;
+  std::string names;
+  for (size_t i = 0; i < pictures.size(); ++i)
+    names += (i == 0 ? "" : i + 1 == pictures.size() ? " and " : ", ") + pictures[i];
+  return none + " but the " + (pictures.size() == 1 ? "dialog's picture " : "dialogs' pictures ") + names;
+}
+
 int ExitNotApplied(int32_t code) {
   std::cerr << "tavhost: the dialog ended with " << code
             << (code == 5102 ? " (Brush: paint the effect in)" : " (apply the effect to a separate layer)")
-            << ", which only the palette carries out, so nothing was applied and no file was written; choose "
-               "\"apply the filtered effect to the current layer\" in the dialog's Settings to have OK write the "
-               "image, or run the filter through the palette: tavhost palette IN --show\n";
+            << ", which only the palette carries out, so nothing was applied and "
+            << Printable(NoFileWritten("no file was written"))
+            << "; choose \"apply the filtered effect to the current layer\" in the dialog's Settings to have OK write "
+               "the image, or run the filter through the palette: tavhost palette IN --show\n";
   return kExitNotApplied;
 }
 
@@ -675,6 +809,8 @@ int RunPlugin(const Options& o) {
   if (about) NeedPositional(o, 0, "no files");
   else NeedPositional(o, 2, "IN and OUT");
   if (o.command == "run" && o.filter.empty()) throw UsageError("run needs --filter ID");
+  if (o.smallestPng && !about && !EndsWithNoCase(o.positional[1], ".png"))
+    throw UsageError("--smallest-png is for a PNG image, and " + o.positional[1] + " is not one");
   if (o.command == "run" && o.defaults && !o.state.empty()) throw UsageError("--defaults and --state exclude each other");
   if (o.command == "repeat" && o.state.empty()) throw UsageError("repeat needs --state FILE");
   if (o.command == "play" && o.descriptor.empty()) throw UsageError("play needs --descriptor FILE");
@@ -694,6 +830,7 @@ int RunPlugin(const Options& o) {
   // it need not be writable (a read-only preset repeats).
   const bool stateKeptIfUnchanged = o.command == "repeat";
   CheckOutputs(outputNames, stateKeptIfUnchanged ? std::vector<std::string>{o.state} : std::vector<std::string>{});
+  for (const std::string& p : o.params) CheckParamText(p);
   // The descriptor a play replays may be another run's output, and so may the state.
   if (!about && o.command == "play") RecoverBeforeReading(o.descriptor);
   if (!about) RecoverBeforeReading(o.state);
@@ -749,6 +886,24 @@ int RunPlugin(const Options& o) {
   std::string error;
   if (!LoadFilterPlugin(BundlePath(o), &plugin, &error)) throw DataError(error);
   const bool showDialog = (o.command == "play" || o.command == "run") && o.showDialog;
+  // The values are checked against the filter's own parameters; and a filter the plug-in does not
+  // have is refused before its dialog would open on another one, as the plug-in refuses it without
+  // the dialog. The plug-in is asked before any display is opened: it shows no window then, and any
+  // box of its takes its default answer unseen.
+  std::optional<FilterProbe> probe;
+  if (o.command == "run" && (!o.sets.empty() || (showDialog && o.knobs.scripting))) {
+    pl::test::DialogScript::Reset();
+    pl::test::DialogScript::SetAnswers({"default"});
+    pl::test::DialogScript::SetUnattended(true);
+    probe = ProbeFilter(plugin.entry, o.filter, doc.layer, o.knobs);
+    if (showDialog && o.knobs.scripting && probe->status == kPlErrBadParameters) {
+      const std::string hint = MissingFilterHint(BundlePath(o), o.filter);
+      if (!hint.empty()) std::cerr << "tavhost: " << Printable(hint) << "\n";
+      std::cerr << "tavhost: the plug-in answered error " << probe->status << " for " << Printable(o.filter)
+                << ", so its dialog was not shown and nothing was written\n";
+      return kExitEntryError;
+    }
+  }
   // Only a run that may show a window needs a display. Told there is no dialog (scripting and play
   // info 0) and wanting no pictures nor answers other than the default button, the plug-in shows
   // none (its warnings go to standard error) and starts no GUI toolkit.
@@ -773,7 +928,7 @@ int RunPlugin(const Options& o) {
   if (o.command == "run") {
     std::vector<DeclaredParameter> declared;
     if (!o.sets.empty()) {
-      declared = FilterParameters(BundlePath(o), plugin.entry, o.filter, doc.layer, o.knobs);
+      declared = FilterParameters(BundlePath(o), *probe, o.filter);
       AddPanelRanges(BundlePath(o), o.filter, &declared);
     }
     played = BuildRunDescriptor(o, declared);
@@ -820,13 +975,13 @@ int RunPlugin(const Options& o) {
     handles.Dispose(outcome.resultDescriptor);
   }
   for (const std::string& p : outcome.balanceProblems) std::cerr << "tavhost: warning: " << Printable(p) << "\n";
-  // A picture asked for and not written fails the run, as any output does: nothing is written.
+  // A picture asked for and not written fails the run, as any output does: no other is written.
   for (const pl::test::DialogScript::NotWrittenPicture& shot : pl::test::DialogScript::NotWritten()) {
     // One line: the writer's reason names the file already ("cannot write FILE: ...").
     const std::string named = "cannot write " + shot.file + ": ";
     const std::string why = shot.why.compare(0, named.size(), named) == 0 ? shot.why.substr(named.size()) : shot.why;
-    throw DataError("cannot write the dialog's picture to " + shot.file + (why.empty() ? "" : ": " + why) +
-                    "; nothing was written");
+    throw DataError("cannot write the dialog's picture to " + shot.file + (why.empty() ? "" : ": " + why) + "; " +
+                    NoFileWritten("nothing was written"));
   }
   if (outcome.status == 0 && !about) {
     if (const std::optional<int32_t> code = PaletteOnlyEnd(result)) return ExitNotApplied(*code);
@@ -930,6 +1085,7 @@ int RunCommand(int argc, char** argv) {
   PauseCommitStepsForTesting();
   try {
     const Options o = ParseOptions(argc, argv);
+    CheckOptionsTaken(o);
     if (o.command == "dump-state") return DumpState(o);
     if (o.command == "dump-descriptor") return DumpDescriptorCommand(o);
     if (o.command == "palette") {
@@ -964,6 +1120,9 @@ int RunCommand(int argc, char** argv) {
   } catch (const UsageError& e) {
     std::cerr << "tavhost: " << Printable(e.what()) << "\n" << kUsage;
     return kExitUsage;
+  } catch (const tavhost::DisplayNotAnswering& e) {
+    std::cerr << "tavhost: " << Printable(e.what()) << "\n";
+    return pl::test::DialogScript::kDisplayGoneExit;
   } catch (const tavhost::PaletteUsageError& e) {
     std::cerr << "tavhost: " << Printable(e.what()) << "\n" << kUsage;
     return kExitUsage;

@@ -160,6 +160,7 @@ class PrivateXServer {
   PrivateXServer(const PrivateXServer&) = delete;
   PrivateXServer& operator=(const PrivateXServer&) = delete;
   const std::string& Name() const { return m_name; }
+  pid_t Pid() const { return m_pid; }
 
  private:
   pid_t m_pid = -1;

@@ -26,7 +26,7 @@ class ScriptedPoints : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
   int Host(std::vector<std::string> args, const std::string& output = "/dev/null") {
-    args.insert(args.end(), {"--plugins", Env("TAV_PLUGINS_DIR")});
+    if (args[0].compare(0, 5, "dump-") != 0) args.insert(args.end(), {"--plugins", Env("TAV_PLUGINS_DIR")});
     return tavtest::RunHost(args, output, dir + "/err.txt").code;
   }
   std::string P(const char* name) const { return dir + "/" + name; }

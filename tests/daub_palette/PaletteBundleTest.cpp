@@ -203,6 +203,37 @@ TEST_F(PaletteBundleTest, TavhostPaletteStartsAndShutsThePaletteDownWithAFakeFil
   EXPECT_NE(std::string::npos, text.find("message SP Interface/Shutdown -> 0\n")) << text;
 }
 
+// A script's file names are the rest of their lines, spaces and all: the image opened, the
+// descriptor played and notified (before play's option), and the document saved.
+TEST_F(PaletteBundleTest, AScriptsFileNamesMayHoldSpaces) {
+  const std::string tavhost = std::string(std::getenv("TAV_BINARY_DIR")) + "/standin/tavhost/tavhost";
+  const std::string image = std::string(std::getenv("TAV_SOURCE_DIR")) + "/resources/samples/coffee.png";
+  std::filesystem::copy_file(image, dir + "/my photo.png");
+  std::ofstream(dir + "/my filter.txt") << "'dRes' intg 1\n'P001' TEXT \"str:SelectedFilter=lup3::Vignette\"\n";
+  std::ofstream(dir + "/events.txt") << "open " << dir << "/my photo.png\n"
+                                     << "play lup3 " << dir << "/my filter.txt 2\n"
+                                     << "notify 'GsnB'   " << dir << "/my filter.txt  \n"
+                                     << "save " << dir << "/my picture.png\n"
+                                     << "save  " << dir << "/two  spaces.png\n";
+  const std::string record = dir + "/record.txt";
+  ASSERT_EQ(0, RunCapped(tavhost + " palette " + image + " --headless --fake-filter 5104 --events " + dir +
+                         "/events.txt --plugins " + PluginsDir() + " --record " + record + " --filter-event lup3 > " +
+                         dir + "/out.txt 2>&1"))
+      << ReadFile(dir + "/out.txt");
+  const std::string text = ReadFile(record);
+  EXPECT_NE(std::string::npos,
+            text.find("play depth 0 'lup3' {'dRes' intg 1; 'P001' TEXT \"str:SelectedFilter=lup3::Vignette\"} "
+                      "option 2 -> 0"))
+      << text;
+  EXPECT_NE(std::string::npos,
+            text.find("notify 'GsnB' {'dRes' intg 1; 'P001' TEXT \"str:SelectedFilter=lup3::Vignette\"}"))
+      << text;
+  for (const char* saved : {"/my picture.png", "/two  spaces.png"}) {
+    SCOPED_TRACE(saved);
+    EXPECT_EQ(600, standin::ReadImageFile(dir + saved).layer.width);
+  }
+}
+
 // The built plug-ins' tree with a section file of its own beside the palette's folder: the
 // palette offers Foliage, run by the event 'lup3'. The palette's folder is a copy (the palette
 // finds its sections from where its bundle really lies), the rest links.

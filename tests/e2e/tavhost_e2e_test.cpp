@@ -167,6 +167,50 @@ TEST_F(TavhostTest, AbortAfterKTilesRevertsWritesNothingAndExitsCancelled) {
   EXPECT_EQ(std::string::npos, rec.find("call 5"));  // no Finish after a cancel
 }
 
+// A --param text is handed to the plug-in as written, a value past its control's range too; but a
+// value that does not read as its tag's type, which the plug-in would drop for the one it holds, is
+// refused before the run as a --set value is: exit 4, one line, nothing written.
+TEST_F(TavhostTest, AParamValueIsReadAsASetValueIs) {
+  const struct {
+    std::string param;
+    std::string line;  // all of standard error; "" when it runs
+  } kCases[] = {
+      {"pt:lup3::Vignette.positionPicker=80,50,3",
+       "tavhost: --param pt:lup3::Vignette.positionPicker=80,50,3: lup3::Vignette.positionPicker takes pt (two whole "
+       "numbers x,y such as 250,160), not \"80,50,3\"\n"},
+      {"int:tile=2x", "tavhost: --param int:tile=2x: tile takes int (a whole number from -2147483648 to 2147483647), "
+                      "not \"2x\"\n"},
+      {"int:tile=4294967296", "tavhost: --param int:tile=4294967296: tile takes int (a whole number from -2147483648 "
+                              "to 2147483647), not \"4294967296\"\n"},
+      {"dbl:amount=nan", "tavhost: --param dbl:amount=nan: amount takes dbl (a finite number such as 0.5 or -2e3), "
+                         "not \"nan\"\n"},
+      {"bool:on=maybe", "tavhost: --param bool:on=maybe: on takes bool (true, false, yes, no, 1 or 0), not "
+                        "\"maybe\"\n"},
+      {"point:centre=1,2", "tavhost: --param point:centre=1,2: unknown type tag \"point\" (int, bool, dbl, str, pt, "
+                           "sz, rect, col, cp, colx)\n"},
+      {"lup3::Vignette.popup=3", "tavhost: --param lup3::Vignette.popup=3: unknown type tag \"lup3\" (int, bool, "
+                                 "dbl, str, pt, sz, rect, col, cp, colx)\n"},
+      {"int:tile=200", ""},
+      {"pt:centre=(80,50)", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.param);
+    const Result r = Run({"run", Coffee(), P("out.png"), "--filter", "test::Invert", "--param", c.param, "--state",
+                          P("state")});
+    EXPECT_EQ(c.line.empty() ? 0 : 4, r.code) << r.err;
+    EXPECT_EQ(c.line, r.err);
+    EXPECT_EQ(c.line.empty(), Exists(P("out.png")));
+    EXPECT_EQ(c.line.empty(), Exists(P("state")));
+    std::remove(P("out.png").c_str());
+    std::remove(P("state").c_str());
+  }
+  // A text that is no TAG:NAME=VALUE at all is a usage error.
+  const Result r = Run({"run", Coffee(), P("out.png"), "--filter", "test::Invert", "--param", "int:tile"});
+  EXPECT_EQ(4, r.code);
+  EXPECT_EQ(0u, r.err.find("tavhost: --param takes TAG:NAME=VALUE, not \"int:tile\"\nusage: ")) << r.err;
+  EXPECT_FALSE(Exists(P("out.png")));
+}
+
 TEST_F(TavhostTest, EntryErrorsGiveTheirExitCodes) {
   const struct {
     std::vector<std::string> options;
@@ -182,6 +226,65 @@ TEST_F(TavhostTest, EntryErrorsGiveTheirExitCodes) {
     const Result r = Run(args);
     EXPECT_EQ(c.code, r.code) << c.options[1] << ": " << r.err;
     EXPECT_FALSE(Exists(P("out.png")));
+  }
+}
+
+// An option a command would take and drop (a file it never writes, a value that reaches nothing) is
+// refused before any work: exit 4, one line naming the command and the option, the file not made.
+TEST_F(TavhostTest, AnOptionTheCommandCannotHonourIsRefused) {
+  ASSERT_EQ(0, Run({"run", Coffee(), P("in.png"), "--filter", "test::Copy", "--state", P("state"), "--save-descriptor",
+                    P("d.txt")})
+                   .code);
+  std::ofstream(P("events.txt")) << "palette state\n";
+  const std::vector<std::string> palette = {"palette", Coffee(), "--headless", "--fake-filter", "5104", "--events",
+                                            P("events.txt"), "--plugins", Env("TAV_PLUGINS_DIR")};
+  auto with = [](std::vector<std::string> args, std::initializer_list<std::string> more) {
+    args.insert(args.end(), more);
+    return args;
+  };
+  const struct {
+    std::vector<std::string> args;
+    std::string line;  // the first line on standard error
+  } kCases[] = {
+      {{"about", "--plugin", TestPlugin(), "--answer", "default", "--save-descriptor", P("F")},
+       "tavhost: about does not take --save-descriptor"},
+      {with(palette, {"--save-descriptor", P("F")}), "tavhost: palette does not take --save-descriptor"},
+      {with(palette, {"--screenshot", P("F")}), "tavhost: palette does not take --screenshot"},
+      {with(palette, {"--exif", P("in.png")}), "tavhost: palette does not take --exif"},
+      {{"about", "--plugin", TestPlugin(), "--answer", "default", "--state", P("F")},
+       "tavhost: about does not take --state"},
+      {{"repeat", Coffee(), P("F"), "--plugin", TestPlugin(), "--state", P("state"), "--filter", "test::Invert"},
+       "tavhost: repeat does not take --filter"},
+      {{"play", Coffee(), P("F"), "--plugin", TestPlugin(), "--descriptor", P("d.txt"), "--set", "tile=3"},
+       "tavhost: play does not take --set"},
+      {{"dump-state", P("state"), "--record", P("F")}, "tavhost: dump-state does not take --record"},
+      {{"dump-descriptor", P("d.txt"), "--plugin", TestPlugin()}, "tavhost: dump-descriptor does not take --plugin"},
+      {{"run", Coffee(), P("F"), "--plugin", TestPlugin(), "--filter", "test::Copy", "--save", P("G")},
+       "tavhost: run does not take --save"},
+      // A host without scripting hands the plug-in no descriptor and gets none back.
+      {{"run", Coffee(), P("F"), "--plugin", TestPlugin(), "--filter", "test::Copy", "--no-scripting",
+        "--save-descriptor", P("G")},
+       "tavhost: --save-descriptor cannot be honoured with --no-scripting: a host without scripting gets no "
+       "descriptor back from the plug-in"},
+      {{"run", Coffee(), P("F"), "--plugin", TestPlugin(), "--filter", "test::Copy", "--no-scripting", "--set",
+        "tile=3"},
+       "tavhost: --set cannot be honoured with --no-scripting: a host without scripting hands the plug-in no "
+       "descriptor"},
+      // A second value would drop the first; a PNG's coding has no TIFF to go to.
+      {{"run", Coffee(), P("o.png"), "--plugin", TestPlugin(), "--filter", "test::Copy", "--record", P("F"),
+        "--record", P("G")},
+       "tavhost: --record is given twice; it takes one value"},
+      {{"run", Coffee(), P("o.tif"), "--plugin", TestPlugin(), "--filter", "test::Copy", "--smallest-png"},
+       "tavhost: --smallest-png is for a PNG image, and " + P("o.tif") + " is not one"},
+  };
+  const std::string before = Listing();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    const Result r = RunHost(c.args, dir);
+    EXPECT_EQ(4, r.code) << r.err;
+    EXPECT_EQ(0u, r.err.find(c.line + "\nusage: tavhost COMMAND ...\n")) << r.err;
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ(before, Listing()) << "nothing written";
   }
 }
 
@@ -503,7 +606,7 @@ TEST_F(TavhostTest, InputsAreBoundedMessagesEscapedAndEmptyPlaysRefused) {
   };
   for (const auto& c : kCases) {
     std::vector<std::string> args = c.args;
-    args.insert(args.end(), {"--plugin", TestPlugin()});
+    if (args[0].compare(0, 5, "dump-") != 0) args.insert(args.end(), {"--plugin", TestPlugin()});  // no plug-in
     const Result r = RunHost(args, dir);
     EXPECT_EQ(4, r.code) << c.name << ": " << r.err;
     EXPECT_NE(std::string::npos, r.err.find(c.message)) << c.name << ": " << r.err;

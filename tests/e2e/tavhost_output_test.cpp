@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "standin/descriptor.h"
+#include "standin/image_io.h"
 #include "NearlyFullFolder.h"
 #include "NonRegularFiles.h"
 #include "TerminalOrPipe.h"
@@ -235,16 +236,38 @@ TEST_F(TavhostOutput, ADumpCutShortByAFullDiskFailsTheCommand) {
   EXPECT_EQ(kFullLine, ReadText(P("err.txt")));
 }
 
-// A TIFF that does not fit: one line that names the file once, and nothing left beside it.
+// A TIFF that does not fit: one line that names the file once with the system's reason, and nothing
+// left beside it; whether its header, a strip or its directory is the write that fails.
 TEST_F(TavhostOutput, ATiffOnAFullDiskIsNamedOnce) {
+  // An uncompressed grey TIFF (its copy keeps that coding) whose 8-byte header and samples fill
+  // ten pages of the disk exactly: only the directory, written last, finds no room.
+  standin::Image tall = standin::Image::Make(8, (10 * 4096 - 8) / 8, 8, kPlColourGrey, false);
+  standin::WriteOptions uncompressed;
+  uncompressed.tiffCompression = 1;  // none
+  standin::WriteImageFile(P("tall.tif"), tall, uncompressed);
   const std::string full = P("full");
-  ASSERT_EQ(0, mkdir(full.c_str(), 0755));
-  const tavtest::NearlyFullFolder disk(full, 0);
-  if (!disk.Ready()) GTEST_SKIP() << "no file system can be mounted here (CI runs as root)";
-  EXPECT_EQ(4, Host({"run", tavtest::Coffee(), full + "/o.tif", "--filter", "test::Copy", "--plugin", testPlugin},
-                    P("out.txt"), P("err.txt")));
-  EXPECT_EQ("tavhost: cannot write " + full + "/o.tif: Error writing TIFF header\n", ReadText(P("err.txt")));
-  EXPECT_EQ("filler\n", tavtest::FolderNames(full));
+  const struct {
+    const char* what;
+    size_t room;  // bytes left on the disk
+    std::string in;
+  } kCases[] = {
+      {"the header", 0, tavtest::Coffee()},
+      {"a strip", 64 * 1024, tavtest::Coffee()},
+      {"the directory", 10 * 4096, P("tall.tif")},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(0, mkdir(full.c_str(), 0755));
+    {
+      const tavtest::NearlyFullFolder disk(full, c.room);
+      if (!disk.Ready()) GTEST_SKIP() << "no file system can be mounted here (CI runs as root)";
+      EXPECT_EQ(4, Host({"run", c.in, full + "/o.tif", "--filter", "test::Copy", "--plugin", testPlugin}, P("out.txt"),
+                        P("err.txt")));
+      EXPECT_EQ("tavhost: cannot write " + full + "/o.tif: No space left on device\n", ReadText(P("err.txt")));
+      EXPECT_EQ("filler\n", tavtest::FolderNames(full));
+    }
+    ASSERT_EQ(0, rmdir(full.c_str()));
+  }
 }
 
 // `tavhost dump-descriptor FILE | head -n 1`: the reader takes one line and closes the pipe while

@@ -202,6 +202,36 @@ TEST_F(PluginEndToEnd, AWindowPictureThatCannotBeWrittenEndsTheRunWithOneLineAnd
   }
 }
 
+// A mistyped filter is refused whether or not the dialog is to be shown (the dialog would open on
+// another filter): exit 3, the line that names the filters, nothing written.
+TEST_F(PluginEndToEnd, AFilterThePlugInDoesNotHaveIsRefusedAlsoBeforeItsDialog) {
+  for (const bool dialog : {false, true}) {
+    SCOPED_TRACE(dialog ? "with the dialog" : "without the dialog");
+    std::vector<std::string> args = {"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::FilmEffects"};
+    if (dialog) args.insert(args.end(), {"--show-dialog", "--answer", "button:OK", "--screenshot", P("dialog.png")});
+    const Result r = Host(args);
+    EXPECT_EQ(3, r.code) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("tavhost: the plug-in has no filter \"lup3::FilmEffects\"; its filters: "))
+        << r.err;
+    EXPECT_NE(0, access(P("out.png").c_str(), F_OK));
+    EXPECT_NE(0, access(P("dialog.png").c_str(), F_OK)) << "no dialog was shown";
+  }
+}
+
+// A dialog that ends with the palette's work writes none of the run's outputs; the line that says so
+// names the dialog's picture, written as the dialog showed, and that picture is there.
+TEST_F(PluginEndToEnd, TheLineOfARunThatWritesNothingNamesThePicturesItWrote) {
+  const Result r = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::Foliage", "--show-dialog",
+                         "--answer", "button:OK", "--screenshot", P("dialog.png"), "--state", P("state"), "--record",
+                         P("record.txt")});
+  EXPECT_EQ(5, r.code) << r.err;  // OK's default is a separate layer, the palette's work
+  EXPECT_NE(std::string::npos, r.err.find("tavhost: the dialog ended with 5103 (apply the effect to a separate layer), "
+                                          "which only the palette carries out, so nothing was applied and no file "
+                                          "was written but the dialog's picture " + P("dialog.png") + "; choose "))
+      << r.err;
+  EXPECT_EQ("dialog.png\nstderr.txt\nstdout.txt\n", tavtest::FolderNames(dir));
+}
+
 TEST_F(PluginEndToEnd, ProductBundleRunsNothingItDoesNotHave) {
   const Result r = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::NoSuchFilter"});
   EXPECT_EQ(3, r.code) << r.err;
@@ -470,16 +500,42 @@ TEST_F(PluginEndToEnd, KeylessLinesInTheUsersFilesStopNoRun) {
   for (const Result* r : {&run, &dialog}) EXPECT_EQ(std::string::npos, r->err.find("assert")) << r->err;
 }
 
-// A display that cannot be opened: a run that would picture its boxes needs the whole toolkit,
-// which cannot start, so the run is cancelled; the same run without windows never opens it.
-TEST_F(PluginEndToEnd, ToolkitThatCannotStartCancelsTheRun) {
-  const Result r = Host({"run", coffee, P("out.png"), "--plugin", testBundle, "--filter", "test::Invert", "--screenshot",
-                         P("box.png")},
-                        ":4097");
-  EXPECT_EQ(2, r.code) << r.err;
-  EXPECT_NE(0, access(P("out.png").c_str(), F_OK));
+// A display that does not answer when the run starts: every run that may show a window says so in
+// one line naming the display, exit 6, before any work (the toolkit's own words and a cancelled run
+// before); a run without windows never opens it. The display is one no server listens at, and one
+// whose server is stopped (it takes the connection and never answers).
+TEST_F(PluginEndToEnd, ADisplayThatDoesNotAnswerEndsTheRunInOneLineNamingIt) {
+  const char* kNobody = ":4097";
+  ASSERT_NE(0, access("/tmp/.X11-unix/X4097", F_OK)) << "a server listens at " << kNobody;
+  const tavtest::PrivateXServer stopped;
+  ASSERT_FALSE(stopped.Name().empty()) << "no X server could be started (is Xvfb installed?)";
+  ASSERT_EQ(0, kill(stopped.Pid(), SIGSTOP));
+  const std::vector<std::vector<std::string>> kRuns = {
+      {"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::Foliage", "--show-dialog", "--state",
+       P("state")},
+      {"run", coffee, P("out.png"), "--plugin", testBundle, "--filter", "test::Invert", "--screenshot", P("box.png")},
+      {"about", "--plugin", product, "--record", P("record.txt")},
+      {"palette", coffee, "--show", "--plugins", Env("TAV_PLUGINS_DIR"), "--save", P("out.png")},
+  };
+  std::vector<std::pair<std::string, std::vector<std::string>>> cases;
+  for (const std::vector<std::string>& run : kRuns) cases.emplace_back(kNobody, run);
+  cases.emplace_back(stopped.Name(), kRuns[0]);
+  for (const auto& [display, run] : cases) {
+    SCOPED_TRACE(display + " " + run[0] + " " + run.back());
+    const Result r = tavtest::RunHost(
+        run, P("stdout.txt"), P("stderr.txt"),
+        {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", nullptr}, {"DISPLAY", display.c_str()}, {"WAYLAND_DISPLAY", nullptr}},
+        120);
+    EXPECT_EQ(6, r.code) << r.err;
+    EXPECT_EQ("tavhost: the display " + display +
+                  " does not answer (no X server there accepts a connection); nothing was run\n",
+              r.err);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ("stderr.txt\nstdout.txt\n", tavtest::FolderNames(dir)) << "nothing written";
+  }
+  kill(stopped.Pid(), SIGCONT);
   const Result windowless =
-      Host({"run", coffee, P("out.png"), "--plugin", testBundle, "--filter", "test::Invert"}, ":4097");
+      Host({"run", coffee, P("out.png"), "--plugin", testBundle, "--filter", "test::Invert"}, kNobody);
   EXPECT_EQ(0, windowless.code) << windowless.err;
   EXPECT_EQ(0u, CountNotInverted(ReadImageFile(coffee).layer, ReadImageFile(P("out.png")).layer));
 }

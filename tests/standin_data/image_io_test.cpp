@@ -489,6 +489,36 @@ TEST(ImageFiles, BadInputIsAClearErrorAndWritesNothing) {
   EXPECT_EQ(dir.EntryCount(), before) << "nothing written, no temporary left";
 }
 
+// libtiff may raise several errors for one bad file, the first saying why; and reads on one thread
+// follow each other. Each read's line names its own file and that file's first error, never one
+// left over from the read before.
+TEST(ImageFiles, ABadTiffIsSaidByItsOwnFirstErrorReadAfterAnother) {
+  TestDir dir;
+  // A header alone: libtiff names the file ("Cannot read TIFF header").
+  std::ofstream(dir / "header.tif", std::ios::binary).write("II*\0", 4);
+  // A directory said to lie past the end: libtiff says so, then that the directory failed.
+  std::ofstream(dir / "directory.tif", std::ios::binary).write("II*\0\x00\x10\x00\x00", 8);
+  const std::string header = "cannot read " + (dir / "header.tif") + ": Cannot read TIFF header";
+  const std::string directory =
+      "cannot read " + (dir / "directory.tif") + ": TIFFFetchDirectory: Can not read TIFF directory count";
+  const struct {
+    const char* file;
+    const std::string& message;
+  } kReads[] = {
+      {"header.tif", header}, {"directory.tif", directory}, {"header.tif", header}, {"directory.tif", directory},
+  };
+  std::thread([&] {
+    for (const auto& c : kReads) {
+      try {
+        ReadImageFile(dir / c.file);
+        ADD_FAILURE() << c.file << " was read";
+      } catch (const DataError& e) {
+        EXPECT_EQ(c.message, e.what());
+      }
+    }
+  }).join();
+}
+
 TEST(ImageFiles, DeclaredSizesBeyondThePixelLimitAreRefusedBeforeReading) {
   TestDir dir;
   const Image image = Pattern(16, kPlColourRGB, true, 40, 30);  // 1200 pixels

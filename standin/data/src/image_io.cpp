@@ -336,21 +336,79 @@ TIFF* OpenTiff(const std::string& path, const char* mode) {
   return t;
 }
 
-// A TIFF over an open descriptor, which it owns (closed with it, also when it cannot be opened).
-TIFF* OpenTiffOver(int fd, const std::string& name, const char* mode) {
-  TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
-  if (!opts) {
-    ::close(fd);
-    return nullptr;
+// A TIFF written through an open descriptor, which it owns. libtiff says only "Write error" of a
+// write that failed; the system's reason (a full disk) is kept here for the message.
+struct TiffSink {
+  int fd = -1;
+  int writeErrno = 0;  // the first failure of a write, a seek or the close
+};
+
+tmsize_t TiffSinkRead(thandle_t handle, void* data, tmsize_t size) {
+  TiffSink* sink = static_cast<TiffSink*>(handle);
+  tmsize_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(sink->fd, static_cast<char*>(data) + done, size_t(size - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += n;
   }
-  TIFFOpenOptionsSetMaxSingleMemAlloc(opts, kTiffMaxSingleAlloc);
-  TIFF* t = TIFFFdOpenExt(fd, name.c_str(), mode, opts);
-  TIFFOpenOptionsFree(opts);
-  if (!t) ::close(fd);
+  return done;
+}
+
+tmsize_t TiffSinkWrite(thandle_t handle, void* data, tmsize_t size) {
+  TiffSink* sink = static_cast<TiffSink*>(handle);
+  const char* from = static_cast<const char*>(data);
+  tmsize_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(sink->fd, from + done, size_t(size - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (!sink->writeErrno) sink->writeErrno = n < 0 ? errno : EIO;
+      return done > 0 ? done : -1;
+    }
+    done += n;
+  }
+  return done;
+}
+
+toff_t TiffSinkSeek(thandle_t handle, toff_t offset, int whence) {
+  TiffSink* sink = static_cast<TiffSink*>(handle);
+  const off_t at = ::lseek(sink->fd, off_t(offset), whence);
+  if (at < 0 && !sink->writeErrno) sink->writeErrno = errno;
+  return at < 0 ? toff_t(-1) : toff_t(at);
+}
+
+int TiffSinkClose(thandle_t handle) {
+  TiffSink* sink = static_cast<TiffSink*>(handle);
+  const int fd = sink->fd;
+  sink->fd = -1;
+  if (fd >= 0 && ::close(fd) != 0 && errno != EINTR && !sink->writeErrno) sink->writeErrno = errno;
+  return 0;
+}
+
+toff_t TiffSinkSize(thandle_t handle) {
+  struct stat st;
+  return ::fstat(static_cast<TiffSink*>(handle)->fd, &st) == 0 ? toff_t(st.st_size) : toff_t(0);
+}
+
+int TiffSinkMap(thandle_t, void**, toff_t*) { return 0; }
+void TiffSinkUnmap(thandle_t, void*, toff_t) {}
+
+// A TIFF for writing over sink's descriptor (closed with it, also when it cannot be opened).
+TIFF* OpenTiffSink(TiffSink* sink, const std::string& name) {
+  TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+  TIFF* t = nullptr;
+  if (opts) {
+    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, kTiffMaxSingleAlloc);
+    t = TIFFClientOpenExt(name.c_str(), "w", sink, TiffSinkRead, TiffSinkWrite, TiffSinkSeek, TiffSinkClose,
+                          TiffSinkSize, TiffSinkMap, TiffSinkUnmap, opts);
+    TIFFOpenOptionsFree(opts);
+  }
+  if (!t) TiffSinkClose(sink);
   return t;
 }
 
-// File sample -> host value, per kind of sample.
 struct TiffSampleMap {
   int bits = 8;
   bool invert = false;  // colour samples stored as ink or white-is-zero
@@ -554,7 +612,7 @@ uint16_t TiffCodecFor(uint16_t asked) {
 // costs nothing next to the samples, small enough for readers that load a strip at a time.
 constexpr size_t kTiffStripBytes = size_t(256) << 10;
 
-// Writes the image into fd, which it owns; path names it in messages.
+// Writes the image into fd, which it owns; path names it in messages, once.
 void WriteTiff(const std::string& path, int fd, const Image& image, const WriteOptions& options) {
   const int colourPlanes = image.ColourPlanes();
   const int n = colourPlanes + (image.alpha ? 1 : 0);
@@ -574,8 +632,15 @@ void WriteTiff(const std::string& path, int fd, const Image& image, const WriteO
       uint32_t(std::min<size_t>(size_t(image.height), std::max<size_t>(1, kTiffStripBytes / rowBytes)));
 
   InstallTiffHandlers();
-  TiffPtr tif(OpenTiffOver(fd, path, "w"));
-  if (!tif) throw DataError("cannot write " + path + TiffMessage(path));
+  TiffSink sink;
+  sink.fd = fd;
+  // The system's reason when it gave one, else libtiff's.
+  auto failed = [&] {
+    return DataError("cannot write " + path +
+                     (sink.writeErrno ? ": " + std::string(std::strerror(sink.writeErrno)) : TiffMessage(path)));
+  };
+  TiffPtr tif(OpenTiffSink(&sink, path));
+  if (!tif) throw failed();
   TIFF* t = tif.get();
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(image.width));
   TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(image.height));
@@ -599,10 +664,12 @@ void WriteTiff(const std::string& path, int fd, const Image& image, const WriteO
     const int32_t rows = std::min(int32_t(rowsPerStrip), image.height - top);
     for (int32_t r = 0; r < rows; ++r) LoadTiffRow(image, top + r, strip.data() + size_t(r) * rowBytes);
     // libtiff may code the buffer in place (the predictor does): it is refilled for every strip.
-    if (TIFFWriteEncodedStrip(t, index, strip.data(), tmsize_t(size_t(rows) * rowBytes)) < 0)
-      throw DataError("cannot write " + path + TiffMessage(path));
+    if (TIFFWriteEncodedStrip(t, index, strip.data(), tmsize_t(size_t(rows) * rowBytes)) < 0) throw failed();
   }
-  if (!TIFFFlush(t)) throw DataError("cannot write " + path + TiffMessage(path));
+  if (!TIFFFlush(t)) throw failed();
+  // Closed here, so that an error only the close reports is said too.
+  TIFFClose(tif.release());
+  if (sink.writeErrno) throw failed();
 }
 
 }  // namespace
