@@ -1004,22 +1004,30 @@ int RunPlugin(const Options& o) {
     encodeSeconds = SecondsSince(started);
     if (descriptorOut && result) outputs.WriteBytes(*descriptorOut, Bytes(DumpDescriptor(*result)));
   }
-  // The host keeps the plug-in's handle and data slot whatever the outcome, as a loaded plug-in would.
-  if (stateOut) {
-    HostState out;
-    if (host.Parameters()) out.parameters = handles.Bytes(host.Parameters());
-    if (host.DataSlot()) {
-      const std::vector<uint8_t> block = handles.Bytes(reinterpret_cast<Handle>(host.DataSlot()));
-      if (block.size() == 8) {
-        std::array<uint8_t, 8> b;
-        std::copy(block.begin(), block.end(), b.begin());
-        out.runBlock = b;
+  // A failed run's own reason is said before a record or state it could not deliver (a FIFO
+  // nobody reads), so that neither line hides the other.
+  std::string outputsFailed;
+  try {
+    // The host keeps the plug-in's handle and data slot whatever the outcome, as a loaded plug-in would.
+    if (stateOut) {
+      HostState out;
+      if (host.Parameters()) out.parameters = handles.Bytes(host.Parameters());
+      if (host.DataSlot()) {
+        const std::vector<uint8_t> block = handles.Bytes(reinterpret_cast<Handle>(host.DataSlot()));
+        if (block.size() == 8) {
+          std::array<uint8_t, 8> b;
+          std::copy(block.begin(), block.end(), b.begin());
+          out.runBlock = b;
+        }
       }
+      outputs.WriteBytes(*stateOut, SerializeState(out));
     }
-    outputs.WriteBytes(*stateOut, SerializeState(out));
+    if (recordOut) outputs.WriteBytes(*recordOut, Bytes(recorder.Text()));
+    outputs.Commit();
+  } catch (const DataError& e) {
+    if (outcome.status == 0) throw;
+    outputsFailed = e.what();
   }
-  if (recordOut) outputs.WriteBytes(*recordOut, Bytes(recorder.Text()));
-  outputs.Commit();
   if (about && outcome.status == 0) std::cout << "about: " << plugin.info.identifier << "\n";
   // The timings are an output asked for: one that cannot be written fails the run.
   std::string timingsFailed;
@@ -1036,6 +1044,10 @@ int RunPlugin(const Options& o) {
     if (!hint.empty()) std::cerr << "tavhost: " << Printable(hint) << "\n";
   }
   const int code = ExitFor(outcome.status);
+  if (!outputsFailed.empty()) {
+    std::cerr << "tavhost: " << Printable(outputsFailed) << "\n";
+    return kExitUsage;
+  }
   if (timingsFailed.empty()) return code;
   std::cerr << "tavhost: " << timingsFailed << "\n";
   return code == kExitOk ? kExitUsage : code;

@@ -831,11 +831,13 @@ TEST_F(TavhostOutput, ARefusalOrAFailureDoesNotWaitForAReaderOfAFifo) {
   const struct {
     const char* what;
     std::vector<std::string> options;
+    const char* reason;  // the refusal's or failure's own words, said besides the FIFO's
   } kCases[] = {
-      {"a --set value that does not read", {"--filter", "lup3::Foliage", "--set", "slider1val=abc"}},
-      {"a --set value out of range", {"--filter", "lup3::Foliage", "--set", "slider1val=500"}},
-      {"a --set value of the wrong form", {"--filter", "lup3::Vignette", "--set", "pt:positionPicker=1,2,3"}},
-      {"a filter the plug-in does not have", {"--filter", "lup3::Nope"}},
+      {"a --set value that does not read", {"--filter", "lup3::Foliage", "--set", "slider1val=abc"}, "not \"abc\""},
+      {"a --set value out of range", {"--filter", "lup3::Foliage", "--set", "slider1val=500"}, "500"},
+      {"a --set value of the wrong form", {"--filter", "lup3::Vignette", "--set", "pt:positionPicker=1,2,3"},
+       "not \"1,2,3\""},
+      {"a filter the plug-in does not have", {"--filter", "lup3::Nope"}, "has no filter \"lup3::Nope\""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -859,6 +861,7 @@ TEST_F(TavhostOutput, ARefusalOrAFailureDoesNotWaitForAReaderOfAFifo) {
     EXPECT_EQ(pid, done) << "the run still waits for a reader";
     EXPECT_EQ(4, WIFEXITED(status) ? WEXITSTATUS(status) : -1) << ReadText(P("err.txt"));
     EXPECT_NE("", HostLines()) << "nothing said";
+    EXPECT_NE(std::string::npos, ReadText(P("err.txt")).find(c.reason)) << ReadText(P("err.txt"));
     EXPECT_EQ("fifo", tavtest::KindAt(P("P")));
     EXPECT_EQ("none", tavtest::KindAt(P("o.png")));
   }
