@@ -73,7 +73,8 @@ wxConfigBase* Preferences() { return wxConfigBase::Get(false); }
 constexpr int kYesNotAgain = wxID_YESTOALL;
 // The favourites page holds at most this many filters: the palette adds no more, and a longer
 // list written elsewhere shows its first ones (each button is a window of the page, and the
-// toolkit's cost of adding and removing them grows with the square of their number).
+// toolkit's cost of adding and removing them grows with the square of their number) and is kept
+// whole: a right-click removes any filter of it.
 constexpr size_t kMaxFavorites = 16;
 
 // Command ids of filter buttons and pages: counted up from above the toolkit's own ids and never
@@ -659,7 +660,12 @@ void DaubTool::OnToggleFavorite(wxCommandEvent& event) {
   std::vector<wxString> favs = LoadFavorites(ref.section);
   const wxString notAgain = Localizer::TranslateString("@Common.DialogButtons.NotAgain.Label");
   const auto& params = section.filters[size_t(ref.filter)]->params;
-  if (ref.favorite != -1) {
+  // A favourite past the ones the page shows has no favourite button, but is one all the same.
+  auto listed = [&favs](const wxString& p) {
+    return p.Contains(kSelectedFilterPrefix) && std::find(favs.begin(), favs.end(), p) != favs.end();
+  };
+  const bool favourite = ref.favorite != -1 || std::any_of(params.begin(), params.end(), listed);
+  if (favourite) {
     if (AskYesNo(Tr("@DaubKit.WarningsErrors.WarningDelFromFav"), notAgain, true) != wxID_YES) return;
     for (const wxString& p : params) {
       if (!p.Contains(kSelectedFilterPrefix)) continue;
