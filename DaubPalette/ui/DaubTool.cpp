@@ -340,6 +340,17 @@ wxPanel* DaubTool::BuildToolsSection(wxWindow* parent) {
   hintLabel = new wxStaticText(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
   hintLabel->SetFont(GetFont());
   hintLabel->SetForegroundColour(wxColour(1, 1, 1));
+  // A hint set while the Tools section is folded was wrapped at the width the hidden label had
+  // then; it is wrapped again at the width it gets when shown, or when the window is resized.
+  hintLabel->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    if (hintUpdating || hintRewrapQueued || !hintLabel || hintLabel->GetClientSize().x == hintWrapWidth) return;
+    hintRewrapQueued = true;
+    CallAfter([this] {
+      hintRewrapQueued = false;
+      RewrapHintIfResized();
+    });
+  });
 
   auto make = [&](int id, const char* key, int look) {
     return new TextualButton(panel, id, Tr(key), wxString(), look, "TxtBtn");
@@ -383,6 +394,7 @@ void DaubTool::DoSetSize(int x, int y, int width, int height, int sizeFlags) {
 
 void DaubTool::UpdateHint() {
   if (!foldPanel || !hintLabel) return;
+  hintUpdating = true;
   const bool shownBefore = foldPanel->IsScrollBarShown();
   auto pass = [this] {
     hintLabel->SetLabel(hintText);
@@ -398,6 +410,14 @@ void DaubTool::UpdateHint() {
   pass();
   // The scroll bar came or went: wrap once more to the width now left, and no more.
   if (foldPanel->IsScrollBarShown() != shownBefore) pass();
+  // The width the label has now, not the one wrapped at: a scroll bar that comes and goes with the
+  // wrap must not start it again.
+  hintWrapWidth = hintLabel->GetClientSize().x;
+  hintUpdating = false;
+}
+
+void DaubTool::RewrapHintIfResized() {
+  if (hintLabel && !hintText.empty() && hintLabel->GetClientSize().x != hintWrapWidth) UpdateHint();
 }
 
 void DaubTool::SetHint(const wxString& text) {
@@ -524,6 +544,9 @@ void DaubTool::SetState(int32_t s) {
   for (TextualButton* b : tools) b->Enable(true);
   foldPanel->ExpandSection(toolsPanel, true);
   foldPanel->UpdateVirtualSize();
+  // The hint was wrapped while the section was folded: at the width it is shown at, before the
+  // window is painted.
+  RewrapHintIfResized();
   foldPanel->ScrollToEnd();
   state = kStatePainting;
 }

@@ -1076,6 +1076,29 @@ TEST_F(PaletteWindowTest, RunningAFilterFromItsButtonAndPainting) {
   Shot(window, "palette_idle_after_apply");
 }
 
+// The Brush hint is wrapped at the width it is shown at: on one line the first time painting
+// starts in a new window, as every later time. The Tools section unfolds only then.
+TEST_F(PaletteWindowTest, TheBrushHintIsOneLineTheFirstTime) {
+  owned.push_back(MakeSection("Tone", "com.test.tone", {{"Tone", 3}}, "T"));
+  Build();
+  window->SetSize(370, 350);  // wide enough for the hint on one line
+  window->Show();
+  Pump();
+  ASSERT_FALSE(window->GetFoldPanel()->IsSectionExpanded(window->GetToolsPanel()));
+  wxStaticText* hint = window->GetHintLabel();
+  const wxString brush = Localizer::Translate("@DaubKit.Hints.Brush");
+  for (int round = 1; round <= 2; ++round) {
+    Press(Button(1));
+    Pump();
+    ASSERT_EQ(daub::kStatePainting, window->GetState());
+    ASSERT_LT(hint->GetTextExtent(brush).x, hint->GetClientSize().x) << "the hint cannot fit on one line";
+    EXPECT_EQ(brush, hint->GetLabel()) << "entry " << round << " shows the hint on more lines";
+    if (round == 1) Shot(window, "palette_brush_hint_first");
+    Press(window->GetToolButton(daub::kIdDiscard));
+    Pump();
+  }
+}
+
 // Filter names are UTF-8 in the section file: the buttons show them so whatever the process's
 // locale (the tests run in the C locale).
 TEST_F(PaletteWindowTest, ButtonsShowNonAsciiNamesInAnyLocale) {
