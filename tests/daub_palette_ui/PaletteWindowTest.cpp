@@ -1077,7 +1077,8 @@ TEST_F(PaletteWindowTest, RunningAFilterFromItsButtonAndPainting) {
 }
 
 // The Brush hint is wrapped at the width it is shown at: on one line the first time painting
-// starts in a new window, as every later time. The Tools section unfolds only then.
+// starts in a new window, as every later time (the Tools section unfolds only then), and again
+// when the window is made narrower.
 TEST_F(PaletteWindowTest, TheBrushHintIsOneLineTheFirstTime) {
   owned.push_back(MakeSection("Tone", "com.test.tone", {{"Tone", 3}}, "T"));
   Build();
@@ -1097,6 +1098,13 @@ TEST_F(PaletteWindowTest, TheBrushHintIsOneLineTheFirstTime) {
     Press(window->GetToolButton(daub::kIdDiscard));
     Pump();
   }
+  // A narrower window wraps the shown hint again to its new width.
+  Press(Button(1));
+  window->SetSize(200, 350);
+  Pump();
+  EXPECT_NE(brush, hint->GetLabel());
+  for (const wxString& line : wxSplit(hint->GetLabel(), '\n', 0))
+    EXPECT_LE(hint->GetTextExtent(line).x, hint->GetClientSize().x) << line.utf8_string();
 }
 
 // Filter names are UTF-8 in the section file: the buttons show them so whatever the process's
