@@ -1418,6 +1418,38 @@ TEST_F(MainDialog, ATypedLetterPicksNothingInAList) {
   }
 }
 
+// Command with the '+' character zooms in whatever keys type it: Shift with the '=' key on this
+// display's keyboard (Ctrl+Shift+=), as well as Ctrl+= and the keypad's '+'. Each from 1:1 to 3:1.
+TEST_F(MainDialog, CommandWithPlusZoomsInHoweverThePlusIsTyped) {
+  InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+    store.SetString("SelectedFilter", kVignette, false);
+    VUROzizDialog dialog(nullptr, &store, record, &registry);
+    Typist person;
+    RunSteps(dialog, [&] {
+      Preview* preview = dialog.GetPreview();
+      auto scale = [preview] {
+        int num = -1, denom = -1;
+        preview->GetScale(&num, &denom);
+        return std::make_pair(num, denom);
+      };
+      const struct {
+        const char* name;
+        int key, modifiers;
+      } keys[] = {{"Ctrl+Shift+=", '=', wxMOD_CONTROL | wxMOD_SHIFT},
+                  {"Ctrl+=", '=', wxMOD_CONTROL},
+                  {"Ctrl+keypad +", WXK_NUMPAD_ADD, wxMOD_CONTROL}};
+      for (const auto& k : keys) {
+        wxCommandEvent oneToOne(wxEVT_COMMAND_MENU_SELECTED, 1006);
+        dialog.GetEventHandler()->ProcessEvent(oneToOne);
+        ASSERT_EQ(std::make_pair(1, 1), scale()) << k.name;
+        EXPECT_TRUE(person.Key(k.key, k.modifiers, [&] { return scale() != std::make_pair(1, 1); }))
+            << k.name << " did not zoom in";
+        EXPECT_EQ(std::make_pair(3, 1), scale()) << k.name;
+      }
+    });
+  });
+}
+
 // After a pick with the mouse the keyboard is on the list picked from, whatever had it before: a
 // list clicked before it (each list's window made by then, and each list once closed from the
 // keys), then the other list picked from. Right then steps that list alone, and the first click on
