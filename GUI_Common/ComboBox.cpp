@@ -69,6 +69,11 @@ void Fill(wxDC& dc, const wxColour& c, int x, int y, int w, int h) {
   dc.DrawRectangle(x, y, w, h);
 }
 
+// Keys the toolkit's list moves its highlight with that the list's key step does not take.
+bool IsListNavigationKey(int key) {
+  return key == WXK_HOME || key == WXK_END || key == WXK_NUMPAD_HOME || key == WXK_NUMPAD_END || key == WXK_SPACE;
+}
+
 }  // namespace
 
 // ---- ComboBox ----
@@ -449,6 +454,8 @@ bool ComboBoxPopup::Create(wxWindow* parent) {
   wxVListBox::SetItemCount(m_strings.GetCount());
   m_itemHeight = m_combo->GetCharHeight();
   m_combo->Bind(wxEVT_DPI_CHANGED, &wxVListBoxComboPopup::OnDPIChanged, static_cast<wxVListBoxComboPopup*>(this));
+  // Ahead of the toolkit list's own character handling (its letter search).
+  Bind(wxEVT_CHAR, &ComboBoxPopup::OnChar, this);
   return true;
 }
 
@@ -545,6 +552,13 @@ void ComboBoxPopup::OnKeyDown(wxKeyEvent& event) {
     return;
   }
   OnComboKeyEvent(event);
+  // The toolkit list under this one would move its highlight on these without telling anyone.
+  if (event.GetSkipped() && IsListNavigationKey(key)) event.Skip(false);
+}
+
+void ComboBoxPopup::OnChar(wxKeyEvent& event) {
+  // The toolkit list's letter search would pick an item without telling the listener.
+  if (!wxIsprint(event.GetUnicodeKey())) event.Skip();
 }
 
 void ComboBoxPopup::OnComboKeyEvent(wxKeyEvent& event) {
@@ -552,6 +566,10 @@ void ComboBoxPopup::OnComboKeyEvent(wxKeyEvent& event) {
                                                : StepCommitted(event.GetKeyCode(), true);
   if (!handled) event.Skip();
 }
+
+// A character on the closed list: the toolkit's own step (a letter search, Home and End) would
+// commit an item behind the listener's back; only the key-down steps move the list.
+void ComboBoxPopup::OnComboCharEvent(wxKeyEvent& event) { event.Skip(); }
 
 void ComboBoxPopup::OnComboDoubleClick() {
   StepCommitted(wxGetKeyState(WXK_SHIFT) ? WXK_UP : WXK_DOWN, false);

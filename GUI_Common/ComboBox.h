@@ -157,6 +157,8 @@ class ComboBoxPopup : public wxVListBoxComboPopup {
   wxSize GetAdjustedSize(int minWidth, int prefHeight, int maxHeight) override;
   void PaintComboControl(wxDC& dc, const wxRect& rect) override;
   void OnComboKeyEvent(wxKeyEvent& event) override;
+  // Characters do not search the list, and no other key steps it from here.
+  void OnComboCharEvent(wxKeyEvent& event) override;
   void OnComboDoubleClick() override;
   void OnDismiss() override;
 
@@ -190,6 +192,7 @@ class ComboBoxPopup : public wxVListBoxComboPopup {
   void OnLeaveWindow(wxMouseEvent& event);
   void OnLeftUp(wxMouseEvent& event);
   void OnKeyDown(wxKeyEvent& event);
+  void OnChar(wxKeyEvent& event);
 
  protected:
   wxCoord OnGetRowHeight(size_t line) const override;

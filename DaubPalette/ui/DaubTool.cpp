@@ -73,7 +73,8 @@ wxConfigBase* Preferences() { return wxConfigBase::Get(false); }
 constexpr int kYesNotAgain = wxID_YESTOALL;
 // The favourites page holds at most this many filters: the palette adds no more, and a longer
 // list written elsewhere shows its first ones (each button is a window of the page, and the
-// toolkit's cost of adding and removing them grows with the square of their number).
+// toolkit's cost of adding and removing them grows with the square of their number) and is kept
+// whole: a right-click removes any filter of it.
 constexpr size_t kMaxFavorites = 16;
 
 // Command ids of filter buttons and pages: counted up from above the toolkit's own ids and never
@@ -339,6 +340,17 @@ wxPanel* DaubTool::BuildToolsSection(wxWindow* parent) {
   hintLabel = new wxStaticText(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
   hintLabel->SetFont(GetFont());
   hintLabel->SetForegroundColour(wxColour(1, 1, 1));
+  // A hint set while the Tools section is folded was wrapped at the width the hidden label had
+  // then; it is wrapped again at the width it gets when shown, or when the window is resized.
+  hintLabel->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    if (hintUpdating || hintRewrapQueued || !hintLabel || hintLabel->GetClientSize().x == hintWrapWidth) return;
+    hintRewrapQueued = true;
+    CallAfter([this] {
+      hintRewrapQueued = false;
+      RewrapHintIfResized();
+    });
+  });
 
   auto make = [&](int id, const char* key, int look) {
     return new TextualButton(panel, id, Tr(key), wxString(), look, "TxtBtn");
@@ -382,6 +394,7 @@ void DaubTool::DoSetSize(int x, int y, int width, int height, int sizeFlags) {
 
 void DaubTool::UpdateHint() {
   if (!foldPanel || !hintLabel) return;
+  hintUpdating = true;
   const bool shownBefore = foldPanel->IsScrollBarShown();
   auto pass = [this] {
     hintLabel->SetLabel(hintText);
@@ -397,6 +410,14 @@ void DaubTool::UpdateHint() {
   pass();
   // The scroll bar came or went: wrap once more to the width now left, and no more.
   if (foldPanel->IsScrollBarShown() != shownBefore) pass();
+  // The width the label has now, not the one wrapped at: a scroll bar that comes and goes with the
+  // wrap must not start it again.
+  hintWrapWidth = hintLabel->GetClientSize().x;
+  hintUpdating = false;
+}
+
+void DaubTool::RewrapHintIfResized() {
+  if (hintLabel && !hintText.empty() && hintLabel->GetClientSize().x != hintWrapWidth) UpdateHint();
 }
 
 void DaubTool::SetHint(const wxString& text) {
@@ -523,6 +544,9 @@ void DaubTool::SetState(int32_t s) {
   for (TextualButton* b : tools) b->Enable(true);
   foldPanel->ExpandSection(toolsPanel, true);
   foldPanel->UpdateVirtualSize();
+  // The hint was wrapped while the section was folded: at the width it is shown at, before the
+  // window is painted.
+  RewrapHintIfResized();
   foldPanel->ScrollToEnd();
   state = kStatePainting;
 }
@@ -659,7 +683,12 @@ void DaubTool::OnToggleFavorite(wxCommandEvent& event) {
   std::vector<wxString> favs = LoadFavorites(ref.section);
   const wxString notAgain = Localizer::TranslateString("@Common.DialogButtons.NotAgain.Label");
   const auto& params = section.filters[size_t(ref.filter)]->params;
-  if (ref.favorite != -1) {
+  // A favourite past the ones the page shows has no favourite button, but is one all the same.
+  auto listed = [&favs](const wxString& p) {
+    return p.Contains(kSelectedFilterPrefix) && std::find(favs.begin(), favs.end(), p) != favs.end();
+  };
+  const bool favourite = ref.favorite != -1 || std::any_of(params.begin(), params.end(), listed);
+  if (favourite) {
     if (AskYesNo(Tr("@DaubKit.WarningsErrors.WarningDelFromFav"), notAgain, true) != wxID_YES) return;
     for (const wxString& p : params) {
       if (!p.Contains(kSelectedFilterPrefix)) continue;

@@ -84,6 +84,8 @@ class DaubTool : public DialogBase, public PaletteWindow {
   void ShowWarning(const wxString& text) override;
   void SelectFilterButton(int32_t position);
   void UpdateHint();
+  // Wraps the hint again when the label's width is no longer the one it was wrapped at.
+  void RewrapHintIfResized();
   void PaintBackground(wxDC& dc, const wxRect& inner) override;
 
   // The favourites list of a section, each entry "str:SelectedFilter=" + the stored id.
@@ -164,6 +166,11 @@ class DaubTool : public DialogBase, public PaletteWindow {
   std::map<int, ButtonRef> buttonRefs;
   std::vector<DPFilterButton*> filterButtons;  // not owned: the pages own their buttons
   wxStaticText* hintLabel = nullptr;
+  // The label's width when the hint was last wrapped; a label resized since then (its section
+  // unfolded, the window resized) wraps the hint again at its new width.
+  int hintWrapWidth = -1;
+  bool hintUpdating = false;
+  bool hintRewrapQueued = false;
   TextualButton* paintButton = nullptr;
   TextualButton* eraseButton = nullptr;
   TextualButton* fillButton = nullptr;

@@ -213,6 +213,7 @@ VUROzizDialog::VUROzizDialog(wxWindow* parent, DynamicParametersHostIPM* store_,
   // 24.
   std::vector<wxAcceleratorEntry> keys = AcceleratorEntries();
   SetAcceleratorTable(wxAcceleratorTable(int(keys.size()), keys.data()));
+  Bind(wxEVT_CHAR_HOOK, &VUROzizDialog::OnPlusCharHook, this);
   Layout();
 }
 

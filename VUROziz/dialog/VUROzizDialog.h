@@ -175,6 +175,8 @@ class VUROzizDialog : public DialogBase, public PreviewUpdateListener {
   void OnControlPanelTool(wxCommandEvent& event);
   void OnDeleteKey(wxCommandEvent& event);
   void OnZoomIn(wxCommandEvent& event);
+  // The command key with the '+' character zooms in, whatever keys type it.
+  void OnPlusCharHook(wxKeyEvent& event);
   void OnZoomOut(wxCommandEvent& event);
   void OnZoomCommand(wxCommandEvent& event);
   void OnSpaceKey(wxCommandEvent&) {}

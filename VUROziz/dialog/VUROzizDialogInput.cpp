@@ -586,6 +586,20 @@ void VUROzizDialog::OnZoomIn(wxCommandEvent&) {
   preview->ZoomStep(true, centre);
 }
 
+// The accelerator table matches a key by its unshifted code: where '+' is typed with Shift (on the
+// key of '='), the table sees Command+Shift+'=' and finds nothing. The key's symbol for the level
+// the modifiers chose (the raw code here) is the character typed; a symbol below 256 is that
+// character itself. The keypad's '+' has a symbol and a command of its own.
+void VUROzizDialog::OnPlusCharHook(wxKeyEvent& event) {
+  if (!event.CmdDown() || event.AltDown() || event.GetRawKeyCode() != '+') {
+    event.Skip();
+    return;
+  }
+  wxCommandEvent zoom(wxEVT_COMMAND_MENU_SELECTED, 5111);
+  zoom.SetEventObject(this);
+  GetEventHandler()->ProcessEvent(zoom);
+}
+
 void VUROzizDialog::OnZoomOut(wxCommandEvent&) {
   if (!preview) return;
   double centre[2] = {0, 0};

@@ -326,6 +326,8 @@ void Preview::RefreshImageArea() {
   wxRect r = m_geometry.GetImageArea();
   if (m_geometry.IsSideBySide()) r.width += m_geometry.GetSecondImageArea().width + kPreviewImageGap;
   if (m_geometry.IsOneAboveOther()) r.height += m_geometry.GetSecondImageArea().height + kPreviewImageGap;
+  // Two empty image areas still span the gap between them, which shows nothing to repaint.
+  if (m_geometry.GetImageArea().IsEmpty()) return;
   RefreshRect(r, false);
 }
 

@@ -38,7 +38,10 @@ void PreviewGeometry::ComputeViewSize() {
   }
   if (IsSideBySide()) w = (w - kPreviewImageGap) / 2;
   if (IsOneAboveOther()) h = (h - kPreviewImageGap) / 2;
-  m_view = wxSize(w, h);
+  // A window smaller than the frame's strips or the gap between two images (as it is for a moment
+  // while a dialog is first sized) has room for nothing: a view of no size, never a negative one,
+  // whose image areas would be negative rectangles to repaint.
+  m_view = wxSize(std::max(0, w), std::max(0, h));
 }
 
 int PreviewGeometry::GetFitDenominator() const {

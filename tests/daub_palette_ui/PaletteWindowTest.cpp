@@ -1076,6 +1076,37 @@ TEST_F(PaletteWindowTest, RunningAFilterFromItsButtonAndPainting) {
   Shot(window, "palette_idle_after_apply");
 }
 
+// The Brush hint is wrapped at the width it is shown at: on one line the first time painting
+// starts in a new window, as every later time (the Tools section unfolds only then), and again
+// when the window is made narrower.
+TEST_F(PaletteWindowTest, TheBrushHintIsOneLineTheFirstTime) {
+  owned.push_back(MakeSection("Tone", "com.test.tone", {{"Tone", 3}}, "T"));
+  Build();
+  window->SetSize(370, 350);  // wide enough for the hint on one line
+  window->Show();
+  Pump();
+  ASSERT_FALSE(window->GetFoldPanel()->IsSectionExpanded(window->GetToolsPanel()));
+  wxStaticText* hint = window->GetHintLabel();
+  const wxString brush = Localizer::Translate("@DaubKit.Hints.Brush");
+  for (int round = 1; round <= 2; ++round) {
+    Press(Button(1));
+    Pump();
+    ASSERT_EQ(daub::kStatePainting, window->GetState());
+    ASSERT_LT(hint->GetTextExtent(brush).x, hint->GetClientSize().x) << "the hint cannot fit on one line";
+    EXPECT_EQ(brush, hint->GetLabel()) << "entry " << round << " shows the hint on more lines";
+    if (round == 1) Shot(window, "palette_brush_hint_first");
+    Press(window->GetToolButton(daub::kIdDiscard));
+    Pump();
+  }
+  // A narrower window wraps the shown hint again to its new width.
+  Press(Button(1));
+  window->SetSize(200, 350);
+  Pump();
+  EXPECT_NE(brush, hint->GetLabel());
+  for (const wxString& line : wxSplit(hint->GetLabel(), '\n', 0))
+    EXPECT_LE(hint->GetTextExtent(line).x, hint->GetClientSize().x) << line.utf8_string();
+}
+
 // Filter names are UTF-8 in the section file: the buttons show them so whatever the process's
 // locale (the tests run in the C locale).
 TEST_F(PaletteWindowTest, ButtonsShowNonAsciiNamesInAnyLocale) {
@@ -1572,7 +1603,17 @@ struct ModalAnswer {
       for (wxWindow* w : wxTopLevelWindows)
         if (auto* d = dynamic_cast<wxDialog*>(w))
           if (d->IsModal()) {
-            if (wxWindow* b = d->FindWindow(id)) Press(b);
+            // The message as one line, however the box wrapped it.
+            if (auto* box = dynamic_cast<daub::MessageDialog*>(d)) {
+              wxString text = box->GetMessageText()->GetLabel();
+              text.Replace("\n", " ");
+              messages.push_back(text);
+            }
+            // A box without that button (another box than the one expected) is closed all the same.
+            if (wxWindow* b = d->FindWindow(id))
+              Press(b);
+            else
+              d->EndModal(wxID_CANCEL);
             ++answered;
           }
     });
@@ -1581,6 +1622,7 @@ struct ModalAnswer {
   ~ModalAnswer() { timer.Stop(); }
   int id;
   int answered = 0;
+  std::vector<wxString> messages;
   wxTimer timer;
 };
 
@@ -1700,6 +1742,34 @@ TEST_F(PaletteWindowTest, AFavouritesPageShowsAtMostSixteen) {
   EXPECT_EQ(16, owned[0]->favoriteCount);
   EXPECT_EQ(36u, window->GetFilterButtons().size());
   EXPECT_EQ("FavoriteFilters=" + value + "\n", FavsFile(root, "com.test.fx"));
+}
+
+// The product's favourites written elsewhere, eighteen of them with Vignette seventeenth: the page
+// shows the first sixteen, and a right-click on Vignette's own button asks the delete question and
+// removes it from the file, which keeps the others in their order.
+TEST_F(PaletteWindowTest, AFavouriteBeyondTheSixteenthShownIsRemovedByItsRightClick) {
+  owned.push_back(
+      MakeSection("Lumen", "com.tavsoftware.lup3zurovivu", {{"A", 16}, {"B", 4}, {"Favourites", 0}}, "E"));
+  owned[0]->filters[18]->name = "Vignette";
+  owned[0]->filters[18]->params = {"str:SelectedFilter=lup3::Vignette"};
+  std::string first;
+  for (int n = 0; n < 16; ++n) first += "lup3::E" + std::to_string(n) + ",";
+  Favourites("com.tavsoftware.lup3zurovivu", (first + "lup3::Vignette,lup3::E19,").c_str());
+  Build();
+  ASSERT_EQ(18u, window->LoadFavorites(0).size());
+  ASSERT_EQ(16, owned[0]->favoriteCount);
+  EXPECT_EQ("E 15", Button(35)->GetFullLabel());
+  {
+    ModalAnswer yes(wxID_YES);
+    RightClick(Button(18));
+    EXPECT_EQ(1, yes.answered);
+    EXPECT_EQ((std::vector<wxString>{Localizer::Translate("@DaubKit.WarningsErrors.WarningDelFromFav")}), yes.messages);
+  }
+  Pump();
+  EXPECT_EQ("FavoriteFilters=" + first + "lup3::E19,\n", FavsFile(root, "com.tavsoftware.lup3zurovivu"));
+  EXPECT_EQ(17u, window->LoadFavorites(0).size());
+  EXPECT_EQ(16, owned[0]->favoriteCount);
+  EXPECT_EQ((daub::ButtonRef{0, 18, 18, -1}), *window->FindRef(Button(18)->GetId()));
 }
 
 TEST_F(PaletteWindowTest, FavouriteQuestionAnsweredNoChangesNothing) {

@@ -1,5 +1,7 @@
 // Whole windows driven like a person would: the real pointer moved and clicked through the
 // toolkit's input simulator (XTest under Xvfb).
+#include <vector>
+
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
@@ -349,6 +351,57 @@ TEST_F(Simulated, ArrowsOpenAClosedListThatWasClicked) {
     sim.Char(WXK_ESCAPE);
     ASSERT_TRUE(WaitFor([&] { return !list->IsPopupShown(); })) << r.name;
   }
+}
+
+// Only the list's own keys move it: a letter searches nothing and Home or End highlight nothing,
+// in the open list and on the closed one that has the keyboard. Each is followed by an arrow whose
+// step shows where the list stood, and the owner hears only what the arrows reached.
+TEST_F(Simulated, LettersHomeAndEndLeaveAListAsItWas) {
+  struct Listener : NotebookInterface {
+    std::vector<int> told;
+    void SetSelection(int index) override { told.push_back(index); }
+  } listener;
+  wxArrayString items;
+  for (const char* item : {"Fit", "50%", "100%", "Fog", "Foliage"}) items.Add(item);
+  auto* list = new ComboBox(panel(), wxID_ANY, "", items, 0, true, wxPoint(20, 20), wxSize(160, -1));
+  list->SetListener(&listener);
+  list->SetSelection(1);
+  listener.told.clear();
+  std::vector<int> heard;
+  panel()->Bind(wxEVT_COMBOBOX, [&](wxCommandEvent& e) { heard.push_back(e.GetInt()); });
+  Show();
+  wxUIActionSimulator sim;
+  const int keys[] = {'f', 'F', WXK_HOME, WXK_END, WXK_NUMPAD_HOME};
+  const wxString value = list->GetValue();
+
+  ASSERT_TRUE(kittest::SimulateClick(list, wxPoint(40, list->GetClientSize().y / 2),
+                                     [&] { return list->IsPopupShown(); }));
+  ASSERT_TRUE(WaitFor([&] { return list->GetPopupControl()->GetControl()->IsShownOnScreen(); }));
+  heard.clear();
+  for (const int key : keys) sim.Char(key, key == 'F' ? wxMOD_SHIFT : wxMOD_NONE);
+  sim.Char(WXK_DOWN);
+  ASSERT_TRUE(WaitFor([&] { return !heard.empty(); }));
+  EXPECT_EQ(2, list->HighlightedRow()) << "Down started from another row than the committed one";
+  EXPECT_EQ(1, list->GetSelection());
+  EXPECT_EQ(value, list->GetValue());
+  sim.Char(WXK_ESCAPE);
+  ASSERT_TRUE(WaitFor([&] { return !list->IsPopupShown(); }));
+  kittest::Pump();
+  EXPECT_EQ((std::vector<int>{2, 1}), heard) << "only Down's row and the committed one again";
+  EXPECT_EQ(1, list->GetSelection());
+  EXPECT_TRUE(listener.told.empty());
+
+  ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == list; }));
+  heard.clear();
+  for (const int key : keys) sim.Char(key, key == 'F' ? wxMOD_SHIFT : wxMOD_NONE);
+  sim.Char(WXK_RIGHT);
+  ASSERT_TRUE(WaitFor([&] { return list->GetSelection() != 1; }));
+  kittest::Pump();
+  EXPECT_EQ(2, list->GetSelection()) << "Right started from another item than the committed one";
+  EXPECT_EQ("100%", list->GetValue());
+  EXPECT_EQ((std::vector<int>{2}), listener.told);
+  EXPECT_EQ((std::vector<int>{2}), heard);
+  EXPECT_FALSE(list->IsPopupShown());
 }
 
 // Tab and Shift+Tab go through the controls in the order of the page and round: the sliders (their

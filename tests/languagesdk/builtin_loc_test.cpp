@@ -58,3 +58,25 @@ TEST_F(BuiltInLocalization, FilterDisplayNames) {
         EXPECT_EQ(Localizer::Translate(c.key), c.name) << c.key;
     }
 }
+
+// The "do not show again" box of the message boxes, in each language.
+TEST(BuiltInCommonTexts, TheNotAgainBoxReadsDoNotShowAgain) {
+    const struct {
+        const char* language;
+        const char* region;
+        const char* text;
+    } cases[] = {
+        {"en", "us", "Do not show again"},   {"de", "de", "Nicht mehr anzeigen"},
+        {"es", "es", "No volver a mostrar"}, {"fr", "fr", "Ne plus afficher"},
+        {"it", "it", "Non mostrare più"},    {"ja", "jp", "今後表示しない"},
+        {"ko", "kr", "다시 표시하지 않음"},
+    };
+    const std::string_view table = tav::BuiltInLocalizationText("CommonCtrl");
+    for (const auto& c : cases) {
+        Localizer::Create(c.language, c.region, true);
+        Localizer::LoadText(table.data(), table.size(), "@CommonCtrl");
+        EXPECT_EQ(Localizer::Translate("@CommonCtrl.DialogButtons.NotAgain.Label"), wxString::FromUTF8(c.text))
+            << c.language;
+        Localizer::Destroy();
+    }
+}

@@ -33,6 +33,7 @@
 #include "IPMFilterRegistry.h"
 #include "IconicButton.h"
 #include "Navigator.h"
+#include "Notebook.h"
 #include "Preview.h"
 #include "PreviewImageSource.h"
 #include "QuickSaveSlotPanel.h"
@@ -1311,6 +1312,141 @@ TEST_F(MainDialog, KeysOnAClosedListChangeOnlyWhatItsFaceShows) {
       person.Key(WXK_RETURN, wxMOD_NONE, [&] { return !dialog.IsModal() || dialog.GetPendingEndCode() != 0; });
     });
     EXPECT_EQ(5100, code);
+  });
+}
+
+namespace {
+
+// The window of the given kind with the given id below root (a page list and its pages share one).
+template <class Kind>
+Kind* FindOfKind(wxWindow* root, int id) {
+  for (wxWindow* child : root->GetChildren()) {
+    if (auto* found = dynamic_cast<Kind*>(child); found && child->GetId() == id) return found;
+    if (Kind* found = FindOfKind<Kind>(child, id)) return found;
+  }
+  return nullptr;
+}
+
+// A list of the dialog and what must agree with the item its face shows.
+struct ListUnderTest {
+  const char* name;
+  ComboBox* list;
+  std::function<bool()> agree;
+  int openLetter, closedLetter;
+};
+
+// A letter on the open list, then Down: the highlight moves one row on from the committed item,
+// and Escape leaves the committed item, the face and what follows it as they were. The same on the
+// closed list that keeps the keyboard, then Right: the next item is committed, and Left goes back.
+void TypeLettersOn(Typist& person, const ListUnderTest& l) {
+  SCOPED_TRACE(l.name);
+  ComboBox* list = l.list;
+  const int committed = list->GetSelection();
+  int next = committed + 1;
+  while (list->GetString(unsigned(next)).empty()) ++next;
+  ASSERT_TRUE(l.agree());
+  list->AcceptNextClick();
+  ASSERT_TRUE(person.Click(list, wxPoint(list->GetClientSize().x / 3, list->GetClientSize().y / 2),
+                           [&] { return list->IsPopupShown(); }));
+  wxWindow* rows = list->GetPopupControl()->GetControl();
+  ASSERT_TRUE(PumpUntil([&] { return rows->IsShownOnScreen(); }));
+  person.Key(l.openLetter, wxMOD_NONE, [] { return true; });
+  ASSERT_TRUE(person.Key(WXK_DOWN, wxMOD_NONE, [&] { return list->HighlightedRow() != committed; }));
+  EXPECT_EQ(next, list->HighlightedRow()) << "the letter moved the highlight";
+  EXPECT_EQ(committed, list->GetSelection()) << "the letter picked an item";
+  ASSERT_TRUE(person.Key(WXK_ESCAPE, wxMOD_NONE, [&] { return !list->IsPopupShown(); }));
+  PumpUntil([] { return false; }, 100);  // what the list queued
+  EXPECT_EQ(committed, list->GetSelection());
+  EXPECT_TRUE(l.agree()) << "after Escape the face shows item " << list->GetSelection();
+
+  ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == list; }));
+  person.Key(l.closedLetter, wxMOD_NONE, [] { return true; });
+  ASSERT_TRUE(person.Key(WXK_RIGHT, wxMOD_NONE, [&] { return list->GetSelection() != committed && l.agree(); }));
+  EXPECT_EQ(next, list->GetSelection()) << "the letter on the closed list picked an item";
+  EXPECT_EQ(list->GetString(unsigned(next)), list->GetValue());
+  ASSERT_TRUE(person.Key(WXK_LEFT, wxMOD_NONE, [&] { return list->GetSelection() == committed && l.agree(); }));
+  EXPECT_FALSE(list->IsPopupShown());
+}
+
+}  // namespace
+
+// A typed letter picks nothing in any of the dialog's lists, open or closed: B/W Conversion's page
+// list (its face, page and parameter), the preview bar's Modes list (the preview's display) and
+// Film Effects' film types (the parameter).
+TEST_F(MainDialog, ATypedLetterPicksNothingInAList) {
+  for (const wxString filter : {"lup3::BWConversion", "lup3::FilmEffectsFT"}) {
+    SCOPED_TRACE(filter.ToStdString());
+    InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+      store.SetString("SelectedFilter", filter, false);
+      VUROzizDialog dialog(nullptr, &store, record, &registry);
+      Typist person;
+      RunSteps(dialog, [&] {
+        std::vector<ListUnderTest> lists;
+        ComboBox* modes = dialog.GetControlPanel()->GetChannelList();
+        ASSERT_TRUE(modes);
+        Preview* preview = dialog.GetPreview();
+        const int originalMode = preview->GetDisplayMode();
+        lists.push_back({"Modes", modes,
+                         [=] { return (modes->GetSelection() == 0) == (preview->GetDisplayMode() == originalMode); },
+                         'e', 'e'});
+        for (const auto& control : dialog.GetControlNames()) {
+          const int id = control.first;
+          if (control.second == filter + ".LUPTab") {
+            // The page list's id (the protection panel's tab strip has the same name).
+            auto* pages = FindOfKind<ComboBox>(&dialog, id);
+            auto* notebook = FindOfKind<Notebook>(&dialog, id);
+            if (!pages || !notebook) continue;
+            const wxString param = control.second;
+            lists.push_back({"pages", pages,
+                             [=, &store] {
+                               const int shown = pages->GetSelection();
+                               return notebook->GetSelection() == shown && store.GetIntValue(param) == shown;
+                             },
+                             't', 't'});
+          } else if (control.second == filter + ".filmtypecombobox") {
+            auto* films = FindOfKind<ComboBox>(&dialog, id);
+            ASSERT_TRUE(films);
+            const wxString param = control.second;
+            lists.push_back({"film types", films,
+                             [=, &store] { return store.GetIntValue(param) == films->GetSelection(); }, 'k', 'f'});
+          }
+        }
+        ASSERT_EQ(2u, lists.size());
+        for (const ListUnderTest& l : lists) TypeLettersOn(person, l);
+      });
+    });
+  }
+}
+
+// Command with the '+' character zooms in whatever keys type it: Shift with the '=' key on this
+// display's keyboard (Ctrl+Shift+=), as well as Ctrl+= and the keypad's '+'. Each from 1:1 to 3:1.
+TEST_F(MainDialog, CommandWithPlusZoomsInHoweverThePlusIsTyped) {
+  InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+    store.SetString("SelectedFilter", kVignette, false);
+    VUROzizDialog dialog(nullptr, &store, record, &registry);
+    Typist person;
+    RunSteps(dialog, [&] {
+      Preview* preview = dialog.GetPreview();
+      auto scale = [preview] {
+        int num = -1, denom = -1;
+        preview->GetScale(&num, &denom);
+        return std::make_pair(num, denom);
+      };
+      const struct {
+        const char* name;
+        int key, modifiers;
+      } keys[] = {{"Ctrl+Shift+=", '=', wxMOD_CONTROL | wxMOD_SHIFT},
+                  {"Ctrl+=", '=', wxMOD_CONTROL},
+                  {"Ctrl+keypad +", WXK_NUMPAD_ADD, wxMOD_CONTROL}};
+      for (const auto& k : keys) {
+        wxCommandEvent oneToOne(wxEVT_COMMAND_MENU_SELECTED, 1006);
+        dialog.GetEventHandler()->ProcessEvent(oneToOne);
+        ASSERT_EQ(std::make_pair(1, 1), scale()) << k.name;
+        EXPECT_TRUE(person.Key(k.key, k.modifiers, [&] { return scale() != std::make_pair(1, 1); }))
+            << k.name << " did not zoom in";
+        EXPECT_EQ(std::make_pair(3, 1), scale()) << k.name;
+      }
+    });
   });
 }
 

@@ -200,6 +200,33 @@ TEST(PreviewGeometry, ViewSizesOfTheLayouts) {
   }
 }
 
+// A client area smaller than the frame's strips (or than the gap between two images) leaves a view
+// of nothing, never a negative one, and image areas of no size at the middle of the client area.
+TEST(PreviewGeometry, AClientSmallerThanTheFrameShowsNothing) {
+  struct Case {
+    wxSize client;
+    bool framed;
+    int layout;
+    wxSize view;
+    wxRect area;
+  } cases[] = {
+      {{30, 30}, true, 0, {0, 0}, {15, 15, 0, 0}},
+      {{0, 0}, true, 0, {0, 0}, {0, 0, 0, 0}},
+      {{39, 200}, true, 0, {0, 160}, {19, 20, 0, 160}},   // 39 - 40 wide
+      {{20, 300}, false, 2, {0, 300}, {-2, 0, 0, 300}},   // side by side: (20 - 25) / 2 wide
+      {{300, 10}, false, 3, {300, 0}, {0, -7, 300, 0}},   // one above the other
+  };
+  for (const Case& c : cases) {
+    PreviewGeometry g = Make({0, 0, 600, 400}, c.client, c.framed, 1, c.layout);
+    g.SetScale(0, 0);
+    g.ScrollTo(300, 200, wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL);
+    EXPECT_EQ(c.view, g.GetViewSize()) << c.client.x << " x " << c.client.y;
+    EXPECT_EQ(c.area, g.GetImageArea()) << c.client.x << " x " << c.client.y;
+    EXPECT_GE(g.GetSecondImageArea().width, 0);
+    EXPECT_GE(g.GetSecondImageArea().height, 0);
+  }
+}
+
 TEST(PreviewGeometry, ImageAreasOfOneAndTwoImages) {
   // 800 x 600 at 1:2 gives 400 x 300 window pixels in a 900 x 700 client area.
   struct Case {

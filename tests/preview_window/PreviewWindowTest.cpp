@@ -8,8 +8,14 @@
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
+#include <string>
 
 #include "FilterThreadManager.h"
 #include "IconicButton.h"
@@ -202,6 +208,39 @@ TEST_F(PreviewWindow, FittedFramedPreviewRefitsAndStaysCentredWhenResized) {
     p->GetViewCentre(&nx, &ny);
     EXPECT_NEAR(cx, nx, 1.0 / 3 + 1e-9);
     EXPECT_NEAR(cy, ny, 1.0 / 3 + 1e-9);
+  });
+}
+
+// A shown preview smaller than its frame (a dialog's first sizes go by it) repaints no negative
+// rectangle when its buffers are renewed: the display would complain of each on standard error.
+TEST_F(PreviewWindow, APreviewSmallerThanItsFrameRepaintsNoNegativeRectangle) {
+  HostRun run;
+  run.Run(&doc, [&](FilterRecord* record) {
+    for (const wxSize size : {wxSize(30, 30), wxSize(39, 300), wxSize(1, 1)}) {
+      Preview* p = Make(record, size, 0, 0, 0, true, 1);
+      ASSERT_TRUE(PumpUntil([p] { return p->IsShownOnScreen(); }));
+      EXPECT_GE(p->GetImageArea().width, 0) << size.x << " x " << size.y;
+      EXPECT_GE(p->GetImageArea().height, 0) << size.x << " x " << size.y;
+      std::fflush(stderr);
+      char name[] = "/tmp/tav-preview-stderr-XXXXXX";
+      const int fd = mkstemp(name);
+      ASSERT_GE(fd, 0);
+      const int saved = dup(2);
+      dup2(fd, 2);
+      p->InvalidateBuffers(true);
+      p->SetDisplayMode(1);
+      Pump();
+      std::fflush(stderr);
+      dup2(saved, 2);
+      close(saved);
+      close(fd);
+      std::ifstream in(name);
+      const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::remove(name);
+      EXPECT_EQ(std::string::npos, written.find("Invalid rectangle")) << size.x << " x " << size.y << ": " << written;
+      p->Destroy();
+      Pump();
+    }
   });
 }
 
