@@ -597,27 +597,43 @@ TEST_F(PersonDisplay, AKeyAnswersTheQuestionWithTheTickedBox) {
     // answer then shows what went wrong) instead of waiting for ever.
     const wxLongLong deadline = wxGetLocalTimeMillis() + 60000;
     wxLongLong keyAt = 0;
+    int keys = 0;
+    std::string givenUp;  // how the box stood at the deadline
     WhileBoxesShow answer([&](MessageDialog* box) {
-      if (wxGetLocalTimeMillis() > deadline) return true;
       CheckBox* tick = box->GetButtonPanel()->GetCheckBox();
+      if (wxGetLocalTimeMillis() > deadline) {
+        givenUp = std::string("given up: ") + (box->IsPlacing() ? "placing, " : "") +
+                  (!ticked ? "not clicked" : tick && tick->IsChecked() ? "ticked" : "clicked, not ticked") +
+                  (box->IsActive() ? ", active, " : ", not active, ") + std::to_string(keys) + " keys pressed";
+        return true;
+      }
       if (!tick || box->IsPlacing()) return false;
       if (!ticked) {
+        // Placed, the box is moved once more (to take in the window manager's frame, or for the
+        // size it settles at), and under load the manager carries that out a while later: a click
+        // aimed before then lands beside the box. So it is aimed once the screen shows the box
+        // where the toolkit put it, and aimed again if the box moved while the pointer went there.
+        auto standing = [&] { return screen.OuterRect(box->GetTitle()) == box->GetScreenRect(); };
+        auto aim = [&] { return tick->ClientToScreen(wxPoint(6, tick->GetSize().y / 2)); };
+        if (!standing()) return false;
+        const wxPoint at = aim();
+        if (!person.MoveTo(at)) return true;
+        if (!standing() || aim() != at) return false;
         ++boxes;
         ticked = true;
-        const wxPoint at = tick->ClientToScreen(wxPoint(6, tick->GetSize().y / 2));
-        if (!person.MoveTo(at)) return true;
         wxUIActionSimulator().MouseClick();
         return false;
       }
       if (!tick->IsChecked() || !box->IsActive()) return false;
       if (keyAt != 0 && wxGetLocalTimeMillis() - keyAt < 3000) return false;
       person.Char(c.key);
+      ++keys;
       keyAt = wxGetLocalTimeMillis();
       return false;
     });
     const int first = dialogmsg::AskQuestion(nullptr, "Remove all control points?", "ShowWarningResetCP", true, prefs);
     EXPECT_EQ(1, boxes);
-    EXPECT_EQ(c.answer, first);
+    EXPECT_EQ(c.answer, first) << givenUp;
     EXPECT_EQ(c.askedAgain, prefs->ReadBool("ShowWarningResetCP", true));
     // Asked again: shown only while the question is on.
     bool shownAgain = false;
