@@ -133,7 +133,7 @@ int FilmTypeFilter::GetDefaultParameters() {
   ApplyPreset(kind.defaultPreset);
   m_host.setIntParameter(kind.strength.name, kind.strength.defaultValue);
   for (int i = 0; i < kind.thumbnailCount; ++i) {
-    char name[16];
+    char name[24];  // room for any int, so that no name is cut
     std::snprintf(name, sizeof name, "popupa%02d", i);
     m_host.setBitmapHandleParameter(name, thumbnails[size_t(i)]);
   }

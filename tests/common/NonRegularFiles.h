@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <mutex>
@@ -91,13 +92,15 @@ class FifoReader {
   std::string m_text;
 };
 
-// A reader as `cat FIFO > file` is: a process that waits in its open of the FIFO (made at path)
-// until a writer comes, copies what arrives into copy and ends at the end of file. A process, so
-// that one left waiting can be ended.
+// A reader as `cat FIFO > file` is: a process that waits in its open of the FIFO (made at path,
+// unless a FIFO stands there already: a second reader of it) until a writer comes, copies what
+// arrives into copy and ends at the end of file. A process, so that one left waiting can be ended.
 class WaitingFifoReader {
  public:
   WaitingFifoReader(const std::string& path, const std::string& copy) {
-    if (::mkfifo(path.c_str(), 0644) != 0) return;
+    struct stat st;
+    if (::mkfifo(path.c_str(), 0644) != 0 && !(errno == EEXIST && ::lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)))
+      return;
     m_pid = ::fork();
     if (m_pid == 0) {
       const int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

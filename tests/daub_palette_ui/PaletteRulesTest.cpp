@@ -353,4 +353,6 @@ TEST(PaletteWindow, HelpPageBesideTheBundleFolder) {
   EXPECT_EQ("file:///A%20B/C/Help/index.html", daub::HelpPageAddress("/A B/C/DaubPalette.plugin"));
   EXPECT_EQ("file:///A/Help/index.html", daub::HelpPageAddress("\\A\\DaubPalette.plugin"));
   EXPECT_EQ("file:///Help/index.html", daub::HelpPageAddress("DaubPalette.plugin"));
+  // Only spaces are escaped: every other character of the folder stands as it is.
+  EXPECT_EQ("file:///A%20100%/B%2541/Help/index.html", daub::HelpPageAddress("/A 100%/B%2541/DaubPalette.plugin"));
 }

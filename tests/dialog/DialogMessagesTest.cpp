@@ -120,6 +120,9 @@ TEST(ImageInfo, MegapixelsUseAPointWhateverTheLocale) {
 TEST(Help, UrlPointsAtTheHelpFolderWithSpacesEscaped) {
   EXPECT_EQ("file:///opt/tav/plugins/Help/index.html", HelpPageUrl("/opt/tav/plugins"));
   EXPECT_EQ("file:///home/a%20b/My%20Plug-ins/Help/index.html", HelpPageUrl("/home/a b/My Plug-ins"));
+  // Only spaces are escaped: every other character of the folder stands as it is.
+  EXPECT_EQ("file:///home/a/100%/x%2541#?/Help/index.html", HelpPageUrl("/home/a/100%/x%2541#?"));
+  EXPECT_EQ("file:///a%20100%25%20b/Help/index.html", HelpPageUrl("/a 100%25 b"));
   std::vector<wxString> opened;
   SetBrowserFunction([&](const wxString& url) { opened.push_back(url); });
   OpenHelp("/x y");

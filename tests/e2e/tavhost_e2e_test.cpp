@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -783,6 +784,16 @@ pid_t StartHost(const std::vector<std::string>& args, const std::string& dir,
   if (o < 0 || e < 0) _exit(126);
   dup2(o, STDOUT_FILENO);
   dup2(e, STDERR_FILENO);
+  // The signals the tests send reach the host as they reach a command run in a terminal, whatever
+  // the suite was started with (a background job of a shell ignores SIGINT, and tavhost keeps an
+  // ignored signal ignored).
+  sigset_t sent;
+  sigemptyset(&sent);
+  for (const int sig : {SIGINT, SIGTERM}) {
+    signal(sig, SIG_DFL);
+    sigaddset(&sent, sig);
+  }
+  sigprocmask(SIG_UNBLOCK, &sent, nullptr);
   for (const tavtest::EnvChange& c : env) setenv(c.first.c_str(), c.second, 1);
   if (pauseSocket >= 0) {
     fcntl(pauseSocket, F_SETFD, 0);

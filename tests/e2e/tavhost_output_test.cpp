@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -609,12 +610,13 @@ TEST_F(TavhostOutput, EveryOutputKeepsItsFilesModeAndOwnerAndRefusesAFileTheUser
       EXPECT_EQ(nobody->pw_gid, st.st_gid);
       EXPECT_EQ("link", tavtest::KindAt(link));
     }
-    {
-      SCOPED_TRACE(std::string(o.what) + ", a new file under umask 027");
+    for (const auto& [mask, want] : {std::pair<mode_t, int>{027, 0640}, {002, 0664}}) {
+      SCOPED_TRACE(std::string(o.what) + ", a new file under umask 0" + std::to_string(mask / 8) +
+                   std::to_string(mask % 8));
       const std::string made = P("made.png");
       unlink(made.c_str());
-      EXPECT_EQ(0, RunOutput(o, made, [] { umask(027); })) << ReadText(P("err.txt"));
-      EXPECT_EQ(0640, modeOf(made));
+      EXPECT_EQ(0, RunOutput(o, made, [mask = mask] { umask(mask); })) << ReadText(P("err.txt"));
+      EXPECT_EQ(want, modeOf(made));
     }
     if (root) {
       SCOPED_TRACE(std::string(o.what) + ", a read-only file of nobody's, run as nobody");
@@ -633,6 +635,25 @@ TEST_F(TavhostOutput, EveryOutputKeepsItsFilesModeAndOwnerAndRefusesAFileTheUser
       EXPECT_EQ(old, st.st_ino);
       EXPECT_TRUE(before == ReadText(target)) << "the file changed";
     }
+    if (root) {
+      SCOPED_TRACE(std::string(o.what) + ", a link to root's read-only file, run as nobody");
+      ASSERT_EQ(0, chown(target.c_str(), 0, 0));
+      ASSERT_EQ(0, chmod(target.c_str(), 0444));
+      unlink(link.c_str());
+      ASSERT_EQ(0, symlink("t.png", link.c_str()));
+      const std::string before = ReadText(target);
+      ASSERT_EQ(0, stat(target.c_str(), &st));
+      const ino_t old = st.st_ino;
+      EXPECT_EQ(4, RunOutput(o, link, [&] {
+        if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(125);
+      }));
+      EXPECT_EQ("tavhost: cannot write " + link + ": Permission denied\n", HostLines()) << ReadText(P("err.txt"));
+      EXPECT_EQ(0444, modeOf(target));
+      EXPECT_EQ(old, st.st_ino);
+      EXPECT_EQ(0u, st.st_uid);
+      EXPECT_TRUE(before == ReadText(target)) << "the file changed";
+      EXPECT_EQ("link", tavtest::KindAt(link));
+    }
     const std::vector<std::string> left = LeftBeside();
     EXPECT_TRUE(left.empty()) << o.what << ": " << left.front();
   }
@@ -650,6 +671,7 @@ TEST_F(TavhostOutput, AnOutputNamedAsAClosedStandardStreamIsRefused) {
       {"--save-descriptor", "/dev/fd/1", 1},
       {"--state", "/proc/self/fd/1", 1},
       {"--record", "/dev/fd/2", 2},
+      {"--record", "/proc/thread-self/fd/1", 1},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.option) + " " + c.path);
@@ -687,35 +709,69 @@ TEST_F(TavhostOutput, TwoNamesOfOneFifoAreOneOutputNamedTwice) {
 
 // `cat P & tavhost palette ... --record P --save F.png` with F.png a full device: the run fails
 // (exit 4) before it reaches the record, and still opens and closes the FIFO, so that the reader
-// ends instead of waiting for ever. So does a run that fails before its outputs are staged.
+// ends instead of waiting for ever. So does a run that fails before its outputs are staged, or in
+// the check of its outputs before any work (another output a folder), every FIFO among its outputs
+// (the palette's --save, a run's image and its --save-descriptor too); and that check refuses each
+// output before the image is read.
 TEST_F(TavhostOutput, AFailingRunEndsTheReaderOfAFifoItNeverWrote) {
   std::ofstream(P("events.txt")) << "palette state\n";
   ASSERT_EQ(0, symlink("/dev/full", P("full.png").c_str()));
   std::ofstream(P("broken.png")) << "not a picture";
+  ASSERT_EQ(0, mkdir(P("folder").c_str(), 0755));
+  const std::vector<std::string> palette{"palette", tavtest::Coffee(), "--headless", "--fake-filter", "5104",
+                                         "--events", P("events.txt"), "--plugins", Env("TAV_PLUGINS_DIR")};
+  const std::vector<std::string> brokenPalette{"palette", P("broken.png"), "--headless", "--fake-filter", "5104",
+                                               "--events", P("events.txt"), "--plugins", Env("TAV_PLUGINS_DIR")};
+  auto with = [](std::vector<std::string> args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  const std::string folderLine = "cannot write " + P("folder") + ": it is a folder";
   const struct {
     const char* what;
     std::vector<std::string> args;
     std::string line;
+    std::vector<std::string> fifos;  // each with a reader waiting
   } kCases[] = {
-      {"a palette whose --save is a full device",
-       {"palette", tavtest::Coffee(), "--headless", "--fake-filter", "5104", "--events", P("events.txt"), "--plugins",
-        Env("TAV_PLUGINS_DIR"), "--record", P("P"), "--save", P("full.png")},
-       P("full.png") + ": No space left on device"},
+      {"a palette whose --save is a full device", with(palette, {"--record", P("P"), "--save", P("full.png")}),
+       P("full.png") + ": No space left on device", {"P"}},
       {"a run whose image cannot be read",
        {"run", P("broken.png"), P("o.png"), "--filter", "test::Copy", "--plugin", testPlugin, "--record", P("P")},
-       P("broken.png")},
+       P("broken.png"), {"P"}},
+      {"a palette whose --save is a FIFO and whose --record is a folder",
+       with(palette, {"--record", P("folder"), "--save", P("S.png")}), folderLine, {"S.png"}},
+      {"a palette whose image cannot be read, its --save and --record FIFOs",
+       with(brokenPalette, {"--record", P("P"), "--save", P("S.png")}), P("broken.png"), {"S.png", "P"}},
+      {"a run whose image cannot be read, its --save-descriptor and --record FIFOs",
+       {"run", P("broken.png"), P("o.png"), "--filter", "test::Copy", "--plugin", testPlugin, "--save-descriptor",
+        P("D"), "--record", P("P")},
+       P("broken.png"), {"D", "P"}},
+      {"a run whose image is a FIFO and whose --record is a folder",
+       {"run", tavtest::Coffee(), P("O.png"), "--filter", "test::Copy", "--plugin", testPlugin, "--record",
+        P("folder")},
+       folderLine, {"O.png"}},
+      {"a run whose --save-descriptor is a folder and whose image cannot be read",
+       {"run", P("broken.png"), P("o.png"), "--filter", "test::Copy", "--plugin", testPlugin, "--save-descriptor",
+        P("folder")},
+       folderLine, {}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
-    unlink(P("P").c_str());
-    tavtest::WaitingFifoReader reader(P("P"), P("got"));
-    ASSERT_TRUE(reader.Waiting());
+    std::vector<std::unique_ptr<tavtest::WaitingFifoReader>> readers;
+    for (const std::string& f : c.fifos) {
+      unlink(P(f).c_str());
+      readers.push_back(std::make_unique<tavtest::WaitingFifoReader>(P(f), P(f + ".got")));
+      ASSERT_TRUE(readers.back()->Waiting()) << f;
+    }
     EXPECT_EQ(4, Host(c.args, P("out.txt"), P("err.txt")));
     const std::string lines = HostLines();
     EXPECT_EQ(1, std::count(lines.begin(), lines.end(), '\n')) << lines;
     EXPECT_NE(std::string::npos, lines.find(c.line)) << lines;
-    EXPECT_TRUE(reader.EndedWithin(std::chrono::seconds(60))) << "the reader still waits";
-    EXPECT_EQ("", ReadText(P("got")));
+    for (size_t i = 0; i < c.fifos.size(); ++i) {
+      EXPECT_TRUE(readers[i]->EndedWithin(std::chrono::seconds(60))) << "the reader of " << c.fifos[i] << " still waits";
+      EXPECT_EQ("", ReadText(P(c.fifos[i] + ".got")));
+    }
+    EXPECT_EQ("none", tavtest::KindAt(P("o.png")));
   }
 }
 
@@ -910,6 +966,21 @@ TEST_F(TavhostOutput, ARepeatLeavesAReadOnlyStateItDoesNotChange) {
   EXPECT_EQ(0444u, now.st_mode & 07777);
   EXPECT_TRUE(before == ReadText(state)) << "the state changed";
   EXPECT_EQ("", LeftIn(presets) + LeftIn(dir));
+}
+
+// `cat P & cat Q & tavhost run ... --record P --save-descriptor Q`: two FIFOs are two outputs,
+// each reader gets its own.
+TEST_F(TavhostOutput, TwoFifosAreTwoOutputsEachRead) {
+  tavtest::FifoReader record(P("P")), descriptor(P("Q"));
+  ASSERT_TRUE(record.Ready() && descriptor.Ready());
+  EXPECT_EQ(0, Host({"run", tavtest::Coffee(), P("o.png"), "--filter", "test::Copy", "--plugin", testPlugin,
+                     "--record", P("P"), "--save-descriptor", P("Q")},
+                    P("out.txt"), P("err.txt")))
+      << ReadText(P("err.txt"));
+  EXPECT_NE(std::string::npos, record.Text().find("descriptor-in 'p000' TEXT \"str:SelectedFilter=test::Copy\"\n"));
+  EXPECT_EQ(0u, descriptor.Text().find("'dRes' intg 5104\n"));
+  EXPECT_EQ("fifo", tavtest::KindAt(P("P")));
+  EXPECT_EQ("fifo", tavtest::KindAt(P("Q")));
 }
 
 }  // namespace

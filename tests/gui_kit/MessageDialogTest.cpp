@@ -312,3 +312,33 @@ TEST_F(MessageDialogs, TooltipsSwitchedOffHideTheShownOneAndShowNoneBehind) {
   EXPECT_TRUE(kittest::WaitFor([] { return kittips::AnyShown(); })) << "switched on again, no tooltip showed";
   kittest::MovePointer(frame()->ClientToScreen(wxPoint(250, 150)));
 }
+
+// A box opened over a box: each switches tooltips off while it is up. The inner box's end switches
+// them on once, and the outer box still stands, so the window behind still shows none; the outer
+// box's end brings them back.
+TEST_F(MessageDialogs, TooltipsSwitchedOffTwiceComeBackOnlyWithTheSecondSwitchOn) {
+  frame()->Show();
+  auto* button = new wxPanel(panel(), wxID_ANY, wxPoint(10, 10), wxSize(120, 40));
+  button->SetToolTip("Access the filter Settings window");
+  Show();
+  const wxPoint on = button->ClientToScreen(wxPoint(60, 20));
+  const wxPoint away = frame()->ClientToScreen(wxPoint(250, 150));
+  kittips::Enable(false);
+  kittips::Enable(false);
+  kittips::Enable(true);
+  // Away and onto the button, resting there well past the tooltip's delay.
+  ASSERT_TRUE(kittest::MovePointer(away));
+  ASSERT_TRUE(kittest::MovePointer(on));
+  const wxLongLong rested = wxGetLocalTimeMillis() + 2000;
+  bool shownWhileOff = false;
+  kittest::WaitFor([&] {
+    shownWhileOff = shownWhileOff || kittips::AnyShown();
+    return wxGetLocalTimeMillis() > rested;
+  });
+  EXPECT_FALSE(shownWhileOff) << "a tooltip showed with one switch-off still standing";
+  kittips::Enable(true);
+  ASSERT_TRUE(kittest::MovePointer(away));
+  ASSERT_TRUE(kittest::MovePointer(on + wxPoint(5, 0)));
+  EXPECT_TRUE(kittest::WaitFor([] { return kittips::AnyShown(); })) << "switched on again, no tooltip showed";
+  kittest::MovePointer(away);
+}

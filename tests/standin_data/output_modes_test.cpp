@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "standin/error.h"
@@ -71,7 +73,10 @@ TEST(OutputModes, AReplacedFileKeepsItsOwnerGroupAndModeAndANewOneTakesTheUmask)
       {"another user's private file, through a link", 0600, true, true, 022, 0600},
       {"another user's file with the set-group bit", 02664, false, true, 022, 02664},
       {"a read-only file, which root writes", 0444, false, false, 022, 0444},
+      {"nobody's set-user program", 04755, false, true, 022, 04755},
+      {"nobody's set-group program", 02775, false, true, 022, 02775},
       {"a new file under umask 027", 0, false, false, 027, 0640},
+      {"a new file under umask 002", 0, false, false, 002, 0664},
       {"a new file under umask 022", 0, false, false, 022, 0644},
       {"a new file through a link to nothing, under umask 077", 0, true, false, 077, 0600},
   };
@@ -189,14 +194,17 @@ TEST(OutputModes, AReplacedFileKeepsItsAccessAclAndANewOneGetsItsFoldersDefault)
   EXPECT_EQ(2u, dir.EntryCount()) << "a temporary was left";
 }
 
-// Runs f in a child with these real and effective users and groups (no others); what f returned.
-std::string AsUser(uid_t ruid, uid_t euid, gid_t rgid, gid_t egid, const std::function<std::string()>& f) {
+// Runs f in a child with these real and effective users and groups (and these supplementary
+// groups, no others); what f returned.
+std::string AsUser(uid_t ruid, uid_t euid, gid_t rgid, gid_t egid, const std::function<std::string()>& f,
+                   const std::vector<gid_t>& groups = {}) {
   int fds[2];
   if (::pipe(fds) != 0) return "no pipe";
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
-    if (::setgroups(0, nullptr) != 0 || ::setresgid(rgid, egid, egid) != 0 || ::setresuid(ruid, euid, euid) != 0)
+    if (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(rgid, egid, egid) != 0 ||
+        ::setresuid(ruid, euid, euid) != 0)
       ::_exit(2);
     const std::string said = f();
     ::_exit(::write(fds[1], said.data(), said.size()) == ssize_t(said.size()) ? 0 : 1);
@@ -248,31 +256,90 @@ TEST(OutputModes, AFileTheRealUserMayNotWriteIsRefusedAndLeftAsItIs) {
   EXPECT_EQ(2u, dir.EntryCount()) << "a temporary was left";
 }
 
+// A link (or a chain of them) is written through, so whether the file it leads to may be written
+// is asked of that file, not of the link (whose own mode lets anybody through): as nobody, a link
+// to another user's read-only file, or to their own, is refused everywhere, and the file and the
+// link are left as they were.
+TEST(OutputModes, ALinkToAFileTheRealUserMayNotWriteIsRefusedAsTheFileIs) {
+  const passwd* nobody = Nobody();
+  if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root, to run a child as nobody";
+  const struct {
+    const char* what;
+    uid_t owner;
+    bool chain;  // through a link to a link
+  } kCases[] = {
+      {"another user's read-only file", 0, false},
+      {"another user's read-only file, through a chain", 0, true},
+      {"their own read-only file", nobody->pw_uid, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TestDir dir;
+    ASSERT_EQ(0, ::chmod((dir / ".").c_str(), 0777));
+    const std::string file = dir / "ro.txt", link = dir / "l.txt";
+    std::ofstream(file) << "old";
+    ASSERT_EQ(0, ::chown(file.c_str(), c.owner, c.owner));
+    ASSERT_EQ(0, ::chmod(file.c_str(), 0444));
+    if (c.chain) {
+      ASSERT_EQ(0, ::symlink("ro.txt", (dir / "m.txt").c_str()));
+      ASSERT_EQ(0, ::symlink("m.txt", link.c_str()));
+    } else {
+      ASSERT_EQ(0, ::symlink("ro.txt", link.c_str()));
+    }
+    struct stat before;
+    ASSERT_EQ(0, ::stat(file.c_str(), &before));
+    const std::string said = AsUser(nobody->pw_uid, nobody->pw_uid, nobody->pw_gid, nobody->pw_gid, [&] {
+      return Refusal([&] { OutputSet().Stage(link); }) + "\n" + Refusal([&] { CheckOutputs({link}); }) + "\n" +
+             Refusal([&] { WriteText(link, "new"); });
+    });
+    const std::string line = "cannot write " + link + ": Permission denied";
+    EXPECT_EQ(line + "\n" + line + "\n" + line, said);
+    struct stat after;
+    ASSERT_EQ(0, ::stat(file.c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino) << "the file was replaced";
+    EXPECT_EQ(0444u, after.st_mode & 07777);
+    EXPECT_EQ(c.owner, after.st_uid);
+    EXPECT_EQ("old", ReadAll(file));
+    EXPECT_EQ("link", tavtest::KindAt(link));
+    EXPECT_EQ(c.chain ? 3u : 2u, dir.EntryCount()) << "a temporary was left";
+  }
+}
+
 // Whether a file may be written is the real user's question (as for a program that runs as
-// another): with the real user nobody and the effective root, root's 0644 file is refused; with
-// them the other way round, it is written. Where the replacement cannot keep the owner, it does not
-// keep the set-group bit either, though it keeps the group (as a write by another user clears it).
+// another), and only writing is asked (a write-only file is written): with the real user nobody and
+// the effective root, root's 0644 file is refused; with them the other way round, it is written.
+// Where the replacement cannot keep the owner, it does not keep the set-group bit either, though it
+// keeps the group where the user may give it (as a write by another user clears it); where it
+// cannot keep the group, it loses the set-group bit.
 TEST(OutputModes, TheRealUserMayWriteAndAFileWhoseOwnerCannotBeKeptLosesItsSetIdBits) {
   const passwd* nobody = Nobody();
   if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root, to run a child as nobody";
   const uid_t n = nobody->pw_uid;
   const gid_t ng = nobody->pw_gid;
+  const group* users = ::getgrnam("users");
+  const gid_t ug = users ? users->gr_gid : 100;  // a group nobody is in only where given it
   const struct {
     const char* what;
     uid_t ruid, euid;
     gid_t rgid, egid;
+    std::vector<gid_t> groups;  // the user's supplementary groups
     uid_t owner;
     gid_t group;
     mode_t mode;
     bool refused;
     mode_t want;  // when written
     uid_t wantOwner;
+    gid_t wantGroup;
   } kCases[] = {
-      {"real nobody, effective root: root's file", n, 0, ng, 0, 0, 0, 0644, true, 0, 0},
-      {"real root, effective nobody: root's file", 0, n, 0, ng, 0, 0, 0666, false, 0666, n},
-      {"nobody: root's set-group file", n, n, ng, ng, 0, 0, 02666, false, 0666, n},
-      {"nobody: root's set-group file of nobody's group", n, n, ng, ng, 0, ng, 02666, false, 0666, n},
-      {"nobody: their own set-group file", n, n, ng, ng, n, ng, 02666, false, 02666, n},
+      {"real nobody, effective root: root's file", n, 0, ng, 0, {}, 0, 0, 0644, true, 0, 0, 0},
+      {"real root, effective nobody: root's file", 0, n, 0, ng, {}, 0, 0, 0666, false, 0666, n, ng},
+      {"nobody: root's set-group file", n, n, ng, ng, {}, 0, 0, 02666, false, 0666, n, ng},
+      {"nobody: root's set-group file of nobody's group", n, n, ng, ng, {}, 0, ng, 02666, false, 0666, n, ng},
+      {"nobody: their own set-group file", n, n, ng, ng, {}, n, ng, 02666, false, 02666, n, ng},
+      {"nobody: their own set-group file of root's group", n, n, ng, ng, {}, n, 0, 02666, false, 0666, n, ng},
+      {"nobody, also in another group: root's file of that group", n, n, ng, ng, {ug}, 0, ug, 0664, false, 0664, n,
+       ug},
+      {"nobody: their own write-only file", n, n, ng, ng, {}, n, ng, 0222, false, 0222, n, ng},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -282,9 +349,10 @@ TEST(OutputModes, TheRealUserMayWriteAndAFileWhoseOwnerCannotBeKeptLosesItsSetId
     std::ofstream(file) << "old";
     ASSERT_EQ(0, ::chown(file.c_str(), c.owner, c.group));
     ASSERT_EQ(0, ::chmod(file.c_str(), c.mode));
-    const std::string said = AsUser(c.ruid, c.euid, c.rgid, c.egid, [&] {
-      return Refusal([&] { CheckOutputs({file}); }) + "\n" + Refusal([&] { WriteText(file, "new"); });
-    });
+    const std::string said = AsUser(
+        c.ruid, c.euid, c.rgid, c.egid,
+        [&] { return Refusal([&] { CheckOutputs({file}); }) + "\n" + Refusal([&] { WriteText(file, "new"); }); },
+        c.groups);
     struct stat st;
     ASSERT_EQ(0, ::stat(file.c_str(), &st));
     if (c.refused) {
@@ -297,6 +365,7 @@ TEST(OutputModes, TheRealUserMayWriteAndAFileWhoseOwnerCannotBeKeptLosesItsSetId
       EXPECT_EQ("new", ReadAll(file));
       EXPECT_EQ(c.want, st.st_mode & 07777) << std::oct << (st.st_mode & 07777);
       EXPECT_EQ(c.wantOwner, st.st_uid);
+      EXPECT_EQ(c.wantGroup, st.st_gid);
     }
     EXPECT_EQ(1u, dir.EntryCount()) << "a temporary was left";
   }
@@ -352,17 +421,94 @@ TEST(OutputModes, TwoNamesOfOneFifoOrDeviceAreOneOutputNamedTwice) {
   }
 }
 
-// `cat FIFO` waits in its open: a run that fails before it writes the FIFO still opens and closes
-// it, and the reader ends.
+// Two FIFOs are two outputs, whatever else they share (neither is a device, and a link to one is
+// that one): each is staged and its reader gets what was written to it.
+TEST(OutputModes, TwoFifosAreTwoOutputsAndEachReaderGetsItsOwn) {
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "the second through a link" : "two FIFOs");
+    TestDir dir;
+    tavtest::FifoReader first(dir / "f"), second(dir / "g");
+    ASSERT_TRUE(first.Ready() && second.Ready());
+    ASSERT_EQ(0, ::symlink("g", (dir / "l").c_str()));
+    const std::string other = dir / (link ? "l" : "g");
+    EXPECT_EQ("", Refusal([&] { CheckOutputs({dir / "f", other}); }));
+    const std::string refused = Refusal([&] {
+      OutputSet out;
+      const size_t a = out.Stage(dir / "f");
+      const size_t b = out.Stage(other);
+      out.WriteBytes(a, {'o', 'n', 'e'});
+      out.WriteBytes(b, {'t', 'w', 'o'});
+      out.Commit();
+    });
+    EXPECT_EQ("", refused);
+    EXPECT_EQ("one", first.Text());
+    EXPECT_EQ("two", second.Text());
+  }
+}
+
+// `cat FIFO` waits in its open: a run that fails before it writes its FIFOs still opens and closes
+// each of them, and every reader ends.
 TEST(OutputModes, AFifoARunNeverReachedIsEndedForItsWaitingReader) {
   TestDir dir;
-  tavtest::WaitingFifoReader reader(dir / "f", dir / "copy");
+  tavtest::WaitingFifoReader reader(dir / "f", dir / "copy"), second(dir / "g", dir / "copy2");
   ASSERT_TRUE(reader.Waiting());
-  { const UnopenedFifosEnded ended({"", dir / "plain.txt", dir / "f"}); }
+  ASSERT_TRUE(second.Waiting());
+  { const UnopenedFifosEnded ended({"", dir / "plain.txt", dir / "f", dir / "g"}); }
   EXPECT_TRUE(reader.EndedWithin(std::chrono::seconds(60))) << "the reader still waits";
+  EXPECT_TRUE(second.EndedWithin(std::chrono::seconds(60))) << "the second FIFO's reader still waits";
   EXPECT_EQ("", ReadAll(dir / "copy"));
+  EXPECT_EQ("", ReadAll(dir / "copy2"));
   EXPECT_EQ("fifo", tavtest::KindAt(dir / "f"));
+  EXPECT_EQ("fifo", tavtest::KindAt(dir / "g"));
   EXPECT_EQ("none", tavtest::KindAt(dir / "plain.txt"));
+}
+
+// Whether a writer has opened the FIFO since fd, a reader's, was opened (its POLLHUP once that
+// writer has closed again; none before any writer came).
+bool AWriterCameAndWent(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) != 0;
+}
+
+// `tavhost ... --record F & sleep 0.3; cat F`: a reader that comes a moment after the run failed
+// still gets its end, as the run waits a while for it.
+TEST(OutputModes, AReaderThatComesLateAfterAFailingRunStillGetsItsEnd) {
+  TestDir dir;
+  const std::string fifo = dir / "f";
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0644));
+  int reader = -1;
+  std::thread late([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Not blocking: a run that gave up already cannot hang the suite.
+    reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  });
+  { const UnopenedFifosEnded ended({fifo}); }
+  late.join();
+  ASSERT_GE(reader, 0);
+  EXPECT_TRUE(AWriterCameAndWent(reader)) << "the run gave up before the reader came";
+  ::close(reader);
+}
+
+// A FIFO the run wrote (its reader has had everything and ended) is not opened again when the run
+// fails afterwards: a second reader of it gets nothing from this run.
+TEST(OutputModes, AFifoTheRunWroteIsNotOpenedAgainWhenTheRunFails) {
+  TestDir dir;
+  const std::string fifo = dir / "f";
+  tavtest::WaitingFifoReader first(fifo, dir / "copy");
+  ASSERT_TRUE(first.Waiting());
+  UnopenedFifosEnded ended({fifo});
+  EXPECT_EQ("", Refusal([&] {
+    OutputSet out;
+    out.WriteBytes(out.Stage(fifo), {'o', 'n', 'e'});
+    out.Commit();
+  }));
+  ASSERT_TRUE(first.EndedWithin(std::chrono::seconds(60)));
+  EXPECT_EQ("one", ReadAll(dir / "copy"));
+  const int second = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(second, 0);
+  ended.End();
+  EXPECT_FALSE(AWriterCameAndWent(second)) << "the run opened the FIFO again";
+  ::close(second);
 }
 
 // `tavhost ... --record FIFO` with nobody ever reading the FIFO: a failing run gives up on it after
