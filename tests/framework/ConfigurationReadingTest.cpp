@@ -170,8 +170,9 @@ TEST(ConfigurationReading, TheHostTakesThePluginsLanguageAsThePluginDoes) {
       {"", "\xFF\xFEl\0a\0n\0g\0u\0a\0g\0e\0=\0d\0e\0", false},
       {"", "\xe3\x80\x80language=de\n", false},
   };
-  const std::string dir = testing::TempDir() + "/configuration-reading";
-  std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+  std::string pattern = testing::TempDir() + "/configuration-reading-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+  const std::string dir = pattern;
   for (const Copies& c : kCases) {
     SCOPED_TRACE("system: " + c.system + "\nuser: " + c.user);
     const std::string system = dir + "/system.prefs", user = dir + "/user.prefs";
