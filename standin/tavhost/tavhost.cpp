@@ -33,6 +33,7 @@
 #include "StandardOutput.h"
 #include "ValueTexts.h"
 #include "pl/dialog_script.h"
+#include "pl/folders.h"
 #include "standin/colour.h"
 #include "standin/descriptor.h"
 #include "standin/descriptor_procs.h"
@@ -724,9 +725,19 @@ int ExitFor(int16_t status) {
   return kExitEntryError;
 }
 
+// The languages the plug-in may be running in: the one its preferences give, or every one it has
+// when the host cannot tell how it reads them.
+std::vector<std::string> PluginRunLanguages() {
+  const std::string name = "/com.tavsoftware.lup3zurovivu.prefs";
+  const std::optional<std::string> language =
+      PreferencesLanguage(pl::SystemConfigDir() + name, pl::UserConfigDir() + name);
+  return language ? std::vector<std::string>{*language} : PluginLanguages();
+}
+
 // A run the plug-in refused for bad parameters is most often a filter ID it does not have (a name
 // given without its "lup3::" prefix, say). A bundle that keeps one panel description per filter
-// says which IDs it has, so the user is told the one meant, or the list.
+// says which IDs it has, so the user is told the one meant, or the list of those the product's
+// configuration lets the plug-in offer in its language.
 std::string UnknownFilterHint(const std::string& bundle, const std::string& filter) {
   const std::string path = PanelDescriptionPath(bundle, filter);
   if (!path.empty() && FileExists(path)) return "";
@@ -744,6 +755,16 @@ std::string UnknownFilterHint(const std::string& bundle, const std::string& filt
   }
   closedir(dir);
   if (ids.empty()) return "";
+  const std::string config = FilterConfigurationPath(bundle);
+  if (!config.empty()) {
+    const FilterConfiguration offered(config);
+    const std::vector<std::string> languages = PluginRunLanguages();
+    ids.erase(std::remove_if(ids.begin(), ids.end(), [&](const std::string& id) { return !offered.Offers(id, languages); }),
+              ids.end());
+    if (ids.empty())
+      return "the plug-in has no filter \"" + filter + "\"; the product's configuration " + config +
+             " leaves out all of its filters";
+  }
   std::sort(ids.begin(), ids.end());
   auto lower = [](std::string t) {
     for (char& c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -759,12 +780,13 @@ std::string UnknownFilterHint(const std::string& bundle, const std::string& filt
 }
 
 // Why a filter the plug-in refused is not there: an ID it does not have, or one of its filters that
-// the product's configuration beside the bundle leaves out. Empty when neither is sure.
+// the product's configuration beside the bundle leaves out in the plug-in's language. Empty when
+// neither is sure.
 std::string MissingFilterHint(const std::string& bundle, const std::string& filter) {
   const std::string unknown = UnknownFilterHint(bundle, filter);
   if (!unknown.empty()) return unknown;
   const std::string config = FilterConfigurationPath(bundle);
-  if (config.empty() || !ConfigurationLeavesOut(config, filter)) return "";
+  if (config.empty() || !FilterConfiguration(config).LeavesOut(filter, PluginRunLanguages())) return "";
   return "the product's configuration " + config + " leaves out " + filter + ", so the plug-in does not offer it";
 }
 

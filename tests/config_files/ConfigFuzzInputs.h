@@ -25,11 +25,14 @@
 
 namespace config_fuzz {
 
-// A private folder for the files the readers are given, made once per process.
+// A private folder for the files the readers are given, made once per process under $TMPDIR (a
+// memory file system keeps the fuzz targets' thousands of writes a second off the disk), else /tmp.
 inline const std::string& Folder() {
   static const std::string dir = [] {
-    char pattern[] = "/tmp/tav-config-fuzz-XXXXXX";
-    return std::string(mkdtemp(pattern) ? pattern : "/tmp");
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string parent = tmp && *tmp == '/' ? tmp : "/tmp";
+    std::string pattern = parent + "/tav-config-fuzz-XXXXXX";
+    return mkdtemp(pattern.data()) ? pattern : parent;
   }();
   return dir;
 }

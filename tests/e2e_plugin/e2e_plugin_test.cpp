@@ -247,30 +247,57 @@ TEST_F(PluginEndToEnd, ProductBundleRunsNothingItDoesNotHave) {
   EXPECT_EQ(std::string::npos, known.err.find("has no filter")) << known.err;
 }
 
+// The product bundle linked (or copied) into the test's folder with a configuration beside it, as
+// the plug-in finds the configuration beside its own file.
+class ConfiguredProduct : public PluginEndToEnd {
+ protected:
+  void SetUp() override {
+    PluginEndToEnd::SetUp();
+    const std::string plugins = P("plugins");
+    ASSERT_EQ(0, mkdir(plugins.c_str(), 0755));
+    ASSERT_EQ(0, std::system(("cp -al '" + product + "' '" + plugins + "/' 2>/dev/null || cp -a '" + product + "' '" +
+                              plugins + "/'")
+                                 .c_str()));
+    bundle = plugins + "/lup3zurovivu.plugin";
+    config = plugins + "/LUP3Vavirozu.config";
+  }
+  // A language block of the product's form, offering one filter; `code` comes first in it.
+  static std::string CodedBlock(const std::string& code, const std::string& param) {
+    return "<localization>" + code +
+           "<twirler><caption>Lumen</caption><tab><tabcaption>T</tabcaption><filter><id>lup3zurovivu</id>" + param +
+           "</filter></tab></twirler></localization>";
+  }
+  static std::string Block(const char* language, const char* filter) {
+    return CodedBlock(std::string("<language>") + language + "</language>",
+                 std::string("<param name=\"SelectedFilter\"><string>") + filter + "</string></param>");
+  }
+  void Configure(const std::string& blocks) {
+    std::ofstream(config, std::ios::trunc) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>" << blocks
+                                           << "<arch><m64>yes</m64></arch></root>\n";
+  }
+  // The plug-in's preferences of the user the runs are made for.
+  void Prefer(const std::string& text) {
+    mkdir(P(".config").c_str(), 0755);
+    std::ofstream(P(".config/com.tavsoftware.lup3zurovivu.prefs"), std::ios::trunc) << text;
+  }
+  Result RunFilter(const std::string& filter) {
+    return Host({"run", coffee, P("out.png"), "--plugin", bundle, "--filter", filter});
+  }
+  std::string LeavesOut(const std::string& filter) const {
+    return "tavhost: the product's configuration " + config + " leaves out " + filter +
+           ", so the plug-in does not offer it\n";
+  }
+
+  std::string bundle, config;
+};
+
 // A product configuration beside the bundle that does not list a filter the bundle has: the run
-// says which configuration left which filter out, in one line besides the plug-in's answer. The
-// bundle is linked (or copied) into the test's folder, as the plug-in finds the configuration
-// beside its own file.
-TEST_F(PluginEndToEnd, AFilterTheConfigurationLeavesOutIsNamedWithTheConfiguration) {
-  const std::string plugins = P("plugins");
-  ASSERT_EQ(0, mkdir(plugins.c_str(), 0755));
-  ASSERT_EQ(0, std::system(("cp -al '" + product + "' '" + plugins + "/' 2>/dev/null || cp -a '" + product + "' '" +
-                            plugins + "/'")
-                               .c_str()));
-  const std::string bundle = plugins + "/lup3zurovivu.plugin";
-  const std::string config = plugins + "/LUP3Vavirozu.config";
-  auto block = [](const char* language, const char* filter) {
-    return std::string("<localization><language>") + language +
-           "</language><twirler><caption>Lumen</caption><tab><tabcaption>T</tabcaption><filter><id>lup3zurovivu</id>"
-           "<param name=\"SelectedFilter\"><string>" + filter + "</string></param></filter></tab></twirler></localization>";
-  };
-  std::ofstream(config) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>" << block("en", "lup3::Vignette")
-                        << "<arch><m64>yes</m64></arch></root>\n";
-  const std::string line = "tavhost: the product's configuration " + config +
-                           " leaves out lup3::Foliage, so the plug-in does not offer it\n";
-  const Result r = Host({"run", coffee, P("out.png"), "--plugin", bundle, "--filter", "lup3::Foliage"});
+// says which configuration left which filter out, in one line besides the plug-in's answer.
+TEST_F(ConfiguredProduct, AFilterTheConfigurationLeavesOutIsNamedWithTheConfiguration) {
+  Configure(Block("en", "lup3::Vignette"));
+  const Result r = RunFilter("lup3::Foliage");
   EXPECT_EQ(3, r.code) << r.err;
-  EXPECT_EQ(line + "tavhost: the plug-in answered error -30100; the image was not written\n", r.err);
+  EXPECT_EQ(LeavesOut("lup3::Foliage") + "tavhost: the plug-in answered error -30100; the image was not written\n", r.err);
   EXPECT_NE(0, access(P("out.png").c_str(), F_OK));
   // The same with values to check: they cannot be, and the line says why.
   const Result set = Host({"run", coffee, P("out.png"), "--plugin", bundle, "--filter", "lup3::Foliage", "--set",
@@ -278,13 +305,95 @@ TEST_F(PluginEndToEnd, AFilterTheConfigurationLeavesOutIsNamedWithTheConfigurati
   EXPECT_EQ(4, set.code) << set.err;
   EXPECT_NE(std::string::npos, set.err.find("leaves out lup3::Foliage, so the plug-in does not offer it\n")) << set.err;
   // The filter it lists runs.
-  EXPECT_EQ(0, Host({"run", coffee, P("out.png"), "--plugin", bundle, "--filter", "lup3::Vignette"}).code);
-  // Where another language's block lists the filter, which block was read is not the host's to
-  // guess: only the plug-in's answer is said.
-  std::ofstream(config) << "<root>" << block("en", "lup3::Vignette") << block("de", "lup3::Foliage") << "</root>\n";
-  const Result other = Host({"run", coffee, P("other.png"), "--plugin", bundle, "--filter", "lup3::Foliage"});
-  EXPECT_EQ(3, other.code) << other.err;
-  EXPECT_EQ("tavhost: the plug-in answered error -30100; the image was not written\n", other.err);
+  EXPECT_EQ(0, RunFilter("lup3::Vignette").code);
+  // Only a block's first twirler lists filters.
+  const std::string second = "<twirler><tab><filter><param name=\"lup3::Foliage\"/></filter></tab></twirler>";
+  const std::string first = Block("en", "lup3::Vignette");
+  Configure(first.substr(0, first.size() - std::string("</localization>").size()) + second + "</localization>");
+  const Result twirlers = RunFilter("lup3::Foliage");
+  EXPECT_EQ(3, twirlers.code) << twirlers.err;
+  EXPECT_EQ(0u, twirlers.err.find(LeavesOut("lup3::Foliage"))) << twirlers.err;
+}
+
+// The host reads the configuration as the plug-in does: a param is named by a "string" only when
+// nothing comes before it (a comment, an instruction, a CDATA section: the attribute names it), and
+// the block of the plug-in's language is taken whatever its first element is called.
+TEST_F(ConfiguredProduct, TheConfigurationIsReadAsThePluginReadsIt) {
+  for (const char* before : {"<!--c-->", "<?pi x?>", "<![CDATA[]]>"}) {
+    SCOPED_TRACE(before);
+    Configure(CodedBlock("<language>en</language>",
+                    std::string("<param name=\"lup3::Vignette\">") + before + "<string>lup3::Foliage</string></param>"));
+    const Result foliage = RunFilter("lup3::Foliage");
+    EXPECT_EQ(3, foliage.code) << foliage.err;
+    EXPECT_EQ(0u, foliage.err.find(LeavesOut("lup3::Foliage"))) << foliage.err;
+    EXPECT_EQ(0, RunFilter("lup3::Vignette").code);
+  }
+  Prefer("language=de\n");
+  Configure(Block("en", "lup3::Vignette") +
+            CodedBlock("<code>de</code>", "<param name=\"SelectedFilter\"><string>lup3::Foliage</string></param>"));
+  EXPECT_EQ(0, RunFilter("lup3::Foliage").code);
+  const Result vignette = RunFilter("lup3::Vignette");
+  EXPECT_EQ(3, vignette.code) << vignette.err;
+  EXPECT_EQ(0u, vignette.err.find(LeavesOut("lup3::Vignette"))) << vignette.err;
+}
+
+struct LanguageCase {
+  const char* preferences;  // the user's
+  const char* runs;         // the filter the plug-in offers
+  const char* refused;      // one it leaves out
+  bool said;                // whether the host can tell
+};
+
+// A filter left out only in the language the plug-in runs in (its preferences' "language") is named
+// with the configuration; where the host cannot tell how the plug-in reads its preferences, only
+// the plug-in's answer is given.
+TEST_F(ConfiguredProduct, AFilterLeftOutInThePluginsLanguageIsNamed) {
+  Configure(Block("en", "lup3::Vignette") + Block("de", "lup3::Foliage"));
+  const LanguageCase kCases[] = {
+      {"", "lup3::Vignette", "lup3::Foliage", true},
+      {"language=de\n", "lup3::Foliage", "lup3::Vignette", true},
+      {"language=fr\n", "lup3::Vignette", "lup3::Foliage", true},
+      {"language=de\nregion=at\n", "lup3::Foliage", "lup3::Vignette", true},
+      {"language=\"de\"\n", "lup3::Foliage", "lup3::Vignette", false},
+  };
+  for (const LanguageCase& c : kCases) {
+    SCOPED_TRACE(c.preferences);
+    Prefer(c.preferences);
+    EXPECT_EQ(0, RunFilter(c.runs).code);
+    const Result r = RunFilter(c.refused);
+    EXPECT_EQ(3, r.code) << r.err;
+    EXPECT_EQ((c.said ? LeavesOut(c.refused) : "") + "tavhost: the plug-in answered error -30100; the image was not written\n",
+              r.err);
+  }
+}
+
+// The filters an unknown name is answered with are those the plug-in offers in its language.
+TEST_F(ConfiguredProduct, TheFiltersNamedForAnUnknownOneAreThoseOffered) {
+  Configure(Block("en", "lup3::Vignette") + Block("en", "lup3::Fog") + Block("de", "lup3::Foliage"));
+  const std::string unknown = "tavhost: the plug-in has no filter \"lup3::Nope\"; its filters: ";
+  const Result english = RunFilter("lup3::Nope");
+  EXPECT_EQ(3, english.code) << english.err;
+  EXPECT_NE(std::string::npos, english.err.find(unknown + "lup3::Fog\n")) << english.err;
+  // Its last English block: the first's filter is not offered, nor named.
+  const Result vignette = RunFilter("vignette");
+  EXPECT_EQ(std::string::npos, vignette.err.find("did you mean")) << vignette.err;
+  Prefer("language=de\n");
+  const Result german = RunFilter("lup3::Nope");
+  EXPECT_NE(std::string::npos, german.err.find(unknown + "lup3::Foliage\n")) << german.err;
+  EXPECT_NE(std::string::npos, RunFilter("foliage").err.find("did you mean lup3::Foliage?"));
+}
+
+// The configuration's line belongs to the plug-in's answer that the filter is not there: a run of
+// a filter the configuration leaves out that ends otherwise (here the plug-in applies its stored
+// filter, and the host stops it) gets no such line.
+TEST_F(ConfiguredProduct, TheConfigurationIsNamedOnlyWhenThePluginSaysTheFilterIsNotThere) {
+  Configure(Block("en", "lup3::Vignette"));
+  ASSERT_EQ(0, Host({"run", coffee, P("out.png"), "--plugin", bundle, "--filter", "lup3::Vignette", "--state", P("state")})
+                   .code);
+  const Result r = Host({"run", coffee, P("stopped.png"), "--plugin", bundle, "--filter", "lup3::Foliage",
+                         "--no-scripting", "--state", P("state"), "--abort-after", "1"});
+  EXPECT_EQ(2, r.code) << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find("leaves out")) << r.err;
 }
 
 TEST_F(PluginEndToEnd, RunRepeatAndPlayGiveTheFilteredPhoto) {
@@ -372,6 +481,27 @@ TEST_F(PluginEndToEnd, SetValuesThatDoNotFitTheirParameterAreRefusedBeforeTheRun
   const Result dump = Host({"dump-state", P("state")});
   EXPECT_NE(std::string::npos, dump.out.find("\"lup3::Foliage.popup\" int 2\n\"lup3::Foliage.slider1val\" int 80\n"))
       << dump.out;
+}
+
+// Every type tag a parameter text may carry is known as one (a wrong one is named as the type the
+// parameter is not), and an int its panel gives no range takes every 32-bit value, the ends too.
+TEST_F(PluginEndToEnd, SetKnowsEveryTagAndTheWholeRangeOfAnIntWithoutARange) {
+  for (const std::string tag : {"bool", "dbl", "str", "pt", "sz", "rect", "col", "cp", "colx"})
+    ExpectSetRefused("lup3::Foliage", tag + ":popup=1",
+                     "--set " + tag + ":popup=1: lup3::Foliage.popup is of type int (a whole number from 0 to 2), not " + tag,
+                     "");
+  const std::string unbounded = "lup3::ClassicalSoftFocus.popup2 takes int (a whole number from -2147483648 to 2147483647)";
+  ExpectSetRefused("lup3::ClassicalSoftFocus", "popup2=-2147483649", unbounded + ", not \"-2147483649\"", "");
+  ExpectSetRefused("lup3::ClassicalSoftFocus", "popup2=2147483648", unbounded + ", not \"2147483648\"", "");
+  for (const char* end : {"-2147483648", "2147483647"}) {
+    const Result r = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::ClassicalSoftFocus",
+                           "--set", std::string("popup2=") + end, "--state", P("state")});
+    ASSERT_EQ(0, r.code) << end << ": " << r.err;
+    EXPECT_NE(std::string::npos,
+              Host({"dump-state", P("state")}).out.find(std::string("\"lup3::ClassicalSoftFocus.popup2\" int ") + end + "\n"))
+        << end;
+    std::remove(P("state").c_str());
+  }
 }
 
 // A point or colour the plug-in could not read would be dropped for the stored one: it is refused

@@ -1,25 +1,20 @@
 // The readers a host uses to check a script's compound values before a run: a value reads for the
 // host exactly when the plug-in's parameter of that type takes it from a descriptor text.
+#include <dirent.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "ColorParams.h"
-#include "ControlPointParam.h"
-#include "GeometryParams.h"
-#include "ValueTexts.h"
+#include "ValueTextCheck.h"
 
 namespace {
 
-std::unique_ptr<ParamObject> ParameterOf(const std::string& tag) {
-  if (tag == "pt") return std::make_unique<PointParam>(wxPoint(7, 7));
-  if (tag == "sz") return std::make_unique<SizeParam>(wxSize(7, 7));
-  if (tag == "rect") return std::make_unique<RectParam>(wxRect(7, 7, 7, 7));
-  if (tag == "col") return std::make_unique<ColorParam>(wxColour(7, 7, 7));
-  if (tag == "colx") return std::make_unique<ColorExtParam>(ExtColor{});
-  return std::make_unique<ControlPointParam>();
-}
+using value_text_check::ParameterOf;
 
 struct ValueCase {
   const char* tag;
@@ -42,6 +37,8 @@ TEST(CompoundValueTexts, HostAndPluginReadTheSameValues) {
       {"pt", "99999999999999999999,1", false},
       {"pt", "4294967296,-2147483649", true},  // beyond 32 bits: the plug-in keeps the low 32
       {"sz", "640,480", true},
+      {"sz", "-640,-480", true},  // a size may be negative
+      {"sz", "(-1,0)", true},
       {"sz", "640x480", false},
       {"sz", "1,2,3", false},
       {"rect", "10,20,300,200", true},
@@ -61,6 +58,17 @@ TEST(CompoundValueTexts, HostAndPluginReadTheSameValues) {
       {"colx", "255,0,0,HSV,1,2,3", false},
       {"colx", "1,2,3,Gray,4,5", false},
       {"colx", "1,2,3,rgb,4,5,6", false},
+      {"colx", "1,2,3,LAB,4,5,6", true},
+      // A model is named by its whole word: neither a word it begins nor one that begins with it.
+      {"colx", "1,2,3,RG,4,5,6", false},
+      {"colx", "1,2,3,RGBA,4,5,6", false},
+      {"colx", "1,2,3,CMY,4,5,6", false},
+      {"colx", "1,2,3,CMYKA,4,5,6,7", false},
+      {"colx", "1,2,3,Gr,4", false},
+      {"colx", "1,2,3,Grayscale,4", false},
+      {"colx", "1,2,3,LA,4,5,6", false},
+      {"colx", "1,2,3,LABX,4,5,6", false},
+      {"colx", "1,2,3, RGB,4,5,6", false},
       {"cp", "0,(250,160),10,100,0,0,(255,0,0),(65535,0,0,0)", true},
       {"cp", "2,(120,45),30,900,2(100,0),0,(200,180,160),(200,180,160,0)", true},
       {"cp", "0,(250,160),10,100,1,0,(255,0,0),(65535,0,0,0)", false},  // one value announced, none given
@@ -73,6 +81,25 @@ TEST(CompoundValueTexts, HostAndPluginReadTheSameValues) {
     EXPECT_EQ(c.reads, tav_params::CompoundValueReads(c.tag, c.value));
     EXPECT_EQ(c.reads ? 0 : -1, ParameterOf(c.tag)->FromString(wxString::FromUTF8(c.value), false));
   }
+}
+
+// The value-text fuzz target's seeds and findings: each reads for the host as for the plug-in.
+TEST(CompoundValueTexts, EveryCorpusInputReadsAlike) {
+  const char* source = std::getenv("TAV_SOURCE_DIR");
+  ASSERT_NE(nullptr, source);
+  const std::string dir = std::string(source) + "/tests/params_host/value_corpus";
+  DIR* d = opendir(dir.c_str());
+  ASSERT_NE(nullptr, d) << dir;
+  int replayed = 0;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream in(dir + "/" + e->d_name, std::ios::binary);
+    EXPECT_EQ("", value_text_check::Mismatch(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())))
+        << e->d_name;
+    ++replayed;
+  }
+  closedir(d);
+  EXPECT_GT(replayed, 0);
 }
 
 TEST(CompoundValueTexts, OnlyCompoundTagsRead) {

@@ -14,6 +14,7 @@
 #include "BuiltInLocalization.h"
 #include "ConfigText.h"
 #include "DynamicParametersHostIPM.h"
+#include "FilterListReading.h"
 #include "HostDescriptorWriter.h"
 #include "Localizer/Localizer.h"
 #include "ParamObject.h"
@@ -28,9 +29,7 @@ const wchar_t kVersionText[] = L"3.110";
 
 namespace {
 
-const char kLocaleTable[] =
-    "en:uk:en:us:en;en:gb:en:us:en;en:en:en:us:en;en:us:en:us:us;de:de:de:de:de;es:es:es:es:es;"
-    "fr:fr:fr:fr:fr;ja:jp:ja:jp:jp;ko:kr:ko:kr:kr;it:it:it:it:it";
+using tav_filter_list::kLocaleTable;
 
 void LoadBuiltInTable(const char* table, const char* prefix) {
   const std::string_view text = tav::BuiltInLocalizationText(table);

@@ -9,43 +9,53 @@
 
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
 #include <wx/xml/xml.h>
 
+#include "FilterListReading.h"
 #include "Localizer/Localizer.h"
 
 namespace {
 
-wxXmlNode* FirstElement(const wxXmlNode* node) {
-  for (wxXmlNode* c = node != nullptr ? node->GetChildren() : nullptr; c != nullptr; c = c->GetNext()) {
-    if (c->GetType() == wxXML_ELEMENT_NODE) return c;
+// The toolkit's document as the configuration's reading walks it.
+struct ToolkitTree {
+  using Node = wxXmlNode;
+  static const wxXmlNode* FirstChild(const wxXmlNode* n) { return n->GetChildren(); }
+  static const wxXmlNode* Next(const wxXmlNode* n) { return n->GetNext(); }
+  static bool IsElement(const wxXmlNode* n) { return n->GetType() == wxXML_ELEMENT_NODE; }
+  static std::string Name(const wxXmlNode* n) { return std::string(n->GetName().utf8_str()); }
+  static std::string NameAttribute(const wxXmlNode* n) {
+    return std::string(n->GetAttribute("name", wxString()).utf8_str());
   }
-  return nullptr;
-}
+  static std::string Content(const wxXmlNode* n) { return std::string(n->GetNodeContent().utf8_str()); }
+};
 
-wxXmlNode* NextElement(const wxXmlNode* node) {
-  for (wxXmlNode* c = node->GetNext(); c != nullptr; c = c->GetNext()) {
-    if (c->GetType() == wxXML_ELEMENT_NODE) return c;
-  }
-  return nullptr;
-}
-
-// The block of a "localization" list for the current language, else the last "en" one, else
-// the first; a block without a language child is never chosen.
-wxXmlNode* ChooseLanguageBlock(wxXmlNode* first) {
-  const wxString language = Localizer::GetLanguage();
-  wxXmlNode* match = nullptr;
-  wxXmlNode* english = nullptr;
-  for (wxXmlNode* e = first; e != nullptr; e = NextElement(e)) {
-    const wxXmlNode* code = FirstElement(e);
-    if (code == nullptr) continue;
-    const wxString text = code->GetNodeContent();
-    if (text == language) match = e;
-    if (text == "en") english = e;
-  }
-  return match != nullptr ? match : (english != nullptr ? english : first);
+bool ReadConfigurationDocument(wxXmlDocument& doc, bool loaded, const wxString& language, wxArrayString* ids) {
+  if (!loaded) return false;
+  std::vector<std::string> read;
+  if (!tav_filter_list::ReadFilterList<ToolkitTree>(doc.GetRoot(), std::string(language.utf8_str()), &read))
+    return false;
+  for (const std::string& id : read) ids->Add(wxString::FromUTF8(id));
+  return true;
 }
 
 }  // namespace
+
+bool ReadProductConfiguration(const wxString& path, const wxString& language, wxArrayString* ids) {
+  if (path.empty() || !wxFileName::FileExists(path)) return false;
+  wxXmlDocument doc;
+  wxLogNull quiet;  // an unreadable file is answered with false, not a message box
+  const bool loaded = doc.Load(path, "UTF-8");
+  return ReadConfigurationDocument(doc, loaded, language, ids);
+}
+
+bool ReadProductConfigurationText(const std::string& bytes, const wxString& language, wxArrayString* ids) {
+  wxMemoryInputStream stream(bytes.data(), bytes.size());
+  wxXmlDocument doc;
+  wxLogNull quiet;
+  const bool loaded = doc.Load(stream, "UTF-8");
+  return ReadConfigurationDocument(doc, loaded, language, ids);
+}
 
 IPMFilterRegistry::IPMFilterRegistry(FilterRecord* filterRecord, DynamicParametersHostIPM* store,
                                      const tavSize* imageSize, const tavRect* filterRect, int hostImageMode)
@@ -62,40 +72,7 @@ IPMFilterRegistry::~IPMFilterRegistry() {
 }
 
 bool IPMFilterRegistry::LoadFilterList(const wxString& path) {
-  if (path.empty() || !wxFileName::FileExists(path)) return false;
-  wxXmlDocument doc;
-  {
-    wxLogNull quiet;  // an unreadable file is answered with false, not a message box
-    if (!doc.Load(path, "UTF-8")) return false;
-  }
-  wxXmlNode* element = doc.GetRoot();
-  if (element == nullptr) return false;
-  if (element->GetName() == "root") element = FirstElement(element);
-  if (element == nullptr) return false;
-  if (element->GetName() == "localization") {
-    const wxXmlNode* first = FirstElement(element);
-    if (first != nullptr && first->GetName() == "language") element = ChooseLanguageBlock(element);
-  }
-  wxXmlNode* twirler = nullptr;
-  for (wxXmlNode* c = FirstElement(element); c != nullptr && twirler == nullptr; c = NextElement(c)) {
-    if (c->GetName() == "twirler") twirler = c;
-  }
-  if (twirler == nullptr) return false;
-  for (wxXmlNode* tab = FirstElement(twirler); tab != nullptr; tab = NextElement(tab)) {
-    if (tab->GetName() != "tab") continue;
-    for (wxXmlNode* group = FirstElement(tab); group != nullptr; group = NextElement(group)) {
-      for (wxXmlNode* param = FirstElement(group); param != nullptr; param = NextElement(param)) {
-        if (param->GetName() != "param") continue;
-        wxString value = param->GetAttribute("name", "");
-        const wxXmlNode* text = FirstElement(param);
-        if (text != nullptr && text == param->GetChildren() && text->GetName() == "string") {
-          value = text->GetNodeContent();
-        }
-        filterList.Add(value);
-      }
-    }
-  }
-  return true;
+  return ReadProductConfiguration(path, Localizer::GetLanguage(), &filterList);
 }
 
 int IPMFilterRegistry::Load(const wxString& modulePath, bool useModule) {

@@ -8,6 +8,8 @@
 #ifndef TAV_IPM_FILTER_REGISTRY_H
 #define TAV_IPM_FILTER_REGISTRY_H
 
+#include <string>
+
 #include <wx/arrstr.h>
 #include <wx/hashmap.h>
 #include <wx/string.h>
@@ -38,6 +40,13 @@ struct IPMFilterEntry {
 };
 
 WX_DECLARE_STRING_HASH_MAP(IPMFilterEntry*, IPMFilterEntryMap);
+
+// Appends to ids the filter ids the product configuration file at path lists for the language (the
+// block of that language, else English, else the first); false, with ids unchanged, when the file
+// is missing, unreadable or has no list.
+bool ReadProductConfiguration(const wxString& path, const wxString& language, wxArrayString* ids);
+// The same over the file's bytes.
+bool ReadProductConfigurationText(const std::string& bytes, const wxString& language, wxArrayString* ids);
 
 class IPMFilterRegistry {
  public:
