@@ -1,11 +1,8 @@
 // The stand-in host reads the product's configuration and the plug-in's language with readers of
 // its own, without the toolkit: here both readings meet the plug-in's on the same files.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +12,7 @@
 
 #include "ConfigText.h"
 #include "ConfigurationReadings.h"
+#include "CorpusFiles.h"
 #include "FilterListReading.h"
 #include "Localizer/Localizer.h"
 #include "standin/filter_config.h"
@@ -99,21 +97,12 @@ TEST(ConfigurationReading, TheHostReadsTheListAsThePluginDoes) {
 
 // The configuration reader's fuzzing seeds and findings, read both ways.
 TEST(ConfigurationReading, EveryCorpusInputIsReadAsThePluginReadsIt) {
-  const char* source = std::getenv("TAV_SOURCE_DIR");
-  ASSERT_NE(nullptr, source);
-  const std::string dir = std::string(source) + "/tests/standin_data/corpus/filter_config";
-  DIR* d = opendir(dir.c_str());
-  ASSERT_NE(nullptr, d) << dir;
-  int replayed = 0;
-  while (dirent* e = readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    std::ifstream in(dir + "/" + e->d_name, std::ios::binary);
-    SCOPED_TRACE(e->d_name);
-    ExpectOneReading(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-    ++replayed;
+  const auto files = tavtest::CorpusFiles("tests/standin_data/corpus/filter_config");
+  EXPECT_FALSE(files.empty());
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    ExpectOneReading(bytes);
   }
-  closedir(d);
-  EXPECT_GT(replayed, 0);
 }
 
 // The language the plug-in takes from its preferences, as Start sets it up: the copies read by the

@@ -1,36 +1,23 @@
 // Replays the descriptor reader's fuzzing findings and seeds (tests/params_host/corpus/), and
 // hostile texts through the stand-in host.
-#include <dirent.h>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "CorpusFiles.h"
 #include "DescriptorReplay.h"
 #include "HostSupport.h"
 
 namespace {
 
 TEST(DescriptorCorpus, EveryRegressionInputReadsAndPersists) {
-  const char* source = std::getenv("TAV_SOURCE_DIR");
-  ASSERT_NE(nullptr, source);
-  const std::string dir = std::string(source) + "/tests/params_host/corpus";
-  DIR* d = opendir(dir.c_str());
-  ASSERT_NE(nullptr, d) << dir;
-  int replayed = 0;
-  while (dirent* e = readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    std::ifstream in(dir + "/" + e->d_name, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    SCOPED_TRACE(e->d_name);
+  const auto files = tavtest::CorpusFiles("tests/params_host/corpus");
+  EXPECT_FALSE(files.empty());
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
     descriptor_replay::ReplayDescriptorBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    ++replayed;
   }
-  closedir(d);
-  EXPECT_GT(replayed, 0);
 }
 
 TEST(DescriptorHostile, TextsThatDoNotFollowTheFormAreSkippedWithoutHarm) {

@@ -1,15 +1,12 @@
 // The readers a host uses to check a script's compound values before a run: a value reads for the
 // host exactly when the plug-in's parameter of that type takes it from a descriptor text.
-#include <dirent.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "CorpusFiles.h"
 #include "ValueTextCheck.h"
 
 namespace {
@@ -85,21 +82,9 @@ TEST(CompoundValueTexts, HostAndPluginReadTheSameValues) {
 
 // The value-text fuzz target's seeds and findings: each reads for the host as for the plug-in.
 TEST(CompoundValueTexts, EveryCorpusInputReadsAlike) {
-  const char* source = std::getenv("TAV_SOURCE_DIR");
-  ASSERT_NE(nullptr, source);
-  const std::string dir = std::string(source) + "/tests/params_host/value_corpus";
-  DIR* d = opendir(dir.c_str());
-  ASSERT_NE(nullptr, d) << dir;
-  int replayed = 0;
-  while (dirent* e = readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    std::ifstream in(dir + "/" + e->d_name, std::ios::binary);
-    EXPECT_EQ("", value_text_check::Mismatch(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())))
-        << e->d_name;
-    ++replayed;
-  }
-  closedir(d);
-  EXPECT_GT(replayed, 0);
+  const auto files = tavtest::CorpusFiles("tests/params_host/value_corpus");
+  EXPECT_FALSE(files.empty());
+  for (const auto& [name, bytes] : files) EXPECT_EQ("", value_text_check::Mismatch(bytes)) << name;
 }
 
 TEST(CompoundValueTexts, OnlyCompoundTagsRead) {
