@@ -107,7 +107,9 @@ void DialogBase::OnSize(wxSizeEvent& event) {
       Layout();
     } else {
       Record();
+      placement.BeginReport();
       DoSetSize(wxDefaultCoord, wxDefaultCoord, event.GetSize().x, event.GetSize().y, wxSIZE_USE_EXISTING);
+      placement.EndReport();
     }
   }
   event.Skip();
@@ -117,7 +119,9 @@ void DialogBase::OnMove(wxMoveEvent& event) {
   if (event.GetEventObject() == this && !placement.IsPlacing()) {
     Record();
     const wxPoint p = GetPosition();
+    placement.BeginReport();
     DoSetSize(p.x, p.y, wxDefaultCoord, wxDefaultCoord, wxSIZE_USE_EXISTING);
+    placement.EndReport();
   }
   event.Skip();
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <iterator>
 #include <functional>
 #include <string>
@@ -25,6 +26,7 @@
 #include "DialogStart.h"
 #include "MessageDialog.h"
 #include "DynamicParametersHostIPM.h"
+#include "Localizer/Localizer.h"
 #include "Navigator.h"
 #include "Preview.h"
 #include "PreviewControlPanel.h"
@@ -35,6 +37,8 @@
 // Last: Xlib's macros (None, Status, Bool) must not meet the other headers.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include "WindowSystemReport.h"
 
 namespace {
 
@@ -493,23 +497,23 @@ MessageDialog* ShownBox() {
   return nullptr;
 }
 
-// Serves the toolkit, a step at a time, while a box is up: step answers whether it is done.
+// Serves the toolkit, a step at a time, while a box is up: step answers whether it is done. The
+// steps are a fortieth of a second apart counted from the end of the last one, so that however
+// slow a step is on a busy machine, the toolkit gets its turn to lay out and draw the box between
+// two (a repeating timer that is always due would take every turn of the loop).
 class WhileBoxesShow {
  public:
   explicit WhileBoxesShow(std::function<bool(MessageDialog*)> step) : step_(std::move(step)) {
     timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-      if (busy_) return;
-      busy_ = true;
       if (MessageDialog* box = ShownBox(); box && box->IsModal() && step_(box)) box->EndModal(wxID_CANCEL);
-      busy_ = false;
+      timer_.StartOnce(25);
     });
-    timer_.Start(25);
+    timer_.StartOnce(25);
   }
 
  private:
   std::function<bool(MessageDialog*)> step_;
   wxTimer timer_;
-  bool busy_ = false;
 };
 
 // Wrapped over several lines, as the favourites-limit warning is.
@@ -521,6 +525,39 @@ const char* const kLongMessage =
 wxRect CentredOnTheScreen(const wxSize& size) {
   const wxRect area = wxDisplay(0u).GetClientArea();
   return wxRect(area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2, size.x, size.y);
+}
+
+// Within two pixels each way of the middle of the screen.
+::testing::AssertionResult NearlyCentred(const wxRect& r) {
+  const wxRect want = CentredOnTheScreen(r.GetSize());
+  if (!r.IsEmpty() && std::abs(r.x - want.x) <= 2 && std::abs(r.y - want.y) <= 2) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "at " << Text(r) << ", centred would be " << Text(want);
+}
+
+// Where the box titled title that open shows stands on the screen once it is placed and has stood
+// still for half a second (a window manager may move it a little after it maps it); the bound only
+// ends a box that never stands still.
+wxRect WhereTheBoxStands(const Screen& screen, const wxString& title, const std::function<void()>& open) {
+  wxRect shown;
+  int still = 0;
+  const wxLongLong end = wxGetLocalTimeMillis() + 30000;
+  WhileBoxesShow watch([&](MessageDialog* box) {
+    const wxRect now = screen.OuterRect(title);
+    still = !box->IsPlacing() && !now.IsEmpty() && now == shown ? still + 1 : 0;
+    shown = now;
+    return still >= 20 || wxGetLocalTimeMillis() > end;
+  });
+  open();
+  return shown;
+}
+
+wxString QuickSaveTitle() { return Localizer::Translate("@VUROziz.Toolbar.QuickSaveSlotsCtrl.SaveDialog.Title"); }
+
+// The quick-save name box as the slot row asks for a name.
+void AskQuickSaveName(wxWindow* parent) {
+  wxString text = "slot";
+  MessageDialog::AskText(parent, QuickSaveTitle(),
+                         Localizer::Translate("@VUROziz.Toolbar.QuickSaveSlotsCtrl.SaveDialog.Message"), text);
 }
 
 }  // namespace
@@ -541,25 +578,15 @@ TEST_F(PersonDisplay, EveryMessageBoxOpensCentredOnTheScreen) {
     RunSteps(dialog, [&] {
       ASSERT_TRUE(PumpUntil([&] { return !dialog.IsPlacing(); }));
       for (const Case& c : cases) {
-        wxRect shown;
-        int still = 0;
-        const wxLongLong end = wxGetLocalTimeMillis() + 30000;
-        // Ended once placed and standing still for a while (a window manager may move it a little
-        // after it maps it); the bound only ends a box that never stands still.
-        WhileBoxesShow watch([&](MessageDialog* box) {
-          const wxRect now = screen.OuterRect(c.title);
-          still = !box->IsPlacing() && !now.IsEmpty() && now == shown ? still + 1 : 0;
-          shown = now;
-          return still >= 20 || wxGetLocalTimeMillis() > end;
-        });
-        if (c.style == 6) {
-          wxString text = "slot";
-          MessageDialog::AskText(&dialog, c.title, "Name of the setting:", text);
-        } else {
-          MessageDialog box(&dialog, c.title, kLongMessage, c.style);
-          box.ShowModal();
-        }
-        seen.push_back(shown);
+        seen.push_back(WhereTheBoxStands(screen, c.title, [&] {
+          if (c.style == 6) {
+            wxString text = "slot";
+            MessageDialog::AskText(&dialog, c.title, "Name of the setting:", text);
+          } else {
+            MessageDialog box(&dialog, c.title, kLongMessage, c.style);
+            box.ShowModal();
+          }
+        }));
       }
     });
   });
@@ -569,6 +596,100 @@ TEST_F(PersonDisplay, EveryMessageBoxOpensCentredOnTheScreen) {
     EXPECT_FALSE(seen[i].IsEmpty()) << "the box never showed";
     EXPECT_EQ(Text(CentredOnTheScreen(seen[i].GetSize())), Text(seen[i]));
   }
+}
+
+// Opened and answered in a row, as a person saves one setting after another, each quick-save name
+// box stands centred on the screen, the thirtieth as the first. (A box whose size settled after it
+// was placed was left where it was centred for its first size now and then, more often on a busy
+// machine.)
+TEST_F(PersonDisplay, QuickSaveNameBoxesOpenedInARowEachStandCentred) {
+  constexpr int kBoxes = 30;
+  std::vector<wxRect> seen;
+  dialogtest::InStart(LargeSample(), [&](FilterRecord* record, DynamicParametersHostIPM& store,
+                                         IPMFilterRegistry& registry) {
+    store.SetString("SelectedFilter", kVignette, false);
+    VUROzizDialog dialog(nullptr, &store, record, &registry);
+    RunSteps(dialog, [&] {
+      ASSERT_TRUE(PumpUntil([&] { return !dialog.IsPlacing(); }));
+      for (int i = 0; i < kBoxes; ++i)
+        seen.push_back(WhereTheBoxStands(screen, QuickSaveTitle(), [&] { AskQuickSaveName(&dialog); }));
+    });
+  });
+  ASSERT_EQ(size_t(kBoxes), seen.size());
+  for (size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE("box " + std::to_string(i + 1));
+    EXPECT_TRUE(NearlyCentred(seen[i]));
+  }
+}
+
+// The window manager tells a box of its place late and out of order (here: where it stood before,
+// then where it stands); its size then settles: it is centred for the settled size, as nothing but
+// the program placed it. A person then drags it by its title bar: when its size settles again it
+// stays where they put it.
+TEST_F(PersonDisplay, ABoxIsCentredForASizeThatSettlesLateUntilAPersonMovesIt) {
+  if (!screen.HasWindowManager()) GTEST_SKIP() << "no window manager: nobody reports or moves a box";
+  Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(nullptr, x);
+  const wxSize settle(60, 20), settleAgain(40, 0);
+  const wxPoint drag(-80, -60);
+  wxRect placed, settled, moved, after;
+  dialogtest::InStart(LargeSample(), [&](FilterRecord* record, DynamicParametersHostIPM& store,
+                                         IPMFilterRegistry& registry) {
+    store.SetString("SelectedFilter", kVignette, false);
+    VUROzizDialog dialog(nullptr, &store, record, &registry);
+    RunSteps(dialog, [&] {
+      ASSERT_TRUE(PumpUntil([&] { return !dialog.IsPlacing(); }));
+      Person person;
+      int step = 0, still = 0, reports = 0;
+      wxRect seen;
+      const wxLongLong end = wxGetLocalTimeMillis() + 60000;
+      WhileBoxesShow watch([&](MessageDialog* box) {
+        const wxRect now = screen.OuterRect(QuickSaveTitle());
+        still = !box->IsPlacing() && !now.IsEmpty() && now == seen ? still + 1 : 0;
+        seen = now;
+        if (wxGetLocalTimeMillis() > end) return true;
+        if (step == 0 && still >= 20) {
+          placed = now;
+          wxPoint client;
+          if (!tavtest::ClientOrigin(x, box, &client)) return true;
+          box->Bind(wxEVT_MOVE, [&](wxMoveEvent& e) {
+            ++reports;
+            e.Skip();
+          });
+          tavtest::ReportPlace(x, box, client - wxPoint(41, 6));
+          tavtest::ReportPlace(x, box, client);
+          step = 1;
+        } else if (step == 1 && reports >= 2) {
+          box->SetClientSize(box->GetClientSize() + settle);
+          step = 2;
+        } else if (step == 2 && still >= 20 && now.GetSize() == placed.GetSize() + settle) {
+          settled = now;
+          wxPoint client;
+          if (!tavtest::ClientOrigin(x, box, &client)) return true;
+          // The title bar lies between the frame's top and the client area.
+          const wxPoint grab(now.x + now.width / 2, (now.y + client.y) / 2);
+          const wxRect target(now.GetPosition() + drag, now.GetSize());
+          person.Drag(grab, grab + drag, 4, [&] { return screen.OuterRect(QuickSaveTitle()) == target; });
+          step = 3;
+        } else if (step == 3 && still >= 20) {
+          moved = now;
+          box->SetClientSize(box->GetClientSize() + settleAgain);
+          step = 4;
+        } else if (step == 4 && still >= 20 && now.GetSize() == moved.GetSize() + settleAgain) {
+          after = now;
+          return true;
+        }
+        return false;
+      });
+      AskQuickSaveName(&dialog);
+    });
+  });
+  XCloseDisplay(x);
+  ASSERT_TRUE(NearlyCentred(placed));
+  EXPECT_EQ(placed.GetSize() + settle, settled.GetSize());
+  EXPECT_TRUE(NearlyCentred(settled));
+  EXPECT_EQ(Text(wxRect(settled.GetPosition() + drag, settled.GetSize())), Text(moved)) << "the drag did not move the box";
+  EXPECT_EQ(Text(wxRect(moved.GetPosition(), moved.GetSize() + settleAgain)), Text(after));
 }
 
 // A person ticks "Do not show again" with the mouse and answers the control-point question with
