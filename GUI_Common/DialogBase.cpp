@@ -72,6 +72,9 @@ void DialogBase::AllowMaximize() { TAV_ALLOW_MAXIMIZE(); }
 void DialogBase::PaintBackground(wxDC&, const wxRect&) {}
 
 void DialogBase::Record() {
+  // A maximised dialog keeps the rectangle it had before: that is where it comes back to, and what
+  // is stored.
+  if (IsMaximized()) return;
   const wxSize s = GetSize();
   const wxPoint p = GetPosition();
   windowRect = wxRect(p, s);

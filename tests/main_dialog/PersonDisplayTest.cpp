@@ -765,7 +765,7 @@ TEST_F(PersonDisplay, TheMaximiseBoxFillsTheScreenAndGivesTheDialogBack) {
       const wxRect full = wxDisplay(0u).GetClientArea();
       PumpUntil([&] {
         maximised = screen.OuterRect(kTitle);
-        return maximised == full && dialog.GetRecordedRect() == full;
+        return maximised == full && dialog.IsMaximized();
       });
       screen.Maximize(kTitle, false);
       PumpUntil([&] {
@@ -778,4 +778,55 @@ TEST_F(PersonDisplay, TheMaximiseBoxFillsTheScreenAndGivesTheDialogBack) {
     EXPECT_EQ(Text(asked), Text(back));
     EXPECT_EQ(Text(asked), Text(StoredRect()));
   });
+}
+
+// A person moves the dialog, maximises it and ends it with Cancel while it is maximised: what is
+// stored is the rectangle it had before, so the next dialog opens there, not filling the screen
+// without being maximised.
+TEST_F(PersonDisplay, ADialogEndedMaximisedOpensNextWhereItWasBefore) {
+  if (!screen.HasWindowManager()) GTEST_SKIP() << "no window manager, no maximise box";
+  const wxPoint moveBy(40, 30);
+  const wxRect full = wxDisplay(0u).GetClientArea();
+  wxRect moved, maximised, stored, next, opened;
+  bool wasMaximised = false;
+  for (int opening = 1; opening <= 2; ++opening) {
+    SCOPED_TRACE("opening " + std::to_string(opening));
+    dialogtest::InStart(LargeSample(), [&](FilterRecord* record, DynamicParametersHostIPM& store,
+                                           IPMFilterRegistry& registry) {
+      store.SetString("SelectedFilter", kVignette, false);
+      VUROzizDialog dialog(nullptr, &store, record, &registry);
+      const wxRect asked = dialog.GetRecordedRect();
+      if (opening == 2) next = asked;
+      Person person;
+      RunSteps(dialog, [&] {
+        const wxRect shown = SettledAt(asked);
+        if (opening == 2) {
+          opened = shown;
+          return;
+        }
+        const wxPoint client = dialog.ClientToScreen(wxPoint(0, 0));
+        const wxPoint grab(shown.x + shown.width / 2, (shown.y + client.y) / 2);
+        const wxRect target(shown.GetPosition() + moveBy, shown.GetSize());
+        person.Drag(
+            grab, grab + moveBy, 4,
+            [&] {
+              moved = screen.OuterRect(kTitle);
+              return moved == target && dialog.GetRecordedRect() == target;
+            },
+            [&] { return screen.OuterRect(kTitle) == target; });
+        screen.Maximize(kTitle, true);
+        PumpUntil([&] {
+          maximised = screen.OuterRect(kTitle);
+          return maximised == full && dialog.IsMaximized();
+        });
+        wasMaximised = dialog.IsMaximized();
+      });
+    });
+    if (opening == 1) stored = StoredRect();
+  }
+  ASSERT_TRUE(wasMaximised);
+  EXPECT_EQ(Text(full), Text(maximised));
+  EXPECT_EQ(Text(moved), Text(stored));
+  EXPECT_EQ(Text(moved), Text(next));
+  EXPECT_EQ(Text(moved), Text(opened));
 }
