@@ -460,6 +460,74 @@ TEST_F(RunChildren, APaletteWhoseFiltersDialogTheWindowSystemClosedFailsOnlyThat
   EXPECT_EQ("", Staged());
 }
 
+// The window system closes the palette's own window (its client killed, as a window manager ends a
+// window that does not answer, or as `xkill -id` does) while the display lives on: one line says so,
+// and the run ends as a close of the window ends it, the document saved and the record written as
+// a run that closes there writes them; no process is left.
+TEST_F(RunChildren, APaletteWhoseOwnWindowTheWindowSystemClosedEndsAsAtAClose) {
+  const tavtest::PrivateXServer screen;
+  ASSERT_FALSE(screen.Name().empty()) << "no X server could be started (is Xvfb installed?)";
+  const std::string plugins = Env("TAV_PLUGINS_DIR");
+  auto args = [&](const std::string& events, const std::string& saved, const std::string& record) {
+    return std::vector<std::string>{"palette", tavtest::Coffee(), "--show", "--events", P(events), "--record",
+                                    P(record), "--save", P(saved), "--plugins", plugins};
+  };
+  // What a run that closes at that point writes.
+  std::ofstream(P("closes.txt")) << "palette state\n";
+  const pid_t closing = Start(args("closes.txt", "closed.png", "closed.txt"), screen.Name());
+  ASSERT_GT(closing, 0);
+  int status = 0;
+  std::string left;
+  ASSERT_TRUE(EndsByItself(closing, &status, {}, &left));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadText(P("log.txt"));
+
+  std::ofstream(P("waits.txt")) << "palette state\nwait 60000\n";
+  const pid_t palette = Start(args("waits.txt", "saved.png", "record.txt"), screen.Name());
+  ASSERT_GT(palette, 0);
+  std::vector<Process> children;
+  const bool shown = WaitFor([&] {
+    children = Descendants(palette);
+    return ReadText(P("log.txt")).find("palette state -> ") != std::string::npos &&
+           ShowsWindow(screen.Name(), palette);
+  }, 120);
+  // From a process of its own: a connection of this one would stay open on the server.
+  const pid_t killer = fork();
+  if (killer == 0) {
+    XSetErrorHandler(IgnoreXError);
+    Display* x = XOpenDisplay(screen.Name().c_str());
+    const Window window = x ? tavtest::ShownWindowOf(x, palette) : 0;
+    if (!window) _exit(1);
+    XKillClient(x, window);
+    XCloseDisplay(x);
+    _exit(0);
+  }
+  int killed = 0;
+  waitpid(killer, &killed, 0);
+  const bool windowFound = shown && WIFEXITED(killed) && WEXITSTATUS(killed) == 0;
+  if (!windowFound) kill(palette, SIGKILL);
+  const bool ended = EndsByItself(palette, &status, children, &left);
+  const std::string log = ReadText(P("log.txt"));
+  ASSERT_TRUE(windowFound) << "the palette's window was not found: " << log;
+  ASSERT_TRUE(ended) << "the palette did not end: " << log;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << ": " << log;
+  EXPECT_EQ("", left) << "still running after the palette's end";
+  std::istringstream lines(log);
+  std::string said;
+  for (std::string line; std::getline(lines, line);)
+    if (line.compare(0, 9, "tavhost: ") == 0 || line.find("went away") != std::string::npos) said += line + "\n";
+  EXPECT_EQ("tavhost: the palette's window was closed by the window system (its connection to the display " +
+                screen.Name() + " was cut, and the display lives on); the run ends as at a close of the window\n",
+            said);
+  const std::string saved = ReadText(P("saved.png"));
+  EXPECT_FALSE(saved.empty()) << "the document was not saved";
+  EXPECT_TRUE(saved == ReadText(P("closed.png"))) << "the saved document differs from a close's";
+  // What the record holds up to the close: the palette's own shutdown cannot run without its window.
+  const std::string record = ReadText(P("record.txt")), closed = ReadText(P("closed.txt"));
+  EXPECT_FALSE(record.empty()) << "the record was not written";
+  EXPECT_EQ(0u, closed.find(record)) << "the record is not what a close records up to the close:\n" << record;
+  EXPECT_EQ("", Staged());
+}
+
 // The filter's process stopped (SIGSTOP) while its dialog waits: it would answer nothing, ever. The
 // palette gives it up (it is ended and reaped), says so in one line, and goes back to idle; the
 // script goes on and the run ends as it would, with no process left.
