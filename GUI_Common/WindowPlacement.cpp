@@ -63,8 +63,12 @@ wxPoint WindowPlacement::OnTheDisplay() const {
 }
 
 void WindowPlacement::PlacedAt(const wxPoint& p) {
-  // A handful a showing: the asks before it is shown, its placement and each centring.
-  if (std::find(placedAt.begin(), placedAt.end(), p) == placedAt.end()) placedAt.push_back(p);
+  // A handful a showing (the centring before it is shown, its placement, each centring again); the
+  // oldest go first should a program centre a window over and over.
+  constexpr size_t kKept = 32;
+  if (std::find(placedAt.begin(), placedAt.end(), p) != placedAt.end()) return;
+  if (placedAt.size() == kKept) placedAt.erase(placedAt.begin());
+  placedAt.push_back(p);
 }
 
 void WindowPlacement::BeforeShow(bool show) {
@@ -104,7 +108,7 @@ void WindowPlacement::Asked(int x, int y, int width, int height, int sizeFlags) 
     centreDirection = 0;
     positionAsked = true;
   }
-  if (xAsked || yAsked) PlacedAt(window->GetPosition());
+  if (centreDirection != 0 && (xAsked || yAsked)) PlacedAt(window->GetPosition());
   if (clientSizing > 0)
     sizeAsked = false;
   else if (centring == 0 && (width >= 0 || height >= 0))
