@@ -711,26 +711,32 @@ TEST_F(PersonDisplay, AKeyAnswersTheQuestionWithTheTickedBox) {
     wxConfigBase* prefs = wxConfigBase::Get();
     prefs->DeleteAll();
     Person person;
-    int boxes = 0;
-    bool ticked = false;
+    int boxes = 0, still = 0;
+    wxRect seen;
     // A key the display took before the window manager gave the box the focus went elsewhere: it
     // is pressed again while the box stays up. A box still up at the deadline is given up (the
     // answer then shows what went wrong) instead of waiting for ever.
     const wxLongLong deadline = wxGetLocalTimeMillis() + 60000;
-    wxLongLong keyAt = 0;
+    wxLongLong keyAt = 0, clickAt = 0;
     WhileBoxesShow answer([&](MessageDialog* box) {
       if (wxGetLocalTimeMillis() > deadline) return true;
       CheckBox* tick = box->GetButtonPanel()->GetCheckBox();
       if (!tick || box->IsPlacing()) return false;
-      if (!ticked) {
-        ++boxes;
-        ticked = true;
+      // The box is ticked where it stands once it stands still (a box whose size settles a moment
+      // after it is placed is centred again then), and ticked again should a click have missed.
+      const wxRect now = screen.OuterRect(box->GetTitle());
+      still = !now.IsEmpty() && now == seen ? still + 1 : 0;
+      seen = now;
+      if (!tick->IsChecked()) {
+        if (still < 10 || (clickAt != 0 && wxGetLocalTimeMillis() - clickAt < 3000)) return false;
+        if (clickAt == 0) ++boxes;
         const wxPoint at = tick->ClientToScreen(wxPoint(6, tick->GetSize().y / 2));
         if (!person.MoveTo(at)) return true;
         wxUIActionSimulator().MouseClick();
+        clickAt = wxGetLocalTimeMillis();
         return false;
       }
-      if (!tick->IsChecked() || !box->IsActive()) return false;
+      if (!box->IsActive()) return false;
       if (keyAt != 0 && wxGetLocalTimeMillis() - keyAt < 3000) return false;
       person.Char(c.key);
       keyAt = wxGetLocalTimeMillis();
