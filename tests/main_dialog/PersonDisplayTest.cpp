@@ -688,7 +688,8 @@ TEST_F(PersonDisplay, ABoxIsCentredForASizeThatSettlesLateUntilAPersonMovesIt) {
   ASSERT_TRUE(NearlyCentred(placed));
   EXPECT_EQ(placed.GetSize() + settle, settled.GetSize());
   EXPECT_TRUE(NearlyCentred(settled));
-  EXPECT_EQ(Text(wxRect(settled.GetPosition() + drag, settled.GetSize())), Text(moved)) << "the drag did not move the box";
+  EXPECT_EQ(Text(wxRect(settled.GetPosition() + drag, settled.GetSize())), Text(moved))
+      << "the drag did not move the box";
   EXPECT_EQ(Text(wxRect(moved.GetPosition(), moved.GetSize() + settleAgain)), Text(after));
 }
 
