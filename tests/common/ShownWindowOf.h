@@ -74,4 +74,17 @@ inline bool FramedWindowOf(Display* x, pid_t pid, Window* outer, Window* client)
   return *client != 0;
 }
 
+// Asks the window to close, as a click on its close box does (WM_DELETE_WINDOW).
+inline void AskToClose(Display* x, Window w) {
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = w;
+  close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
+  close.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x, w, False, NoEventMask, &close);
+  XFlush(x);
+}
+
 }  // namespace tavtest

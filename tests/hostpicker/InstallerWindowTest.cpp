@@ -96,16 +96,7 @@ class InstallerWindow : public ::testing::Test {
       still = seen.width > 0 && Centred(seen, width, height) ? still + 1 : 0;
     }
     if (client) {
-      // The close box, as a person's click on it asks the window.
-      XEvent e{};
-      e.xclient.type = ClientMessage;
-      e.xclient.window = client;
-      e.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-      e.xclient.format = 32;
-      e.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
-      e.xclient.data.l[1] = CurrentTime;
-      XSendEvent(x, client, False, NoEventMask, &e);
-      XSync(x, False);
+      tavtest::AskToClose(x, client);
     } else if (pid > 0) {
       kill(pid, SIGTERM);
     }

@@ -222,6 +222,37 @@ class PersonDisplay : public ::testing::Test {
     }, std::chrono::seconds(600));
   }
 
+  // Runs steps over the Vignette dialog once it is placed on the screen; the dialog then ends with
+  // Cancel unless they ended it.
+  static void OverThePlacedDialog(const std::function<void(VUROzizDialog&)>& steps) {
+    dialogtest::InStart(LargeSample(), [&](FilterRecord* record, DynamicParametersHostIPM& store,
+                                           IPMFilterRegistry& registry) {
+      store.SetString("SelectedFilter", kVignette, false);
+      VUROzizDialog dialog(nullptr, &store, record, &registry);
+      RunSteps(dialog, [&] {
+        ASSERT_TRUE(PumpUntil([&] { return !dialog.IsPlacing(); }));
+        steps(dialog);
+      });
+    });
+  }
+
+  // Drags the dialog, standing at shown, by its title bar (between the frame's top and the client
+  // area) by `by`: where the screen shows it once the drag ends.
+  wxRect DragByTitleBar(VUROzizDialog& dialog, Person& person, const wxRect& shown, const wxPoint& by) {
+    const wxPoint client = dialog.ClientToScreen(wxPoint(0, 0));
+    const wxPoint grab(shown.x + shown.width / 2, (shown.y + client.y) / 2);
+    const wxRect target(shown.GetPosition() + by, shown.GetSize());
+    wxRect moved;
+    person.Drag(
+        grab, grab + by, 4,
+        [&] {
+          moved = screen.OuterRect(kTitle);
+          return moved == target && dialog.GetRecordedRect() == target;
+        },
+        [&] { return screen.OuterRect(kTitle) == target; });
+    return moved;
+  }
+
   // Waits until the screen shows the dialog at expected and answers what it shows.
   wxRect SettledAt(const wxRect& expected) {
     wxRect shown;
@@ -297,17 +328,7 @@ TEST_F(PersonDisplay, OpensWhereStoredOrAtTheDefaultAndKeepsWhatThePersonSets) {
         recorded = dialog.GetRecordedRect();
         if (opened != asked) return;
         if (managed) {
-          // The title bar lies between the frame's top and the client area.
-          const wxPoint client = dialog.ClientToScreen(wxPoint(0, 0));
-          const wxPoint grab(opened.x + opened.width / 2, (opened.y + client.y) / 2);
-          const wxRect target(opened.GetPosition() + moveBy, opened.GetSize());
-          person.Drag(
-              grab, grab + moveBy, 4,
-              [&] {
-                moved = screen.OuterRect(kTitle);
-                return moved == target && dialog.GetRecordedRect() == target;
-              },
-              [&] { return screen.OuterRect(kTitle) == target; });
+          moved = DragByTitleBar(dialog, person, opened, moveBy);
         } else {
           moved = opened;
         }
@@ -571,24 +592,18 @@ TEST_F(PersonDisplay, EveryMessageBoxOpensCentredOnTheScreen) {
     int style;
   } cases[] = {{"WARNING", 0}, {"WARNING", 0}, {"Question", 5}, {"Name", 6}, {"Name", 6}};
   std::vector<wxRect> seen;
-  dialogtest::InStart(LargeSample(), [&](FilterRecord* record, DynamicParametersHostIPM& store,
-                                         IPMFilterRegistry& registry) {
-    store.SetString("SelectedFilter", kVignette, false);
-    VUROzizDialog dialog(nullptr, &store, record, &registry);
-    RunSteps(dialog, [&] {
-      ASSERT_TRUE(PumpUntil([&] { return !dialog.IsPlacing(); }));
-      for (const Case& c : cases) {
-        seen.push_back(WhereTheBoxStands(screen, c.title, [&] {
-          if (c.style == 6) {
-            wxString text = "slot";
-            MessageDialog::AskText(&dialog, c.title, "Name of the setting:", text);
-          } else {
-            MessageDialog box(&dialog, c.title, kLongMessage, c.style);
-            box.ShowModal();
-          }
-        }));
-      }
-    });
+  OverThePlacedDialog([&](VUROzizDialog& dialog) {
+    for (const Case& c : cases) {
+      seen.push_back(WhereTheBoxStands(screen, c.title, [&] {
+        if (c.style == 6) {
+          wxString text = "slot";
+          MessageDialog::AskText(&dialog, c.title, "Name of the setting:", text);
+        } else {
+          MessageDialog box(&dialog, c.title, kLongMessage, c.style);
+          box.ShowModal();
+        }
+      }));
+    }
   });
   ASSERT_EQ(std::size(cases), seen.size());
   for (size_t i = 0; i < seen.size(); ++i) {
@@ -605,15 +620,9 @@ TEST_F(PersonDisplay, EveryMessageBoxOpensCentredOnTheScreen) {
 TEST_F(PersonDisplay, QuickSaveNameBoxesOpenedInARowEachStandCentred) {
   constexpr int kBoxes = 30;
   std::vector<wxRect> seen;
-  dialogtest::InStart(LargeSample(), [&](FilterRecord* record, DynamicParametersHostIPM& store,
-                                         IPMFilterRegistry& registry) {
-    store.SetString("SelectedFilter", kVignette, false);
-    VUROzizDialog dialog(nullptr, &store, record, &registry);
-    RunSteps(dialog, [&] {
-      ASSERT_TRUE(PumpUntil([&] { return !dialog.IsPlacing(); }));
-      for (int i = 0; i < kBoxes; ++i)
-        seen.push_back(WhereTheBoxStands(screen, QuickSaveTitle(), [&] { AskQuickSaveName(&dialog); }));
-    });
+  OverThePlacedDialog([&](VUROzizDialog& dialog) {
+    for (int i = 0; i < kBoxes; ++i)
+      seen.push_back(WhereTheBoxStands(screen, QuickSaveTitle(), [&] { AskQuickSaveName(&dialog); }));
   });
   ASSERT_EQ(size_t(kBoxes), seen.size());
   for (size_t i = 0; i < seen.size(); ++i) {
@@ -633,56 +642,50 @@ TEST_F(PersonDisplay, ABoxIsCentredForASizeThatSettlesLateUntilAPersonMovesIt) {
   const wxSize settle(60, 20), settleAgain(40, 0);
   const wxPoint drag(-80, -60);
   wxRect placed, settled, moved, after;
-  dialogtest::InStart(LargeSample(), [&](FilterRecord* record, DynamicParametersHostIPM& store,
-                                         IPMFilterRegistry& registry) {
-    store.SetString("SelectedFilter", kVignette, false);
-    VUROzizDialog dialog(nullptr, &store, record, &registry);
-    RunSteps(dialog, [&] {
-      ASSERT_TRUE(PumpUntil([&] { return !dialog.IsPlacing(); }));
-      Person person;
-      int step = 0, still = 0, reports = 0;
-      wxRect seen;
-      const wxLongLong end = wxGetLocalTimeMillis() + 60000;
-      WhileBoxesShow watch([&](MessageDialog* box) {
-        const wxRect now = screen.OuterRect(QuickSaveTitle());
-        still = !box->IsPlacing() && !now.IsEmpty() && now == seen ? still + 1 : 0;
-        seen = now;
-        if (wxGetLocalTimeMillis() > end) return true;
-        if (step == 0 && still >= 20) {
-          placed = now;
-          wxPoint client;
-          if (!tavtest::ClientOrigin(x, box, &client)) return true;
-          box->Bind(wxEVT_MOVE, [&](wxMoveEvent& e) {
-            ++reports;
-            e.Skip();
-          });
-          tavtest::ReportPlace(x, box, client - wxPoint(41, 6));
-          tavtest::ReportPlace(x, box, client);
-          step = 1;
-        } else if (step == 1 && reports >= 2) {
-          box->SetClientSize(box->GetClientSize() + settle);
-          step = 2;
-        } else if (step == 2 && still >= 20 && now.GetSize() == placed.GetSize() + settle) {
-          settled = now;
-          wxPoint client;
-          if (!tavtest::ClientOrigin(x, box, &client)) return true;
-          // The title bar lies between the frame's top and the client area.
-          const wxPoint grab(now.x + now.width / 2, (now.y + client.y) / 2);
-          const wxRect target(now.GetPosition() + drag, now.GetSize());
-          person.Drag(grab, grab + drag, 4, [&] { return screen.OuterRect(QuickSaveTitle()) == target; });
-          step = 3;
-        } else if (step == 3 && still >= 20) {
-          moved = now;
-          box->SetClientSize(box->GetClientSize() + settleAgain);
-          step = 4;
-        } else if (step == 4 && still >= 20 && now.GetSize() == moved.GetSize() + settleAgain) {
-          after = now;
-          return true;
-        }
-        return false;
-      });
-      AskQuickSaveName(&dialog);
+  OverThePlacedDialog([&](VUROzizDialog& dialog) {
+    Person person;
+    int step = 0, still = 0, reports = 0;
+    wxRect seen;
+    const wxLongLong end = wxGetLocalTimeMillis() + 60000;
+    WhileBoxesShow watch([&](MessageDialog* box) {
+      const wxRect now = screen.OuterRect(QuickSaveTitle());
+      still = !box->IsPlacing() && !now.IsEmpty() && now == seen ? still + 1 : 0;
+      seen = now;
+      if (wxGetLocalTimeMillis() > end) return true;
+      if (step == 0 && still >= 20) {
+        placed = now;
+        wxPoint client;
+        if (!tavtest::ClientOrigin(x, box, &client)) return true;
+        box->Bind(wxEVT_MOVE, [&](wxMoveEvent& e) {
+          ++reports;
+          e.Skip();
+        });
+        tavtest::ReportPlace(x, box, client - wxPoint(41, 6));
+        tavtest::ReportPlace(x, box, client);
+        step = 1;
+      } else if (step == 1 && reports >= 2) {
+        box->SetClientSize(box->GetClientSize() + settle);
+        step = 2;
+      } else if (step == 2 && still >= 20 && now.GetSize() == placed.GetSize() + settle) {
+        settled = now;
+        wxPoint client;
+        if (!tavtest::ClientOrigin(x, box, &client)) return true;
+        // The title bar lies between the frame's top and the client area.
+        const wxPoint grab(now.x + now.width / 2, (now.y + client.y) / 2);
+        const wxRect target(now.GetPosition() + drag, now.GetSize());
+        person.Drag(grab, grab + drag, 4, [&] { return screen.OuterRect(QuickSaveTitle()) == target; });
+        step = 3;
+      } else if (step == 3 && still >= 20) {
+        moved = now;
+        box->SetClientSize(box->GetClientSize() + settleAgain);
+        step = 4;
+      } else if (step == 4 && still >= 20 && now.GetSize() == moved.GetSize() + settleAgain) {
+        after = now;
+        return true;
+      }
+      return false;
     });
+    AskQuickSaveName(&dialog);
   });
   XCloseDisplay(x);
   ASSERT_TRUE(NearlyCentred(placed));
@@ -811,16 +814,7 @@ TEST_F(PersonDisplay, ADialogEndedMaximisedOpensNextWhereItWasBefore) {
           opened = shown;
           return;
         }
-        const wxPoint client = dialog.ClientToScreen(wxPoint(0, 0));
-        const wxPoint grab(shown.x + shown.width / 2, (shown.y + client.y) / 2);
-        const wxRect target(shown.GetPosition() + moveBy, shown.GetSize());
-        person.Drag(
-            grab, grab + moveBy, 4,
-            [&] {
-              moved = screen.OuterRect(kTitle);
-              return moved == target && dialog.GetRecordedRect() == target;
-            },
-            [&] { return screen.OuterRect(kTitle) == target; });
+        moved = DragByTitleBar(dialog, person, shown, moveBy);
         screen.Maximize(kTitle, true);
         PumpUntil([&] {
           maximised = screen.OuterRect(kTitle);
