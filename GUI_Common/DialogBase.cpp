@@ -72,6 +72,9 @@ void DialogBase::AllowMaximize() { TAV_ALLOW_MAXIMIZE(); }
 void DialogBase::PaintBackground(wxDC&, const wxRect&) {}
 
 void DialogBase::Record() {
+  // A maximised dialog keeps the rectangle it had before: that is where it comes back to, and what
+  // is stored.
+  if (IsMaximized()) return;
   const wxSize s = GetSize();
   const wxPoint p = GetPosition();
   windowRect = wxRect(p, s);
@@ -107,7 +110,9 @@ void DialogBase::OnSize(wxSizeEvent& event) {
       Layout();
     } else {
       Record();
+      placement.BeginReport();
       DoSetSize(wxDefaultCoord, wxDefaultCoord, event.GetSize().x, event.GetSize().y, wxSIZE_USE_EXISTING);
+      placement.EndReport();
     }
   }
   event.Skip();
@@ -117,7 +122,9 @@ void DialogBase::OnMove(wxMoveEvent& event) {
   if (event.GetEventObject() == this && !placement.IsPlacing()) {
     Record();
     const wxPoint p = GetPosition();
+    placement.BeginReport();
     DoSetSize(p.x, p.y, wxDefaultCoord, wxDefaultCoord, wxSIZE_USE_EXISTING);
+    placement.EndReport();
   }
   event.Skip();
 }

@@ -25,7 +25,8 @@ class DialogBase : public PlacedWindow<wxDialog> {
   // Paints the dialog's background into rect (the client area); draws nothing here.
   virtual void PaintBackground(wxDC& dc, const wxRect& rect);
 
-  // The outer rectangle as last recorded (all 0 before Create).
+  // The outer rectangle as last recorded (all 0 before Create); while the dialog is maximised, the
+  // one it had before.
   wxRect GetRecordedRect() const { return windowRect; }
 
   // Writes the recorded rectangle and the main display's size under prefix + "DialogX" ...

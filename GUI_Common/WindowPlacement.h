@@ -6,9 +6,16 @@
 // the frame it draws, and by then the manager has placed that window itself (top left); a window
 // sized by its contents is shown at once instead, before the frame is known, so a centring done
 // earlier leaves the frame out. Asked again once the window is on the screen, both land right.
+//
+// A centred window whose size settles later (text measured for good, a size the toolkit sends the
+// display late) is centred again for that size, unless a person has moved it. What the window
+// system reports meanwhile is no guide to that: it echoes the program's own moves, late and out of
+// order, in frame or in client coordinates. So a person's move is told by where the display has
+// the window when the size settles: somewhere neither the program nor the window manager put it.
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <wx/gdicmn.h>
 #include <wx/timer.h>
@@ -34,6 +41,10 @@ class WindowPlacement {
   // From the owner's DoSetClientSize, around the toolkit's.
   void BeginClientSize() { ++clientSizing; }
   void EndClientSize() { --clientSizing; }
+  // Around what the owner's handlers of the window system's size and move reports ask of the
+  // window: the window system's word, not the program's.
+  void BeginReport() { ++reporting; }
+  void EndReport() { --reporting; }
 
   // From the owner's paint handler: the first paint once shown comes after the window manager
   // placed the window.
@@ -41,19 +52,27 @@ class WindowPlacement {
 
  private:
   void Finish();
-  // Placed, shown, and still standing where its program centred it.
+  // Placed, shown, and centred by its program.
   bool Centred() const;
   void Centre();
+  // Centred again for a size that settled since, unless a person moved the window meanwhile.
+  void Recentre();
+  // Where the display has the window's frame now.
+  wxPoint OnTheDisplay() const;
+  void PlacedAt(const wxPoint& p);
 
   wxTopLevelWindow* window;
   std::function<void(const wxRect&)> apply;
   bool placing = false;
   bool finishQueued = false;
   int centreDirection = 0;  // 0: not centred
-  int centring = 0, clientSizing = 0;
+  int centring = 0, clientSizing = 0, reporting = 0;
   wxRect wanted;
   bool positionAsked = false, sizeAsked = false;
   wxRect centredAt;
+  // Where the program, or the window manager as the window appeared, put the window since it was
+  // last hidden.
+  std::vector<wxPoint> placedAt;
   bool recentreQueued = false;
   wxTimer fallback;
 };

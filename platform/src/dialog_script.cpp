@@ -191,7 +191,14 @@ std::atomic<bool> lostDisplaySaidByParent{false};
 
 void DialogScript::SetLostDisplaySaidByParent(bool said) { lostDisplaySaidByParent.store(said); }
 
+namespace {
+std::atomic<void (*)()> connectionCutEnd{nullptr};
+}  // namespace
+
+void DialogScript::SetConnectionCutEnd(void (*end)()) { connectionCutEnd.store(end); }
+
 void DialogScript::EndForLostDisplay() {
+  if (void (*end)() = connectionCutEnd.exchange(nullptr)) end();
   if (!lostDisplaySaidByParent.load()) {
     // Written at once, unbuffered: nothing of the toolkit's may run now (its display is gone).
     const char* display = std::getenv("DISPLAY");

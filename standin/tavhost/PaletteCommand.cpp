@@ -11,8 +11,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
+#include <cstdlib>
 #include <stdexcept>
 #include <iostream>
+#include <new>
 #include <sstream>
 
 #include "Display.h"
@@ -22,6 +24,7 @@
 #include "pl/runloop.h"
 #include "standin/automation/automation_host.h"
 #include "standin/automation/filter_server.h"
+#include "standin/automation/own_window.h"
 #include "standin/engine/loader.h"
 #include "standin/error.h"
 #include "standin/image_io.h"
@@ -304,6 +307,64 @@ void RunScript(AutomationHost& host, const std::string& path, const std::string&
   }
 }
 
+// What a run needs to end as a close of the palette's window would, when the window system cuts
+// this process's own connection to the display while the display lives on.
+struct ConnectionCut {
+  AutomationHost* host;
+  const Recorder* recorder;
+  const PaletteOptions* options;
+};
+ConnectionCut* g_connectionCut = nullptr;
+
+// Runs in the toolkit's handler of the broken connection: nothing of the toolkit's (nor of the
+// palette's) may run, only the host's own. A display that did go away is left to that handler.
+void EndWithTheConnectionCut() {
+  if (!g_connectionCut || !DisplayAnswers()) return;
+  const ConnectionCut& c = *g_connectionCut;
+  std::cout.flush();
+  const char* display = std::getenv("DISPLAY");
+  std::string error;
+  WriteToStandardError("tavhost: the palette's window was closed by the window system (its connection to the "
+                       "display " + pl::test::ShownInMessages(display && *display ? display : "(none)") +
+                           " was cut, and the display lives on); the run ends as at a close of the window\n",
+                       &error);
+  int code = 0;
+  try {
+    if (!c.options->save.empty()) {
+      const Image seen = c.host->Composite();
+      if (seen.width == 0) throw DataError("no document to save");
+      WriteImageFile(c.options->save, seen);
+    }
+    if (!c.options->record.empty()) {
+      const std::string text = c.recorder->Text();
+      WriteFileAtomically(c.options->record, std::vector<uint8_t>(text.begin(), text.end()));
+    }
+  } catch (const DataError& e) {
+    WriteToStandardError("tavhost: " + pl::test::ShownInMessages(e.what()) + "\n", &error);
+    code = 4;
+  } catch (const std::bad_alloc&) {
+    WriteToStandardError("tavhost: out of memory\n", &error);
+    code = 4;
+  }
+  pl::test::DialogScript::RunBeforeForcedExit();
+  std::_Exit(code);
+}
+
+// Armed while the palette runs with its window on the display.
+class ConnectionCutArmed {
+ public:
+  explicit ConnectionCutArmed(ConnectionCut* cut) {
+    g_connectionCut = cut;
+    pl::test::DialogScript::SetConnectionCutEnd(EndWithTheConnectionCut);
+  }
+  ~ConnectionCutArmed() {
+    pl::test::DialogScript::SetConnectionCutEnd(nullptr);
+    g_connectionCut = nullptr;
+  }
+  ConnectionCutArmed(const ConnectionCutArmed&) = delete;
+  ConnectionCutArmed& operator=(const ConnectionCutArmed&) = delete;
+};
+
 }  // namespace
 
 int PaletteCommand(const PaletteOptions& o) {
@@ -328,6 +389,8 @@ int PaletteCommand(const PaletteOptions& o) {
   knobs.notifyNestedPlays = o.notifyNested;
   AutomationHost host(&recorder, knobs);
   host.OpenDocument(doc.layer, o.image);
+  ConnectionCut cut{&host, &recorder, &o};
+  const ConnectionCutArmed armed(&cut);
 
   // The filter plug-in's event: its bundle names it, else its string identifier is "lup3zurovivu".
   const std::string filterBundle = o.plugins + "/lup3zurovivu.plugin";

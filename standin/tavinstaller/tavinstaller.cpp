@@ -48,6 +48,7 @@
 
 #include "QuietToolkit.h"
 #include "ScriptedDialogs.h"
+#include "WindowPlacement.h"
 #include "pl/bundle.h"
 #include "pl/dialog_script.h"
 #include "pl/installer.h"
@@ -139,14 +140,16 @@ void SayNotWritten(const std::string& file, const std::string& why) {
   std::fprintf(stderr, "tavinstaller: %s\n", pl::test::ShownInMessages(line).c_str());
 }
 
-class Runner : public wxFrame {
+// The window opens centred on the screen, as every window of the product does, with or without a
+// window manager.
+class Runner : public PlacedWindow<wxFrame> {
  public:
   // notWritten: told each output that could not be written, and why.
   Runner(const Options& options, pl::InstallerPane* pane,
          std::function<void(const std::string& file, const std::string& why)> notWritten)
-      : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(pane->Title()), wxDefaultPosition, wxDefaultSize,
-                wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX)),
-        options_(options), pane_(pane), notWritten_(std::move(notWritten)) {
+      : options_(options), pane_(pane), notWritten_(std::move(notWritten)) {
+    Create(nullptr, wxID_ANY, wxString::FromUTF8(pane->Title()), wxDefaultPosition, wxDefaultSize,
+           wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX));
     auto* root = new wxPanel(this);
     page_ = new wxPanel(root, wxID_ANY, wxDefaultPosition, wxSize(420, 330));
     page_->SetMinSize(wxSize(420, 330));
@@ -165,6 +168,12 @@ class Runner : public wxFrame {
     column->SetSizeHints(this);
     root_ = root;
     pane_->CreateContent(page_);
+    CentreOnScreen();
+    // The page covers the whole window: its first paint is the window's.
+    root->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+      placement.Painted();
+      event.Skip();
+    });
     back->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Leave(pl::PaneDirection::Backward); });
     next->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Leave(pl::PaneDirection::Forward); });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
@@ -207,6 +216,12 @@ class Runner : public wxFrame {
   // The run has failed (an output was not written): the record still is, waiting for a FIFO's
   // reader only a while.
   void RunFailed() { runFailed_ = true; }
+
+ protected:
+  void DoSetSize(int x, int y, int width, int height, int sizeFlags) override {
+    wxFrame::DoSetSize(x, y, width, height, sizeFlags);
+    placement.Asked(x, y, width, height, sizeFlags);
+  }
 
  private:
   std::string HostsFile() const { return options_.hostsDir + "/TAV_LUP3_Hosts.plist"; }

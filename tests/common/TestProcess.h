@@ -58,12 +58,11 @@ struct ProcessResult {
 // An environment change for the child only: the value, or nullptr to unset the variable.
 using EnvChange = std::pair<std::string, const char*>;
 
-// Runs program with args (no shell), its standard output and error written to the two files
-// (one file for both when they name the same path) and read back; waits for it to end. With a
-// watchdog, a program still running after that many seconds is killed (code -1, `hung` set).
-inline ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                                const std::string& outFile, const std::string& errFile,
-                                const std::vector<EnvChange>& env = {}, int watchdogSeconds = 0) {
+// Starts program with args (no shell), its standard output and error written to the two files (one
+// file for both when they name the same path); the child's process id, or -1.
+inline pid_t StartProgram(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& outFile, const std::string& errFile,
+                          const std::vector<EnvChange>& env = {}) {
   const pid_t pid = fork();
   if (pid == 0) {
     const int o = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -83,6 +82,13 @@ inline ProcessResult RunProgram(const std::string& program, const std::vector<st
     execv(program.c_str(), argv.data());
     _exit(127);
   }
+  return pid;
+}
+
+// Waits for a program StartProgram started to end and reads back what it wrote. With a watchdog,
+// a program still running after that many seconds is killed (code -1, `hung` set).
+inline ProcessResult WaitForProgram(pid_t pid, const std::string& outFile, const std::string& errFile,
+                                    int watchdogSeconds = 0) {
   ProcessResult r;
   int status = 0;
   pid_t done = 0;
@@ -103,6 +109,13 @@ inline ProcessResult RunProgram(const std::string& program, const std::vector<st
   return r;
 }
 
+// Runs program with args as StartProgram does and waits for it to end, as WaitForProgram does.
+inline ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& outFile, const std::string& errFile,
+                                const std::vector<EnvChange>& env = {}, int watchdogSeconds = 0) {
+  return WaitForProgram(StartProgram(program, args, outFile, errFile, env), outFile, errFile, watchdogSeconds);
+}
+
 // The built stand-in editor (the suites get its path in TAVHOST).
 inline ProcessResult RunHost(const std::vector<std::string>& args, const std::string& outFile,
                              const std::string& errFile, const std::vector<EnvChange>& env = {},
@@ -116,7 +129,8 @@ inline ProcessResult RunHost(const std::vector<std::string>& args, const std::st
 // when no server started.
 class PrivateXServer {
  public:
-  PrivateXServer() {
+  // screen: the screen's width, height and depth, as Xvfb takes them.
+  explicit PrivateXServer(const char* screen = "1280x1024x24") {
     int fds[2];
     if (pipe(fds) != 0) return;
     m_pid = fork();
@@ -131,7 +145,7 @@ class PrivateXServer {
       }
       const std::string fd = std::to_string(fds[1]);
       // The server picks a free display number and writes it to the pipe once it takes clients.
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
              "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }

@@ -34,6 +34,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "WindowSystemReport.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -92,22 +94,24 @@ wxRect CentredOnTheScreen(const wxSize& size) {
 // Shows the dialog modally until step, called while it is up, answers true (then it is ended
 // unless step ended it), or the bound passes. Returns where it stood once placed and still: a
 // window manager may move a window a moment after it maps it.
+// The looks are a fortieth of a second apart counted from the end of the last one, so that however
+// slow a look is on a busy machine, the toolkit gets its turn to lay out and draw the window between
+// two (a repeating timer that is always due would take every turn of the loop).
 wxRect SettledRect(wxDialog* d, const std::function<bool()>& step = [] { return true; }) {
   wxRect seen;
   int still = 0;
-  bool busy = false;
   const wxLongLong end = wxGetLocalTimeMillis() + 30000;
   wxTimer timer;
   timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    if (busy || !d->IsModal()) return;
-    busy = true;
-    const wxRect now = FramedRect(d);
-    still = !now.IsEmpty() && now == seen ? still + 1 : 0;
-    seen = now;
-    if (wxGetLocalTimeMillis() > end || (still >= 20 && step() && d->IsModal())) d->EndModal(wxID_CANCEL);
-    busy = false;
+    if (d->IsModal()) {
+      const wxRect now = FramedRect(d);
+      still = !now.IsEmpty() && now == seen ? still + 1 : 0;
+      seen = now;
+      if (wxGetLocalTimeMillis() > end || (still >= 20 && step() && d->IsModal())) d->EndModal(wxID_CANCEL);
+    }
+    timer.StartOnce(25);
   });
-  timer.Start(25);
+  timer.StartOnce(25);
   d->ShowModal();
   return seen;
 }
@@ -192,6 +196,92 @@ TEST_F(PalettePerson, SettingsMovedByThePersonStaysWhereTheyPutIt) {
       << "moved to " << moved.x << "," << moved.y << ", then stood at " << after.x << "," << after.y;
   EXPECT_EQ(moved.GetSize() + grow, after.GetSize());
   EXPECT_EQ(movedAt, afterAt) << "the window means to stand at " << afterAt.x << "," << afterAt.y;
+}
+
+// The favourites-limit warning opened and answered in a row, as a person adding one favourite after
+// another meets it: each stands centred on the screen, the thirtieth as the first. (A box whose
+// size settled after it was placed was left where it was centred for its first size now and then,
+// more often on a busy machine.)
+TEST_F(PalettePerson, TheFavouritesLimitWarningOpenedInARowStandsCentredEachTime) {
+  daub::PaletteHostCallbacks callbacks;
+  auto* palette = new daub::DaubTool(nullptr, nullptr, &callbacks, {}, {});
+  palette->ShowPalette();
+  ASSERT_TRUE(kittest::WaitFor([&] { return !FramedRect(palette).IsEmpty(); }));
+  std::vector<wxRect> seen;
+  for (int i = 0; i < 30; ++i) {
+    daub::MessageDialog warning(palette, Localizer::Translate("@DaubKit.WarningsErrors.TitleWarning"),
+                                Localizer::Translate("@DaubKit.WarningsErrors.WarningTooManyFavsMAC"), 0);
+    seen.push_back(SettledRect(&warning));
+  }
+  for (size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE("box " + std::to_string(i + 1));
+    EXPECT_TRUE(Centred(seen[i]));
+  }
+  palette->DestroyNow();
+  kittest::Pump();
+}
+
+// The window manager tells a palette box of its place late and out of order (here: where it stood
+// before, then where it stands); its size then settles: it is centred for the settled size, as
+// nothing but the program placed it. A person then drags it by its title: when its size settles
+// again it stays where they put it.
+TEST_F(PalettePerson, ABoxIsCentredForASizeThatSettlesLateUntilAPersonDragsIt) {
+  Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(nullptr, x);
+  const wxSize settle(60, 20), settleAgain(40, 0);
+  const wxPoint drag(-80, -60);
+  daub::MessageDialog box(nullptr, Localizer::Translate("@DaubKit.WarningsErrors.TitleWarning"),
+                          Localizer::Translate("@DaubKit.WarningsErrors.WarningTooManyFavsMAC"), 0);
+  int step = 0, reports = 0;
+  wxRect placed, settled, moved, after;
+  box.Bind(wxEVT_MOVE, [&](wxMoveEvent& e) {
+    ++reports;
+    e.Skip();
+  });
+  // Each step once the box has stood still for half a second.
+  SettledRect(&box, [&] {
+    const wxRect now = FramedRect(&box);
+    wxUIActionSimulator sim;
+    if (step == 0) {
+      placed = now;
+      wxPoint client;
+      if (!tavtest::ClientOrigin(x, &box, &client)) return true;
+      reports = 0;
+      tavtest::ReportPlace(x, &box, client - wxPoint(74, 6));
+      tavtest::ReportPlace(x, &box, client);
+      step = 1;
+    } else if (step == 1 && reports >= 2) {
+      box.SetClientSize(box.GetClientSize() + settle);
+      step = 2;
+    } else if (step == 2 && now.GetSize() == placed.GetSize() + settle) {
+      settled = now;
+      // On the drawn title, clear of the text.
+      const wxPoint from(now.x + 6, now.y + 6);
+      if (!kittest::MovePointer(from)) return true;
+      sim.MouseDown();
+      kittest::MovePointer(from + wxPoint(drag.x / 4, drag.y / 4));
+      kittest::MovePointer(from + drag);
+      sim.MouseUp();
+      step = 3;
+    } else if (step == 3 && now.GetPosition() != settled.GetPosition()) {
+      moved = now;
+      box.SetClientSize(box.GetClientSize() + settleAgain);
+      step = 4;
+    } else if (step == 4 && now.GetSize() == moved.GetSize() + settleAgain) {
+      after = now;
+      return true;
+    }
+    return false;
+  });
+  XCloseDisplay(x);
+  ASSERT_TRUE(Centred(placed));
+  EXPECT_EQ(placed.GetSize() + settle, settled.GetSize());
+  EXPECT_TRUE(Centred(settled));
+  // Where the drag left it is the palette's own drag handling; that it moved is what counts here.
+  ASSERT_FALSE(moved.IsEmpty()) << "the drag did not move the box";
+  EXPECT_NE(settled.GetPosition(), moved.GetPosition());
+  EXPECT_EQ(moved.GetPosition(), after.GetPosition());
+  EXPECT_EQ(moved.GetSize() + settleAgain, after.GetSize());
 }
 
 // A palette box is put where its program asked as soon as it is painted on the screen, not only

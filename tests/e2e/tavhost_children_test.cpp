@@ -127,6 +127,33 @@ bool ShowsWindow(const std::string& display, pid_t pid) {
   return shown;
 }
 
+// What tavhost said in the log: its own lines, and any saying that the display went away.
+std::string HostLines(const std::string& log) {
+  std::istringstream lines(log);
+  std::string said;
+  for (std::string line; std::getline(lines, line);)
+    if (line.compare(0, 9, "tavhost: ") == 0 || line.find("went away") != std::string::npos) said += line + "\n";
+  return said;
+}
+
+// Kills the display's client that shows the process's window, as a window manager ends a window
+// that does not answer and as `xkill -id` does; whether the window was found. From a process of its
+// own: a connection of this one would stay open on the server.
+bool KillClientOfWindow(const std::string& display, pid_t pid) {
+  const pid_t killer = fork();
+  if (killer == 0) {
+    XSetErrorHandler(IgnoreXError);
+    Display* x = XOpenDisplay(display.c_str());
+    const Window window = x ? tavtest::ShownWindowOf(x, pid) : 0;
+    if (!window) _exit(1);
+    XKillClient(x, window);
+    XCloseDisplay(x);
+    _exit(0);
+  }
+  int killed = 0;
+  return killer > 0 && waitpid(killer, &killed, 0) == killer && WIFEXITED(killed) && WEXITSTATUS(killed) == 0;
+}
+
 // Polls until the condition holds, for at most a bound that only keeps a broken build from
 // hanging the suite; whether it held.
 template <typename Condition>
@@ -421,20 +448,7 @@ TEST_F(RunChildren, APaletteWhoseFiltersDialogTheWindowSystemClosedFailsOnlyThat
   const Process server = FiltersDialog(palette, &children);
   ASSERT_NE(0, server.pid) << "the filter's dialog did not open: " << ReadText(P("log.txt"));
   const std::string display = DisplayOf(server.pid);
-  // From a process of its own: a connection of this one would stay open on tavhost's server.
-  const pid_t killer = fork();
-  if (killer == 0) {
-    XSetErrorHandler(IgnoreXError);
-    Display* x = XOpenDisplay(display.c_str());
-    const Window dialog = x ? tavtest::ShownWindowOf(x, server.pid) : 0;
-    if (!dialog) _exit(1);
-    XKillClient(x, dialog);
-    XCloseDisplay(x);
-    _exit(0);
-  }
-  int killed = 0;
-  waitpid(killer, &killed, 0);
-  const bool dialogFound = WIFEXITED(killed) && WEXITSTATUS(killed) == 0;
+  const bool dialogFound = KillClientOfWindow(display, server.pid);
   if (!dialogFound) kill(palette, SIGKILL);
   int status = 0;
   std::string left;
@@ -444,19 +458,66 @@ TEST_F(RunChildren, APaletteWhoseFiltersDialogTheWindowSystemClosedFailsOnlyThat
   ASSERT_TRUE(ended) << "the palette did not end: " << log;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << ": " << log;
   EXPECT_EQ("", left) << "still running after the palette's end";
-  std::istringstream lines(log);
-  std::string said;
-  for (std::string line; std::getline(lines, line);)
-    if (line.compare(0, 9, "tavhost: ") == 0 || line.find("went away") != std::string::npos) said += line + "\n";
   EXPECT_EQ("tavhost: the filter's dialog was closed by the window system (its process lost its connection to the "
             "display " + display + ", which lives on); the run failed, and the next one starts a new process\n",
-            said);
+            HostLines(log));
   EXPECT_NE(std::string::npos, log.find("palette click Foliage -> state 0\n")) << log;
   EXPECT_NE(std::string::npos, log.find("palette state -> state 0 ")) << log;
   for (const char* output : {"record.txt", "saved.png"}) {
     struct stat st;
     EXPECT_EQ(0, stat(P(output).c_str(), &st)) << output << " was not written";
   }
+  EXPECT_EQ("", Staged());
+}
+
+// The window system closes the palette's own window (its client killed, as a window manager ends a
+// window that does not answer, or as `xkill -id` does) while the display lives on: one line says so,
+// and the run ends as a close of the window ends it, the document saved and the record written as
+// a run that closes there writes them; no process is left.
+TEST_F(RunChildren, APaletteWhoseOwnWindowTheWindowSystemClosedEndsAsAtAClose) {
+  const tavtest::PrivateXServer screen;
+  ASSERT_FALSE(screen.Name().empty()) << "no X server could be started (is Xvfb installed?)";
+  const std::string plugins = Env("TAV_PLUGINS_DIR");
+  auto args = [&](const std::string& events, const std::string& saved, const std::string& record) {
+    return std::vector<std::string>{"palette", tavtest::Coffee(), "--show", "--events", P(events), "--record",
+                                    P(record), "--save", P(saved), "--plugins", plugins};
+  };
+  // What a run that closes at that point writes.
+  std::ofstream(P("closes.txt")) << "palette state\n";
+  const pid_t closing = Start(args("closes.txt", "closed.png", "closed.txt"), screen.Name());
+  ASSERT_GT(closing, 0);
+  int status = 0;
+  std::string left;
+  ASSERT_TRUE(EndsByItself(closing, &status, {}, &left));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadText(P("log.txt"));
+
+  std::ofstream(P("waits.txt")) << "palette state\nwait 60000\n";
+  const pid_t palette = Start(args("waits.txt", "saved.png", "record.txt"), screen.Name());
+  ASSERT_GT(palette, 0);
+  std::vector<Process> children;
+  const bool shown = WaitFor([&] {
+    children = Descendants(palette);
+    return ReadText(P("log.txt")).find("palette state -> ") != std::string::npos &&
+           ShowsWindow(screen.Name(), palette);
+  }, 120);
+  const bool windowFound = shown && KillClientOfWindow(screen.Name(), palette);
+  if (!windowFound) kill(palette, SIGKILL);
+  const bool ended = EndsByItself(palette, &status, children, &left);
+  const std::string log = ReadText(P("log.txt"));
+  ASSERT_TRUE(windowFound) << "the palette's window was not found: " << log;
+  ASSERT_TRUE(ended) << "the palette did not end: " << log;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << ": " << log;
+  EXPECT_EQ("", left) << "still running after the palette's end";
+  EXPECT_EQ("tavhost: the palette's window was closed by the window system (its connection to the display " +
+                screen.Name() + " was cut, and the display lives on); the run ends as at a close of the window\n",
+            HostLines(log));
+  const std::string saved = ReadText(P("saved.png"));
+  EXPECT_FALSE(saved.empty()) << "the document was not saved";
+  EXPECT_TRUE(saved == ReadText(P("closed.png"))) << "the saved document differs from a close's";
+  // What the record holds up to the close: the palette's own shutdown cannot run without its window.
+  const std::string record = ReadText(P("record.txt")), closed = ReadText(P("closed.txt"));
+  EXPECT_FALSE(record.empty()) << "the record was not written";
+  EXPECT_EQ(0u, closed.find(record)) << "the record is not what a close records up to the close:\n" << record;
   EXPECT_EQ("", Staged());
 }
 
@@ -609,10 +670,7 @@ TEST_F(RunChildren, ARunWhoseDisplayGoesAwaySaysSoInOneLineAndEnds) {
     }
     EXPECT_TRUE(ended) << "still running with its display gone";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 6) << "status " << status << ": " << ReadText(P("log.txt"));
-    std::istringstream log(ReadText(P("log.txt")));
-    std::string lines;
-    for (std::string line; std::getline(log, line);)
-      if (line.compare(0, 9, "tavhost: ") == 0 || line.find("went away") != std::string::npos) lines += line + "\n";
+    const std::string lines = HostLines(ReadText(P("log.txt")));
     const std::string said = "tavhost: the display :";
     const std::string why = " went away (its X server ended or the connection to it broke): the run ends here (exit 6)\n";
     EXPECT_TRUE(lines.compare(0, said.size(), said) == 0 && lines.size() > why.size() &&

@@ -154,15 +154,7 @@ TEST_F(PluginEndToEnd, AboutOnAPersonsDisplayStaysUntilThePersonClosesIt) {
   }
   ASSERT_FALSE(ended) << "the About window ended by itself: " << ReadText(out);
   // The person closes it with the window's close command.
-  XEvent close{};
-  close.xclient.type = ClientMessage;
-  close.xclient.window = shown;
-  close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-  close.xclient.format = 32;
-  close.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
-  close.xclient.data.l[1] = CurrentTime;
-  XSendEvent(x, shown, False, NoEventMask, &close);
-  XFlush(x);
+  tavtest::AskToClose(x, shown);
   for (int tick = 0; tick < 1200 && !ended; ++tick) {
     ended = waitpid(pid, &status, WNOHANG) == pid;
     if (!ended) usleep(50000);

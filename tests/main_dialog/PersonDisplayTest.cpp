@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <iterator>
 #include <functional>
 #include <string>
@@ -25,6 +26,7 @@
 #include "DialogStart.h"
 #include "MessageDialog.h"
 #include "DynamicParametersHostIPM.h"
+#include "Localizer/Localizer.h"
 #include "Navigator.h"
 #include "Preview.h"
 #include "PreviewControlPanel.h"
@@ -35,6 +37,8 @@
 // Last: Xlib's macros (None, Status, Bool) must not meet the other headers.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include "WindowSystemReport.h"
 
 namespace {
 
@@ -218,6 +222,37 @@ class PersonDisplay : public ::testing::Test {
     }, std::chrono::seconds(600));
   }
 
+  // Runs steps over the Vignette dialog once it is placed on the screen; the dialog then ends with
+  // Cancel unless they ended it.
+  static void OverThePlacedDialog(const std::function<void(VUROzizDialog&)>& steps) {
+    dialogtest::InStart(LargeSample(), [&](FilterRecord* record, DynamicParametersHostIPM& store,
+                                           IPMFilterRegistry& registry) {
+      store.SetString("SelectedFilter", kVignette, false);
+      VUROzizDialog dialog(nullptr, &store, record, &registry);
+      RunSteps(dialog, [&] {
+        ASSERT_TRUE(PumpUntil([&] { return !dialog.IsPlacing(); }));
+        steps(dialog);
+      });
+    });
+  }
+
+  // Drags the dialog, standing at shown, by its title bar (between the frame's top and the client
+  // area) by `by`: where the screen shows it once the drag ends.
+  wxRect DragByTitleBar(VUROzizDialog& dialog, Person& person, const wxRect& shown, const wxPoint& by) {
+    const wxPoint client = dialog.ClientToScreen(wxPoint(0, 0));
+    const wxPoint grab(shown.x + shown.width / 2, (shown.y + client.y) / 2);
+    const wxRect target(shown.GetPosition() + by, shown.GetSize());
+    wxRect moved;
+    person.Drag(
+        grab, grab + by, 4,
+        [&] {
+          moved = screen.OuterRect(kTitle);
+          return moved == target && dialog.GetRecordedRect() == target;
+        },
+        [&] { return screen.OuterRect(kTitle) == target; });
+    return moved;
+  }
+
   // Waits until the screen shows the dialog at expected and answers what it shows.
   wxRect SettledAt(const wxRect& expected) {
     wxRect shown;
@@ -293,17 +328,7 @@ TEST_F(PersonDisplay, OpensWhereStoredOrAtTheDefaultAndKeepsWhatThePersonSets) {
         recorded = dialog.GetRecordedRect();
         if (opened != asked) return;
         if (managed) {
-          // The title bar lies between the frame's top and the client area.
-          const wxPoint client = dialog.ClientToScreen(wxPoint(0, 0));
-          const wxPoint grab(opened.x + opened.width / 2, (opened.y + client.y) / 2);
-          const wxRect target(opened.GetPosition() + moveBy, opened.GetSize());
-          person.Drag(
-              grab, grab + moveBy, 4,
-              [&] {
-                moved = screen.OuterRect(kTitle);
-                return moved == target && dialog.GetRecordedRect() == target;
-              },
-              [&] { return screen.OuterRect(kTitle) == target; });
+          moved = DragByTitleBar(dialog, person, opened, moveBy);
         } else {
           moved = opened;
         }
@@ -493,23 +518,23 @@ MessageDialog* ShownBox() {
   return nullptr;
 }
 
-// Serves the toolkit, a step at a time, while a box is up: step answers whether it is done.
+// Serves the toolkit, a step at a time, while a box is up: step answers whether it is done. The
+// steps are a fortieth of a second apart counted from the end of the last one, so that however
+// slow a step is on a busy machine, the toolkit gets its turn to lay out and draw the box between
+// two (a repeating timer that is always due would take every turn of the loop).
 class WhileBoxesShow {
  public:
   explicit WhileBoxesShow(std::function<bool(MessageDialog*)> step) : step_(std::move(step)) {
     timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-      if (busy_) return;
-      busy_ = true;
       if (MessageDialog* box = ShownBox(); box && box->IsModal() && step_(box)) box->EndModal(wxID_CANCEL);
-      busy_ = false;
+      timer_.StartOnce(25);
     });
-    timer_.Start(25);
+    timer_.StartOnce(25);
   }
 
  private:
   std::function<bool(MessageDialog*)> step_;
   wxTimer timer_;
-  bool busy_ = false;
 };
 
 // Wrapped over several lines, as the favourites-limit warning is.
@@ -523,6 +548,39 @@ wxRect CentredOnTheScreen(const wxSize& size) {
   return wxRect(area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2, size.x, size.y);
 }
 
+// Within two pixels each way of the middle of the screen.
+::testing::AssertionResult NearlyCentred(const wxRect& r) {
+  const wxRect want = CentredOnTheScreen(r.GetSize());
+  if (!r.IsEmpty() && std::abs(r.x - want.x) <= 2 && std::abs(r.y - want.y) <= 2) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "at " << Text(r) << ", centred would be " << Text(want);
+}
+
+// Where the box titled title that open shows stands on the screen once it is placed and has stood
+// still for half a second (a window manager may move it a little after it maps it); the bound only
+// ends a box that never stands still.
+wxRect WhereTheBoxStands(const Screen& screen, const wxString& title, const std::function<void()>& open) {
+  wxRect shown;
+  int still = 0;
+  const wxLongLong end = wxGetLocalTimeMillis() + 30000;
+  WhileBoxesShow watch([&](MessageDialog* box) {
+    const wxRect now = screen.OuterRect(title);
+    still = !box->IsPlacing() && !now.IsEmpty() && now == shown ? still + 1 : 0;
+    shown = now;
+    return still >= 20 || wxGetLocalTimeMillis() > end;
+  });
+  open();
+  return shown;
+}
+
+wxString QuickSaveTitle() { return Localizer::Translate("@VUROziz.Toolbar.QuickSaveSlotsCtrl.SaveDialog.Title"); }
+
+// The quick-save name box as the slot row asks for a name.
+void AskQuickSaveName(wxWindow* parent) {
+  wxString text = "slot";
+  MessageDialog::AskText(parent, QuickSaveTitle(),
+                         Localizer::Translate("@VUROziz.Toolbar.QuickSaveSlotsCtrl.SaveDialog.Message"), text);
+}
+
 }  // namespace
 
 // Every box over the dialog opens centred on the screen, its frame included, the first as every
@@ -534,24 +592,9 @@ TEST_F(PersonDisplay, EveryMessageBoxOpensCentredOnTheScreen) {
     int style;
   } cases[] = {{"WARNING", 0}, {"WARNING", 0}, {"Question", 5}, {"Name", 6}, {"Name", 6}};
   std::vector<wxRect> seen;
-  dialogtest::InStart(LargeSample(), [&](FilterRecord* record, DynamicParametersHostIPM& store,
-                                         IPMFilterRegistry& registry) {
-    store.SetString("SelectedFilter", kVignette, false);
-    VUROzizDialog dialog(nullptr, &store, record, &registry);
-    RunSteps(dialog, [&] {
-      ASSERT_TRUE(PumpUntil([&] { return !dialog.IsPlacing(); }));
-      for (const Case& c : cases) {
-        wxRect shown;
-        int still = 0;
-        const wxLongLong end = wxGetLocalTimeMillis() + 30000;
-        // Ended once placed and standing still for a while (a window manager may move it a little
-        // after it maps it); the bound only ends a box that never stands still.
-        WhileBoxesShow watch([&](MessageDialog* box) {
-          const wxRect now = screen.OuterRect(c.title);
-          still = !box->IsPlacing() && !now.IsEmpty() && now == shown ? still + 1 : 0;
-          shown = now;
-          return still >= 20 || wxGetLocalTimeMillis() > end;
-        });
+  OverThePlacedDialog([&](VUROzizDialog& dialog) {
+    for (const Case& c : cases) {
+      seen.push_back(WhereTheBoxStands(screen, c.title, [&] {
         if (c.style == 6) {
           wxString text = "slot";
           MessageDialog::AskText(&dialog, c.title, "Name of the setting:", text);
@@ -559,9 +602,8 @@ TEST_F(PersonDisplay, EveryMessageBoxOpensCentredOnTheScreen) {
           MessageDialog box(&dialog, c.title, kLongMessage, c.style);
           box.ShowModal();
         }
-        seen.push_back(shown);
-      }
-    });
+      }));
+    }
   });
   ASSERT_EQ(std::size(cases), seen.size());
   for (size_t i = 0; i < seen.size(); ++i) {
@@ -569,6 +611,89 @@ TEST_F(PersonDisplay, EveryMessageBoxOpensCentredOnTheScreen) {
     EXPECT_FALSE(seen[i].IsEmpty()) << "the box never showed";
     EXPECT_EQ(Text(CentredOnTheScreen(seen[i].GetSize())), Text(seen[i]));
   }
+}
+
+// Opened and answered in a row, as a person saves one setting after another, each quick-save name
+// box stands centred on the screen, the thirtieth as the first. (A box whose size settled after it
+// was placed was left where it was centred for its first size now and then, more often on a busy
+// machine.)
+TEST_F(PersonDisplay, QuickSaveNameBoxesOpenedInARowEachStandCentred) {
+  constexpr int kBoxes = 30;
+  std::vector<wxRect> seen;
+  OverThePlacedDialog([&](VUROzizDialog& dialog) {
+    for (int i = 0; i < kBoxes; ++i)
+      seen.push_back(WhereTheBoxStands(screen, QuickSaveTitle(), [&] { AskQuickSaveName(&dialog); }));
+  });
+  ASSERT_EQ(size_t(kBoxes), seen.size());
+  for (size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE("box " + std::to_string(i + 1));
+    EXPECT_TRUE(NearlyCentred(seen[i]));
+  }
+}
+
+// The window manager tells a box of its place late and out of order (here: where it stood before,
+// then where it stands); its size then settles: it is centred for the settled size, as nothing but
+// the program placed it. A person then drags it by its title bar: when its size settles again it
+// stays where they put it.
+TEST_F(PersonDisplay, ABoxIsCentredForASizeThatSettlesLateUntilAPersonMovesIt) {
+  if (!screen.HasWindowManager()) GTEST_SKIP() << "no window manager: nobody reports or moves a box";
+  Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(nullptr, x);
+  const wxSize settle(60, 20), settleAgain(40, 0);
+  const wxPoint drag(-80, -60);
+  wxRect placed, settled, moved, after;
+  OverThePlacedDialog([&](VUROzizDialog& dialog) {
+    Person person;
+    int step = 0, still = 0, reports = 0;
+    wxRect seen;
+    const wxLongLong end = wxGetLocalTimeMillis() + 60000;
+    WhileBoxesShow watch([&](MessageDialog* box) {
+      const wxRect now = screen.OuterRect(QuickSaveTitle());
+      still = !box->IsPlacing() && !now.IsEmpty() && now == seen ? still + 1 : 0;
+      seen = now;
+      if (wxGetLocalTimeMillis() > end) return true;
+      if (step == 0 && still >= 20) {
+        placed = now;
+        wxPoint client;
+        if (!tavtest::ClientOrigin(x, box, &client)) return true;
+        box->Bind(wxEVT_MOVE, [&](wxMoveEvent& e) {
+          ++reports;
+          e.Skip();
+        });
+        tavtest::ReportPlace(x, box, client - wxPoint(41, 6));
+        tavtest::ReportPlace(x, box, client);
+        step = 1;
+      } else if (step == 1 && reports >= 2) {
+        box->SetClientSize(box->GetClientSize() + settle);
+        step = 2;
+      } else if (step == 2 && still >= 20 && now.GetSize() == placed.GetSize() + settle) {
+        settled = now;
+        wxPoint client;
+        if (!tavtest::ClientOrigin(x, box, &client)) return true;
+        // The title bar lies between the frame's top and the client area.
+        const wxPoint grab(now.x + now.width / 2, (now.y + client.y) / 2);
+        const wxRect target(now.GetPosition() + drag, now.GetSize());
+        person.Drag(grab, grab + drag, 4, [&] { return screen.OuterRect(QuickSaveTitle()) == target; });
+        step = 3;
+      } else if (step == 3 && still >= 20) {
+        moved = now;
+        box->SetClientSize(box->GetClientSize() + settleAgain);
+        step = 4;
+      } else if (step == 4 && still >= 20 && now.GetSize() == moved.GetSize() + settleAgain) {
+        after = now;
+        return true;
+      }
+      return false;
+    });
+    AskQuickSaveName(&dialog);
+  });
+  XCloseDisplay(x);
+  ASSERT_TRUE(NearlyCentred(placed));
+  EXPECT_EQ(placed.GetSize() + settle, settled.GetSize());
+  EXPECT_TRUE(NearlyCentred(settled));
+  EXPECT_EQ(Text(wxRect(settled.GetPosition() + drag, settled.GetSize())), Text(moved))
+      << "the drag did not move the box";
+  EXPECT_EQ(Text(wxRect(moved.GetPosition(), moved.GetSize() + settleAgain)), Text(after));
 }
 
 // A person ticks "Do not show again" with the mouse and answers the control-point question with
@@ -590,41 +715,45 @@ TEST_F(PersonDisplay, AKeyAnswersTheQuestionWithTheTickedBox) {
     wxConfigBase* prefs = wxConfigBase::Get();
     prefs->DeleteAll();
     Person person;
-    int boxes = 0;
-    bool ticked = false;
+    int boxes = 0, still = 0, clicks = 0, keys = 0;
+    wxRect seen;
     // A key the display took before the window manager gave the box the focus went elsewhere: it
     // is pressed again while the box stays up. A box still up at the deadline is given up (the
-    // answer then shows what went wrong) instead of waiting for ever.
+    // answer then shows how it stood) instead of waiting for ever.
     const wxLongLong deadline = wxGetLocalTimeMillis() + 60000;
-    wxLongLong keyAt = 0;
-    int keys = 0;
-    std::string givenUp;  // how the box stood at the deadline
+    wxLongLong keyAt = 0, clickAt = 0;
+    std::string givenUp;
     WhileBoxesShow answer([&](MessageDialog* box) {
       CheckBox* tick = box->GetButtonPanel()->GetCheckBox();
       if (wxGetLocalTimeMillis() > deadline) {
         givenUp = std::string("given up: ") + (box->IsPlacing() ? "placing, " : "") +
-                  (!ticked ? "not clicked" : tick && tick->IsChecked() ? "ticked" : "clicked, not ticked") +
+                  (clicks == 0                  ? "not clicked"
+                   : tick && tick->IsChecked() ? "ticked"
+                                               : "clicked " + std::to_string(clicks) + " times, not ticked") +
                   (box->IsActive() ? ", active, " : ", not active, ") + std::to_string(keys) + " keys pressed";
         return true;
       }
       if (!tick || box->IsPlacing()) return false;
-      if (!ticked) {
-        // Placed, the box is moved once more (to take in the window manager's frame, or for the
-        // size it settles at), and under load the manager carries that out a while later: a click
-        // aimed before then lands beside the box. So it is aimed once the screen shows the box
-        // where the toolkit put it, and aimed again if the box moved while the pointer went there.
-        auto standing = [&] { return screen.OuterRect(box->GetTitle()) == box->GetScreenRect(); };
-        auto aim = [&] { return tick->ClientToScreen(wxPoint(6, tick->GetSize().y / 2)); };
-        if (!standing()) return false;
-        const wxPoint at = aim();
+      // Placed, the box is moved once more (to take in the window manager's frame, or for the size
+      // it settles at), and under load the manager carries that out a while later: a click aimed
+      // before then lands beside the box. So it is ticked once the screen has shown it still where
+      // the toolkit put it, not if it moved while the pointer went there, and again should a click
+      // have missed.
+      const wxRect now = screen.OuterRect(box->GetTitle());
+      still = !now.IsEmpty() && now == seen && now == box->GetScreenRect() ? still + 1 : 0;
+      seen = now;
+      if (!tick->IsChecked()) {
+        if (still < 10 || (clickAt != 0 && wxGetLocalTimeMillis() - clickAt < 3000)) return false;
+        if (clickAt == 0) ++boxes;
+        const wxPoint at = tick->ClientToScreen(wxPoint(6, tick->GetSize().y / 2));
         if (!person.MoveTo(at)) return true;
-        if (!standing() || aim() != at) return false;
-        ++boxes;
-        ticked = true;
+        if (screen.OuterRect(box->GetTitle()) != now) return false;
         wxUIActionSimulator().MouseClick();
+        ++clicks;
+        clickAt = wxGetLocalTimeMillis();
         return false;
       }
-      if (!tick->IsChecked() || !box->IsActive()) return false;
+      if (!box->IsActive()) return false;
       if (keyAt != 0 && wxGetLocalTimeMillis() - keyAt < 3000) return false;
       person.Char(c.key);
       ++keys;
@@ -660,7 +789,7 @@ TEST_F(PersonDisplay, TheMaximiseBoxFillsTheScreenAndGivesTheDialogBack) {
       const wxRect full = wxDisplay(0u).GetClientArea();
       PumpUntil([&] {
         maximised = screen.OuterRect(kTitle);
-        return maximised == full && dialog.GetRecordedRect() == full;
+        return maximised == full && dialog.IsMaximized();
       });
       screen.Maximize(kTitle, false);
       PumpUntil([&] {
@@ -673,4 +802,46 @@ TEST_F(PersonDisplay, TheMaximiseBoxFillsTheScreenAndGivesTheDialogBack) {
     EXPECT_EQ(Text(asked), Text(back));
     EXPECT_EQ(Text(asked), Text(StoredRect()));
   });
+}
+
+// A person moves the dialog, maximises it and ends it with Cancel while it is maximised: what is
+// stored is the rectangle it had before, so the next dialog opens there, not filling the screen
+// without being maximised.
+TEST_F(PersonDisplay, ADialogEndedMaximisedOpensNextWhereItWasBefore) {
+  if (!screen.HasWindowManager()) GTEST_SKIP() << "no window manager, no maximise box";
+  const wxPoint moveBy(40, 30);
+  const wxRect full = wxDisplay(0u).GetClientArea();
+  wxRect moved, maximised, stored, next, opened;
+  bool wasMaximised = false;
+  for (int opening = 1; opening <= 2; ++opening) {
+    SCOPED_TRACE("opening " + std::to_string(opening));
+    dialogtest::InStart(LargeSample(), [&](FilterRecord* record, DynamicParametersHostIPM& store,
+                                           IPMFilterRegistry& registry) {
+      store.SetString("SelectedFilter", kVignette, false);
+      VUROzizDialog dialog(nullptr, &store, record, &registry);
+      const wxRect asked = dialog.GetRecordedRect();
+      if (opening == 2) next = asked;
+      Person person;
+      RunSteps(dialog, [&] {
+        const wxRect shown = SettledAt(asked);
+        if (opening == 2) {
+          opened = shown;
+          return;
+        }
+        moved = DragByTitleBar(dialog, person, shown, moveBy);
+        screen.Maximize(kTitle, true);
+        PumpUntil([&] {
+          maximised = screen.OuterRect(kTitle);
+          return maximised == full && dialog.IsMaximized();
+        });
+        wasMaximised = dialog.IsMaximized();
+      });
+    });
+    if (opening == 1) stored = StoredRect();
+  }
+  ASSERT_TRUE(wasMaximised);
+  EXPECT_EQ(Text(full), Text(maximised));
+  EXPECT_EQ(Text(moved), Text(stored));
+  EXPECT_EQ(Text(moved), Text(next));
+  EXPECT_EQ(Text(moved), Text(opened));
 }

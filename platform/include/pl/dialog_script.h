@@ -90,6 +90,12 @@ class PL_API DialogScript {
   // For a process whose parent shares its display and says it for both (the palette's filter
   // process): EndForLostDisplay says nothing. Off by default.
   static void SetLostDisplaySaidByParent(bool said);
+  // A host's own ending for a connection to the display that broke while the display itself lives
+  // on (a window manager killed the client of a window that does not answer, as xkill does):
+  // EndForLostDisplay calls it first and goes on as above only if it returns (the display did go
+  // away). It runs inside the toolkit's handler: nothing of the toolkit's may be used. None by
+  // default.
+  static void SetConnectionCutEnd(void (*end)());
 
   // A run nobody watches whose dialogs would only ever be answered with their default button,
   // unpictured: unattended, no picture path and no answer other than "default". A plug-in may then

@@ -24,11 +24,11 @@
 #include <thread>
 #include <vector>
 
-#include "own_window.h"
 #include "pl/activation.h"
 #include "pl/dialog_script.h"
 #include "pl/runloop.h"
 #include "pl/types.h"
+#include "standin/automation/own_window.h"
 #include "standin/descriptor_procs.h"
 #include "standin/engine/host.h"
 #include "standin/engine/loader.h"

@@ -1,4 +1,4 @@
-#include "own_window.h"
+#include "standin/automation/own_window.h"
 
 #include <unistd.h>
 
