@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include <wx/debug.h>
+#include <wx/init.h>
+#include <wx/log.h>
 #include <wx/string.h>
 
 namespace fuzzassert {
@@ -18,6 +20,16 @@ inline void AbortOnToolkitAssertion() {
                  static_cast<const char*>(msg.utf8_str()));
     std::abort();
   });
+}
+
+// The toolkit started once for the targets whose readers use its strings and files, quiet, with
+// its assertions findings. False when it cannot start.
+inline bool StartQuietToolkit() {
+  static wxInitializer toolkit;
+  if (!toolkit.IsOk()) return false;
+  wxLog::EnableLogging(false);
+  AbortOnToolkitAssertion();
+  return true;
 }
 
 }  // namespace fuzzassert

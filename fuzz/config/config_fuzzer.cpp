@@ -8,19 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <wx/init.h>
-#include <wx/log.h>
-
 #include "../FuzzAssert.h"
 #include "ConfigFuzzInputs.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static wxInitializer toolkit;
-  if (!toolkit.IsOk()) return 1;
-  wxLog::EnableLogging(false);
-  fuzzassert::AbortOnToolkitAssertion();
-  return 0;
-}
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return fuzzassert::StartQuietToolkit() ? 0 : 1; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   config_fuzz::CONFIG_FUZZ_INPUT(data, size);

@@ -48,6 +48,7 @@
 #include "PaletteSettings.h"
 #include "PopupChoice.h"
 #include "Slider.h"
+#include "StandardErrorOf.h"
 #include "TextCtrl.h"
 #include "PaletteTexts.h"
 #include "QuietToolkit.h"
@@ -343,21 +344,10 @@ TEST(QuietToolkitLog, NoToolkitDebugLinesOutsideDebugBuilds) {
   for (wxLogLevel level : {wxLOG_Error, wxLOG_Warning, wxLOG_Message})
     EXPECT_TRUE(wxLog::IsLevelEnabled(level, "wx")) << level;
   // What a toolkit debug line would write on standard error.
-  std::fflush(stderr);
-  char name[] = "/tmp/tav-stderr-XXXXXX";
-  const int fd = mkstemp(name);
-  ASSERT_GE(fd, 0);
-  const int saved = dup(2);
-  dup2(fd, 2);
-  wxLogDebug("window %s lost focus", "somewhere");
-  wxLog::FlushActive();
-  std::fflush(stderr);
-  dup2(saved, 2);
-  close(saved);
-  close(fd);
-  std::ifstream in(name);
-  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::remove(name);
+  const std::string written = tavtest::StandardErrorOf([] {
+    wxLogDebug("window %s lost focus", "somewhere");
+    wxLog::FlushActive();
+  });
   if (!debugBuild) {
     EXPECT_EQ("", written);
   }

@@ -24,6 +24,7 @@
 #include "PreviewCursors.h"
 #include "PreviewImageSource.h"
 #include "PreviewWindowSupport.h"
+#include "StandardErrorOf.h"
 
 namespace {
 
@@ -221,22 +222,11 @@ TEST_F(PreviewWindow, APreviewSmallerThanItsFrameRepaintsNoNegativeRectangle) {
       ASSERT_TRUE(PumpUntil([p] { return p->IsShownOnScreen(); }));
       EXPECT_GE(p->GetImageArea().width, 0) << size.x << " x " << size.y;
       EXPECT_GE(p->GetImageArea().height, 0) << size.x << " x " << size.y;
-      std::fflush(stderr);
-      char name[] = "/tmp/tav-preview-stderr-XXXXXX";
-      const int fd = mkstemp(name);
-      ASSERT_GE(fd, 0);
-      const int saved = dup(2);
-      dup2(fd, 2);
-      p->InvalidateBuffers(true);
-      p->SetDisplayMode(1);
-      Pump();
-      std::fflush(stderr);
-      dup2(saved, 2);
-      close(saved);
-      close(fd);
-      std::ifstream in(name);
-      const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      std::remove(name);
+      const std::string written = tavtest::StandardErrorOf([&] {
+        p->InvalidateBuffers(true);
+        p->SetDisplayMode(1);
+        Pump();
+      });
       EXPECT_EQ(std::string::npos, written.find("Invalid rectangle")) << size.x << " x " << size.y << ": " << written;
       p->Destroy();
       Pump();

@@ -56,22 +56,29 @@ bool WriterMayRun(const std::string& path, long pid) {
 
 namespace {
 
-// Removes "<base><marker><pid>-XXXXXX" files in dir whose writer no longer runs.
-void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
+// Calls f(name, pid, rest) for every entry of dir named prefix, a process id and rest.
+template <typename F>
+void ForEachWriterName(const std::string& dir, const std::string& prefix, F f) {
   DIR* d = ::opendir(dir.c_str());
   if (!d) return;
-  const std::string prefix = base + kTempMarker;
   while (const dirent* e = ::readdir(d)) {
     const std::string name = e->d_name;
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
     const char* digits = name.c_str() + prefix.size();
     char* end = nullptr;
     const long pid = std::strtol(digits, &end, 10);
-    if (end == digits || *end != '-' || std::strlen(end) != 7 || pid <= 0) continue;
-    const std::string path = dir + "/" + name;
-    if (!WriterMayRun(path, pid)) ::unlink(path.c_str());
+    if (end != digits && pid > 0) f(name, pid, end);
   }
   ::closedir(d);
+}
+
+// Removes "<base><marker><pid>-XXXXXX" files in dir whose writer no longer runs.
+void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
+  ForEachWriterName(dir, base + kTempMarker, [&](const std::string& name, long pid, const char* rest) {
+    if (*rest != '-' || std::strlen(rest) != 7) return;
+    const std::string path = dir + "/" + name;
+    if (!WriterMayRun(path, pid)) ::unlink(path.c_str());
+  });
 }
 
 }  // namespace
@@ -221,18 +228,9 @@ void RollForward(const std::string& target, long pid) {
 // The writers of the journals beside dir/base, by the pid their names end in.
 std::vector<long> JournalWriters(const std::string& dir, const std::string& base) {
   std::vector<long> pids;
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return pids;
-  const std::string prefix = base + kJournalMarker;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string name = e->d_name;
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    const char* digits = name.c_str() + prefix.size();
-    char* end = nullptr;
-    const long pid = std::strtol(digits, &end, 10);
-    if (end != digits && *end == '\0' && pid > 0) pids.push_back(pid);
-  }
-  ::closedir(d);
+  ForEachWriterName(dir, base + kJournalMarker, [&](const std::string&, long pid, const char* rest) {
+    if (*rest == '\0') pids.push_back(pid);
+  });
   return pids;
 }
 
