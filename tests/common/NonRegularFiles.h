@@ -27,6 +27,14 @@ inline bool MakeDevice(const std::string& path, bool full) {
   return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, full ? 7 : 3)) == 0;
 }
 
+// A device that is always full for a test to write into: one made at path where a node can be
+// made (root), else the system's /dev/full, which an ordinary user's run could not replace should
+// a fault take it for a file. Root's runs never name the system's node: a fault that renamed a
+// file over it would leave the machine without it.
+inline std::string FullDevice(const std::string& path) {
+  return MakeDevice(path, true) ? path : "/dev/full";
+}
+
 // What stands at path, without following a link: "link", "file", "character device", "fifo",
 // "none" or "other".
 inline std::string KindAt(const std::string& path) {

@@ -715,7 +715,7 @@ TEST_F(TavhostOutput, TwoNamesOfOneFifoAreOneOutputNamedTwice) {
 // output before the image is read.
 TEST_F(TavhostOutput, AFailingRunEndsTheReaderOfAFifoItNeverWrote) {
   std::ofstream(P("events.txt")) << "palette state\n";
-  ASSERT_EQ(0, symlink("/dev/full", P("full.png").c_str()));
+  ASSERT_EQ(0, symlink(tavtest::FullDevice(P("full-device")).c_str(), P("full.png").c_str()));
   std::ofstream(P("broken.png")) << "not a picture";
   ASSERT_EQ(0, mkdir(P("folder").c_str(), 0755));
   const std::vector<std::string> palette{"palette", tavtest::Coffee(), "--headless", "--fake-filter", "5104",

@@ -312,7 +312,7 @@ TEST_F(InstallerRun, AnOutputKeepsItsModeAndOneThatReachesNobodyIsRefused) {
 // A run that has failed (its picture went to a full device) still writes its record; a FIFO there
 // that nobody reads is given up after a while, in one line, instead of holding the run for ever.
 TEST_F(InstallerRun, AFailedRunDoesNotWaitForEverForTheReaderOfItsRecord) {
-  ASSERT_EQ(0, symlink("/dev/full", P("full.png").c_str()));
+  ASSERT_EQ(0, symlink(tavtest::FullDevice(P("full-device")).c_str(), P("full.png").c_str()));
   ASSERT_EQ(0, mkfifo(P("R").c_str(), 0644));
   const tavtest::ProcessResult r = Run({"--record", P("R"), "--screenshot", P("full.png")});
   EXPECT_FALSE(r.hung) << "the run still waited for a reader";
