@@ -131,6 +131,10 @@ DaubTool::DaubTool(wxWindow* parent, const BasicSuite* basic, const PaletteHostC
                    const std::vector<SectionRecord*>& sectionList, const std::vector<int32_t>& filterCounts) {
   int x = 0, y = 0, width = 0, height = 0;
   DialogBase::RestoreGeometry(Preferences(), "", wxSize(150, 50), &x, &y, 200, 350, &width, &height);
+  // Nothing stored that fits the screen gives the default, centred: the window, wider than that once
+  // its pages are laid out, is then centred for the size it settles at (below).
+  const bool centred = RestoreRect(dialoggeom::Stored(), CurrentDisplays(), wxSize(150, 50), 200, 350) ==
+                       dialoggeom::Rect{x, y, width, height};
   foldPanel = nullptr;
   hintLabel = nullptr;
   Create(parent, wxID_ANY, PaletteTitleIcon(), "Daub Tool", FrameStyleToolButtons, wxPoint(x, y),
@@ -195,6 +199,13 @@ DaubTool::DaubTool(wxWindow* parent, const BasicSuite* basic, const PaletteHostC
   minWidth = GetSizer()->GetMinSize().x + ScrollBarDP::GetBarWidth();
   const wxSize client = ClientArea();
   SetSize(-1, -1, std::max(minWidth, client.x), client.y, 0);
+  if (centred) {
+    // Placed as the default is, for this size. A position once, not a centring kept up: the
+    // person's resizing and collapsing move nothing.
+    const wxSize settled = GetSize();
+    const dialoggeom::Rect r = RestoreRect(dialoggeom::Stored(), CurrentDisplays(), settled, settled.x, settled.y);
+    SetSize(int(r.x), int(r.y), -1, -1, 0);
+  }
   // Floats over the host's document windows: the stay-on-top style asks the window manager for it.
   pl::test::Calls::Record("SetFloatingLevel 5");
   RegisterScriptCommands(true);

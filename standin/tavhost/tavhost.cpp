@@ -36,6 +36,7 @@
 #include "pl/folders.h"
 #include "standin/colour.h"
 #include "standin/descriptor.h"
+#include "standin/automation/own_window.h"
 #include "standin/descriptor_procs.h"
 #include "standin/engine/host.h"
 #include "standin/engine/loader.h"
@@ -114,9 +115,9 @@ const char kUsage[] =
     "  stops early, as | head does, is no failure), 5 the dialog ended with Brush or a separate layer, which\n"
     "  only the palette carries out, 6 no display (the one DISPLAY names does not answer at the start, or\n"
     "  it went away: its X server ended or the connection broke; a palette whose own connection the window\n"
-    "  system cut while the display lives ends as at a close), 70 a toolkit assertion failed in a run\n"
-    "  nobody watches; after 5, 6 and 70 none of the run's outputs is written but the pictures of dialogs\n"
-    "  already shown\n"
+    "  system cut while the display lives ends as at a close, and a run or play whose window it closed so\n"
+    "  ends as cancelled, exit 2), 70 a toolkit assertion failed in a run nobody watches; after 5, 6 and 70,\n"
+    "  and that 2, none of the run's outputs is written but the pictures of dialogs already shown\n"
     "output files: a link is written through (the file it leads to is replaced, the link stays); a device\n"
     "  or a FIFO is written into where it stands (a TIFF image only goes into a regular file); a replaced\n"
     "  file keeps its mode, owner and group, a new one gets 0666 less the umask, and a file you may not\n"
@@ -827,6 +828,42 @@ int DumpDescriptorCommand(const Options& o) {
 
 // ---- commands that run the plug-in ----
 
+// A run whose window the window system closed while the display lives on (its client killed, as a
+// window manager ends a window that does not answer, or as xkill does) ends as cancelled, none of
+// its outputs written. This runs inside the toolkit's handler of the broken connection: nothing of
+// the toolkit's or the plug-in's may run, only the host's own. A display that did go away is left to
+// that handler.
+const char* g_cutWindow = nullptr;
+
+void EndRunWithTheConnectionCut() {
+  if (!g_cutWindow || !DisplayAnswers()) return;
+  const char* display = std::getenv("DISPLAY");
+  std::string error;
+  tavhost::WriteToStandardError(std::string("tavhost: ") + g_cutWindow +
+                                    " was closed by the window system (its connection to the display " +
+                                    pl::test::ShownInMessages(display && *display ? display : "(none)") +
+                                    " was cut, and the display lives on); the run ends as cancelled (exit " +
+                                    std::to_string(kExitCancelled) + "), none of its outputs written\n",
+                                &error);
+  pl::test::DialogScript::RunBeforeForcedExit();
+  std::_Exit(kExitCancelled);
+}
+
+// Armed while the plug-in runs with a window of its on the display (window: what it shows).
+class ConnectionCutArmed {
+ public:
+  explicit ConnectionCutArmed(const char* window) {
+    g_cutWindow = window;
+    pl::test::DialogScript::SetConnectionCutEnd(EndRunWithTheConnectionCut);
+  }
+  ~ConnectionCutArmed() {
+    pl::test::DialogScript::SetConnectionCutEnd(nullptr);
+    g_cutWindow = nullptr;
+  }
+  ConnectionCutArmed(const ConnectionCutArmed&) = delete;
+  ConnectionCutArmed& operator=(const ConnectionCutArmed&) = delete;
+};
+
 int RunPlugin(const Options& o) {
   const bool about = o.command == "about";
   if (about) NeedPositional(o, 0, "no files");
@@ -982,6 +1019,8 @@ int RunPlugin(const Options& o) {
       request.descriptor = NewDescriptorHandle(handles, *played);
       if (!request.descriptor) throw DataError("the descriptor is too large for a handle");
     }
+    std::optional<ConnectionCutArmed> armed;
+    if (mayShowWindow) armed.emplace(showDialog ? "the filter's dialog" : "the plug-in's window");
     outcome = host.Run(plugin.entry, request);
   }
   // A failed run still writes its record (and state): a FIFO among them that nobody reads is

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,41 @@ class PalettePerson : public ::testing::Test {
 };
 
 }  // namespace
+
+// A fresh user's palette opens centred on the screen for the size it settles at: its tabs make it
+// wider than the default size it is first given (it stood half the difference right of the centre).
+TEST_F(PalettePerson, TheWindowOpensCentredForTheSizeItSettlesAt) {
+  daub::SectionRecord section;
+  section.caption = "Lumen Utility Pro 3.0";
+  section.productId = "com.test.palette";
+  for (const char* tab : {"Landscape", "Traditional", "Traditional - Stylizing", "Stylizing", "Favorites"}) {
+    section.tabCaptions.push_back(tab);
+    section.tabFilterCounts.push_back(2);
+    for (int i = 0; i < 2; ++i) {
+      auto f = std::make_unique<daub::FilterEntry>();
+      f->name = wxString(tab) + " " + std::to_string(i);
+      f->stringId = "lup3zurovivu";
+      f->params = {"str:SelectedFilter=lup3::Fog", "int:dummy=1"};
+      section.filters.push_back(std::move(f));
+    }
+  }
+  daub::PaletteHostCallbacks callbacks;
+  auto* palette = new daub::DaubTool(nullptr, nullptr, &callbacks, {&section}, {int32_t(section.filters.size())});
+  palette->ShowPalette();
+  // Once placed, where the screen shows it after it has stood still for half a second.
+  wxRect seen;
+  wxLongLong since = 0;
+  kittest::WaitFor([&] {
+    const wxRect now = FramedRect(palette);
+    if (now.IsEmpty() || now != seen || palette->IsPlacing()) since = wxGetLocalTimeMillis();
+    seen = now;
+    return wxGetLocalTimeMillis() - since >= 500;
+  });
+  palette->DestroyNow();
+  kittest::Pump();
+  ASSERT_GT(seen.width, 200) << "no wider than the default size";
+  EXPECT_TRUE(Centred(seen));
+}
 
 // The Settings window opens centred on the screen, its frame included, the first time (when the
 // toolkit does not yet know the frame the window manager draws) as the second.

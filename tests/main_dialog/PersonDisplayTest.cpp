@@ -30,6 +30,7 @@
 #include "Navigator.h"
 #include "Preview.h"
 #include "PreviewControlPanel.h"
+#include "SettingsDialog.h"
 #include "SizeButton.h"
 #include "VUROzizDialog.h"
 #include "standin/engine/host.h"
@@ -844,4 +845,114 @@ TEST_F(PersonDisplay, ADialogEndedMaximisedOpensNextWhereItWasBefore) {
   EXPECT_EQ(Text(moved), Text(stored));
   EXPECT_EQ(Text(moved), Text(next));
   EXPECT_EQ(Text(moved), Text(opened));
+}
+
+namespace {
+
+// What a shown window asks the window manager for (its Motif hints: the maximise function and the
+// maximise button) and, where one runs, whether the manager lets it be maximised.
+struct MaximiseOffer {
+  bool read = false;  // hints found, and the manager's answer too where one runs
+  bool asked = false, button = false, allowed = false;
+};
+
+std::vector<unsigned long> Longs(Display* x, Window w, const char* property, Atom type) {
+  std::vector<unsigned long> values;
+  Atom got = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom name = XInternAtom(x, property, False);
+  if (XGetWindowProperty(x, w, name, 0, 64, False, type, &got, &format, &count, &after, &data) == Success && data &&
+      format == 32)
+    values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+  if (data) XFree(data);
+  return values;
+}
+
+MaximiseOffer OfferOf(Display* x, bool windowManager, wxWindow* w) {
+  MaximiseOffer o;
+  const Window id = tavtest::XWindowOf(w);
+  if (!id) return o;
+  // flags, functions, decorations: where the "all" bit is set, the bits named are those left out.
+  const std::vector<unsigned long> hints = Longs(x, id, "_MOTIF_WM_HINTS", AnyPropertyType);
+  if (hints.size() < 3) return o;
+  auto has = [](unsigned long bits, unsigned long bit) { return (bits & 1) ? !(bits & bit) : (bits & bit) != 0; };
+  o.asked = !(hints[0] & 1) || has(hints[1], 0x10);
+  o.button = !(hints[0] & 2) || has(hints[2], 0x40);
+  if (!windowManager) {
+    o.read = true;
+    return o;
+  }
+  const std::vector<unsigned long> actions = Longs(x, id, "_NET_WM_ALLOWED_ACTIONS", XA_ATOM);
+  if (actions.empty()) return o;
+  o.read = true;
+  for (const unsigned long a : actions)
+    if (a == XInternAtom(x, "_NET_WM_ACTION_MAXIMIZE_HORZ", False) ||
+        a == XInternAtom(x, "_NET_WM_ACTION_MAXIMIZE_VERT", False))
+      o.allowed = true;
+  return o;
+}
+
+}  // namespace
+
+// Only the filter's dialog offers to be maximised: the message boxes and the Settings window ask the
+// window manager for no maximise function and no maximise button, and a manager lets none of them be
+// maximised.
+TEST_F(PersonDisplay, OnlyTheFiltersDialogOffersToBeMaximised) {
+  Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(nullptr, x);
+  const bool manager = screen.HasWindowManager();
+  // Waits, serving the toolkit, until the window's offer can be read (the bound only ends a window
+  // that never shows).
+  auto offer = [&](wxWindow* w) {
+    MaximiseOffer o;
+    PumpUntil([&] {
+      o = OfferOf(x, manager, w);
+      return o.read;
+    });
+    return o;
+  };
+  MaximiseOffer dialogOffer, boxOffer, settingsOffer;
+  OverThePlacedDialog([&](VUROzizDialog& dialog) {
+    dialogOffer = offer(&dialog);
+    // The bound only ends a window whose offer can never be read.
+    const wxLongLong end = wxGetLocalTimeMillis() + 30000;
+    {
+      WhileBoxesShow watch([&](MessageDialog* box) {
+        if (!box->IsPlacing()) boxOffer = OfferOf(x, manager, box);
+        return boxOffer.read || wxGetLocalTimeMillis() > end;
+      });
+      MessageDialog box(&dialog, "WARNING", kLongMessage, 0);
+      box.ShowModal();
+    }
+    wxArrayInt order;
+    for (int k = 0; k < 4; ++k) order.Add(k);
+    vuroziz::SettingsDialog settings(&dialog, &order, true);
+    wxTimer look;
+    look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      if (!settings.IsModal()) return;
+      if (!settings.IsPlacing()) settingsOffer = OfferOf(x, manager, &settings);
+      if (settingsOffer.read || wxGetLocalTimeMillis() > end + 30000) settings.EndModal(wxID_CANCEL);
+    });
+    look.Start(25);
+    settings.ShowModal();
+  });
+  XCloseDisplay(x);
+  const struct {
+    const char* what;
+    const MaximiseOffer& offer;
+    bool offered;
+  } windows[] = {{"the filter's dialog", dialogOffer, true},
+                 {"a message box", boxOffer, false},
+                 {"the Settings window", settingsOffer, false}};
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.what);
+    ASSERT_TRUE(w.offer.read) << "its hints were never read";
+    EXPECT_EQ(w.offered, w.offer.asked);
+    EXPECT_EQ(w.offered, w.offer.button);
+    if (manager) {
+      EXPECT_EQ(w.offered, w.offer.allowed);
+    }
+  }
 }
