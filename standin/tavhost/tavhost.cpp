@@ -115,9 +115,10 @@ const char kUsage[] =
     "  stops early, as | head does, is no failure), 5 the dialog ended with Brush or a separate layer, which\n"
     "  only the palette carries out, 6 no display (the one DISPLAY names does not answer at the start, or\n"
     "  it went away: its X server ended or the connection broke; a palette whose own connection the window\n"
-    "  system cut while the display lives ends as at a close, and a run or play whose window it closed so\n"
-    "  ends as cancelled, exit 2), 70 a toolkit assertion failed in a run nobody watches; after 5, 6 and 70,\n"
-    "  and that 2, none of the run's outputs is written but the pictures of dialogs already shown\n"
+    "  system cut while the display lives ends as at a close, and a run, play or about whose window it\n"
+    "  closed so ends as cancelled, exit 2), 70 a toolkit assertion failed in a run nobody watches;\n"
+    "  after 5, 6 and 70, and that 2, none of the run's outputs is written but the pictures of dialogs\n"
+    "  already shown\n"
     "output files: a link is written through (the file it leads to is replaced, the link stays); a device\n"
     "  or a FIFO is written into where it stands (a TIFF image only goes into a regular file); a replaced\n"
     "  file keeps its mode, owner and group, a new one gets 0666 less the umask, and a file you may not\n"
@@ -1007,6 +1008,7 @@ int RunPlugin(const Options& o) {
 
   RunOutcome outcome;
   if (about) {
+    const ConnectionCutArmed armed("the about box");
     outcome = host.About(plugin.entry);
   } else {
     host.SetDocument(&doc);

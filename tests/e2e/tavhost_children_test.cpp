@@ -521,42 +521,53 @@ TEST_F(RunChildren, APaletteWhoseOwnWindowTheWindowSystemClosedEndsAsAtAClose) {
   EXPECT_EQ("", Staged());
 }
 
-// The window system closes the filter's dialog of a run (its client killed, as a window manager ends a
+// The window system closes the filter's dialog of a run, or the about box (its client killed, as a window manager ends a
 // window that does not answer, or as `xkill -id` does) while the display lives on: one line says so,
 // and the run ends as cancelled (exit 2) with none of its outputs written nor left staged.
 TEST_F(RunChildren, ARunWhoseDialogTheWindowSystemClosedEndsAsCancelledWritingNothing) {
-  const tavtest::PrivateXServer screen;
-  ASSERT_FALSE(screen.Name().empty()) << "no X server could be started (is Xvfb installed?)";
-  // On a display of the test's own the dialog waits for its person.
-  const pid_t run = Start({"run", tavtest::Coffee(), P("out.png"), "--filter", "lup3::BWConversion", "--show-dialog",
-                           "--record", P("record.txt"), "--state", P("s.state"), "--plugins",
-                           Env("TAV_PLUGINS_DIR")},
-                          screen.Name());
-  ASSERT_GT(run, 0);
-  int status = 0;
-  bool ended = false;
-  const bool shown = WaitFor([&] {
-    ended = ended || waitpid(run, &status, WNOHANG) == run;
-    return ended || ShowsWindow(screen.Name(), run);
-  }, 120);
-  const bool windowFound = shown && !ended && KillClientOfWindow(screen.Name(), run);
-  if (!windowFound && !ended) kill(run, SIGKILL);
-  std::string left;
-  if (!ended) ended = EndsByItself(run, &status, {}, &left);
-  const std::string log = ReadText(P("log.txt"));
-  ASSERT_TRUE(windowFound) << "the dialog was not found: " << log;
-  ASSERT_TRUE(ended) << "the run did not end: " << log;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "status " << status << ": " << log;
-  EXPECT_EQ("tavhost: the filter's dialog was closed by the window system (its connection to the display " +
-                screen.Name() +
-                " was cut, and the display lives on); the run ends as cancelled (exit 2), none of its outputs "
-                "written\n",
-            HostLines(log));
-  for (const char* output : {"out.png", "record.txt", "s.state"}) {
-    struct stat st;
-    EXPECT_NE(0, stat(P(output).c_str(), &st)) << output << " was written";
+  const struct {
+    const char* window;
+    std::vector<std::string> args;
+    std::vector<const char*> outputs;
+  } kCases[] = {
+      {"the filter's dialog",
+       {"run", tavtest::Coffee(), P("out.png"), "--filter", "lup3::BWConversion", "--show-dialog", "--record",
+        P("record.txt"), "--state", P("s.state"), "--plugins", Env("TAV_PLUGINS_DIR")},
+       {"out.png", "record.txt", "s.state"}},
+      {"the about box", {"about", "--record", P("record.txt"), "--plugins", Env("TAV_PLUGINS_DIR")}, {"record.txt"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.window);
+    const tavtest::PrivateXServer screen;
+    ASSERT_FALSE(screen.Name().empty()) << "no X server could be started (is Xvfb installed?)";
+    // On a display of the test's own the window waits for its person.
+    const pid_t run = Start(c.args, screen.Name());
+    ASSERT_GT(run, 0);
+    int status = 0;
+    bool ended = false;
+    const bool shown = WaitFor([&] {
+      ended = ended || waitpid(run, &status, WNOHANG) == run;
+      return ended || ShowsWindow(screen.Name(), run);
+    }, 120);
+    const bool windowFound = shown && !ended && KillClientOfWindow(screen.Name(), run);
+    if (!windowFound && !ended) kill(run, SIGKILL);
+    std::string left;
+    if (!ended) ended = EndsByItself(run, &status, {}, &left);
+    const std::string log = ReadText(P("log.txt"));
+    ASSERT_TRUE(windowFound) << "the window was not found: " << log;
+    ASSERT_TRUE(ended) << "the run did not end: " << log;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "status " << status << ": " << log;
+    EXPECT_EQ(std::string("tavhost: ") + c.window +
+                  " was closed by the window system (its connection to the display " + screen.Name() +
+                  " was cut, and the display lives on); the run ends as cancelled (exit 2), none of its outputs "
+                  "written\n",
+              HostLines(log));
+    for (const char* output : c.outputs) {
+      struct stat st;
+      EXPECT_NE(0, stat(P(output).c_str(), &st)) << output << " was written";
+    }
+    EXPECT_EQ("", Staged());
   }
-  EXPECT_EQ("", Staged());
 }
 
 // The filter's process stopped (SIGSTOP) while its dialog waits: it would answer nothing, ever. The
