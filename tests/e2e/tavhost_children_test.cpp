@@ -519,6 +519,29 @@ TEST_F(RunChildren, APaletteWhoseOwnWindowTheWindowSystemClosedEndsAsAtAClose) {
   EXPECT_FALSE(record.empty()) << "the record was not written";
   EXPECT_EQ(0u, closed.find(record)) << "the record is not what a close records up to the close:\n" << record;
   EXPECT_EQ("", Staged());
+
+  // A record that cannot be written then (its folder removed meanwhile) fails the run as any output
+  // does: exit 4, its own line after the first.
+  ASSERT_EQ(0, mkdir(P("gone").c_str(), 0755));
+  const pid_t failing = Start(args("waits.txt", "saved2.png", "gone/record.txt"), screen.Name());
+  ASSERT_GT(failing, 0);
+  const bool failingShown = WaitFor([&] {
+    children = Descendants(failing);
+    return ReadText(P("log.txt")).find("palette state -> ") != std::string::npos && ShowsWindow(screen.Name(), failing);
+  }, 120);
+  const bool removed = failingShown && rmdir(P("gone").c_str()) == 0;
+  const bool failingFound = removed && KillClientOfWindow(screen.Name(), failing);
+  if (!failingFound) kill(failing, SIGKILL);
+  const bool failingEnded = EndsByItself(failing, &status, children, &left);
+  const std::string failingLog = ReadText(P("log.txt"));
+  ASSERT_TRUE(failingFound) << "the palette's window was not found, or its record's folder not removed: " << failingLog;
+  ASSERT_TRUE(failingEnded) << "the palette did not end: " << failingLog;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << "status " << status << ": " << failingLog;
+  EXPECT_EQ("tavhost: the palette's window was closed by the window system (its connection to the display " +
+                screen.Name() + " was cut, and the display lives on); the run ends as at a close of the window\n" +
+                "tavhost: cannot write " + P("gone/record.txt") + ": No such file or directory\n",
+            HostLines(failingLog));
+  EXPECT_EQ("", left) << "still running after the palette's end";
 }
 
 // The window system closes the filter's dialog of a run, or the about box (its client killed, as a window manager ends a

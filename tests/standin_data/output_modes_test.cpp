@@ -22,6 +22,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -490,25 +491,39 @@ TEST(OutputModes, AReaderThatComesLateAfterAFailingRunStillGetsItsEnd) {
 }
 
 // A FIFO the run wrote (its reader has had everything and ended) is not opened again when the run
-// fails afterwards: a second reader of it gets nothing from this run.
+// fails afterwards: a second reader of it gets nothing from this run. The first reader waits
+// before the FIFO is staged (opened then), or comes after (opened by the write).
 TEST(OutputModes, AFifoTheRunWroteIsNotOpenedAgainWhenTheRunFails) {
-  TestDir dir;
-  const std::string fifo = dir / "f";
-  tavtest::WaitingFifoReader first(fifo, dir / "copy");
-  ASSERT_TRUE(first.Waiting());
-  UnopenedFifosEnded ended({fifo});
-  EXPECT_EQ("", Refusal([&] {
-    OutputSet out;
-    out.WriteBytes(out.Stage(fifo), {'o', 'n', 'e'});
-    out.Commit();
-  }));
-  ASSERT_TRUE(first.EndedWithin(std::chrono::seconds(60)));
-  EXPECT_EQ("one", ReadAll(dir / "copy"));
-  const int second = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(second, 0);
-  ended.End();
-  EXPECT_FALSE(AWriterCameAndWent(second)) << "the run opened the FIFO again";
-  ::close(second);
+  for (const bool readerFirst : {true, false}) {
+    SCOPED_TRACE(readerFirst ? "a reader waiting before the staging" : "a reader that comes after the staging");
+    TestDir dir;
+    const std::string fifo = dir / "f";
+    std::unique_ptr<tavtest::WaitingFifoReader> first;
+    if (readerFirst) {
+      first = std::make_unique<tavtest::WaitingFifoReader>(fifo, dir / "copy");
+      ASSERT_TRUE(first->Waiting());
+    } else {
+      ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0644));
+    }
+    UnopenedFifosEnded ended({fifo});
+    EXPECT_EQ("", Refusal([&] {
+      OutputSet out;
+      const size_t i = out.Stage(fifo);
+      if (!first) {
+        first = std::make_unique<tavtest::WaitingFifoReader>(fifo, dir / "copy");
+        if (!first->Waiting()) throw DataError("the reader does not wait");
+      }
+      out.WriteBytes(i, {'o', 'n', 'e'});
+      out.Commit();
+    }));
+    ASSERT_TRUE(first->EndedWithin(std::chrono::seconds(60)));
+    EXPECT_EQ("one", ReadAll(dir / "copy"));
+    const int second = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(second, 0);
+    ended.End();
+    EXPECT_FALSE(AWriterCameAndWent(second)) << "the run opened the FIFO again";
+    ::close(second);
+  }
 }
 
 // `tavhost ... --record FIFO` with nobody ever reading the FIFO: a failing run gives up on it after

@@ -219,5 +219,26 @@ TEST(OutputPlaces, AFileAnotherProcessHoldsOpenIsAddedToThroughItsDescriptorLink
   EXPECT_EQ(2u, dir.EntryCount());
 }
 
+// `tavhost ... --record /dev/stdin 0<>log`: a standard stream the caller opened (here for reading
+// and writing) is written into through its descriptor; only one closed at the start is refused.
+TEST(OutputPlaces, AnOpenStandardStreamNamedAsAnOutputIsWrittenThroughIt) {
+  TestDir dir;
+  const std::string log = dir / "log.txt";
+  const int code = InChild([&] {
+    const int fd = open(log.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || dup2(fd, STDIN_FILENO) != STDIN_FILENO) return 10;
+    close(fd);
+    try {
+      WriteFileAtomically("/dev/stdin", {'i', 'n'});
+      return 0;
+    } catch (const DataError& e) {
+      std::ofstream(dir / "said.txt") << e.what();
+      return 4;
+    }
+  });
+  EXPECT_EQ(0, code) << ReadText(dir / "said.txt");
+  EXPECT_EQ("in", ReadText(log));
+}
+
 }  // namespace
 }  // namespace standin
