@@ -156,7 +156,8 @@ TEST(ConfigurationReading, TheHostTakesThePluginsLanguageAsThePluginDoes) {
       {"", "[a\nlanguage=de\n", false},
       {"", "!language=de\n", false},
       {"language=de\n!language=fr\n", "", false},
-      {"", "\xFF\xFEl\0a\0n\0g\0u\0a\0g\0e\0=\0d\0e\0", false},
+      {"", std::string("\xFF\xFEl\0a\0n\0g\0u\0a\0g\0e\0=\0d\0e\0", 24), false},
+      {"", "x=1\r\nlanguage=de\n", true},
       {"", "\xe3\x80\x80language=de\n", false},
   };
   std::string pattern = testing::TempDir() + "/configuration-reading-XXXXXX";

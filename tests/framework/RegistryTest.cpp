@@ -2,9 +2,14 @@
 // registered as every filter is: a descriptor, a factory, and the module's list.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/filename.h>
@@ -368,6 +373,19 @@ TEST_F(Registry, UnusableConfigurationsLeaveTheListEmpty) {
   }
   EXPECT_FALSE(registry.LoadFilterList(""));
   EXPECT_FALSE(registry.LoadFilterList("/nonexistent/LUP3Vavirozu.config"));
+  // Only a regular file is read: a FIFO is not opened, so neither can a writer at its other end
+  // hand the plug-in a list nor a missing one hold it up.
+  const std::string fifo = testing::TempDir() + "fifo.config";
+  std::remove(fifo.c_str());
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  std::thread writer([&fifo] {
+    std::ofstream(fifo) << "<root><b><twirler><tab><f><param name=\"lup3::OtherTest\"/></f></tab></twirler></b></root>";
+  });
+  EXPECT_FALSE(registry.LoadFilterList(fifo));
+  const int release = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // the writer, when still waiting, ends
+  writer.join();
+  if (release >= 0) close(release);
+  std::remove(fifo.c_str());
 }
 
 }  // namespace

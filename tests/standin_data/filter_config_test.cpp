@@ -168,6 +168,10 @@ TEST(FilterConfiguration, AFileTheHostCannotReadAsThePluginLeavesItUnsure) {
   const FilterConfiguration under(dir / "under.config");
   EXPECT_TRUE(under.Sure());
   EXPECT_TRUE(under.LeavesOut("lup3::Foliage", {"en"}));
+  // Bytes handed over as text are weighed alike.
+  const std::string underText = listsFog + std::string((1 << 20) - listsFog.size(), ' ');
+  EXPECT_FALSE(FilterConfiguration::FromText(underText + " ").Sure());
+  EXPECT_TRUE(FilterConfiguration::FromText(underText).Sure());
 }
 
 struct LeavesOutCase {
@@ -255,6 +259,7 @@ TEST(FilterConfiguration, TheLanguageThePreferencesGive) {
       {"the region picks nothing else", "", "language=en\nregion=gb\n", "en"},
       {"Korean", "", "region=kr\nlanguage=ko\r\n", "ko"},
       {"a lone CR ends a line", "", "x=1\rlanguage=de", "de"},
+      {"CR LF ends a line", "", "x=1\r\nlanguage=de\n", "de"},
       {"comments and other keys", "", "; language=de\n# language=fr\nDialogX=40\nlanguage=es\n", "es"},
       {"in a group", "", "language=de\n[Group]\nlanguage=fr\n", "de"},
       {"a UTF-8 mark", "", "\xEF\xBB\xBFlanguage=de\n", "de"},
@@ -274,7 +279,10 @@ TEST(FilterConfiguration, TheLanguageThePreferencesGive) {
       {"an open header", "", "[a\nlanguage=de\n", std::nullopt},
       {"a fixed entry of the user's", "", "!language=de\n", std::nullopt},
       {"fixed and not in the system's", "language=de\n!language=fr\n", "", std::nullopt},
-      {"UTF-16", "", "\xFF\xFEl\0", std::nullopt},
+      // Marks of UTF-16 and UTF-32, before text the plug-in could read as this language.
+      {"UTF-16", "", std::string("\xFF\xFEl\0a\0n\0g\0u\0a\0g\0e\0=\0d\0e\0", 24), std::nullopt},
+      {"UTF-16 big-endian", "", std::string("\xFE\xFF\0l\0a\0n\0g\0u\0a\0g\0e\0=\0d\0e", 24), std::nullopt},
+      {"UTF-32 big-endian", "", std::string("\0\0\xFE\xFF\0\0\0l", 8), std::nullopt},
       {"a name after a character outside ASCII", "", "\xe3\x80\x80language=de\n", std::nullopt},
   };
   TestDir dir;
