@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "pl/dialog_script.h"
+
 namespace tavhost {
 
 // The display DISPLAY names does not answer: no run can show a window there (exit 6).
@@ -32,6 +34,27 @@ class PrivateDisplay {
 
  private:
   pid_t m_pid = -1;
+};
+
+// While it lives, end is how the run ends should the window system cut its connection to a display
+// that lives on (a window of the run killed, as xkill does), and slot holds what end needs; end
+// runs inside the toolkit's handler, so it may read only what slot points to.
+template <typename T>
+class ConnectionCutArmed {
+ public:
+  ConnectionCutArmed(T*& slot, T* value, void (*end)()) : m_slot(slot) {
+    slot = value;
+    pl::test::DialogScript::SetConnectionCutEnd(end);
+  }
+  ~ConnectionCutArmed() {
+    pl::test::DialogScript::SetConnectionCutEnd(nullptr);
+    m_slot = nullptr;
+  }
+  ConnectionCutArmed(const ConnectionCutArmed&) = delete;
+  ConnectionCutArmed& operator=(const ConnectionCutArmed&) = delete;
+
+ private:
+  T*& m_slot;
 };
 
 }  // namespace tavhost

@@ -350,21 +350,6 @@ void EndWithTheConnectionCut() {
   std::_Exit(code);
 }
 
-// Armed while the palette runs with its window on the display.
-class ConnectionCutArmed {
- public:
-  explicit ConnectionCutArmed(ConnectionCut* cut) {
-    g_connectionCut = cut;
-    pl::test::DialogScript::SetConnectionCutEnd(EndWithTheConnectionCut);
-  }
-  ~ConnectionCutArmed() {
-    pl::test::DialogScript::SetConnectionCutEnd(nullptr);
-    g_connectionCut = nullptr;
-  }
-  ConnectionCutArmed(const ConnectionCutArmed&) = delete;
-  ConnectionCutArmed& operator=(const ConnectionCutArmed&) = delete;
-};
-
 }  // namespace
 
 int PaletteCommand(const PaletteOptions& o) {
@@ -390,7 +375,8 @@ int PaletteCommand(const PaletteOptions& o) {
   AutomationHost host(&recorder, knobs);
   host.OpenDocument(doc.layer, o.image);
   ConnectionCut cut{&host, &recorder, &o};
-  const ConnectionCutArmed armed(&cut);
+  // Armed while the palette runs with its window on the display.
+  const ConnectionCutArmed<ConnectionCut> armed(g_connectionCut, &cut, EndWithTheConnectionCut);
 
   // The filter plug-in's event: its bundle names it, else its string identifier is "lup3zurovivu".
   const std::string filterBundle = o.plugins + "/lup3zurovivu.plugin";

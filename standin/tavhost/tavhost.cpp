@@ -850,20 +850,6 @@ void EndRunWithTheConnectionCut() {
   std::_Exit(kExitCancelled);
 }
 
-// Armed while the plug-in runs with a window of its on the display (window: what it shows).
-class ConnectionCutArmed {
- public:
-  explicit ConnectionCutArmed(const char* window) {
-    g_cutWindow = window;
-    pl::test::DialogScript::SetConnectionCutEnd(EndRunWithTheConnectionCut);
-  }
-  ~ConnectionCutArmed() {
-    pl::test::DialogScript::SetConnectionCutEnd(nullptr);
-    g_cutWindow = nullptr;
-  }
-  ConnectionCutArmed(const ConnectionCutArmed&) = delete;
-  ConnectionCutArmed& operator=(const ConnectionCutArmed&) = delete;
-};
 
 int RunPlugin(const Options& o) {
   const bool about = o.command == "about";
@@ -1008,7 +994,7 @@ int RunPlugin(const Options& o) {
 
   RunOutcome outcome;
   if (about) {
-    const ConnectionCutArmed armed("the about box");
+    const tavhost::ConnectionCutArmed<const char> armed(g_cutWindow, "the about box", EndRunWithTheConnectionCut);
     outcome = host.About(plugin.entry);
   } else {
     host.SetDocument(&doc);
@@ -1021,8 +1007,10 @@ int RunPlugin(const Options& o) {
       request.descriptor = NewDescriptorHandle(handles, *played);
       if (!request.descriptor) throw DataError("the descriptor is too large for a handle");
     }
-    std::optional<ConnectionCutArmed> armed;
-    if (mayShowWindow) armed.emplace(showDialog ? "the filter's dialog" : "the plug-in's window");
+    // Armed while the plug-in runs with a window of its on the display.
+    std::optional<tavhost::ConnectionCutArmed<const char>> armed;
+    if (mayShowWindow)
+      armed.emplace(g_cutWindow, showDialog ? "the filter's dialog" : "the plug-in's window", EndRunWithTheConnectionCut);
     outcome = host.Run(plugin.entry, request);
   }
   // A failed run still writes its record (and state): a FIFO among them that nobody reads is
