@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -321,6 +322,59 @@ TEST_F(InstallerRun, AFailedRunDoesNotWaitForEverForTheReaderOfItsRecord) {
                 "tavinstaller: cannot write " + P("R") + ": nobody opened it for reading within 2 seconds\n",
             RunnerLines(r.err));
   EXPECT_EQ("fifo", tavtest::KindAt(P("R")));
+}
+
+// A run that has not failed waits for its FIFOs' readers however late they come, longer than the
+// while a failed run gives them: its picture's, then its record's, each opened only after the run
+// was left a while without one.
+TEST_F(InstallerRun, ARunThatHasNotFailedWaitsForLateReadersOfItsFifos) {
+  const std::string picture = P("picture.png"), record = P("record.txt");
+  ASSERT_EQ(0, mkfifo(picture.c_str(), 0644));
+  ASSERT_EQ(0, mkfifo(record.c_str(), 0644));
+  const pid_t pid = Start(Args({"--screenshot", picture, "--record", record}), [&] {
+    const int err = open(P("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, STDERR_FILENO);
+  });
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  auto endedWithin = [&](int ticks) {
+    for (int tick = 0; tick < ticks; ++tick) {
+      if (waitpid(pid, &status, WNOHANG) == pid) return true;
+      usleep(50000);
+    }
+    return false;
+  };
+  // The read end opened now; what comes until the writer closes (the bound only keeps a writer that
+  // never comes from hanging the suite).
+  auto readToEnd = [](const std::string& fifo) {
+    std::string text;
+    const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return text;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
+      pollfd p{fd, POLLIN, 0};
+      poll(&p, 1, 100);
+      char buffer[65536];
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n > 0) text.append(buffer, size_t(n));
+      // No writer yet reads as an end without a hang-up.
+      else if (n == 0 && (p.revents & POLLHUP)) break;
+    }
+    close(fd);
+    return text;
+  };
+  const bool gaveUp = endedWithin(160) || (readToEnd(picture).compare(0, 4, "\x89PNG") != 0) || endedWithin(100);
+  if (!gaveUp) {
+    EXPECT_EQ(0, readToEnd(record).compare(0, 14, "enter forward\n"));
+    EXPECT_TRUE(endedWithin(1200)) << "still running after 60 s";
+  }
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  EXPECT_FALSE(gaveUp) << "the run did not wait for a reader: " << ReadText(P("stderr.txt"));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ("", RunnerLines(ReadText(P("stderr.txt"))));
 }
 
 }  // namespace

@@ -1420,6 +1420,7 @@ TEST_F(MainDialog, ATypedLetterPicksNothingInAList) {
 
 // Command with the '+' character zooms in whatever keys type it: Shift with the '=' key on this
 // display's keyboard (Ctrl+Shift+=), as well as Ctrl+= and the keypad's '+'. Each from 1:1 to 3:1.
+// Without Command, or with Alt too, the '+' zooms nothing.
 TEST_F(MainDialog, CommandWithPlusZoomsInHoweverThePlusIsTyped) {
   InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
     store.SetString("SelectedFilter", kVignette, false);
@@ -1445,6 +1446,20 @@ TEST_F(MainDialog, CommandWithPlusZoomsInHoweverThePlusIsTyped) {
         EXPECT_TRUE(person.Key(k.key, k.modifiers, [&] { return scale() != std::make_pair(1, 1); }))
             << k.name << " did not zoom in";
         EXPECT_EQ(std::make_pair(3, 1), scale()) << k.name;
+      }
+      // The '+' character without Command, or with Alt as well, zooms nothing: from 1:1 the
+      // Ctrl+- after it reaches fit, where from 3:1 it would stop at 1:1.
+      const struct {
+        const char* name;
+        int modifiers;
+      } others[] = {{"Shift+=", wxMOD_SHIFT}, {"Ctrl+Alt+Shift+=", wxMOD_CONTROL | wxMOD_ALT | wxMOD_SHIFT}};
+      for (const auto& k : others) {
+        wxCommandEvent oneToOne(wxEVT_COMMAND_MENU_SELECTED, 1006);
+        dialog.GetEventHandler()->ProcessEvent(oneToOne);
+        ASSERT_EQ(std::make_pair(1, 1), scale()) << k.name;
+        person.Key('=', k.modifiers, [] { return true; });
+        EXPECT_TRUE(person.Key('-', wxMOD_CONTROL, [&] { return preview->GetZoomMode() == 1; }))
+            << k.name << " zoomed in";
       }
     });
   });
