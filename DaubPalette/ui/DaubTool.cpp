@@ -130,10 +130,11 @@ PaletteWindow* CreateDaubTool(const BasicSuite* basic, const PaletteHostCallback
 DaubTool::DaubTool(wxWindow* parent, const BasicSuite* basic, const PaletteHostCallbacks* callbacks,
                    const std::vector<SectionRecord*>& sectionList, const std::vector<int32_t>& filterCounts) {
   int x = 0, y = 0, width = 0, height = 0;
-  DialogBase::RestoreGeometry(Preferences(), "", wxSize(150, 50), &x, &y, 200, 350, &width, &height);
+  const wxSize smallest(150, 50), standard(200, 350);
+  DialogBase::RestoreGeometry(Preferences(), "", smallest, &x, &y, standard.x, standard.y, &width, &height);
   // Nothing stored that fits the screen gives the default, centred: the window, wider than that once
   // its pages are laid out, is then centred for the size it settles at (below).
-  const bool centred = RestoreRect(dialoggeom::Stored(), CurrentDisplays(), wxSize(150, 50), 200, 350) ==
+  const bool centred = RestoreRect(dialoggeom::Stored(), CurrentDisplays(), smallest, standard.x, standard.y) ==
                        dialoggeom::Rect{x, y, width, height};
   foldPanel = nullptr;
   hintLabel = nullptr;
