@@ -985,6 +985,16 @@ TEST(OutputFiles, ACutShortSetWhoseJournalNamesAnotherLiveProcessIsFinished) {
   }
   EXPECT_EQ(0, access(held.c_str(), F_OK));
   close(fd);
+  // Names no writer of ours can have (process 0, none, a sign) are some other program's: left.
+  for (const char* other : {".tavhost-tmp-0-stuvwx", ".tavhost-tmp--5-stuvwx", ".tavhost-tmp-x-stuvwx"}) {
+    const std::string name = targets[1] + other;
+    std::ofstream(name, std::ios::binary) << "x";
+    {
+      OutputSet next;
+      next.Stage(targets[1]);
+    }
+    EXPECT_EQ(0, access(name.c_str(), F_OK)) << other;
+  }
 }
 
 TEST(OutputFiles, AReaderFinishesACutShortSetHoweverItNamesItsFileAndRefusesOneBeingWritten) {
