@@ -6,8 +6,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,6 +115,90 @@ TEST(OutputPlaces, AFifoWhoseReaderComesLateGetsEveryByte) {
   reader.join();
   EXPECT_EQ("", failed);
   EXPECT_TRUE(got == AsText(bytes)) << got.size() << " of " << bytes.size() << " bytes arrived";
+}
+
+// The state of this process's thread tid as /proc shows it ('R', 'S', ...); ' ' once it has ended.
+char ThreadState(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t paren = line.rfind(')');
+  return paren != std::string::npos && paren + 2 < line.size() ? line[paren + 2] : ' ';
+}
+
+// More than a pipe holds, to a FIFO whose reader is slow: it reads a little, waits until the
+// writer has filled the pipe and sleeps in its write (or has given up), and only then reads on.
+// The writer waits for room as any output's writes do, however its reader came: open before the
+// staging (the FIFO is opened then), after it, or after it in a run that has failed (whose FIFOs
+// wait a while only for their reader); the reader gets every byte.
+TEST(OutputPlaces, AFifoReadSlowlyGetsEveryByteWheneverItsReaderCame) {
+  enum class Came { kBeforeTheStaging, kAfterTheStaging, kAfterTheStagingOfAFailedRun };
+  const struct {
+    const char* what;
+    Came came;
+  } kCases[] = {
+      {"a reader waiting before the staging", Came::kBeforeTheStaging},
+      {"a reader that comes after the staging", Came::kAfterTheStaging},
+      {"a reader that comes after the staging, in a failed run", Came::kAfterTheStagingOfAFailedRun},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TestDir dir;
+    const std::string fifo = dir / "out.fifo";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
+    const std::vector<uint8_t> bytes = Filler(1 << 20);
+    // Non-blocking, so that a writer that never came cannot hang the suite.
+    auto openReader = [&] { return open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); };
+    int reader = c.came == Came::kBeforeTheStaging ? openReader() : -1;
+    OutputSet out;
+    const size_t index = out.Stage(fifo);
+    if (c.came == Came::kAfterTheStagingOfAFailedRun) out.BoundReaderWaits();
+    if (reader < 0) reader = openReader();
+    ASSERT_GE(reader, 0);
+    const int capacity = fcntl(reader, F_GETPIPE_SZ);
+    ASSERT_GT(capacity, 0);
+    std::atomic<pid_t> writerThread{0};
+    std::atomic<bool> writerDone{false};
+    std::string failed;
+    std::thread writer([&] {
+      writerThread = pid_t(syscall(SYS_gettid));
+      try {
+        out.WriteBytes(index, bytes);
+        out.Commit();
+      } catch (const DataError& e) {
+        failed = e.what();
+      }
+      writerDone = true;
+    });
+    // The bounds only keep a writer that never comes or never ends from hanging the suite.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto inTime = [&] { return std::chrono::steady_clock::now() < until; };
+    std::string got;
+    // Reads at most `most` bytes of what has come; false at the end of the file.
+    auto readSome = [&](size_t most) {
+      pollfd p{reader, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) return true;
+      char buffer[65536];
+      const ssize_t n = read(reader, buffer, std::min(most, sizeof buffer));
+      if (n > 0) got.append(buffer, size_t(n));
+      return n != 0;
+    };
+    const size_t little = 1024;
+    while (got.size() < little && inTime() && readSome(little - got.size())) {
+    }
+    // The pipe is full (bar the page the reader began) and the writer sleeps, blocked in its write.
+    for (int queued = 0; inTime() && !writerDone; usleep(1000)) {
+      if (ioctl(reader, FIONREAD, &queued) == 0 && size_t(queued) + little + 4096 >= size_t(capacity) &&
+          ThreadState(writerThread) == 'S')
+        break;
+    }
+    while (inTime() && readSome(65536)) {
+    }
+    writer.join();
+    close(reader);
+    EXPECT_EQ("", failed);
+    EXPECT_TRUE(got == AsText(bytes)) << got.size() << " of " << bytes.size() << " bytes arrived";
+  }
 }
 
 // The kernel follows at most 40 links in a name: a chain of 40 leads to its file, which is
