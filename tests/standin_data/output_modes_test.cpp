@@ -1,17 +1,22 @@
 // What an output keeps of the file it replaces, as a shell's redirection does: its owner, group,
 // permission bits and access ACL (a new file gets 0666 less the umask, or its folder's default
-// ACL); a file the real user may not write is refused untouched; one FIFO or device under two
-// names (or two nodes of one device) is one output named twice; and a FIFO a failing run never
-// reached is opened and closed for its waiting reader.
+// ACL); a file the real user may not write is refused untouched, as is another user's file in a
+// sticky folder that the kernel would not let be replaced, and a FIFO or device they may not write
+// when it is staged; one FIFO or device under two names (or two nodes of one device) is one output
+// named twice; and a FIFO a failing run never reached is opened and closed for its waiting reader.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/capability.h>
 #include <pwd.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -20,6 +25,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -196,15 +202,17 @@ TEST(OutputModes, AReplacedFileKeepsItsAccessAclAndANewOneGetsItsFoldersDefault)
 }
 
 // Runs f in a child with these real and effective users and groups (and these supplementary
-// groups, no others); what f returned.
+// groups, no others); what f returned. With keepCapabilities, the child keeps root's permitted
+// capabilities past the change of user (f may then take some of them up again).
 std::string AsUser(uid_t ruid, uid_t euid, gid_t rgid, gid_t egid, const std::function<std::string()>& f,
-                   const std::vector<gid_t>& groups = {}) {
+                   const std::vector<gid_t>& groups = {}, bool keepCapabilities = false) {
   int fds[2];
   if (::pipe(fds) != 0) return "no pipe";
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
-    if (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(rgid, egid, egid) != 0 ||
+    if ((keepCapabilities && ::prctl(PR_SET_KEEPCAPS, 1, 0, 0, 0) != 0) ||
+        ::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(rgid, egid, egid) != 0 ||
         ::setresuid(ruid, euid, euid) != 0)
       ::_exit(2);
     const std::string said = f();
@@ -372,6 +380,125 @@ TEST(OutputModes, TheRealUserMayWriteAndAFileWhoseOwnerCannotBeKeptLosesItsSetId
   }
 }
 
+// Sets this process's effective capabilities to those of its permitted ones that keep(cap) takes.
+bool SetEffectiveCapabilities(const std::function<bool(unsigned)>& keep) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+  if (::syscall(SYS_capget, &header, data) != 0) return false;
+  for (unsigned cap = 0; cap < 32 * _LINUX_CAPABILITY_U32S_3; ++cap) {
+    const uint32_t bit = 1u << (cap % 32);
+    data[cap / 32].effective &= ~bit;
+    if ((data[cap / 32].permitted & bit) && keep(cap)) data[cap / 32].effective |= bit;
+  }
+  return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// In a sticky folder (as /tmp) the kernel lets a file be removed or replaced only by its owner,
+// the folder's owner or a process that may act as any owner (CAP_FOWNER, which root has), where
+// `>` writes into any file the user may write. A file everybody may write is replaced where the
+// rename over it is let through, and refused before any work (by the check and by the staging)
+// where it is not, left as it was.
+TEST(OutputModes, AFileInAStickyFolderIsReplacedOnlyByItsOwnerTheFoldersOrOneWhoMayActAsAnyOwner) {
+  const passwd* nobody = Nobody();
+  if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root, to run a child as nobody";
+  const uid_t n = nobody->pw_uid;
+  enum class Capabilities { kAsTheyAre, kWithoutFowner, kOnlyFowner };
+  const struct {
+    const char* what;
+    uid_t folderOwner, fileOwner, runner;
+    Capabilities capabilities;
+    bool refused;
+  } kCases[] = {
+      {"their own file in root's folder, as nobody", 0, n, n, Capabilities::kAsTheyAre, false},
+      {"root's file in root's folder, as nobody", 0, 0, n, Capabilities::kAsTheyAre, true},
+      {"root's file in their own folder, as nobody", n, 0, n, Capabilities::kAsTheyAre, false},
+      {"nobody's file in nobody's folder, as root", n, n, 0, Capabilities::kAsTheyAre, false},
+      {"nobody's file in nobody's folder, as root without CAP_FOWNER", n, n, 0, Capabilities::kWithoutFowner, true},
+      {"root's file in root's folder, as nobody with CAP_FOWNER", 0, 0, n, Capabilities::kOnlyFowner, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TestDir dir;
+    ASSERT_EQ(0, ::chmod((dir / ".").c_str(), 0777));
+    const std::string folder = dir / "sticky", file = dir / "sticky/t.txt";
+    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+    ASSERT_EQ(0, ::chown(folder.c_str(), c.folderOwner, c.folderOwner == n ? nobody->pw_gid : 0));
+    ASSERT_EQ(0, ::chmod(folder.c_str(), 01777));
+    std::ofstream(file) << "old";
+    ASSERT_EQ(0, ::chown(file.c_str(), c.fileOwner, c.fileOwner == n ? nobody->pw_gid : 0));
+    ASSERT_EQ(0, ::chmod(file.c_str(), 0666));
+    struct stat before;
+    ASSERT_EQ(0, ::stat(file.c_str(), &before));
+    const gid_t group = c.runner == n ? nobody->pw_gid : 0;
+    const std::string said = AsUser(
+        c.runner, c.runner, group, group,
+        [&] {
+          if (c.capabilities != Capabilities::kAsTheyAre &&
+              !SetEffectiveCapabilities([&](unsigned cap) {
+                return (cap == CAP_FOWNER) == (c.capabilities == Capabilities::kOnlyFowner);
+              }))
+            return std::string("the capabilities could not be set");
+          return Refusal([&] { CheckOutputs({file}); }) + "\n" + Refusal([&] { WriteText(file, "new"); });
+        },
+        {}, c.capabilities == Capabilities::kOnlyFowner);
+    struct stat after;
+    ASSERT_EQ(0, ::stat(file.c_str(), &after));
+    if (c.refused) {
+      const std::string line =
+          "cannot write " + file + ": it is another user's file in a sticky folder, where only its owner may replace it";
+      EXPECT_EQ(line + "\n" + line, said);
+      EXPECT_EQ("old", ReadAll(file));
+      EXPECT_EQ(before.st_ino, after.st_ino);
+    } else {
+      EXPECT_EQ("\n", said);
+      EXPECT_EQ("new", ReadAll(file));
+      EXPECT_NE(before.st_ino, after.st_ino) << "written into, not replaced";
+    }
+    EXPECT_EQ("file", tavtest::KindAt(file));
+    size_t inFolder = 0;
+    for (auto it = std::filesystem::directory_iterator(folder); it != std::filesystem::directory_iterator(); ++it)
+      ++inFolder;
+    EXPECT_EQ(1u, inFolder) << "a temporary was left";
+  }
+}
+
+// As an ordinary user, a FIFO or a device they may not write is refused when it is staged, before
+// the run's work: a FIFO whose reader waits, and one nobody reads yet too (only a FIFO that cannot
+// be opened for want of a reader is left to be opened when it is written).
+TEST(OutputModes, AFifoOrDeviceTheRealUserMayNotWriteIsRefusedWhenStaged) {
+  const passwd* nobody = Nobody();
+  if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root, to run a child as nobody";
+  enum class Kind { kFifoWithItsReader, kFifo, kDevice };
+  const struct {
+    const char* what;
+    Kind kind;
+  } kCases[] = {
+      {"a FIFO whose reader waits", Kind::kFifoWithItsReader},
+      {"a FIFO nobody reads yet", Kind::kFifo},
+      {"a device", Kind::kDevice},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TestDir dir;
+    ASSERT_EQ(0, ::chmod((dir / ".").c_str(), 0777));
+    const std::string path = dir / "out";
+    std::unique_ptr<tavtest::WaitingFifoReader> reader;
+    if (c.kind == Kind::kFifoWithItsReader) {
+      reader = std::make_unique<tavtest::WaitingFifoReader>(path, dir / "copy");
+      ASSERT_TRUE(reader->Waiting());
+    } else if (c.kind == Kind::kFifo) {
+      ASSERT_EQ(0, ::mkfifo(path.c_str(), 0644));
+    } else {
+      ASSERT_TRUE(tavtest::MakeDevice(path, false));
+    }
+    ASSERT_EQ(0, ::chmod(path.c_str(), 0644));
+    const std::string said = AsUser(nobody->pw_uid, nobody->pw_uid, nobody->pw_gid, nobody->pw_gid,
+                                    [&] { return Refusal([&] { OutputSet().Stage(path); }); });
+    EXPECT_EQ("cannot write " + path + ": Permission denied", said);
+    EXPECT_EQ(c.kind == Kind::kDevice ? "character device" : "fifo", tavtest::KindAt(path));
+  }
+}
+
 TEST(OutputModes, TwoNamesOfOneFifoOrDeviceAreOneOutputNamedTwice) {
   TestDir dir;
   const std::string fifo = dir / "f", fifoLink = dir / "f2", nullLink = dir / "null";
@@ -384,10 +511,16 @@ TEST(OutputModes, TwoNamesOfOneFifoOrDeviceAreOneOutputNamedTwice) {
   };
   std::vector<Pair> pairs = {{fifo, fifoLink}, {"/dev/null", nullLink}, {nullLink, "/proc/self/root/dev/null"}};
   // Two nodes of one device (mknod needs root), as /dev/null and another node of it.
-  if (tavtest::MakeDevice(dir / "n1", false) && tavtest::MakeDevice(dir / "n2", false)) {
+  const bool nodes = tavtest::MakeDevice(dir / "n1", false) && tavtest::MakeDevice(dir / "n2", false);
+  if (nodes) {
     pairs.push_back({dir / "n1", dir / "n2"});
     pairs.push_back({"/dev/null", dir / "n1"});
   }
+  // Two nodes of one block device (never opened here), of the numbers /dev/null has as a character
+  // device.
+  const bool blocks = nodes && ::mknod((dir / "b1").c_str(), S_IFBLK | 0600, makedev(1, 3)) == 0 &&
+                      ::mknod((dir / "b2").c_str(), S_IFBLK | 0600, makedev(1, 3)) == 0;
+  if (blocks) pairs.push_back({dir / "b1", dir / "b2"});
   for (const auto& p : pairs) {
     SCOPED_TRACE(p.first + " " + p.second);
     EXPECT_EQ(p.second + " and " + p.first + " lead to one file, named for two outputs",
@@ -406,6 +539,10 @@ TEST(OutputModes, TwoNamesOfOneFifoOrDeviceAreOneOutputNamedTwice) {
   // Two devices are two outputs, even with one inode number on two file systems (the terminals'
   // own, and /dev's, where the machine has such a pair).
   EXPECT_EQ("", Refusal([&] { CheckOutputs({"/dev/null", "/dev/zero"}); }));
+  // A block device and a character device are two, whatever their numbers.
+  if (blocks) {
+    EXPECT_EQ("", Refusal([&] { CheckOutputs({dir / "n1", dir / "b1"}); }));
+  }
   struct stat ptmx;
   if (::stat("/dev/pts/ptmx", &ptmx) == 0) {
     if (DIR* d = ::opendir("/dev")) {
