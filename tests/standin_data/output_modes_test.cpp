@@ -499,6 +499,92 @@ TEST(OutputModes, AFifoOrDeviceTheRealUserMayNotWriteIsRefusedWhenStaged) {
   }
 }
 
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+// A state a run writes back (StageKeptIfUnchanged): the bytes it holds leave it as it is (not
+// replaced, so it need not be writable); any other bytes replace it, of the same size too, and are
+// refused as any output's are where it may not be replaced (a read-only file, for the real user).
+// What a killed run's journals beside it left is finished before the bytes are compared: the run
+// compares with what the file holds once that set is whole, and leaves no journal.
+TEST(OutputModes, AStateKeptIfUnchangedIsLeftAsItIsOnlyForTheBytesItHolds) {
+  const passwd* nobody = Nobody();
+  const struct {
+    const char* what;
+    const char* old;  // nullptr: no file
+    bool readOnly;    // nobody's 0444 file, written as nobody
+    bool killedSet;   // a set killed before its renames, whose state is "state-2", stands beside it
+    const char* written;
+    const char* refusal;  // "" where it is written
+    bool stands;          // the file there before is still the one there
+  } kCases[] = {
+      {"the bytes it holds", "state-1", false, false, "state-1", "", true},
+      {"other bytes of the same size", "state-1", false, false, "state-2", "", false},
+      {"other bytes of another size", "state-1", false, false, "state-10", "", false},
+      {"no file yet", nullptr, false, false, "state-1", "", false},
+      {"the bytes a read-only file holds", "state-1", true, false, "state-1", "", true},
+      {"other bytes for a read-only file", "state-1", true, false, "state-2", "Permission denied", true},
+      {"the bytes it held before a killed run's set", "state-1", false, true, "state-1", "", false},
+      {"the bytes of a killed run's set", "state-1", false, true, "state-2", "", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    if (c.readOnly && (::geteuid() != 0 || !nobody)) continue;  // needs root, to run a child as nobody
+    TestDir dir;
+    ASSERT_EQ(0, ::chmod((dir / ".").c_str(), 0777));
+    const std::string state = dir / "s.state", other = dir / "d.txt";
+    if (c.old) WriteText(state, c.old);
+    if (c.readOnly) {
+      ASSERT_EQ(0, ::chown(state.c_str(), nobody->pw_uid, nobody->pw_gid));
+      ASSERT_EQ(0, ::chmod(state.c_str(), 0444));
+    }
+    if (c.killedSet) {
+      WriteText(other, "other-1");
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        int steps = 0;
+        SetCommitStepHookForTesting([&] {
+          if (steps++ == 2) ::raise(SIGKILL);  // its two journals written, before its first rename
+        });
+        OutputSet out;
+        out.WriteBytes(out.Stage(state), Bytes("state-2"));
+        out.WriteBytes(out.Stage(other), Bytes("other-2"));
+        out.Commit();
+        ::_exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(child, ::waitpid(child, &status, 0));
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+      ASSERT_EQ("state-1", ReadAll(state)) << "cut before its renames";
+    }
+    // Held open, so that no file made meanwhile can take its inode's number.
+    const int held = ::open(state.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat before {};
+    if (held >= 0) ::fstat(held, &before);
+    auto run = [&] {
+      return Refusal([&] {
+        OutputSet out;
+        out.WriteBytes(out.StageKeptIfUnchanged(state), Bytes(c.written));
+        out.Commit();
+      });
+    };
+    const std::string said = c.readOnly ? AsUser(nobody->pw_uid, nobody->pw_uid, nobody->pw_gid, nobody->pw_gid, run)
+                                        : run();
+    EXPECT_EQ(*c.refusal ? "cannot write " + state + ": " + c.refusal : "", said);
+    EXPECT_EQ(*c.refusal ? c.old : c.written, ReadAll(state));
+    struct stat after {};
+    ASSERT_EQ(0, ::stat(state.c_str(), &after));
+    EXPECT_EQ(c.stands, before.st_ino == after.st_ino);
+    if (held >= 0) ::close(held);
+    if (c.killedSet) {
+      EXPECT_EQ("other-2", ReadAll(other)) << "the killed run's set was not finished";
+    }
+    EXPECT_EQ(c.killedSet ? 2u : 1u, dir.EntryCount()) << "a journal or a temporary was left";
+    EXPECT_EQ("", Refusal([&] { RecoverBeforeReading(state); }));
+    EXPECT_EQ(*c.refusal ? c.old : c.written, ReadAll(state)) << "as a reader finds it";
+  }
+}
+
 TEST(OutputModes, TwoNamesOfOneFifoOrDeviceAreOneOutputNamedTwice) {
   TestDir dir;
   const std::string fifo = dir / "f", fifoLink = dir / "f2", nullLink = dir / "null";
