@@ -802,7 +802,7 @@ std::string LeftIn(const std::string& folder) {
 // A set one of whose renames would fail is refused before the work (exit 4, one line naming the
 // file and why), and both its outputs are left as they were, with nothing beside them. As an
 // ordinary user: another user's file in a sticky folder (as in /tmp). As root: a file another is
-// mounted on, an append-only and an immutable file, a file in an append-only folder.
+// mounted on, an append-only and an immutable file, a file in an append-only or immutable folder.
 TEST_F(TavhostOutput, ASetThatCannotBeReplacedWholeIsRefusedBeforeTheWork) {
   const passwd* nobody = getpwnam("nobody");
   if (geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root, to mount, set attributes and run as nobody";
@@ -850,6 +850,10 @@ TEST_F(TavhostOutput, ASetThatCannotBeReplacedWholeIsRefusedBeforeTheWork) {
        [&] { return attributes && SetAttributes(folder + "/sub", FS_APPEND_FL); },
        [&] { return SetAttributes(folder + "/sub", 0); }, false,
        "its folder is append-only, so no file in it can be replaced"},
+      {"a file in an immutable folder", folder + "/o.png", folder + "/sub/f.txt",
+       [&] { return attributes && SetAttributes(folder + "/sub", FS_IMMUTABLE_FL); },
+       [&] { return SetAttributes(folder + "/sub", 0); }, false,
+       "its folder is immutable, so no file in it can be replaced"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
