@@ -230,8 +230,10 @@ TEST_F(TavhostTest, EntryErrorsGiveTheirExitCodes) {
   }
 }
 
-// An option a command would take and drop (a file it never writes, a value that reaches nothing) is
-// refused before any work: exit 4, one line naming the command and the option, the file not made.
+// An option a command would take and drop (a file it never writes, a value that reaches nothing, the
+// first of two values) is refused before any work, as is a command that lacks what it needs or is
+// none the host knows: exit 4, one line naming the command or the option before the usage text,
+// the file not made.
 TEST_F(TavhostTest, AnOptionTheCommandCannotHonourIsRefused) {
   ASSERT_EQ(0, Run({"run", Coffee(), P("in.png"), "--filter", "test::Copy", "--state", P("state"), "--save-descriptor",
                     P("d.txt")})
@@ -243,10 +245,11 @@ TEST_F(TavhostTest, AnOptionTheCommandCannotHonourIsRefused) {
     args.insert(args.end(), more);
     return args;
   };
-  const struct {
+  struct Case {
     std::vector<std::string> args;
     std::string line;  // the first line on standard error
-  } kCases[] = {
+  };
+  std::vector<Case> cases = {
       {{"about", "--plugin", TestPlugin(), "--answer", "default", "--save-descriptor", P("F")},
        "tavhost: about does not take --save-descriptor"},
       {with(palette, {"--save-descriptor", P("F")}), "tavhost: palette does not take --save-descriptor"},
@@ -277,15 +280,60 @@ TEST_F(TavhostTest, AnOptionTheCommandCannotHonourIsRefused) {
        "tavhost: --record is given twice; it takes one value"},
       {{"run", Coffee(), P("o.tif"), "--plugin", TestPlugin(), "--filter", "test::Copy", "--smallest-png"},
        "tavhost: --smallest-png is for a PNG image, and " + P("o.tif") + " is not one"},
+      {with(palette, {"--timings"}), "tavhost: palette does not take --timings"},
+      {{"filter-server", "--fd", "3", "--plugin", TestPlugin(), "--record", P("F")},
+       "tavhost: filter-server does not take --record"},
+      {{"help", "--plugin", TestPlugin()}, "tavhost: help does not take --plugin"},
+      {{"run", Coffee(), P("F"), "--plugin", TestPlugin(), "--filter", "test::Copy", "--no-scripting", "--param",
+        "int:tile=3"},
+       "tavhost: --param cannot be honoured with --no-scripting: a host without scripting hands the plug-in no "
+       "descriptor"},
+      {{"run", Coffee(), P("F"), "--plugin", TestPlugin(), "--filter", "test::Copy", "--defaults", "--state",
+        P("state")},
+       "tavhost: --defaults and --state exclude each other"},
+      // What a command needs, missing; and no command it knows.
+      {{"run", Coffee(), P("F"), "--plugin", TestPlugin()}, "tavhost: run needs --filter ID"},
+      {{"repeat", Coffee(), P("F"), "--plugin", TestPlugin()}, "tavhost: repeat needs --state FILE"},
+      {{"play", Coffee(), P("F"), "--plugin", TestPlugin()}, "tavhost: play needs --descriptor FILE"},
+      {{"filter-server", "--plugin", TestPlugin()}, "tavhost: filter-server needs --fd N and --plugin BUNDLE"},
+      {{"run", Coffee(), "--plugin", TestPlugin(), "--filter", "test::Copy"}, "tavhost: run takes IN and OUT"},
+      {{"about", Coffee(), "--plugin", TestPlugin()}, "tavhost: about takes no files"},
+      {{"dump-state", P("state"), P("state")}, "tavhost: dump-state takes one state file"},
+      {{"palette", "--headless"}, "tavhost: palette takes IN"},
+      {{"run", Coffee(), P("F"), "--plugin", TestPlugin(), "--filter", "test::Copy", "--record"},
+       "tavhost: --record needs a value"},
+      {{"frobnicate", P("F")}, "tavhost: unknown command \"frobnicate\""},
   };
+  // Every option that takes one value, given twice (the first value one it takes).
+  const std::pair<const char*, std::string> kSingleValued[] = {
+      {"--plugins", Env("TAV_PLUGINS_DIR")}, {"--plugin", TestPlugin()}, {"--record", P("F")},
+      {"--exif", P("in.png")}, {"--save-descriptor", P("F")}, {"--state", P("state")}, {"--descriptor", P("d.txt")},
+      {"--selection", P("in.png")}, {"--filter", "test::Copy"}, {"--screenshot", P("F")}, {"--mode", "rgb"},
+      {"--depth", "8"}, {"--tile-size", "64"}, {"--host-sig", "abcd"}, {"--abort-after", "1"},
+      {"--fail-advance-at", "1"}, {"--align-offset", "0"}, {"--row-pad", "0"}, {"--host-version", "1"},
+      {"--colour-maths", "plain"}, {"--max-megapixels", "1"}, {"--fake-filter", "5104"}, {"--save", P("F")},
+      {"--events", P("events.txt")}, {"--host-limits", "full"}, {"--filter-event", "lup3"}, {"--fd", "3"}};
+  for (const auto& [option, value] : kSingleValued)
+    cases.push_back({{"run", Coffee(), P("F"), "--plugin", TestPlugin(), "--filter", "test::Copy", option, value,
+                      option, value},
+                     "tavhost: " + std::string(option) + " is given twice; it takes one value"});
   const std::string before = Listing();
-  for (const auto& c : kCases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     const Result r = RunHost(c.args, dir);
     EXPECT_EQ(4, r.code) << r.err;
     EXPECT_EQ(0u, r.err.find(c.line + "\nusage: tavhost COMMAND ...\n")) << r.err;
     EXPECT_EQ("", r.out);
     EXPECT_EQ(before, Listing()) << "nothing written";
+  }
+  // A PNG named in capitals, or in mixed case, is a PNG: --smallest-png is taken for it.
+  for (const char* name : {"OUT.PNG", "out.Png"}) {
+    SCOPED_TRACE(name);
+    const Result r = RunHost({"run", Coffee(), P(name), "--plugin", TestPlugin(), "--filter", "test::Copy",
+                              "--smallest-png"},
+                             dir);
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_EQ(0u, ReadText(P(name)).find("\x89PNG")) << "no PNG was written";
   }
 }
 
