@@ -234,6 +234,50 @@ TEST_F(PaletteBundleTest, AScriptsFileNamesMayHoldSpaces) {
   }
 }
 
+// `play CODE [DESCRIPTOR-FILE|-] [OPTION]`: "-" stands for no descriptor, and the option is the last
+// word when it is a whole number (a sign too) after something else; the rest is the file's name, a
+// lone number too. Each line plays what it says (the record shows the descriptor and the option
+// the event was played with), or ends the run naming the line and what it could not read.
+TEST_F(PaletteBundleTest, APlayLineTakesADescriptorFileOrADashAndAnOption) {
+  const std::string tavhost = std::string(std::getenv("TAV_BINARY_DIR")) + "/standin/tavhost/tavhost";
+  const std::string image = std::string(std::getenv("TAV_SOURCE_DIR")) + "/resources/samples/coffee.png";
+  const std::string filter = dir + "/filter.txt";
+  std::ofstream(filter) << "'dRes' intg 1\n'P001' TEXT \"str:SelectedFilter=lup3::Vignette\"\n";
+  const std::string played = "{'dRes' intg 1; 'P001' TEXT \"str:SelectedFilter=lup3::Vignette\"}";
+  const struct {
+    std::string line;
+    std::string said;  // the record's line of the play; where the run fails, its message
+  } kCases[] = {
+      {"play 'GsnB'", "play depth 0 'GsnB' null option 0 -> 0"},
+      {"play 'GsnB' -", "play depth 0 'GsnB' null option 0 -> 0"},
+      {"play 'GsnB' - 5", "play depth 0 'GsnB' null option 5 -> 0"},
+      {"play 'GsnB' - -3", "play depth 0 'GsnB' null option -3 -> 0"},
+      {"play 'GsnB' - +4", "play depth 0 'GsnB' null option 4 -> 0"},
+      {"play lup3 " + filter, "play depth 0 'lup3' " + played + " option 0 -> 0"},
+      {"play lup3 " + filter + " -2", "play depth 0 'lup3' " + played + " option -2 -> 0"},
+      {"play 'GsnB' 7", "events.txt:1: cannot open 7: No such file or directory"},
+      {"play 'GsnB' - 5x", "events.txt:1: cannot open - 5x: No such file or directory"},
+      {"play", "events.txt:1: unknown event line \"play\""},
+  };
+  const std::string record = dir + "/record.txt";
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    std::ofstream(dir + "/events.txt") << c.line << "\n";
+    std::remove(record.c_str());
+    const bool fails = c.said.compare(0, 11, "events.txt:") == 0;
+    EXPECT_EQ(fails ? 4 : 0, RunCapped(tavhost + " palette " + image + " --headless --fake-filter 5104 --events " +
+                                       dir + "/events.txt --plugins " + PluginsDir() + " --record " + record +
+                                       " --filter-event lup3 > " + dir + "/out.txt 2>&1"))
+        << ReadFile(dir + "/out.txt");
+    if (fails) {
+      EXPECT_NE(std::string::npos, ReadFile(dir + "/out.txt").find("tavhost: " + dir + "/" + c.said + "\n"))
+          << ReadFile(dir + "/out.txt");
+    } else {
+      EXPECT_NE(std::string::npos, ReadFile(record).find("\n" + c.said)) << ReadFile(record);
+    }
+  }
+}
+
 // The built plug-ins' tree with a section file of its own beside the palette's folder: the
 // palette offers Foliage, run by the event 'lup3'. The palette's folder is a copy (the palette
 // finds its sections from where its bundle really lies), the rest links.
