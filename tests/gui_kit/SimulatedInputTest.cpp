@@ -353,10 +353,11 @@ TEST_F(Simulated, ArrowsOpenAClosedListThatWasClicked) {
   }
 }
 
-// Only the list's own keys move it: a letter searches nothing and Home or End highlight nothing,
-// in the open list and on the closed one that has the keyboard. Each is followed by an arrow whose
-// step shows where the list stood, and the owner hears only what the arrows reached.
-TEST_F(Simulated, LettersHomeAndEndLeaveAListAsItWas) {
+// Only the list's own keys move it: a letter or a digit searches nothing (here "1" would find
+// "100%") and Home or End highlight nothing, in the open list and on the closed one that has the
+// keyboard. Each is followed by an arrow whose step shows where the list stood, and the owner hears
+// only what the arrows reached.
+TEST_F(Simulated, LettersDigitsHomeAndEndLeaveAListAsItWas) {
   struct Listener : NotebookInterface {
     std::vector<int> told;
     void SetSelection(int index) override { told.push_back(index); }
@@ -371,7 +372,7 @@ TEST_F(Simulated, LettersHomeAndEndLeaveAListAsItWas) {
   panel()->Bind(wxEVT_COMBOBOX, [&](wxCommandEvent& e) { heard.push_back(e.GetInt()); });
   Show();
   wxUIActionSimulator sim;
-  const int keys[] = {'f', 'F', WXK_HOME, WXK_END, WXK_NUMPAD_HOME};
+  const int keys[] = {'f', 'F', '1', WXK_HOME, WXK_END, WXK_NUMPAD_HOME};
   const wxString value = list->GetValue();
 
   ASSERT_TRUE(kittest::SimulateClick(list, wxPoint(40, list->GetClientSize().y / 2),
