@@ -237,9 +237,11 @@ TEST_F(TavhostOutput, ADumpCutShortByAFullDiskFailsTheCommand) {
   EXPECT_EQ(kFullLine, ReadText(P("err.txt")));
 }
 
-// A TIFF that does not fit: one line that names the file once with the system's reason, and nothing
-// left beside it; whether its header, a strip or its directory is the write that fails.
-TEST_F(TavhostOutput, ATiffOnAFullDiskIsNamedOnce) {
+// A TIFF that cannot be written: one line that names the file once with the system's reason, and
+// nothing left beside it. On a full disk, whether its header, a strip or its directory is the write
+// that finds no room; and where a write of the staged file writes nothing, or its file system says
+// the error only when the file is closed (the shim the test tree builds answers as they would).
+TEST_F(TavhostOutput, ATiffThatCannotBeWrittenIsNamedOnceWithTheSystemsReason) {
   // An uncompressed grey TIFF (its copy keeps that coding) whose 8-byte header and samples fill
   // ten pages of the disk exactly: only the directory, written last, finds no room.
   standin::Image tall = standin::Image::Make(8, (10 * 4096 - 8) / 8, 8, kPlColourGrey, false);
@@ -249,23 +251,39 @@ TEST_F(TavhostOutput, ATiffOnAFullDiskIsNamedOnce) {
   const std::string full = P("full");
   const struct {
     const char* what;
-    size_t room;  // bytes left on the disk
+    long room;  // bytes left on the disk; -1: not a full disk, the shim fails the staged file
     std::string in;
+    const char* how;  // what the shim fails
+    const char* reason;
   } kCases[] = {
-      {"the header", 0, tavtest::Coffee()},
-      {"a strip", 64 * 1024, tavtest::Coffee()},
-      {"the directory", 10 * 4096, P("tall.tif")},
+      {"the header", 0, tavtest::Coffee(), "", "No space left on device"},
+      {"a strip", 64 * 1024, tavtest::Coffee(), "", "No space left on device"},
+      {"the directory", 10 * 4096, P("tall.tif"), "", "No space left on device"},
+      {"a write that writes nothing", -1, tavtest::Coffee(), "empty-write", "Input/output error"},
+      {"an error said only at the close", -1, tavtest::Coffee(), "close", "Input/output error"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(0, mkdir(full.c_str(), 0755));
     {
-      const tavtest::NearlyFullFolder disk(full, c.room);
-      if (!disk.Ready()) GTEST_SKIP() << "no file system can be mounted here (CI runs as root)";
-      EXPECT_EQ(4, Host({"run", c.in, full + "/o.tif", "--filter", "test::Copy", "--plugin", testPlugin}, P("out.txt"),
-                        P("err.txt")));
-      EXPECT_EQ("tavhost: cannot write " + full + "/o.tif: No space left on device\n", ReadText(P("err.txt")));
-      EXPECT_EQ("filler\n", tavtest::FolderNames(full));
+      std::unique_ptr<tavtest::NearlyFullFolder> disk;
+      if (c.room >= 0) disk = std::make_unique<tavtest::NearlyFullFolder>(full, size_t(c.room));
+      if (disk && !disk->Ready()) {
+        std::cerr << "not tried here (" << c.what << "): no file system can be mounted (CI runs as root)\n";
+      } else {
+        const std::string out = full + "/o.tif";
+        EXPECT_EQ(4, Host({"run", c.in, out, "--filter", "test::Copy", "--plugin", testPlugin}, P("out.txt"),
+                          P("err.txt"), [&] {
+                            if (!*c.how) return;
+                            setenv("LD_PRELOAD", Env("TAV_FAIL_STAGED_SHIM").c_str(), 1);
+                            // A sanitizer build wants its runtime first; the shim stands before it here.
+                            setenv("ASAN_OPTIONS", (Env("ASAN_OPTIONS") + ":verify_asan_link_order=0").c_str(), 1);
+                            setenv("TAV_FAIL_NAMED", (out + ".tavhost-tmp-").c_str(), 1);
+                            setenv("TAV_FAIL_HOW", c.how, 1);
+                          }));
+        EXPECT_EQ("tavhost: cannot write " + out + ": " + c.reason + "\n", ReadText(P("err.txt")));
+        EXPECT_EQ(disk ? "filler\n" : "", tavtest::FolderNames(full));
+      }
     }
     ASSERT_EQ(0, rmdir(full.c_str()));
   }
