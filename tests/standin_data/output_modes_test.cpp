@@ -513,26 +513,32 @@ TEST(OutputModes, AStateKeptIfUnchangedIsLeftAsItIsOnlyForTheBytesItHolds) {
     const char* old;  // nullptr: no file
     bool readOnly;    // nobody's 0444 file, written as nobody
     bool killedSet;   // a set killed before its renames, whose state is "state-2", stands beside it
+    bool link;        // written through a link to it
     const char* written;
     const char* refusal;  // "" where it is written
     bool stands;          // the file there before is still the one there
   } kCases[] = {
-      {"the bytes it holds", "state-1", false, false, "state-1", "", true},
-      {"other bytes of the same size", "state-1", false, false, "state-2", "", false},
-      {"other bytes of another size", "state-1", false, false, "state-10", "", false},
-      {"no file yet", nullptr, false, false, "state-1", "", false},
-      {"the bytes a read-only file holds", "state-1", true, false, "state-1", "", true},
-      {"other bytes for a read-only file", "state-1", true, false, "state-2", "Permission denied", true},
-      {"the bytes it held before a killed run's set", "state-1", false, true, "state-1", "", false},
-      {"the bytes of a killed run's set", "state-1", false, true, "state-2", "", false},
+      {"the bytes it holds", "state-1", false, false, false, "state-1", "", true},
+      {"other bytes of the same size", "state-1", false, false, false, "state-2", "", false},
+      {"other bytes of another size", "state-1", false, false, false, "state-10", "", false},
+      {"no file yet", nullptr, false, false, false, "state-1", "", false},
+      {"the bytes it holds, through a link", "state-1", false, false, true, "state-1", "", true},
+      {"other bytes, through a link", "state-1", false, false, true, "state-2", "", false},
+      {"the bytes a read-only file holds", "state-1", true, false, false, "state-1", "", true},
+      {"other bytes for a read-only file", "state-1", true, false, false, "state-2", "Permission denied", true},
+      {"the bytes it held before a killed run's set", "state-1", false, true, false, "state-1", "", false},
+      {"the bytes of a killed run's set", "state-1", false, true, false, "state-2", "", false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     if (c.readOnly && (::geteuid() != 0 || !nobody)) continue;  // needs root, to run a child as nobody
     TestDir dir;
     ASSERT_EQ(0, ::chmod((dir / ".").c_str(), 0777));
-    const std::string state = dir / "s.state", other = dir / "d.txt";
+    const std::string state = dir / "s.state", other = dir / "d.txt", link = dir / "l.state";
     if (c.old) WriteText(state, c.old);
+    if (c.link) {
+      ASSERT_EQ(0, ::symlink("s.state", link.c_str()));
+    }
     if (c.readOnly) {
       ASSERT_EQ(0, ::chown(state.c_str(), nobody->pw_uid, nobody->pw_gid));
       ASSERT_EQ(0, ::chmod(state.c_str(), 0444));
@@ -564,13 +570,16 @@ TEST(OutputModes, AStateKeptIfUnchangedIsLeftAsItIsOnlyForTheBytesItHolds) {
     auto run = [&] {
       return Refusal([&] {
         OutputSet out;
-        out.WriteBytes(out.StageKeptIfUnchanged(state), Bytes(c.written));
+        out.WriteBytes(out.StageKeptIfUnchanged(c.link ? link : state), Bytes(c.written));
         out.Commit();
       });
     };
     const std::string said = c.readOnly ? AsUser(nobody->pw_uid, nobody->pw_uid, nobody->pw_gid, nobody->pw_gid, run)
                                         : run();
     EXPECT_EQ(*c.refusal ? "cannot write " + state + ": " + c.refusal : "", said);
+    if (c.link) {
+      EXPECT_EQ("link", tavtest::KindAt(link));
+    }
     EXPECT_EQ(*c.refusal ? c.old : c.written, ReadAll(state));
     struct stat after {};
     ASSERT_EQ(0, ::stat(state.c_str(), &after));
@@ -579,7 +588,7 @@ TEST(OutputModes, AStateKeptIfUnchangedIsLeftAsItIsOnlyForTheBytesItHolds) {
     if (c.killedSet) {
       EXPECT_EQ("other-2", ReadAll(other)) << "the killed run's set was not finished";
     }
-    EXPECT_EQ(c.killedSet ? 2u : 1u, dir.EntryCount()) << "a journal or a temporary was left";
+    EXPECT_EQ(size_t(1 + c.killedSet + c.link), dir.EntryCount()) << "a journal or a temporary was left";
     EXPECT_EQ("", Refusal([&] { RecoverBeforeReading(state); }));
     EXPECT_EQ(*c.refusal ? c.old : c.written, ReadAll(state)) << "as a reader finds it";
   }

@@ -8,14 +8,17 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -231,6 +234,57 @@ TEST(OutputPlaces, AChainOfFortyLinksIsWrittenThroughAndOneOfFortyOneIsRefused) 
   }
 }
 
+// What can take no output is refused naming it, and nothing is made: by the check before any work
+// where it can be told without opening or making anything (a name that names no file, a folder
+// however it is reached, a chain of links without end), else when it is staged (a folder that is
+// not there, a socket, which cannot be opened). An empty name is no output to the check.
+TEST(OutputPlaces, WhatCanTakeNoOutputIsRefusedNamingIt) {
+  TestDir dir;
+  ASSERT_EQ(0, mkdir((dir / "folder").c_str(), 0755));
+  ASSERT_EQ(0, symlink("folder", (dir / "to-folder").c_str()));
+  ASSERT_EQ(0, symlink("loop2", (dir / "loop1").c_str()));
+  ASSERT_EQ(0, symlink("loop1", (dir / "loop2").c_str()));
+  const std::string socketPath = dir / "socket";
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(0, bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address));
+  const struct {
+    const char* what;
+    std::string name;
+    std::string checked, staged;  // the refusals' reasons; "" where the check lets it through
+  } kCases[] = {
+      {"an empty name", "", "", "an output file name is empty"},
+      {"a name ending in a slash", dir / "none/", "no file name", "no file name"},
+      {"a folder", dir / "folder", "it is a folder", "it is a folder"},
+      {"a link to a folder", dir / "to-folder", "it is a folder", "it is a folder"},
+      {"a descriptor's link to a folder", "/proc/self/cwd", "it is a folder", "it is a folder"},
+      {"a chain of links without end", dir / "loop1", std::strerror(ELOOP), std::strerror(ELOOP)},
+      {"a file in a folder that is not there", dir / "none/t.txt", "", std::strerror(ENOENT)},
+      {"a socket", socketPath, "", std::strerror(ENXIO)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    auto said = [&](const std::function<void()>& f) {
+      try {
+        f();
+      } catch (const DataError& e) {
+        return std::string(e.what());
+      }
+      return std::string();
+    };
+    const std::string refused = "cannot write " + c.name + ": ";
+    EXPECT_EQ(c.checked.empty() ? "" : refused + c.checked, said([&] { CheckOutputs({c.name}); }));
+    const std::string staged = said([&] { OutputSet().Stage(c.name); });
+    EXPECT_EQ(c.name.empty() ? c.staged : refused + c.staged, staged);
+    EXPECT_EQ(5u, dir.EntryCount()) << "something was made";
+  }
+  close(listener);
+}
+
 // One file spelt two ways is one output named twice, however the second spelling reaches it;
 // another file in the same folder is another output.
 TEST(OutputPlaces, TwoSpellingsOfOneFileAreRefusedAsOneFileNamedTwice) {
@@ -238,7 +292,11 @@ TEST(OutputPlaces, TwoSpellingsOfOneFileAreRefusedAsOneFileNamedTwice) {
   ASSERT_EQ(0, mkdir((dir / "d").c_str(), 0755));
   ASSERT_EQ(0, symlink("d", (dir / "via").c_str()));
   const std::string first = dir / "d/t.txt";
-  for (const std::string& second : {dir / "d/./t.txt", dir / "d//t.txt", dir / "d/../d/t.txt", dir / "via/t.txt"}) {
+  // Relative to the working folder too.
+  const std::string relative = std::filesystem::relative(first).string();
+  ASSERT_NE('/', relative[0]);
+  for (const std::string& second :
+       {dir / "d/./t.txt", dir / "d//t.txt", dir / "d/../d/t.txt", dir / "via/t.txt", relative}) {
     SCOPED_TRACE(second);
     OutputSet out;
     out.Stage(first);
