@@ -191,8 +191,30 @@ TEST_F(TavhostTest, AParamValueIsReadAsASetValueIs) {
                            "sz, rect, col, cp, colx)\n"},
       {"lup3::Vignette.popup=3", "tavhost: --param lup3::Vignette.popup=3: unknown type tag \"lup3\" (int, bool, "
                                  "dbl, str, pt, sz, rect, col, cp, colx)\n"},
+      {"int:tile= 5", "tavhost: --param int:tile= 5: tile takes int (a whole number from -2147483648 to 2147483647), "
+                      "not \" 5\"\n"},
+      {"sz:size=640", "tavhost: --param sz:size=640: size takes sz (two whole numbers width,height such as 640,480), "
+                      "not \"640\"\n"},
+      {"rect:area=1,2,3", "tavhost: --param rect:area=1,2,3: area takes rect (four whole numbers left,top,width,height "
+                          "such as 10,20,300,200), not \"1,2,3\"\n"},
+      {"col:tint=255,128", "tavhost: --param col:tint=255,128: tint takes col (three whole numbers red,green,blue such "
+                           "as 255,128,0), not \"255,128\"\n"},
+      {"colx:tint=255,0,0,RGB,1", "tavhost: --param colx:tint=255,0,0,RGB,1: tint takes colx (red,green,blue of its "
+                                  "preview, then RGB, CMYK, Gray or LAB and that many components, such as "
+                                  "255,0,0,RGB,65535,0,0), not \"255,0,0,RGB,1\"\n"},
+      {"cp:point=0", "tavhost: --param cp:point=0: point takes cp (whole numbers index,(x,y),size,maxSize,n(v1,...,vn),"
+                     "model,(p0,p1,p2),(c0,c1,c2,c3) with n values, such as 0,(250,160),10,100,0,0,(255,0,0),"
+                     "(65535,0,0,0)), not \"0\"\n"},
       {"int:tile=200", ""},
       {"pt:centre=(80,50)", ""},
+      {"dbl:amount=-2e3", ""},
+      {"bool:on=yes", ""},
+      {"str:note=any text, even 1,2", ""},
+      {"sz:size=640,480", ""},
+      {"rect:area=10,20,300,200", ""},
+      {"col:tint=255,128,0", ""},
+      {"colx:tint=255,0,0,RGB,65535,0,0", ""},
+      {"cp:point=0,(250,160),10,100,0,0,(255,0,0),(65535,0,0,0)", ""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.param);
@@ -570,6 +592,7 @@ TEST_F(TavhostTest, UnwritableOutputsAreRefusedBeforeThePluginRuns) {
   Image image = Image::Make(4, 3, 8, kPlColourCMYK, false);
   WriteImageFile(cmyk, image, WriteOptions{true});
   ::mkdir(P("folder.png").c_str(), 0755);
+  ASSERT_EQ(0, ::mkfifo(P("fifo.tif").c_str(), 0644));
   const struct {
     const char* name;
     std::vector<std::string> args;
@@ -581,6 +604,10 @@ TEST_F(TavhostTest, UnwritableOutputsAreRefusedBeforeThePluginRuns) {
       {"OutputIsAFolder", {"run", Coffee(), P("folder.png"), "--filter", "test::Invert"}, "it is a folder"},
       {"StateInMissingFolder", {"run", Coffee(), P("out.png"), "--filter", "test::Invert", "--state", P("none/s")}, "none/s"},
       {"RecordInMissingFolder", {"run", Coffee(), P("out.png"), "--filter", "test::Invert", "--record", P("none/r")}, "none/r"},
+      {"DescriptorInMissingFolder",
+       {"run", Coffee(), P("out.png"), "--filter", "test::Invert", "--save-descriptor", P("none/d")}, "none/d"},
+      {"TiffIntoAFifo", {"run", Coffee(), P("fifo.tif"), "--filter", "test::Invert"},
+       "it is a FIFO, and a TIFF image is written only into a regular file"},
       {"SameFileTwice", {"run", Coffee(), P("out.png"), "--filter", "test::Invert", "--record", P("out.png")}, "two outputs"},
   };
   for (const auto& c : kCases) {
@@ -593,7 +620,7 @@ TEST_F(TavhostTest, UnwritableOutputsAreRefusedBeforeThePluginRuns) {
     EXPECT_FALSE(Exists(P("out.jpg"))) << c.name;
   }
   // Nothing is left beside the targets.
-  EXPECT_EQ("cmyk.tif\nfolder.png\n", Listing());
+  EXPECT_EQ("cmyk.tif\nfifo.tif\nfolder.png\n", Listing());
 }
 
 TEST_F(TavhostTest, OutputsAppearTogetherAndStaleTemporariesAreCleared) {

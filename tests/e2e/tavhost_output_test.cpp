@@ -678,7 +678,8 @@ TEST_F(TavhostOutput, EveryOutputKeepsItsFilesModeAndOwnerAndRefusesAFileTheUser
 }
 
 // `--record /dev/stdout >&-`: what would go to a closed standard output reaches nobody, so the
-// output is refused as a command that prints to it is (exit 4, one line), before any work.
+// output is refused as a command that prints to it is (exit 4, one line), before any work; so is
+// one named as a closed standard input or error.
 TEST_F(TavhostOutput, AnOutputNamedAsAClosedStandardStreamIsRefused) {
   const struct {
     const char* option;
@@ -690,6 +691,7 @@ TEST_F(TavhostOutput, AnOutputNamedAsAClosedStandardStreamIsRefused) {
       {"--state", "/proc/self/fd/1", 1},
       {"--record", "/dev/fd/2", 2},
       {"--record", "/proc/thread-self/fd/1", 1},
+      {"--save-descriptor", "/dev/stdin", 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.option) + " " + c.path);
@@ -702,8 +704,10 @@ TEST_F(TavhostOutput, AnOutputNamedAsAClosedStandardStreamIsRefused) {
                                     close(c.closed);
                                   }));
     EXPECT_EQ(4, code);
-    if (c.closed == 1) {
-      EXPECT_EQ("tavhost: cannot write " + c.path + ": standard output is closed\n", ReadText(P("err.txt")));
+    if (c.closed != 2) {
+      EXPECT_EQ("tavhost: cannot write " + c.path + ": standard " + (c.closed == 0 ? "input" : "output") +
+                    " is closed\n",
+                ReadText(P("err.txt")));
     }
     EXPECT_EQ("none", tavtest::KindAt(P("o.png")));
   }
@@ -901,9 +905,9 @@ TEST_F(TavhostOutput, ASetThatCannotBeReplacedWholeIsRefusedBeforeTheWork) {
 }
 
 // `mkfifo P; tavhost run ... --record P` with nobody ever reading P: a run refused before its work
-// (a --set value that does not read, one out of the panel's range, one of the wrong form) and one
-// the plug-in refuses (a filter it does not have) end (exit 4) instead of waiting for a reader,
-// and leave P a FIFO and the image unwritten.
+// (a --set value that does not read, one out of the panel's range, one of the wrong form, a --param
+// value that does not read) and one the plug-in refuses (a filter it does not have) end (exit 4)
+// instead of waiting for a reader, and leave P a FIFO and the image unwritten.
 TEST_F(TavhostOutput, ARefusalOrAFailureDoesNotWaitForAReaderOfAFifo) {
   ASSERT_EQ(0, mkfifo(P("P").c_str(), 0644));
   const struct {
@@ -915,6 +919,7 @@ TEST_F(TavhostOutput, ARefusalOrAFailureDoesNotWaitForAReaderOfAFifo) {
       {"a --set value out of range", {"--filter", "lup3::Foliage", "--set", "slider1val=500"}, "500"},
       {"a --set value of the wrong form", {"--filter", "lup3::Vignette", "--set", "pt:positionPicker=1,2,3"},
        "not \"1,2,3\""},
+      {"a --param value that does not read", {"--filter", "lup3::Foliage", "--param", "int:tile=2x"}, "not \"2x\""},
       {"a filter the plug-in does not have", {"--filter", "lup3::Nope"}, "has no filter \"lup3::Nope\""},
   };
   for (const auto& c : kCases) {
