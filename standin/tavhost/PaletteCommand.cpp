@@ -17,6 +17,7 @@
 #include <new>
 #include <sstream>
 
+#include "Answers.h"
 #include "Display.h"
 #include "StandardOutput.h"
 #include "pl/dialog_script.h"
@@ -276,6 +277,9 @@ void RunScript(AutomationHost& host, const std::string& path, const std::string&
           host.DoIt(Int32(w[1]));
         } else if (w[0] == "answer" && w.size() == 2) {
           // How the palette's own dialogs are answered from here on (tavhost's --answer forms).
+          if (!IsAnswer(w[1]))
+            throw DataError(std::string("answer takes ") + kAnswerForms + ", not \"" +
+                            pl::test::ShownInMessages(w[1]) + "\"");
           pl::test::DialogScript::SetAnswers({w[1]});
         } else if (w[0] == "wait" && w.size() == 2) {
           double ms = 0;

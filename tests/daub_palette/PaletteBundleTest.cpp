@@ -703,8 +703,9 @@ std::string ZeroWaits(int n) {
 }
 
 // Hostile scripts end the run with bad input (exit 4) and one message naming the file and line,
-// their bytes shown escaped; a script that is no regular file, or is too large, is refused before
-// the palette starts.
+// their bytes shown escaped, as does a line whose file cannot be read or written or whose answer
+// has none of the forms --answer takes; a script that is no regular file, or is too large, is
+// refused before the palette starts.
 TEST_F(PaletteBundleTest, HostileScriptsEndTheRunWithTheirPlace) {
   const std::string tavhost = std::string(std::getenv("TAV_BINARY_DIR")) + "/standin/tavhost/tavhost";
   const std::string photo = std::string(std::getenv("TAV_SOURCE_DIR")) + "/resources/samples/coffee.png";
@@ -730,6 +731,20 @@ TEST_F(PaletteBundleTest, HostileScriptsEndTheRunWithTheirPlace) {
       {"an unknown event with a control byte", "play 'Fl\x07 '", 4, "events.txt:1: unknown event code 'Fl\\x07 '"},
       {"a palette command with control bytes", "palette \x1b[2Jstate", 4,
        "events.txt:1: palette \\x1B[2Jstate: error: unknown command \"\\x1B[2Jstate\""},
+      // An answer of the form --answer takes, or none.
+      {"an answer", "answer default,key:Escape,click:Bar@10x50%", 0, ""},
+      {"an answer of no form", "wait 0\nanswer bogus", 4,
+       "events.txt:2: answer takes default, button:NAME, key:NAME, click:NAME@XxY or drag:NAME@XxY-XxY (several "
+       "joined by commas), not \"bogus\""},
+      {"an answer without its point", "answer click:Bar", 4,
+       "events.txt:1: answer takes default, button:NAME, key:NAME, click:NAME@XxY or drag:NAME@XxY-XxY (several "
+       "joined by commas), not \"click:Bar\""},
+      // Files a line names that cannot be read or written.
+      {"a save into a folder", "save " + dir, 4, "events.txt:1: cannot write " + dir + ": it is a folder"},
+      {"an image that is not there", "open " + dir + "/none.png", 4,
+       "events.txt:1: cannot open " + dir + "/none.png: No such file or directory"},
+      {"a notified descriptor that is not there", "notify 'GsnB' " + dir + "/none.txt", 4,
+       "events.txt:1: cannot open " + dir + "/none.txt: No such file or directory"},
       // Each zero wait is one pass over what is pending, never a wait on the toolkit.
       {"many zero waits", ZeroWaits(30000), 0, ""},
       {"a folder", "folder", 4, "cannot read " + dir + "/events: not a regular file"},
