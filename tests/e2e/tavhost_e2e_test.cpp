@@ -359,6 +359,62 @@ TEST_F(TavhostTest, AnOptionTheCommandCannotHonourIsRefused) {
   }
 }
 
+// A value an option does not take (a number out of its range, a word it does not know, an answer of
+// no form, an empty file name) is refused before any work: exit 4, one line naming the option and
+// what it takes before the usage text, nothing made.
+TEST_F(TavhostTest, AValueAnOptionDoesNotTakeIsRefused) {
+  const std::vector<std::string> run = {"run", Coffee(), P("o.png"), "--plugin", TestPlugin(), "--filter",
+                                        "test::Copy"};
+  const std::vector<std::string> palette = {"palette", Coffee(), "--headless", "--plugins", Env("TAV_PLUGINS_DIR")};
+  auto with = [](std::vector<std::string> args, std::initializer_list<std::string> more) {
+    args.insert(args.end(), more);
+    return args;
+  };
+  const std::string answerForms =
+      "default, button:NAME, key:NAME, click:NAME@XxY or drag:NAME@XxY-XxY (several joined by commas)";
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+  } kCases[] = {
+      {with(run, {"--answer", "bogus"}), "tavhost: --answer takes " + answerForms + ", not \"bogus\""},
+      {with(run, {"--answer", "default,click:Bar"}),
+       "tavhost: --answer takes " + answerForms + ", not \"default,click:Bar\""},
+      {with(run, {"--answer", "drag:Bar@1x2"}), "tavhost: --answer takes " + answerForms + ", not \"drag:Bar@1x2\""},
+      {with(run, {"--mode", "hsv"}), "tavhost: --mode takes rgb, grey, cmyk or lab, not \"hsv\""},
+      {with(run, {"--depth", "12"}), "tavhost: --depth takes 8 or 16, not \"12\""},
+      {with(run, {"--tile-size", "0"}), "tavhost: --tile-size takes a whole number from 1 to 32767, not \"0\""},
+      {with(run, {"--abort-after", "x"}),
+       "tavhost: --abort-after takes a whole number from 1 to 1073741824, not \"x\""},
+      {with(run, {"--fail-advance-at", "0"}),
+       "tavhost: --fail-advance-at takes a whole number from 1 to 1073741824, not \"0\""},
+      {with(run, {"--align-offset", "16"}), "tavhost: --align-offset takes a whole number from 0 to 15, not \"16\""},
+      {with(run, {"--row-pad", "-1"}), "tavhost: --row-pad takes a whole number from 0 to 4096, not \"-1\""},
+      {with(run, {"--host-version", "40000"}),
+       "tavhost: --host-version takes a whole number from 0 to 32767, not \"40000\""},
+      {with(run, {"--max-megapixels", "0"}),
+       "tavhost: --max-megapixels takes a whole number from 1 to 1000000, not \"0\""},
+      {with(run, {"--host-sig", "abc"}), "tavhost: --host-sig takes four characters"},
+      {with(run, {"--colour-maths", "fancy"}), "tavhost: --colour-maths takes plain or standard"},
+      {with(run, {"--pick-colour", "1,2"}), "tavhost: --pick-colour takes R,G,B or cancel"},
+      {with(run, {"--pick-colour", "1,2,256"}), "tavhost: --pick-colour takes a whole number from 0 to 255, not \"256\""},
+      {with(run, {"--screenshot", ""}), "tavhost: --screenshot needs a file name"},
+      {{"filter-server", "--fd", "x", "--plugin", TestPlugin()},
+       "tavhost: --fd takes a whole number from 0 to 1048576, not \"x\""},
+      {with(palette, {"--save", ""}), "tavhost: --save needs a file name"},
+      {with(palette, {"--fake-filter", "x"}), "tavhost: --fake-filter takes dRes replies such as 5104 or 5102,5104"},
+      {with(palette, {"--host-limits", "x"}), "tavhost: --host-limits takes full, limited, version:N or fail"},
+  };
+  const std::string before = Listing();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    const Result r = RunHost(c.args, dir);
+    EXPECT_EQ(4, r.code) << r.err;
+    EXPECT_EQ(0u, r.err.find(c.line + "\nusage: tavhost COMMAND ...\n")) << r.err;
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ(before, Listing()) << "nothing written";
+  }
+}
+
 // ---- descriptors and state ----
 
 TEST_F(TavhostTest, DumpsDecodeWhatARunWrote) {
