@@ -76,6 +76,23 @@ class TavhostTest : public ::testing::Test {
     args.insert(args.end(), {"--plugin", TestPlugin()});
     return RunHost(args, dir);
   }
+  // Command lines refused before any work: exit 4, each one's line then the usage text on standard
+  // error, nothing printed and nothing written.
+  struct Refused {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  void ExpectRefusedBeforeAnyWork(const std::vector<Refused>& cases) {
+    const std::string before = Listing();
+    for (const Refused& c : cases) {
+      SCOPED_TRACE(c.line);
+      const Result r = RunHost(c.args, dir);
+      EXPECT_EQ(4, r.code) << r.err;
+      EXPECT_EQ(0u, r.err.find(c.line + "\nusage: tavhost COMMAND ...\n")) << r.err;
+      EXPECT_EQ("", r.out);
+      EXPECT_EQ(before, Listing()) << "nothing written";
+    }
+  }
   std::string dir;
 };
 
@@ -267,11 +284,7 @@ TEST_F(TavhostTest, AnOptionTheCommandCannotHonourIsRefused) {
     args.insert(args.end(), more);
     return args;
   };
-  struct Case {
-    std::vector<std::string> args;
-    std::string line;  // the first line on standard error
-  };
-  std::vector<Case> cases = {
+  std::vector<Refused> cases = {
       {{"about", "--plugin", TestPlugin(), "--answer", "default", "--save-descriptor", P("F")},
        "tavhost: about does not take --save-descriptor"},
       {with(palette, {"--save-descriptor", P("F")}), "tavhost: palette does not take --save-descriptor"},
@@ -339,15 +352,7 @@ TEST_F(TavhostTest, AnOptionTheCommandCannotHonourIsRefused) {
     cases.push_back({{"run", Coffee(), P("F"), "--plugin", TestPlugin(), "--filter", "test::Copy", option, value,
                       option, value},
                      "tavhost: " + std::string(option) + " is given twice; it takes one value"});
-  const std::string before = Listing();
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.line);
-    const Result r = RunHost(c.args, dir);
-    EXPECT_EQ(4, r.code) << r.err;
-    EXPECT_EQ(0u, r.err.find(c.line + "\nusage: tavhost COMMAND ...\n")) << r.err;
-    EXPECT_EQ("", r.out);
-    EXPECT_EQ(before, Listing()) << "nothing written";
-  }
+  ExpectRefusedBeforeAnyWork(cases);
   // A PNG named in capitals, or in mixed case, is a PNG: --smallest-png is taken for it.
   for (const char* name : {"OUT.PNG", "out.Png"}) {
     SCOPED_TRACE(name);
@@ -372,10 +377,7 @@ TEST_F(TavhostTest, AValueAnOptionDoesNotTakeIsRefused) {
   };
   const std::string answerForms =
       "default, button:NAME, key:NAME, click:NAME@XxY or drag:NAME@XxY-XxY (several joined by commas)";
-  const struct {
-    std::vector<std::string> args;
-    std::string line;
-  } kCases[] = {
+  ExpectRefusedBeforeAnyWork({
       {with(run, {"--answer", "bogus"}), "tavhost: --answer takes " + answerForms + ", not \"bogus\""},
       {with(run, {"--answer", "default,click:Bar"}),
        "tavhost: --answer takes " + answerForms + ", not \"default,click:Bar\""},
@@ -403,16 +405,7 @@ TEST_F(TavhostTest, AValueAnOptionDoesNotTakeIsRefused) {
       {with(palette, {"--save", ""}), "tavhost: --save needs a file name"},
       {with(palette, {"--fake-filter", "x"}), "tavhost: --fake-filter takes dRes replies such as 5104 or 5102,5104"},
       {with(palette, {"--host-limits", "x"}), "tavhost: --host-limits takes full, limited, version:N or fail"},
-  };
-  const std::string before = Listing();
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.line);
-    const Result r = RunHost(c.args, dir);
-    EXPECT_EQ(4, r.code) << r.err;
-    EXPECT_EQ(0u, r.err.find(c.line + "\nusage: tavhost COMMAND ...\n")) << r.err;
-    EXPECT_EQ("", r.out);
-    EXPECT_EQ(before, Listing()) << "nothing written";
-  }
+  });
 }
 
 // ---- descriptors and state ----
