@@ -393,6 +393,13 @@ bool SetEffectiveCapabilities(const std::function<bool(unsigned)>& keep) {
   return ::syscall(SYS_capset, &header, data) == 0;
 }
 
+// Whether this process may act as any file's owner.
+bool MayActAsAnyOwner() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+  return ::syscall(SYS_capget, &header, data) == 0 && (data[CAP_FOWNER / 32].effective >> (CAP_FOWNER % 32)) & 1u;
+}
+
 // In a sticky folder (as /tmp) the kernel lets a file be removed or replaced only by its owner,
 // the folder's owner or a process that may act as any owner (CAP_FOWNER, which root has), where
 // `>` writes into any file the user may write. A file everybody may write is replaced where the
@@ -416,8 +423,12 @@ TEST(OutputModes, AFileInAStickyFolderIsReplacedOnlyByItsOwnerTheFoldersOrOneWho
       {"nobody's file in nobody's folder, as root without CAP_FOWNER", n, n, 0, Capabilities::kWithoutFowner, true},
       {"root's file in root's folder, as nobody with CAP_FOWNER", 0, 0, n, Capabilities::kOnlyFowner, false},
   };
+  const bool fowner = MayActAsAnyOwner();
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
+    const bool needsFowner = c.capabilities == Capabilities::kOnlyFowner ||
+                             (c.runner == 0 && c.capabilities == Capabilities::kAsTheyAre);
+    if (needsFowner && !fowner) continue;  // a container without it
     TestDir dir;
     ASSERT_EQ(0, ::chmod((dir / ".").c_str(), 0777));
     const std::string folder = dir / "sticky", file = dir / "sticky/t.txt";
