@@ -140,6 +140,9 @@ class OutputSet {
   size_t Add(const std::string& name, bool keptIfUnchanged);
   // Makes the temporary of f, or throws DataError.
   void MakeTemporaryOf(File& f);
+  // What refuses the set, with added, to be replaced whole (an existing target where the file
+  // system can neither exchange files nor link them): the line, or "".
+  std::string WhyNotWhole(const File& added) const;
   // Opens the FIFO f for writing, waiting for its reader (at most a while, with
   // BoundReaderWaits), or throws DataError.
   void OpenFifo(File& f);
