@@ -505,6 +505,12 @@ std::string FinishSet(const std::string& target, long pid) {
              (back ? "put back" : "replaced") + ")");
   }
   for (const Rename& r : j.renames) ::unlink(JournalPath(r.target, pid).c_str());
+  // What a writer killed before its set's journals were all written left beside the others.
+  for (const Rename& r : j.renames) {
+    std::string dir, base;
+    SplitPath(r.target, &dir, &base);
+    RemoveStaleTemporaries(dir, base);
+  }
   return "";
 }
 

@@ -208,8 +208,12 @@ void RecoverOutputs(const std::vector<std::string>& targets);
 // it left cannot be finished here), so that nothing reads a set that is not whole.
 void RecoverBeforeReading(const std::string& file);
 
-// Tests: hook called before each journal write, each rename and each journal removal of a commit.
+// Tests: hook called before each journal write, each rename and each journal removal of a commit
+// (and, for one that fails late, before its journal is marked and each target is put back).
 void SetCommitStepHookForTesting(std::function<void()> hook);
+// Tests: how long a reader or a commit waits for another live writer's commit over the same
+// outputs before refusing (5000 ms).
+void SetLiveWriterWaitForTesting(int milliseconds);
 
 // The marker in the names of temporaries (for tests and the clean-up).
 extern const char kTempMarker[];
