@@ -96,7 +96,9 @@ class OutputSet {
   // 0666 less the umask. Throws DataError when the target is a folder, its folder is missing or
   // not writable, it cannot be replaced (see above), it is a closed standard stream's (/dev/stdout
   // while standard output was closed when the program started), it cannot be opened, or it is
-  // staged twice (a FIFO or a device reached by two names too, two nodes of one device).
+  // staged twice (a FIFO or a device reached by two names too, two nodes of one device); or when
+  // a killed run's set it belongs to cannot be finished now, or it would replace a file together
+  // with other outputs on a file system that can neither exchange files nor link them.
   size_t Stage(const std::string& target);
   // As Stage, for an output that may be written back with the bytes it holds (a state file a
   // repeat does not change): those leave it untouched (it is not replaced, and need not be
