@@ -82,10 +82,15 @@ std::string Replace(Move& m) {
     case How::kExchange: {
       if (::renameat2(AT_FDCWD, r.temp.c_str(), AT_FDCWD, r.target.c_str(), RENAME_EXCHANGE) != 0)
         return CannotWrite(m.name, std::strerror(errno));
-      m.done = true;
-      // What came out must be the file the commit saw there: anything else goes back.
+      // What came out must be the file the commit saw there: anything else goes back at once.
       const bool seen = ::lstat(r.temp.c_str(), &st) == 0;
-      return seen && IsOldTakenOut(st, r) ? "" : Displaced(m.name, seen ? &st : nullptr);
+      if (seen && IsOldTakenOut(st, r)) {
+        m.done = true;
+        return "";
+      }
+      const std::string why = Displaced(m.name, seen ? &st : nullptr);
+      m.done = ::renameat2(AT_FDCWD, r.temp.c_str(), AT_FDCWD, r.target.c_str(), RENAME_EXCHANGE) != 0;
+      return why;
     }
     case How::kMake:
       if (RenameNoReplace(r.temp, r.target)) {

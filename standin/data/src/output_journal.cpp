@@ -394,10 +394,20 @@ enum class Outcome { kDone, kLeft, kFailed };
 
 // Puts r's new file in place of the old one, as its writer would have: done, left (the target
 // holds a file this set did not put there nor replace), or failed (errno set).
+// Where the new file stands at r's target and its temporary's name holds something else than the
+// old file (what its writer's exchange took out, the writer killed before it gave it back): that
+// goes back to the target. Whether it did.
+bool GaveBack(const Rename& r, const struct stat& to, bool tempThere, const struct stat& temp) {
+  if (!r.oldKnown || !r.oldExists || !r.kept.empty() || !Holds(to, r.made) || !tempThere) return false;
+  if (Holds(temp, r.old)) return false;
+  return ::renameat2(AT_FDCWD, r.temp.c_str(), AT_FDCWD, r.target.c_str(), RENAME_EXCHANGE) == 0;
+}
+
 Outcome Forward(const Rename& r) {
   struct stat to, temp, kept;
   const bool targetThere = ::lstat(r.target.c_str(), &to) == 0;
   const bool tempThere = ::lstat(r.temp.c_str(), &temp) == 0;
+  if (targetThere && GaveBack(r, to, tempThere, temp)) return Outcome::kLeft;
   if (targetThere && Holds(to, r.made)) return Outcome::kDone;
   if (!r.oldKnown) {
     // An older writer's journal: a target that is not a regular file is no old one.
@@ -437,6 +447,7 @@ Outcome Back(const Rename& r) {
   struct stat to, held;
   const bool targetThere = ::lstat(r.target.c_str(), &to) == 0;
   if (!targetThere) return r.oldExists ? Outcome::kLeft : Outcome::kDone;
+  if (GaveBack(r, to, ::lstat(r.temp.c_str(), &held) == 0, held)) return Outcome::kLeft;
   if (!Holds(to, r.made)) return r.oldExists && Holds(to, r.old) ? Outcome::kDone : Outcome::kLeft;
   if (!r.oldExists) {
     if (!RenameNoReplace(r.target, r.temp)) return errno == EEXIST ? Outcome::kLeft : Outcome::kFailed;
