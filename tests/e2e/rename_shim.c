@@ -3,8 +3,8 @@
    A choice is "CALL NAME NTH": the NTH call CALL ("exchange": renameat2 with
    RENAME_EXCHANGE; "rename": rename or renameat2 without it; "link"; "unlink") whose destination
    (for unlink, its path) ends in the file name NAME.
-   TAV_SHIM_STOP=CHOICE: before that call the shim sends one byte on the socket TAV_SHIM_SOCKET
-   and waits for one byte back.
+   TAV_SHIM_STOP=CHOICE: before that call the shim sends one byte ('x') on the socket
+   TAV_SHIM_SOCKET and waits for one byte back.
    TAV_SHIM_FAIL="CHOICE ERRNO": that call fails with ERRNO (a number), doing nothing.
    TAV_SHIM_NO_EXCHANGE=1: every exchange answers EINVAL, as a file system that cannot exchange
    files does; TAV_SHIM_NO_LINK=1: every link answers EPERM, as one without hard links does. */
@@ -38,7 +38,7 @@ static void Stop(void) {
   const char* fd = getenv("TAV_SHIM_SOCKET");
   if (!fd) return;
   const int socket = atoi(fd);
-  char b = 's';
+  char b = 'x';
   while (write(socket, &b, 1) < 0 && errno == EINTR) {
   }
   while (read(socket, &b, 1) < 0 && errno == EINTR) {

@@ -160,13 +160,14 @@ class CommitRaces : public ::testing::Test {
     return true;
   }
 
-  // Each step a started host stops at: steps(n) is called at the n-th stop (from 1), then the host
-  // goes on. The socket ends once the host has gone.
-  static void Drive(int socket, const std::function<void(int)>& steps) {
+  // Each step a started host stops at: steps(n, b) is called at the n-th stop (from 1), b being
+  // 's' for a step of the commit, 'x' for the shim's stop; then the host goes on. The socket ends
+  // once the host has gone.
+  static void Drive(int socket, const std::function<void(int, char)>& steps) {
     char b = 0;
     pollfd waiting{socket, POLLIN, 0};
     for (int n = 1; poll(&waiting, 1, 120000) == 1 && recv(socket, &b, 1, 0) == 1; ++n) {
-      steps(n);
+      steps(n, b);
       send(socket, "g", 1, MSG_NOSIGNAL);
     }
     close(socket);
@@ -220,7 +221,7 @@ TEST_F(CommitRaces, AnotherProgramsFileAtAReplacedTargetSurvivesALateFailure) {
     c.env = {{"TAV_SHIM_FAIL", "exchange r.txt 1 1"}};  // EPERM
     const pid_t pid = Start(NewRun(), c);
     pause.Started();
-    Drive(pause.test, [&](int step) {
+    Drive(pause.test, [&](int step, char) {
       if (step != kRecordStep) return;
       std::ofstream(P("mine.tmp")) << "mine";
       ASSERT_EQ(0, rename(P("mine.tmp").c_str(), image.c_str()));
@@ -262,7 +263,7 @@ TEST_F(CommitRaces, AUsersChangeAfterAKillIsKeptByTheNextCommand) {
     c.pauseSocket = pause.host;
     const pid_t pid = Start(NewRun(), c);
     pause.Started();
-    Drive(pause.test, [&](int step) {
+    Drive(pause.test, [&](int step, char) {
       if (step == kStateStep) kill(pid, SIGKILL);
     });
     EXPECT_EQ(-1, Finish(pid));
@@ -302,7 +303,7 @@ TEST_F(CommitRaces, SomethingPutAtATargetAsItIsExchangedIsNeverHidden) {
     child.env = {{"TAV_SHIM_STOP", "exchange r.txt 1"}};
     const pid_t pid = Start(NewRun(), child);
     stop.Started();
-    Drive(stop.test, [&](int) {
+    Drive(stop.test, [&](int, char) {
       ASSERT_EQ(0, unlink(record.c_str()));
       if (c.folder) {
         ASSERT_EQ(0, mkdir(record.c_str(), 0755));
@@ -338,7 +339,7 @@ TEST_F(CommitRaces, ACommandDuringACommitRemovesNothingAndALateFailureLeavesTheS
   pause.Started();
   std::string during, leftBefore, leftAfter;
   int dumped = -2;
-  Drive(pause.test, [&](int step) {
+  Drive(pause.test, [&](int step, char) {
     if (step != kRecordStep) return;
     leftBefore = LeftBeside();
     dumped = Host({"dump-state", state});
@@ -372,7 +373,7 @@ TEST_F(CommitRaces, ACommandThatMeetsALiveCommitWaitsForItAndSeesTheNewSet) {
   const pid_t pid = Start(NewRun(), c, "run.out", "run.err");
   pause.Started();
   pid_t dump = -1;
-  Drive(pause.test, [&](int step) {
+  Drive(pause.test, [&](int step, char) {
     if (step != kStateStep) return;
     dump = Start({"dump-state", state}, Child());
     usleep(300000);  // (most often it meets the journals; it passes whenever it comes)
@@ -402,7 +403,7 @@ TEST_F(CommitRaces, ARollForwardThatCannotRenameSaysSoAndFinishesOnceItCan) {
   c.pauseSocket = pause.host;
   const pid_t pid = Start(NewRun(), c);
   pause.Started();
-  Drive(pause.test, [&](int step) {
+  Drive(pause.test, [&](int step, char) {
     if (step == kStateStep) kill(pid, SIGKILL);
   });
   EXPECT_EQ(-1, Finish(pid));
@@ -420,6 +421,50 @@ TEST_F(CommitRaces, ARollForwardThatCannotRenameSaysSoAndFinishesOnceItCan) {
   EXPECT_EQ("", HostLines());
   EXPECT_TRUE(IsNew(SeeSet(), fresh, old));
   EXPECT_EQ("", LeftBeside());
+}
+
+TEST_F(CommitRaces, APutBackCutShortIsFinishedBackWhileItsCauseLasts) {
+  // As an ordinary user: the record's folder is made read-only just before the record is
+  // replaced, so the run fails and puts back the state and the image; it is killed inside the
+  // state's put-back. The folder stays read-only: the next command still puts the set back whole.
+  const passwd* nobody = getpwnam("nobody");
+  const bool root = geteuid() == 0;
+  if (root && !nobody) GTEST_SKIP() << "no user nobody to run as";
+  ASSERT_EQ(0, mkdir(P("rec").c_str(), 0777));
+  ASSERT_EQ(0, chmod(P("rec").c_str(), 0777));
+  Names("o.png", "s.state", "rec/r.txt");
+  Child asUser;
+  asUser.asNobody = root;
+  Reset(asUser);
+  ASSERT_EQ(0, Host({"dump-state", state}, asUser));
+  const std::string oldDump = ReadText(P("out.txt"));
+  const std::vector<Seen> old = SeeSet();
+  Channel pause;  // the commit's steps and the shim's stop, on one socket
+  Child c = asUser;
+  c.pauseSocket = pause.host;
+  c.shimSocket = pause.host;
+  c.preload = true;
+  c.env = {{"TAV_SHIM_STOP", "exchange s.state 2"}};  // the state's put-back
+  const pid_t pid = Start(NewRun(), c, "run.out", "run.err");
+  pause.Started();
+  bool stopped = false;
+  Drive(pause.test, [&](int step, char b) {
+    if (b == 's' && step == kRecordStep) {
+      ASSERT_EQ(0, chmod(P("rec").c_str(), 0555));
+    }
+    if (b != 'x') return;
+    stopped = true;
+    kill(pid, SIGKILL);
+  });
+  EXPECT_TRUE(stopped) << ReadText(P("run.err"));
+  EXPECT_EQ(-1, Finish(pid));
+  EXPECT_EQ(0, Host({"dump-state", state}, asUser)) << ReadText(P("err.txt"));
+  EXPECT_EQ("", HostLines());
+  EXPECT_EQ(oldDump, ReadText(P("out.txt")));
+  EXPECT_TRUE(old == SeeSet()) << "the old set itself stands";
+  ASSERT_EQ(0, chmod(P("rec").c_str(), 0777));
+  Reset(asUser);
+  EXPECT_EQ("", LeftBeside()) << "the next run over the outputs";
 }
 
 TEST_F(CommitRaces, WhereFilesCannotBeExchangedASetIsStillPutBackOrRefusedBeforeTheWork) {
@@ -452,7 +497,7 @@ TEST_F(CommitRaces, WhereFilesCannotBeExchangedASetIsStillPutBackOrRefusedBefore
     c.pauseSocket = pause.host;
     const pid_t pid = Start(NewRun(), c);
     pause.Started();
-    Drive(pause.test, [&](int n) {
+    Drive(pause.test, [&](int n, char) {
       if (n == step) kill(pid, SIGKILL);
     });
     EXPECT_EQ(-1, Finish(pid));
@@ -463,7 +508,9 @@ TEST_F(CommitRaces, WhereFilesCannotBeExchangedASetIsStillPutBackOrRefusedBefore
     // Once the state's journal was written, what the run left beside every output went with it
     // (but the record's journal, when it was the last one standing: the next command over the
     // record removes it).
-    if (step > 2 && step < 9) EXPECT_EQ("", LeftBeside());
+    if (step > 2 && step < 9) {
+      EXPECT_EQ("", LeftBeside());
+    }
   }
   Reset();
   EXPECT_EQ("", LeftBeside()) << "the next run over the outputs";
@@ -501,7 +548,7 @@ TEST_F(CommitRaces, OutputsNamedAsLongAsTheFolderTakesAreWrittenAndFinished) {
     const pid_t pid = Start(NewRun(), c);
     pause.Started();
     std::string beside;
-    Drive(pause.test, [&](int step) {
+    Drive(pause.test, [&](int step, char) {
       if (step != kStateStep) return;
       beside = LeftBeside();
       kill(pid, SIGKILL);
@@ -530,7 +577,7 @@ TEST_F(CommitRaces, ACommandStartedAtAnyStepOfACommitThatIsThenKilledReadsAWhole
     const pid_t pid = Start(NewRun(), c, "run.out", "run.err");
     pause.Started();
     pid_t dump = -1;
-    Drive(pause.test, [&](int n) {
+    Drive(pause.test, [&](int n, char) {
       if (n != step) return;
       dump = Start({"dump-state", state}, Child());
       usleep(100000);
@@ -539,7 +586,9 @@ TEST_F(CommitRaces, ACommandStartedAtAnyStepOfACommitThatIsThenKilledReadsAWhole
     EXPECT_EQ(-1, Finish(pid));
     EXPECT_EQ(0, Finish(dump)) << ReadText(P("err.txt"));
     EXPECT_TRUE(IsNew(SeeSet(), fresh, old) || old == SeeSet()) << "a mixed set";
-    if (step > 2 && step < 9) EXPECT_EQ("", LeftBeside());  // as above
+    if (step > 2 && step < 9) {
+      EXPECT_EQ("", LeftBeside());  // as above
+    }
   }
   Reset();
   EXPECT_EQ("", LeftBeside()) << "the next run over the outputs";
