@@ -1030,7 +1030,8 @@ TEST(OutputFiles, AReaderFinishesACutShortSetHoweverItNamesItsFileAndRefusesOneB
   EXPECT_EQ(dir.EntryCount(), 4u) << "the three outputs and the folder: no journal or temporary left";
 
   // A whole journal whose writer still runs (it holds its lock): the set may be half renamed;
-  // nothing reads it.
+  // nothing reads it (refused at once here: the writer never ends).
+  SetLiveWriterWaitForTesting(0);
   const std::string me = std::to_string(getpid());
   const std::string target = dir / "result.txt", journal = target + ".tavhost-journal-" + me;
   std::string text = std::string("tavhost output journal 1") + '\0' + me + '\0';
@@ -1044,6 +1045,7 @@ TEST(OutputFiles, AReaderFinishesACutShortSetHoweverItNamesItsFileAndRefusesOneB
     EXPECT_NE(std::string(e.what()).find("is still renaming the outputs it belongs to"), std::string::npos) << e.what();
   }
   close(held);
+  SetLiveWriterWaitForTesting(5000);
   // A journal that names other files holds nothing back.
   std::ofstream(dir / "image.png.tavhost-journal-" + me, std::ios::binary) << "tavhost output journal 1";
   EXPECT_NO_THROW(RecoverBeforeReading(dir / "image.png"));
@@ -1081,6 +1083,8 @@ TEST(OutputFiles, ALiveWritersSetIsLeftToItAtEveryStepOfItsCommit) {
   }
   close(paused[1]);
   close(resume[0]);
+  // The writer waits for this test at each step: the reader refuses at once instead of waiting for it.
+  SetLiveWriterWaitForTesting(0);
   int steps = 0;
   for (char step = 0; read(paused[0], &step, 1) == 1;) {
     ++steps;
@@ -1100,6 +1104,7 @@ TEST(OutputFiles, ALiveWritersSetIsLeftToItAtEveryStepOfItsCommit) {
   }
   close(paused[0]);
   close(resume[1]);
+  SetLiveWriterWaitForTesting(5000);
   const int status = StatusOf(writer);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   EXPECT_EQ(steps, 9) << "3 journal writes, 3 renames, 3 journal removals";

@@ -55,15 +55,71 @@ void UnlinkStagedLocked();
 // ---- journal (output_journal.cpp) ----
 
 extern const char kJournalMarker[];
+// Where the names beside target begin ("<target>" + a marker + ...): target itself, or, where its
+// name leaves no room in its folder for what follows, its name cut and ended by a hash of it.
+std::string SidePrefix(const std::string& target);
+// The journal that process pid writes beside target.
+std::string JournalPath(const std::string& target, long pid);
 // Marks fd's file as its writer's while this process holds it open.
 void LockAsWriter(int fd);
 // Whether the writer of path (process pid, as the file's name says) may still run.
 bool WriterMayRun(const std::string& path, long pid);
 bool SyncFolder(const std::string& dir);
-// Finishes what killed runs left beside target (journals, temporaries).
+// Finishes what killed runs left beside target (journals, temporaries); throws DataError when a
+// set it belongs to cannot be finished now (its journals stay, for the next command).
 void Recover(const std::string& target);
 // The test hook, before each journal write, rename and journal removal.
 void Step();
+
+// A file told by its device and inode (a version 2 journal knows only the inode: dev 0).
+struct FileId {
+  unsigned long long dev = 0, ino = 0;
+};
+// What a journal says of one target's replacement.
+struct Rename {
+  std::string temp, target;
+  std::string kept;  // a second name the old file gets before it is replaced where the file
+                     // system cannot exchange files, or ""
+  FileId made;       // the new file (none in a version 1 journal)
+  bool oldKnown = false;   // the old file is described (version 3)
+  bool oldExists = false;  // the target held one (else it is made)
+  FileId old;
+  long long oldSize = 0, oldMtimeSec = 0, oldMtimeNsec = 0, oldCtimeSec = 0, oldCtimeNsec = 0;
+};
+struct Journal {
+  long pid = 0;
+  bool back = false;  // its writer was putting the old set back (a late failure)
+  std::vector<Rename> renames;
+};
+std::string JournalText(const Journal& j);
+// Writes bytes to a new file at path through a synced temporary beside target, returning it
+// open and locked as its writer's (-1 with errno on a failure).
+int WriteSmallFile(const std::string& path, const std::string& target, const std::string& bytes);
+bool Holds(const struct stat& st, const FileId& id);
+// Whether st is the old file r describes, untouched since (its writer's own link aside).
+bool IsUnchangedOld(const struct stat& st, const Rename& r, bool linkedByWriter);
+// A live writer (not except) whose whole journal beside file names it, waited for at most the
+// bound (SetLiveWriterWaitForTesting): its process id, or 0.
+long AwaitLiveWriter(const std::string& file, long except);
+// One line for a file left as another program put it, through the process's notice sink.
+void Notice(const std::string& line);
+// Removes what a finished set leaves beside r's target: the old file's other names, the new file
+// where it does not stand; only files told to be the set's own.
+void RemoveLeftOf(const Rename& r);
+// Renames from to to where nothing stands at to; false with errno (EEXIST when something does).
+bool RenameNoReplace(const std::string& from, const std::string& to);
+
+// How a file system lets a target be replaced so that it can be put back (output_staging.cpp).
+struct ReplaceWays {
+  bool exchange = false;  // RENAME_EXCHANGE
+  bool link = false;      // a hard link
+};
+// What the file system of the folder with device dev allows, as probed when a temporary was made
+// there (both, where it was never probed).
+ReplaceWays WaysOn(dev_t dev);
+// Probes, once for each file system, what target's folder allows (with two files of its own
+// beside target, removed at once).
+void ProbeFolderOf(const std::string& target);
 
 // ---- ending signals (output_signals.cpp) ----
 

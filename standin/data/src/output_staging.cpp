@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -42,6 +43,61 @@ void Untrack(const std::string& temp) {
 void UnlinkStagedLocked() {
   for (const std::string& temp : StagedFiles().paths) ::unlink(temp.c_str());
   StagedFiles().paths.clear();
+}
+
+namespace {
+
+struct Probed {
+  std::mutex mutex;
+  std::map<dev_t, ReplaceWays> ways;
+};
+Probed& ProbedFolders() {
+  static Probed* probed = new Probed;  // never destroyed: an exit may still stage
+  return *probed;
+}
+
+bool Unsupported(int err) { return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == EPERM; }
+
+}  // namespace
+
+ReplaceWays WaysOn(dev_t dev) {
+  std::lock_guard<std::mutex> lock(ProbedFolders().mutex);
+  const auto it = ProbedFolders().ways.find(dev);
+  return it != ProbedFolders().ways.end() ? it->second : ReplaceWays{true, true};
+}
+
+void ProbeFolderOf(const std::string& target) {
+  std::string dir, base;
+  SplitPath(target, &dir, &base);
+  struct stat folder;
+  if (::stat(dir.c_str(), &folder) != 0) return;
+  {
+    std::lock_guard<std::mutex> lock(ProbedFolders().mutex);
+    if (ProbedFolders().ways.count(folder.st_dev)) return;
+  }
+  // Two empty files of this process beside the target, exchanged and linked, then removed, with the
+  // list of staged files held so that an ending signal waits for their removal.
+  std::lock_guard<std::mutex> staged(StagedFiles().mutex);
+  const std::string pattern = SidePrefix(target) + kTempMarker + std::to_string(::getpid()) + "-XXXXXX";
+  std::vector<char> a(pattern.begin(), pattern.end()), b(a);
+  a.push_back('\0');
+  b.push_back('\0');
+  const int fa = ::mkostemp(a.data(), O_CLOEXEC);
+  if (fa < 0) return;  // not known: judged again where a temporary can be made
+  ::close(fa);
+  const int fb = ::mkostemp(b.data(), O_CLOEXEC);
+  ReplaceWays ways;
+  if (fb >= 0) {
+    ::close(fb);
+    ways.exchange = ::renameat2(AT_FDCWD, a.data(), AT_FDCWD, b.data(), RENAME_EXCHANGE) == 0 || !Unsupported(errno);
+    ::unlink(b.data());
+    ways.link = ::link(a.data(), b.data()) == 0 || !Unsupported(errno);
+    ::unlink(b.data());
+  }
+  ::unlink(a.data());
+  if (fb < 0) return;
+  std::lock_guard<std::mutex> lock(ProbedFolders().mutex);
+  ProbedFolders().ways[folder.st_dev] = ways;
 }
 
 }  // namespace output_internal
@@ -222,23 +278,52 @@ size_t OutputSet::Add(const std::string& name, bool keptIfUnchanged) {
   } else if (keptIfUnchanged) {
     f.keptIfUnchanged = true;
     Recover(f.target);
+    ProbeFolderOf(f.target);
+    const std::string refused = WhyNotWhole(f);
+    if (!refused.empty()) throw DataError(refused);
   } else {
     MakeTemporaryOf(f);
+    const std::string refused = WhyNotWhole(f);
+    if (!refused.empty()) {
+      ::unlink(f.temp.c_str());
+      Untrack(f.temp);
+      ::close(f.fd);
+      throw DataError(refused);
+    }
   }
   m_files.push_back(std::move(f));
   m_plans.push_back(std::move(plan));
   return m_files.size() - 1;
 }
 
+std::string OutputSet::WhyNotWhole(const File& added) const {
+  std::vector<const File*> replaced;
+  for (const File& f : m_files)
+    if (!f.direct) replaced.push_back(&f);
+  replaced.push_back(&added);
+  if (replaced.size() < 2) return "";  // a single rename is whole by itself
+  for (const File* f : replaced) {
+    struct stat st;
+    if (::stat(f->target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;  // made: nothing to put back
+    const ReplaceWays ways = WaysOn(st.st_dev);
+    if (!ways.exchange && !ways.link)
+      return "cannot write " + f->name +
+             ": its file system can neither exchange files nor link them, so it cannot be replaced together with other "
+             "outputs and put back if one of them fails; write it on its own";
+  }
+  return "";
+}
+
 void OutputSet::MakeTemporaryOf(File& f) {
   const std::string& target = f.target;
   Recover(target);
+  ProbeFolderOf(target);
   // A file replaced keeps what it was: looked at again after the recovery, which may have
   // replaced it.
   struct stat old;
   const bool replaces = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   const std::string acl = replaces ? AccessAcl(target) : std::string();
-  std::string pattern = target + kTempMarker + std::to_string(::getpid()) + "-XXXXXX";
+  std::string pattern = SidePrefix(target) + kTempMarker + std::to_string(::getpid()) + "-XXXXXX";
   std::vector<char> temp(pattern.begin(), pattern.end());
   temp.push_back('\0');
   int fd;

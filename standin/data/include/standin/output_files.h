@@ -3,19 +3,35 @@
 // synced, and only then are they renamed over their targets, all of them or none (with the signals
 // that end a process held back while they run).
 //
-// Temporaries are named "<target>.tavhost-tmp-<pid>-XXXXXX". A run killed mid-write leaves one
-// behind; the next staging of the same target removes those whose writer is gone.
+// Temporaries are named "<target>.tavhost-tmp-<pid>-XXXXXX" (a name too long for that has its
+// end cut and a hash of it added, so that every name the folder takes can be an output). A run
+// killed mid-write leaves one behind; the next staging of the same target removes those whose
+// writer is gone.
 //
 // Before the first rename of a set of several outputs, a journal naming every rename is written
-// beside each target ("<target>.tavhost-journal-<pid>"), and it is removed after the last. A run
-// killed between (even by SIGKILL) leaves the journals; the next run over any of these outputs
-// (RecoverOutputs, or staging one) rolls them forward, so the targets hold the old set or the new
-// one, never a mix. What would make a rename fail (a file the real user may not write, one that is
-// append-only, immutable or a mount point, another user's file in a sticky folder, a folder that
-// is append-only or immutable) is refused when the output is staged or checked, before any work;
-// a rename that fails all the same puts back the targets already replaced (each one is exchanged
-// with its temporary, which then holds the old file until the set is whole), and nothing is left
-// beside them.
+// beside each target ("<target>.tavhost-journal-<pid>"): the new file and the old one it replaces
+// (device, inode, size, times), and whether the writer was putting the set back. It is removed
+// after the last rename. What would make a rename fail (a file the real user may not write, one
+// that is append-only, immutable or a mount point, another user's file in a sticky folder, a
+// folder that is append-only or immutable) is refused when the output is staged or checked,
+// before any work. Each target is then exchanged with its temporary (where the file system cannot
+// exchange files, its old file first gets a second name, a hard link; where it can do neither, a
+// set of several outputs is refused when staged), so that the old file stays until the set is
+// whole; the file an exchange took out must be the one the journal describes, or it goes back and
+// the commit fails. A rename that fails puts back the targets already replaced, and nothing is
+// left beside them.
+//
+// The invariant: every target holds its old file, or the set's new one, or a file someone else
+// put there (which nothing of the set ever renames away or removes); while any journal of a set
+// stands, both files of each target are kept (under the target's name, the temporary's or the
+// second name), and only a file proven by its identity to be the set's own is renamed or removed.
+// A run killed between (even by SIGKILL) leaves the journals; the next command over any of these
+// outputs (RecoverOutputs, a reader, or staging one) finishes the set: forward, or back when its
+// writer had begun to put it back. A target changed since (the user's edit, another program's
+// file) is kept as it is, in one line of warning; a rename that fails keeps the journals and says
+// so (DataError), and the next command finishes the set once it can. A command that meets a live
+// writer's commit waits for it (5 seconds at most), and nothing removes a temporary of a writer
+// whose lock or journal still stands.
 //
 // What stands at an output's path decides how it is written (ResolveOutput): a link, or a chain of
 // them, is written through (the file it leads to is staged and replaced, also one that does not
@@ -80,7 +96,9 @@ class OutputSet {
   // 0666 less the umask. Throws DataError when the target is a folder, its folder is missing or
   // not writable, it cannot be replaced (see above), it is a closed standard stream's (/dev/stdout
   // while standard output was closed when the program started), it cannot be opened, or it is
-  // staged twice (a FIFO or a device reached by two names too, two nodes of one device).
+  // staged twice (a FIFO or a device reached by two names too, two nodes of one device); or when
+  // a killed run's set it belongs to cannot be finished now, or it would replace a file together
+  // with other outputs on a file system that can neither exchange files nor link them.
   size_t Stage(const std::string& target);
   // As Stage, for an output that may be written back with the bytes it holds (a state file a
   // repeat does not change): those leave it untouched (it is not replaced, and need not be
@@ -109,9 +127,10 @@ class OutputSet {
   void BoundReaderWaits() { m_boundReaderWaits = true; }
 
   // Syncs every written temporary, then renames them over their targets. Unwritten ones are
-  // removed; their targets stay as they were. Throws DataError when a sync or a rename fails,
-  // every target left as it was (where a rename could not be put back, the set is left to its
-  // journals, which the next run over it finishes).
+  // removed; their targets stay as they were. Throws DataError when a sync or a rename fails (or
+  // another live writer's commit over a target does not end in time), every target left as it
+  // was or as another program put it meanwhile (named in the message); where a rename could not
+  // be put back, the set is left to its journals, which the next run over it finishes.
   void Commit();
 
  private:
@@ -140,6 +159,9 @@ class OutputSet {
   size_t Add(const std::string& name, bool keptIfUnchanged);
   // Makes the temporary of f, or throws DataError.
   void MakeTemporaryOf(File& f);
+  // What refuses the set, with added, to be replaced whole (an existing target where the file
+  // system can neither exchange files nor link them): the line, or "".
+  std::string WhyNotWhole(const File& added) const;
   // Opens the FIFO f for writing, waiting for its reader (at most a while, with
   // BoundReaderWaits), or throws DataError.
   void OpenFifo(File& f);
@@ -197,16 +219,22 @@ unsigned OpenClosedStandardStreams();
 void RemoveStagedTemporaries();
 
 // Finishes, or discards, what a killed run's journals beside these targets left, and removes its
-// temporaries. Call it before reading any of them.
+// temporaries. Call it before reading any of them. Throws DataError when a set cannot be finished
+// now (a rename fails, or its journal cannot be read): its journals stay for the next command.
 void RecoverOutputs(const std::vector<std::string>& targets);
 
-// For a reader of one of a set's files (a saved descriptor, a state file): recovers as above,
-// then throws DataError when a journal still stands beside file (its writer still runs, or what
-// it left cannot be finished here), so that nothing reads a set that is not whole.
+// For a reader of one of a set's files (a saved descriptor, a state file): recovers as above
+// (waiting at most 5 seconds for a live writer's commit to end), then throws DataError when a
+// journal still stands beside file (its writer still runs, or what it left cannot be finished
+// here), so that nothing reads a set that is not whole.
 void RecoverBeforeReading(const std::string& file);
 
-// Tests: hook called before each journal write, each rename and each journal removal of a commit.
+// Tests: hook called before each journal write, each rename and each journal removal of a commit
+// (and, for one that fails late, before its journal is marked and each target is put back).
 void SetCommitStepHookForTesting(std::function<void()> hook);
+// Tests: how long a reader or a commit waits for another live writer's commit over the same
+// outputs before refusing (5000 ms).
+void SetLiveWriterWaitForTesting(int milliseconds);
 
 // The marker in the names of temporaries (for tests and the clean-up).
 extern const char kTempMarker[];

@@ -1,0 +1,301 @@
+// A set of staged outputs renamed over its targets whole: each target of several is exchanged with
+// its temporary (or, where the file system cannot exchange files, its old file first gets a second
+// name), so that a late failure puts back those replaced before it; and only the file the set put
+// there is ever put back, only the one it saw there replaced.
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "output_files_internal.h"
+#include "standin/error.h"
+
+namespace standin {
+namespace output_internal {
+namespace {
+
+// How a target is replaced, and so how it is put back.
+enum class How {
+  kExchange,  // with its temporary, whose name then holds the old file
+  kMake,      // it does not exist: made, never over anything
+  kLink,      // its old file first gets a second name (a file system that cannot exchange files)
+  kRename,    // renamed over: one output alone, or a file system that can do neither
+};
+
+struct Move {
+  std::string name;  // as the output was given, for messages
+  Rename r;          // as its journal says
+  How how = How::kRename;
+  bool done = false;  // its target replaced: put back on a late failure
+};
+
+std::string CannotWrite(const std::string& name, const std::string& why) { return "cannot write " + name + ": " + why; }
+
+// The line for a target that holds something else than the file the commit saw there.
+std::string Displaced(const std::string& name, const struct stat* st) {
+  if (st && S_ISDIR(st->st_mode)) return CannotWrite(name, std::strerror(EISDIR));
+  return CannotWrite(name, "another file was put in its place while it was being replaced, and is left as it is");
+}
+
+void DescribeOld(const struct stat& st, Rename* r) {
+  r->oldExists = true;
+  r->old = FileId{st.st_dev, st.st_ino};
+  r->oldSize = st.st_size;
+  r->oldMtimeSec = st.st_mtim.tv_sec;
+  r->oldMtimeNsec = st.st_mtim.tv_nsec;
+  r->oldCtimeSec = st.st_ctim.tv_sec;
+  r->oldCtimeNsec = st.st_ctim.tv_nsec;
+}
+
+// Whether st is the old file r describes, taken out of its target by an exchange (which changed
+// its status time).
+bool IsOldTakenOut(const struct stat& st, const Rename& r) {
+  return S_ISREG(st.st_mode) && Holds(st, r.old) && st.st_size == r.oldSize && st.st_mtim.tv_sec == r.oldMtimeSec &&
+         st.st_mtim.tv_nsec == r.oldMtimeNsec;
+}
+
+// A name beside target, as its temporaries are named, that nothing has yet.
+std::string FreshName(const std::string& target) {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  const std::string prefix = SidePrefix(target) + kTempMarker + std::to_string(::getpid()) + "-";
+  for (int attempt = 0;; ++attempt) {
+    uint64_t bits = 0;
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != ssize_t(sizeof bits)) bits = uint64_t(attempt) * 0x9E3779B97F4A7C15ull;
+    std::string name = prefix;
+    for (int i = 0; i < 6; ++i, bits /= 62) name += kLetters[bits % 62];
+    struct stat st;
+    if (attempt >= 100 || (::lstat(name.c_str(), &st) != 0 && errno == ENOENT)) return name;
+  }
+}
+
+// Replaces m's target: "" when done, else the line that says why not.
+std::string Replace(Move& m) {
+  const Rename& r = m.r;
+  struct stat st;
+  switch (m.how) {
+    case How::kExchange: {
+      if (::renameat2(AT_FDCWD, r.temp.c_str(), AT_FDCWD, r.target.c_str(), RENAME_EXCHANGE) != 0)
+        return CannotWrite(m.name, std::strerror(errno));
+      // What came out must be the file the commit saw there: anything else goes back at once.
+      const bool seen = ::lstat(r.temp.c_str(), &st) == 0;
+      if (seen && IsOldTakenOut(st, r)) {
+        m.done = true;
+        return "";
+      }
+      const std::string why = Displaced(m.name, seen ? &st : nullptr);
+      m.done = ::renameat2(AT_FDCWD, r.temp.c_str(), AT_FDCWD, r.target.c_str(), RENAME_EXCHANGE) != 0;
+      return why;
+    }
+    case How::kMake:
+      if (RenameNoReplace(r.temp, r.target)) {
+        m.done = true;
+        return "";
+      }
+      if (errno != EEXIST) return CannotWrite(m.name, std::strerror(errno));
+      return Displaced(m.name, ::lstat(r.target.c_str(), &st) == 0 ? &st : nullptr);
+    case How::kLink: {
+      const bool seen = ::lstat(r.target.c_str(), &st) == 0;
+      if (!seen || !IsUnchangedOld(st, r, false)) return Displaced(m.name, seen ? &st : nullptr);
+      if (::link(r.target.c_str(), r.kept.c_str()) != 0) return CannotWrite(m.name, std::strerror(errno));
+      if (::lstat(r.kept.c_str(), &st) != 0 || !Holds(st, r.old)) {
+        ::unlink(r.kept.c_str());  // a second name of a file that came meanwhile
+        return Displaced(m.name, nullptr);
+      }
+      break;
+    }
+    case How::kRename:
+      break;
+  }
+  if (std::rename(r.temp.c_str(), r.target.c_str()) != 0) return CannotWrite(m.name, std::strerror(errno));
+  m.done = true;
+  return "";
+}
+
+enum class Put { kBack, kLeft, kFailed };
+
+// Puts back what Replace did, where the target still holds the set's new file: back, left (another
+// file stands there since, kept as it is) or failed.
+Put PutBack(const Move& m) {
+  const Rename& r = m.r;
+  struct stat st;
+  if (::lstat(r.target.c_str(), &st) != 0 || !Holds(st, r.made)) return Put::kLeft;
+  switch (m.how) {
+    case How::kExchange:
+      if (::renameat2(AT_FDCWD, r.temp.c_str(), AT_FDCWD, r.target.c_str(), RENAME_EXCHANGE) != 0) return Put::kFailed;
+      if (::lstat(r.temp.c_str(), &st) == 0 && Holds(st, r.made)) return Put::kBack;
+      // Another file came in the meantime: it goes back where it was put.
+      ::renameat2(AT_FDCWD, r.temp.c_str(), AT_FDCWD, r.target.c_str(), RENAME_EXCHANGE);
+      return Put::kLeft;
+    case How::kMake:
+      if (!RenameNoReplace(r.target, r.temp)) return Put::kFailed;
+      if (::lstat(r.temp.c_str(), &st) == 0 && Holds(st, r.made)) return Put::kBack;
+      RenameNoReplace(r.temp, r.target);
+      return Put::kLeft;
+    case How::kLink:
+      if (::lstat(r.kept.c_str(), &st) != 0 || !Holds(st, r.old)) return Put::kFailed;
+      return std::rename(r.kept.c_str(), r.target.c_str()) == 0 ? Put::kBack : Put::kFailed;
+    case How::kRename:
+      break;
+  }
+  return Put::kFailed;  // the old file went with the rename
+}
+
+}  // namespace
+}  // namespace output_internal
+
+using namespace output_internal;
+
+void OutputSet::Commit() {
+  for (File& f : m_files) {
+    if (f.direct) {
+      // Written into already (or never: it keeps what it had).
+      if (f.fd >= 0) ::close(f.fd);
+      f.fd = -1;
+      if (f.fifoUnopened) EndUnopenedFifo(f.target);
+      f.fifoUnopened = false;
+    } else if (f.temp.empty()) {
+      continue;  // left as it was
+    } else if (!f.written) {
+      ::unlink(f.temp.c_str());
+      Untrack(f.temp);
+      f.temp.clear();
+    } else if (::fsync(f.fd) != 0) {
+      throw DataError("cannot write " + f.name + ": " + std::strerror(errno));
+    }
+  }
+  // A journal beside every target names all the renames before the first one runs, so that a kill
+  // at any moment (SIGKILL too) is finished by the next run over any of these outputs; the signals
+  // that end a process by default are held back meanwhile (in every thread), so that the usual
+  // ones let the renames end.
+  std::string failed;
+  {
+    const EndingSignalsHeld held;
+    // From here the set's own steps (and its journals) account for every temporary.
+    for (const File& f : m_files)
+      if (!f.temp.empty()) Untrack(f.temp);
+    failed = RenameStaged();
+  }
+  if (!failed.empty()) throw DataError(failed);
+}
+
+std::string OutputSet::RenameStaged() {
+  const long pid = ::getpid();
+  std::vector<Move> moves;
+  std::vector<std::string> dirs;
+  for (File& f : m_files) {
+    if (f.temp.empty()) continue;
+    f.target = Absolute(f.target);
+    f.temp = Absolute(f.temp);
+    Move m;
+    m.name = f.name;
+    m.r.temp = f.temp;
+    m.r.target = f.target;
+    m.r.oldKnown = true;
+    struct stat st;
+    if (::fstat(f.fd, &st) == 0) m.r.made = FileId{st.st_dev, st.st_ino};
+    moves.push_back(std::move(m));
+    std::string dir, base;
+    SplitPath(f.target, &dir, &base);
+    dirs.push_back(dir);
+  }
+  std::string failed;
+  // Another live run's commit over one of these outputs ends in a moment: it is waited for.
+  for (const Move& m : moves) {
+    const long other = failed.empty() ? AwaitLiveWriter(m.r.target, pid) : 0;
+    if (other) failed = CannotWrite(m.name, "process " + std::to_string(other) + " is still renaming the outputs it belongs to");
+  }
+  const bool several = moves.size() > 1;  // a single rename is whole by itself
+  for (Move& m : moves) {
+    if (!several || !failed.empty()) break;
+    // What each target holds now is what the set replaces, and all it may put back or replace.
+    struct stat st;
+    if (::lstat(m.r.target.c_str(), &st) != 0) {
+      if (errno != ENOENT) failed = CannotWrite(m.name, std::strerror(errno));
+      m.how = How::kMake;
+    } else if (!S_ISREG(st.st_mode)) {
+      failed = Displaced(m.name, &st);
+    } else {
+      DescribeOld(st, &m.r);
+      const ReplaceWays ways = WaysOn(st.st_dev);
+      m.how = ways.exchange ? How::kExchange : ways.link ? How::kLink : How::kRename;
+      if (m.how == How::kLink) m.r.kept = FreshName(m.r.target);
+    }
+  }
+  Journal journal;
+  journal.pid = pid;
+  for (const Move& m : moves) journal.renames.push_back(m.r);
+  std::vector<std::string> journals;
+  std::vector<int> journalFds;  // open and locked while the journals stand
+  for (const Move& m : moves) {
+    if (!several || !failed.empty()) break;
+    Step();
+    const std::string path = JournalPath(m.r.target, pid);
+    const int fd = WriteSmallFile(path, m.r.target, JournalText(journal));
+    if (fd < 0) {
+      failed = CannotWrite(m.name, std::strerror(errno));
+      break;
+    }
+    journals.push_back(path);
+    journalFds.push_back(fd);
+  }
+  bool anyDone = false;
+  if (failed.empty()) {
+    for (const std::string& dir : dirs) SyncFolder(dir);
+    for (Move& m : moves) {
+      Step();
+      failed = Replace(m);
+      anyDone = anyDone || m.done;
+      if (!failed.empty()) break;
+    }
+  }
+  bool whole = true;  // the targets hold the old set or the new one (or files others put there)
+  std::string left;
+  if (!failed.empty() && anyDone) {
+    // From here a kill leaves the set to be put back by the next command, not finished.
+    Step();
+    journal.back = true;
+    const int fd = WriteSmallFile(journals[0], moves[0].r.target, JournalText(journal));
+    if (fd >= 0) {
+      ::close(journalFds[0]);
+      journalFds[0] = fd;
+    }
+    for (auto m = moves.rbegin(); m != moves.rend(); ++m) {
+      if (!m->done) continue;
+      Step();
+      const Put put = PutBack(*m);
+      if (put == Put::kLeft) left += (left.empty() ? "" : ", ") + m->name;
+      whole = whole && put != Put::kFailed;
+    }
+  }
+  if (whole) {
+    for (const std::string& dir : dirs) SyncFolder(dir);
+    // What is left beside the targets: the old files once the new set stands, the new ones where
+    // the old set does.
+    for (const Move& m : moves) RemoveLeftOf(m.r);
+  } else {
+    // Left to the journals (with every temporary): the next run over these outputs finishes the set.
+    journals.clear();
+  }
+  for (File& f : m_files) f.temp.clear();
+  for (const std::string& path : journals) {
+    Step();
+    ::unlink(path.c_str());
+  }
+  for (int fd : journalFds) ::close(fd);
+  for (File& f : m_files) {
+    if (!f.direct && f.fd >= 0) {
+      ::close(f.fd);
+      f.fd = -1;
+    }
+  }
+  if (!left.empty()) failed += "; " + left + " is left as another program put it there meanwhile, not put back";
+  return failed;
+}
+
+}  // namespace standin

@@ -1,0 +1,96 @@
+/* Preloaded into tavhost by the commit races test: stops or fails one chosen rename, exchange,
+   link or unlink of a command, so that the test (a second process) can act at that very moment.
+   A choice is "CALL NAME NTH": the NTH call CALL ("exchange": renameat2 with
+   RENAME_EXCHANGE; "rename": rename or renameat2 without it; "link"; "unlink") whose destination
+   (for unlink, its path) ends in the file name NAME.
+   TAV_SHIM_STOP=CHOICE: before that call the shim sends one byte ('x') on the socket
+   TAV_SHIM_SOCKET and waits for one byte back.
+   TAV_SHIM_FAIL="CHOICE ERRNO": that call fails with ERRNO (a number), doing nothing.
+   TAV_SHIM_NO_EXCHANGE=1: every exchange answers EINVAL, as a file system that cannot exchange
+   files does; TAV_SHIM_NO_LINK=1: every link answers EPERM, as one without hard links does. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+/* Whether path's last component is name. */
+static int Named(const char* path, const char* name) {
+  const char* slash = strrchr(path, '/');
+  return strcmp(slash ? slash + 1 : path, name) == 0;
+}
+
+/* Whether this call is the one variable chooses (counted in *seen); *err gets its ERRNO. */
+static int Chosen(const char* variable, const char* call, const char* path, int* seen, int* err) {
+  const char* spec = getenv(variable);
+  char what[32], name[4096];
+  int nth = 0, e = 0;
+  if (!spec || sscanf(spec, "%31s %4095s %d %d", what, name, &nth, &e) < 3) return 0;
+  if (strcmp(what, call) != 0 || !Named(path, name)) return 0;
+  *err = e;
+  return ++*seen == nth;
+}
+
+static void Stop(void) {
+  const char* fd = getenv("TAV_SHIM_SOCKET");
+  if (!fd) return;
+  const int socket = atoi(fd);
+  char b = 'x';
+  while (write(socket, &b, 1) < 0 && errno == EINTR) {
+  }
+  while (read(socket, &b, 1) < 0 && errno == EINTR) {
+  }
+}
+
+/* Stops before the chosen call, or fails it: -1 with errno, else 0 (the call goes on). */
+static int Before(const char* call, const char* path) {
+  static int stops = 0, fails = 0;
+  int err = 0;
+  if (Chosen("TAV_SHIM_STOP", call, path, &stops, &err)) Stop();
+  if (Chosen("TAV_SHIM_FAIL", call, path, &fails, &err)) {
+    errno = err ? err : EIO;
+    return -1;
+  }
+  return 0;
+}
+
+__attribute__((visibility("default"))) int renameat2(int olddirfd, const char* oldpath, int newdirfd,
+                                                     const char* newpath, unsigned int flags) {
+  static int (*real)(int, const char*, int, const char*, unsigned int);
+  if (!real) real = (int (*)(int, const char*, int, const char*, unsigned int))dlsym(RTLD_NEXT, "renameat2");
+  const int exchange = (flags & RENAME_EXCHANGE) != 0;
+  if (exchange && getenv("TAV_SHIM_NO_EXCHANGE")) {
+    errno = EINVAL;
+    return -1;
+  }
+  if (Before(exchange ? "exchange" : "rename", newpath) != 0) return -1;
+  return real(olddirfd, oldpath, newdirfd, newpath, flags);
+}
+
+__attribute__((visibility("default"))) int rename(const char* oldpath, const char* newpath) {
+  static int (*real)(const char*, const char*);
+  if (!real) real = (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "rename");
+  if (Before("rename", newpath) != 0) return -1;
+  return real(oldpath, newpath);
+}
+
+__attribute__((visibility("default"))) int link(const char* oldpath, const char* newpath) {
+  static int (*real)(const char*, const char*);
+  if (!real) real = (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "link");
+  if (getenv("TAV_SHIM_NO_LINK")) {
+    errno = EPERM;
+    return -1;
+  }
+  if (Before("link", newpath) != 0) return -1;
+  return real(oldpath, newpath);
+}
+
+__attribute__((visibility("default"))) int unlink(const char* path) {
+  static int (*real)(const char*);
+  if (!real) real = (int (*)(const char*))dlsym(RTLD_NEXT, "unlink");
+  if (Before("unlink", path) != 0) return -1;
+  return real(path);
+}

@@ -1,0 +1,597 @@
+// A run's outputs (image, --state, --record) are replaced as one set, and whatever else touches
+// them meanwhile is never lost, mixed in or hidden: another program's file put at a target, a
+// user's change after a run was killed, a folder put at a target as it is exchanged, another
+// command over the same outputs, a roll-forward that cannot rename yet, a file system that cannot
+// exchange files, names as long as a folder takes. The commit stops where the test chooses (at a
+// step of its own, or, through a preloaded shim, inside a chosen rename) so that the test acts at
+// that very moment.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestProcess.h"
+
+namespace {
+
+using tavtest::Env;
+using tavtest::ReadText;
+
+// The file at a path, as the test saw it: its inode and bytes ("" and 0 when there is none).
+struct Seen {
+  ino_t inode = 0;
+  std::string bytes;
+  bool operator==(const Seen& o) const { return inode == o.inode && bytes == o.bytes; }
+};
+
+// What the child does before tavhost starts (a user to run as, the shim's variables).
+struct Child {
+  std::vector<std::pair<std::string, std::string>> env;
+  bool preload = false;  // the rename shim
+  bool asNobody = false;
+  int pauseSocket = -1;  // tavhost's commit steps stop here (TAVHOST_TEST_COMMIT_PAUSE)
+  int shimSocket = -1;   // the shim's stop (TAV_SHIM_SOCKET)
+};
+
+class CommitRaces : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tavhost-racesXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(tmpl));
+    dir = tmpl;
+    chmod(dir.c_str(), 0777);  // nobody's runs write here too
+    mkdir(P("config").c_str(), 0777);
+  }
+  void TearDown() override { std::system(("chmod -R u+w '" + dir + "'; rm -rf '" + dir + "'").c_str()); }
+  std::string P(const std::string& name) const { return dir + "/" + name; }
+
+  // A run over the set: the image, its state and its record (the new set's filter differs from
+  // the old one's, so that each file of one differs from the other's).
+  std::vector<std::string> Run(const char* filter) const {
+    return {"run",       tavtest::Coffee(), image,   "--filter", filter, "--plugin",
+            testPlugin,  "--state",         state,   "--record", record};
+  }
+  std::vector<std::string> OldRun() const { return Run("test::Copy"); }
+  std::vector<std::string> NewRun() const { return Run("test::Invert"); }
+
+  pid_t Start(const std::vector<std::string>& args, const Child& c, const std::string& out = "out.txt",
+              const std::string& err = "err.txt") {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    const int o = open(P(out).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int e = open(P(err).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (o < 0 || e < 0) _exit(126);
+    dup2(o, STDOUT_FILENO);
+    dup2(e, STDERR_FILENO);
+    setenv("HOME", dir.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", P("config").c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", P("system").c_str(), 1);
+    setenv("XDG_DATA_HOME", P("data").c_str(), 1);
+    unsetenv("DISPLAY");
+    for (const auto& v : c.env) setenv(v.first.c_str(), v.second.c_str(), 1);
+    if (c.preload) setenv("LD_PRELOAD", Env("TAV_RENAME_SHIM").c_str(), 1);
+    for (const auto& s : {std::make_pair("TAVHOST_TEST_COMMIT_PAUSE", c.pauseSocket),
+                          std::make_pair("TAV_SHIM_SOCKET", c.shimSocket)}) {
+      if (s.second < 0) continue;
+      fcntl(s.second, F_SETFD, 0);
+      setenv(s.first, std::to_string(s.second).c_str(), 1);
+    }
+    if (c.asNobody) {
+      const passwd* nobody = getpwnam("nobody");
+      if (!nobody || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+        _exit(125);
+    }
+    const std::string program = Env("TAVHOST");
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  // The exit code (-1: ended otherwise, or still running after a bound far past any run's).
+  static int Finish(pid_t pid) {
+    int status = 0;
+    for (int tick = 0; tick < 12000; ++tick) {
+      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+  }
+  int Host(const std::vector<std::string>& args, const Child& c = Child()) { return Finish(Start(args, c)); }
+  // The host's own lines on standard error.
+  std::string HostLines(const std::string& err = "err.txt") const {
+    std::istringstream in(ReadText(P(err)));
+    std::string lines;
+    for (std::string line; std::getline(in, line);)
+      if (line.compare(0, 9, "tavhost: ") == 0) lines += line + "\n";
+    return lines;
+  }
+  // What a run left beside its outputs (in the test's folder and the one below it).
+  std::string LeftBeside() const {
+    std::string left;
+    for (const std::string& d : {dir, P("rec")})
+      if (DIR* f = opendir(d.c_str())) {
+        while (const dirent* e = readdir(f))
+          if (std::string(e->d_name).find(".tavhost-") != std::string::npos) left += std::string(e->d_name) + "\n";
+        closedir(f);
+      }
+    return left;
+  }
+  static Seen See(const std::string& path) {
+    struct stat st;
+    Seen s;
+    if (lstat(path.c_str(), &st) == 0) s.inode = st.st_ino;
+    s.bytes = ReadText(path);
+    return s;
+  }
+  std::vector<Seen> SeeSet() const { return {See(image), See(state), See(record)}; }
+  // The old set, anew (a state holds what the runs before it kept: each set starts from none).
+  void Reset(const Child& c = Child()) {
+    for (const std::string& f : {image, state, record}) unlink(f.c_str());
+    ASSERT_EQ(0, Host(OldRun(), c)) << ReadText(P("err.txt"));
+  }
+  // The set a new run makes over the old one.
+  std::vector<Seen> Fresh(const Child& c = Child()) {
+    Reset(c);
+    EXPECT_EQ(0, Host(NewRun(), c)) << ReadText(P("err.txt"));
+    return SeeSet();
+  }
+  // Whether the set now is the new one: fresh's bytes in files other than old's.
+  static bool IsNew(const std::vector<Seen>& now, const std::vector<Seen>& fresh, const std::vector<Seen>& old) {
+    for (size_t i = 0; i < now.size(); ++i)
+      if (now[i].bytes != fresh[i].bytes || now[i].inode == old[i].inode) return false;
+    return true;
+  }
+
+  // Each step a started host stops at: steps(n, b) is called at the n-th stop (from 1), b being
+  // 's' for a step of the commit, 'x' for the shim's stop; then the host goes on. The socket ends
+  // once the host has gone.
+  static void Drive(int socket, const std::function<void(int, char)>& steps) {
+    char b = 0;
+    pollfd waiting{socket, POLLIN, 0};
+    for (int n = 1; poll(&waiting, 1, 120000) == 1 && recv(socket, &b, 1, 0) == 1; ++n) {
+      steps(n, b);
+      send(socket, "g", 1, MSG_NOSIGNAL);
+    }
+    close(socket);
+  }
+
+  std::string dir;
+  std::string image, state, record;
+  const std::string testPlugin = Env("TAV_TEST_PLUGINS_DIR") + "/tavtestfilter.plugin";
+
+  void Names(const std::string& i, const std::string& s, const std::string& r) {
+    image = P(i);
+    state = P(s);
+    record = P(r);
+  }
+};
+
+// A pair of connected sockets: the test's end and the host's.
+struct Channel {
+  int test = -1, host = -1;
+  Channel() {
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0) {
+      test = fds[0];
+      host = fds[1];
+    }
+  }
+  // Once the host has started: only the host holds its end.
+  void Started() {
+    close(host);
+    host = -1;
+  }
+};
+
+// Commit steps of a run with three outputs: 3 journals written (1-3), the image, the state and the
+// record replaced (4, 5, 6), 3 journals removed (7-9).
+constexpr int kImageStep = 4, kStateStep = 5, kRecordStep = 6;
+
+TEST_F(CommitRaces, AnotherProgramsFileAtAReplacedTargetSurvivesALateFailure) {
+  // The image is replaced (or made), then another program renames its own file over it; then the
+  // record cannot be replaced. The state is put back; the other program's image stays.
+  Names("o.png", "s.state", "r.txt");
+  for (const bool imageExisted : {true, false}) {
+    SCOPED_TRACE(imageExisted ? "the image replaced a file" : "the image was made");
+    Reset();
+    if (!imageExisted) unlink(image.c_str());
+    const std::vector<Seen> old = SeeSet();
+    Channel pause;
+    Child c;
+    c.preload = true;
+    c.pauseSocket = pause.host;
+    c.env = {{"TAV_SHIM_FAIL", "exchange r.txt 1 1"}};  // EPERM
+    const pid_t pid = Start(NewRun(), c);
+    pause.Started();
+    Drive(pause.test, [&](int step, char) {
+      if (step != kRecordStep) return;
+      std::ofstream(P("mine.tmp")) << "mine";
+      ASSERT_EQ(0, rename(P("mine.tmp").c_str(), image.c_str()));
+    });
+    EXPECT_EQ(4, Finish(pid));
+    EXPECT_EQ("tavhost: cannot write " + record + ": Operation not permitted; " + image +
+                  " is left as another program put it there meanwhile, not put back\n",
+              HostLines());
+    EXPECT_EQ("mine", ReadText(image));
+    EXPECT_TRUE(old[1] == See(state)) << "the old state itself is put back";
+    EXPECT_TRUE(old[2] == See(record));
+    EXPECT_EQ("", LeftBeside());
+  }
+}
+
+TEST_F(CommitRaces, AUsersChangeAfterAKillIsKeptByTheNextCommand) {
+  // A run is killed once its image is replaced; the user then changes the record (still the old
+  // one): in place, as an editor saves it, or only its mode. The next command finishes the set but
+  // for the record, which it keeps, saying so.
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> change;
+  } kChanges[] = {{"a note appended", [](const std::string& f) { std::ofstream(f, std::ios::app) << "note"; }},
+                  {"saved by an editor",
+                   [](const std::string& f) {
+                     const std::string was = ReadText(f);
+                     std::ofstream(f + "~") << was << "note";
+                     rename((f + "~").c_str(), f.c_str());
+                   }},
+                  {"its mode changed", [](const std::string& f) { chmod(f.c_str(), 0600); }}};
+  Names("o.png", "s.state", "r.txt");
+  const std::vector<Seen> fresh = Fresh();
+  for (const auto& change : kChanges) {
+    SCOPED_TRACE(change.what);
+    Reset();
+    const std::vector<Seen> old = SeeSet();
+    Channel pause;
+    Child c;
+    c.pauseSocket = pause.host;
+    const pid_t pid = Start(NewRun(), c);
+    pause.Started();
+    Drive(pause.test, [&](int step, char) {
+      if (step == kStateStep) kill(pid, SIGKILL);
+    });
+    EXPECT_EQ(-1, Finish(pid));
+    change.change(record);
+    const Seen changed = See(record);
+    EXPECT_EQ(0, Host({"dump-state", state}));
+    EXPECT_EQ("tavhost: warning: " + record + " was changed after process " + std::to_string(pid) +
+                  " was cut short while replacing it with its other outputs, and is kept as it is (not replaced)\n",
+              HostLines());
+    EXPECT_TRUE(changed == See(record));
+    EXPECT_TRUE(fresh[0].bytes == ReadText(image) && old[0].inode != See(image).inode);
+    EXPECT_TRUE(fresh[1].bytes == ReadText(state) && old[1].inode != See(state).inode);
+    EXPECT_EQ("", LeftBeside());
+  }
+}
+
+TEST_F(CommitRaces, SomethingPutAtATargetAsItIsExchangedIsNeverHidden) {
+  // Inside the record's exchange (after every check before it), a folder or another file takes
+  // the record's place: it is exchanged back, the run fails saying so, and the set stays old.
+  const struct {
+    const char* what;
+    bool folder;
+    const char* said;
+  } kCases[] = {{"a folder", true, ": Is a directory"},
+                {"another file", false,
+                 ": another file was put in its place while it was being replaced, and is left as it is"}};
+  Names("o.png", "s.state", "r.txt");
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::system(("rm -rf '" + record + "'").c_str());
+    Reset();
+    const std::vector<Seen> old = SeeSet();
+    Channel stop;
+    Child child;
+    child.preload = true;
+    child.shimSocket = stop.host;
+    child.env = {{"TAV_SHIM_STOP", "exchange r.txt 1"}};
+    const pid_t pid = Start(NewRun(), child);
+    stop.Started();
+    Drive(stop.test, [&](int, char) {
+      ASSERT_EQ(0, unlink(record.c_str()));
+      if (c.folder) {
+        ASSERT_EQ(0, mkdir(record.c_str(), 0755));
+        std::ofstream(record + "/inside") << "kept";
+      } else {
+        std::ofstream(record) << "theirs";
+      }
+    });
+    EXPECT_EQ(4, Finish(pid));
+    EXPECT_EQ("tavhost: cannot write " + record + c.said + "\n", HostLines());
+    EXPECT_EQ(c.folder ? "kept" : "theirs", ReadText(c.folder ? record + "/inside" : record));
+    EXPECT_TRUE(old[0] == See(image));
+    EXPECT_TRUE(old[1] == See(state));
+    EXPECT_EQ("", LeftBeside());
+  }
+}
+
+TEST_F(CommitRaces, ACommandDuringACommitRemovesNothingAndALateFailureLeavesTheSetOld) {
+  // While a run stands before its last rename, a dump of its state waits for it, then refuses
+  // (the run does not go on here), taking nothing away; the run's last rename then fails and it
+  // puts the old set back, whole; the next dump reads the old state.
+  Names("o.png", "s.state", "r.txt");
+  Reset();
+  ASSERT_EQ(0, Host({"dump-state", state}));
+  const std::string oldDump = ReadText(P("out.txt"));
+  const std::vector<Seen> old = SeeSet();
+  Channel pause;
+  Child c;
+  c.preload = true;
+  c.pauseSocket = pause.host;
+  c.env = {{"TAV_SHIM_FAIL", "exchange r.txt 1 5"}};  // EIO
+  const pid_t pid = Start(NewRun(), c, "run.out", "run.err");
+  pause.Started();
+  std::string during, leftBefore, leftAfter;
+  int dumped = -2;
+  Drive(pause.test, [&](int step, char) {
+    if (step != kRecordStep) return;
+    leftBefore = LeftBeside();
+    dumped = Host({"dump-state", state});
+    during = HostLines();
+    leftAfter = LeftBeside();
+  });
+  EXPECT_EQ(4, dumped);
+  EXPECT_EQ("tavhost: " + state + ": process " + std::to_string(pid) +
+                " is still renaming the outputs it belongs to; read it once that run has ended\n",
+            during);
+  EXPECT_EQ(leftBefore, leftAfter) << "a refused command removed a file of the live run";
+  EXPECT_EQ(4, Finish(pid));
+  EXPECT_EQ("tavhost: cannot write " + record + ": Input/output error\n", HostLines("run.err"));
+  EXPECT_TRUE(old == SeeSet()) << "the old set itself stands";
+  EXPECT_EQ("", LeftBeside());
+  EXPECT_EQ(0, Host({"dump-state", state}));
+  EXPECT_EQ(oldDump, ReadText(P("out.txt")));
+}
+
+TEST_F(CommitRaces, ACommandThatMeetsALiveCommitWaitsForItAndSeesTheNewSet) {
+  // A dump of the state starts while a run stands in its commit (its journals written, its image
+  // replaced), and the run then goes on: the dump waits, and reads the new state.
+  Names("o.png", "s.state", "r.txt");
+  Fresh();
+  ASSERT_EQ(0, Host({"dump-state", state}));
+  const std::string newDump = ReadText(P("out.txt"));
+  Reset();
+  Channel pause;
+  Child c;
+  c.pauseSocket = pause.host;
+  const pid_t pid = Start(NewRun(), c, "run.out", "run.err");
+  pause.Started();
+  pid_t dump = -1;
+  Drive(pause.test, [&](int step, char) {
+    if (step != kStateStep) return;
+    dump = Start({"dump-state", state}, Child());
+    usleep(300000);  // (most often it meets the journals; it passes whenever it comes)
+  });
+  EXPECT_EQ(0, Finish(pid)) << ReadText(P("run.err"));
+  EXPECT_EQ(0, Finish(dump)) << ReadText(P("err.txt"));
+  EXPECT_EQ(newDump, ReadText(P("out.txt")));
+}
+
+TEST_F(CommitRaces, ARollForwardThatCannotRenameSaysSoAndFinishesOnceItCan) {
+  // As an ordinary user: a run is killed once its image is replaced; the record's folder is then
+  // made read-only. The next command cannot finish the set: it says so in one line (exit 4) and
+  // keeps its journals; once the folder is writable again, the next command makes the set whole.
+  const passwd* nobody = getpwnam("nobody");
+  const bool root = geteuid() == 0;
+  if (root && !nobody) GTEST_SKIP() << "no user nobody to run as";
+  ASSERT_EQ(0, mkdir(P("rec").c_str(), 0777));
+  ASSERT_EQ(0, chmod(P("rec").c_str(), 0777));
+  Names("o.png", "s.state", "rec/r.txt");
+  Child asUser;
+  asUser.asNobody = root;
+  const std::vector<Seen> fresh = Fresh(asUser);
+  Reset(asUser);
+  const std::vector<Seen> old = SeeSet();
+  Channel pause;
+  Child c = asUser;
+  c.pauseSocket = pause.host;
+  const pid_t pid = Start(NewRun(), c);
+  pause.Started();
+  Drive(pause.test, [&](int step, char) {
+    if (step == kStateStep) kill(pid, SIGKILL);
+  });
+  EXPECT_EQ(-1, Finish(pid));
+  ASSERT_EQ(0, chmod(P("rec").c_str(), 0555));
+  EXPECT_EQ(4, Host({"dump-state", state}, asUser));
+  EXPECT_EQ("tavhost: cannot finish the outputs " + image + ", " + state + " and " + record + " that process " +
+                std::to_string(pid) + " was replacing when it was cut short: " + record +
+                ": Permission denied (they are finished by the next command that can)\n",
+            HostLines());
+  const std::string left = LeftBeside();
+  EXPECT_NE(std::string::npos, left.find("r.txt.tavhost-journal-" + std::to_string(pid))) << left;
+  EXPECT_TRUE(old[2] == See(record));
+  ASSERT_EQ(0, chmod(P("rec").c_str(), 0777));
+  EXPECT_EQ(0, Host({"dump-state", state}, asUser)) << ReadText(P("err.txt"));
+  EXPECT_EQ("", HostLines());
+  EXPECT_TRUE(IsNew(SeeSet(), fresh, old));
+  EXPECT_EQ("", LeftBeside());
+}
+
+TEST_F(CommitRaces, APutBackCutShortIsFinishedBackWhileItsCauseLasts) {
+  // As an ordinary user: the record's folder is made read-only just before the record is
+  // replaced, so the run fails and puts back the state and the image; it is killed inside the
+  // state's put-back. The folder stays read-only: the next command still puts the set back whole.
+  const passwd* nobody = getpwnam("nobody");
+  const bool root = geteuid() == 0;
+  if (root && !nobody) GTEST_SKIP() << "no user nobody to run as";
+  ASSERT_EQ(0, mkdir(P("rec").c_str(), 0777));
+  ASSERT_EQ(0, chmod(P("rec").c_str(), 0777));
+  Names("o.png", "s.state", "rec/r.txt");
+  Child asUser;
+  asUser.asNobody = root;
+  Reset(asUser);
+  ASSERT_EQ(0, Host({"dump-state", state}, asUser));
+  const std::string oldDump = ReadText(P("out.txt"));
+  const std::vector<Seen> old = SeeSet();
+  Channel pause;  // the commit's steps and the shim's stop, on one socket
+  Child c = asUser;
+  c.pauseSocket = pause.host;
+  c.shimSocket = pause.host;
+  c.preload = true;
+  c.env = {{"TAV_SHIM_STOP", "exchange s.state 2"}};  // the state's put-back
+  const pid_t pid = Start(NewRun(), c, "run.out", "run.err");
+  pause.Started();
+  bool stopped = false;
+  Drive(pause.test, [&](int step, char b) {
+    if (b == 's' && step == kRecordStep) {
+      ASSERT_EQ(0, chmod(P("rec").c_str(), 0555));
+    }
+    if (b != 'x') return;
+    stopped = true;
+    kill(pid, SIGKILL);
+  });
+  EXPECT_TRUE(stopped) << ReadText(P("run.err"));
+  EXPECT_EQ(-1, Finish(pid));
+  EXPECT_EQ(0, Host({"dump-state", state}, asUser)) << ReadText(P("err.txt"));
+  EXPECT_EQ("", HostLines());
+  EXPECT_EQ(oldDump, ReadText(P("out.txt")));
+  EXPECT_TRUE(old == SeeSet()) << "the old set itself stands";
+  ASSERT_EQ(0, chmod(P("rec").c_str(), 0777));
+  Reset(asUser);
+  EXPECT_EQ("", LeftBeside()) << "the next run over the outputs";
+}
+
+TEST_F(CommitRaces, WhereFilesCannotBeExchangedASetIsStillPutBackOrRefusedBeforeTheWork) {
+  // The shim makes every exchange answer EINVAL, as a file system that cannot exchange files does:
+  // each old file gets a second name before its target is replaced, so that a late failure puts
+  // it back, and a kill at any step is finished by the next command. Where files cannot be linked
+  // either, the run refuses before the work.
+  Names("o.png", "s.state", "r.txt");
+  Child noExchange;
+  noExchange.preload = true;
+  noExchange.env = {{"TAV_SHIM_NO_EXCHANGE", "1"}};
+  const std::vector<Seen> fresh = Fresh(noExchange);
+  {
+    SCOPED_TRACE("the record's rename fails");
+    Reset();
+    const std::vector<Seen> old = SeeSet();
+    Child c = noExchange;
+    c.env.push_back({"TAV_SHIM_FAIL", "rename r.txt 1 5"});
+    EXPECT_EQ(4, Host(NewRun(), c));
+    EXPECT_EQ("tavhost: cannot write " + record + ": Input/output error\n", HostLines());
+    EXPECT_TRUE(old == SeeSet());
+    EXPECT_EQ("", LeftBeside());
+  }
+  for (int step = 1; step <= 9; ++step) {
+    SCOPED_TRACE("killed at step " + std::to_string(step));
+    Reset();
+    const std::vector<Seen> old = SeeSet();
+    Channel pause;
+    Child c = noExchange;
+    c.pauseSocket = pause.host;
+    const pid_t pid = Start(NewRun(), c);
+    pause.Started();
+    Drive(pause.test, [&](int n, char) {
+      if (n == step) kill(pid, SIGKILL);
+    });
+    EXPECT_EQ(-1, Finish(pid));
+    EXPECT_EQ(0, Host({"dump-state", state}, noExchange)) << ReadText(P("err.txt"));
+    const bool isNew = IsNew(SeeSet(), fresh, old);
+    EXPECT_TRUE(isNew || old == SeeSet()) << "a mixed set";
+    EXPECT_EQ(step >= kImageStep, isNew);
+    // Once the state's journal was written, what the run left beside every output went with it
+    // (but the record's journal, when it was the last one standing: the next command over the
+    // record removes it).
+    if (step > 2 && step < 9) {
+      EXPECT_EQ("", LeftBeside());
+    }
+  }
+  Reset();
+  EXPECT_EQ("", LeftBeside()) << "the next run over the outputs";
+  {
+    SCOPED_TRACE("no links either");
+    Reset();
+    const std::vector<Seen> old = SeeSet();
+    Child c = noExchange;
+    c.env.push_back({"TAV_SHIM_NO_LINK", "1"});
+    EXPECT_EQ(4, Host(NewRun(), c));
+    EXPECT_EQ("tavhost: cannot write " + image +
+                  ": its file system can neither exchange files nor link them, so it cannot be replaced together with "
+                  "other outputs and put back if one of them fails; write it on its own\n",
+              HostLines());
+    EXPECT_TRUE(old == SeeSet());
+    EXPECT_EQ("", LeftBeside());
+  }
+}
+
+TEST_F(CommitRaces, OutputsNamedAsLongAsTheFolderTakesAreWrittenAndFinished) {
+  // Names of 250 and 255 bytes (the most a name may have here): the temporaries and journals
+  // beside them have shortened names that still tell whose they are; a run killed in its commit
+  // is finished by the next command.
+  for (const size_t length : {size_t(250), size_t(255)}) {
+    SCOPED_TRACE(std::to_string(length) + " bytes");
+    Names(std::string(length - 4, 'i') + ".png", std::string(length - 6, 's') + ".state",
+          std::string(length - 4, 'r') + ".txt");
+    const std::vector<Seen> fresh = Fresh();
+    EXPECT_EQ("", HostLines());
+    Reset();
+    const std::vector<Seen> old = SeeSet();
+    Channel pause;
+    Child c;
+    c.pauseSocket = pause.host;
+    const pid_t pid = Start(NewRun(), c);
+    pause.Started();
+    std::string beside;
+    Drive(pause.test, [&](int step, char) {
+      if (step != kStateStep) return;
+      beside = LeftBeside();
+      kill(pid, SIGKILL);
+    });
+    EXPECT_EQ(-1, Finish(pid));
+    EXPECT_NE(std::string::npos, beside.find(".tavhost-journal-" + std::to_string(pid))) << beside;
+    EXPECT_EQ(0, Host({"dump-state", state})) << ReadText(P("err.txt"));
+    EXPECT_TRUE(IsNew(SeeSet(), fresh, old));
+    EXPECT_EQ("", LeftBeside());
+    for (const std::string& f : {image, state, record}) unlink(f.c_str());
+  }
+}
+
+TEST_F(CommitRaces, ACommandStartedAtAnyStepOfACommitThatIsThenKilledReadsAWholeSet) {
+  // At each step of a commit a dump of the state starts, and the run is then killed: the dump
+  // (waiting for the live run, then finishing what it left) reads a whole set, old or new.
+  Names("o.png", "s.state", "r.txt");
+  const std::vector<Seen> fresh = Fresh();
+  for (int step = 1; step <= 9; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    Reset();
+    const std::vector<Seen> old = SeeSet();
+    Channel pause;
+    Child c;
+    c.pauseSocket = pause.host;
+    const pid_t pid = Start(NewRun(), c, "run.out", "run.err");
+    pause.Started();
+    pid_t dump = -1;
+    Drive(pause.test, [&](int n, char) {
+      if (n != step) return;
+      dump = Start({"dump-state", state}, Child());
+      usleep(100000);
+      kill(pid, SIGKILL);
+    });
+    EXPECT_EQ(-1, Finish(pid));
+    EXPECT_EQ(0, Finish(dump)) << ReadText(P("err.txt"));
+    EXPECT_TRUE(IsNew(SeeSet(), fresh, old) || old == SeeSet()) << "a mixed set";
+    if (step > 2 && step < 9) {
+      EXPECT_EQ("", LeftBeside());  // as above
+    }
+  }
+  Reset();
+  EXPECT_EQ("", LeftBeside()) << "the next run over the outputs";
+}
+
+}  // namespace
