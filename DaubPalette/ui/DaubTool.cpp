@@ -729,11 +729,8 @@ void DaubTool::OnToggleFavorite(wxCommandEvent& event) {
 // ---- the entry's and the run's view ----
 
 void DaubTool::ShowPalette() {
-  const bool wasShown = IsShown();
+  // Centred on the first opening, else where it was saved (placed before the display maps it).
   Show(true);
-  // Centred on the first opening, else where it was saved: there on a display without a window
-  // manager too.
-  if (!wasShown) RepeatPosition();
   Raise();
 }
 
