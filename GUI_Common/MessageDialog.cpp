@@ -131,15 +131,6 @@ int MessageDialog::ShowModal() {
   return wxDialog::ShowModal();
 }
 
-bool MessageDialog::Show(bool show) {
-  const wxSize placed = GetSize();
-  const bool changed = DialogBase::Show(show);
-  // The toolkit measures the text for good only as it shows the box, and fits it once more then:
-  // centred again for its final size.
-  if (show && changed && GetSize() != placed) CentreOnScreen(wxBOTH);
-  return changed;
-}
-
 void MessageDialog::SetText(const wxString& text) {
   if (textField) textField->SetValue(text);
 }

@@ -37,8 +37,6 @@ class MessageDialog : public DialogBase, public KitPaintable {
   static int AskText(wxWindow* parent, const wxString& title, const wxString& message, wxString& text);
 
   int ShowModal() override;
-  // Centres the box on the screen again when the toolkit has fitted it once more to show it.
-  bool Show(bool show = true) override;
   void SetText(const wxString& text);
   wxString GetText() const;
   int GetStyle() const { return style; }

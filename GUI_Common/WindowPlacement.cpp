@@ -4,6 +4,8 @@
 
 #include <wx/toplevel.h>
 
+#include <X11/Xatom.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 namespace {
@@ -11,23 +13,79 @@ namespace {
 // Placement ends at the first paint once shown; without one (nothing of the window exposed) it
 // ends after this long, in milliseconds.
 constexpr int kPlacementFallback = 5000;
+// The longest a window waits for the window manager to tell the frame it will draw, in
+// microseconds (it answers at once; a busy one in a few milliseconds).
+constexpr gint64 kFrameAnswerBound = 2000000;
+
+// The frame (left, right, top, bottom) the window manager will draw around the window, asked of it
+// now (it answers on the window itself); false where none answers: no window manager, one that
+// takes no such question, or none within the bound.
+bool AskFrame(GtkWidget* widget, long extents[4]) {
+  GdkWindow* made = gtk_widget_get_window(widget);
+  GdkDisplay* display = made ? gdk_window_get_display(made) : nullptr;
+  if (!display || !GDK_IS_X11_DISPLAY(display) ||
+      !gdk_x11_screen_supports_net_wm_hint(gdk_window_get_screen(made),
+                                           gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS")))
+    return false;
+  Display* x = GDK_DISPLAY_XDISPLAY(display);
+  const Window id = GDK_WINDOW_XID(made);
+  const Atom answer = gdk_x11_get_xatom_by_name_for_display(display, "_NET_FRAME_EXTENTS");
+  gdk_x11_display_error_trap_push(display);
+  // An answer given before (to the toolkit, or while the window was shown) may be for other hints.
+  XDeleteProperty(x, id, answer);
+  XEvent question{};
+  question.xclient.type = ClientMessage;
+  question.xclient.window = id;
+  question.xclient.message_type = gdk_x11_get_xatom_by_name_for_display(display, "_NET_REQUEST_FRAME_EXTENTS");
+  question.xclient.format = 32;
+  XSendEvent(x, GDK_WINDOW_XID(gdk_screen_get_root_window(gdk_window_get_screen(made))), False,
+             SubstructureNotifyMask | SubstructureRedirectMask, &question);
+  bool answered = false;
+  const gint64 end = g_get_monotonic_time() + kFrameAnswerBound;
+  while (!answered && g_get_monotonic_time() < end) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, id, answer, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
+        data && format == 32 && count == 4) {
+      for (int k = 0; k < 4; ++k) extents[k] = reinterpret_cast<const long*>(data)[k];
+      answered = true;
+    }
+    if (data) XFree(data);
+    if (!answered) g_usleep(500);
+  }
+  gdk_x11_display_error_trap_pop_ignored(display);
+  return answered;
+}
 
 }  // namespace
 
-WindowPlacement::WindowPlacement(wxTopLevelWindow* window_, std::function<void(const wxRect&)> apply_)
-    : window(window_), apply(std::move(apply_)) {
+WindowPlacement::WindowPlacement(wxTopLevelWindow* window_, std::function<void(const wxRect&)> apply_,
+                                 std::function<void()> fit_, std::function<void(const long*)> frame_)
+    : window(window_), apply(std::move(apply_)), fit(std::move(fit_)), frame(std::move(frame_)) {
   fallback.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Finish(); });
-  // The toolkit may settle a window's size a moment after it is on the screen (text measured for
-  // good, a fit done again, a size it sends the display late).
   window->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     event.Skip();
-    if (event.GetEventObject() != window || !Centred() || recentreQueued) return;
+    if (event.GetEventObject() != window) return;
+    // A window held back until the window manager has told its frame is sized for that frame,
+    // then shown, with this size event in between: its last moment off the screen.
+    if (AboutToMap() && !gtk_widget_get_visible(window->GetHandle())) PlaceBeforeMap();
+    // The toolkit may settle a window's size a moment after it is on the screen (a size it sends
+    // the display late).
+    if (!Centred() || recentreQueued) return;
     recentreQueued = true;
     window->CallAfter([this] {
       recentreQueued = false;
       Recentre();
     });
   });
+}
+
+WindowPlacement::~WindowPlacement() {
+  GtkWidget* widget = window->GetHandle();
+  if (widget && realizedHandler) g_signal_handler_disconnect(widget, realizedHandler);
 }
 
 bool WindowPlacement::Centred() const { return centreDirection != 0 && !placing && window->IsShown(); }
@@ -78,6 +136,13 @@ void WindowPlacement::BeforeShow(bool show) {
     // What the program gave while the window was hidden: the toolkit keeps it as asked.
     wanted = window->GetRect();
     PlacedAt(wanted.GetPosition());
+    // Made on the display as it is shown, or before it is (held back for its frame): placed then,
+    // before the map.
+    GtkWidget* widget = window->GetHandle();
+    if (widget && !realizedHandler)
+      realizedHandler = g_signal_connect_after(widget, "realize", G_CALLBACK(&WindowPlacement::OnRealized), this);
+    // Shown before and hidden since: the display still has it, and maps it where it stands.
+    if (AboutToMap()) PlaceBeforeMap();
   } else if (!show) {
     placing = false;
     fallback.Stop();
@@ -130,16 +195,39 @@ void WindowPlacement::Painted() {
   }
 }
 
-void WindowPlacement::Finish() {
-  fallback.Stop();
-  if (!placing) return;
-  placing = false;
-  // The window manager has mapped the window where it chose, and the toolkit now knows the frame
-  // it drew around it: asked again, the whole window lands where the program meant.
+void WindowPlacement::OnRealized(GtkWidget* widget, void* self) {
+  auto* placement = static_cast<WindowPlacement*>(self);
+  // The toolkit asks the window manager for the frame it will draw as soon as it has made the
+  // window, before it gives the window's size limits: a window that cannot be resized is framed
+  // without a resize handle, which the answer would otherwise count.
+  if (!gtk_window_get_resizable(GTK_WINDOW(widget))) {
+    int width = 0, height = 0;
+    gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
+    placement->TellFixedSize(width, height);
+  }
+  if (placement->AboutToMap()) placement->PlaceBeforeMap();
+}
+
+bool WindowPlacement::AboutToMap() const {
+  GtkWidget* widget = window->GetHandle();
+  return placing && window->IsShown() && widget && gtk_widget_get_realized(widget) && !gtk_widget_get_mapped(widget);
+}
+
+void WindowPlacement::TellFixedSize(int width, int height) {
+  GdkWindow* made = gtk_widget_get_window(window->GetHandle());
+  if (!made || width <= 0 || height <= 0) return;
+  GdkGeometry limits{};
+  limits.min_width = limits.max_width = width;
+  limits.min_height = limits.max_height = height;
+  limits.win_gravity = GDK_GRAVITY_NORTH_WEST;
+  // The toolkit's own hints, as it gives them itself later: the position is the program's.
+  gdk_window_set_geometry_hints(
+      made, &limits, GdkWindowHints(GDK_HINT_POS | GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE | GDK_HINT_WIN_GRAVITY));
+}
+
+void WindowPlacement::Place() {
   const wxRect now = window->GetRect();
   if (centreDirection != 0) {
-    // Where the window manager put it as it appeared, which it may still show for a moment.
-    PlacedAt(OnTheDisplay());
     // The size put back is part of the centring, not a position of the program's own.
     ++centring;
     if (sizeAsked && now.GetSize() != wanted.GetSize()) apply(wxRect(now.GetPosition(), wanted.GetSize()));
@@ -151,4 +239,53 @@ void WindowPlacement::Finish() {
   if (sizeAsked) target.SetSize(wanted.GetSize());
   if (positionAsked) target.SetPosition(wanted.GetPosition());
   if (target != now) apply(target);
+}
+
+void WindowPlacement::PlaceBeforeMap() {
+  // Fitting and sizing the window come back here through its size event.
+  if (placingBeforeMap) return;
+  placingBeforeMap = true;
+  GtkWidget* widget = window->GetHandle();
+  GtkWindow* made = GTK_WINDOW(widget);
+  // Being shown (not held back for its frame): its contents are measured for good now, and the
+  // toolkit's last fitting, which it would do only once it has mapped the window, is done. The
+  // frame the toolkit counts is the last one it learnt, for another window (without a resize
+  // handle, or with one): the window manager is asked for this window's.
+  if (gtk_widget_get_visible(widget)) {
+    fit();
+    long extents[4] = {0, 0, 0, 0};
+    if (gtk_window_get_decorated(made) && AskFrame(widget, extents)) frame(extents);
+  }
+  Place();
+  // The size the toolkit gives the window: at least what its contents need, which may be more
+  // than was asked. The toolkit is told, so that the place is counted for that size.
+  int width = 0, height = 0;
+  gtk_window_get_size(made, &width, &height);
+  const wxSize client = window->GetClientSize();
+  if (width > 0 && height > 0 && wxSize(width, height) != client) {
+    ++centring;
+    apply(wxRect(window->GetPosition(), window->GetSize() + wxSize(width, height) - client));
+    --centring;
+    Place();
+    gtk_window_get_size(made, &width, &height);
+  }
+  if (!gtk_window_get_resizable(made)) TellFixedSize(width, height);
+  // Sent to the display at once: the toolkit passes a place and a size asked of a window it made
+  // earlier only after mapping it. The window manager frames the window where it stands, the
+  // frame's corner on the position asked.
+  const wxPoint at = window->GetPosition();
+  if (GdkWindow* shown = gtk_widget_get_window(widget); shown && width > 0 && height > 0)
+    gdk_window_move_resize(shown, at.x, at.y, width, height);
+  placingBeforeMap = false;
+}
+
+void WindowPlacement::Finish() {
+  fallback.Stop();
+  if (!placing) return;
+  placing = false;
+  // Asked again once the window is on the screen: where the window manager drew another frame
+  // than the one it told, the toolkit knows it now, and the whole window stands where the program
+  // meant.
+  if (centreDirection != 0) PlacedAt(OnTheDisplay());
+  Place();
 }

@@ -1,17 +1,23 @@
 // Where a top-level window of the kits stands once it is on the screen: centred where its program
-// centred it, or on the rectangle its program gave, the window manager's frame included, the
-// first time as every time, with or without a window manager.
+// centred it, or on the rectangle its program gave, the window manager's frame included, from the
+// moment the display maps it, the first time as every time, with or without a window manager.
 //
-// The toolkit shows the first window of each frame kind only once the window manager has told it
-// the frame it draws, and by then the manager has placed that window itself (top left); a window
-// sized by its contents is shown at once instead, before the frame is known, so a centring done
-// earlier leaves the frame out. Asked again once the window is on the screen, both land right.
+// Size, then place, then show: the window has the size and the place it will stand at on the
+// display before the display maps it. The toolkit alone would not: it makes the first window of
+// each frame kind on the display at once, learns that frame from the window manager, and passes
+// the size and place asked meanwhile only after mapping the window (which appears at the screen's
+// corner, at the size it was made with); it counts for every later window the frame it learnt
+// first (with or without a resize handle); and it fits a window to its contents once more only
+// after mapping it (its text is measured for good then). Here each window is fitted, the window
+// manager asked for its frame, and the window sized and placed on the display before the map.
+// Once it is painted the place is asked once more: a window manager that drew another frame than
+// it told leaves the window a step off until then.
 //
-// A centred window whose size settles later (text measured for good, a size the toolkit sends the
-// display late) is centred again for that size, unless a person has moved it. What the window
-// system reports meanwhile is no guide to that: it echoes the program's own moves, late and out of
-// order, in frame or in client coordinates. So a person's move is told by where the display has
-// the window when the size settles: somewhere neither the program nor the window manager put it.
+// A centred window whose size settles later (a size the toolkit sends the display late) is
+// centred again for that size, unless a person has moved it. What the window system reports
+// meanwhile is no guide to that: it echoes the program's own moves, late and out of order, in
+// frame or in client coordinates. So a person's move is told by where the display has the window
+// when the size settles: somewhere neither the program nor the window manager put it.
 #pragma once
 
 #include <functional>
@@ -21,10 +27,18 @@
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 
+typedef struct _GtkWidget GtkWidget;
+
 class WindowPlacement {
  public:
-  // apply puts the window on a rectangle (the owner's own unrecorded move and resize).
-  WindowPlacement(wxTopLevelWindow* window, std::function<void(const wxRect&)> apply);
+  // apply puts the window on a rectangle (the owner's own unrecorded move and resize); fit does
+  // the toolkit's last fitting of the window to its contents, if one is due; frame tells the
+  // toolkit the frame (left, right, top, bottom) the window manager will draw around the window.
+  WindowPlacement(wxTopLevelWindow* window, std::function<void(const wxRect&)> apply, std::function<void()> fit,
+                  std::function<void(const long*)> frame);
+  ~WindowPlacement();
+  WindowPlacement(const WindowPlacement&) = delete;
+  WindowPlacement& operator=(const WindowPlacement&) = delete;
 
   // From the owner's Show: before the toolkit's show, and after it.
   void BeforeShow(bool show);
@@ -51,6 +65,15 @@ class WindowPlacement {
   void Painted();
 
  private:
+  static void OnRealized(GtkWidget* widget, void* self);
+  // Shown by the program, made on the display and not yet mapped there.
+  bool AboutToMap() const;
+  // Puts the window where the program asked: centred for its size now, or on the rectangle asked.
+  void Place();
+  // Fits, sizes and places the window, on the display too, before the display maps it.
+  void PlaceBeforeMap();
+  // A window the person cannot resize says so to the window manager (a size it cannot leave).
+  void TellFixedSize(int width, int height);
   void Finish();
   // Placed, shown, and centred by its program.
   bool Centred() const;
@@ -63,6 +86,8 @@ class WindowPlacement {
 
   wxTopLevelWindow* window;
   std::function<void(const wxRect&)> apply;
+  std::function<void()> fit;
+  std::function<void(const long*)> frame;
   bool placing = false;
   bool finishQueued = false;
   int centreDirection = 0;  // 0: not centred
@@ -74,6 +99,8 @@ class WindowPlacement {
   // last hidden.
   std::vector<wxPoint> placedAt;
   bool recentreQueued = false;
+  bool placingBeforeMap = false;
+  unsigned long realizedHandler = 0;
   wxTimer fallback;
 };
 
@@ -106,5 +133,14 @@ class PlacedWindow : public Base {
   // Puts the window on the rectangle once it is on the screen.
   virtual void ApplyPlacement(const wxRect& r) { this->SetSize(r); }
 
-  WindowPlacement placement{this, [this](const wxRect& r) { ApplyPlacement(r); }};
+  WindowPlacement placement{this, [this](const wxRect& r) { ApplyPlacement(r); },
+                            [this] { this->GTKUpdateClientSizeIfNecessary(); },
+                            [this](const long* extents) {
+                              typename Base::DecorSize known;
+                              known.left = int(extents[0]);
+                              known.right = int(extents[1]);
+                              known.top = int(extents[2]);
+                              known.bottom = int(extents[3]);
+                              this->GTKUpdateDecorSize(known);
+                            }};
 };

@@ -1,6 +1,8 @@
 #include "DaubTool.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -25,6 +27,7 @@
 #include "PaletteSettings.h"
 #include "PaletteTexts.h"
 #include "ScrollBar.h"
+#include "SectionConfig.h"
 #include "SizeButton.h"
 #include "TextWrap.h"
 #include "TextualButton.h"
@@ -71,11 +74,54 @@ wxConfigBase* Preferences() { return wxConfigBase::Get(false); }
 
 // The kit's message box ends with this code for Yes with "do not show again" ticked.
 constexpr int kYesNotAgain = wxID_YESTOALL;
-// The favourites page holds at most this many filters: the palette adds no more, and a longer
-// list written elsewhere shows its first ones (each button is a window of the page, and the
-// toolkit's cost of adding and removing them grows with the square of their number) and is kept
-// whole: a right-click removes any filter of it.
+// The palette adds no favourite to a list of this many or more.
 constexpr size_t kMaxFavorites = 16;
+// A list written elsewhere is shown whole, however long, up to the bound a section's own filters
+// have: each button is a window of the page, and the toolkit's cost of adding and removing them
+// grows with the square of their number. Past it the page shows the first ones, and the file keeps
+// them all (a right-click removes any filter of it).
+constexpr size_t kMaxFavoriteButtons = kMaxSectionFilters;
+
+// The filters a section's favourites name, in the favourites' order: for each entry every filter
+// whose parameters hold it (an entry naming none gives none), the first kMaxFavoriteButtons of
+// them. *cut tells whether more were named.
+std::vector<int32_t> FavoriteFilters(const SectionRecord& section, int32_t filterCount,
+                                     const std::vector<wxString>& favorites, bool* cut) {
+  std::vector<int32_t> named;
+  *cut = false;
+  if (favorites.empty()) return named;
+  // The filters holding each parameter text, in filter order, found once: a long list over a
+  // large section is then one look-up per entry, not a search of every filter.
+  std::unordered_map<std::wstring, std::vector<int32_t>> holders;
+  for (int32_t g = 0; g < filterCount; ++g)
+    for (const wxString& p : section.filters[size_t(g)]->params) {
+      std::vector<int32_t>& list = holders[p.ToStdWstring()];
+      if (list.empty() || list.back() != g) list.push_back(g);
+    }
+  for (const wxString& entry : favorites) {
+    const auto found = holders.find(entry.ToStdWstring());
+    if (found == holders.end()) continue;
+    for (const int32_t g : found->second) {
+      if (named.size() == kMaxFavoriteButtons) {
+        *cut = true;
+        return named;
+      }
+      named.push_back(g);
+    }
+  }
+  return named;
+}
+
+// Once per file for the run: its page shows only the first favourites.
+void SayFavoritesCut(const wxString& path) {
+  static std::set<wxString> said;
+  if (path.empty() || !said.insert(path).second) return;
+  std::fprintf(stderr,
+               "favourites %s name more filters than a Favorites page shows (%zu): the first %zu are shown, and "
+               "the file keeps them all\n",
+               static_cast<const char*>(path.utf8_str()), kMaxFavoriteButtons, kMaxFavoriteButtons);
+  std::fflush(stderr);
+}
 
 // Command ids of filter buttons and pages: counted up from above the toolkit's own ids and never
 // handed back, since a favourite button shares the id of the filter's own button.
@@ -262,8 +308,9 @@ wxWindow* DaubTool::BuildSectionPages(wxWindow* parent, int32_t s, const std::ve
   }
 
   std::vector<wxString> favorites;
+  wxString favoritesFile;
   if ((filterCount + 15) / 16 + 1 == tabCount) {
-    favorites = LoadFavorites(s);
+    favorites = LoadFavorites(s, &favoritesFile);
     section.favoritesGrid = grids.back();
     section.favoritesPage = pages.back();
     section.favoritesBox = boxes.back();
@@ -294,28 +341,16 @@ wxWindow* DaubTool::BuildSectionPages(wxWindow* parent, int32_t s, const std::ve
 
   // Favourite buttons: for each entry, every filter whose parameters hold it.
   std::vector<wxWindow*> favoriteButtons;
-  // The filters holding each parameter text, in filter order, found once: a long favourites list
-  // over a large section is then one look-up per entry, not a search of every filter.
-  std::unordered_map<std::wstring, std::vector<int32_t>> holders;
-  if (!favorites.empty())
-    for (int32_t g = 0; g < filterCount; ++g)
-      for (const wxString& p : section.filters[size_t(g)]->params) {
-        std::vector<int32_t>& list = holders[p.ToStdWstring()];
-        if (list.empty() || list.back() != g) list.push_back(g);
-      }
-  for (const wxString& entry : favorites) {
-    const auto found = holders.find(entry.ToStdWstring());
-    if (found == holders.end()) continue;
-    for (const int32_t g : found->second) {
-      if (favoriteButtons.size() >= kMaxFavorites) break;
-      const int id = filterButtons[size_t(first + g)]->GetId();
-      const int32_t slot = int32_t(favoriteButtons.size());
-      DPFilterButton* button = MakeFilterButton(pages.back(), id, wxString::FromUTF8(section.filters[size_t(g)]->name));
-      buttonRefs[id] = ButtonRef{s, g, first + filterCount + slot, slot};
-      filterButtons.push_back(button);
-      favoriteButtons.push_back(button);
-    }
+  bool cut = false;
+  for (const int32_t g : FavoriteFilters(section, filterCount, favorites, &cut)) {
+    const int id = filterButtons[size_t(first + g)]->GetId();
+    const int32_t slot = int32_t(favoriteButtons.size());
+    DPFilterButton* button = MakeFilterButton(pages.back(), id, wxString::FromUTF8(section.filters[size_t(g)]->name));
+    buttonRefs[id] = ButtonRef{s, g, first + filterCount + slot, slot};
+    filterButtons.push_back(button);
+    favoriteButtons.push_back(button);
   }
+  if (cut) SayFavoritesCut(favoritesFile);
   // The favourites counted are the buttons made, so positions and the grid stay consistent.
   section.favoriteCount = section.hasFavoritesPage ? int32_t(favoriteButtons.size()) : 0;
 
@@ -604,10 +639,10 @@ void DaubTool::SelectFilterButton(int32_t position) {
 
 // ---- favourites ----
 
-std::vector<wxString> DaubTool::LoadFavorites(int32_t s) const {
+std::vector<wxString> DaubTool::LoadFavorites(int32_t s, wxString* from) const {
   std::vector<wxString> list;
   if (s < 0 || s >= int32_t(sections.size())) return list;
-  for (const wxString& id : favorites::Read(sections[size_t(s)]->productId))
+  for (const wxString& id : favorites::Read(sections[size_t(s)]->productId, favorites::Folders(), from))
     list.push_back(wxString(kSelectedFilterPrefix) + id);
   return list;
 }
@@ -628,7 +663,8 @@ void DaubTool::RebuildSectionButtons(int32_t s) {
   if (s < 0 || s >= int32_t(sections.size())) return;
   SectionRecord& section = *sections[size_t(s)];
   if (!section.hasFavoritesPage || !section.favoritesGrid || !section.favoritesPage) return;
-  const std::vector<wxString> favs = LoadFavorites(s);
+  wxString favoritesFile;
+  const std::vector<wxString> favs = LoadFavorites(s, &favoritesFile);
   const int32_t first = FirstPosition(s), count = sectionFilterCounts[size_t(s)], favStart = first + count;
   int32_t old = 0;
   for (wxSizerItem* item : section.favoritesGrid->GetChildren())
@@ -646,21 +682,19 @@ void DaubTool::RebuildSectionButtons(int32_t s) {
   }
   MoveRefs(favStart + old, -old, wxID_NONE);
   std::vector<wxWindow*> made;
-  for (const wxString& entry : favs) {
-    for (int32_t g = 0; g < count && made.size() < kMaxFavorites; ++g) {
-      const auto& params = section.filters[size_t(g)]->params;
-      if (std::find(params.begin(), params.end(), entry) == params.end()) continue;
-      const int id = filterButtons[size_t(first + g)]->GetId();
-      const int32_t slot = int32_t(made.size());
-      auto* button = new DPFilterButton(section.favoritesPage, id, wxString::FromUTF8(section.filters[size_t(g)]->name),
-                                        wxDefaultPosition, wxDefaultSize, 0);
-      button->SetFont(PixelFont(GetFont(), 13));
-      buttonRefs[id] = ButtonRef{s, g, favStart + slot, slot};
-      filterButtons.insert(filterButtons.begin() + favStart + slot, button);
-      MoveRefs(favStart + slot, 1, id);
-      made.push_back(button);
-    }
+  bool cut = false;
+  for (const int32_t g : FavoriteFilters(section, count, favs, &cut)) {
+    const int id = filterButtons[size_t(first + g)]->GetId();
+    const int32_t slot = int32_t(made.size());
+    auto* button = new DPFilterButton(section.favoritesPage, id, wxString::FromUTF8(section.filters[size_t(g)]->name),
+                                      wxDefaultPosition, wxDefaultSize, 0);
+    button->SetFont(PixelFont(GetFont(), 13));
+    buttonRefs[id] = ButtonRef{s, g, favStart + slot, slot};
+    filterButtons.insert(filterButtons.begin() + favStart + slot, button);
+    MoveRefs(favStart + slot, 1, id);
+    made.push_back(button);
   }
+  if (cut) SayFavoritesCut(favoritesFile);
   section.favoriteCount = int32_t(made.size());
   PlaceColumnMajor(section.favoritesGrid, made, 2);
   if (section.favoritesBox) section.favoritesBox->Layout();
@@ -729,11 +763,8 @@ void DaubTool::OnToggleFavorite(wxCommandEvent& event) {
 // ---- the entry's and the run's view ----
 
 void DaubTool::ShowPalette() {
-  const bool wasShown = IsShown();
+  // Centred on the first opening, else where it was saved (placed before the display maps it).
   Show(true);
-  // Centred on the first opening, else where it was saved: there on a display without a window
-  // manager too.
-  if (!wasShown) RepeatPosition();
   Raise();
 }
 

@@ -88,8 +88,9 @@ class DaubTool : public DialogBase, public PaletteWindow {
   void RewrapHintIfResized();
   void PaintBackground(wxDC& dc, const wxRect& inner) override;
 
-  // The favourites list of a section, each entry "str:SelectedFilter=" + the stored id.
-  std::vector<wxString> LoadFavorites(int32_t section) const;
+  // The favourites list of a section, each entry "str:SelectedFilter=" + the stored id; *from,
+  // when given, gets the path of the file it was read from.
+  std::vector<wxString> LoadFavorites(int32_t section, wxString* from = nullptr) const;
   // Writes a list's ids to the section's favourites file (nothing without a product id).
   void SaveFavorites(int32_t section, const std::vector<wxString>& list);
   // A yes/no question whose "do not show again" answer is kept under notAgainKey; wxID_YES

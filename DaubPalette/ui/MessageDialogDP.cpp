@@ -84,15 +84,6 @@ void MessageDialogDP::OnKey(wxCommandEvent& event) {
   EndModal(event.GetId() == kCmdEscape ? wxID_CANCEL : wxID_OK);
 }
 
-bool MessageDialogDP::Show(bool show) {
-  const wxSize placed = GetSize();
-  const bool changed = DialogBase::Show(show);
-  // The toolkit measures the text for good only as it shows the box, and fits it once more then:
-  // centred again for its final size.
-  if (show && changed && GetSize() != placed) CentreOnScreen(wxBOTH);
-  return changed;
-}
-
 void MessageDialogDP::PaintBackground(wxDC& dc, const wxRect& r) {
   dc.SetPen(*wxTRANSPARENT_PEN);
   dc.SetBrush(wxBrush(wxColour(128, 128, 128)));

@@ -18,8 +18,6 @@ class MessageDialogDP : public DialogBase {
   ~MessageDialogDP() override = default;
 
   void PaintBackground(wxDC& dc, const wxRect& inner) override;
-  // Centres the box on the screen again when the toolkit has fitted it once more to show it.
-  bool Show(bool show = true) override;
   // Takes the keyboard once shown.
   int ShowModal() override;
   wxStaticText* GetMessageText() const { return messageText; }

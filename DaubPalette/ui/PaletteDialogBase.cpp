@@ -291,14 +291,6 @@ void DialogBase::DoSetSize(int x, int y, int width, int height, int sizeFlags) {
   Layout();
 }
 
-void DialogBase::RepeatPosition() {
-  const wxPoint at = GetPosition();
-  // The toolkit passes a move on only when the position changes: a step aside, then back. The
-  // base's own resize, so that nothing is stored or laid out.
-  wxDialog::DoSetSize(at.x + 1, at.y, -1, -1, 0);
-  wxDialog::DoSetSize(at.x, at.y, -1, -1, 0);
-}
-
 bool DialogBase::Layout() {
   // Laid out over the whole window, which has no decorations: the toolkit reports the client
   // size only once the display has allocated it, which lags a resize (and never comes for a

@@ -90,12 +90,6 @@ class DialogBase : public PlacedWindow<wxDialog> {
   bool IsIconized() const override { return collapsed; }
   bool Layout() override;
 
-  // Puts the shown window where it believes it stands. The toolkit leaves a position given before
-  // the window is mapped to the window manager; on a display without one the window would
-  // otherwise stand at 0,0.
-  void RepeatPosition();
-
-
   void GetFrameBorders(int* top, int* bottom, int* left, int* right) const;
 
   static void RestoreGeometry(wxConfigBase* config, const wxString& prefix, const wxSize& minimum, int* x, int* y,

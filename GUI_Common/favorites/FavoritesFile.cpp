@@ -64,16 +64,21 @@ wxString Format(const wxArrayString& ids) {
   return value;
 }
 
-wxArrayString Read(const wxString& productId, const Folders& folders) {
+wxArrayString Read(const wxString& productId, const Folders& folders, wxString* from) {
   wxLogNull quiet;  // a missing or damaged copy is an empty list, without the toolkit's alerts
+  if (from) from->clear();
   const wxString name = FileName(productId);
   if (name.empty()) return wxArrayString();
   // The user's copy first: the system copy is read only when the user's holds no list.
   for (const wxString& dir : {Folder(folders.user, pl::UserConfigDir), Folder(folders.system, pl::SystemConfigDir)}) {
     std::string text;
-    if (Load(dir + "/" + name, &text) != configtext::FileRead::kOk) continue;
+    const wxString path = dir + "/" + name;
+    if (Load(path, &text) != configtext::FileRead::kOk) continue;
     wxString value;
-    if (configtext::ReadText(text)->Read(kKey, &value)) return Parse(value);
+    if (configtext::ReadText(text)->Read(kKey, &value)) {
+      if (from) *from = path;
+      return Parse(value);
+    }
   }
   return wxArrayString();
 }

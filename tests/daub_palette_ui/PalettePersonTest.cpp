@@ -21,6 +21,7 @@
 #include <wx/uiaction.h>
 
 #include "../gui_kit/KitTestSupport.h"
+#include "AboutBox.h"
 #include "BuiltInLocalization.h"
 #include "CheckBox.h"
 #include "DaubTool.h"
@@ -28,6 +29,7 @@
 #include "FreshUser.h"
 #include "Localizer/Localizer.h"
 #include "MessageDialog.h"
+#include "MessageDialogDP.h"
 #include "PaletteTexts.h"
 #include "PaletteSettings.h"
 
@@ -35,6 +37,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "ShownPlaces.h"
 #include "WindowSystemReport.h"
 
 namespace {
@@ -430,4 +433,54 @@ TEST_F(PalettePerson, FavouritesQuestionAnsweredByReturnWithTheBoxTickedIsNotAsk
   }
   palette->DestroyNow();
   kittest::Pump();
+}
+
+// Each of the palette's windows, the first of its kind in its process (the toolkit has yet to learn
+// the frame a window manager draws around it), is seen from the moment the display maps it only
+// where it stays: centred, never first at the screen's corner, elsewhere or at another size.
+// Its own test entry, with and without a window manager.
+TEST(PaletteFirstPlace, EachWindowIsSeenOnlyWhereItStays) {
+  const auto Translate = [](const char* key) { return Localizer::Translate(key); };
+  const fs::path root = daubtest::FreshEnglishUser("daub_palette_first_place_");
+  tavtest::MappedPlaces places;
+  ASSERT_TRUE(places.Listening());
+  daub::PaletteHostCallbacks callbacks;
+  daub::SectionRecord section;
+  section.caption = "Lumen Utility Pro 3.0";
+  section.productId = "com.test.palette";
+  for (const char* tab : {"Landscape", "Traditional", "Favorites"}) {
+    section.tabCaptions.push_back(tab);
+    section.tabFilterCounts.push_back(2);
+    for (int i = 0; i < 2; ++i) {
+      auto f = std::make_unique<daub::FilterEntry>();
+      f->name = wxString(tab) + " " + std::to_string(i);
+      f->params = {"str:SelectedFilter=lup3::Fog"};
+      section.filters.push_back(std::move(f));
+    }
+  }
+  auto* palette = new daub::DaubTool(nullptr, nullptr, &callbacks, {&section}, {int32_t(section.filters.size())});
+  const wxString title = Localizer::Translate("@DaubKit.WarningsErrors.TitleWarning");
+  const std::pair<const char*, std::function<wxTopLevelWindow*()>> cases[] = {
+      {"palette", [&]() -> wxTopLevelWindow* { return palette; }},
+      {"question",
+       [&] { return new daub::MessageDialog(palette, title, Translate("@DaubKit.WarningsErrors.WarningAddToFav"), 5); }},
+      {"warning",
+       [&] { return new daub::MessageDialogDP(palette, Translate("@DaubKit.WarningsErrors.WarningTooManyFavsMAC"), 0); }},
+      {"settings", [&] { return new daub::SettingsDialog(nullptr); }},
+      {"about box", [&] { return new daub::AboutBox(palette, nullptr); }},
+  };
+  for (const auto& [name, make] : cases) {
+    SCOPED_TRACE(name);
+    wxTopLevelWindow* w = make();
+    const tavtest::ShownPlaces shown = tavtest::ShowAndWatch(places, w);
+    EXPECT_TRUE(Centred(wxRect(shown.stays.x, shown.stays.y, shown.stays.width, shown.stays.height)));
+    EXPECT_EQ(std::vector<tavtest::XRect>{shown.stays}, shown.seen);
+    if (w != palette) w->Destroy();
+    kittest::Pump();
+  }
+  palette->DestroyNow();
+  kittest::Pump();
+  delete wxConfigBase::Set(nullptr);
+  fs::remove_all(root);
+  Localizer::Destroy();
 }

@@ -1714,52 +1714,164 @@ TEST_F(PaletteWindowTest, SeventeenthFavouriteIsRefusedWithAWarning) {
   EXPECT_EQ((daub::ButtonRef{0, 18, 18, -1}), *window->FindRef(Button(18)->GetId()));
 }
 
-// A longer list written elsewhere shows its first sixteen, at construction and on every rebuild;
-// the file keeps the whole list.
-TEST_F(PaletteWindowTest, AFavouritesPageShowsAtMostSixteen) {
-  owned.push_back(MakeSection("Effects", "com.test.fx", {{"A", 16}, {"B", 4}, {"Favourites", 0}}, "E"));
-  std::string value;
-  for (int n = 0; n < 40; ++n) value += "lup3::E" + std::to_string(19 - n % 20) + ",";
-  Favourites("com.test.fx", value.c_str());
-  Build();
-  ASSERT_EQ(16, owned[0]->favoriteCount);
-  ASSERT_EQ(36u, window->GetFilterButtons().size());
-  EXPECT_EQ("E 19", Button(20)->GetFullLabel());
-  EXPECT_EQ("E 4", Button(35)->GetFullLabel());
-  EXPECT_EQ(16, owned[0]->favoritesGrid->GetItemCount());
-  window->RebuildSectionButtons(0);
-  Pump();
-  EXPECT_EQ(16, owned[0]->favoriteCount);
-  EXPECT_EQ(36u, window->GetFilterButtons().size());
-  EXPECT_EQ("FavoriteFilters=" + value + "\n", FavsFile(root, "com.test.fx"));
+namespace {
+
+// The product's section with two filters a person knows, Vignette and Fog, as its last two.
+std::unique_ptr<daub::SectionRecord> LumenSection() {
+  auto section = MakeSection("Lumen", "com.tavsoftware.lup3zurovivu", {{"A", 16}, {"B", 4}, {"Favourites", 0}}, "E");
+  section->filters[18]->name = "Vignette";
+  section->filters[18]->params = {"str:SelectedFilter=lup3::Vignette"};
+  section->filters[19]->name = "Fog";
+  section->filters[19]->params = {"str:SelectedFilter=lup3::Fog"};
+  return section;
 }
 
-// The product's favourites written elsewhere, eighteen of them with Vignette seventeenth: the page
-// shows the first sixteen, and a right-click on Vignette's own button asks the delete question and
-// removes it from the file, which keeps the others in their order.
-TEST_F(PaletteWindowTest, AFavouriteBeyondTheSixteenthShownIsRemovedByItsRightClick) {
-  owned.push_back(
-      MakeSection("Lumen", "com.tavsoftware.lup3zurovivu", {{"A", 16}, {"B", 4}, {"Favourites", 0}}, "E"));
-  owned[0]->filters[18]->name = "Vignette";
-  owned[0]->filters[18]->params = {"str:SelectedFilter=lup3::Vignette"};
-  std::string first;
-  for (int n = 0; n < 16; ++n) first += "lup3::E" + std::to_string(n) + ",";
-  Favourites("com.tavsoftware.lup3zurovivu", (first + "lup3::Vignette,lup3::E19,").c_str());
+std::string FavouritesValue(const std::vector<std::string>& ids) {
+  std::string value;
+  for (const std::string& id : ids) value += "lup3::" + id + ",";
+  return value;
+}
+
+}  // namespace
+
+// A list written elsewhere is shown whole: a button for each entry that names a filter, in the
+// file's order, in two columns of (count + 1) / 2 rows filled column by column, when the window is
+// made and at every rebuild; the file keeps the list as it was.
+TEST_F(PaletteWindowTest, AFavouritesPageShowsEveryEntryOfItsFile) {
+  std::vector<std::string> sixteen, forty;
+  for (int n = 0; n < 16; ++n) sixteen.push_back("E" + std::to_string(n));
+  for (int n = 0; n < 40; ++n) forty.push_back(n % 20 == 18 ? "Vignette" : n % 20 == 19 ? "Fog" : "E" + std::to_string(n % 20));
+  std::vector<std::string> eighteen = sixteen;
+  eighteen.push_back("Vignette");
+  eighteen.push_back("Fog");
+  std::vector<std::string> withUnknown = forty;
+  withUnknown.insert(withUnknown.begin() + 7, "Unknown");  // names no filter: no button
+  struct Case {
+    const char* name;
+    std::vector<std::string> ids;
+    size_t buttons;
+  } cases[] = {
+      {"five", {"E0", "E1", "E2", "E3", "E4"}, 5},
+      {"sixteen", sixteen, 16},
+      {"eighteen, Vignette and Fog last", eighteen, 18},
+      {"forty, each filter twice, one naming none", withUnknown, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    owned.clear();
+    owned.push_back(LumenSection());
+    const std::string value = FavouritesValue(c.ids);
+    Favourites("com.tavsoftware.lup3zurovivu", value.c_str());
+    Build();
+    for (const bool rebuilt : {false, true}) {
+      SCOPED_TRACE(rebuilt ? "rebuilt" : "made");
+      if (rebuilt) {
+        window->RebuildSectionButtons(0);
+        Pump();
+      }
+      ASSERT_EQ(int(c.buttons), owned[0]->favoriteCount);
+      ASSERT_EQ(20 + c.buttons, window->GetFilterButtons().size());
+      size_t k = 0;
+      for (const std::string& id : c.ids) {
+        if (id == "Unknown") continue;
+        EXPECT_EQ(id == "Vignette" || id == "Fog" ? id : "E " + id.substr(1), Button(int(20 + k))->GetFullLabel());
+        ++k;
+      }
+      // Column by column: row r holds favourite r and favourite rows + r.
+      const size_t rows = (c.buttons + 1) / 2;
+      wxGridSizer* grid = owned[0]->favoritesGrid;
+      ASSERT_EQ(2 * rows, grid->GetItemCount());
+      for (size_t r = 0; r < rows; ++r) {
+        EXPECT_EQ(Button(int(20 + r)), grid->GetItem(2 * r)->GetWindow());
+        EXPECT_EQ(rows + r < c.buttons ? Button(int(20 + rows + r)) : nullptr, grid->GetItem(2 * r + 1)->GetWindow());
+      }
+    }
+    EXPECT_EQ("FavoriteFilters=" + value + "\n", FavsFile(root, "com.tavsoftware.lup3zurovivu"));
+    window->DestroyNow();
+    window = nullptr;
+    Pump();
+  }
+}
+
+// Eighteen favourites written elsewhere, Vignette and Fog last: the page shows all of them, and a
+// right-click on Vignette's and then Fog's button there asks the delete question and removes each
+// from the file, which keeps the others in their order; the page then differs from the one with
+// eighteen. A filter added while the list holds sixteen or more is refused with the warning.
+TEST_F(PaletteWindowTest, AFavouriteOnTheFavoritesPageIsRemovedByItsRightClick) {
+  owned.push_back(LumenSection());
+  std::vector<std::string> sixteen;
+  for (int n = 0; n < 16; ++n) sixteen.push_back("E" + std::to_string(n));
+  Favourites("com.tavsoftware.lup3zurovivu", (FavouritesValue(sixteen) + "lup3::Vignette,lup3::Fog,").c_str());
   Build();
-  ASSERT_EQ(18u, window->LoadFavorites(0).size());
-  ASSERT_EQ(16, owned[0]->favoriteCount);
-  EXPECT_EQ("E 15", Button(35)->GetFullLabel());
+  window->Show();
+  ASSERT_EQ(18, owned[0]->favoriteCount);
+  ASSERT_EQ(2, dynamic_cast<daub::NotebookPanelDP*>(owned[0]->tabStrip)->GetSelection());
+  const wxImage eighteen = daub::PaintWindowPicture(window).ConvertToImage();
+  const std::string before = FavsFile(root, "com.tavsoftware.lup3zurovivu");
   {
     ModalAnswer yes(wxID_YES);
-    RightClick(Button(18));
+    RightClick(Button(17));  // E 17, no favourite
+    EXPECT_EQ(2, yes.answered);
+    EXPECT_EQ((std::vector<wxString>{Localizer::Translate("@DaubKit.WarningsErrors.WarningAddToFav"),
+                                     Localizer::Translate("@DaubKit.WarningsErrors.WarningTooManyFavsMAC")}),
+              yes.messages);
+  }
+  EXPECT_EQ(before, FavsFile(root, "com.tavsoftware.lup3zurovivu"));
+  EXPECT_EQ(18, owned[0]->favoriteCount);
+  for (const char* name : {"Vignette", "Fog"}) {
+    SCOPED_TRACE(name);
+    // The favourite button of that name on the page.
+    daub::DPFilterButton* favourite = nullptr;
+    for (int p = 20; p < 20 + owned[0]->favoriteCount; ++p)
+      if (Button(p)->GetFullLabel() == name) favourite = Button(p);
+    ASSERT_NE(nullptr, favourite);
+    ASSERT_NE(-1, window->FindRef(favourite->GetId())->favorite);
+    ModalAnswer yes(wxID_YES);
+    RightClick(favourite);
     EXPECT_EQ(1, yes.answered);
     EXPECT_EQ((std::vector<wxString>{Localizer::Translate("@DaubKit.WarningsErrors.WarningDelFromFav")}), yes.messages);
+    Pump();
   }
-  Pump();
-  EXPECT_EQ("FavoriteFilters=" + first + "lup3::E19,\n", FavsFile(root, "com.tavsoftware.lup3zurovivu"));
-  EXPECT_EQ(17u, window->LoadFavorites(0).size());
+  EXPECT_EQ("FavoriteFilters=" + FavouritesValue(sixteen) + "\n", FavsFile(root, "com.tavsoftware.lup3zurovivu"));
   EXPECT_EQ(16, owned[0]->favoriteCount);
   EXPECT_EQ((daub::ButtonRef{0, 18, 18, -1}), *window->FindRef(Button(18)->GetId()));
+  EXPECT_EQ((daub::ButtonRef{0, 19, 19, -1}), *window->FindRef(Button(19)->GetId()));
+  EXPECT_EQ("E 15", Button(35)->GetFullLabel());
+  const wxImage sixteenShown = daub::PaintWindowPicture(window).ConvertToImage();
+  ASSERT_EQ(eighteen.GetSize(), sixteenShown.GetSize());
+  EXPECT_NE(0, memcmp(eighteen.GetData(), sixteenShown.GetData(), size_t(eighteen.GetWidth()) * eighteen.GetHeight() * 3))
+      << "the page looks the same with sixteen favourites as with eighteen";
+}
+
+// A list longer than a page holds (written elsewhere, or hostile): the page shows the first 1024
+// buttons, as many as a section may have filters, and says so once on standard error, naming the
+// file; the file keeps the whole list, and a favourite past the ones shown is removed by a
+// right-click on its filter's own button, the others kept in their order.
+TEST_F(PaletteWindowTest, AListLongerThanAPageHoldsShowsItsFirstOnesAndKeepsTheRest) {
+  owned.push_back(LumenSection());
+  std::vector<std::string> ids;
+  for (int n = 0; n < 1030; ++n) ids.push_back(n % 19 == 18 ? "Vignette" : "E" + std::to_string(n % 19));
+  const std::string shown = FavouritesValue(ids);
+  Favourites("com.tavsoftware.lup3zurovivu", (shown + "lup3::Fog,").c_str());
+  prefs->Write("@Common.DialogButtons.NotAgain.Label", false);
+  const std::string said = tavtest::StandardErrorOf([&] { Build(); });
+  const std::string file = (root / "config" / "com.tavsoftware.lup3zurovivu.favs").string();
+  EXPECT_EQ("favourites " + file +
+                " name more filters than a Favorites page shows (1024): the first 1024 are shown, and the file keeps "
+                "them all\n",
+            said);
+  ASSERT_EQ(1024, owned[0]->favoriteCount);
+  EXPECT_EQ("E 0", Button(20)->GetFullLabel());
+  EXPECT_EQ("Vignette", Button(20 + 18)->GetFullLabel());
+  EXPECT_EQ(512u * 2, owned[0]->favoritesGrid->GetItemCount());
+  EXPECT_EQ("", tavtest::StandardErrorOf([&] { window->RebuildSectionButtons(0); }));
+  EXPECT_EQ(1024, owned[0]->favoriteCount);
+  // Fog is a favourite without a button on the page.
+  EXPECT_EQ((daub::ButtonRef{0, 19, 19, -1}), *window->FindRef(Button(19)->GetId()));
+  RightClick(Button(19));
+  Pump();
+  EXPECT_EQ("FavoriteFilters=" + shown + "\n", FavsFile(root, "com.tavsoftware.lup3zurovivu"));
+  EXPECT_EQ(1024, owned[0]->favoriteCount);
 }
 
 TEST_F(PaletteWindowTest, FavouriteQuestionAnsweredNoChangesNothing) {

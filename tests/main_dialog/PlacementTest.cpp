@@ -5,11 +5,21 @@
 // own test entry): later windows start from the frame the toolkit learnt.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include <wx/app.h>
+#include <wx/display.h>
 #include <wx/utils.h>
 
 #include "DialogBase.h"
 #include "DialogStart.h"
+#include "MessageDialog.h"
+
+// Last: Xlib's macros (None, Status, Bool) must not meet the other headers.
+#include "ShownPlaces.h"
 
 // Named, not anonymous: the suite compiles its sources as one unit.
 namespace placement {
@@ -50,3 +60,40 @@ TEST(DialogPlacement, ASizeThenAMoveBeforeTheFirstPaintAreWhereTheDialogLands) {
 }
 
 }  // namespace placement
+
+namespace firstplace {
+
+// In the middle of the screen's client area, within a pixel each way.
+bool Centred(const tavtest::XRect& r) {
+  const wxRect area = wxDisplay(0u).GetClientArea();
+  return r.width > 0 && std::abs(r.x - (area.x + (area.width - r.width) / 2)) <= 1 &&
+         std::abs(r.y - (area.y + (area.height - r.height) / 2)) <= 1;
+}
+
+// The kit's windows in the order the filter's process may first show them, each seen from the
+// moment the display maps it only where it stays: a box as the first window (the toolkit has yet
+// to learn the frame the window manager draws), a resizable dialog after it (framed with a resize
+// handle the box had not), and a box after that. Its own test entry, with and without a window
+// manager.
+TEST(KitFirstPlace, EachWindowIsSeenOnlyWhereItStays) {
+  tavtest::MappedPlaces places;
+  ASSERT_TRUE(places.Listening());
+  const std::pair<const char*, std::function<wxTopLevelWindow*()>> cases[] = {
+      {"first box", [] { return new MessageDialog(nullptr, "Warning", "The preset could not be read.", 0); }},
+      {"dialog", [] { return new placement::PlainDialog; }},
+      {"naming box", [] { return new MessageDialog(nullptr, "Save", "Name of the preset:", 6); }},
+      {"question", [] { return new MessageDialog(nullptr, "Warning", "Replace the preset?", 4); }},
+  };
+  for (const auto& [name, make] : cases) {
+    SCOPED_TRACE(name);
+    wxTopLevelWindow* w = make();
+    if (auto* plain = dynamic_cast<placement::PlainDialog*>(w)) plain->Centre();
+    const tavtest::ShownPlaces shown = tavtest::ShowAndWatch(places, w);
+    EXPECT_TRUE(Centred(shown.stays)) << tavtest::Text(shown.stays);
+    EXPECT_EQ(std::vector<tavtest::XRect>{shown.stays}, shown.seen);
+    w->Destroy();
+    dialogtest::PumpUntil([] { return false; }, 100);
+  }
+}
+
+}  // namespace firstplace

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -571,6 +572,88 @@ TEST_F(PaletteEndToEnd, AFavouriteOrAMoveThatWouldMakeItsFileUnreadableIsNotWrit
   EXPECT_NE(std::string::npos, before[1].find(" favourites Fog ")) << before[1];  // not kept, so not shown
   EXPECT_EQ(before[0], after[0]);   // the favourites and the place the first run found
   EXPECT_EQ(std::string::npos, second.find("not read")) << second;
+}
+
+// The filters of the built section, by id, in the order it lists them.
+std::vector<std::string> BuiltFilterIds() {
+  const std::string section = ReadText(Env("TAV_PLUGINS_DIR") + "/lup3zurovivu.config");
+  std::vector<std::string> ids;
+  const std::regex selected("<string>(lup3::[A-Za-z]+)</string>");
+  for (std::sregex_iterator i(section.begin(), section.end(), selected), end; i != end; ++i)
+    if (std::find(ids.begin(), ids.end(), (*i)[1].str()) == ids.end()) ids.push_back((*i)[1].str());
+  return ids;
+}
+
+// The product's favourites written elsewhere, eighteen of them with Vignette and Fog last: the
+// built section's Favorites page shows all eighteen (its picture is not the one of sixteen), and a
+// right-click on Vignette's and then Fog's button there, answered Yes, removes each from the file,
+// the others kept in their order.
+TEST_F(PaletteEndToEnd, EighteenFavouritesWrittenElsewhereAreAllShownAndRemovedByTheirRightClick) {
+  const std::string plugins = P("plugins");
+  fs::remove(fs::path(plugins) / "lumen.config");
+  fs::copy_file(fs::path(Env("TAV_PLUGINS_DIR")) / "lup3zurovivu.config", fs::path(plugins) / "lup3zurovivu.config");
+  std::string sixteen;
+  int n = 0;
+  for (const std::string& id : BuiltFilterIds())
+    if (id != "lup3::Vignette" && id != "lup3::Fog" && n++ < 16) sixteen += id + ",";
+  const std::string favs = P("config/com.tavsoftware.lup3zurovivu.favs");
+  std::ofstream(favs) << "FavoriteFilters=" << sixteen << "lup3::Vignette,lup3::Fog,\n";
+  const std::string s = shots + "/e2e_favourites_";
+  std::ofstream(P("events.txt")) << "palette tab Favorites\npalette state\npalette picture " << s << "18.png\n"
+                                 << "answer button:Yes\npalette right-click Vignette\npalette state\n"
+                                 << "palette right-click Fog\npalette state\npalette picture " << s << "16.png\n";
+  ASSERT_EQ(0, Host({"palette", photo, "--show", "--events", P("events.txt"), "--plugins", plugins}, P("run.log")))
+      << ReadText(P("run.log"));
+  const std::string log = ReadText(P("run.log"));
+  const std::vector<std::string> states = Lines(log, "palette state -> ");
+  ASSERT_EQ(3u, states.size()) << log;
+  const std::regex state("palette state -> state 0 section 0 filter \\d+ favourites (.*) geometry [-0-9,]+ tab Favorites");
+  std::smatch m[3];
+  for (int k = 0; k < 3; ++k) ASSERT_TRUE(std::regex_match(states[size_t(k)], m[k], state)) << states[size_t(k)];
+  const auto count = [](const std::string& list) { return std::count(list.begin(), list.end(), ',') + 1; };
+  const std::string all = m[0][1].str(), last = ",Vignette,Fog";
+  EXPECT_EQ(18, count(all)) << states[0];
+  ASSERT_EQ(last, all.substr(all.size() - last.size())) << states[0];
+  const std::string others = all.substr(0, all.size() - last.size());
+  EXPECT_EQ(others + ",Fog", m[1][1].str());
+  EXPECT_EQ(others, m[2][1].str());
+  EXPECT_EQ("FavoriteFilters=" + sixteen + "\n", ReadText(favs));
+  EXPECT_NE(ReadText(s + "18.png"), ReadText(s + "16.png"));
+}
+
+// A favourites file of 20,000 entries (a hostile one): the palette opens with the first 1024
+// favourites on its page, says once that the file holds more, and closes; the file is left as it
+// was. The bound only ends a run that hangs.
+TEST_F(PaletteEndToEnd, TwentyThousandFavouritesOpenAndCloseThePalette) {
+  const std::string plugins = P("plugins");
+  fs::remove(fs::path(plugins) / "lumen.config");
+  fs::copy_file(fs::path(Env("TAV_PLUGINS_DIR")) / "lup3zurovivu.config", fs::path(plugins) / "lup3zurovivu.config");
+  const std::vector<std::string> ids = BuiltFilterIds();
+  ASSERT_FALSE(ids.empty());
+  std::string value;
+  for (size_t k = 0; k < 20000; ++k) value += ids[k % ids.size()] + ",";
+  const std::string favs = P("config/com.tavsoftware.lup3zurovivu.favs");
+  std::ofstream(favs) << "FavoriteFilters=" << value << "\n";
+  std::ofstream(P("events.txt")) << "palette tab Favorites\npalette state\npalette picture " << shots
+                                 << "/e2e_favourites_20000.png\npalette close\n";
+  const std::string config = dir + "/config", etc = dir + "/etc", data = dir + "/data";
+  const tavtest::ProcessResult r = tavtest::RunHost(
+      {"palette", photo, "--show", "--events", P("events.txt"), "--plugins", plugins}, P("run.log"), P("run.log"),
+      {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", config.c_str()}, {"XDG_CONFIG_DIRS", etc.c_str()},
+       {"XDG_DATA_HOME", data.c_str()}, {"DISPLAY", nullptr}},
+      600);
+  ASSERT_FALSE(r.hung) << r.out;
+  EXPECT_EQ(0, r.code) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("palette close -> closed\n")) << r.out;
+  EXPECT_EQ(1u, Lines(r.out, "favourites " + favs + " name more filters than a Favorites page shows (1024): the "
+                             "first 1024 are shown, and the file keeps them all").size())
+      << r.out;
+  const std::vector<std::string> states = Lines(r.out, "palette state -> ");
+  ASSERT_EQ(1u, states.size()) << r.out;
+  std::smatch shown;
+  ASSERT_TRUE(std::regex_match(states[0], shown, std::regex("palette state -> .* favourites (.*) geometry .*")));
+  EXPECT_EQ(1023, std::count(shown[1].first, shown[1].second, ',')) << states[0];
+  EXPECT_EQ("FavoriteFilters=" + value + "\n", ReadText(favs));
 }
 
 }  // namespace
