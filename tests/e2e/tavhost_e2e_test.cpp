@@ -191,8 +191,17 @@ TEST_F(TavhostTest, AParamValueIsReadAsASetValueIs) {
                            "sz, rect, col, cp, colx)\n"},
       {"lup3::Vignette.popup=3", "tavhost: --param lup3::Vignette.popup=3: unknown type tag \"lup3\" (int, bool, "
                                  "dbl, str, pt, sz, rect, col, cp, colx)\n"},
+      // The plug-in reads a text's name and value as UTF-8 and drops one that does not read back as
+      // written (a long form, a lone byte, a code point past U+10FFFF).
+      {"str:label=a\xc0\x80" "b", "tavhost: --param str:label=a\\xC0\\x80b: label takes str (any UTF-8 text), not "
+                                 "\"a\\xC0\\x80b\"\n"},
+      {"str:label=\xff", "tavhost: --param str:label=\\xFF: label takes str (any UTF-8 text), not \"\\xFF\"\n"},
+      {"str:label=a\xf4\x90\x80\x80" "b", "tavhost: --param str:label=a\\xF4\\x90\\x80\\x80b: label takes str (any "
+                                         "UTF-8 text), not \"a\\xF4\\x90\\x80\\x80b\"\n"},
+      {"int:\xff=3", "tavhost: --param int:\\xFF=3: the name \"\\xFF\" is not UTF-8 text, which the plug-in drops\n"},
       {"int:tile=200", ""},
       {"pt:centre=(80,50)", ""},
+      {"str:label=caf\xc3\xa9 \xf0\x9f\x93\xb7", ""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.param);
@@ -208,7 +217,7 @@ TEST_F(TavhostTest, AParamValueIsReadAsASetValueIs) {
   // A text that is no TAG:NAME=VALUE at all is a usage error.
   const Result r = Run({"run", Coffee(), P("out.png"), "--filter", "test::Invert", "--param", "int:tile"});
   EXPECT_EQ(4, r.code);
-  EXPECT_EQ(0u, r.err.find("tavhost: --param takes TAG:NAME=VALUE, not \"int:tile\"\nusage: ")) << r.err;
+  EXPECT_EQ("tavhost: --param takes TAG:NAME=VALUE, not \"int:tile\"\nTry 'tavhost run --help'.\n", r.err);
   EXPECT_FALSE(Exists(P("out.png")));
 }
 
@@ -231,7 +240,8 @@ TEST_F(TavhostTest, EntryErrorsGiveTheirExitCodes) {
 }
 
 // An option a command would take and drop (a file it never writes, a value that reaches nothing) is
-// refused before any work: exit 4, one line naming the command and the option, the file not made.
+// refused before any work: exit 4, one line naming the command and the option, then one pointing at
+// the usage of the command named (all of it where none is), the file not made.
 TEST_F(TavhostTest, AnOptionTheCommandCannotHonourIsRefused) {
   ASSERT_EQ(0, Run({"run", Coffee(), P("in.png"), "--filter", "test::Copy", "--state", P("state"), "--save-descriptor",
                     P("d.txt")})
@@ -277,16 +287,69 @@ TEST_F(TavhostTest, AnOptionTheCommandCannotHonourIsRefused) {
        "tavhost: --record is given twice; it takes one value"},
       {{"run", Coffee(), P("o.tif"), "--plugin", TestPlugin(), "--filter", "test::Copy", "--smallest-png"},
        "tavhost: --smallest-png is for a PNG image, and " + P("o.tif") + " is not one"},
+      // One parameter given twice would reach the plug-in as two texts, one of them dropped.
+      {{"run", Coffee(), P("F"), "--plugin", TestPlugin(), "--filter", "test::Copy", "--set", "tile=3", "--set",
+        "tile=94"},
+       "tavhost: test::Copy.tile is given twice (--set tile=3 and --set tile=94); give each parameter once"},
+      {{"run", Coffee(), P("F"), "--plugin", TestPlugin(), "--filter", "test::Copy", "--set", "int:tile=3", "--param",
+        "int:test::Copy.tile=94"},
+       "tavhost: test::Copy.tile is given twice (--set int:tile=3 and --param int:test::Copy.tile=94); give each "
+       "parameter once"},
+      {{"run", Coffee(), P("F"), "--plugin", TestPlugin(), "--filter", "test::Copy", "--param", "int:tile=3", "--param",
+        "dbl:tile=4"},
+       "tavhost: tile is given twice (--param int:tile=3 and --param dbl:tile=4); give each parameter once"},
+      {{"run", Coffee(), P("F"), "--plugin", TestPlugin(), "--filter", "test::Copy", "--param",
+        "str:SelectedFilter=test::Invert"},
+       "tavhost: SelectedFilter is given twice (--filter test::Copy and --param str:SelectedFilter=test::Invert); "
+       "give each parameter once"},
+      // No command named: the whole usage is where to look.
+      {{"--bogus"}, "tavhost: unknown option --bogus"},
+      {{"--plugins", P("F"), "filters"}, "tavhost: no command given before --plugins"},
+      {{"frobnicate", "--plugins", P("F")}, "tavhost: unknown command \"frobnicate\""},
+      {{}, "tavhost: no command given"},
+      {{"run", Coffee(), P("F"), "--plugin", TestPlugin(), "--filter", "test::Copy", "--bogus"},
+       "tavhost: unknown option --bogus"},
+      {{"filters", "--plugin", TestPlugin(), "--record", P("F")}, "tavhost: filters does not take --record"},
   };
   const std::string before = Listing();
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.line);
     const Result r = RunHost(c.args, dir);
     EXPECT_EQ(4, r.code) << r.err;
-    EXPECT_EQ(0u, r.err.find(c.line + "\nusage: tavhost COMMAND ...\n")) << r.err;
+    const bool named = !c.args.empty() && c.args[0].compare(0, 1, "-") != 0 && c.args[0] != "frobnicate";
+    EXPECT_EQ(c.line + "\nTry 'tavhost " + (named ? c.args[0] + " " : "") + "--help'.\n", r.err);
     EXPECT_EQ("", r.out);
     EXPECT_EQ(before, Listing()) << "nothing written";
   }
+}
+
+// --help prints the usage, exit 0: all of it on its own (or as help, -h), a command's part after the
+// command, wherever among its words; the part names the command's options and no other command.
+TEST_F(TavhostTest, HelpPrintsTheUsageOfTheCommandNamed) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> shown, notShown;
+  } kCases[] = {
+      {{"--help"}, {"  run IN OUT", "  palette IN", "  filters [", "exit codes:", "--max-megapixels"}, {}},
+      {{"help"}, {"  run IN OUT", "  palette IN"}, {}},
+      {{"-h"}, {"  about [", "  dump-state FILE"}, {}},
+      {{"run", "--help"}, {"  run IN OUT", "--set [tag:]NAME=VALUE", "host knobs:", "exit codes:"}, {"palette IN", "  repeat"}},
+      {{"run", Coffee(), P("o.png"), "--filter", "test::Copy", "--help"}, {"  run IN OUT"}, {"palette IN"}},
+      {{"palette", "--help"}, {"  palette IN", "--max-megapixels N", "SECTION FILTER (indexes from 0", "exit codes:"},
+       {"  run IN OUT", "host knobs:"}},
+      {{"filters", "--help"}, {"  filters [--plugins DIR", "exit codes:"}, {"  run IN OUT", "palette IN"}},
+      {{"help", "dump-state"}, {"  dump-state FILE"}, {"  run IN OUT"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    const Result r = RunHost(c.args, dir);
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ(0u, r.out.find("usage: tavhost COMMAND ...\n")) << r.out;
+    for (const std::string& text : c.shown) EXPECT_NE(std::string::npos, r.out.find(text)) << text << "\n" << r.out;
+    for (const std::string& text : c.notShown) EXPECT_EQ(std::string::npos, r.out.find(text)) << text << "\n" << r.out;
+  }
+  EXPECT_EQ("", Listing()) << "nothing written";
 }
 
 // ---- descriptors and state ----
@@ -429,6 +492,49 @@ TEST_F(TavhostTest, BadInputIsRefusedWithAMessageAndNothingWritten) {
   EXPECT_EQ(std::string(goodState.begin(), goodState.end()), ReadText(P("good-state")));
 }
 
+// Images and masks are read only from regular files, as the other inputs are: a FIFO nobody writes,
+// a pipe, a device or a folder is refused in one line saying what it is, never waited on nor
+// blamed on the image's format, and nothing is written.
+TEST_F(TavhostTest, ImagesAndMasksAreReadOnlyFromRegularFiles) {
+  ASSERT_EQ(0, mkfifo(P("p.png").c_str(), 0644));
+  std::ofstream(P("events.txt")) << "open " << P("p.png") << "\n";
+  const std::string plugins = Env("TAV_PLUGINS_DIR");
+  auto refused = [](const std::string& path, const std::string& kind) {
+    return "cannot read " + path + ": it is " + kind + "; an image is read only from a regular file (save it to one first)\n";
+  };
+  const std::string fifo = "tavhost: " + refused(P("p.png"), "a pipe or a FIFO");
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } kCases[] = {
+      {{"run", P("p.png"), P("out.png"), "--plugin", TestPlugin(), "--filter", "test::Copy"}, fifo},
+      {{"run", Coffee(), P("out.png"), "--plugin", TestPlugin(), "--filter", "test::Copy", "--selection", P("p.png")}, fifo},
+      {{"palette", P("p.png"), "--headless", "--fake-filter", "5104", "--plugins", plugins, "--save", P("out.png")}, fifo},
+      {{"palette", Coffee(), "--headless", "--fake-filter", "5104", "--plugins", plugins, "--events", P("events.txt"),
+        "--save", P("out.png")},
+       "tavhost: " + P("events.txt") + ":1: " + refused(P("p.png"), "a pipe or a FIFO")},
+      {{"run", "/dev/null", P("out.png"), "--plugin", TestPlugin(), "--filter", "test::Copy"},
+       "tavhost: " + refused("/dev/null", "a character device")},
+      {{"run", dir, P("out.png"), "--plugin", TestPlugin(), "--filter", "test::Copy"}, "tavhost: " + refused(dir, "a folder")},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args.back());
+    // The bound only ends a run that waits for a writer that never comes.
+    const Result r = tavtest::RunHost(c.args, P("stdout.txt"), P("stderr.txt"), {}, 60);
+    EXPECT_FALSE(r.hung);
+    EXPECT_EQ(4, r.code);
+    EXPECT_EQ(c.err, r.err);
+    EXPECT_EQ("events.txt\np.png\n", Listing()) << "nothing written";
+  }
+  // A pipe named as /dev/stdin: the bytes of a PNG are there, but an image is not read from a pipe.
+  const std::string piped = "cat '" + Coffee() + "' | '" + Env("TAVHOST") + "' run /dev/stdin '" + P("out.png") +
+                            "' --plugin '" + TestPlugin() + "' --filter test::Copy 2> '" + P("stderr.txt") + "'";
+  const int status = std::system(piped.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << status;
+  EXPECT_EQ("tavhost: " + refused("/dev/stdin", "a pipe or a FIFO"), ReadText(P("stderr.txt")));
+  EXPECT_FALSE(Exists(P("out.png")));
+}
+
 // ---- hostile input ----
 
 uint32_t Crc32(const std::string& bytes) {
@@ -514,6 +620,33 @@ TEST_F(TavhostTest, ImageBombsAreRefusedBeforeTheirPixelsAreAllocated) {
   EXPECT_EQ(4, under.code);
   EXPECT_EQ(std::string::npos, under.err.find("megapixels")) << under.err;
   EXPECT_NE(std::string::npos, under.err.find("cannot read")) << under.err;
+  // The palette takes the limit as the line says, for its image and for a script's `open`.
+  std::ofstream(P("events.txt")) << "open " << P("grey8-1100x1000.png") << "\n";
+  const std::vector<std::string> palette = {"palette", Coffee(), "--headless", "--fake-filter", "5104", "--plugins",
+                                            Env("TAV_PLUGINS_DIR")};
+  const struct {
+    std::vector<std::string> options;
+    bool limited;
+  } kPalettes[] = {
+      {{"--max-megapixels", "1", "--events", P("events.txt")}, true},
+      {{"--max-megapixels", "2", "--events", P("events.txt")}, false},
+  };
+  for (const auto& c : kPalettes) {
+    std::vector<std::string> args = palette;
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const Result r = RunHost(args, dir);
+    EXPECT_EQ(4, r.code) << r.err;
+    EXPECT_EQ(c.limited, r.err.find("more than the limit of 1.0 megapixels (--max-megapixels raises it)") != std::string::npos)
+        << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(P("events.txt") + ":1: cannot read " + P("grey8-1100x1000.png"))) << r.err;
+  }
+  std::vector<std::string> image = palette;
+  image[1] = P("grey8-1100x1000.png");
+  image.insert(image.end(), {"--max-megapixels", "1"});
+  const Result big = RunHost(image, dir);
+  EXPECT_EQ(4, big.code);
+  EXPECT_NE(std::string::npos, big.err.find("more than the limit of 1.0 megapixels (--max-megapixels raises it)"))
+      << big.err;
 }
 
 TEST_F(TavhostTest, UnwritableOutputsAreRefusedBeforeThePluginRuns) {

@@ -737,6 +737,11 @@ Document ReadImageFile(const std::string& path, const ReadOptions& options) {
     const int own = ::fcntl(::fileno(f), F_DUPFD_CLOEXEC, 0);
     if (own < 0) throw DataError("cannot read " + path + ": " + std::strerror(errno));
     closer.reset();
+    if (::lseek(own, 0, SEEK_SET) != 0) {
+      const int err = errno;
+      ::close(own);
+      throw DataError("cannot read " + path + ": " + std::strerror(err));
+    }
     return ReadTiff(path, own, options);
   }
   throw DataError("cannot read " + path + ": not a PNG or TIFF image");
