@@ -1059,6 +1059,9 @@ int RunPlugin(const Options& o) {
   if (about) NeedPositional(o, 0, "no files");
   else NeedPositional(o, 2, "IN and OUT");
   if (o.command == "run" && o.filter.empty()) throw UsageError("run needs --filter ID");
+  // The plug-in would drop the text that names it, and run the filter it holds instead.
+  if (o.command == "run" && !tav_params::IsUtf8Text(o.filter))
+    throw DataError("--filter " + o.filter + ": a filter's ID is UTF-8 text, and this is not (tavhost filters lists them)");
   if (o.smallestPng && !about && !EndsWithNoCase(o.positional[1], ".png"))
     throw UsageError("--smallest-png is for a PNG image, and " + o.positional[1] + " is not one");
   if (o.command == "run" && o.defaults && !o.state.empty()) throw UsageError("--defaults and --state exclude each other");

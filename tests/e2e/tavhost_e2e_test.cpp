@@ -480,6 +480,10 @@ TEST_F(TavhostTest, BadInputIsRefusedWithAMessageAndNothingWritten) {
       {"CorruptDescriptorDump", {"dump-descriptor", P("garbage.png")}, "garbage.png"},
       {"UnknownOption", {"run", Coffee(), P("out.png"), "--frobnicate"}, "unknown option --frobnicate"},
       {"NoFilter", {"run", Coffee(), P("out.png"), "--plugin", TestPlugin()}, "--filter"},
+      {"FilterNotText", {"run", Coffee(), P("out.png"), "--filter", "test::Inv\xf4\x90\x80\x80", "--state", P("good-state"),
+                         "--plugin", TestPlugin()},
+       "tavhost: --filter test::Inv\\xF4\\x90\\x80\\x80: a filter's ID is UTF-8 text, and this is not (tavhost filters "
+       "lists them)\n"},
   };
   for (const auto& c : kCases) {
     const Result r = RunHost(c.args, dir);
