@@ -20,8 +20,10 @@ const DescriptorTag kDescriptorTags[10] = {
 
 namespace {
 
-// Decodes UTF-8 bytes; false when they are not valid UTF-8.
+// Decodes UTF-8 bytes; false when they are not UTF-8 text that reads back as written (the toolkit
+// would take a code point past U+10FFFF, say, and could not write it again).
 bool DecodeUtf8(const char* bytes, size_t length, wxString* out) {
+  if (!IsUtf8Text(bytes, length)) return false;
   *out = wxString::FromUTF8(bytes, length);
   return length == 0 || !out->empty();
 }

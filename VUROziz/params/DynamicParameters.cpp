@@ -130,6 +130,7 @@ void DynamicParameters::LoadFlat(const unsigned char* bytes, uint64_t size) {
     const int type = r[16];
     const uint64_t valueBytes = uint64_t(recordSize - kRecordHeaderBytes - 1 - nameBytes);
     if (!FlatValueFits(type, r + kRecordHeaderBytes + nameBytes + 1, valueBytes)) continue;
+    if (!IsUtf8Text(name, size_t(nameBytes - 1))) continue;
     const wxString key = wxString::FromUTF8(name, size_t(nameBytes - 1));
     if (key.empty() && nameBytes > 1) continue;  // not valid UTF-8
 

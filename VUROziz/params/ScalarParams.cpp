@@ -230,7 +230,10 @@ int StringParam::WriteDescriptor(DescriptorWriter* writer, const wxString& name)
 
 int StringParam::Unflatten(const FlatParamRecord* record) {
   ReadRegistered(record);
-  return FromString(wxString::FromUTF8(reinterpret_cast<const char*>(RecordValue(record))), false);
+  // Bytes that are not UTF-8 text read as no text, as the toolkit reads most of them: kept, a code
+  // point it takes but cannot write back would fail every later write.
+  const char* value = reinterpret_cast<const char*>(RecordValue(record));
+  return FromString(IsUtf8Text(value, std::strlen(value)) ? wxString::FromUTF8(value) : wxString(), false);
 }
 
 int StringParam::FromString(const wxString& text, bool notify) {

@@ -144,4 +144,30 @@ bool CompoundValueReads(const std::string& tag, const std::string& value) {
   return false;
 }
 
+size_t Utf8TextLength(const char* bytes, size_t length) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+  size_t i = 0;
+  while (i < length) {
+    const unsigned char c = b[i];
+    size_t n = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+    if (c < 0x80) n = 1;
+    else if (c >= 0xC2 && c <= 0xDF) n = 2;
+    else if (c == 0xE0) n = 3, low = 0xA0;        // shorter forms are overlong
+    else if (c == 0xED) n = 3, high = 0x9F;       // U+D800..U+DFFF are surrogate halves
+    else if (c >= 0xE1 && c <= 0xEF) n = 3;
+    else if (c == 0xF0) n = 4, low = 0x90;        // overlong
+    else if (c >= 0xF1 && c <= 0xF3) n = 4;
+    else if (c == 0xF4) n = 4, high = 0x8F;       // past U+10FFFF
+    if (n == 0 || n > length - i) return i;
+    if (n > 1 && (b[i + 1] < low || b[i + 1] > high)) return i;
+    for (size_t k = 2; k < n; ++k)
+      if (b[i + k] < 0x80 || b[i + k] > 0xBF) return i;
+    i += n;
+  }
+  return i;
+}
+
+bool IsUtf8Text(const char* bytes, size_t length) { return Utf8TextLength(bytes, length) == length; }
+
 }  // namespace tav_params

@@ -56,4 +56,13 @@ bool ReadControlPointNumbers(const std::string& text, std::vector<int32_t>* out)
 // "sz", "rect", "col", "colx" or "cp". False for any other tag.
 bool CompoundValueReads(const std::string& tag, const std::string& value);
 
+// How many of the bytes, from the first, are UTF-8 text that reads back as written: well formed, in
+// the shortest form, without surrogate halves and without code points past U+10FFFF. The
+// parameter model keeps a text only whole; the toolkit's reading takes some bytes that are none of
+// these (a code point past U+10FFFF, a surrogate half, a long form of U+0000) and then cannot
+// write them back.
+size_t Utf8TextLength(const char* bytes, size_t length);
+bool IsUtf8Text(const char* bytes, size_t length);
+inline bool IsUtf8Text(const std::string& text) { return IsUtf8Text(text.data(), text.size()); }
+
 }  // namespace tav_params

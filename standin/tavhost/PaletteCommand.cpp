@@ -197,7 +197,7 @@ bool KnownEvent(uint32_t code, uint32_t filterEvent) {
 // Plays the script's lines. Once the palette's window, open when the script began, is closed, the
 // session is over, as when a person closes it: the lines after that are not played.
 void RunScript(AutomationHost& host, const std::string& path, const std::string& script, bool watchWindow,
-               uint32_t filterEvent) {
+               uint32_t filterEvent, const ReadOptions& images) {
   // A byte-order mark before the first line, as some editors save UTF-8, is no part of it.
   const bool marked = script.compare(0, 3, "\xEF\xBB\xBF") == 0;
   std::istringstream in(marked ? script.substr(3) : script);
@@ -267,7 +267,7 @@ void RunScript(AutomationHost& host, const std::string& path, const std::string&
         WriteImageFile(rest, seen);
       } else if (verb == "open" && !rest.empty()) {
         RecoverBeforeReading(rest);  // it may be one of a run's outputs
-        host.UserOpens(ReadImageFile(rest, ReadOptions()).layer, rest);
+        host.UserOpens(ReadImageFile(rest, images).layer, rest);
       } else {
         Words(line, &w);
         if (w[0] == "paint" && w.size() == 5) {
@@ -363,7 +363,9 @@ int PaletteCommand(const PaletteOptions& o) {
   CheckOutputs({o.save, o.record});
   const std::string script = o.events.empty() ? std::string() : ReadScript(o.events);
   RecoverBeforeReading(o.image);
-  Document doc = ReadImageFile(o.image, ReadOptions());
+  ReadOptions images;
+  if (o.maxPixels > 0) images.maxPixels = o.maxPixels;
+  Document doc = ReadImageFile(o.image, images);
   LoadedPlugin palette;
   std::string error;
   const std::string bundle = o.plugins + "/DaubKit/DaubPalette.plugin";
@@ -433,7 +435,7 @@ int PaletteCommand(const PaletteOptions& o) {
     // drives, a headless one, or one on a display of this run's own (nobody sees it) never waits.
     const bool person = o.show && !o.headless && o.events.empty() && !display.Started();
     try {
-      if (!o.events.empty()) RunScript(host, o.events, script, o.show && !o.headless, event);
+      if (!o.events.empty()) RunScript(host, o.events, script, o.show && !o.headless, event, images);
       if (person) {
         std::cout << "palette: shown; close the palette window to end" << (o.save.empty() ? "" : " and save")
                   << std::endl;

@@ -2,6 +2,7 @@
 #ifndef TAVHOST_PALETTE_COMMAND_H
 #define TAVHOST_PALETTE_COMMAND_H
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ struct PaletteOptions {
   std::string record;
   std::string save;         // where the document goes at the end of the run, as it is seen then
   std::vector<std::string> answers;  // how the filter's dialogs are answered (tavhost's --answer)
+  int64_t maxPixels = 0;    // the largest image read (IN and a script's `open`); 0 for the default
 };
 
 int PaletteCommand(const PaletteOptions& options);

@@ -7,6 +7,7 @@
 // palette's; 6 the display went away; 70 a toolkit assertion failed in a run nobody watches (the
 // assertion is printed). Bad input is refused before the plug-in runs, and every output file is
 // written whole or not at all (a link is written through; a device or a FIFO is written into).
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,7 @@
 #include "StandardOutput.h"
 #include "ValueTexts.h"
 #include "pl/dialog_script.h"
+#include "pl/filter_listing.h"
 #include "pl/folders.h"
 #include "standin/colour.h"
 #include "standin/descriptor.h"
@@ -65,52 +67,71 @@ constexpr int kExitEntryError = 3;
 constexpr int kExitUsage = 4;
 constexpr int kExitNotApplied = 5;
 
-const char kUsage[] =
-    "usage: tavhost COMMAND ...\n"
-    "  about [--record FILE] [--screenshot FILE] [--answer ANSWER]... [--timings]\n"
+// The usage, in parts: `tavhost --help` prints them all, `tavhost COMMAND --help` the parts of the
+// command.
+const char kUsageHead[] = "usage: tavhost COMMAND ...\n";
+const char kUsageAbout[] = "  about [--record FILE] [--screenshot FILE] [--answer ANSWER]... [--timings]\n";
+const char kUsageRun[] =
     "  run IN OUT --filter ID [--param TEXT]... [--set [tag:]NAME=VALUE]... [--defaults | --state FILE]\n"
     "             [--mode rgb|grey|cmyk|lab] [--depth 8|16] [--selection MASK] [--keep-mode] [--show-dialog]\n"
-    "  repeat IN OUT --state FILE\n"
-    "  play IN OUT --descriptor FILE [--show-dialog] [--state FILE]\n"
+    "             each parameter once (by --set or --param); a str value is UTF-8 text\n";
+const char kUsageRepeat[] = "  repeat IN OUT --state FILE\n";
+const char kUsagePlay[] = "  play IN OUT --descriptor FILE [--show-dialog] [--state FILE]\n";
+const char kUsageDumps[] =
     "  dump-state FILE\n"
-    "  dump-descriptor FILE\n"
+    "  dump-descriptor FILE\n";
+const char kUsageFilters[] =
+    "  filters [--plugins DIR | --plugin BUNDLE]\n"
+    "          lists the filters the plug-in offers in its language, one a line: ID, name and categories,\n"
+    "          separated by tabs (ID is what run --filter takes)\n";
+const char kUsagePalette[] =
     "  palette IN [--show] [--save OUT] [--fake-filter DRES[,DRES]...] [--events SCRIPT] [--plugins DIR]\n"
     "          [--record FILE] [--answer ANSWER]... [--host-limits full|limited|version:N|fail]\n"
-    "          [--filter-event CODE] [--notify-nested] [--headless]\n"
+    "          [--filter-event CODE] [--notify-nested] [--headless] [--max-megapixels N]\n"
     "          loads DaubKit/DaubPalette.plugin: Startup, 'Ntfy' (and \"Do It\" with --show), the script's events,\n"
     "          Shutdown; --save writes the document as it is then. With --show on your display and no script,\n"
     "          the palette stays until you close its window. Script lines: play CODE [DESCRIPTOR-FILE|-]\n"
     "          [OPTION], notify CODE [DESCRIPTOR-FILE], open IMAGE, doit PLAYINFO, wait MS (0 to 60000);\n"
     "          # starts a comment; a file name is the rest of its line, spaces and all (play's descriptor\n"
-    "          runs to its OPTION, a whole number at the line's end). The filter's event runs the filter\n"
-    "          plug-in in a child process unless --fake-filter answers it. --headless makes the palette without its\n"
-    "          window; script lines then give its commands: palette run SECTION FILTER, palette tool\n"
-    "          paint|erase|fill|clear, palette apply [layer], palette discard, palette state. With its window\n"
+    "          runs to its OPTION, a whole number at the line's end). CODE is a four-character event code;\n"
+    "          the filter plug-in's event is the one --filter-event names (none without it). The filter's\n"
+    "          event runs the filter plug-in in a child process unless --fake-filter answers it. --headless\n"
+    "          makes the palette without its window; script lines then give its commands: palette run\n"
+    "          SECTION FILTER (indexes from 0: the sections by their files' sectionPosition, a section's\n"
+    "          filters in its file's order), palette tool paint|erase|fill|clear, palette apply [layer],\n"
+    "          palette discard, palette state. IN and open's IMAGE are regular files. With its window\n"
     "          they press its buttons: palette click|right-click LABEL, palette tab CAPTION, palette geometry\n"
     "          X Y W H, palette picture FILE, palette state, palette close (its close box; the run ends there);\n"
     "          answer ANSWER answers the palette's own dialogs (default: their default button in a run\n"
     "          with a script, headless or on a private display). The user's\n"
-    "          strokes: paint X Y WIDTH HEIGHT (current tool); save FILE writes the document as seen\n"
+    "          strokes: paint X Y WIDTH HEIGHT (current tool); save FILE writes the document as seen\n";
+const char kUsageOptions[] =
     "options of about, run, repeat and play: --plugins DIR | --plugin BUNDLE, --record FILE, --timings (where a\n"
     "  run's time went, on stderr), the dialogs' and the host knobs below; of run, repeat and play also\n"
     "  --exif FILE, --save-descriptor FILE, --state FILE, --selection MASK, --mode, --depth, --keep-mode,\n"
     "  --max-megapixels N (largest image read, default 300), --smallest-png (slow, smallest PNG files).\n"
-    "  An option the command does not take is refused (exit 4)\n"
+    "  An option the command does not take is refused (exit 4). Images, masks and the other files read are\n"
+    "  regular files: a pipe, a FIFO or a device is refused, never waited on\n";
+const char kUsageDialogs[] =
     "dialogs: --screenshot FILE (each dialog the plug-in shows, once idle, as a PNG; FILE-2.png ... for\n"
-    "  later ones), --answer default|button:NAME|key:NAME|click:NAME@XxY|drag:NAME@XxY-XxY[,...] (one per\n"
+    "  later ones; a run that showed none says so and writes no FILE), --answer\n"
+    "  default|button:NAME|key:NAME|click:NAME@XxY|drag:NAME@XxY-XxY[,...] (one per\n"
     "  dialog, the last repeats; 100 answers to one dialog that still comes back end the run, exit 4;\n"
-    "  without it every run but play --show-dialog answers each dialog with its default button)\n"
+    "  without it every run but play --show-dialog answers each dialog with its default button)\n";
+const char kUsageKnobs[] =
     "host knobs: --tile-size N, --no-alt-layouts, --no-big-doc, --host-sig CODE, --abort-after K,\n"
     "  --fail-advance-at K, --align-offset N, --row-pad N, --zero-plane-bytes, --zero-column-bytes,\n"
     "  --host-version N, --no-colour-services, --no-colour-space-suite, --colour-maths plain|standard,\n"
     "  --pick-colour R,G,B|cancel, --no-scripting (no descriptor in or out, so no --set, --param or\n"
     "  --save-descriptor: without --show-dialog the plug-in applies the filter --state FILE selects, else\n"
-    "  none), --smart-object (the target layer is a smart object)\n"
+    "  none), --smart-object (the target layer is a smart object)\n";
+const char kUsageWindows[] =
     "run and play with --show-dialog show the filter's dialog (play info 1), and about its About window,\n"
     "  on the display, else on a private one; without --answer a person answers it, unless the display\n"
     "  is private. A filter the plug-in does not have is refused before its dialog opens (exit 3)\n"
     "run, repeat and play without a window (no --show-dialog, --screenshot, --no-scripting or --answer\n"
-    "  other than default) need no display: the plug-in's warnings then go to stderr\n"
+    "  other than default) need no display: the plug-in's warnings then go to stderr\n";
+const char kUsageExits[] =
     "exit codes: 0 written, 2 cancelled, 3 the plug-in's error, 4 bad input, or an output that cannot be\n"
     "  written (a file, standard output, the --timings line; a reader of standard output or error that\n"
     "  stops early, as | head does, is no failure), 5 the dialog ended with Brush or a separate layer, which\n"
@@ -119,11 +140,32 @@ const char kUsage[] =
     "  system cut while the display lives ends as at a close, and a run, play or about whose window it\n"
     "  closed so ends as cancelled, exit 2), 70 a toolkit assertion failed in a run nobody watches;\n"
     "  after 5, 6 and 70, and that 2, none of the run's outputs is written but the pictures of dialogs\n"
-    "  already shown\n"
+    "  already shown\n";
+const char kUsageOutputs[] =
     "output files: a link is written through (the file it leads to is replaced, the link stays); a device\n"
     "  or a FIFO is written into where it stands (a TIFF image only goes into a regular file); a replaced\n"
     "  file keeps its mode, owner and group, a new one gets 0666 less the umask, and a file you may not\n"
     "  write is refused before any work\n";
+
+// The usage of one command (the parts it needs), or all of it for any other.
+std::string UsageOf(const std::string& command) {
+  std::string text = kUsageHead;
+  const bool plays = command == "run" || command == "repeat" || command == "play";
+  if (command == "about") text += kUsageAbout;
+  else if (command == "run") text += kUsageRun;
+  else if (command == "repeat") text += kUsageRepeat;
+  else if (command == "play") text += kUsagePlay;
+  else if (command == "dump-state" || command == "dump-descriptor") text += kUsageDumps;
+  else if (command == "filters") text += kUsageFilters;
+  else if (command == "palette") text += kUsagePalette;
+  else
+    return text + kUsageAbout + kUsageRun + kUsageRepeat + kUsagePlay + kUsageDumps + kUsageFilters + kUsagePalette +
+           kUsageOptions + kUsageDialogs + kUsageKnobs + kUsageWindows + kUsageExits + kUsageOutputs;
+  if (command == "about" || plays) text = text + kUsageOptions + kUsageDialogs + kUsageKnobs + kUsageWindows;
+  text += kUsageExits;
+  if (command == "about" || plays || command == "palette") text += kUsageOutputs;
+  return text;
+}
 
 // Messages can carry bytes from input files: control characters and bytes that are not UTF-8
 // are shown as \xHH so that they cannot drive the terminal or garble the line.
@@ -171,6 +213,7 @@ struct Options {
   std::string plugin;
   std::string record, exif, saveDescriptor, state, descriptor, selection, filter;
   std::vector<std::string> params, sets;
+  std::vector<std::pair<std::string, std::string>> parameterTexts;  // --param and --set, in order
   bool defaults = false, showDialog = false, keepMode = false, smallestPng = false, timings = false;
   int64_t maxPixels = kDefaultMaxPixels;
   std::optional<PlColourKind> mode;
@@ -217,10 +260,22 @@ FilterHost::Pick ParsePick(const std::string& text) {
   return pick;
 }
 
+std::optional<std::vector<std::string>> OptionsOf(const std::string& command);
+
 Options ParseOptions(int argc, char** argv) {
   Options o;
   if (argc < 2) throw UsageError("no command given");
   o.command = argv[1];
+  // The command first: its options mean nothing to an unknown one.
+  if (o.command.compare(0, 1, "-") == 0) {
+    bool known = false;
+    for (const char* command : {"about", "run", "repeat", "play", "palette", "filters", "filter-server"}) {
+      const std::vector<std::string> taken = *OptionsOf(command);
+      known = known || std::find(taken.begin(), taken.end(), o.command) != taken.end();
+    }
+    throw UsageError(known ? "no command given before " + o.command : "unknown option " + o.command);
+  }
+  if (!OptionsOf(o.command)) throw UsageError("unknown command \"" + o.command + "\"");
   // An option with one value, given twice, would drop the first: refused. These take several.
   static const char* const kRepeatable[] = {"--param", "--set", "--answer", "--pick-colour"};
   std::vector<std::string> valued;
@@ -261,8 +316,10 @@ Options ParseOptions(int argc, char** argv) {
       o.filter = value(i);
     } else if (a == "--param") {
       o.params.push_back(value(i));
+      o.parameterTexts.emplace_back(a, o.params.back());
     } else if (a == "--set") {
       o.sets.push_back(value(i));
+      o.parameterTexts.emplace_back(a, o.sets.back());
     } else if (a == "--defaults") {
       o.defaults = true;
     } else if (a == "--screenshot") {
@@ -384,16 +441,18 @@ std::optional<std::vector<std::string>> OptionsOf(const std::string& command) {
   }
   if (command == "palette") {
     add({"--plugins", "--record", "--answer", "--show", "--save", "--fake-filter", "--events", "--host-limits",
-         "--filter-event", "--notify-nested", "--headless"});
+         "--filter-event", "--notify-nested", "--headless", "--max-megapixels"});
+    return taken;
+  }
+  if (command == "filters") {
+    add({"--plugins", "--plugin"});
     return taken;
   }
   if (command == "filter-server") {
     add({"--fd", "--plugin", "--answer"});
     return taken;
   }
-  if (command == "dump-state" || command == "dump-descriptor" || command == "help" || command == "-h" ||
-      command == "--help")
-    return taken;
+  if (command == "dump-state" || command == "dump-descriptor") return taken;
   return std::nullopt;
 }
 
@@ -457,7 +516,7 @@ std::string TypeDescription(const std::string& type, const std::optional<PanelRa
   if (type == "int") return "int (a whole number from -2147483648 to 2147483647)";
   if (type == "dbl") return "dbl (a finite number such as 0.5 or -2e3)";
   if (type == "bool") return "bool (true, false, yes, no, 1 or 0)";
-  if (type == "str") return "str (any text)";
+  if (type == "str") return "str (any UTF-8 text)";
   if (type == "pt") return "pt (two whole numbers x,y such as 250,160)";
   if (type == "sz") return "sz (two whole numbers width,height such as 640,480)";
   if (type == "rect") return "rect (four whole numbers left,top,width,height such as 10,20,300,200)";
@@ -488,7 +547,8 @@ bool ParsesAs(const std::string& type, const std::string& value) {
   }
   if (type == "bool")
     return value == "true" || value == "false" || value == "yes" || value == "no" || value == "1" || value == "0";
-  if (type == "str") return true;
+  // The plug-in keeps a text only as UTF-8 that reads back as written.
+  if (type == "str") return tav_params::IsUtf8Text(value);
   // The plug-in drops a compound value it cannot read and keeps the stored one: the same reader
   // tells first.
   return tav_params::CompoundValueReads(type, value);
@@ -545,8 +605,38 @@ void CheckParamText(const std::string& text) {
   if (!KnownTag(tag))
     throw DataError("--param " + text + ": unknown type tag \"" + tag +
                     "\" (int, bool, dbl, str, pt, sz, rect, col, cp, colx)");
+  // The plug-in reads a text's name as UTF-8 too, and drops the text whose name is not.
+  if (!tav_params::IsUtf8Text(name))
+    throw DataError("--param " + text + ": the name \"" + name + "\" is not UTF-8 text, which the plug-in drops");
   if (!ParsesAs(tag, value))
     throw DataError("--param " + text + ": " + name + " takes " + TypeDescription(tag) + ", not \"" + value + "\"");
+}
+
+// The parameter one --set or --param text names: "FILTER.NAME" for --set, NAME for --param;
+// empty for a text of neither form (refused on its own).
+std::string ParameterNamed(const std::string& filter, const std::string& option, const std::string& text) {
+  const size_t eq = text.find('=');
+  if (eq == std::string::npos) return "";
+  std::string name = text.substr(0, eq);
+  const size_t colon = name.find(':');
+  if (option == "--param") return colon == std::string::npos ? "" : name.substr(colon + 1);
+  if (colon != std::string::npos && KnownTag(name.substr(0, colon))) name = name.substr(colon + 1);
+  return filter + "." + name;
+}
+
+// One parameter given twice (by --set or --param, or --filter's SelectedFilter again) would reach
+// the plug-in as two texts, one dropped without a word: refused, naming it and both options.
+void CheckParametersGivenOnce(const Options& o) {
+  std::map<std::string, std::string> given = {{"SelectedFilter", "--filter " + o.filter}};
+  auto once = [&](const std::string& option, const std::string& text) {
+    const std::string name = ParameterNamed(o.filter, option, text);
+    if (name.empty()) return;
+    const auto [at, added] = given.emplace(name, option + " " + text);
+    if (!added)
+      throw UsageError(name + " is given twice (" + at->second + " and " + option + " " + text +
+                       "); give each parameter once");
+  };
+  for (const auto& [option, text] : o.parameterTexts) once(option, text);
 }
 
 uint32_t TextKey(int index) {
@@ -559,7 +649,7 @@ Descriptor SelectionDescriptor(const std::string& filter) {
   return d;
 }
 
-std::string MissingFilterHint(const std::string& bundle, const std::string& filter);
+std::string MissingFilterHint(const LoadedPlugin& plugin, const std::string& bundle, const std::string& filter);
 
 // What the plug-in answers to a play of the filter alone, without a dialog: its status, and the
 // filter's parameters as its defaults declare them.
@@ -603,10 +693,10 @@ FilterProbe ProbeFilter(PluginEntry entry, const std::string& filter, const Imag
 }
 
 // The filter's parameters, for checking --set; a DataError when the plug-in gives none.
-std::vector<DeclaredParameter> FilterParameters(const std::string& bundle, const FilterProbe& probe,
-                                                const std::string& filter) {
+std::vector<DeclaredParameter> FilterParameters(const LoadedPlugin& plugin, const std::string& bundle,
+                                                const FilterProbe& probe, const std::string& filter) {
   if (probe.status != 0 || !probe.gaveParameters) {
-    const std::string hint = probe.status == kPlErrBadParameters ? MissingFilterHint(bundle, filter) : "";
+    const std::string hint = probe.status == kPlErrBadParameters ? MissingFilterHint(plugin, bundle, filter) : "";
     throw DataError("cannot check --set: the plug-in gave no parameters for " + filter + " (status " +
                     std::to_string(probe.status) + ")" + (hint.empty() ? "" : ": " + hint));
   }
@@ -698,8 +788,29 @@ int ExitFor(int16_t status) {
   return kExitEntryError;
 }
 
-// The languages the plug-in may be running in: the one its preferences give, or every one it has
-// when the host cannot tell how it reads them.
+// A filter the plug-in offers, as its own listing gives it.
+struct OfferedFilter {
+  std::string id, name, categories;
+};
+
+// The filters the plug-in offers, in its browser's order, as its own start-up finds them (its
+// language, the product's configuration, its texts); nullopt for a bundle that does not list them.
+std::optional<std::vector<OfferedFilter>> ListOfferedFilters(const LoadedPlugin& plugin) {
+  const auto list = reinterpret_cast<PlListFiltersFn>(dlsym(plugin.library, pl::kListFiltersSymbol));
+  if (!list) return std::nullopt;
+  std::vector<OfferedFilter> offered;
+  const PlFilterListingVisit visit = [](void* context, const char* id, const char* name, const char* categories) {
+    try {
+      static_cast<std::vector<OfferedFilter>*>(context)->push_back({id ? id : "", name ? name : "", categories ? categories : ""});
+    } catch (const std::bad_alloc&) {
+    }
+  };
+  if (list(visit, &offered) != 0) return std::nullopt;
+  return offered;
+}
+
+// The languages the plug-in may be running in, for a bundle that does not list its filters: the
+// one its preferences give, or every one it has when the host cannot tell how it reads them.
 std::vector<std::string> PluginRunLanguages() {
   const std::string name = "/com.tavsoftware.lup3zurovivu.prefs";
   const std::optional<std::string> language =
@@ -707,17 +818,72 @@ std::vector<std::string> PluginRunLanguages() {
   return language ? std::vector<std::string>{*language} : PluginLanguages();
 }
 
-// A run the plug-in refused for bad parameters is most often a filter ID it does not have (a name
-// given without its "lup3::" prefix, say). A bundle that keeps one panel description per filter
-// says which IDs it has, so the user is told the one meant, or the list of those the product's
-// configuration lets the plug-in offer in its language.
-std::string UnknownFilterHint(const std::string& bundle, const std::string& filter) {
-  const std::string path = PanelDescriptionPath(bundle, filter);
-  if (!path.empty() && FileExists(path)) return "";
-  const std::string folder = bundle + "/Resources/panels";
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return "";
+// A name as a user may write one: letters and digits only, in lower case ("B/W Conversion" and
+// "lup3::BWConversion" both give "bwconversion" once the id's prefix is off).
+std::string Folded(const std::string& text) {
+  std::string out;
+  for (const char c : text)
+    if (std::isalnum(static_cast<unsigned char>(c))) out += char(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// The ids a mistyped filter may have meant, by its id without the prefix or by its display name:
+// the same name in another case or spelling of blanks, else the ones it begins ("FilmEffects" for
+// "FilmEffectsFT"), else the closest within a slip or two of a letter.
+std::vector<std::string> MeantFilters(const std::string& filter, const std::vector<OfferedFilter>& offered) {
+  const size_t colons = filter.rfind("::");
+  const std::string wanted = Folded(colons == std::string::npos ? filter : filter.substr(colons + 2));
+  if (wanted.empty()) return {};
+  auto namesOf = [](const OfferedFilter& f) {
+    return std::vector<std::string>{Folded(f.id.substr(f.id.rfind(':') + 1)), Folded(f.name)};
+  };
+  std::vector<std::string> same, begun, close;
+  size_t closest = std::max<size_t>(1, wanted.size() / 4) + 1;
+  for (const OfferedFilter& f : offered) {
+    bool isSame = false, isBegun = false;
+    size_t distance = SIZE_MAX;
+    for (const std::string& name : namesOf(f)) {
+      isSame = isSame || name == wanted;
+      isBegun = isBegun || (name.size() > wanted.size() && name.compare(0, wanted.size(), wanted) == 0);
+      distance = std::min(distance, EditDistance(name, wanted));
+    }
+    if (isSame) same.push_back(f.id);
+    else if (isBegun) begun.push_back(f.id);
+    if (distance < closest) {
+      closest = distance;
+      close.clear();
+    }
+    if (distance == closest) close.push_back(f.id);
+  }
+  return !same.empty() ? same : !begun.empty() ? begun : close;
+}
+
+std::string JoinedAsChoices(const std::vector<std::string>& ids) {
+  std::string text;
+  for (size_t i = 0; i < ids.size(); ++i) text += (i == 0 ? "" : i + 1 == ids.size() ? " or " : ", ") + ids[i];
+  return text;
+}
+
+// The filter ids the bundle has: one panel description per filter among its resources.
+std::vector<std::string> BundleFilterIds(const std::string& bundle) {
   std::vector<std::string> ids;
+  DIR* dir = opendir((bundle + "/Resources/panels").c_str());
+  if (!dir) return ids;
   while (const dirent* e = readdir(dir)) {
     std::string name = e->d_name;
     if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".xml") != 0) continue;
@@ -727,40 +893,77 @@ std::string UnknownFilterHint(const std::string& bundle, const std::string& filt
     ids.push_back(name.substr(0, dot) + "::" + name.substr(dot + 1));
   }
   closedir(dir);
-  if (ids.empty()) return "";
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// The filters the plug-in offers: its own listing (*listed set), else (a bundle that does not list
+// them) the ids the bundle has, less those the product's configuration may leave out in a language
+// the plug-in may be running in. Nullopt when neither tells.
+std::optional<std::vector<OfferedFilter>> OfferedFilters(const LoadedPlugin& plugin, const std::string& bundle,
+                                                         bool* listed) {
+  std::optional<std::vector<OfferedFilter>> own = ListOfferedFilters(plugin);
+  *listed = own.has_value();
+  if (own) return own;
+  std::vector<std::string> ids = BundleFilterIds(bundle);
+  if (ids.empty()) return std::nullopt;
   const std::string config = FilterConfigurationPath(bundle);
   if (!config.empty()) {
-    const FilterConfiguration offered(config);
+    const FilterConfiguration configuration(config);
     const std::vector<std::string> languages = PluginRunLanguages();
-    ids.erase(std::remove_if(ids.begin(), ids.end(), [&](const std::string& id) { return !offered.Offers(id, languages); }),
+    ids.erase(std::remove_if(ids.begin(), ids.end(),
+                             [&](const std::string& id) { return !configuration.Offers(id, languages); }),
               ids.end());
-    if (ids.empty())
-      return "the plug-in has no filter \"" + filter + "\"; the product's configuration " + config +
-             " leaves out all of its filters";
   }
+  std::vector<OfferedFilter> offered;
+  for (const std::string& id : ids) offered.push_back({id, "", ""});
+  return offered;
+}
+
+// Why a filter the plug-in refused is not there: an ID it does not have (the one meant, else the
+// list of those it offers), or one of the bundle's filters that the product's configuration beside
+// the bundle leaves out in the plug-in's language. Empty when neither is sure.
+std::string MissingFilterHint(const LoadedPlugin& plugin, const std::string& bundle, const std::string& filter) {
+  bool listed = false;
+  const std::optional<std::vector<OfferedFilter>> offered = OfferedFilters(plugin, bundle, &listed);
+  if (!offered) return "";
+  for (const OfferedFilter& f : *offered)
+    if (f.id == filter) return "";
+  const std::vector<std::string> has = BundleFilterIds(bundle);
+  const std::string config = FilterConfigurationPath(bundle);
+  if (std::find(has.begin(), has.end(), filter) != has.end()) {
+    // The plug-in's own listing is sure; the host's reading only where every language it may run in
+    // leaves the filter out.
+    if (config.empty() || (!listed && !FilterConfiguration(config).LeavesOut(filter, PluginRunLanguages()))) return "";
+    return "the product's configuration " + config + " leaves out " + filter + ", so the plug-in does not offer it";
+  }
+  if (offered->empty())
+    return "the plug-in has no filter \"" + filter + "\"; the product's configuration " + config +
+           " leaves out all of its filters";
+  const std::vector<std::string> meant = MeantFilters(filter, *offered);
+  if (!meant.empty()) return "the plug-in has no filter \"" + filter + "\"; did you mean " + JoinedAsChoices(meant) + "?";
+  std::vector<std::string> ids;
+  for (const OfferedFilter& f : *offered) ids.push_back(f.id);
   std::sort(ids.begin(), ids.end());
-  auto lower = [](std::string t) {
-    for (char& c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return t;
-  };
-  const std::string wanted = lower(filter.substr(filter.rfind(':') == std::string::npos ? 0 : filter.rfind(':') + 1));
-  for (const std::string& id : ids) {
-    if (lower(id.substr(id.rfind(':') + 1)) == wanted) return "the plug-in has no filter \"" + filter + "\"; did you mean " + id + "?";
-  }
   std::string list;
   for (const std::string& id : ids) list += (list.empty() ? "" : ", ") + id;
   return "the plug-in has no filter \"" + filter + "\"; its filters: " + list;
 }
 
-// Why a filter the plug-in refused is not there: an ID it does not have, or one of its filters that
-// the product's configuration beside the bundle leaves out in the plug-in's language. Empty when
-// neither is sure.
-std::string MissingFilterHint(const std::string& bundle, const std::string& filter) {
-  const std::string unknown = UnknownFilterHint(bundle, filter);
-  if (!unknown.empty()) return unknown;
-  const std::string config = FilterConfigurationPath(bundle);
-  if (config.empty() || !FilterConfiguration(config).LeavesOut(filter, PluginRunLanguages())) return "";
-  return "the product's configuration " + config + " leaves out " + filter + ", so the plug-in does not offer it";
+// `tavhost filters`: the filters the plug-in offers, one a line: id, name and categories.
+int FiltersCommand(const Options& o) {
+  NeedPositional(o, 0, "no files");
+  LoadedPlugin plugin;
+  std::string error;
+  if (!LoadFilterPlugin(BundlePath(o), &plugin, &error)) throw DataError(error);
+  const std::optional<std::vector<OfferedFilter>> offered = ListOfferedFilters(plugin);
+  if (!offered)
+    throw DataError(BundlePath(o) + " does not list its filters (its plug-in exports no " + pl::kListFiltersSymbol +
+                    ", or it failed)");
+  std::string out;
+  for (const OfferedFilter& f : *offered) out += Printable(f.id) + "\t" + Printable(f.name) + "\t" + Printable(f.categories) + "\n";
+  std::cout << out;
+  return kExitOk;
 }
 
 // ---- commands that only read files ----
@@ -826,6 +1029,9 @@ int RunPlugin(const Options& o) {
   if (about) NeedPositional(o, 0, "no files");
   else NeedPositional(o, 2, "IN and OUT");
   if (o.command == "run" && o.filter.empty()) throw UsageError("run needs --filter ID");
+  // The plug-in would drop the text that names it, and run the filter it holds instead.
+  if (o.command == "run" && !tav_params::IsUtf8Text(o.filter))
+    throw DataError("--filter " + o.filter + ": a filter's ID is UTF-8 text, and this is not (tavhost filters lists them)");
   if (o.smallestPng && !about && !EndsWithNoCase(o.positional[1], ".png"))
     throw UsageError("--smallest-png is for a PNG image, and " + o.positional[1] + " is not one");
   if (o.command == "run" && o.defaults && !o.state.empty()) throw UsageError("--defaults and --state exclude each other");
@@ -848,6 +1054,7 @@ int RunPlugin(const Options& o) {
   const bool stateKeptIfUnchanged = o.command == "repeat";
   CheckOutputs(outputNames, stateKeptIfUnchanged ? std::vector<std::string>{o.state} : std::vector<std::string>{});
   for (const std::string& p : o.params) CheckParamText(p);
+  if (o.command == "run") CheckParametersGivenOnce(o);
   // The descriptor a play replays may be another run's output, and so may the state.
   if (!about && o.command == "play") RecoverBeforeReading(o.descriptor);
   if (!about) RecoverBeforeReading(o.state);
@@ -881,7 +1088,7 @@ int RunPlugin(const Options& o) {
     if (o.depth) doc.layer = ConvertDepth(doc.layer, o.depth);
     if (!pl::ImageModeInfoFor(doc.layer.Mode()))
       throw DataError(o.positional[0] + ": unsupported image mode");
-    if (!o.selection.empty()) doc.selection = ReadSelectionFile(o.selection, doc.layer.width, doc.layer.height);
+    if (!o.selection.empty()) doc.selection = ReadSelectionFile(o.selection, doc.layer.width, doc.layer.height, ro);
     if (!o.exif.empty()) doc.exif = ReadWholeFile(o.exif, kMaxExifFileBytes);
     if (o.command == "play") {
       played = ReadDescriptorFile(o.descriptor);
@@ -914,7 +1121,7 @@ int RunPlugin(const Options& o) {
     pl::test::DialogScript::SetUnattended(true);
     probe = ProbeFilter(plugin.entry, o.filter, doc.layer, o.knobs);
     if (showDialog && o.knobs.scripting && probe->status == kPlErrBadParameters) {
-      const std::string hint = MissingFilterHint(BundlePath(o), o.filter);
+      const std::string hint = MissingFilterHint(plugin, BundlePath(o), o.filter);
       if (!hint.empty()) std::cerr << "tavhost: " << Printable(hint) << "\n";
       std::cerr << "tavhost: the plug-in answered error " << probe->status << " for " << Printable(o.filter)
                 << ", so its dialog was not shown and nothing was written\n";
@@ -945,7 +1152,7 @@ int RunPlugin(const Options& o) {
   if (o.command == "run") {
     std::vector<DeclaredParameter> declared;
     if (!o.sets.empty()) {
-      declared = FilterParameters(BundlePath(o), *probe, o.filter);
+      declared = FilterParameters(plugin, BundlePath(o), *probe, o.filter);
       AddPanelRanges(BundlePath(o), o.filter, &declared);
     }
     played = BuildRunDescriptor(o, declared);
@@ -1051,6 +1258,11 @@ int RunPlugin(const Options& o) {
     outputsFailed = e.what();
   }
   if (about && outcome.status == 0) std::cout << "about: " << plugin.info.identifier << "\n";
+  // A picture asked for of a run that showed no window (no dialog, no warning) cannot be written:
+  // said, so that its absence is no surprise.
+  if (outcome.status == 0 && !o.screenshot.empty() && pl::test::DialogScript::Written().empty())
+    std::cerr << "tavhost: the plug-in showed no window, so --screenshot had nothing to picture and "
+              << Printable(o.screenshot) << " was not written\n";
   // The timings are an output asked for: one that cannot be written fails the run.
   std::string timingsFailed;
   if (o.timings) {
@@ -1062,7 +1274,7 @@ int RunPlugin(const Options& o) {
         &timingsFailed);
   }
   if (o.command == "run" && outcome.status == kPlErrBadParameters) {
-    const std::string hint = MissingFilterHint(BundlePath(o), o.filter);
+    const std::string hint = MissingFilterHint(plugin, BundlePath(o), o.filter);
     if (!hint.empty()) std::cerr << "tavhost: " << Printable(hint) << "\n";
   }
   const int code = ExitFor(outcome.status);
@@ -1117,6 +1329,30 @@ int RunCommand(int argc, char** argv) {
   pl::test::DialogScript::SetBeforeForcedExit(RemoveStagedTemporaries);
   pl::test::DialogScript::SetFileWriter(WritePictureFile);
   PauseCommitStepsForTesting();
+  // The usage is asked for, not an error: `tavhost --help` (or help, -h) prints all of it, `tavhost
+  // help COMMAND` and `tavhost COMMAND ... --help` the command's part.
+  const auto helpWord = [](const std::string& word) { return word == "--help" || word == "-h" || word == "help"; };
+  if (argc >= 2 && helpWord(argv[1])) {
+    // Help on one command the usage names, or on all of them: anything else is a usage error.
+    const std::string what = argc >= 3 ? argv[2] : "";
+    if (argc <= 3 && (what.empty() || (OptionsOf(what) && what != "filter-server"))) {
+      std::cout << UsageOf(what);
+      return kExitOk;
+    }
+    std::cerr << "tavhost: "
+              << (argc > 3 ? "help takes one command name"
+                           : what.compare(0, 1, "-") == 0 ? "help does not take " + Printable(what)
+                                                          : "unknown command \"" + Printable(what) + "\"")
+              << "\nTry 'tavhost --help'.\n";
+    return kExitUsage;
+  }
+  if (argc >= 3 && OptionsOf(argv[1]) && std::find(argv + 2, argv + argc, std::string("--help")) != argv + argc) {
+    std::cout << UsageOf(argv[1]);
+    return kExitOk;
+  }
+  // A usage error is one line, then where the usage is: the named command's part, or all of it.
+  const std::string named = argc >= 2 && OptionsOf(argv[1]) && std::string(argv[1]) != "filter-server" ? argv[1] : "";
+  const std::string tryHelp = "Try 'tavhost " + (named.empty() ? std::string() : named + " ") + "--help'.\n";
   try {
     const Options o = ParseOptions(argc, argv);
     CheckOptionsTaken(o);
@@ -1138,27 +1374,23 @@ int RunCommand(int argc, char** argv) {
       p.record = o.record;
       p.answers = o.answers;
       p.save = o.save;
+      p.maxPixels = o.maxPixels;
       return tavhost::PaletteCommand(p);
     }
     if (o.command == "filter-server") {
       if (o.fd < 0 || o.plugin.empty()) throw UsageError("filter-server needs --fd N and --plugin BUNDLE");
       return tavhost::FilterServerCommand(o.fd, o.plugin, o.answers);
     }
-    if (o.command == "about" || o.command == "run" || o.command == "repeat" || o.command == "play")
-      return RunPlugin(o);
-    if (o.command == "-h" || o.command == "--help" || o.command == "help") {
-      std::cout << kUsage;
-      return kExitOk;
-    }
-    throw UsageError("unknown command \"" + o.command + "\"");
+    if (o.command == "filters") return FiltersCommand(o);
+    return RunPlugin(o);
   } catch (const UsageError& e) {
-    std::cerr << "tavhost: " << Printable(e.what()) << "\n" << kUsage;
+    std::cerr << "tavhost: " << Printable(e.what()) << "\n" << tryHelp;
     return kExitUsage;
   } catch (const tavhost::DisplayNotAnswering& e) {
     std::cerr << "tavhost: " << Printable(e.what()) << "\n";
     return pl::test::DialogScript::kDisplayGoneExit;
   } catch (const tavhost::PaletteUsageError& e) {
-    std::cerr << "tavhost: " << Printable(e.what()) << "\n" << kUsage;
+    std::cerr << "tavhost: " << Printable(e.what()) << "\n" << tryHelp;
     return kExitUsage;
   } catch (const DataError& e) {
     std::cerr << "tavhost: " << Printable(e.what()) << "\n";

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,8 +77,8 @@ class TavhostTest : public ::testing::Test {
     args.insert(args.end(), {"--plugin", TestPlugin()});
     return RunHost(args, dir);
   }
-  // Command lines refused before any work: exit 4, each one's line then the usage text on standard
-  // error, nothing printed and nothing written.
+  // Command lines refused before any work: exit 4, each one's line then one pointing at the usage on
+  // standard error, nothing printed and nothing written.
   struct Refused {
     std::vector<std::string> args;
     std::string line;
@@ -88,7 +89,11 @@ class TavhostTest : public ::testing::Test {
       SCOPED_TRACE(c.line);
       const Result r = RunHost(c.args, dir);
       EXPECT_EQ(4, r.code) << r.err;
-      EXPECT_EQ(0u, r.err.find(c.line + "\nusage: tavhost COMMAND ...\n")) << r.err;
+      // The line, then where the usage is: the command's part where a command it knows is named.
+      const std::set<std::string> kCommands = {"about",  "run",     "repeat",  "play",
+                                               "dump-state", "dump-descriptor", "filters", "palette"};
+      const bool named = !c.args.empty() && kCommands.count(c.args[0]);
+      EXPECT_EQ(c.line + "\nTry 'tavhost " + (named ? c.args[0] + " " : "") + "--help'.\n", r.err);
       EXPECT_EQ("", r.out);
       EXPECT_EQ(before, Listing()) << "nothing written";
     }
@@ -232,6 +237,15 @@ TEST_F(TavhostTest, AParamValueIsReadAsASetValueIs) {
       {"col:tint=255,128,0", ""},
       {"colx:tint=255,0,0,RGB,65535,0,0", ""},
       {"cp:point=0,(250,160),10,100,0,0,(255,0,0),(65535,0,0,0)", ""},
+      // The plug-in reads a text's name and value as UTF-8 and drops one that does not read back as
+      // written (a long form, a lone byte, a code point past U+10FFFF).
+      {"str:label=a\xc0\x80" "b", "tavhost: --param str:label=a\\xC0\\x80b: label takes str (any UTF-8 text), not "
+                                 "\"a\\xC0\\x80b\"\n"},
+      {"str:label=\xff", "tavhost: --param str:label=\\xFF: label takes str (any UTF-8 text), not \"\\xFF\"\n"},
+      {"str:label=a\xf4\x90\x80\x80" "b", "tavhost: --param str:label=a\\xF4\\x90\\x80\\x80b: label takes str (any "
+                                         "UTF-8 text), not \"a\\xF4\\x90\\x80\\x80b\"\n"},
+      {"int:\xff=3", "tavhost: --param int:\\xFF=3: the name \"\\xFF\" is not UTF-8 text, which the plug-in drops\n"},
+      {"str:label=caf\xc3\xa9 \xf0\x9f\x93\xb7", ""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.param);
@@ -247,7 +261,7 @@ TEST_F(TavhostTest, AParamValueIsReadAsASetValueIs) {
   // A text that is no TAG:NAME=VALUE at all is a usage error.
   const Result r = Run({"run", Coffee(), P("out.png"), "--filter", "test::Invert", "--param", "int:tile"});
   EXPECT_EQ(4, r.code);
-  EXPECT_EQ(0u, r.err.find("tavhost: --param takes TAG:NAME=VALUE, not \"int:tile\"\nusage: ")) << r.err;
+  EXPECT_EQ("tavhost: --param takes TAG:NAME=VALUE, not \"int:tile\"\nTry 'tavhost run --help'.\n", r.err);
   EXPECT_FALSE(Exists(P("out.png")));
 }
 
@@ -271,8 +285,8 @@ TEST_F(TavhostTest, EntryErrorsGiveTheirExitCodes) {
 
 // An option a command would take and drop (a file it never writes, a value that reaches nothing, the
 // first of two values) is refused before any work, as is a command that lacks what it needs or is
-// none the host knows: exit 4, one line naming the command or the option before the usage text,
-// the file not made.
+// none the host knows: exit 4, one line naming the command or the option, then one pointing at the
+// usage of the command named (all of it where none is), the file not made.
 TEST_F(TavhostTest, AnOptionTheCommandCannotHonourIsRefused) {
   ASSERT_EQ(0, Run({"run", Coffee(), P("in.png"), "--filter", "test::Copy", "--state", P("state"), "--save-descriptor",
                     P("d.txt")})
@@ -318,7 +332,10 @@ TEST_F(TavhostTest, AnOptionTheCommandCannotHonourIsRefused) {
       {with(palette, {"--timings"}), "tavhost: palette does not take --timings"},
       {{"filter-server", "--fd", "3", "--plugin", TestPlugin(), "--record", P("F")},
        "tavhost: filter-server does not take --record"},
-      {{"help", "--plugin", TestPlugin()}, "tavhost: help does not take --plugin"},
+      {{"help", "--plugin", TestPlugin()}, "tavhost: help takes one command name"},
+      {{"help", "--plugin"}, "tavhost: help does not take --plugin"},
+      {{"help", "frobnicate"}, "tavhost: unknown command \"frobnicate\""},
+      {{"--help", "filter-server"}, "tavhost: unknown command \"filter-server\""},
       {{"run", Coffee(), P("F"), "--plugin", TestPlugin(), "--filter", "test::Copy", "--no-scripting", "--param",
         "int:tile=3"},
        "tavhost: --param cannot be honoured with --no-scripting: a host without scripting hands the plug-in no "
@@ -338,6 +355,29 @@ TEST_F(TavhostTest, AnOptionTheCommandCannotHonourIsRefused) {
       {{"run", Coffee(), P("F"), "--plugin", TestPlugin(), "--filter", "test::Copy", "--record"},
        "tavhost: --record needs a value"},
       {{"frobnicate", P("F")}, "tavhost: unknown command \"frobnicate\""},
+      // One parameter given twice would reach the plug-in as two texts, one of them dropped.
+      {{"run", Coffee(), P("F"), "--plugin", TestPlugin(), "--filter", "test::Copy", "--set", "tile=3", "--set",
+        "tile=94"},
+       "tavhost: test::Copy.tile is given twice (--set tile=3 and --set tile=94); give each parameter once"},
+      {{"run", Coffee(), P("F"), "--plugin", TestPlugin(), "--filter", "test::Copy", "--set", "int:tile=3", "--param",
+        "int:test::Copy.tile=94"},
+       "tavhost: test::Copy.tile is given twice (--set int:tile=3 and --param int:test::Copy.tile=94); give each "
+       "parameter once"},
+      {{"run", Coffee(), P("F"), "--plugin", TestPlugin(), "--filter", "test::Copy", "--param", "int:tile=3", "--param",
+        "dbl:tile=4"},
+       "tavhost: tile is given twice (--param int:tile=3 and --param dbl:tile=4); give each parameter once"},
+      {{"run", Coffee(), P("F"), "--plugin", TestPlugin(), "--filter", "test::Copy", "--param",
+        "str:SelectedFilter=test::Invert"},
+       "tavhost: SelectedFilter is given twice (--filter test::Copy and --param str:SelectedFilter=test::Invert); "
+       "give each parameter once"},
+      // No command named: the whole usage is where to look.
+      {{"--bogus"}, "tavhost: unknown option --bogus"},
+      {{"--plugins", P("F"), "filters"}, "tavhost: no command given before --plugins"},
+      {{"frobnicate", "--plugins", P("F")}, "tavhost: unknown command \"frobnicate\""},
+      {{}, "tavhost: no command given"},
+      {{"run", Coffee(), P("F"), "--plugin", TestPlugin(), "--filter", "test::Copy", "--bogus"},
+       "tavhost: unknown option --bogus"},
+      {{"filters", "--plugin", TestPlugin(), "--record", P("F")}, "tavhost: filters does not take --record"},
   };
   // Every option that takes one value, given twice (the first value one it takes).
   const std::pair<const char*, std::string> kSingleValued[] = {
@@ -366,7 +406,7 @@ TEST_F(TavhostTest, AnOptionTheCommandCannotHonourIsRefused) {
 
 // A value an option does not take (a number out of its range, a word it does not know, an answer of
 // no form, an empty file name) is refused before any work: exit 4, one line naming the option and
-// what it takes before the usage text, nothing made.
+// what it takes, then one pointing at the usage, nothing made.
 TEST_F(TavhostTest, AValueAnOptionDoesNotTakeIsRefused) {
   const std::vector<std::string> run = {"run", Coffee(), P("o.png"), "--plugin", TestPlugin(), "--filter",
                                         "test::Copy"};
@@ -406,6 +446,35 @@ TEST_F(TavhostTest, AValueAnOptionDoesNotTakeIsRefused) {
       {with(palette, {"--fake-filter", "x"}), "tavhost: --fake-filter takes dRes replies such as 5104 or 5102,5104"},
       {with(palette, {"--host-limits", "x"}), "tavhost: --host-limits takes full, limited, version:N or fail"},
   });
+}
+
+// --help prints the usage, exit 0: all of it on its own (or as help, -h), a command's part after the
+// command, wherever among its words; the part names the command's options and no other command.
+TEST_F(TavhostTest, HelpPrintsTheUsageOfTheCommandNamed) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> shown, notShown;
+  } kCases[] = {
+      {{"--help"}, {"  run IN OUT", "  palette IN", "  filters [", "exit codes:", "--max-megapixels"}, {}},
+      {{"help"}, {"  run IN OUT", "  palette IN"}, {}},
+      {{"-h"}, {"  about [", "  dump-state FILE"}, {}},
+      {{"run", "--help"}, {"  run IN OUT", "--set [tag:]NAME=VALUE", "host knobs:", "exit codes:"}, {"palette IN", "  repeat"}},
+      {{"run", Coffee(), P("o.png"), "--filter", "test::Copy", "--help"}, {"  run IN OUT"}, {"palette IN"}},
+      {{"palette", "--help"}, {"  palette IN", "--max-megapixels N", "SECTION FILTER (indexes from 0", "exit codes:"},
+       {"  run IN OUT", "host knobs:"}},
+      {{"filters", "--help"}, {"  filters [--plugins DIR", "exit codes:"}, {"  run IN OUT", "palette IN"}},
+      {{"help", "dump-state"}, {"  dump-state FILE"}, {"  run IN OUT"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    const Result r = RunHost(c.args, dir);
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ(0u, r.out.find("usage: tavhost COMMAND ...\n")) << r.out;
+    for (const std::string& text : c.shown) EXPECT_NE(std::string::npos, r.out.find(text)) << text << "\n" << r.out;
+    for (const std::string& text : c.notShown) EXPECT_EQ(std::string::npos, r.out.find(text)) << text << "\n" << r.out;
+  }
+  EXPECT_EQ("", Listing()) << "nothing written";
 }
 
 // ---- descriptors and state ----
@@ -536,6 +605,10 @@ TEST_F(TavhostTest, BadInputIsRefusedWithAMessageAndNothingWritten) {
       {"CorruptDescriptorDump", {"dump-descriptor", P("garbage.png")}, "garbage.png"},
       {"UnknownOption", {"run", Coffee(), P("out.png"), "--frobnicate"}, "unknown option --frobnicate"},
       {"NoFilter", {"run", Coffee(), P("out.png"), "--plugin", TestPlugin()}, "--filter"},
+      {"FilterNotText", {"run", Coffee(), P("out.png"), "--filter", "test::Inv\xf4\x90\x80\x80", "--state", P("good-state"),
+                         "--plugin", TestPlugin()},
+       "tavhost: --filter test::Inv\\xF4\\x90\\x80\\x80: a filter's ID is UTF-8 text, and this is not (tavhost filters "
+       "lists them)\n"},
   };
   for (const auto& c : kCases) {
     const Result r = RunHost(c.args, dir);
@@ -546,6 +619,49 @@ TEST_F(TavhostTest, BadInputIsRefusedWithAMessageAndNothingWritten) {
   }
   EXPECT_EQ("PLst-but-not-really", ReadText(P("bad-state")));
   EXPECT_EQ(std::string(goodState.begin(), goodState.end()), ReadText(P("good-state")));
+}
+
+// Images and masks are read only from regular files, as the other inputs are: a FIFO nobody writes,
+// a pipe, a device or a folder is refused in one line saying what it is, never waited on nor
+// blamed on the image's format, and nothing is written.
+TEST_F(TavhostTest, ImagesAndMasksAreReadOnlyFromRegularFiles) {
+  ASSERT_EQ(0, mkfifo(P("p.png").c_str(), 0644));
+  std::ofstream(P("events.txt")) << "open " << P("p.png") << "\n";
+  const std::string plugins = Env("TAV_PLUGINS_DIR");
+  auto refused = [](const std::string& path, const std::string& kind) {
+    return "cannot read " + path + ": it is " + kind + "; an image is read only from a regular file (save it to one first)\n";
+  };
+  const std::string fifo = "tavhost: " + refused(P("p.png"), "a pipe or a FIFO");
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } kCases[] = {
+      {{"run", P("p.png"), P("out.png"), "--plugin", TestPlugin(), "--filter", "test::Copy"}, fifo},
+      {{"run", Coffee(), P("out.png"), "--plugin", TestPlugin(), "--filter", "test::Copy", "--selection", P("p.png")}, fifo},
+      {{"palette", P("p.png"), "--headless", "--fake-filter", "5104", "--plugins", plugins, "--save", P("out.png")}, fifo},
+      {{"palette", Coffee(), "--headless", "--fake-filter", "5104", "--plugins", plugins, "--events", P("events.txt"),
+        "--save", P("out.png")},
+       "tavhost: " + P("events.txt") + ":1: " + refused(P("p.png"), "a pipe or a FIFO")},
+      {{"run", "/dev/null", P("out.png"), "--plugin", TestPlugin(), "--filter", "test::Copy"},
+       "tavhost: " + refused("/dev/null", "a character device")},
+      {{"run", dir, P("out.png"), "--plugin", TestPlugin(), "--filter", "test::Copy"}, "tavhost: " + refused(dir, "a folder")},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args.back());
+    // The bound only ends a run that waits for a writer that never comes.
+    const Result r = tavtest::RunHost(c.args, P("stdout.txt"), P("stderr.txt"), {}, 60);
+    EXPECT_FALSE(r.hung);
+    EXPECT_EQ(4, r.code);
+    EXPECT_EQ(c.err, r.err);
+    EXPECT_EQ("events.txt\np.png\n", Listing()) << "nothing written";
+  }
+  // A pipe named as /dev/stdin: the bytes of a PNG are there, but an image is not read from a pipe.
+  const std::string piped = "cat '" + Coffee() + "' | '" + Env("TAVHOST") + "' run /dev/stdin '" + P("out.png") +
+                            "' --plugin '" + TestPlugin() + "' --filter test::Copy 2> '" + P("stderr.txt") + "'";
+  const int status = std::system(piped.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << status;
+  EXPECT_EQ("tavhost: " + refused("/dev/stdin", "a pipe or a FIFO"), ReadText(P("stderr.txt")));
+  EXPECT_FALSE(Exists(P("out.png")));
 }
 
 // ---- hostile input ----
@@ -633,6 +749,33 @@ TEST_F(TavhostTest, ImageBombsAreRefusedBeforeTheirPixelsAreAllocated) {
   EXPECT_EQ(4, under.code);
   EXPECT_EQ(std::string::npos, under.err.find("megapixels")) << under.err;
   EXPECT_NE(std::string::npos, under.err.find("cannot read")) << under.err;
+  // The palette takes the limit as the line says, for its image and for a script's `open`.
+  std::ofstream(P("events.txt")) << "open " << P("grey8-1100x1000.png") << "\n";
+  const std::vector<std::string> palette = {"palette", Coffee(), "--headless", "--fake-filter", "5104", "--plugins",
+                                            Env("TAV_PLUGINS_DIR")};
+  const struct {
+    std::vector<std::string> options;
+    bool limited;
+  } kPalettes[] = {
+      {{"--max-megapixels", "1", "--events", P("events.txt")}, true},
+      {{"--max-megapixels", "2", "--events", P("events.txt")}, false},
+  };
+  for (const auto& c : kPalettes) {
+    std::vector<std::string> args = palette;
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const Result r = RunHost(args, dir);
+    EXPECT_EQ(4, r.code) << r.err;
+    EXPECT_EQ(c.limited, r.err.find("more than the limit of 1.0 megapixels (--max-megapixels raises it)") != std::string::npos)
+        << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(P("events.txt") + ":1: cannot read " + P("grey8-1100x1000.png"))) << r.err;
+  }
+  std::vector<std::string> image = palette;
+  image[1] = P("grey8-1100x1000.png");
+  image.insert(image.end(), {"--max-megapixels", "1"});
+  const Result big = RunHost(image, dir);
+  EXPECT_EQ(4, big.code);
+  EXPECT_NE(std::string::npos, big.err.find("more than the limit of 1.0 megapixels (--max-megapixels raises it)"))
+      << big.err;
 }
 
 TEST_F(TavhostTest, UnwritableOutputsAreRefusedBeforeThePluginRuns) {

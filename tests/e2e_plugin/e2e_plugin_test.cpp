@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -203,7 +205,8 @@ TEST_F(PluginEndToEnd, AFilterThePlugInDoesNotHaveIsRefusedAlsoBeforeItsDialog) 
     if (dialog) args.insert(args.end(), {"--show-dialog", "--answer", "button:OK", "--screenshot", P("dialog.png")});
     const Result r = Host(args);
     EXPECT_EQ(3, r.code) << r.err;
-    EXPECT_NE(std::string::npos, r.err.find("tavhost: the plug-in has no filter \"lup3::FilmEffects\"; its filters: "))
+    EXPECT_NE(std::string::npos,
+              r.err.find("tavhost: the plug-in has no filter \"lup3::FilmEffects\"; did you mean lup3::FilmEffectsFT?\n"))
         << r.err;
     EXPECT_NE(0, access(P("out.png").c_str(), F_OK));
     EXPECT_NE(0, access(P("dialog.png").c_str(), F_OK)) << "no dialog was shown";
@@ -224,16 +227,70 @@ TEST_F(PluginEndToEnd, TheLineOfARunThatWritesNothingNamesThePicturesItWrote) {
   EXPECT_EQ("dialog.png\nstderr.txt\nstdout.txt\n", tavtest::FolderNames(dir));
 }
 
+// `tavhost filters` lists every filter the bundle has, one a line: its ID, its name and its
+// categories in the plug-in's language, needing no display; each ID runs.
+TEST_F(PluginEndToEnd, FiltersListsEveryFilterWithItsNameAndCategories) {
+  const Result r = Headless({"filters", "--plugin", product});
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_EQ("", r.err);
+  std::vector<std::string> ids, panels;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t tab = line.find('\t'), second = line.find('\t', tab + 1);
+    ASSERT_TRUE(tab != std::string::npos && second != std::string::npos && second > tab + 1 && second + 1 < line.size() &&
+                line.find('\t', second + 1) == std::string::npos)
+        << line;
+    ids.push_back(line.substr(0, tab));
+  }
+  EXPECT_EQ(52u, ids.size()) << r.out;
+  for (const auto& e : std::filesystem::directory_iterator(product + "/Resources/panels")) {
+    std::string name = e.path().stem().string();
+    panels.push_back(name.replace(name.find('.'), 1, "::"));
+  }
+  std::sort(ids.begin(), ids.end());
+  std::sort(panels.begin(), panels.end());
+  EXPECT_EQ(panels, ids);
+  EXPECT_NE(std::string::npos, r.out.find("lup3::BWConversion\tB/W Conversion\tTraditional, Landscape, Portrait, Wedding\n"))
+      << r.out;
+  mkdir(P(".config").c_str(), 0755);
+  std::ofstream(P(".config/com.tavsoftware.lup3zurovivu.prefs")) << "language=de\n";
+  const Result german = Headless({"filters", "--plugin", product});
+  ASSERT_EQ(0, german.code) << german.err;
+  EXPECT_NE(std::string::npos, german.out.find("lup3::Foliage\tLaubwerk\tStilisierung, Landschaft\n")) << german.out;
+  // A bundle that does not list its filters says so.
+  const Result unlisted = Headless({"filters", "--plugin", testBundle});
+  EXPECT_EQ(4, unlisted.code);
+  EXPECT_EQ("tavhost: " + testBundle + " does not list its filters (its plug-in exports no lup3_DiagListFilters, or it failed)\n",
+            unlisted.err);
+}
+
 TEST_F(PluginEndToEnd, ProductBundleRunsNothingItDoesNotHave) {
   const Result r = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::NoSuchFilter"});
   EXPECT_EQ(3, r.code) << r.err;
   EXPECT_NE(std::string::npos, r.err.find("-30100"));
   EXPECT_NE(std::string::npos, r.err.find("has no filter \"lup3::NoSuchFilter\"; its filters: lup3::BWConversion, "))
       << r.err;
-  // A filter's name without its prefix is pointed to its ID.
-  const Result bare = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", "foliage"});
-  EXPECT_EQ(3, bare.code) << bare.err;
-  EXPECT_NE(std::string::npos, bare.err.find("has no filter \"foliage\"; did you mean lup3::Foliage?")) << bare.err;
+  // A filter's name without its prefix, or in its display name's words, or the beginning of one, or
+  // with a letter amiss, is pointed to the IDs meant.
+  const struct {
+    const char* filter;
+    const char* meant;
+  } kMistyped[] = {
+      {"foliage", "lup3::Foliage"},
+      {"lup3::FilmEffects", "lup3::FilmEffectsFT"},
+      {"Film Grain", "lup3::FilmGrain"},
+      {"B/W Conversion", "lup3::BWConversion"},
+      {"lup3::Vignete", "lup3::Vignette"},
+      {"lup3::Graduated",
+       "lup3::GraduatedFilters, lup3::GraduatedFog, lup3::GraduatedNeutralDensity or lup3::GraduatedUserDefined"},
+  };
+  for (const auto& c : kMistyped) {
+    const Result bare = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", c.filter});
+    EXPECT_EQ(3, bare.code) << bare.err;
+    EXPECT_EQ("tavhost: the plug-in has no filter \"" + std::string(c.filter) + "\"; did you mean " + c.meant +
+                  "?\ntavhost: the plug-in answered error -30100; the image was not written\n",
+              bare.err);
+  }
   // A filter it has gets no such line, whatever else went wrong.
   const Result known = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::Foliage"});
   EXPECT_EQ(std::string::npos, known.err.find("has no filter")) << known.err;
@@ -346,7 +403,13 @@ TEST_F(ConfiguredProduct, AFilterLeftOutInThePluginsLanguageIsNamed) {
       {"language=de\n", "lup3::Foliage", "lup3::Vignette", true},
       {"language=fr\n", "lup3::Vignette", "lup3::Foliage", true},
       {"language=de\nregion=at\n", "lup3::Foliage", "lup3::Vignette", true},
-      {"language=\"de\"\n", "lup3::Foliage", "lup3::Vignette", false},
+      // The plug-in's own reading of its preferences: quotes taken off, a trailing blank or a
+      // comment kept in the value (no language of its: English), a group left again for the top.
+      {"language=\"de\"\n", "lup3::Foliage", "lup3::Vignette", true},
+      {"language=de \n", "lup3::Vignette", "lup3::Foliage", true},
+      {"language=de # x\n", "lup3::Vignette", "lup3::Foliage", true},
+      {"[Group]\nlanguage=de\n", "lup3::Vignette", "lup3::Foliage", true},
+      {"[Group]\n[/]\nlanguage=de\n", "lup3::Foliage", "lup3::Vignette", true},
   };
   for (const LanguageCase& c : kCases) {
     SCOPED_TRACE(c.preferences);
@@ -356,6 +419,11 @@ TEST_F(ConfiguredProduct, AFilterLeftOutInThePluginsLanguageIsNamed) {
     EXPECT_EQ(3, r.code) << r.err;
     EXPECT_EQ((c.said ? LeavesOut(c.refused) : "") + "tavhost: the plug-in answered error -30100; the image was not written\n",
               r.err);
+    // The list of filters is the one the plug-in runs.
+    const Result listed = Host({"filters", "--plugin", bundle});
+    EXPECT_EQ(0, listed.code) << listed.err;
+    EXPECT_EQ(std::string(c.runs) + "\t", listed.out.substr(0, std::string(c.runs).size() + 1)) << listed.out;
+    EXPECT_EQ(1, std::count(listed.out.begin(), listed.out.end(), '\n')) << listed.out;
   }
 }
 
@@ -556,6 +624,9 @@ TEST_F(PluginEndToEnd, WarningShowsTheMessageBoxWhichTheHostPicturesAndAnswers) 
   const Result quiet = with({"--screenshot", P("none.png")});
   ASSERT_EQ(0, quiet.code) << quiet.err;
   EXPECT_NE(0, access(P("none.png").c_str(), F_OK));
+  EXPECT_EQ("tavhost: the plug-in showed no window, so --screenshot had nothing to picture and " + P("none.png") +
+                " was not written\n",
+            quiet.err);
   // An answer that is no answer is refused before the run.
   EXPECT_EQ(4, with({"--answer", "click:OK"}).code);
 }

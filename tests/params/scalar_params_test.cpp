@@ -110,6 +110,16 @@ TEST(ScalarRecords, BytesFollowTheRecordLayout) {
             std::vector<unsigned char>(str_bytes.begin() + 27, str_bytes.end()));
   StringParam back(AsRecord(str_bytes));
   EXPECT_EQ(wxString::FromUTF8("Gr\xC3\xBCn"), back.GetValue());
+  // Stored bytes that are not UTF-8 as written read as no text, as the toolkit reads most such bytes:
+  // one it would take and could not write again (past U+10FFFF, a surrogate half) is no exception.
+  for (const char* stored : {"a\xF4\x90\x80\x80", "ab\xED\xA0\x80", "a\xE0\x80\x80" "b", "\xC0\x80\xFF\xFEz"}) {
+    SCOPED_TRACE(stored);
+    std::vector<unsigned char> other = str_bytes;
+    std::copy(stored, stored + 5, other.begin() + 27);
+    const StringParam read(AsRecord(other));
+    EXPECT_EQ(wxString(), read.GetValue());
+    EXPECT_EQ(str_bytes.size() - 5, Flat(read, "s").size());  // the NUL alone
+  }
 
   const std::vector<unsigned char> dbl_bytes = Flat(DoubleParam(2.0), "d");
   EXPECT_EQ(std::vector<unsigned char>({0, 0, 0, 0, 0, 0, 0, 0x40}),

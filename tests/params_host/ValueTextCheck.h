@@ -1,8 +1,10 @@
 // One value text through the readers a host checks a script's values with, against the plug-in's
-// parameters of each compound type and against a plain reading of whole numbers: shared by the
-// value-text fuzz target and the unit test that replays its corpus.
+// keeping of a text, its parameters of each compound type and a plain reading of whole numbers:
+// shared by the value-text fuzz target and the unit test that replays its corpus. Nothing here
+// has the toolkit write a text it cannot (its assertion would stop the fuzzer).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "ColorParams.h"
 #include "ControlPointParam.h"
+#include "DescriptorText.h"
 #include "GeometryParams.h"
 #include "ValueTexts.h"
 
@@ -46,6 +49,34 @@ inline bool PlainInt64(const std::string& text, int64_t* out) {
   return true;
 }
 
+// A toolkit string's characters written as UTF-8 without the toolkit, which asserts on a character
+// it cannot write (a code point past U+10FFFF, a surrogate half): "\xFF" in their place, which no
+// UTF-8 text holds.
+inline std::string WrittenBack(const wxString& text) {
+  std::string out;
+  for (const wxUniChar c : text) {
+    const uint32_t v = c.GetValue();
+    if (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) {
+      out += '\xFF';
+    } else if (v < 0x80) {
+      out += char(v);
+    } else if (v < 0x800) {
+      out += char(0xC0 | (v >> 6));
+      out += char(0x80 | (v & 0x3F));
+    } else if (v < 0x10000) {
+      out += char(0xE0 | (v >> 12));
+      out += char(0x80 | ((v >> 6) & 0x3F));
+      out += char(0x80 | (v & 0x3F));
+    } else {
+      out += char(0xF0 | (v >> 18));
+      out += char(0x80 | ((v >> 12) & 0x3F));
+      out += char(0x80 | ((v >> 6) & 0x3F));
+      out += char(0x80 | (v & 0x3F));
+    }
+  }
+  return out;
+}
+
 // Empty when every reading agrees; else what differs.
 inline std::string Mismatch(const std::string& text) {
   int64_t strict = 0, plain = 0;
@@ -55,9 +86,24 @@ inline std::string Mismatch(const std::string& text) {
   for (const std::string& piece : tav_params::SplitNumberPieces(text))
     if (piece.empty() || piece.find_first_of("(,)") != std::string::npos) return "a piece \"" + piece + "\"";
   const wxString wide = wxString::FromUTF8(text.data(), text.size());
-  // Text that is not UTF-8 reaches the plug-in's parameters as other text.
-  const wxScopedCharBuffer back = wide.utf8_str();
-  if (std::string(back.data(), back.length()) != text) return "";
+  // A str value: the host takes exactly the texts the plug-in keeps as given, both as the
+  // toolkit reads them and through the plug-in's reading of a descriptor text.
+  const bool kept = (text.empty() || !wide.empty()) && WrittenBack(wide) == text;
+  if (kept != tav_params::IsUtf8Text(text))
+    return std::string("str: the host ") + (kept ? "refuses" : "takes") + " what the plug-in " +
+           (kept ? "keeps" : "cannot keep as given") + ": \"" + text + "\"";
+  if (text.size() <= 240 && text.find('\0') == std::string::npos) {
+    const std::string whole = "str:n=" + text;
+    unsigned char str255[256] = {static_cast<unsigned char>(whole.size())};
+    std::copy(whole.begin(), whole.end(), str255 + 1);
+    DescriptorText read;
+    const bool parsed = tav_params::ParseDescriptorText(str255, &read);
+    if (parsed != kept || (parsed && WrittenBack(read.value) != text))
+      return std::string("str: the plug-in's descriptor reading ") + (parsed ? "keeps" : "drops") + " what the toolkit " +
+             (kept ? "keeps" : "cannot keep as given") + ": \"" + text + "\"";
+  }
+  // Text that is not UTF-8 reaches the plug-in's parameters as other text, or not at all.
+  if (!kept) return "";
   for (const char* tag : {"pt", "sz", "rect", "col", "colx", "cp"}) {
     const bool host = tav_params::CompoundValueReads(tag, text);
     const bool plugin = ParameterOf(tag)->FromString(wide, false) == 0;

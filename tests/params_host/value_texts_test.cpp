@@ -1,5 +1,5 @@
-// The readers a host uses to check a script's compound values before a run: a value reads for the
-// host exactly when the plug-in's parameter of that type takes it from a descriptor text.
+// The readers a host uses to check a script's values before a run: a value reads for the host
+// exactly when the plug-in's parameter of that type takes it from a descriptor text as written.
 
 #include <memory>
 #include <string>
@@ -85,6 +85,38 @@ TEST(CompoundValueTexts, EveryCorpusInputReadsAlike) {
   const auto files = tavtest::CorpusFiles("tests/params_host/value_corpus");
   EXPECT_FALSE(files.empty());
   for (const auto& [name, bytes] : files) EXPECT_EQ("", value_text_check::Mismatch(bytes)) << name;
+}
+
+// A str value: the host takes exactly the texts the plug-in keeps as given. Bytes the toolkit reads
+// as other text or as none (a long form, a lone byte), or takes and cannot write back (a code point
+// past U+10FFFF, a surrogate half), are refused by the host and dropped by the plug-in.
+TEST(StrValueTexts, TheHostTakesTheTextsThePluginKeeps) {
+  const struct {
+    std::string text;
+    bool kept;
+  } kCases[] = {
+      {"", true},
+      {"plain text = 1,2", true},
+      {"caf\xc3\xa9", true},
+      {"\xf0\x9f\x93\xb7", true},
+      {"\xef\xbf\xbf", true},
+      {"\xf4\x8f\xbf\xbf", true},  // U+10FFFF, the last code point
+      {"a\xc0\x80" "b", false},
+      {"\xff", false},
+      {"\xf7\xbf\xbf\xbf", false},
+      {"a\xf4\x90\x80\x80" "b", false},
+      {"\xf4\xb8\xb8\xb9", false},
+      {"\xed\xa0\x80", false},
+      {"\xe0\x80\x80", false},
+      {"\xf0\x80\x80\x80", false},
+      {"\xc2", false},
+      {"ab\xe2\x82", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.kept, tav_params::IsUtf8Text(c.text));
+    EXPECT_EQ("", value_text_check::Mismatch(c.text));
+  }
 }
 
 TEST(CompoundValueTexts, OnlyCompoundTagsRead) {

@@ -79,10 +79,11 @@ DynamicTable ReadDynamicTable(const std::vector<char>& f) {
   return t;
 }
 
-TEST(PluginBundle, ExportsTheEntryAndNothingElse) {
+// The entry, and the listing of the filters it offers that a host asks for (tavhost filters).
+TEST(PluginBundle, ExportsTheEntryAndItsFilterListingAndNothingElse) {
   const DynamicTable t = ReadDynamicTable(ReadAll(BundleLibrary()));
   ASSERT_TRUE(t.ok) << BundleLibrary();
-  EXPECT_EQ(std::set<std::string>{"main"}, t.defined);
+  EXPECT_EQ((std::set<std::string>{"lup3_DiagListFilters", "main"}), t.defined);
 }
 
 // The palette carries its own dialog base under the kit's class name: nothing of it may be

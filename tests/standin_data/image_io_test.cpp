@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -456,26 +457,53 @@ TEST(ImageFiles, BadInputIsAClearErrorAndWritesNothing) {
     png.assign(std::istreambuf_iterator<char>(in), {});
     std::ofstream(dir / "cut.png", std::ios::binary).write(reinterpret_cast<char*>(png.data()), 40);
   }
+  // Not regular files: never waited on (a FIFO nobody writes), nor read as an image.
+  ASSERT_EQ(0, ::mkfifo((dir / "fifo.png").c_str(), 0644));
+  ASSERT_EQ(0, ::mkdir((dir / "folder.png").c_str(), 0755));
+  const std::string onlyRegular = "; an image is read only from a regular file (save it to one first)";
   struct Case {
     std::string file, message;
   };
   const Case reads[] = {
-      {"missing.png", "cannot open " + (dir / "missing.png") + ": No such file or directory"},
-      {"text.png", "cannot read " + (dir / "text.png") + ": not a PNG or TIFF image"},
-      {"float.tif", dir / "float.tif" + ": unsupported depth of 32 bits per sample"},
-      {"palette.tif", dir / "palette.tif" + ": unsupported colour mode (photometric 3)"},
-      {"signed.tif", dir / "signed.tif" + ": unsupported sample format (only unsigned integers)"},
-      {"far.tif", "cannot read " + (dir / "far.tif") + ": TIFFFillStrip: Read error on strip 0"},
-      {"cut.png", "cannot read " + (dir / "cut.png")},
+      {dir / "missing.png", "cannot open " + (dir / "missing.png") + ": No such file or directory"},
+      {dir / "text.png", "cannot read " + (dir / "text.png") + ": not a PNG or TIFF image"},
+      {dir / "float.tif", dir / "float.tif" + ": unsupported depth of 32 bits per sample"},
+      {dir / "palette.tif", dir / "palette.tif" + ": unsupported colour mode (photometric 3)"},
+      {dir / "signed.tif", dir / "signed.tif" + ": unsupported sample format (only unsigned integers)"},
+      {dir / "far.tif", "cannot read " + (dir / "far.tif") + ": TIFFFillStrip: Read error on strip 0"},
+      {dir / "cut.png", "cannot read " + (dir / "cut.png") + ": the file ends before its image does"},
+      {dir / "fifo.png", "cannot read " + (dir / "fifo.png") + ": it is a pipe or a FIFO" + onlyRegular},
+      {dir / "folder.png", "cannot read " + (dir / "folder.png") + ": it is a folder" + onlyRegular},
+      {"/dev/null", "cannot read /dev/null: it is a character device" + onlyRegular},
+      // A regular file whose read fails (here at an address nothing is mapped at): the system's
+      // reason, not the format's.
+      {"/proc/self/mem", "cannot read /proc/self/mem: Input/output error"},
   };
+  // Should a read wait for the FIFO's writer after all, one comes after a while, so that the case
+  // fails instead of hanging the suite.
+  std::atomic<bool> readsDone{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 300 && !readsDone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (readsDone) return;
+    const int fd = ::open((dir / "fifo.png").c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  });
   for (const Case& c : reads) {
+    // A system that does not let a process read its own memory as a file has no such case.
+    const int mem = c.file == "/proc/self/mem" ? ::open(c.file.c_str(), O_RDONLY) : 0;
+    if (mem < 0) continue;
+    if (mem > 0) ::close(mem);
     try {
-      ReadImageFile(dir / c.file);
+      ReadImageFile(c.file);
       ADD_FAILURE() << c.file;
     } catch (const DataError& e) {
       EXPECT_EQ(std::string(e.what()).substr(0, c.message.size()), c.message) << e.what();
     }
   }
+  readsDone = true;
+  writer.join();
+  ::rmdir((dir / "folder.png").c_str());
+  std::remove((dir / "fifo.png").c_str());
   const size_t before = dir.EntryCount();
   const Image rgb = Pattern(8, kPlColourRGB, false);
   WriteOptions keep;

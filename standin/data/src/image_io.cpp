@@ -10,6 +10,7 @@
 #include <new>
 #include <png.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -74,6 +75,7 @@ struct PngJob {
   int compressionLevel = 1;
   std::FILE* file = nullptr;
   int writeErrno = 0;  // why a write failed (a full disk or device), for the message
+  int readErrno = 0;   // why a read failed (an I/O error), for the message
   // Both
   uint32_t width = 0, height = 0;
   int channels = 0, bitDepth = 0, colorType = 0;
@@ -131,6 +133,18 @@ void StorePngRow(Image& image, int channels, int32_t y, const uint8_t* src) {
   }
 }
 
+// The file's bytes to libpng; a read the system failed is told apart from a file that ends early.
+void PngReadData(png_structp png, png_bytep data, png_size_t size) {
+  auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
+  errno = 0;
+  if (std::fread(data, 1, size, job->file) == size) return;
+  if (std::ferror(job->file)) {
+    job->readErrno = errno ? errno : EIO;
+    png_error(png, std::strerror(job->readErrno));
+  }
+  png_error(png, "the file ends before its image does");
+}
+
 bool PngReadRaw(FILE* f, PngJob* job) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, job, PngError, PngWarning);
   if (!png) return false;
@@ -140,7 +154,8 @@ bool PngReadRaw(FILE* f, PngJob* job) {
     return false;
   }
   png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
-  png_init_io(png, f);
+  job->file = f;
+  png_set_read_fn(png, job, PngReadData);
   png_read_info(png, info);
   const int colorType = png_get_color_type(png, info);
   const int depth = png_get_bit_depth(png, info);
@@ -327,15 +342,6 @@ std::string TiffMessage(const std::string& path) {
 // real file's, and a bound on what a forged strip size can make it reserve.
 constexpr tmsize_t kTiffMaxSingleAlloc = tmsize_t(256) << 20;
 
-TIFF* OpenTiff(const std::string& path, const char* mode) {
-  TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
-  if (!opts) return nullptr;
-  TIFFOpenOptionsSetMaxSingleMemAlloc(opts, kTiffMaxSingleAlloc);
-  TIFF* t = TIFFOpenExt(path.c_str(), mode, opts);
-  TIFFOpenOptionsFree(opts);
-  return t;
-}
-
 // A TIFF written through an open descriptor, which it owns. libtiff says only "Write error" of a
 // write that failed; the system's reason (a full disk) is kept here for the message.
 struct TiffSink {
@@ -454,9 +460,17 @@ bool TiffCodecPredicts(uint16_t compression) {
          compression == COMPRESSION_DEFLATE || compression == COMPRESSION_ZSTD || compression == COMPRESSION_LZMA;
 }
 
-Document ReadTiff(const std::string& path, const ReadOptions& options) {
+// Reads the TIFF open at fd, which it owns (path names it in messages).
+Document ReadTiff(const std::string& path, int fd, const ReadOptions& options) {
   InstallTiffHandlers();
-  TiffPtr tif(OpenTiff(path, "r"));
+  TiffPtr tif;
+  if (TIFFOpenOptions* opts = TIFFOpenOptionsAlloc()) {
+    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, kTiffMaxSingleAlloc);
+    tif.reset(TIFFFdOpenExt(fd, path.c_str(), "r", opts));
+    TIFFOpenOptionsFree(opts);
+  }
+  // libtiff closes the descriptor with the file, and leaves it open when it cannot open one.
+  if (!tif) ::close(fd);
   if (!tif) throw DataError("cannot read " + path + TiffMessage(path));
   uint32_t width = 0, height = 0;
   uint16_t bits = 1, samples = 1, photometric = 0, planar = PLANARCONFIG_CONTIG, format = 1;
@@ -674,18 +688,44 @@ void WriteTiff(const std::string& path, int fd, const Image& image, const WriteO
 
 }  // namespace
 
+// What stands at a path that is not a regular file, for the line that refuses it.
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a pipe or a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
 Document ReadImageFile(const std::string& path, const ReadOptions& options) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) throw DataError("cannot open " + path + ": " + std::strerror(errno));
+  // Opened without waiting: a FIFO under the name would otherwise hold the open until a writer
+  // came. An image is read only from a regular file: a TIFF is read by going back and forth in it,
+  // and a pipe's bytes, once read, could not be read again (nor could a device's be bounded).
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw DataError("cannot open " + path + ": " + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const std::string kind = KindOf(st.st_mode);
+    ::close(fd);
+    throw DataError("cannot read " + path + ": it is " + kind +
+                    "; an image is read only from a regular file (save it to one first)");
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE* f = ::fdopen(fd, "rb");
+  if (!f) {
+    const int err = errno;
+    ::close(fd);
+    throw DataError("cannot read " + path + ": " + std::strerror(err));
+  }
   std::unique_ptr<FILE, int (*)(FILE*)> closer(f, std::fclose);
-  struct stat st;
-  if (::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode))
-    throw DataError("cannot read " + path + ": it is a folder");
   uint8_t head[8] = {0};
+  errno = 0;
   const size_t got = std::fread(head, 1, sizeof head, f);
+  if (std::ferror(f)) throw DataError("cannot read " + path + ": " + std::strerror(errno ? errno : EIO));
   static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (got == 8 && std::memcmp(head, kPng, 8) == 0) {
-    std::rewind(f);
+    if (std::fseek(f, 0, SEEK_SET) != 0) throw DataError("cannot read " + path + ": " + std::strerror(errno));
     return ReadPng(path, f, options);
   }
   const bool tiff = got >= 4 && ((head[0] == 'I' && head[1] == 'I' && (head[2] == 42 || head[2] == 43) &&
@@ -693,8 +733,16 @@ Document ReadImageFile(const std::string& path, const ReadOptions& options) {
                                  (head[0] == 'M' && head[1] == 'M' && head[2] == 0 &&
                                   (head[3] == 42 || head[3] == 43)));
   if (tiff) {
+    // Read through the descriptor opened here: the path may stand for something else by now.
+    const int own = ::fcntl(::fileno(f), F_DUPFD_CLOEXEC, 0);
+    if (own < 0) throw DataError("cannot read " + path + ": " + std::strerror(errno));
     closer.reset();
-    return ReadTiff(path, options);
+    if (::lseek(own, 0, SEEK_SET) != 0) {
+      const int err = errno;
+      ::close(own);
+      throw DataError("cannot read " + path + ": " + std::strerror(err));
+    }
+    return ReadTiff(path, own, options);
   }
   throw DataError("cannot read " + path + ": not a PNG or TIFF image");
 }
@@ -809,8 +857,8 @@ VRect MaskBounds(const Plane& mask) {
   return r;
 }
 
-Selection ReadSelectionFile(const std::string& path, int32_t width, int32_t height) {
-  Document doc = ReadImageFile(path);
+Selection ReadSelectionFile(const std::string& path, int32_t width, int32_t height, const ReadOptions& options) {
+  Document doc = ReadImageFile(path, options);
   const Image& image = doc.layer;
   if (image.colour != kPlColourGrey) throw DataError(path + ": a selection mask must be a grey image");
   if (image.width != width || image.height != height)

@@ -102,6 +102,14 @@ void SetUpLanguage(const wxString& folder) {
   LoadBuiltInTable("CommonCtrl", "@CommonCtrl");
 }
 
+int LoadOfferedFilters(EntryRegistry* registry, const wxString& folder) {
+  registry->LoadFilterList(folder + "/LUP3" + "Vavirozu" + ".config");
+  const wxString filterTable = folder + "/loc/tavLU" + "Vavirozu" + ".loc";
+  if (wxFileExists(filterTable)) Localizer::LoadFile(filterTable, "@tavLU");
+  registry->SetLocalizationPrefix("@tavLU");
+  return registry->Load(wxString(), true);
+}
+
 void ShowWarning(wxWindow* parent, const wxString& message, const wxString& preferenceName) {
   wxConfigBase* config = wxConfigBase::Get(false);
   if (!preferenceName.empty() && config && !config->ReadBool(preferenceName, true)) return;
@@ -211,16 +219,10 @@ void DoStart() {
     args.imageMode = record->imageMode;
     res.registry = CreateEntryRegistry(args);
     EntryRegistry* registry = res.registry.get();
-    registry->LoadFilterList(folder + "/LUP3" + "Vavirozu" + ".config");
-
     RescaleControlPoints(store, args.imageSize);
 
-    const wxString filterTable = folder + "/loc/tavLU" + "Vavirozu" + ".loc";
-    if (wxFileExists(filterTable)) Localizer::LoadFile(filterTable, "@tavLU");
-
-    registry->SetLocalizationPrefix("@tavLU");
     int code = kRunCancel;
-    bool loaded = registry->Load(wxString(), true) == 0;
+    bool loaded = LoadOfferedFilters(registry, folder) == 0;
     if (!loaded) {
       ShowWarning(nullptr, Localizer::Translate("@VUROziz.WarningsErrors.ErrorLoadLib"), wxString());
       block->dialogWanted = 0;

@@ -24,6 +24,10 @@ void CreatePreferencesConfig();
 // Takes the global configuration away from the toolkit and deletes it (writing the user's file).
 void DeletePreferencesConfig();
 void SetUpLanguage(const wxString& folder);
+// Loads the filters the plug-in offers into the registry, in the language set up: those the
+// product's configuration beside the bundle lists (all of them without one), with their texts.
+// 0 when they could be loaded.
+int LoadOfferedFilters(EntryRegistry* registry, const wxString& folder);
 
 void ShowWarning(wxWindow* parent, const wxString& message, const wxString& preferenceName);
 int RunMainDialog(wxWindow* parent, EntryRegistry* registry);

@@ -27,7 +27,10 @@ struct ReadOptions {
   int64_t maxPixels = kDefaultMaxPixels;
 };
 
-// Detects the format from the file's first bytes.
+// Detects the format from the file's first bytes. Only a regular file is read (through links): a
+// pipe, a FIFO, a device, a socket or a folder is refused, naming what it is, without a byte read
+// and without waiting for a FIFO's writer. A read that fails is said with the system's reason,
+// never as a fault of the format.
 Document ReadImageFile(const std::string& path, const ReadOptions& options = {});
 
 // False with a message (into message, size bytes) when width x height exceeds maxPixels.
@@ -61,7 +64,7 @@ void WriteImageStaged(OutputSet& outputs, size_t index, const Image& image, cons
 
 // A selection mask file: a grey image of the document's size (16-bit is reduced to 8).
 // Throws DataError for another size or mode, or a mask that selects nothing.
-Selection ReadSelectionFile(const std::string& path, int32_t width, int32_t height);
+Selection ReadSelectionFile(const std::string& path, int32_t width, int32_t height, const ReadOptions& options = {});
 // Bounds of the non-zero samples of an 8-bit mask; empty (all 0) when there are none.
 VRect MaskBounds(const Plane& mask);
 
