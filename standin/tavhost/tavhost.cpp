@@ -289,6 +289,12 @@ Options ParseOptions(int argc, char** argv) {
     valued.push_back(option);
     return argv[++i];
   };
+  // A file's name: an empty one names no file, so the option would be taken and dropped.
+  auto file = [&](int& i) -> std::string {
+    std::string name = value(i);
+    if (name.empty()) throw UsageError(std::string(argv[i - 1]) + " needs a file name");
+    return name;
+  };
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.size() < 2 || a.compare(0, 2, "--") != 0) {
@@ -297,21 +303,21 @@ Options ParseOptions(int argc, char** argv) {
     }
     o.given.push_back(a);
     if (a == "--plugins") {
-      o.plugins = value(i);
+      o.plugins = file(i);
     } else if (a == "--plugin") {
-      o.plugin = value(i);
+      o.plugin = file(i);
     } else if (a == "--record") {
-      o.record = value(i);
+      o.record = file(i);
     } else if (a == "--exif") {
-      o.exif = value(i);
+      o.exif = file(i);
     } else if (a == "--save-descriptor") {
-      o.saveDescriptor = value(i);
+      o.saveDescriptor = file(i);
     } else if (a == "--state") {
-      o.state = value(i);
+      o.state = file(i);
     } else if (a == "--descriptor") {
-      o.descriptor = value(i);
+      o.descriptor = file(i);
     } else if (a == "--selection") {
-      o.selection = value(i);
+      o.selection = file(i);
     } else if (a == "--filter") {
       o.filter = value(i);
     } else if (a == "--param") {
@@ -323,8 +329,7 @@ Options ParseOptions(int argc, char** argv) {
     } else if (a == "--defaults") {
       o.defaults = true;
     } else if (a == "--screenshot") {
-      o.screenshot = value(i);
-      if (o.screenshot.empty()) throw UsageError("--screenshot needs a file name");
+      o.screenshot = file(i);
     } else if (a == "--answer") {
       o.answers.push_back(CheckAnswer(value(i)));
     } else if (a == "--show-dialog") {
@@ -395,10 +400,9 @@ Options ParseOptions(int argc, char** argv) {
     } else if (a == "--fake-filter") {
       o.fakeFilter = value(i);
     } else if (a == "--save") {
-      o.save = value(i);
-      if (o.save.empty()) throw UsageError("--save needs a file name");
+      o.save = file(i);
     } else if (a == "--events") {
-      o.events = value(i);
+      o.events = file(i);
     } else if (a == "--host-limits") {
       o.hostLimits = value(i);
     } else if (a == "--filter-event") {
