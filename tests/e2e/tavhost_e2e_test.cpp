@@ -525,10 +525,11 @@ TEST_F(TavhostTest, UnwritableOutputsAreRefusedBeforeThePluginRuns) {
   const struct {
     const char* name;
     std::vector<std::string> args;
-    const char* message;
+    std::string message;
   } kCases[] = {
       {"Extension", {"run", Coffee(), P("out.jpg"), "--filter", "test::Invert"}, "cannot tell the format"},
-      {"MissingFolder", {"run", Coffee(), P("none/out.png"), "--filter", "test::Invert"}, "No such file or directory"},
+      {"MissingFolder", {"run", Coffee(), P("none/out.png"), "--filter", "test::Invert"},
+       "its folder " + P("none") + " does not exist"},
       {"ModeThePngCannotHold", {"run", cmyk, P("out.png"), "--filter", "test::Invert", "--keep-mode"}, "a PNG cannot hold CMYK"},
       {"OutputIsAFolder", {"run", Coffee(), P("folder.png"), "--filter", "test::Invert"}, "it is a folder"},
       {"StateInMissingFolder", {"run", Coffee(), P("out.png"), "--filter", "test::Invert", "--state", P("none/s")}, "none/s"},

@@ -169,8 +169,9 @@ TEST_F(PluginEndToEnd, AboutOnAPersonsDisplayStaysUntilThePersonClosesIt) {
   EXPECT_NE(std::string::npos, ReadText(out).find("about: com.tavsoftware.lup3zurovivu\n")) << ReadText(out);
 }
 
-// On a nearly full disk, or a read-only one, the about window's picture is an error (exit 4, one
-// line with the reason), and nothing is left of it: neither a cut picture nor a temporary.
+// On a nearly full disk, or a read-only one (refused before the work), the about window's picture is
+// an error (exit 4, one line with the reason), and nothing is left of it: neither a cut picture nor
+// a temporary.
 TEST_F(PluginEndToEnd, AWindowPictureThatCannotBeWrittenEndsTheRunWithOneLineAndLeavesNothing) {
   const std::string full = P("full");
   ASSERT_EQ(0, mkdir(full.c_str(), 0755));
@@ -184,8 +185,11 @@ TEST_F(PluginEndToEnd, AWindowPictureThatCannotBeWrittenEndsTheRunWithOneLineAnd
     const Result r = Host({"about", "--plugin", product, "--screenshot", full + "/about.png", "--answer", "default",
                            "--record", P("record.txt")});
     EXPECT_EQ(4, r.code) << r.err;
-    const std::string line =
-        "tavhost: cannot write the dialog's picture to " + full + "/about.png: " + why + "; nothing was written\n";
+    // A folder the picture cannot be made in is refused before the window opens.
+    const std::string line = std::string(why) == "Read-only file system"
+                                 ? "tavhost: cannot write " + full + "/about.png: " + why + "\n"
+                                 : "tavhost: cannot write the dialog's picture to " + full + "/about.png: " + why +
+                                       "; nothing was written\n";
     const size_t at = r.err.find(line);
     EXPECT_NE(std::string::npos, at) << r.err;
     EXPECT_EQ(r.err.find("cannot write"), r.err.rfind("cannot write")) << "one line for one picture:\n" << r.err;

@@ -12,10 +12,11 @@
 // (RecoverOutputs, or staging one) rolls them forward, so the targets hold the old set or the new
 // one, never a mix. What would make a rename fail (a file the real user may not write, one that is
 // append-only, immutable or a mount point, another user's file in a sticky folder, a folder that
-// is append-only or immutable) is refused when the output is staged or checked, before any work;
-// a rename that fails all the same puts back the targets already replaced (each one is exchanged
-// with its temporary, which then holds the old file until the set is whole), and nothing is left
-// beside them.
+// is missing, not a folder, one the real user may not write, append-only or immutable) is refused
+// when the output is staged or checked, before any work, in a line that names the output (and the
+// folder where the folder is the cause); a rename that fails all the same puts back the targets
+// already replaced (each one is exchanged with its temporary, which then holds the old file until
+// the set is whole), and nothing is left beside them.
 //
 // What stands at an output's path decides how it is written (ResolveOutput): a link, or a chain of
 // them, is written through (the file it leads to is staged and replaced, also one that does not
@@ -152,7 +153,7 @@ class OutputSet {
 
 // For a command whose outputs are written at different moments, before any work: refuses what
 // Stage would refuse of any of them (an empty name is skipped) before it makes or opens anything
-// (a folder that takes no file is found only when the output is staged). Throws DataError.
+// (a full disk is found only when the output is written). Throws DataError.
 void CheckOutputs(const std::vector<std::string>& names);
 // As above, with those of names that StageKeptIfUnchanged will stage refused only for what would
 // refuse them there.
