@@ -203,7 +203,7 @@ void EndUnwrittenFifos() {
 
 void BeforeForcedExit() {
   standin::RemoveStagedTemporaries();
-  EndUnwrittenFifos();
+  standin::EndUnopenedFifos();
 }
 
 // The window opens centred on the screen, as every window of the product does, with or without a

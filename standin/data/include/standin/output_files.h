@@ -168,7 +168,7 @@ class UnopenedFifosEnded {
   explicit UnopenedFifosEnded(std::vector<std::string> names);
   UnopenedFifosEnded(const UnopenedFifosEnded&) = delete;
   UnopenedFifosEnded& operator=(const UnopenedFifosEnded&) = delete;
-  ~UnopenedFifosEnded() { End(); }
+  ~UnopenedFifosEnded();
   // Ends them now (once), for a run about to end without unwinding.
   void End();
 
@@ -176,6 +176,10 @@ class UnopenedFifosEnded {
   std::vector<std::string> m_names;
   uint64_t m_since = 0;  // the count of FIFO openings when it was made
 };
+
+// Ends the FIFOs of every UnopenedFifosEnded still alive, as their destructors would: for a run that
+// ends at once without unwinding (a toolkit assertion nobody can answer, a display gone).
+void EndUnopenedFifos();
 
 // For a program's main, before it starts any thread: blocks the signals that end a process (those
 // at their default action) in this thread and every thread started later, and starts the one
