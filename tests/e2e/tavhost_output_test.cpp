@@ -723,8 +723,9 @@ TEST_F(TavhostOutput, EveryOutputWhoseFolderTakesNoFileIsRefusedBeforeAnyWork) {
 // `tavhost palette in.png --save old.png --record R`: the document and the record are replaced
 // together or not at all, as a run's outputs are. A record whose folder does not exist is refused
 // before the work, and old.png stays; so is it with a FIFO nobody reads for --save, and the run
-// ends at once instead of waiting for a reader. A record that fails at the end (a full device)
-// leaves old.png as it was. As root and as an ordinary user.
+// ends at once instead of waiting for a reader, and so is a --save whose name tells no format. A
+// record that fails at the end (a full device) leaves old.png as it was. As root and as an ordinary
+// user.
 TEST_F(TavhostOutput, APalettesSaveAndRecordAreReplacedTogetherOrNeither) {
   const passwd* nobody = getpwnam("nobody");
   const bool root = geteuid() == 0 && nobody;
@@ -746,6 +747,8 @@ TEST_F(TavhostOutput, APalettesSaveAndRecordAreReplacedTogetherOrNeither) {
        "cannot write " + P("nodir/r.txt") + ": its folder " + P("nodir") + " does not exist", false},
       {"a record on a full device", P("old.png"), P("full"), "cannot write " + P("full") + ": No space left on device",
        true},
+      {"a --save whose name tells no format", P("old.jpg"), P("r.txt"),
+       "cannot tell the format of " + P("old.jpg") + " (use .png, .tif or .tiff)", false},
   };
   for (const bool asNobody : {false, true}) {
     if (asNobody && !root) continue;
@@ -772,6 +775,7 @@ TEST_F(TavhostOutput, APalettesSaveAndRecordAreReplacedTogetherOrNeither) {
       EXPECT_TRUE(ReadText(P("old.png")) == old) << "old.png was replaced";
       EXPECT_EQ("fifo", tavtest::KindAt(P("P.png")));
       EXPECT_EQ("none", tavtest::KindAt(P("nodir")));
+      EXPECT_EQ("none", tavtest::KindAt(P("r.txt")));
       const std::vector<std::string> left = LeftBeside();
       EXPECT_TRUE(left.empty()) << left.front();
     }
