@@ -51,7 +51,8 @@ bool PrivateDisplay::Ensure(std::string* error) {
     // and the plug-in take it for a cancelled run.
     const std::string why = standin::WhyTheDisplayDoesNotAnswer();
     if (why.empty()) return true;
-    throw DisplayNotAnswering("the display " + std::string(display) + " does not answer (" + why + "); nothing was run");
+    throw DisplayNotAnswering("the display " + std::string(display) + " does not answer (" + why +
+                              "); nothing was run");
   }
   const std::string xvfb = FindInPath("Xvfb");
   if (xvfb.empty()) {

@@ -7,7 +7,8 @@
 //
 // With --exit the run is scripted: the page is entered, written to the screenshot file when one
 // is asked for (only then), left in the given direction, and the runner ends. Without it a person
-// uses the page; Continue and Back leave it. A toolkit assertion in a scripted run ends it with exit 70.
+// uses the page; Continue and Back leave it. A toolkit assertion in a scripted run ends it with
+// exit 70.
 //
 // The record and the picture are written as the stand-in editor writes its outputs: each one is
 // checked before anything else (a folder that is missing or may not be written, a file that may
@@ -189,7 +190,9 @@ bool WriteOutput(const std::string& file, const std::vector<uint8_t>& bytes, std
   return false;
 }
 
-void Say(const std::string& line) { std::fprintf(stderr, "tavinstaller: %s\n", pl::test::ShownInMessages(line).c_str()); }
+void Say(const std::string& line) {
+  std::fprintf(stderr, "tavinstaller: %s\n", pl::test::ShownInMessages(line).c_str());
+}
 
 Options g_options;  // as main read them
 

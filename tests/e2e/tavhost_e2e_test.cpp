@@ -691,9 +691,9 @@ TEST_F(TavhostTest, AToolkitAssertionEndsAScriptedRunWithAMessage) {
   // with nothing in it.
   tavtest::WaitingFifoReader reader(P("P"), P("got"));
   ASSERT_TRUE(reader.Waiting());
-  const Result r = tavtest::RunHost({"run", Coffee(), P("out.png"), "--filter", "test::Copy", "--plugin", AssertPlugin(),
-                                     "--screenshot", P("P")},
-                                    P("stdout.txt"), P("stderr.txt"), {{"DISPLAY", screen.Name().c_str()}}, 60);
+  const Result r = tavtest::RunHost(
+      {"run", Coffee(), P("out.png"), "--filter", "test::Copy", "--plugin", AssertPlugin(), "--screenshot", P("P")},
+      P("stdout.txt"), P("stderr.txt"), {{"DISPLAY", screen.Name().c_str()}}, 60);
   ASSERT_FALSE(r.hung) << "the run waited on the assertion";
   EXPECT_EQ(70, r.code) << r.err;
   EXPECT_NE(std::string::npos, r.err.find("toolkit assertion failed")) << r.err;
