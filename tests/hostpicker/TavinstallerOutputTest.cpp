@@ -6,7 +6,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -313,12 +315,19 @@ TEST_F(InstallerRun, ABadCommandLineIsRefusedInTwoLinesWithOrWithoutADisplay) {
 // nothing in it, and no run waits for ever: without a display (exit 6), on a display whose server
 // takes the connection and never answers (it is stopped: exit 6, one line saying so, where the
 // toolkit's own connection would wait for ever), and when another output is refused before the
-// page shows (exit 4: also with a FIFO nobody reads for the picture).
+// page shows (exit 4: a folder that does not exist, or, run as an ordinary user, one of their own
+// they may not write; also with a FIFO nobody reads for the picture). As root and as nobody.
 TEST_F(InstallerRun, EveryWayOutEndsTheReaderOfAFifoAndNoRunWaitsForEver) {
+  const passwd* nobody = getpwnam("nobody");
+  const bool root = geteuid() == 0 && nobody;
   const tavtest::PrivateXServer stopped;
   ASSERT_FALSE(stopped.Name().empty()) << "no X server could be started (is Xvfb installed?)";
   ASSERT_EQ(0, kill(stopped.Pid(), SIGSTOP));
-  ASSERT_EQ(0, mkfifo(P("unread.png").c_str(), 0644));
+  ASSERT_EQ(0, chmod(dir.c_str(), 0755));
+  ASSERT_EQ(0, mkfifo(P("unread.png").c_str(), 0666));
+  ASSERT_EQ(0, chmod(P("unread.png").c_str(), 0666));  // whatever the umask
+  ASSERT_EQ(0, mkdir(P("own").c_str(), 0555));
+  if (root) ASSERT_EQ(0, chown(P("own").c_str(), nobody->pw_uid, nobody->pw_gid));
   const std::string noFolder = "cannot write " + P("nodir/p.png") + ": its folder " + P("nodir") + " does not exist";
   const struct {
     const char* what;
@@ -326,39 +335,53 @@ TEST_F(InstallerRun, EveryWayOutEndsTheReaderOfAFifoAndNoRunWaitsForEver) {
     std::vector<std::string> outputs;
     int code;
     std::string line;
+    bool onlyAsNobody;  // root writes in any folder
   } kCases[] = {
-      {"no display", nullptr, {"--record", P("R")}, 6, "no display: DISPLAY is unset"},
+      {"no display", nullptr, {"--record", P("R")}, 6, "no display: DISPLAY is unset", false},
       {"a display that never answers", stopped.Name().c_str(), {"--record", P("R")}, 6,
-       "the display " + stopped.Name() + " does not answer (a connection to it got no answer within 10 seconds)"},
+       "the display " + stopped.Name() + " does not answer (a connection to it got no answer within 10 seconds)",
+       false},
       {"a picture in a missing folder", screen.Name().c_str(), {"--record", P("R"), "--screenshot", P("nodir/p.png")},
-       4, noFolder},
+       4, noFolder, false},
       {"a picture in a missing folder, the record's reader the second", screen.Name().c_str(),
-       {"--screenshot", P("nodir/p.png"), "--record", P("R")}, 4, noFolder},
+       {"--screenshot", P("nodir/p.png"), "--record", P("R")}, 4, noFolder, false},
       {"a picture to a FIFO nobody reads, a record in a missing folder", screen.Name().c_str(),
-       {"--screenshot", P("unread.png"), "--record", P("nodir/p.png")}, 4,
-       "cannot write " + P("nodir/p.png") + ": its folder " + P("nodir") + " does not exist"},
+       {"--screenshot", P("unread.png"), "--record", P("nodir/p.png")}, 4, noFolder, false},
+      {"a picture in a folder of the user's own they may not write", screen.Name().c_str(),
+       {"--record", P("R"), "--screenshot", P("own/p.png")}, 4,
+       "cannot write " + P("own/p.png") + ": its folder " + P("own") + " may not be written (Permission denied)",
+       true},
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.what);
-    unlink(P("R").c_str());
-    tavtest::WaitingFifoReader reader(P("R"), P("got"));
-    ASSERT_TRUE(reader.Waiting());
-    std::vector<std::string> args = {"--pane", Env("TAV_PLUGINS_DIR") + "/HostPickerPane.plugin", "--instant-ticks",
-                                     "--exit", "forward"};
-    args.insert(args.end(), c.outputs.begin(), c.outputs.end());
-    // The bound only keeps a run that waits for ever from hanging the suite.
-    const tavtest::ProcessResult r =
-        tavtest::RunProgram(Env("TAVINSTALLER"), args, P("stdout.txt"), P("stderr.txt"),
-                            {{"DISPLAY", c.display}, {"WAYLAND_DISPLAY", nullptr}, {"NO_AT_BRIDGE", "1"}}, 120);
-    EXPECT_FALSE(r.hung) << "the run still waits";
-    EXPECT_EQ(c.code, r.code) << r.err;
-    EXPECT_EQ("tavinstaller: " + c.line + "\n", RunnerLines(r.err)) << r.err;
-    if (std::find(c.outputs.begin(), c.outputs.end(), P("R")) != c.outputs.end()) {
-      EXPECT_TRUE(reader.EndedWithin(std::chrono::seconds(60))) << "the reader still waits";
-      EXPECT_EQ("", ReadText(P("got")));
+  for (const bool asNobody : {false, true}) {
+    if (asNobody && !root) continue;
+    for (const auto& c : kCases) {
+      if (c.onlyAsNobody && !asNobody) continue;
+      SCOPED_TRACE(std::string(c.what) + (asNobody ? ", run as nobody" : ""));
+      unlink(P("R").c_str());
+      tavtest::WaitingFifoReader reader(P("R"), P("got"));
+      ASSERT_TRUE(reader.Waiting());
+      ASSERT_EQ(0, chmod(P("R").c_str(), 0666));
+      std::vector<std::string> args = {"--pane", Env("TAV_PLUGINS_DIR") + "/HostPickerPane.plugin", "--instant-ticks",
+                                       "--exit", "forward"};
+      args.insert(args.end(), c.outputs.begin(), c.outputs.end());
+      // The bound only keeps a run that waits for ever from hanging the suite.
+      const tavtest::ProcessResult r = tavtest::RunProgram(
+          Env("TAVINSTALLER"), args, P("stdout.txt"), P("stderr.txt"),
+          {{"DISPLAY", c.display}, {"WAYLAND_DISPLAY", nullptr}, {"NO_AT_BRIDGE", "1"}}, 120, [&] {
+            if (asNobody && (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0))
+              _exit(125);
+          });
+      EXPECT_FALSE(r.hung) << "the run still waits";
+      EXPECT_EQ(c.code, r.code) << r.err;
+      EXPECT_EQ("tavinstaller: " + c.line + "\n", RunnerLines(r.err)) << r.err;
+      if (std::find(c.outputs.begin(), c.outputs.end(), P("R")) != c.outputs.end()) {
+        EXPECT_TRUE(reader.EndedWithin(std::chrono::seconds(60))) << "the reader still waits";
+        EXPECT_EQ("", ReadText(P("got")));
+      }
+      EXPECT_EQ("fifo", tavtest::KindAt(P("unread.png")));
+      EXPECT_EQ("none", tavtest::KindAt(P("nodir")));
+      EXPECT_EQ("", tavtest::FolderNames(P("own")));
     }
-    EXPECT_EQ("fifo", tavtest::KindAt(P("unread.png")));
-    EXPECT_EQ("none", tavtest::KindAt(P("nodir")));
   }
   kill(stopped.Pid(), SIGCONT);
 }
