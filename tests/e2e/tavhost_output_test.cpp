@@ -755,7 +755,9 @@ TEST_F(TavhostOutput, APalettesSaveAndRecordAreReplacedTogetherOrNeither) {
     for (const auto& c : kCases) {
       SCOPED_TRACE(std::string(c.what) + (asNobody ? ", run as nobody" : ""));
       std::ofstream(P("old.png")) << old;
-      if (asNobody) ASSERT_EQ(0, chown(P("old.png").c_str(), nobody->pw_uid, nobody->pw_gid));
+      if (asNobody) {
+        ASSERT_EQ(0, chown(P("old.png").c_str(), nobody->pw_uid, nobody->pw_gid));
+      }
       const pid_t pid = Start({"palette", tavtest::Coffee(), "--headless", "--fake-filter", "5104", "--events",
                                P("events.txt"), "--plugins", Env("TAV_PLUGINS_DIR"), "--save", c.save, "--record",
                                c.record},

@@ -327,7 +327,9 @@ TEST_F(InstallerRun, EveryWayOutEndsTheReaderOfAFifoAndNoRunWaitsForEver) {
   ASSERT_EQ(0, mkfifo(P("unread.png").c_str(), 0666));
   ASSERT_EQ(0, chmod(P("unread.png").c_str(), 0666));  // whatever the umask
   ASSERT_EQ(0, mkdir(P("own").c_str(), 0555));
-  if (root) ASSERT_EQ(0, chown(P("own").c_str(), nobody->pw_uid, nobody->pw_gid));
+  if (root) {
+    ASSERT_EQ(0, chown(P("own").c_str(), nobody->pw_uid, nobody->pw_gid));
+  }
   const std::string noFolder = "cannot write " + P("nodir/p.png") + ": its folder " + P("nodir") + " does not exist";
   const struct {
     const char* what;
