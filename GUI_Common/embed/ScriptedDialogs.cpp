@@ -334,21 +334,26 @@ bool WriteWindowPicture(wxDialog* dialog, const char* file, std::string* error) 
   return WritePicture(picture.ConvertToImage(), file, error);
 }
 
-bool WritePicture(const wxImage& image, const std::string& file, std::string* error) {
+bool EncodePicture(const wxImage& image, std::vector<uint8_t>* bytes, std::string* error) {
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-  // Encoded in memory first: the toolkit's file writer checks no write (a full disk left a
-  // truncated file behind, reported as written).
   wxMemoryOutputStream png;
   if (!image.IsOk() || !image.SaveFile(png, wxBITMAP_TYPE_PNG)) {
     if (error) *error = "the picture could not be encoded";
     return false;
   }
-  std::vector<uint8_t> bytes(png.GetLength());
-  if (!bytes.empty() && png.CopyTo(bytes.data(), bytes.size()) != bytes.size()) {
+  bytes->assign(png.GetLength(), 0);
+  if (!bytes->empty() && png.CopyTo(bytes->data(), bytes->size()) != bytes->size()) {
     if (error) *error = "the picture could not be encoded";
     return false;
   }
-  return pl::test::DialogScript::WriteFile(file, bytes, error);
+  return true;
+}
+
+bool WritePicture(const wxImage& image, const std::string& file, std::string* error) {
+  // Encoded in memory first: the toolkit's file writer checks no write (a full disk left a
+  // truncated file behind, reported as written).
+  std::vector<uint8_t> bytes;
+  return EncodePicture(image, &bytes, error) && pl::test::DialogScript::WriteFile(file, bytes, error);
 }
 
 void SetScriptedDialogBusyCheck(std::function<bool(const wxDialog*)> busy) { BusyCheck() = std::move(busy); }

@@ -7,8 +7,10 @@
 // them to one title) end the run with kEndlessAnswersExit.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class wxDialog;
 class wxImage;
@@ -27,6 +29,9 @@ void DetachDialogScript(wxDialog* dialog);
 // Writes a shown window's client area, as it is on the screen, to a PNG, as WritePicture does.
 // False, with the reason in *error, when it cannot.
 bool WriteWindowPicture(wxDialog* dialog, const char* file, std::string* error = nullptr);
+
+// The picture as a PNG file's bytes. False, with the reason in *error, when it cannot be encoded.
+bool EncodePicture(const wxImage& image, std::vector<uint8_t>* png, std::string* error = nullptr);
 
 // Writes a picture to a PNG file whole or not at all (pl::test::DialogScript::WriteFile: checked,
 // through a temporary renamed over the file). False, with the reason in *error, when it cannot,

@@ -7,17 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <xcb/xcb.h>
-
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
+
+#include "standin/display_answers.h"
 
 namespace tavhost {
 namespace {
@@ -39,33 +34,6 @@ std::string FindInPath(const char* program) {
   return "";
 }
 
-// How long an X server may take to accept a connection: a loaded machine's answers within a
-// second; one that is stopped, or a host that drops the packets, never answers.
-constexpr auto kDisplayAnswerWait = std::chrono::seconds(10);
-
-// Whether the X server DISPLAY names accepts a connection within the wait. The connection is tried
-// on a thread of its own, left behind if it never returns (the run then ends).
-bool XServerAnswers() {
-  struct Attempt {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false, answered = false;
-  };
-  const auto attempt = std::make_shared<Attempt>();
-  std::thread([attempt] {
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool answered = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    std::lock_guard<std::mutex> lock(attempt->mutex);
-    attempt->finished = true;
-    attempt->answered = answered;
-    attempt->done.notify_all();
-  }).detach();
-  std::unique_lock<std::mutex> lock(attempt->mutex);
-  attempt->done.wait_for(lock, kDisplayAnswerWait, [&] { return attempt->finished; });
-  return attempt->finished && attempt->answered;
-}
-
 }  // namespace
 
 PrivateDisplay::~PrivateDisplay() {
@@ -79,11 +47,12 @@ PrivateDisplay::~PrivateDisplay() {
 bool PrivateDisplay::Ensure(std::string* error) {
   const char* display = std::getenv("DISPLAY");
   if (display && *display) {
-    // The toolkit would say it in its own words, and the plug-in take it for a cancelled run.
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((wayland && *wayland) || XServerAnswers()) return true;
-    throw DisplayNotAnswering("the display " + std::string(display) +
-                              " does not answer (no X server there accepts a connection); nothing was run");
+    // The toolkit would wait for ever on a server that never answers, or say it in its own words,
+    // and the plug-in take it for a cancelled run.
+    const std::string why = standin::WhyTheDisplayDoesNotAnswer();
+    if (why.empty()) return true;
+    throw DisplayNotAnswering("the display " + std::string(display) + " does not answer (" + why +
+                              "); nothing was run");
   }
   const std::string xvfb = FindInPath("Xvfb");
   if (xvfb.empty()) {

@@ -15,7 +15,9 @@
 #include <stdexcept>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <sstream>
+#include <utility>
 
 #include "Answers.h"
 #include "Display.h"
@@ -194,22 +196,55 @@ bool KnownEvent(uint32_t code, uint32_t filterEvent) {
   return false;
 }
 
+// The lines of a script that say something, each with its number: a byte-order mark before the
+// first line (as some editors save UTF-8) and the CR of a CR LF end are no part of them, and blank
+// lines and comments are left out.
+std::vector<std::pair<int, std::string>> ScriptLines(const std::string& script) {
+  const bool marked = script.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  std::istringstream in(marked ? script.substr(3) : script);
+  std::vector<std::pair<int, std::string>> lines;
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t first = line.find_first_not_of(' ');
+    if (first != std::string::npos && line[first] != '#') lines.emplace_back(number, line);
+  }
+  return lines;
+}
+
+// The files a script's lines write, as they will name them: the documents its `save` lines write
+// (images) and the palette's pictures (`palette picture FILE`, as the palette reads its words).
+void ScriptOutputs(const std::string& script, std::vector<std::string>* images, std::vector<std::string>* pictures) {
+  for (const auto& numbered : ScriptLines(script)) {
+    const std::string& line = numbered.second;
+    if (line.find('\0') != std::string::npos) continue;  // refused when it is played
+    try {
+      size_t afterVerb = 0;
+      const std::string verb = TakeWord(line, &afterVerb);
+      const std::string rest = RestOfLine(line, afterVerb);
+      if (verb == "save" && !rest.empty()) images->push_back(rest);
+      if (verb != "palette" || rest.empty()) continue;
+      std::istringstream words(rest);
+      std::string command, file;
+      words >> command;
+      std::getline(words, file);
+      file.erase(0, file.find_first_not_of(' '));
+      if (command == "picture" && !file.empty()) pictures->push_back(file);
+    } catch (const DataError&) {
+      // A line that does not read is refused when it is played.
+    }
+  }
+}
+
 // Plays the script's lines. Once the palette's window, open when the script began, is closed, the
 // session is over, as when a person closes it: the lines after that are not played.
 void RunScript(AutomationHost& host, const std::string& path, const std::string& script, bool watchWindow,
                uint32_t filterEvent, const ReadOptions& images) {
-  // A byte-order mark before the first line, as some editors save UTF-8, is no part of it.
-  const bool marked = script.compare(0, 3, "\xEF\xBB\xBF") == 0;
-  std::istringstream in(marked ? script.substr(3) : script);
-  std::string line;
-  int number = 0;
   std::vector<std::string> w;
   watchWindow = watchWindow && PaletteWindowOpen(host);
-  while (std::getline(in, line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const size_t first = line.find_first_not_of(' ');
-    if (first == std::string::npos || line[first] == '#') continue;
+  for (const auto& numbered : ScriptLines(script)) {
+    const int number = numbered.first;
+    const std::string& line = numbered.second;
     const std::string where = path + ":" + std::to_string(number) + ": ";
     // Each line is a new action of the user's: the palette's dialogs' answers are counted afresh.
     pl::test::DialogScript::ClearAnswerCounts();
@@ -311,6 +346,30 @@ void RunScript(AutomationHost& host, const std::string& path, const std::string&
   }
 }
 
+// The palette's own outputs, written at its end and replaced together or not at all: the document
+// as it is seen (seen: none when it is not saved) and the record. A palette that failed gives up
+// on a FIFO nobody reads after a while.
+void WriteOutputs(const PaletteOptions& o, const Image* seen, const Recorder& recorder, bool failed) {
+  OutputSet out;
+  if (failed) out.BoundReaderWaits();
+  std::optional<size_t> saved, recorded;
+  if (seen) saved = out.Stage(o.save);
+  if (!o.record.empty()) recorded = out.Stage(o.record);
+  if (saved) WriteImageStaged(out, *saved, *seen, WriteOptions());
+  if (recorded) {
+    const std::string text = recorder.Text();
+    out.WriteBytes(*recorded, std::vector<uint8_t>(text.begin(), text.end()));
+  }
+  out.Commit();
+}
+
+// The document as it is seen, to be saved; throws when there is none.
+Image SeenToSave(AutomationHost& host) {
+  Image seen = host.Composite();
+  if (seen.width == 0) throw DataError("no document to save");
+  return seen;
+}
+
 // What a run needs to end as a close of the palette's window would, when the window system cuts
 // this process's own connection to the display while the display lives on.
 struct ConnectionCut {
@@ -334,15 +393,9 @@ void EndWithTheConnectionCut() {
                        &error);
   int code = 0;
   try {
-    if (!c.options->save.empty()) {
-      const Image seen = c.host->Composite();
-      if (seen.width == 0) throw DataError("no document to save");
-      WriteImageFile(c.options->save, seen);
-    }
-    if (!c.options->record.empty()) {
-      const std::string text = c.recorder->Text();
-      WriteFileAtomically(c.options->record, std::vector<uint8_t>(text.begin(), text.end()));
-    }
+    std::optional<Image> seen;
+    if (!c.options->save.empty()) seen = SeenToSave(*c.host);
+    WriteOutputs(*c.options, seen ? &*seen : nullptr, *c.recorder, false);
   } catch (const DataError& e) {
     WriteToStandardError("tavhost: " + pl::test::ShownInMessages(e.what()) + "\n", &error);
     code = 4;
@@ -357,15 +410,26 @@ void EndWithTheConnectionCut() {
 }  // namespace
 
 int PaletteCommand(const PaletteOptions& o) {
-  // The outputs are written at the end: one that cannot be is refused before any work, and a FIFO
-  // among them that a failing run never reached is ended, so that its reader does not wait for ever.
+  // Every output is refused before any work when it cannot be written (the script's too, as its
+  // lines name them), and a FIFO among them that a failing run never reached is ended, so that its
+  // reader does not wait for ever.
   const UnopenedFifosEnded fifosEnded({o.save, o.record});
   CheckOutputs({o.save, o.record});
   const std::string script = o.events.empty() ? std::string() : ReadScript(o.events);
+  std::vector<std::string> scriptImages, scriptPictures;
+  ScriptOutputs(script, &scriptImages, &scriptPictures);
+  std::vector<std::string> scriptOutputs = scriptImages;
+  scriptOutputs.insert(scriptOutputs.end(), scriptPictures.begin(), scriptPictures.end());
+  const UnopenedFifosEnded scriptFifosEnded(scriptOutputs);
+  // Each is written on its own, when its line is played (one file may be saved twice).
+  for (const std::string& name : scriptOutputs) CheckOutputs({name});
   RecoverBeforeReading(o.image);
   ReadOptions images;
   if (o.maxPixels > 0) images.maxPixels = o.maxPixels;
   Document doc = ReadImageFile(o.image, images);
+  // An image's format is told by its name.
+  if (!o.save.empty()) CheckImageOutput(o.save, doc.layer.colour, WriteOptions());
+  for (const std::string& name : scriptImages) CheckImageOutput(name, doc.layer.colour, WriteOptions());
   LoadedPlugin palette;
   std::string error;
   const std::string bundle = o.plugins + "/DaubKit/DaubPalette.plugin";
@@ -427,6 +491,7 @@ int PaletteCommand(const PaletteOptions& o) {
   host.SetPlugin(reinterpret_cast<PlAutomationEntry>(reinterpret_cast<void*>(palette.entry)));
   const int32_t started = host.Startup();
   int32_t stopped = 0;
+  std::optional<Image> seen;
   if (started == 0) {
     host.Notify(PL_FOURCC('N', 't', 'f', 'y'));
     if (o.show) host.DoIt(1);
@@ -443,27 +508,16 @@ int PaletteCommand(const PaletteOptions& o) {
         std::cout << "palette: the window was closed\n";
       }
       Pump(host, 0.05);
-      if (!o.save.empty()) {
-        const Image seen = host.Composite();
-        if (seen.width == 0) throw DataError("no document to save");
-        WriteImageFile(o.save, seen);
-      }
+      if (!o.save.empty()) seen = SeenToSave(host);
     } catch (...) {
       host.Shutdown();
       throw;
     }
   }
   stopped = host.Shutdown();
-  if (!o.record.empty()) {
-    // Whole or not at all, as the filter runs write their record (an unchecked stream left a
-    // cut record on a full disk). A palette that failed to start or stop gives up on a FIFO
-    // nobody reads after a while.
-    const std::string text = recorder.Text();
-    OutputSet out;
-    if (started != 0 || stopped != 0) out.BoundReaderWaits();
-    out.WriteBytes(out.Stage(o.record), std::vector<uint8_t>(text.begin(), text.end()));
-    out.Commit();
-  }
+  // Whole or not at all, as the filter runs write theirs (an unchecked stream left a cut record on
+  // a full disk). A palette that failed to start saves no document.
+  WriteOutputs(o, seen ? &*seen : nullptr, recorder, started != 0 || stopped != 0);
   if (started != 0) {
     std::cerr << "tavhost: the palette answered " << started << " to Startup\n";
     return started == -128 ? 2 : 3;

@@ -1328,9 +1328,12 @@ int RunCommand(int argc, char** argv) {
   // the run staged and ends it, and one that comes while its outputs are renamed ends it once
   // they are whole.
   OwnEndingSignals();
-  // A toolkit assertion in an unattended run ends the process at once (exit 70): what it staged
-  // beside its outputs goes with it.
-  pl::test::DialogScript::SetBeforeForcedExit(RemoveStagedTemporaries);
+  // A toolkit assertion in an unattended run ends the process at once (exit 70), as a display gone
+  // does: what it staged beside its outputs goes with it, and the readers of its FIFOs get their end.
+  pl::test::DialogScript::SetBeforeForcedExit([] {
+    RemoveStagedTemporaries();
+    EndUnopenedFifos();
+  });
   pl::test::DialogScript::SetFileWriter(WritePictureFile);
   PauseCommitStepsForTesting();
   // The usage is asked for, not an error: `tavhost --help` (or help, -h) prints all of it, `tavhost

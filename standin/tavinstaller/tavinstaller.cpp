@@ -3,34 +3,44 @@
 // buttons speak the system language, from Resources/<language>.lproj/ beside the executable.
 //
 //   tavinstaller [--pane DIR] [--hosts-dir DIR] [--instant-ticks] [--record FILE]
-//                [--enter forward|backward] [--exit forward|backward] [--screenshot FILE]
+//                [--enter forward|backward] [--exit forward|backward] [--screenshot FILE] | --help
 //
 // With --exit the run is scripted: the page is entered, written to the screenshot file when one
-// is asked for, left in the given direction, and the runner ends. Without it a person uses the
-// page; Continue and Back leave it. A toolkit assertion in a scripted run ends it with exit 70.
+// is asked for (only then), left in the given direction, and the runner ends. Without it a person
+// uses the page; Continue and Back leave it. A toolkit assertion in a scripted run ends it with
+// exit 70.
 //
-// The record and the picture are written as the stand-in editor writes its outputs: through a
-// temporary beside the file (beside the file a link leads to), checked and renamed over it, so a
-// file that cannot be written (a full disk, a read-only folder, an I/O error) keeps what it held;
-// a device or a FIFO is written into where it stands. Each one that fails is said in one line
-// naming it, and the run ends with exit 4. Like the stand-in editor, the runner opens closed
-// standard streams on /dev/null first, and a signal that ends it leaves no temporary.
+// The record and the picture are written as the stand-in editor writes its outputs: each one is
+// checked before anything else (a folder that is missing or may not be written, a file that may
+// not be written); at the end they go through temporaries beside the files (beside the files links
+// lead to), checked and renamed over them together, so a file that cannot be written (a full disk,
+// an I/O error) keeps what it held, and so does the other; a device or a FIFO is written into where
+// it stands. A failure is said in one line naming the output, and the run ends with exit 4. A FIFO
+// among them that the run never writes is opened and closed for its reader on every way out. Like
+// the stand-in editor, the runner opens closed standard streams on /dev/null first, and a signal
+// that ends it leaves no temporary.
 //
-// Exit codes: 0 done, 1 the pane cannot be loaded, 2 usage, 4 an output cannot be written,
-// 6 no display can be opened or the display went away, 70 a toolkit assertion in a scripted run.
+// Exit codes: 0 done, 1 the pane cannot be loaded, 2 usage (a bad option, said in one line, then
+// one that points at --help), 4 an output cannot be written, 6 no display can be opened, the one
+// DISPLAY names does not answer within seconds, or the display went away, 70 a toolkit assertion
+// in a scripted run.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <sstream>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/app.h>
@@ -53,6 +63,7 @@
 #include "pl/dialog_script.h"
 #include "pl/installer.h"
 #include "pl/plist.h"
+#include "standin/display_answers.h"
 #include "standin/error.h"
 #include "standin/output_files.h"
 #include "standin/state_file.h"
@@ -69,19 +80,74 @@ struct Options {
   std::string screenshot;
 };
 
-int Usage(const char* why) {
-  std::fprintf(stderr,
-               "tavinstaller: %s\nusage: tavinstaller [--pane DIR] [--hosts-dir DIR] [--instant-ticks] "
-               "[--record FILE] [--enter forward|backward] [--exit forward|backward] [--screenshot FILE]\n",
-               why);
-  return 2;
+const char kUsage[] =
+    "usage: tavinstaller [--pane DIR] [--hosts-dir DIR] [--instant-ticks] [--record FILE]\n"
+    "                    [--enter forward|backward] [--exit forward|backward] [--screenshot FILE]\n"
+    "       tavinstaller --help\n"
+    "Shows the installer pane's page with Back and Continue, and calls the pane as the page is entered\n"
+    "and left.\n"
+    "  --pane DIR                the pane's bundle (default " TAVINSTALLER_DEFAULT_PANE ")\n"
+    "  --hosts-dir DIR           the folder of the hosts file TAV_LUP3_Hosts.plist (default /tmp)\n"
+    "  --instant-ticks           the pane's wait for the installer's scripts takes no time\n"
+    "  --enter forward|backward  the direction the page is entered in (default forward)\n"
+    "  --exit forward|backward   a scripted run: the page is entered, pictured when asked, left in this\n"
+    "                            direction, and the run ends; without it a person uses the page\n"
+    "  --screenshot FILE         with --exit: the page with the runner's buttons, as a PNG\n"
+    "  --record FILE             what the run did and showed, and the hosts file before and after\n"
+    "Exit codes: 0 done, 1 the pane cannot be loaded, 2 a bad option, 4 an output that cannot be\n"
+    "written, 6 no display (none is set, it cannot be opened, it does not answer within 10 seconds,\n"
+    "or it went away), 70 a toolkit assertion in a scripted run.\n";
+
+// A bad command line: one line naming the option, one pointing at the usage.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The options of argv; throws UsageError. *help: --help was given (nothing after it is looked at).
+Options ParseOptions(int argc, char** argv, bool* help) {
+  Options o;
+  *help = false;
+  std::vector<std::string> given;  // the options with a value: each takes one
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help") {
+      *help = true;
+      return o;
+    }
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw UsageError(a + " needs a value");
+      if (std::find(given.begin(), given.end(), a) != given.end())
+        throw UsageError(a + " is given twice; it takes one value");
+      given.push_back(a);
+      return argv[++i];
+    };
+    auto direction = [&] {
+      const std::string d = value();
+      if (d != "forward" && d != "backward") throw UsageError(a + " takes forward or backward, not \"" + d + "\"");
+      return d;
+    };
+    auto file = [&] {
+      const std::string f = value();
+      if (f.empty()) throw UsageError(a + " needs a file name");
+      return f;
+    };
+    if (a == "--pane") o.pane = value();
+    else if (a == "--hosts-dir") o.hostsDir = value();
+    else if (a == "--record") o.record = file();
+    else if (a == "--enter") o.enter = direction();
+    else if (a == "--exit") o.exit = direction();
+    else if (a == "--screenshot") o.screenshot = file();
+    else if (a == "--instant-ticks") o.instantTicks = true;
+    else throw UsageError("unknown option " + a);
+  }
+  // The page is pictured only in a scripted run: taken and dropped otherwise.
+  if (!o.screenshot.empty() && o.exit.empty()) throw UsageError("--screenshot is for a scripted run: give --exit too");
+  return o;
 }
 
-bool Direction(const std::string& text, pl::PaneDirection* out) {
-  if (text == "forward") *out = pl::PaneDirection::Forward;
-  else if (text == "backward") *out = pl::PaneDirection::Backward;
-  else return false;
-  return true;
+pl::PaneDirection Direction(const std::string& text) {
+  return text == "backward" ? pl::PaneDirection::Backward : pl::PaneDirection::Forward;
 }
 
 // The hosts file as the record shows it. Whatever lies under its name is read like the pane reads
@@ -111,14 +177,10 @@ void NoDelay(void*, uint32_t) {}
 
 constexpr int kExitNotWritten = 4;
 
-// Writes an output file whole or not at all. A run that has failed gives up on a FIFO nobody reads
-// after a while, instead of waiting for ever.
-bool WriteOutputOfRun(const std::string& file, const std::vector<uint8_t>& bytes, bool runFailed, std::string* error) {
+// The pictures the toolkit layer writes, whole or not at all.
+bool WriteOutput(const std::string& file, const std::vector<uint8_t>& bytes, std::string* error) {
   try {
-    standin::OutputSet out;
-    if (runFailed) out.BoundReaderWaits();
-    out.WriteBytes(out.Stage(file), bytes);
-    out.Commit();
+    standin::WriteFileAtomically(file, bytes);
     return true;
   } catch (const standin::DataError& e) {
     if (error) *error = e.what();
@@ -128,25 +190,31 @@ bool WriteOutputOfRun(const std::string& file, const std::vector<uint8_t>& bytes
   return false;
 }
 
-// The pictures the toolkit layer writes come here too.
-bool WriteOutput(const std::string& file, const std::vector<uint8_t>& bytes, std::string* error) {
-  return WriteOutputOfRun(file, bytes, false, error);
+void Say(const std::string& line) {
+  std::fprintf(stderr, "tavinstaller: %s\n", pl::test::ShownInMessages(line).c_str());
 }
 
-// The one line for an output that was not written, naming it (the writer's reason may already).
-void SayNotWritten(const std::string& file, const std::string& why) {
-  const std::string named = "cannot write " + file;
-  const std::string line = why.compare(0, named.size(), named) == 0 ? why : named + ": " + why;
-  std::fprintf(stderr, "tavinstaller: %s\n", pl::test::ShownInMessages(line).c_str());
+Options g_options;  // as main read them
+
+// The record's and the picture's FIFOs: one the run never wrote is opened and closed for its
+// reader on every way out, forced ones too (a toolkit assertion, a display gone).
+std::unique_ptr<standin::UnopenedFifosEnded> g_fifosEnded;
+
+void EndUnwrittenFifos() {
+  if (g_fifosEnded) g_fifosEnded->End();
+}
+
+void BeforeForcedExit() {
+  standin::RemoveStagedTemporaries();
+  standin::EndUnopenedFifos();
 }
 
 // The window opens centred on the screen, as every window of the product does, with or without a
 // window manager.
 class Runner : public PlacedWindow<wxFrame> {
  public:
-  // notWritten: told each output that could not be written, and why.
-  Runner(const Options& options, pl::InstallerPane* pane,
-         std::function<void(const std::string& file, const std::string& why)> notWritten)
+  // notWritten: told the line for outputs that could not be written.
+  Runner(const Options& options, pl::InstallerPane* pane, std::function<void(const std::string& line)> notWritten)
       : options_(options), pane_(pane), notWritten_(std::move(notWritten)) {
     Create(nullptr, wxID_ANY, wxString::FromUTF8(pane->Title()), wxDefaultPosition, wxDefaultSize,
            wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX));
@@ -177,7 +245,7 @@ class Runner : public PlacedWindow<wxFrame> {
     back->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Leave(pl::PaneDirection::Backward); });
     next->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Leave(pl::PaneDirection::Forward); });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
-      WriteRecord();
+      WriteOutputs();
       e.Skip();
     });
   }
@@ -196,26 +264,29 @@ class Runner : public PlacedWindow<wxFrame> {
     if (ok) Close();
   }
 
-  // The page with the runner's buttons below it, as a person sees the window's content. False,
-  // with the reason, when it is not written.
-  bool Screenshot(const std::string& file, std::string* error) {
+  // Takes the picture asked for: the page with the runner's buttons below it, as a person sees the
+  // window's content, written with the record at the end. One that cannot be taken fails the run
+  // (said in one line), and then no output is written.
+  void TakePicture() {
     Update();
     const wxSize size = root_->GetClientSize();
     wxBitmap picture(size.x, size.y, 24);
+    bool drawn;
     {
       wxMemoryDC memory(picture);
       wxScreenDC screen;
       const wxPoint at = root_->ClientToScreen(wxPoint(0, 0));
-      if (!memory.Blit(0, 0, size.x, size.y, &screen, at.x, at.y)) {
-        *error = "the page could not be drawn";
-        return false;
-      }
+      drawn = memory.Blit(0, 0, size.x, size.y, &screen, at.x, at.y);
     }
-    return WritePicture(picture.ConvertToImage(), file, error);
+    std::vector<uint8_t> png;
+    std::string error = "the page could not be drawn";
+    if (drawn && EncodePicture(picture.ConvertToImage(), &png, &error)) {
+      picture_ = std::move(png);
+      return;
+    }
+    failed_ = true;
+    notWritten_("cannot write " + options_.screenshot + ": " + error);
   }
-  // The run has failed (an output was not written): the record still is, waiting for a FIFO's
-  // reader only a while.
-  void RunFailed() { runFailed_ = true; }
 
  protected:
   void DoSetSize(int x, int y, int width, int height, int sizeFlags) override {
@@ -245,107 +316,80 @@ class Runner : public PlacedWindow<wxFrame> {
       LogTextsBelow(w);
     }
   }
-  void WriteRecord() {
-    if (options_.record.empty() || recorded_) return;
-    recorded_ = true;
-    const std::string text =
-        log_ + "--- hosts file before\n" + before_ + "--- hosts file after\n" + FileText(HostsFile());
-    std::string error;
-    if (!WriteOutputOfRun(options_.record, std::vector<uint8_t>(text.begin(), text.end()), runFailed_, &error))
-      notWritten_(options_.record, error);
+  // The record and the picture, replaced together or not at all.
+  void WriteOutputs() {
+    if (written_ || failed_) return;
+    written_ = true;
+    if (!options_.screenshot.empty() && !picture_) {
+      notWritten_("cannot write " + options_.screenshot + ": the page was closed before it was pictured");
+      return;
+    }
+    try {
+      standin::OutputSet out;
+      std::optional<size_t> picture, record;
+      if (picture_) picture = out.Stage(options_.screenshot);
+      if (!options_.record.empty()) record = out.Stage(options_.record);
+      if (picture) out.WriteBytes(*picture, *picture_);
+      if (record) {
+        const std::string text =
+            log_ + "--- hosts file before\n" + before_ + "--- hosts file after\n" + FileText(HostsFile());
+        out.WriteBytes(*record, std::vector<uint8_t>(text.begin(), text.end()));
+      }
+      out.Commit();
+    } catch (const standin::DataError& e) {
+      notWritten_(e.what());
+    } catch (const std::bad_alloc&) {
+      notWritten_("cannot write the record and the picture: out of memory");
+    }
   }
 
   Options options_;
   pl::InstallerPane* pane_;
   wxPanel* page_ = nullptr;
   wxPanel* root_ = nullptr;
-  std::function<void(const std::string&, const std::string&)> notWritten_;
+  std::function<void(const std::string&)> notWritten_;
   std::string log_, before_;
-  bool recorded_ = false;
-  bool runFailed_ = false;
+  std::optional<std::vector<uint8_t>> picture_;
+  bool written_ = false;
+  bool failed_ = false;  // the picture could not be taken: nothing is written
 };
 
 class InstallerApp : public wxApp {
  public:
   bool OnInit() override {
-    Options o;
-    for (int i = 1; i < argc; ++i) {
-      const std::string a = argv[i].ToStdString();
-      auto value = [&](std::string* out) {
-        if (i + 1 >= argc) return false;
-        *out = argv[++i].ToStdString();
-        return true;
-      };
-      bool ok = true;
-      if (a == "--pane") ok = value(&o.pane);
-      else if (a == "--hosts-dir") ok = value(&o.hostsDir);
-      else if (a == "--record") ok = value(&o.record);
-      else if (a == "--enter") ok = value(&o.enter);
-      else if (a == "--exit") ok = value(&o.exit);
-      else if (a == "--screenshot") ok = value(&o.screenshot);
-      else if (a == "--instant-ticks") o.instantTicks = true;
-      else {
-        std::exit(Usage(("unknown option " + a).c_str()));
-      }
-      if (!ok) {
-        std::exit(Usage(("missing value for " + a).c_str()));
-      }
-    }
-    pl::PaneDirection enter = pl::PaneDirection::Forward, leave = pl::PaneDirection::Forward;
-    if (!Direction(o.enter, &enter) || (!o.exit.empty() && !Direction(o.exit, &leave))) {
-      std::exit(Usage("a direction is forward or backward"));
-    }
-    // An output that cannot be written is refused before the pane is loaded; a FIFO among them
-    // that the run never reaches is ended whenever it ends, so that no reader waits for ever.
-    fifosEnded_ = std::make_unique<standin::UnopenedFifosEnded>(std::vector<std::string>{o.record, o.screenshot});
-    try {
-      standin::CheckOutputs({o.record, o.screenshot});
-    } catch (const standin::DataError& e) {
-      std::fprintf(stderr, "tavinstaller: %s\n", pl::test::ShownInMessages(e.what()).c_str());
-      fifosEnded_->End();
-      std::exit(kExitNotWritten);
-    }
+    const Options& o = g_options;
     // A scripted run never waits for a person: assertions end it, messages go to stderr.
     pl::test::DialogScript::SetUnattended(!o.exit.empty());
     InstallQuietToolkit();
     pl::test::DialogScript::SetFileWriter(WriteOutput);
-    if (!Load(o)) {
-      fifosEnded_->End();
-      std::exit(1);
-    }
+    if (!Load(o)) return false;
     wxImage::AddHandler(new wxPNGHandler);
-    auto* frame = new Runner(o, pane_.get(), [this](const std::string& file, const std::string& why) {
-      SayNotWritten(file, why);
+    auto* frame = new Runner(o, pane_.get(), [this](const std::string& line) {
+      Say(line);
       code_ = kExitNotWritten;
     });
     frame->Show();
     if (o.exit.empty()) {
-      frame->Enter(enter);
+      frame->Enter(Direction(o.enter));
       return true;
     }
     // Scripted: let the page show, then enter, picture and leave it.
     timer_ = std::make_unique<wxTimer>(frame);  // a timer is not a window: nothing else deletes it
     wxTimer* timer = timer_.get();
-    frame->Bind(wxEVT_TIMER, [this, frame, enter, leave, o](wxTimerEvent&) {
-      frame->Enter(enter);
+    frame->Bind(wxEVT_TIMER, [frame, o](wxTimerEvent&) {
+      frame->Enter(Direction(o.enter));
       frame->Update();
       if (!o.screenshot.empty()) {
         wxYield();
-        std::string error;
-        if (!frame->Screenshot(o.screenshot, &error)) {
-          SayNotWritten(o.screenshot, error);
-          code_ = kExitNotWritten;
-          frame->RunFailed();
-        }
+        frame->TakePicture();
       }
-      frame->Leave(leave);
+      frame->Leave(Direction(o.exit));
     });
     timer->StartOnce(200);
     return true;
   }
 
   int OnExit() override {
-    fifosEnded_.reset();
     timer_.reset();
     pane_.reset();
     RemoveQuietToolkit();
@@ -396,7 +440,6 @@ class InstallerApp : public wxApp {
   }
 
   std::string hostsDir_;
-  std::unique_ptr<standin::UnopenedFifosEnded> fifosEnded_;  // for the record and the picture
   pl::PaneHost host_{};
   std::unique_ptr<pl::InstallerPane> pane_;
   std::unique_ptr<wxTimer> timer_;
@@ -422,17 +465,53 @@ int main(int argc, char** argv) {
   // Before any thread starts: an ending signal removes what was staged and ends the run, and one
   // that comes while an output is renamed ends it once that is done.
   standin::OwnEndingSignals();
-  pl::test::DialogScript::SetBeforeForcedExit(standin::RemoveStagedTemporaries);
+  pl::test::DialogScript::SetBeforeForcedExit(BeforeForcedExit);
+  // The command line is read before any display is asked for: a bad one is said as such with a
+  // display or without.
+  bool help = false;
+  try {
+    g_options = ParseOptions(argc, argv, &help);
+  } catch (const UsageError& e) {
+    Say(e.what());
+    std::fprintf(stderr, "Try 'tavinstaller --help'.\n");
+    return 2;
+  }
+  if (help) {
+    if (std::fputs(kUsage, stdout) < 0 || std::fflush(stdout) != 0) {
+      Say(std::string("cannot write standard output: ") + std::strerror(errno));
+      return kExitNotWritten;
+    }
+    return 0;
+  }
+  // An output that cannot be written is refused before the display and the pane.
+  g_fifosEnded = std::make_unique<standin::UnopenedFifosEnded>(
+      std::vector<std::string>{g_options.record, g_options.screenshot});
+  try {
+    standin::CheckOutputs({g_options.record, g_options.screenshot});
+  } catch (const standin::DataError& e) {
+    Say(e.what());
+    EndUnwrittenFifos();
+    return kExitNotWritten;
+  }
+  // The toolkit's own connection would wait for ever on a display that takes it and never answers.
+  const char* display = std::getenv("DISPLAY");
+  const std::string silent = standin::WhyTheDisplayDoesNotAnswer();
+  if (!silent.empty()) {
+    Say(std::string("the display ") + display + " does not answer (" + silent + ")");
+    EndUnwrittenFifos();
+    return kDisplayGoneExit;
+  }
   bool up;
   {
     const wxLogNull quiet;  // the toolkit's own words for it; one line of ours says it below
-    up = wxEntryStart(argc, argv);
+    int toolkitArgc = 1;  // the options are the runner's, none the toolkit's
+    char* toolkitArgv[] = {argv[0], nullptr};
+    up = wxEntryStart(toolkitArgc, toolkitArgv);
   }
   if (!up) {
-    const char* display = std::getenv("DISPLAY");
-    const std::string named = display && *display ? std::string("the display ") + display + " cannot be opened"
-                                                   : std::string("no display: DISPLAY is unset");
-    std::fprintf(stderr, "tavinstaller: %s\n", pl::test::ShownInMessages(named).c_str());
+    Say(display && *display ? std::string("the display ") + display + " cannot be opened"
+                            : std::string("no display: DISPLAY is unset"));
+    EndUnwrittenFifos();
     return kDisplayGoneExit;
   }
   int code = 1;
@@ -441,5 +520,6 @@ int main(int argc, char** argv) {
     wxTheApp->OnExit();
   }
   wxEntryCleanup();
+  EndUnwrittenFifos();
   return code;
 }

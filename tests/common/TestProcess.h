@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -59,10 +60,11 @@ struct ProcessResult {
 using EnvChange = std::pair<std::string, const char*>;
 
 // Starts program with args (no shell), its standard output and error written to the two files (one
-// file for both when they name the same path); the child's process id, or -1.
+// file for both when they name the same path); the child's process id, or -1. `more` runs in the
+// child last (another user).
 inline pid_t StartProgram(const std::string& program, const std::vector<std::string>& args,
                           const std::string& outFile, const std::string& errFile,
-                          const std::vector<EnvChange>& env = {}) {
+                          const std::vector<EnvChange>& env = {}, const std::function<void()>& more = {}) {
   const pid_t pid = fork();
   if (pid == 0) {
     const int o = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -76,6 +78,7 @@ inline pid_t StartProgram(const std::string& program, const std::vector<std::str
       else
         unsetenv(c.first.c_str());
     }
+    if (more) more();
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -112,8 +115,9 @@ inline ProcessResult WaitForProgram(pid_t pid, const std::string& outFile, const
 // Runs program with args as StartProgram does and waits for it to end, as WaitForProgram does.
 inline ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                                 const std::string& outFile, const std::string& errFile,
-                                const std::vector<EnvChange>& env = {}, int watchdogSeconds = 0) {
-  return WaitForProgram(StartProgram(program, args, outFile, errFile, env), outFile, errFile, watchdogSeconds);
+                                const std::vector<EnvChange>& env = {}, int watchdogSeconds = 0,
+                                const std::function<void()>& more = {}) {
+  return WaitForProgram(StartProgram(program, args, outFile, errFile, env, more), outFile, errFile, watchdogSeconds);
 }
 
 // The built stand-in editor (the suites get its path in TAVHOST).

@@ -539,7 +539,7 @@ TEST_F(RunChildren, APaletteWhoseOwnWindowTheWindowSystemClosedEndsAsAtAClose) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << "status " << status << ": " << failingLog;
   EXPECT_EQ("tavhost: the palette's window was closed by the window system (its connection to the display " +
                 screen.Name() + " was cut, and the display lives on); the run ends as at a close of the window\n" +
-                "tavhost: cannot write " + P("gone/record.txt") + ": No such file or directory\n",
+                "tavhost: cannot write " + P("gone/record.txt") + ": its folder " + P("gone") + " does not exist\n",
             HostLines(failingLog));
   EXPECT_EQ("", left) << "still running after the palette's end";
 }

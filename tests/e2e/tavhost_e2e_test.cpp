@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -21,6 +22,7 @@
 #include "standin/colour.h"
 #include "standin/image_io.h"
 #include "standin/state_file.h"
+#include "NonRegularFiles.h"
 #include "TestProcess.h"
 
 namespace {
@@ -797,10 +799,11 @@ TEST_F(TavhostTest, UnwritableOutputsAreRefusedBeforeThePluginRuns) {
   const struct {
     const char* name;
     std::vector<std::string> args;
-    const char* message;
+    std::string message;
   } kCases[] = {
       {"Extension", {"run", Coffee(), P("out.jpg"), "--filter", "test::Invert"}, "cannot tell the format"},
-      {"MissingFolder", {"run", Coffee(), P("none/out.png"), "--filter", "test::Invert"}, "No such file or directory"},
+      {"MissingFolder", {"run", Coffee(), P("none/out.png"), "--filter", "test::Invert"},
+       "its folder " + P("none") + " does not exist"},
       {"ModeThePngCannotHold", {"run", cmyk, P("out.png"), "--filter", "test::Invert", "--keep-mode"}, "a PNG cannot hold CMYK"},
       {"OutputIsAFolder", {"run", Coffee(), P("folder.png"), "--filter", "test::Invert"}, "it is a folder"},
       {"StateInMissingFolder", {"run", Coffee(), P("out.png"), "--filter", "test::Invert", "--state", P("none/s")}, "none/s"},
@@ -954,19 +957,27 @@ TEST_F(TavhostTest, PreferencesTheToolkitCannotParseEndAPlainRunNormally) {
 }
 
 // A toolkit assertion inside the plug-in must not wait on a box nobody can answer: the scripted
-// run says what failed and ends with its own exit code, and writes no image. The plug-in starts the
+// run says what failed and ends with its own exit code, and writes no image; a FIFO among its
+// outputs is opened and closed, so that its reader ends too. The plug-in starts the
 // toolkit, which needs a display, though the run shows no window and so gets none from tavhost.
 TEST_F(TavhostTest, AToolkitAssertionEndsAScriptedRunWithAMessage) {
   const tavtest::PrivateXServer screen;
   ASSERT_FALSE(screen.Name().empty()) << "no X server could be started (is Xvfb installed?)";
-  const Result r = tavtest::RunHost({"run", Coffee(), P("out.png"), "--filter", "test::Copy", "--plugin", AssertPlugin()},
-                                    P("stdout.txt"), P("stderr.txt"), {{"DISPLAY", screen.Name().c_str()}}, 60);
+  // `cat P &`: the reader of a FIFO the run had yet to open (its dialog's picture) gets its end,
+  // with nothing in it.
+  tavtest::WaitingFifoReader reader(P("P"), P("got"));
+  ASSERT_TRUE(reader.Waiting());
+  const Result r = tavtest::RunHost(
+      {"run", Coffee(), P("out.png"), "--filter", "test::Copy", "--plugin", AssertPlugin(), "--screenshot", P("P")},
+      P("stdout.txt"), P("stderr.txt"), {{"DISPLAY", screen.Name().c_str()}}, 60);
   ASSERT_FALSE(r.hung) << "the run waited on the assertion";
   EXPECT_EQ(70, r.code) << r.err;
   EXPECT_NE(std::string::npos, r.err.find("toolkit assertion failed")) << r.err;
   EXPECT_NE(std::string::npos, r.err.find("planted by the host's test plug-in")) << r.err;
   EXPECT_FALSE(Exists(P("out.png")));
-  EXPECT_EQ("", Listing()) << "the staged output was left behind";
+  EXPECT_TRUE(reader.EndedWithin(std::chrono::seconds(60))) << "the reader still waits";
+  EXPECT_EQ("", ReadText(P("got")));
+  EXPECT_EQ("P\ngot\n", Listing()) << "the staged output was left behind";
 }
 
 // ---- the product's dialogs on a private display of the run's own (DISPLAY unset) ----

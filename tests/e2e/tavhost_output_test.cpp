@@ -677,6 +677,131 @@ TEST_F(TavhostOutput, EveryOutputKeepsItsFilesModeAndOwnerAndRefusesAFileTheUser
   }
 }
 
+// Every file output of every command (and the palette script's `save` and `palette picture`) whose
+// folder takes no file is refused before any work, exit 4, in one line naming the output and the
+// folder: a folder that is missing or is a file, and, run as an ordinary user, a folder of their own
+// they may not write (also for a file of theirs in it, which they could write in place).
+TEST_F(TavhostOutput, EveryOutputWhoseFolderTakesNoFileIsRefusedBeforeAnyWork) {
+  const passwd* nobody = getpwnam("nobody");
+  const bool root = geteuid() == 0 && nobody;
+  ASSERT_EQ(0, chmod(dir.c_str(), 0777));
+  std::ofstream(P("file")) << "a file";
+  ASSERT_EQ(0, mkdir(P("own").c_str(), 0755));
+  std::ofstream(P("own/t.png")) << "old";
+  if (root) {
+    ASSERT_EQ(0, chown(P("own").c_str(), nobody->pw_uid, nobody->pw_gid));
+    ASSERT_EQ(0, chown(P("own/t.png").c_str(), nobody->pw_uid, nobody->pw_gid));
+  }
+  ASSERT_EQ(0, chmod(P("own").c_str(), 0555));
+  // Each command's arguments for an output at a path.
+  std::vector<std::pair<std::string, std::function<std::vector<std::string>(const std::string&)>>> commands;
+  for (const FileOutput& o : FileOutputs()) {
+    commands.emplace_back(o.what, [o](const std::string& path) {
+      std::vector<std::string> args = o.before;
+      args.push_back(path);
+      args.insert(args.end(), o.after.begin(), o.after.end());
+      return args;
+    });
+  }
+  for (const char* line : {"save ", "palette picture "}) {
+    commands.emplace_back(std::string("the palette script's ") + line, [this, line](const std::string& path) {
+      std::ofstream(P("script.txt")) << "palette state\n" << line << path << "\n";
+      return std::vector<std::string>{"palette", tavtest::Coffee(), "--headless", "--fake-filter", "5104", "--events",
+                                      P("script.txt"), "--plugins", Env("TAV_PLUGINS_DIR")};
+    });
+  }
+  const struct {
+    const char* what;
+    std::string path, why;
+    bool asNobody;
+  } kFolders[] = {
+      {"a missing folder", P("none/t.png"), "its folder " + P("none") + " does not exist", false},
+      {"a file for a folder", P("file/t.png"), "its folder " + P("file") + " is not a folder", false},
+      {"their own file in their own read-only folder, run as nobody", P("own/t.png"),
+       "its folder " + P("own") + " may not be written (Permission denied)", true},
+  };
+  for (const auto& command : commands) {
+    for (const auto& f : kFolders) {
+      if (f.asNobody && !root) continue;
+      SCOPED_TRACE(command.first + ", " + f.what);
+      unlink(P("o.png").c_str());
+      EXPECT_EQ(4, Host(command.second(f.path), P("out.txt"), P("err.txt"), [&] {
+        if (f.asNobody && (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0))
+          _exit(125);
+      }));
+      EXPECT_EQ("tavhost: cannot write " + f.path + ": " + f.why + "\n", HostLines()) << ReadText(P("err.txt"));
+      EXPECT_EQ("", ReadText(P("out.txt"))) << "the work was done before the refusal";
+      EXPECT_EQ("none", tavtest::KindAt(P("o.png")));
+      EXPECT_EQ("old", ReadText(P("own/t.png")));
+      EXPECT_EQ("t.png\n", tavtest::FolderNames(P("own")));
+    }
+  }
+}
+
+// `tavhost palette in.png --save old.png --record R`: the document and the record are replaced
+// together or not at all, as a run's outputs are. A record whose folder does not exist is refused
+// before the work, and old.png stays; so is it with a FIFO nobody reads for --save, and the run
+// ends at once instead of waiting for a reader, and so is a --save whose name tells no format. A
+// record that fails at the end (a full device) leaves old.png as it was. As root and as an ordinary
+// user.
+TEST_F(TavhostOutput, APalettesSaveAndRecordAreReplacedTogetherOrNeither) {
+  const passwd* nobody = getpwnam("nobody");
+  const bool root = geteuid() == 0 && nobody;
+  ASSERT_EQ(0, chmod(dir.c_str(), 0777));
+  ASSERT_EQ(0, symlink(tavtest::FullDevice(P("full-device")).c_str(), P("full").c_str()));
+  chmod(P("full-device").c_str(), 0666);  // for nobody, where it was made here
+  ASSERT_EQ(0, mkfifo(P("P.png").c_str(), 0666));
+  ASSERT_EQ(0, chmod(P("P.png").c_str(), 0666));  // whatever the umask
+  std::ofstream(P("events.txt")) << "palette state\n";
+  const std::string old = ReadText(tavtest::Coffee()).substr(0, 100) + "old";
+  const struct {
+    const char* what;
+    std::string save, record, line;
+    bool worked;  // the refusal came after the work
+  } kCases[] = {
+      {"a record in a missing folder", P("old.png"), P("nodir/r.txt"),
+       "cannot write " + P("nodir/r.txt") + ": its folder " + P("nodir") + " does not exist", false},
+      {"a FIFO nobody reads for --save, a record in a missing folder", P("P.png"), P("nodir/r.txt"),
+       "cannot write " + P("nodir/r.txt") + ": its folder " + P("nodir") + " does not exist", false},
+      {"a record on a full device", P("old.png"), P("full"), "cannot write " + P("full") + ": No space left on device",
+       true},
+      {"a --save whose name tells no format", P("old.jpg"), P("r.txt"),
+       "cannot tell the format of " + P("old.jpg") + " (use .png, .tif or .tiff)", false},
+  };
+  for (const bool asNobody : {false, true}) {
+    if (asNobody && !root) continue;
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(std::string(c.what) + (asNobody ? ", run as nobody" : ""));
+      std::ofstream(P("old.png")) << old;
+      if (asNobody) {
+        ASSERT_EQ(0, chown(P("old.png").c_str(), nobody->pw_uid, nobody->pw_gid));
+      }
+      const pid_t pid = Start({"palette", tavtest::Coffee(), "--headless", "--fake-filter", "5104", "--events",
+                               P("events.txt"), "--plugins", Env("TAV_PLUGINS_DIR"), "--save", c.save, "--record",
+                               c.record},
+                              [&] {
+                                dup2(open(P("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
+                                dup2(open(P("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+                                if (asNobody && (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
+                                                 setuid(nobody->pw_uid) != 0))
+                                  _exit(125);
+                              });
+      // The bound only keeps a run that waits for ever from hanging the suite.
+      const tavtest::ProcessResult r = tavtest::WaitForProgram(pid, P("out.txt"), P("err.txt"), 90);
+      EXPECT_FALSE(r.hung) << "the run still waits";
+      EXPECT_EQ(4, r.code) << r.err;
+      EXPECT_EQ("tavhost: " + c.line + "\n", HostLines()) << r.err;
+      EXPECT_EQ(c.worked, r.out.find("palette state -> ") != std::string::npos) << r.out;
+      EXPECT_TRUE(ReadText(P("old.png")) == old) << "old.png was replaced";
+      EXPECT_EQ("fifo", tavtest::KindAt(P("P.png")));
+      EXPECT_EQ("none", tavtest::KindAt(P("nodir")));
+      EXPECT_EQ("none", tavtest::KindAt(P("r.txt")));
+      const std::vector<std::string> left = LeftBeside();
+      EXPECT_TRUE(left.empty()) << left.front();
+    }
+  }
+}
+
 // `--record /dev/stdout >&-`: what would go to a closed standard output reaches nobody, so the
 // output is refused as a command that prints to it is (exit 4, one line), before any work; so is
 // one named as a closed standard input or error.
@@ -733,12 +858,13 @@ TEST_F(TavhostOutput, TwoNamesOfOneFifoAreOneOutputNamedTwice) {
 // (exit 4) before it reaches the record, and still opens and closes the FIFO, so that the reader
 // ends instead of waiting for ever. So does a run that fails before its outputs are staged, or in
 // the check of its outputs before any work (another output a folder), every FIFO among its outputs
-// (the palette's --save, a run's image and its --save-descriptor too); and that check refuses each
-// output before the image is read.
+// (the palette's --save and its script's outputs, a run's image and its --save-descriptor too); and
+// that check refuses each output before the image is read.
 TEST_F(TavhostOutput, AFailingRunEndsTheReaderOfAFifoItNeverWrote) {
   std::ofstream(P("events.txt")) << "palette state\n";
   ASSERT_EQ(0, symlink(tavtest::FullDevice(P("full-device")).c_str(), P("full.png").c_str()));
   std::ofstream(P("broken.png")) << "not a picture";
+  std::ofstream(P("saves.txt")) << "save " << P("Q.png") << "\npalette picture " << P("R.png") << "\n";
   ASSERT_EQ(0, mkdir(P("folder").c_str(), 0755));
   const std::vector<std::string> palette{"palette", tavtest::Coffee(), "--headless", "--fake-filter", "5104",
                                          "--events", P("events.txt"), "--plugins", Env("TAV_PLUGINS_DIR")};
@@ -764,6 +890,10 @@ TEST_F(TavhostOutput, AFailingRunEndsTheReaderOfAFifoItNeverWrote) {
        with(palette, {"--record", P("folder"), "--save", P("S.png")}), folderLine, {"S.png"}},
       {"a palette whose image cannot be read, its --save and --record FIFOs",
        with(brokenPalette, {"--record", P("P"), "--save", P("S.png")}), P("broken.png"), {"S.png", "P"}},
+      {"a palette whose image cannot be read, its script's save and picture FIFOs",
+       {"palette", P("broken.png"), "--headless", "--fake-filter", "5104", "--events", P("saves.txt"), "--plugins",
+        Env("TAV_PLUGINS_DIR")},
+       P("broken.png"), {"Q.png", "R.png"}},
       {"a run whose image cannot be read, its --save-descriptor and --record FIFOs",
        {"run", P("broken.png"), P("o.png"), "--filter", "test::Copy", "--plugin", testPlugin, "--save-descriptor",
         P("D"), "--record", P("P")},

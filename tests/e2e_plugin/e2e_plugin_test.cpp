@@ -171,8 +171,9 @@ TEST_F(PluginEndToEnd, AboutOnAPersonsDisplayStaysUntilThePersonClosesIt) {
   EXPECT_NE(std::string::npos, ReadText(out).find("about: com.tavsoftware.lup3zurovivu\n")) << ReadText(out);
 }
 
-// On a nearly full disk, or a read-only one, the about window's picture is an error (exit 4, one
-// line with the reason), and nothing is left of it: neither a cut picture nor a temporary.
+// On a nearly full disk, or a read-only one (refused before the work), the about window's picture is
+// an error (exit 4, one line with the reason), and nothing is left of it: neither a cut picture nor
+// a temporary.
 TEST_F(PluginEndToEnd, AWindowPictureThatCannotBeWrittenEndsTheRunWithOneLineAndLeavesNothing) {
   const std::string full = P("full");
   ASSERT_EQ(0, mkdir(full.c_str(), 0755));
@@ -186,8 +187,11 @@ TEST_F(PluginEndToEnd, AWindowPictureThatCannotBeWrittenEndsTheRunWithOneLineAnd
     const Result r = Host({"about", "--plugin", product, "--screenshot", full + "/about.png", "--answer", "default",
                            "--record", P("record.txt")});
     EXPECT_EQ(4, r.code) << r.err;
-    const std::string line =
-        "tavhost: cannot write the dialog's picture to " + full + "/about.png: " + why + "; nothing was written\n";
+    // A folder the picture cannot be made in is refused before the window opens.
+    const std::string line = std::string(why) == "Read-only file system"
+                                 ? "tavhost: cannot write " + full + "/about.png: " + why + "\n"
+                                 : "tavhost: cannot write the dialog's picture to " + full + "/about.png: " + why +
+                                       "; nothing was written\n";
     const size_t at = r.err.find(line);
     EXPECT_NE(std::string::npos, at) << r.err;
     EXPECT_EQ(r.err.find("cannot write"), r.err.rfind("cannot write")) << "one line for one picture:\n" << r.err;
@@ -694,9 +698,10 @@ TEST_F(PluginEndToEnd, KeylessLinesInTheUsersFilesStopNoRun) {
 }
 
 // A display that does not answer when the run starts: every run that may show a window says so in
-// one line naming the display, exit 6, before any work (the toolkit's own words and a cancelled run
-// before); a run without windows never opens it. The display is one no server listens at, and one
-// whose server is stopped (it takes the connection and never answers).
+// one line naming the display and what happened, exit 6, before any work (the toolkit's own words
+// and a cancelled run before); a run without windows never opens it. The display is one no server
+// listens at, and one whose server is stopped (it takes the connection and never answers: the
+// toolkit would wait for ever).
 TEST_F(PluginEndToEnd, ADisplayThatDoesNotAnswerEndsTheRunInOneLineNamingIt) {
   const char* kNobody = ":4097";
   ASSERT_NE(0, access("/tmp/.X11-unix/X4097", F_OK)) << "a server listens at " << kNobody;
@@ -711,8 +716,10 @@ TEST_F(PluginEndToEnd, ADisplayThatDoesNotAnswerEndsTheRunInOneLineNamingIt) {
       {"palette", coffee, "--show", "--plugins", Env("TAV_PLUGINS_DIR"), "--save", P("out.png")},
   };
   std::vector<std::pair<std::string, std::vector<std::string>>> cases;
-  for (const std::vector<std::string>& run : kRuns) cases.emplace_back(kNobody, run);
-  cases.emplace_back(stopped.Name(), kRuns[0]);
+  for (const std::vector<std::string>& run : kRuns) {
+    cases.emplace_back(kNobody, run);
+    cases.emplace_back(stopped.Name(), run);
+  }
   for (const auto& [display, run] : cases) {
     SCOPED_TRACE(display + " " + run[0] + " " + run.back());
     const Result r = tavtest::RunHost(
@@ -720,9 +727,9 @@ TEST_F(PluginEndToEnd, ADisplayThatDoesNotAnswerEndsTheRunInOneLineNamingIt) {
         {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", nullptr}, {"DISPLAY", display.c_str()}, {"WAYLAND_DISPLAY", nullptr}},
         120);
     EXPECT_EQ(6, r.code) << r.err;
-    EXPECT_EQ("tavhost: the display " + display +
-                  " does not answer (no X server there accepts a connection); nothing was run\n",
-              r.err);
+    const std::string what = display == kNobody ? "no X server there accepts a connection"
+                                                : "a connection to it got no answer within 10 seconds";
+    EXPECT_EQ("tavhost: the display " + display + " does not answer (" + what + "); nothing was run\n", r.err);
     EXPECT_EQ("", r.out);
     EXPECT_EQ("stderr.txt\nstdout.txt\n", tavtest::FolderNames(dir)) << "nothing written";
   }

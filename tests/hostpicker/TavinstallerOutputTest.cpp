@@ -6,12 +6,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -261,6 +264,130 @@ TEST_F(InstallerRun, AClosedStandardErrorOrNoDisplayEndsTheRunSayingWhy) {
   EXPECT_EQ("tavinstaller: no display: DISPLAY is unset\n", r.err);
 }
 
+// A bad command line is two lines, the first naming the option, the second pointing at --help, exit
+// 2, with a display or without one (before any display is asked for), and nothing is written; a
+// value option given twice is refused, not dropped for the second. --help prints the usage, exit 0.
+TEST_F(InstallerRun, ABadCommandLineIsRefusedInTwoLinesWithOrWithoutADisplay) {
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+  } kCases[] = {
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"--record", P("a.txt"), "--record", P("b.txt")}, "--record is given twice; it takes one value"},
+      {{"--screenshot", P("a.png"), "--exit", "forward", "--screenshot", P("b.png")},
+       "--screenshot is given twice; it takes one value"},
+      {{"--exit", "forward", "--exit", "backward"}, "--exit is given twice; it takes one value"},
+      {{"--record"}, "--record needs a value"},
+      {{"--record", ""}, "--record needs a file name"},
+      {{"--exit", "sideways"}, "--exit takes forward or backward, not \"sideways\""},
+      {{"--screenshot", P("a.png")}, "--screenshot is for a scripted run: give --exit too"},
+      {{"page.png"}, "unknown option page.png"},
+  };
+  for (const bool display : {true, false}) {
+    const std::vector<tavtest::EnvChange> env = {{"DISPLAY", display ? screen.Name().c_str() : nullptr},
+                                                 {"WAYLAND_DISPLAY", nullptr}, {"NO_AT_BRIDGE", "1"}};
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(c.line + (display ? "" : ", no display"));
+      std::vector<std::string> args = {"--pane", Env("TAV_PLUGINS_DIR") + "/HostPickerPane.plugin", "--hosts-dir",
+                                       P("hosts"), "--instant-ticks"};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      const tavtest::ProcessResult r =
+          tavtest::RunProgram(Env("TAVINSTALLER"), args, P("stdout.txt"), P("stderr.txt"), env, 120);
+      EXPECT_EQ(2, r.code) << r.err;
+      EXPECT_EQ("tavinstaller: " + c.line + "\nTry 'tavinstaller --help'.\n", r.err);
+      EXPECT_EQ("", r.out);
+      EXPECT_EQ("hosts\nstderr.txt\nstdout.txt\n", tavtest::FolderNames(dir)) << "something was written";
+    }
+    SCOPED_TRACE(display ? "--help" : "--help, no display");
+    const tavtest::ProcessResult r =
+        tavtest::RunProgram(Env("TAVINSTALLER"), {"--record", P("a.txt"), "--help"}, P("stdout.txt"), P("stderr.txt"),
+                            env, 120);
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_EQ(0u, r.out.find("usage: tavinstaller [--pane DIR] [--hosts-dir DIR] [--instant-ticks] [--record FILE]\n"))
+        << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("  --screenshot FILE ")) << r.out;
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ("hosts\nstderr.txt\nstdout.txt\n", tavtest::FolderNames(dir)) << "something was written";
+  }
+}
+
+// `mkfifo R; cat R & tavinstaller --record R ...`: on every way out the reader gets its end, with
+// nothing in it, and no run waits for ever: without a display (exit 6), on a display whose server
+// takes the connection and never answers (it is stopped: exit 6, one line saying so, where the
+// toolkit's own connection would wait for ever), and when another output is refused before the
+// page shows (exit 4: a folder that does not exist, or, run as an ordinary user, one of their own
+// they may not write; also with a FIFO nobody reads for the picture). As root and as nobody.
+TEST_F(InstallerRun, EveryWayOutEndsTheReaderOfAFifoAndNoRunWaitsForEver) {
+  const passwd* nobody = getpwnam("nobody");
+  const bool root = geteuid() == 0 && nobody;
+  const tavtest::PrivateXServer stopped;
+  ASSERT_FALSE(stopped.Name().empty()) << "no X server could be started (is Xvfb installed?)";
+  ASSERT_EQ(0, kill(stopped.Pid(), SIGSTOP));
+  ASSERT_EQ(0, chmod(dir.c_str(), 0755));
+  ASSERT_EQ(0, mkfifo(P("unread.png").c_str(), 0666));
+  ASSERT_EQ(0, chmod(P("unread.png").c_str(), 0666));  // whatever the umask
+  ASSERT_EQ(0, mkdir(P("own").c_str(), 0555));
+  if (root) {
+    ASSERT_EQ(0, chown(P("own").c_str(), nobody->pw_uid, nobody->pw_gid));
+  }
+  const std::string noFolder = "cannot write " + P("nodir/p.png") + ": its folder " + P("nodir") + " does not exist";
+  const struct {
+    const char* what;
+    const char* display;
+    std::vector<std::string> outputs;
+    int code;
+    std::string line;
+    bool onlyAsNobody;  // root writes in any folder
+  } kCases[] = {
+      {"no display", nullptr, {"--record", P("R")}, 6, "no display: DISPLAY is unset", false},
+      {"a display that never answers", stopped.Name().c_str(), {"--record", P("R")}, 6,
+       "the display " + stopped.Name() + " does not answer (a connection to it got no answer within 10 seconds)",
+       false},
+      {"a picture in a missing folder", screen.Name().c_str(), {"--record", P("R"), "--screenshot", P("nodir/p.png")},
+       4, noFolder, false},
+      {"a picture in a missing folder, the record's reader the second", screen.Name().c_str(),
+       {"--screenshot", P("nodir/p.png"), "--record", P("R")}, 4, noFolder, false},
+      {"a picture to a FIFO nobody reads, a record in a missing folder", screen.Name().c_str(),
+       {"--screenshot", P("unread.png"), "--record", P("nodir/p.png")}, 4, noFolder, false},
+      {"a picture in a folder of the user's own they may not write", screen.Name().c_str(),
+       {"--record", P("R"), "--screenshot", P("own/p.png")}, 4,
+       "cannot write " + P("own/p.png") + ": its folder " + P("own") + " may not be written (Permission denied)",
+       true},
+  };
+  for (const bool asNobody : {false, true}) {
+    if (asNobody && !root) continue;
+    for (const auto& c : kCases) {
+      if (c.onlyAsNobody && !asNobody) continue;
+      SCOPED_TRACE(std::string(c.what) + (asNobody ? ", run as nobody" : ""));
+      unlink(P("R").c_str());
+      tavtest::WaitingFifoReader reader(P("R"), P("got"));
+      ASSERT_TRUE(reader.Waiting());
+      ASSERT_EQ(0, chmod(P("R").c_str(), 0666));
+      std::vector<std::string> args = {"--pane", Env("TAV_PLUGINS_DIR") + "/HostPickerPane.plugin", "--instant-ticks",
+                                       "--exit", "forward"};
+      args.insert(args.end(), c.outputs.begin(), c.outputs.end());
+      // The bound only keeps a run that waits for ever from hanging the suite.
+      const tavtest::ProcessResult r = tavtest::RunProgram(
+          Env("TAVINSTALLER"), args, P("stdout.txt"), P("stderr.txt"),
+          {{"DISPLAY", c.display}, {"WAYLAND_DISPLAY", nullptr}, {"NO_AT_BRIDGE", "1"}}, 120, [&] {
+            if (asNobody && (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0))
+              _exit(125);
+          });
+      EXPECT_FALSE(r.hung) << "the run still waits";
+      EXPECT_EQ(c.code, r.code) << r.err;
+      EXPECT_EQ("tavinstaller: " + c.line + "\n", RunnerLines(r.err)) << r.err;
+      if (std::find(c.outputs.begin(), c.outputs.end(), P("R")) != c.outputs.end()) {
+        EXPECT_TRUE(reader.EndedWithin(std::chrono::seconds(60))) << "the reader still waits";
+        EXPECT_EQ("", ReadText(P("got")));
+      }
+      EXPECT_EQ("fifo", tavtest::KindAt(P("unread.png")));
+      EXPECT_EQ("none", tavtest::KindAt(P("nodir")));
+      EXPECT_EQ("", tavtest::FolderNames(P("own")));
+    }
+  }
+  kill(stopped.Pid(), SIGCONT);
+}
+
 // The runner's outputs keep and refuse as the stand-in editor's: a private record stays private;
 // a record named /dev/stdout while standard output was closed, and two names of one FIFO, are
 // refused before the page shows (exit 4, one line), and the FIFO's waiting reader is given its end,
@@ -310,18 +437,37 @@ TEST_F(InstallerRun, AnOutputKeepsItsModeAndOneThatReachesNobodyIsRefused) {
   EXPECT_EQ("", ReadText(P("got2")));
 }
 
-// A run that has failed (its picture went to a full device) still writes its record; a FIFO there
-// that nobody reads is given up after a while, in one line, instead of holding the run for ever.
+// A run whose picture cannot be written (a full device) fails, and writes no other output, as the
+// stand-in editor's runs do: the record's FIFO that nobody reads holds nothing up, and a reader
+// waiting on it gets its end with nothing in it. The record and the picture are replaced together
+// or neither: one that fails leaves the other's old file as it was.
 TEST_F(InstallerRun, AFailedRunDoesNotWaitForEverForTheReaderOfItsRecord) {
   ASSERT_EQ(0, symlink(tavtest::FullDevice(P("full-device")).c_str(), P("full.png").c_str()));
   ASSERT_EQ(0, mkfifo(P("R").c_str(), 0644));
-  const tavtest::ProcessResult r = Run({"--record", P("R"), "--screenshot", P("full.png")});
+  tavtest::ProcessResult r = Run({"--record", P("R"), "--screenshot", P("full.png")});
   EXPECT_FALSE(r.hung) << "the run still waited for a reader";
   EXPECT_EQ(4, r.code) << r.err;
-  EXPECT_EQ("tavinstaller: cannot write " + P("full.png") + ": No space left on device\n" +
-                "tavinstaller: cannot write " + P("R") + ": nobody opened it for reading within 2 seconds\n",
-            RunnerLines(r.err));
+  EXPECT_EQ("tavinstaller: cannot write " + P("full.png") + ": No space left on device\n", RunnerLines(r.err));
   EXPECT_EQ("fifo", tavtest::KindAt(P("R")));
+
+  tavtest::WaitingFifoReader reader(P("R"), P("got"));
+  ASSERT_TRUE(reader.Waiting());
+  r = Run({"--record", P("R"), "--screenshot", P("full.png")});
+  EXPECT_EQ(4, r.code) << r.err;
+  EXPECT_TRUE(reader.EndedWithin(std::chrono::seconds(60))) << "the reader still waits";
+  EXPECT_EQ("", ReadText(P("got")));
+
+  for (const bool recordFails : {false, true}) {
+    SCOPED_TRACE(recordFails ? "the record on a full device" : "the picture on a full device");
+    std::ofstream(P("old.txt")) << "old";
+    std::ofstream(P("old.png")) << "old";
+    r = Run({"--record", recordFails ? P("full.png") : P("old.txt"), "--screenshot",
+             recordFails ? P("old.png") : P("full.png")});
+    EXPECT_EQ(4, r.code) << r.err;
+    EXPECT_EQ("tavinstaller: cannot write " + P("full.png") + ": No space left on device\n", RunnerLines(r.err));
+    EXPECT_EQ("old", ReadText(P("old.txt")));
+    EXPECT_EQ("old", ReadText(P("old.png")));
+  }
 }
 
 // A run that has not failed waits for its FIFOs' readers however late they come, longer than the

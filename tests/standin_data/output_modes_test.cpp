@@ -37,6 +37,7 @@
 #include "standin/output_files.h"
 #include "standin/state_file.h"
 #include "NonRegularFiles.h"
+#include "TestProcess.h"
 #include "test_dir.h"
 
 namespace standin {
@@ -263,6 +264,68 @@ TEST(OutputModes, AFileTheRealUserMayNotWriteIsRefusedAndLeftAsItIs) {
   EXPECT_EQ("old", ReadAll(readOnly));
   EXPECT_EQ("new", ReadAll(own));
   EXPECT_EQ(2u, dir.EntryCount()) << "a temporary was left";
+}
+
+// An output whose folder takes no file from the user who runs the command (it is missing, not a
+// folder, or they may not write it: a new name, or a file of their own they could write in place
+// as a shell would, which a replacement cannot) is refused by the check before any work and by
+// Stage, in one line naming the output and the folder; nothing is made, and the file stays. Root
+// writes in any folder, as in the shell.
+TEST(OutputModes, AnOutputWhoseFolderTakesNoFileIsRefusedNamingTheFolder) {
+  const passwd* nobody = Nobody();
+  if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root, to run a child as nobody";
+  TestDir dir;
+  const std::string top = (dir / "x").substr(0, (dir / "x").size() - 2);
+  ASSERT_EQ(0, ::chmod(top.c_str(), 0755));
+  ASSERT_EQ(0, ::mkdir((dir / "ro").c_str(), 0755));
+  std::ofstream(dir / "ro/own.txt") << "old";
+  std::ofstream(dir / "file") << "old";
+  ASSERT_EQ(0, ::symlink("none/t.txt", (dir / "link.txt").c_str()));
+  ASSERT_EQ(0, ::chown((dir / "ro").c_str(), nobody->pw_uid, nobody->pw_gid));
+  ASSERT_EQ(0, ::chown((dir / "ro/own.txt").c_str(), nobody->pw_uid, nobody->pw_gid));
+  ASSERT_EQ(0, ::chmod((dir / "ro").c_str(), 0555));
+  const struct {
+    const char* what;
+    std::string output;
+    bool asNobody;
+    std::string folder;  // what the line names, after the output
+    std::string why;     // "": written
+  } kCases[] = {
+      {"a new file in a missing folder", dir / "none/t.txt", false, "its folder " + (dir / "none"), "does not exist"},
+      {"a new file below a file", dir / "file/t.txt", false, "its folder " + (dir / "file"), "is not a folder"},
+      {"a new file below a missing folder's child", dir / "none/sub/t.txt", false, "its folder " + (dir / "none/sub"),
+       "does not exist"},
+      {"a link to a new file in a missing folder", dir / "link.txt", false, "its folder " + (dir / "none"),
+       "does not exist"},
+      {"nobody: a new file in root's folder", dir / "t.txt", true, "its folder " + top,
+       "may not be written (Permission denied)"},
+      {"nobody: their own file in their own read-only folder", dir / "ro/own.txt", true, "its folder " + (dir / "ro"),
+       "may not be written (Permission denied)"},
+      {"nobody: a new name in a read-only working folder", "t.txt", true, "the working folder",
+       "may not be written (Permission denied)"},
+      {"root: a file in a read-only folder", dir / "ro/own.txt", false, "", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const uid_t uid = c.asNobody ? nobody->pw_uid : ::geteuid();
+    const gid_t gid = c.asNobody ? nobody->pw_gid : ::getegid();
+    const size_t entries = dir.EntryCount();
+    const std::string said = AsUser(uid, uid, gid, gid, [&] {
+      if (::chdir((dir / "ro").c_str()) != 0) return std::string("no working folder");
+      return Refusal([&] { CheckOutputs({c.output}); }) + "\n" + Refusal([&] { OutputSet().Stage(c.output); }) +
+             "\n" + Refusal([&] { WriteText(c.output, "new"); });
+    });
+    if (c.why.empty()) {
+      EXPECT_EQ("\n\n", said);
+      EXPECT_EQ("new", ReadAll(c.output));
+      continue;
+    }
+    const std::string line = "cannot write " + c.output + ": " + c.folder + " " + c.why;
+    EXPECT_EQ(line + "\n" + line + "\n" + line, said);
+    EXPECT_EQ(entries, dir.EntryCount()) << "something was made";
+    EXPECT_EQ("old", ReadAll(dir / "ro/own.txt"));
+    EXPECT_EQ("own.txt\n", tavtest::FolderNames(dir / "ro"));
+  }
 }
 
 // A link (or a chain of them) is written through, so whether the file it leads to may be written

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -107,10 +108,40 @@ void OutputSet::OpenFifo(File& f) {
   }
 }
 
+namespace {
+
+// The enders alive, for a run that ends at once; the lock is held while one ends its FIFOs.
+struct LiveEnders {
+  std::recursive_mutex mutex;
+  std::set<UnopenedFifosEnded*> enders;
+};
+
+LiveEnders& Live() {
+  static LiveEnders* live = new LiveEnders;  // never destroyed: an exit may still end them
+  return *live;
+}
+
+}  // namespace
+
 UnopenedFifosEnded::UnopenedFifosEnded(std::vector<std::string> names)
-    : m_names(std::move(names)), m_since(FifoOpenings()) {}
+    : m_names(std::move(names)), m_since(FifoOpenings()) {
+  std::lock_guard<std::recursive_mutex> lock(Live().mutex);
+  Live().enders.insert(this);
+}
+
+UnopenedFifosEnded::~UnopenedFifosEnded() {
+  std::lock_guard<std::recursive_mutex> lock(Live().mutex);
+  End();
+  Live().enders.erase(this);
+}
+
+void EndUnopenedFifos() {
+  std::lock_guard<std::recursive_mutex> lock(Live().mutex);
+  for (UnopenedFifosEnded* ender : Live().enders) ender->End();
+}
 
 void UnopenedFifosEnded::End() {
+  std::lock_guard<std::recursive_mutex> lock(Live().mutex);
   std::vector<std::string> names;
   names.swap(m_names);  // once
   for (const std::string& name : names) {

@@ -169,33 +169,63 @@ bool Attributes(const std::string& path, uint64_t* attributes, uint64_t* known) 
   return true;
 }
 
+// The folder of file, as a line names it.
+std::string FolderOf(const std::string& file, const std::string& dir) {
+  return file.find('/') == std::string::npos ? "the working folder" : "its folder " + dir;
+}
+
+// Why dir, file's folder, is no folder to make a file in: "" when it is one (folder then holds it).
+std::string FolderMissing(const std::string& file, const std::string& dir, struct stat* folder) {
+  if (::stat(dir.c_str(), folder) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return FolderOf(file, dir) + " does not exist";
+    return FolderOf(file, dir) + " cannot be reached (" + std::strerror(errno) + ")";
+  }
+  return S_ISDIR(folder->st_mode) ? "" : FolderOf(file, dir) + " is not a folder";
+}
+
+// Why the real user may not make a file in dir, file's folder: "" when they may. The system's
+// words stand alone where they name the cause (a read-only file system).
+std::string FolderUnwritable(const std::string& file, const std::string& dir) {
+  if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, 0) == 0) return "";
+  if (errno == EROFS) return std::strerror(errno);
+  return FolderOf(file, dir) + (errno == EACCES || errno == EPERM ? " may not be written (" : " cannot be written (") +
+         std::strerror(errno) + ")";
+}
+
 }  // namespace
 
 std::string WhyNotReplaceable(const std::string& name, const std::string& file, bool exists, const struct stat& st) {
   const std::string refused = "cannot write " + name + ": ";
   // What makes the rename over it fail, found before any work so that a set is never half
-  // replaced: its folder's attributes or its own (chattr), a mount on it, a sticky folder.
+  // replaced: a folder that is missing or that the user may not write (a shell's redirection
+  // would write a file of theirs there in place, which a replacement cannot), its folder's
+  // attributes or its own (chattr), a mount on it, a sticky folder.
   std::string dir, base;
   SplitPath(file, &dir, &base);
+  struct stat folder;
+  const std::string missing = FolderMissing(file, dir, &folder);
+  if (!missing.empty()) return refused + missing;
   uint64_t attributes = 0, known = 0;
   if (Attributes(dir, &attributes, &known) && (known & attributes & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)))
     return refused + "its folder is " + (attributes & STATX_ATTR_IMMUTABLE ? "immutable" : "append-only") +
            ", so no file in it can be replaced";
-  if (!exists || !S_ISREG(st.st_mode)) return "";
-  if (Attributes(file, &attributes, &known)) {
+  const bool replaces = exists && S_ISREG(st.st_mode);
+  if (replaces && Attributes(file, &attributes, &known)) {
     if (known & attributes & STATX_ATTR_IMMUTABLE) return refused + "it is immutable, so it cannot be replaced";
     if (known & attributes & STATX_ATTR_APPEND) return refused + "it is append-only, so it cannot be replaced";
     if (known & attributes & STATX_ATTR_MOUNT_ROOT) return refused + "it is a mount point, so it cannot be replaced";
   }
   // As a shell's redirection would find it, for the real user: a file they may not write is
-  // refused (the rename over it needs only its folder).
-  if (::faccessat(AT_FDCWD, file.c_str(), W_OK, 0) != 0) return refused + std::strerror(errno);
+  // refused, whatever its folder allows.
+  if (replaces && ::faccessat(AT_FDCWD, file.c_str(), W_OK, 0) != 0) return refused + std::strerror(errno);
+  // The file that replaces it (or the new one) is made in its folder.
+  const std::string unwritable = FolderUnwritable(file, dir);
+  if (!unwritable.empty()) return refused + unwritable;
+  if (!replaces) return "";
   // In a sticky folder (/tmp), only the file's owner, the folder's or a process that may act as
   // any owner replaces a file.
-  struct stat folder;
   const uid_t me = ::geteuid();
-  if (::stat(dir.c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) && st.st_uid != me && folder.st_uid != me &&
-      !HasCapability(CAP_FOWNER))
+  if ((folder.st_mode & S_ISVTX) && st.st_uid != me && folder.st_uid != me && !HasCapability(CAP_FOWNER))
     return refused + "it is another user's file in a sticky folder, where only its owner may replace it";
   return "";
 }

@@ -13,8 +13,9 @@
 // (device, inode, size, times), and whether the writer was putting the set back. It is removed
 // after the last rename. What would make a rename fail (a file the real user may not write, one
 // that is append-only, immutable or a mount point, another user's file in a sticky folder, a
-// folder that is append-only or immutable) is refused when the output is staged or checked,
-// before any work. Each target is then exchanged with its temporary (where the file system cannot
+// folder that is missing, not a folder, one the real user may not write, append-only or
+// immutable) is refused when the output is staged or checked, before any work, in a line that
+// names the output (and the folder where the folder is the cause). Each target is then exchanged with its temporary (where the file system cannot
 // exchange files, its old file first gets a second name, a hard link; where it can do neither, a
 // set of several outputs is refused when staged), so that the old file stays until the set is
 // whole; the file an exchange took out must be the one the journal describes, or it goes back and
@@ -174,7 +175,7 @@ class OutputSet {
 
 // For a command whose outputs are written at different moments, before any work: refuses what
 // Stage would refuse of any of them (an empty name is skipped) before it makes or opens anything
-// (a folder that takes no file is found only when the output is staged). Throws DataError.
+// (a full disk is found only when the output is written). Throws DataError.
 void CheckOutputs(const std::vector<std::string>& names);
 // As above, with those of names that StageKeptIfUnchanged will stage refused only for what would
 // refuse them there.
@@ -189,7 +190,7 @@ class UnopenedFifosEnded {
   explicit UnopenedFifosEnded(std::vector<std::string> names);
   UnopenedFifosEnded(const UnopenedFifosEnded&) = delete;
   UnopenedFifosEnded& operator=(const UnopenedFifosEnded&) = delete;
-  ~UnopenedFifosEnded() { End(); }
+  ~UnopenedFifosEnded();
   // Ends them now (once), for a run about to end without unwinding.
   void End();
 
@@ -197,6 +198,10 @@ class UnopenedFifosEnded {
   std::vector<std::string> m_names;
   uint64_t m_since = 0;  // the count of FIFO openings when it was made
 };
+
+// Ends the FIFOs of every UnopenedFifosEnded still alive, as their destructors would: for a run that
+// ends at once without unwinding (a toolkit assertion nobody can answer, a display gone).
+void EndUnopenedFifos();
 
 // For a program's main, before it starts any thread: blocks the signals that end a process (those
 // at their default action) in this thread and every thread started later, and starts the one
