@@ -740,7 +740,8 @@ TEST_F(PaletteBundleTest, HostileScriptsEndTheRunWithTheirPlace) {
        "events.txt:1: answer takes default, button:NAME, key:NAME, click:NAME@XxY or drag:NAME@XxY-XxY (several "
        "joined by commas), not \"click:Bar\""},
       // Files a line names that cannot be read or written.
-      {"a save into a folder", "save " + dir, 4, "events.txt:1: cannot write " + dir + ": it is a folder"},
+      // A file a line writes is checked before the palette starts.
+      {"a save into a folder", "save " + dir, 4, "tavhost: cannot write " + dir + ": it is a folder"},
       {"an image that is not there", "open " + dir + "/none.png", 4,
        "events.txt:1: cannot open " + dir + "/none.png: No such file or directory"},
       {"a notified descriptor that is not there", "notify 'GsnB' " + dir + "/none.txt", 4,

@@ -263,7 +263,8 @@ TEST(OutputPlaces, WhatCanTakeNoOutputIsRefusedNamingIt) {
       {"a link to a folder", dir / "to-folder", "it is a folder", "it is a folder"},
       {"a descriptor's link to a folder", "/proc/self/cwd", "it is a folder", "it is a folder"},
       {"a chain of links without end", dir / "loop1", std::strerror(ELOOP), std::strerror(ELOOP)},
-      {"a file in a folder that is not there", dir / "none/t.txt", "", std::strerror(ENOENT)},
+      {"a file in a folder that is not there", dir / "none/t.txt", "its folder " + dir / "none" + " does not exist",
+       "its folder " + dir / "none" + " does not exist"},
       {"a socket", socketPath, "", std::strerror(ENXIO)},
   };
   for (const auto& c : kCases) {
