@@ -141,8 +141,14 @@ void WindowPlacement::BeforeShow(bool show) {
     GtkWidget* widget = window->GetHandle();
     if (widget && !realizedHandler)
       realizedHandler = g_signal_connect_after(widget, "realize", G_CALLBACK(&WindowPlacement::OnRealized), this);
-    // Shown before and hidden since: the display still has it, and maps it where it stands.
-    if (AboutToMap()) PlaceBeforeMap();
+    // Shown before and hidden since: the display still has it, and would map it where it stood,
+    // at the size it had (the toolkit passes what the program asked meanwhile only after mapping
+    // it), with the frame the toolkit counts lost as the window manager let the window go.
+    if (widget && gtk_widget_get_realized(widget) && !gtk_widget_get_mapped(widget)) {
+      long extents[4] = {0, 0, 0, 0};
+      if (gtk_window_get_decorated(GTK_WINDOW(widget)) && AskFrame(widget, extents)) frame(extents);
+      PlaceBeforeMap();
+    }
   } else if (!show) {
     placing = false;
     fallback.Stop();

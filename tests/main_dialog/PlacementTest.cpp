@@ -96,4 +96,32 @@ TEST(KitFirstPlace, EachWindowIsSeenOnlyWhereItStays) {
   }
 }
 
+// A dialog shown again once hidden is seen from the moment the display maps it only where it stays:
+// where it was left, or where the program put it while it was hidden.
+TEST(KitFirstPlace, ADialogShownAgainIsSeenOnlyWhereItStays) {
+  const wxRect area = wxDisplay(0u).GetClientArea();
+  const wxRect asked(area.x + 60, area.y + 50, 420, 300);
+  for (const bool moved : {false, true}) {
+    SCOPED_TRACE(moved ? "put elsewhere while hidden" : "where it was left");
+    auto* dialog = new placement::PlainDialog;
+    dialog->Centre();
+    tavtest::XRect first;
+    {
+      tavtest::MappedPlaces places;
+      ASSERT_TRUE(places.Listening());
+      first = tavtest::ShowAndWatch(places, dialog).stays;  // ended, so hidden
+    }
+    dialogtest::PumpUntil([] { return false; }, 200);
+    if (moved) dialog->SetSize(asked);
+    tavtest::MappedPlaces places;
+    ASSERT_TRUE(places.Listening());
+    const tavtest::ShownPlaces shown = tavtest::ShowAndWatch(places, dialog);
+    const tavtest::XRect lands = moved ? tavtest::XRect{asked.x, asked.y, asked.width, asked.height} : first;
+    EXPECT_EQ(lands, shown.stays);
+    EXPECT_EQ(std::vector<tavtest::XRect>{shown.stays}, shown.seen);
+    dialog->Destroy();
+    dialogtest::PumpUntil([] { return false; }, 100);
+  }
+}
+
 }  // namespace firstplace
