@@ -1695,23 +1695,44 @@ TEST_F(PaletteWindowTest, FavouritesOfTheProductsFileAsTheFilterDialogReadsThem)
   EXPECT_EQ((daub::ButtonRef{0, 2, 4, 1}), *window->FindRef(Button(2)->GetId()));
 }
 
+// A list of sixteen entries takes no more: the limit counts the entries, those naming no filter
+// (no button) too.
 TEST_F(PaletteWindowTest, SeventeenthFavouriteIsRefusedWithAWarning) {
-  owned.push_back(MakeSection("Effects", "com.test.fx", {{"A", 16}, {"B", 4}, {"Favourites", 0}}, "E"));
-  Favourites("com.test.fx",
-             "lup3::E0,lup3::E1,lup3::E2,lup3::E3,lup3::E4,lup3::E5,lup3::E6,lup3::E7,lup3::E8,lup3::E9,"
-             "lup3::E10,lup3::E11,lup3::E12,lup3::E13,lup3::E14,lup3::E15,");
+  struct Case {
+    const char* name;
+    const char* list;
+    int buttons;
+  } cases[] = {
+      {"sixteen buttons",
+       "lup3::E0,lup3::E1,lup3::E2,lup3::E3,lup3::E4,lup3::E5,lup3::E6,lup3::E7,lup3::E8,lup3::E9,"
+       "lup3::E10,lup3::E11,lup3::E12,lup3::E13,lup3::E14,lup3::E15,",
+       16},
+      {"fifteen buttons, one entry naming none",
+       "lup3::E0,lup3::E1,lup3::E2,lup3::E3,lup3::Gone,lup3::E5,lup3::E6,lup3::E7,lup3::E8,lup3::E9,"
+       "lup3::E10,lup3::E11,lup3::E12,lup3::E13,lup3::E14,lup3::E15,",
+       15},
+  };
   prefs->Write("@Common.DialogButtons.NotAgain.Label", false);
-  Build();
-  ASSERT_EQ(16, owned[0]->favoriteCount);
-  const std::string before = FavsFile(root, "com.test.fx");
-  {
-    ModalAnswer ok(wxID_OK);
-    RightClick(Button(18));
-    EXPECT_EQ(1, ok.answered);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    owned.clear();
+    owned.push_back(MakeSection("Effects", "com.test.fx", {{"A", 16}, {"B", 4}, {"Favourites", 0}}, "E"));
+    Favourites("com.test.fx", c.list);
+    Build();
+    ASSERT_EQ(c.buttons, owned[0]->favoriteCount);
+    const std::string before = FavsFile(root, "com.test.fx");
+    {
+      ModalAnswer ok(wxID_OK);
+      RightClick(Button(18));
+      EXPECT_EQ(1, ok.answered);
+    }
+    EXPECT_EQ(before, FavsFile(root, "com.test.fx"));
+    EXPECT_EQ(c.buttons, owned[0]->favoriteCount);
+    EXPECT_EQ((daub::ButtonRef{0, 18, 18, -1}), *window->FindRef(Button(18)->GetId()));
+    window->DestroyNow();
+    window = nullptr;
+    Pump();
   }
-  EXPECT_EQ(before, FavsFile(root, "com.test.fx"));
-  EXPECT_EQ(16, owned[0]->favoriteCount);
-  EXPECT_EQ((daub::ButtonRef{0, 18, 18, -1}), *window->FindRef(Button(18)->GetId()));
 }
 
 namespace {
@@ -1775,6 +1796,8 @@ TEST_F(PaletteWindowTest, AFavouritesPageShowsEveryEntryOfItsFile) {
       for (const std::string& id : c.ids) {
         if (id == "Unknown") continue;
         EXPECT_EQ(id == "Vignette" || id == "Fog" ? id : "E " + id.substr(1), Button(int(20 + k))->GetFullLabel());
+        // Lettered as the filters' own buttons.
+        EXPECT_EQ(Button(0)->GetFont().GetNativeFontInfoDesc(), Button(int(20 + k))->GetFont().GetNativeFontInfoDesc());
         ++k;
       }
       // Column by column: row r holds favourite r and favourite rows + r.
@@ -1841,6 +1864,51 @@ TEST_F(PaletteWindowTest, AFavouriteOnTheFavoritesPageIsRemovedByItsRightClick) 
   ASSERT_EQ(eighteen.GetSize(), sixteenShown.GetSize());
   EXPECT_NE(0, memcmp(eighteen.GetData(), sixteenShown.GetData(), size_t(eighteen.GetWidth()) * eighteen.GetHeight() * 3))
       << "the page looks the same with sixteen favourites as with eighteen";
+}
+
+// An entry gives a button to each filter it names, in the section's order, and none where it names
+// none; a right-click on a favourite's button, or on its filter's own, removes the entry that made
+// it (every button it made goes) and keeps every other entry of the file, those naming nothing
+// included, in their order.
+TEST_F(PaletteWindowTest, AFavouriteIsTheEntryThatNamesIt) {
+  const std::vector<std::string> ids = {"Gone", "E0", "Missing", "Vignette", "Fog", "E5"};
+  struct Case {
+    const char* clicked;  // the label of the button right-clicked
+    bool onThePage;       // its favourite button, else its filter's own
+    std::vector<std::string> kept;
+    std::vector<wxString> shown;
+  } cases[] = {
+      {"Fog", true, {"Gone", "E0", "Missing", "Vignette", "E5"}, {"E 0", "E 1", "Vignette", "E 5"}},
+      {"E 1", true, {"Gone", "Missing", "Vignette", "Fog", "E5"}, {"Vignette", "Fog", "E 5"}},
+      {"E 5", false, {"Gone", "E0", "Missing", "Vignette", "Fog"}, {"E 0", "E 1", "Vignette", "Fog"}},
+  };
+  prefs->Write("@Common.DialogButtons.NotAgain.Label", false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clicked);
+    owned.clear();
+    owned.push_back(LumenSection());
+    owned[0]->filters[1]->params.push_back("str:SelectedFilter=lup3::E0");  // lup3::E0 names E 0 and E 1
+    Favourites("com.tavsoftware.lup3zurovivu", FavouritesValue(ids).c_str());
+    Build();
+    const auto Shown = [&] {
+      std::vector<wxString> labels;
+      for (int p = 20; p < 20 + owned[0]->favoriteCount; ++p) labels.push_back(Button(p)->GetFullLabel());
+      return labels;
+    };
+    ASSERT_EQ((std::vector<wxString>{"E 0", "E 1", "Vignette", "Fog", "E 5"}), Shown());
+    ASSERT_EQ(6u, owned[0]->favoritesGrid->GetItemCount());  // three rows
+    daub::DPFilterButton* clicked = nullptr;
+    for (int p = c.onThePage ? 20 : 0; p < (c.onThePage ? 20 + owned[0]->favoriteCount : 20); ++p)
+      if (Button(p)->GetFullLabel() == c.clicked) clicked = Button(p);
+    ASSERT_NE(nullptr, clicked);
+    RightClick(clicked);
+    Pump();
+    EXPECT_EQ("FavoriteFilters=" + FavouritesValue(c.kept) + "\n", FavsFile(root, "com.tavsoftware.lup3zurovivu"));
+    EXPECT_EQ(c.shown, Shown());
+    window->DestroyNow();
+    window = nullptr;
+    Pump();
+  }
 }
 
 // A list longer than a page holds (written elsewhere, or hostile): the page shows the first 1024
