@@ -1911,6 +1911,52 @@ TEST_F(PaletteWindowTest, AFavouriteIsTheEntryThatNamesIt) {
   }
 }
 
+// The bound counts the buttons a list makes, not its entries: 1024 entries naming a filter each
+// are all shown, and nothing is said; 600 naming two filters each are cut at the 1024th button.
+// The line names the copy the list was read from (the system's, where the user has none), and is
+// said for each file past the bound: two sections' lists are both said.
+TEST_F(PaletteWindowTest, TheBoundCountsButtonsAndIsSaidForEachFile) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> products;  // a section each, with the same list
+    size_t entries;
+    bool paired;  // the entries name two filters each
+    bool systemCopy;
+    bool said;
+  } cases[] = {
+      {"1024 entries naming a filter each", {"com.test.exact"}, 1024, false, false, false},
+      {"600 entries naming two filters each", {"com.test.pairs"}, 600, true, false, true},
+      {"the system's copy", {"com.test.system"}, 1030, false, true, true},
+      {"two sections' files", {"com.test.first", "com.test.second"}, 1030, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    owned.clear();
+    std::string expected;
+    for (const char* product : c.products) {
+      owned.push_back(MakeSection(product, product, {{"A", 16}, {"B", 4}, {"Favourites", 0}}, "E"));
+      // lup3::E0 names E 0 and E 1, lup3::E2 names E 2 and E 3, and so on.
+      if (c.paired)
+        for (size_t f = 1; f < 20; f += 2)
+          owned.back()->filters[f]->params.push_back("str:SelectedFilter=lup3::E" + std::to_string(f - 1));
+      std::string list;
+      for (size_t n = 0; n < c.entries; ++n) list += "lup3::E" + std::to_string(c.paired ? 2 * n % 20 : n % 20) + ",";
+      const fs::path file = root / (c.systemCopy ? "system" : "config") / (std::string(product) + ".favs");
+      fs::create_directories(file.parent_path());
+      std::ofstream(file) << "FavoriteFilters=" << list << "\n";
+      if (c.said)
+        expected += "favourites " + file.string() +
+                    " name more filters than a Favorites page shows (1024): the first 1024 are shown, and the file "
+                    "keeps them all\n";
+    }
+    EXPECT_EQ(expected, tavtest::StandardErrorOf([&] { Build(); }));
+    for (const auto& section : owned) EXPECT_EQ(1024, section->favoriteCount) << section->caption;
+    window->DestroyNow();
+    window = nullptr;
+    Pump();
+  }
+}
+
 // A list longer than a page holds (written elsewhere, or hostile): the page shows the first 1024
 // buttons, as many as a section may have filters, and says so once on standard error, naming the
 // file; the file keeps the whole list, and a favourite past the ones shown is removed by a
