@@ -123,10 +123,10 @@ class CommitRaces : public ::testing::Test {
       if (line.compare(0, 9, "tavhost: ") == 0) lines += line + "\n";
     return lines;
   }
-  // What a run left beside its outputs (in the test's folder and the one below it).
+  // What a run left beside its outputs (in the test's folder and the ones below it).
   std::string LeftBeside() const {
     std::string left;
-    for (const std::string& d : {dir, P("rec")})
+    for (const std::string& d : {dir, P("img"), P("rec")})
       if (DIR* f = opendir(d.c_str())) {
         while (const dirent* e = readdir(f))
           if (std::string(e->d_name).find(".tavhost-") != std::string::npos) left += std::string(e->d_name) + "\n";
@@ -465,6 +465,43 @@ TEST_F(CommitRaces, APutBackCutShortIsFinishedBackWhileItsCauseLasts) {
   ASSERT_EQ(0, chmod(P("rec").c_str(), 0777));
   Reset(asUser);
   EXPECT_EQ("", LeftBeside()) << "the next run over the outputs";
+}
+
+TEST_F(CommitRaces, APutBackThatCannotFinishIsFinishedBackByTheNextCommandThatCan) {
+  // As an ordinary user: just before the record is replaced, the image's folder and the record's
+  // are made read-only. The record cannot be replaced; the state is put back, the image cannot be
+  // (nor can its journal say that the set goes back). Once the folders are writable again, the
+  // next command puts the image back too: the old set stands whole, nothing of it said changed.
+  const passwd* nobody = getpwnam("nobody");
+  const bool root = geteuid() == 0;
+  if (root && !nobody) GTEST_SKIP() << "no user nobody to run as";
+  for (const char* sub : {"img", "rec"}) {
+    ASSERT_EQ(0, mkdir(P(sub).c_str(), 0777));
+    ASSERT_EQ(0, chmod(P(sub).c_str(), 0777));
+  }
+  Names("img/o.png", "s.state", "rec/r.txt");
+  Child asUser;
+  asUser.asNobody = root;
+  Reset(asUser);
+  const std::vector<Seen> old = SeeSet();
+  Channel pause;
+  Child c = asUser;
+  c.pauseSocket = pause.host;
+  const pid_t pid = Start(NewRun(), c, "run.out", "run.err");
+  pause.Started();
+  Drive(pause.test, [&](int step, char) {
+    if (step != kRecordStep) return;
+    ASSERT_EQ(0, chmod(P("img").c_str(), 0555));
+    ASSERT_EQ(0, chmod(P("rec").c_str(), 0555));
+  });
+  EXPECT_EQ(4, Finish(pid));
+  EXPECT_EQ("tavhost: cannot write " + record + ": Permission denied\n", HostLines("run.err"));
+  ASSERT_EQ(0, chmod(P("img").c_str(), 0777));
+  ASSERT_EQ(0, chmod(P("rec").c_str(), 0777));
+  EXPECT_EQ(0, Host({"dump-state", state}, asUser)) << ReadText(P("err.txt"));
+  EXPECT_EQ("", HostLines());
+  EXPECT_TRUE(old == SeeSet()) << "the old set itself stands";
+  EXPECT_EQ("", LeftBeside());
 }
 
 TEST_F(CommitRaces, WhereFilesCannotBeExchangedASetIsStillPutBackOrRefusedBeforeTheWork) {

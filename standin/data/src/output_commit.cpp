@@ -257,13 +257,17 @@ std::string OutputSet::RenameStaged() {
   bool whole = true;  // the targets hold the old set or the new one (or files others put there)
   std::string left;
   if (!failed.empty() && anyDone) {
-    // From here a kill leaves the set to be put back by the next command, not finished.
+    // From here a kill leaves the set to be put back by the next command, not finished. Every
+    // journal says so, so that one whose folder cannot be written now does not leave the set to
+    // be finished forward over the targets already put back.
     Step();
     journal.back = true;
-    const int fd = WriteSmallFile(journals[0], moves[0].r.target, JournalText(journal));
-    if (fd >= 0) {
-      ::close(journalFds[0]);
-      journalFds[0] = fd;
+    for (size_t i = 0; i < journals.size(); ++i) {
+      const int fd = WriteSmallFile(journals[i], moves[i].r.target, JournalText(journal));
+      if (fd >= 0) {
+        ::close(journalFds[i]);
+        journalFds[i] = fd;
+      }
     }
     for (auto m = moves.rbegin(); m != moves.rend(); ++m) {
       if (!m->done) continue;

@@ -488,7 +488,7 @@ std::string FinishSet(const std::string& target, long pid) {
   if (whole) {
     const SetLocks locks(j);
     if (!locks.Taken()) return "";  // another command finishes it
-    // The writer marks the journal of its first target when it begins to put the set back.
+    // The writer marks its journals when it begins to put the set back (those it still can).
     bool back = j.back;
     for (const Rename& r : j.renames) {
       Journal other;
