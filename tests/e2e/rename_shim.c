@@ -1,8 +1,8 @@
 /* Preloaded into tavhost by the commit races test: stops or fails one chosen rename, exchange,
    link or unlink of a command, so that the test (a second process) can act at that very moment.
    A choice is "CALL NAME NTH": the NTH call CALL ("exchange": renameat2 with
-   RENAME_EXCHANGE; "rename": rename or renameat2 without it; "link"; "unlink") whose destination
-   (for unlink, its path) ends in the file name NAME.
+   RENAME_EXCHANGE; "rename": rename or renameat2 without it; "move": either of those; "link";
+   "unlink") whose destination (for unlink, its path) ends in the file name NAME.
    TAV_SHIM_STOP=CHOICE: before that call the shim sends one byte ('x') on the socket
    TAV_SHIM_SOCKET and waits for one byte back.
    TAV_SHIM_FAIL="CHOICE ERRNO": that call fails with ERRNO (a number), doing nothing.
@@ -29,7 +29,8 @@ static int Chosen(const char* variable, const char* call, const char* path, int*
   char what[32], name[4096];
   int nth = 0, e = 0;
   if (!spec || sscanf(spec, "%31s %4095s %d %d", what, name, &nth, &e) < 3) return 0;
-  if (strcmp(what, call) != 0 || !Named(path, name)) return 0;
+  const int moves = strcmp(what, "move") == 0 && (strcmp(call, "rename") == 0 || strcmp(call, "exchange") == 0);
+  if ((!moves && strcmp(what, call) != 0) || !Named(path, name)) return 0;
   *err = e;
   return ++*seen == nth;
 }

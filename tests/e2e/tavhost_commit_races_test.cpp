@@ -599,6 +599,50 @@ TEST_F(CommitRaces, OutputsNamedAsLongAsTheFolderTakesAreWrittenAndFinished) {
   }
 }
 
+TEST_F(CommitRaces, ASetAnOlderVersionLeftIsFinishedWholeAlsoAfterACommandFinishingItIsKilled) {
+  // Journals of the versions before (1 names the renames only, 2 the new file's inode too) beside
+  // a set whose writer was killed before its first rename. A dump of the state begins to finish
+  // it and is killed inside the state's rename, the image's done: the next dump makes the set
+  // whole, new.
+  Names("o.png", "s.state", "r.txt");
+  const std::vector<Seen> fresh = Fresh();
+  for (const int version : {1, 2}) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    Reset();
+    const std::vector<Seen> old = SeeSet();
+    const std::string writer = "4242";  // a writer gone: nobody holds its journals' locks
+    std::string text = "tavhost output journal " + std::to_string(version) + '\0' + writer + '\0';
+    const std::vector<std::string> targets = {image, state, record};
+    for (size_t i = 0; i < targets.size(); ++i) {
+      const std::string& target = targets[i];
+      const std::string temp = target + ".tavhost-tmp-" + writer + "-abcdef";
+      std::ofstream(temp, std::ios::binary) << fresh[i].bytes;
+      text += temp + '\0' + target + '\0';
+      if (version == 2) text += std::to_string(See(temp).inode) + '\0';
+    }
+    for (const std::string& target : targets)
+      std::ofstream(target + ".tavhost-journal-" + writer, std::ios::binary) << text;
+    Channel stop;
+    Child c;
+    c.preload = true;
+    c.shimSocket = stop.host;
+    c.env = {{"TAV_SHIM_STOP", "move s.state 1"}};
+    const pid_t dump = Start({"dump-state", state}, c);
+    stop.Started();
+    bool stopped = false;
+    Drive(stop.test, [&](int, char) {
+      stopped = true;
+      kill(dump, SIGKILL);
+    });
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(-1, Finish(dump));
+    EXPECT_EQ(0, Host({"dump-state", state})) << ReadText(P("err.txt"));
+    EXPECT_EQ("", HostLines());
+    EXPECT_TRUE(IsNew(SeeSet(), fresh, old)) << "a mixed set";
+    EXPECT_EQ("", LeftBeside());
+  }
+}
+
 TEST_F(CommitRaces, ACommandStartedAtAnyStepOfACommitThatIsThenKilledReadsAWholeSet) {
   // At each step of a commit a dump of the state starts, and the run is then killed: the dump
   // (waiting for the live run, then finishing what it left) reads a whole set, old or new.

@@ -414,6 +414,9 @@ Outcome Forward(const Rename& r) {
     if (r.made.ino != 0 ? !(tempThere && Holds(temp, r.made)) : !(tempThere && S_ISREG(temp.st_mode))) return Outcome::kDone;
     if (targetThere && !S_ISREG(to.st_mode)) return Outcome::kLeft;
     if (!targetThere) return RenameNoReplace(r.temp, r.target) ? Outcome::kDone : Outcome::kFailed;
+    // One that names no file is renamed over, as its writer did: an old file kept under the
+    // temporary's name could not be told from the new one by a command cut short after it.
+    if (r.made.ino == 0) return std::rename(r.temp.c_str(), r.target.c_str()) == 0 ? Outcome::kDone : Outcome::kFailed;
   } else {
     if (!tempThere || !Holds(temp, r.made)) return Outcome::kDone;  // nothing of it left to rename
     if (!r.oldExists) {
