@@ -2,7 +2,8 @@
    link or unlink of a command, so that the test (a second process) can act at that very moment.
    A choice is "CALL NAME NTH": the NTH call CALL ("exchange": renameat2 with
    RENAME_EXCHANGE; "rename": rename or renameat2 without it; "move": either of those; "link";
-   "unlink") whose destination (for unlink, its path) ends in the file name NAME.
+   "unlink") whose destination (for unlink, its path) ends in a file name that NAME matches (a
+   shell's pattern: "o.png.tavhost-tmp-*").
    TAV_SHIM_STOP=CHOICE: before that call the shim sends one byte ('x') on the socket
    TAV_SHIM_SOCKET and waits for one byte back.
    TAV_SHIM_FAIL="CHOICE ERRNO": that call fails with ERRNO (a number), doing nothing.
@@ -12,15 +13,16 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
-/* Whether path's last component is name. */
+/* Whether path's last component matches the pattern name. */
 static int Named(const char* path, const char* name) {
   const char* slash = strrchr(path, '/');
-  return strcmp(slash ? slash + 1 : path, name) == 0;
+  return fnmatch(name, slash ? slash + 1 : path, FNM_PERIOD) == 0;
 }
 
 /* Whether this call is the one variable chooses (counted in *seen); *err gets its ERRNO. */

@@ -206,26 +206,42 @@ struct Channel {
 constexpr int kImageStep = 4, kStateStep = 5, kRecordStep = 6;
 
 TEST_F(CommitRaces, AnotherProgramsFileAtAReplacedTargetSurvivesALateFailure) {
-  // The image is replaced (or made), then another program renames its own file over it; then the
+  // The image is replaced (or made), then another program renames its own file over it: before
+  // the record's step, or inside the image's put-back (after the put-back has looked at it); the
   // record cannot be replaced. The state is put back; the other program's image stays.
+  const struct {
+    const char* what;
+    bool imageExisted;
+    const char* stop;  // the shim's stop in the image's put-back, where the other file comes
+  } kCases[] = {
+      {"the image replaced a file, before the record's step", true, nullptr},
+      {"the image was made, before the record's step", false, nullptr},
+      {"the image replaced a file, inside its put-back", true, "exchange o.png 2"},
+      {"the image was made, inside its put-back", false, "rename o.png.tavhost-tmp-* 1"},
+  };
   Names("o.png", "s.state", "r.txt");
-  for (const bool imageExisted : {true, false}) {
-    SCOPED_TRACE(imageExisted ? "the image replaced a file" : "the image was made");
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.what);
     Reset();
-    if (!imageExisted) unlink(image.c_str());
+    if (!k.imageExisted) unlink(image.c_str());
     const std::vector<Seen> old = SeeSet();
-    Channel pause;
+    Channel pause;  // the commit's steps and the shim's stop, on one socket
     Child c;
     c.preload = true;
     c.pauseSocket = pause.host;
+    c.shimSocket = pause.host;
     c.env = {{"TAV_SHIM_FAIL", "exchange r.txt 1 1"}};  // EPERM
+    if (k.stop) c.env.push_back({"TAV_SHIM_STOP", k.stop});
     const pid_t pid = Start(NewRun(), c);
     pause.Started();
-    Drive(pause.test, [&](int step, char) {
-      if (step != kRecordStep) return;
+    bool put = false;
+    Drive(pause.test, [&](int step, char b) {
+      if (k.stop ? b != 'x' : b != 's' || step != kRecordStep) return;
+      put = true;
       std::ofstream(P("mine.tmp")) << "mine";
       ASSERT_EQ(0, rename(P("mine.tmp").c_str(), image.c_str()));
     });
+    EXPECT_TRUE(put);
     EXPECT_EQ(4, Finish(pid));
     EXPECT_EQ("tavhost: cannot write " + record + ": Operation not permitted; " + image +
                   " is left as another program put it there meanwhile, not put back\n",
