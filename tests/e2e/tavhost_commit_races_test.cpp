@@ -255,19 +255,28 @@ TEST_F(CommitRaces, AnotherProgramsFileAtAReplacedTargetSurvivesALateFailure) {
 
 TEST_F(CommitRaces, AUsersChangeAfterAKillIsKeptByTheNextCommand) {
   // A run is killed once its image is replaced; the user then changes the record (still the old
-  // one): in place, as an editor saves it, or only its mode. The next command finishes the set but
-  // for the record, which it keeps, saying so.
+  // one): in place, as an editor saves it, or only its mode; before the next command, or inside
+  // the next command's exchange of the record (after it has looked at it). The next command
+  // finishes the set but for the record, which it keeps, saying so.
   const struct {
     const char* what;
+    bool inside;  // inside the next command's exchange
     std::function<void(const std::string&)> change;
-  } kChanges[] = {{"a note appended", [](const std::string& f) { std::ofstream(f, std::ios::app) << "note"; }},
-                  {"saved by an editor",
+  } kChanges[] = {{"a note appended", false, [](const std::string& f) { std::ofstream(f, std::ios::app) << "note"; }},
+                  {"saved by an editor", false,
                    [](const std::string& f) {
                      const std::string was = ReadText(f);
                      std::ofstream(f + "~") << was << "note";
                      rename((f + "~").c_str(), f.c_str());
                    }},
-                  {"its mode changed", [](const std::string& f) { chmod(f.c_str(), 0600); }}};
+                  {"its mode changed", false, [](const std::string& f) { chmod(f.c_str(), 0600); }},
+                  {"a note appended inside the exchange", true,
+                   [](const std::string& f) { std::ofstream(f, std::ios::app) << "note"; }},
+                  {"saved by an editor inside the exchange", true, [](const std::string& f) {
+                     const std::string was = ReadText(f);
+                     std::ofstream(f + "~") << was << "note";
+                     rename((f + "~").c_str(), f.c_str());
+                   }}};
   Names("o.png", "s.state", "r.txt");
   const std::vector<Seen> fresh = Fresh();
   for (const auto& change : kChanges) {
@@ -283,9 +292,25 @@ TEST_F(CommitRaces, AUsersChangeAfterAKillIsKeptByTheNextCommand) {
       if (step == kStateStep) kill(pid, SIGKILL);
     });
     EXPECT_EQ(-1, Finish(pid));
-    change.change(record);
-    const Seen changed = See(record);
-    EXPECT_EQ(0, Host({"dump-state", state}));
+    Seen changed;
+    if (!change.inside) {
+      change.change(record);
+      changed = See(record);
+      EXPECT_EQ(0, Host({"dump-state", state}));
+    } else {
+      Channel stop;
+      Child next;
+      next.preload = true;
+      next.shimSocket = stop.host;
+      next.env = {{"TAV_SHIM_STOP", "exchange r.txt 1"}};
+      const pid_t dump = Start({"dump-state", state}, next);
+      stop.Started();
+      Drive(stop.test, [&](int, char) {
+        change.change(record);
+        changed = See(record);
+      });
+      EXPECT_EQ(0, Finish(dump));
+    }
     EXPECT_EQ("tavhost: warning: " + record + " was changed after process " + std::to_string(pid) +
                   " was cut short while replacing it with its other outputs, and is kept as it is (not replaced)\n",
               HostLines());

@@ -53,13 +53,6 @@ void DescribeOld(const struct stat& st, Rename* r) {
   r->oldCtimeNsec = st.st_ctim.tv_nsec;
 }
 
-// Whether st is the old file r describes, taken out of its target by an exchange (which changed
-// its status time).
-bool IsOldTakenOut(const struct stat& st, const Rename& r) {
-  return S_ISREG(st.st_mode) && Holds(st, r.old) && st.st_size == r.oldSize && st.st_mtim.tv_sec == r.oldMtimeSec &&
-         st.st_mtim.tv_nsec == r.oldMtimeNsec;
-}
-
 // A name beside target, as its temporaries are named, that nothing has yet.
 std::string FreshName(const std::string& target) {
   static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";

@@ -304,6 +304,11 @@ bool IsUnchangedOld(const struct stat& st, const Rename& r, bool linkedByWriter)
   return linkedByWriter || (st.st_ctim.tv_sec == r.oldCtimeSec && st.st_ctim.tv_nsec == r.oldCtimeNsec);
 }
 
+bool IsOldTakenOut(const struct stat& st, const Rename& r) {
+  return S_ISREG(st.st_mode) && Holds(st, r.old) && st.st_size == r.oldSize && st.st_mtim.tv_sec == r.oldMtimeSec &&
+         st.st_mtim.tv_nsec == r.oldMtimeNsec;
+}
+
 bool RenameNoReplace(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
@@ -438,9 +443,11 @@ Outcome Forward(const Rename& r) {
     if (errno != EINVAL || r.oldKnown) return Outcome::kFailed;
     return std::rename(r.temp.c_str(), r.target.c_str()) == 0 ? Outcome::kDone : Outcome::kFailed;
   }
+  // What came out must be the old file as it was looked at.
   struct stat out;
-  if (::lstat(r.temp.c_str(), &out) == 0 && (r.oldKnown ? Holds(out, r.old) : S_ISREG(out.st_mode))) return Outcome::kDone;
-  // Another file came meanwhile: it goes back.
+  if (::lstat(r.temp.c_str(), &out) == 0 && (r.oldKnown ? IsOldTakenOut(out, r) : S_ISREG(out.st_mode)))
+    return Outcome::kDone;
+  // Another file came meanwhile, or the old one was written: it goes back.
   ::renameat2(AT_FDCWD, r.temp.c_str(), AT_FDCWD, r.target.c_str(), RENAME_EXCHANGE);
   return Outcome::kLeft;
 }
