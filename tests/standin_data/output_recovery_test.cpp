@@ -76,6 +76,7 @@ TEST(OutputRecovery, EachTargetIsFinishedByWhatItHoldsAndNothingElseIsTouched) {
     std::function<void(const Target&)> meanwhile;  // what else touched the first target after the kill
     std::string holds;                              // what the first target holds then
     bool warned;
+    bool otherDevice = false;  // the journal puts the first target's old file on another device
   } kCases[] = {
       {"forward, not yet replaced", false, false, nullptr, "new a", false},
       {"forward, replaced", false, true, nullptr, "new a", false},
@@ -105,6 +106,8 @@ TEST(OutputRecovery, EachTargetIsFinishedByWhatItHoldsAndNothingElseIsTouched) {
          rename((t.path + "~").c_str(), t.path.c_str());
        },
        "theirs", true},
+      // A file of another file system (mounted over the folder since) with the old file's inode.
+      {"forward, the old file's inode on another device", false, false, nullptr, "old a", true, true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -124,6 +127,11 @@ TEST(OutputRecovery, EachTargetIsFinishedByWhatItHoldsAndNothingElseIsTouched) {
       lstat(set[1].temp.c_str(), &st);
       oldIds[1] = std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " + std::to_string(st.st_size) +
                   " " + std::to_string(st.st_mtim.tv_sec) + " " + std::to_string(st.st_mtim.tv_nsec) + " 1 0";
+    }
+    if (c.otherDevice) {
+      struct stat st {};
+      lstat(set[0].path.c_str(), &st);
+      oldIds[0] = std::to_string(st.st_dev + 1) + oldIds[0].substr(oldIds[0].find(' '));
     }
     WriteJournals(set, oldIds, c.back);
     if (c.meanwhile) c.meanwhile(set[0]);
