@@ -323,13 +323,17 @@ TEST_F(CommitRaces, AUsersChangeAfterAKillIsKeptByTheNextCommand) {
 
 TEST_F(CommitRaces, SomethingPutAtATargetAsItIsExchangedIsNeverHidden) {
   // Inside the record's exchange (after every check before it), a folder or another file takes
-  // the record's place: it is exchanged back, the run fails saying so, and the set stays old.
+  // the record's place, or the user appends a note to it: it is exchanged back, the run fails
+  // saying so, and the set stays old.
   const struct {
     const char* what;
     bool folder;
+    bool appended;  // a note added to the old record itself
     const char* said;
-  } kCases[] = {{"a folder", true, ": Is a directory"},
-                {"another file", false,
+  } kCases[] = {{"a folder", true, false, ": Is a directory"},
+                {"another file", false, false,
+                 ": another file was put in its place while it was being replaced, and is left as it is"},
+                {"a note appended", false, true,
                  ": another file was put in its place while it was being replaced, and is left as it is"}};
   Names("o.png", "s.state", "r.txt");
   for (const auto& c : kCases) {
@@ -345,6 +349,10 @@ TEST_F(CommitRaces, SomethingPutAtATargetAsItIsExchangedIsNeverHidden) {
     const pid_t pid = Start(NewRun(), child);
     stop.Started();
     Drive(stop.test, [&](int, char) {
+      if (c.appended) {
+        std::ofstream(record, std::ios::app) << "note";
+        return;
+      }
       ASSERT_EQ(0, unlink(record.c_str()));
       if (c.folder) {
         ASSERT_EQ(0, mkdir(record.c_str(), 0755));
@@ -355,7 +363,8 @@ TEST_F(CommitRaces, SomethingPutAtATargetAsItIsExchangedIsNeverHidden) {
     });
     EXPECT_EQ(4, Finish(pid));
     EXPECT_EQ("tavhost: cannot write " + record + c.said + "\n", HostLines());
-    EXPECT_EQ(c.folder ? "kept" : "theirs", ReadText(c.folder ? record + "/inside" : record));
+    EXPECT_EQ(c.folder ? "kept" : c.appended ? old[2].bytes + "note" : "theirs",
+              ReadText(c.folder ? record + "/inside" : record));
     EXPECT_TRUE(old[0] == See(image));
     EXPECT_TRUE(old[1] == See(state));
     EXPECT_EQ("", LeftBeside());
