@@ -620,7 +620,8 @@ TEST_F(CommitRaces, WhereFilesCannotBeExchangedASetIsStillPutBackOrRefusedBefore
 TEST_F(CommitRaces, OutputsNamedAsLongAsTheFolderTakesAreWrittenAndFinished) {
   // Names of 250 and 255 bytes (the most a name may have here): the temporaries and journals
   // beside them have shortened names that still tell whose they are; a run killed in its commit
-  // is finished by the next command.
+  // is finished by the next command over it, also after a run over another name as long that
+  // differs from the image's only in its last letter.
   for (const size_t length : {size_t(250), size_t(255)}) {
     SCOPED_TRACE(std::to_string(length) + " bytes");
     Names(std::string(length - 4, 'i') + ".png", std::string(length - 6, 's') + ".state",
@@ -642,10 +643,13 @@ TEST_F(CommitRaces, OutputsNamedAsLongAsTheFolderTakesAreWrittenAndFinished) {
     });
     EXPECT_EQ(-1, Finish(pid));
     EXPECT_NE(std::string::npos, beside.find(".tavhost-journal-" + std::to_string(pid))) << beside;
+    const std::string other = P(std::string(length - 5, 'i') + "j.png");
+    EXPECT_EQ(0, Host({"run", tavtest::Coffee(), other, "--filter", "test::Copy", "--plugin", testPlugin}))
+        << ReadText(P("err.txt"));
     EXPECT_EQ(0, Host({"dump-state", state})) << ReadText(P("err.txt"));
     EXPECT_TRUE(IsNew(SeeSet(), fresh, old));
     EXPECT_EQ("", LeftBeside());
-    for (const std::string& f : {image, state, record}) unlink(f.c_str());
+    for (const std::string& f : {image, state, record, other}) unlink(f.c_str());
   }
 }
 
