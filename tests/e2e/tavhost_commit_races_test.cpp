@@ -374,39 +374,48 @@ TEST_F(CommitRaces, SomethingPutAtATargetAsItIsExchangedIsNeverHidden) {
 TEST_F(CommitRaces, ACommandDuringACommitRemovesNothingAndALateFailureLeavesTheSetOld) {
   // While a run stands before its last rename, a dump of its state waits for it, then refuses
   // (the run does not go on here), taking nothing away; the run's last rename then fails and it
-  // puts the old set back, whole; the next dump reads the old state.
-  Names("o.png", "s.state", "r.txt");
-  Reset();
-  ASSERT_EQ(0, Host({"dump-state", state}));
-  const std::string oldDump = ReadText(P("out.txt"));
-  const std::vector<Seen> old = SeeSet();
-  Channel pause;
-  Child c;
-  c.preload = true;
-  c.pauseSocket = pause.host;
-  c.env = {{"TAV_SHIM_FAIL", "exchange r.txt 1 5"}};  // EIO
-  const pid_t pid = Start(NewRun(), c, "run.out", "run.err");
-  pause.Started();
-  std::string during, leftBefore, leftAfter;
-  int dumped = -2;
-  Drive(pause.test, [&](int step, char) {
-    if (step != kRecordStep) return;
-    leftBefore = LeftBeside();
-    dumped = Host({"dump-state", state});
-    during = HostLines();
-    leftAfter = LeftBeside();
-  });
-  EXPECT_EQ(4, dumped);
-  EXPECT_EQ("tavhost: " + state + ": process " + std::to_string(pid) +
-                " is still renaming the outputs it belongs to; read it once that run has ended\n",
-            during);
-  EXPECT_EQ(leftBefore, leftAfter) << "a refused command removed a file of the live run";
-  EXPECT_EQ(4, Finish(pid));
-  EXPECT_EQ("tavhost: cannot write " + record + ": Input/output error\n", HostLines("run.err"));
-  EXPECT_TRUE(old == SeeSet()) << "the old set itself stands";
-  EXPECT_EQ("", LeftBeside());
-  EXPECT_EQ(0, Host({"dump-state", state}));
-  EXPECT_EQ(oldDump, ReadText(P("out.txt")));
+  // puts the old set back, whole; the next dump reads the old state. Short names, and names of
+  // 250 bytes (whose temporaries and journals have shortened names).
+  for (const size_t length : {size_t(0), size_t(250)}) {
+    SCOPED_TRACE(length ? std::to_string(length) + " bytes" : "short names");
+    if (length)
+      Names(std::string(length - 4, 'i') + ".png", std::string(length - 6, 's') + ".state",
+            std::string(length - 4, 'r') + ".txt");
+    else
+      Names("o.png", "s.state", "r.txt");
+    Reset();
+    ASSERT_EQ(0, Host({"dump-state", state}));
+    const std::string oldDump = ReadText(P("out.txt"));
+    const std::vector<Seen> old = SeeSet();
+    Channel pause;
+    Child c;
+    c.preload = true;
+    c.pauseSocket = pause.host;
+    c.env = {{"TAV_SHIM_FAIL", "exchange " + record.substr(dir.size() + 1) + " 1 5"}};  // EIO
+    const pid_t pid = Start(NewRun(), c, "run.out", "run.err");
+    pause.Started();
+    std::string during, leftBefore, leftAfter;
+    int dumped = -2;
+    Drive(pause.test, [&](int step, char) {
+      if (step != kRecordStep) return;
+      leftBefore = LeftBeside();
+      dumped = Host({"dump-state", state});
+      during = HostLines();
+      leftAfter = LeftBeside();
+    });
+    EXPECT_EQ(4, dumped);
+    EXPECT_EQ("tavhost: " + state + ": process " + std::to_string(pid) +
+                  " is still renaming the outputs it belongs to; read it once that run has ended\n",
+              during);
+    EXPECT_EQ(leftBefore, leftAfter) << "a refused command removed a file of the live run";
+    EXPECT_EQ(4, Finish(pid));
+    EXPECT_EQ("tavhost: cannot write " + record + ": Input/output error\n", HostLines("run.err"));
+    EXPECT_TRUE(old == SeeSet()) << "the old set itself stands";
+    EXPECT_EQ("", LeftBeside());
+    EXPECT_EQ(0, Host({"dump-state", state}));
+    EXPECT_EQ(oldDump, ReadText(P("out.txt")));
+    for (const std::string& f : {image, state, record}) unlink(f.c_str());
+  }
 }
 
 TEST_F(CommitRaces, ACommandThatMeetsALiveCommitWaitsForItAndSeesTheNewSet) {
