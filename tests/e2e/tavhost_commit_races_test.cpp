@@ -442,6 +442,33 @@ TEST_F(CommitRaces, ACommandThatMeetsALiveCommitWaitsForItAndSeesTheNewSet) {
   EXPECT_EQ(newDump, ReadText(P("out.txt")));
 }
 
+TEST_F(CommitRaces, ARunThatMeetsALiveCommitOverItsOutputsWaitsForItAndBothSetsAreWhole) {
+  // A second run over the image and the record (reading nothing of the first) comes to its
+  // commit while the first stands in its own (its image replaced): it waits for the first to end,
+  // then replaces the image and the record; both succeed, nothing is left beside.
+  Names("o.png", "s.state", "r.txt");
+  const std::vector<Seen> fresh = Fresh();
+  Reset();
+  const std::vector<Seen> old = SeeSet();
+  Channel pause;
+  Child c;
+  c.pauseSocket = pause.host;
+  const pid_t first = Start(NewRun(), c, "run.out", "run.err");
+  pause.Started();
+  pid_t second = -1;
+  Drive(pause.test, [&](int step, char) {
+    if (step != kStateStep) return;
+    second = Start({"run", tavtest::Coffee(), image, "--filter", "test::Copy", "--plugin", testPlugin, "--record", record},
+                   Child());
+    usleep(1000000);  // (most often it meets the journals; it passes whenever it comes)
+  });
+  EXPECT_EQ(0, Finish(first)) << ReadText(P("run.err"));
+  EXPECT_EQ(0, Finish(second)) << ReadText(P("err.txt"));
+  EXPECT_TRUE(fresh[1].bytes == ReadText(state) && old[1].inode != See(state).inode) << "the first run's state";
+  EXPECT_TRUE(old[0].bytes == ReadText(image) && old[0].inode != See(image).inode) << "the second run's image";
+  EXPECT_EQ("", LeftBeside());
+}
+
 TEST_F(CommitRaces, ARollForwardThatCannotRenameSaysSoAndFinishesOnceItCan) {
   // As an ordinary user: a run is killed once its image is replaced; the record's folder is then
   // made read-only. The next command cannot finish the set: it says so in one line (exit 4) and
