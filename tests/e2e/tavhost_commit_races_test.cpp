@@ -501,6 +501,9 @@ TEST_F(CommitRaces, ARollForwardThatCannotRenameSaysSoAndFinishesOnceItCan) {
             HostLines());
   const std::string left = LeftBeside();
   EXPECT_NE(std::string::npos, left.find("r.txt.tavhost-journal-" + std::to_string(pid))) << left;
+  struct stat journal {};
+  EXPECT_EQ(0, lstat((record + ".tavhost-journal-" + std::to_string(pid)).c_str(), &journal));
+  EXPECT_EQ(0644u, journal.st_mode & 07777) << "read by any user's command, written by its writer alone";
   EXPECT_TRUE(old[2] == See(record));
   ASSERT_EQ(0, chmod(P("rec").c_str(), 0777));
   EXPECT_EQ(0, Host({"dump-state", state}, asUser)) << ReadText(P("err.txt"));
