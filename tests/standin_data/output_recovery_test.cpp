@@ -148,6 +148,30 @@ TEST(OutputRecovery, EachTargetIsFinishedByWhatItHoldsAndNothingElseIsTouched) {
   }
 }
 
+TEST(OutputRecovery, AJournalNamingAFileThatIsNoTemporaryOfItsTargetMovesNothing) {
+  // A journal someone else could put beside a target in a shared folder, naming another file of
+  // the folder as the target's temporary (its set going forward) or as the old file's second
+  // name (its set going back): it is no journal of a set, and goes; neither file moves.
+  for (const bool back : {false, true}) {
+    SCOPED_TRACE(back ? "the old file's second name, going back" : "the temporary, going forward");
+    TestDir dir;
+    const std::string target = dir / "a", other = dir / "mine", temp = dir / "a.tavhost-tmp-4242-abcdef";
+    std::ofstream(target) << "target";
+    std::ofstream(other) << "mine";
+    // Forward: the other file as the new one, the target as the untouched old one. Back: the
+    // target as the new one, the other file as the old one under its second name.
+    const std::string text = std::string("tavhost output journal 3") + '\0' + std::to_string(kWriter) + '\0' +
+                             (back ? "back" : "forward") + '\0' + (back ? temp : other) + '\0' + target + '\0' +
+                             (back ? other : "") + '\0' + Id(back ? target : other, false) + '\0' +
+                             Id(back ? other : target, true) + '\0';
+    std::ofstream(target + ".tavhost-journal-" + std::to_string(kWriter), std::ios::binary) << text;
+    EXPECT_NO_THROW(RecoverOutputs({target}));
+    EXPECT_EQ("target", Text(target));
+    EXPECT_EQ("mine", Text(other));
+    EXPECT_EQ(2u, dir.EntryCount()) << "the journal goes, and nothing else";
+  }
+}
+
 }  // namespace
 }  // namespace output_recovery
 }  // namespace standin
