@@ -469,6 +469,44 @@ TEST_F(CommitRaces, ARunThatMeetsALiveCommitOverItsOutputsWaitsForItAndBothSetsA
   EXPECT_EQ("", LeftBeside());
 }
 
+TEST_F(CommitRaces, TwoCommandsThatMeetAKilledRunsSetFinishItOnceBetweenThem) {
+  // A run is killed once its image is replaced. A dump of the state begins to finish the set and
+  // stops inside the state's exchange; a second dump starts meanwhile: it waits for the first
+  // (it does not finish the set too), then both read the new state, saying nothing.
+  Names("o.png", "s.state", "r.txt");
+  const std::vector<Seen> fresh = Fresh();
+  Reset();
+  const std::vector<Seen> old = SeeSet();
+  Channel pause;
+  Child c;
+  c.pauseSocket = pause.host;
+  const pid_t pid = Start(NewRun(), c);
+  pause.Started();
+  Drive(pause.test, [&](int step, char) {
+    if (step == kStateStep) kill(pid, SIGKILL);
+  });
+  EXPECT_EQ(-1, Finish(pid));
+  Channel stop;
+  Child first;
+  first.preload = true;
+  first.shimSocket = stop.host;
+  first.env = {{"TAV_SHIM_STOP", "exchange s.state 1"}};
+  const pid_t one = Start({"dump-state", state}, first, "one.out", "one.err");
+  stop.Started();
+  pid_t two = -1;
+  Drive(stop.test, [&](int, char) {
+    two = Start({"dump-state", state}, Child());
+    usleep(1000000);  // (most often it meets the first; it passes whenever it comes)
+  });
+  EXPECT_EQ(0, Finish(one)) << ReadText(P("one.err"));
+  EXPECT_EQ(0, Finish(two)) << ReadText(P("err.txt"));
+  EXPECT_EQ("", HostLines("one.err"));
+  EXPECT_EQ("", HostLines());
+  EXPECT_EQ(ReadText(P("one.out")), ReadText(P("out.txt")));
+  EXPECT_TRUE(IsNew(SeeSet(), fresh, old));
+  EXPECT_EQ("", LeftBeside());
+}
+
 TEST_F(CommitRaces, ARollForwardThatCannotRenameSaysSoAndFinishesOnceItCan) {
   // As an ordinary user: a run is killed once its image is replaced; the record's folder is then
   // made read-only. The next command cannot finish the set: it says so in one line (exit 4) and
