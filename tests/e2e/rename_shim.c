@@ -8,7 +8,7 @@
    TAV_SHIM_SOCKET and waits for one byte back.
    TAV_SHIM_FAIL="CHOICE ERRNO": that call fails with ERRNO (a number), doing nothing.
    TAV_SHIM_NO_EXCHANGE=1: every exchange answers EINVAL, as a file system that cannot exchange
-   files does; TAV_SHIM_NO_LINK=1: every link answers EPERM, as one without hard links does. */
+   files does (=/FOLDER/: only those of a path that begins so); TAV_SHIM_NO_LINK=1: every link answers EPERM, as one without hard links does. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -65,7 +65,8 @@ __attribute__((visibility("default"))) int renameat2(int olddirfd, const char* o
   static int (*real)(int, const char*, int, const char*, unsigned int);
   if (!real) real = (int (*)(int, const char*, int, const char*, unsigned int))dlsym(RTLD_NEXT, "renameat2");
   const int exchange = (flags & RENAME_EXCHANGE) != 0;
-  if (exchange && getenv("TAV_SHIM_NO_EXCHANGE")) {
+  const char* noExchange = getenv("TAV_SHIM_NO_EXCHANGE");
+  if (exchange && noExchange && (noExchange[0] != '/' || strncmp(newpath, noExchange, strlen(noExchange)) == 0)) {
     errno = EINVAL;
     return -1;
   }

@@ -694,6 +694,46 @@ TEST_F(CommitRaces, WhereFilesCannotBeExchangedASetIsStillPutBackOrRefusedBefore
   }
 }
 
+TEST_F(CommitRaces, ASetOverTwoFileSystemsIsReplacedEachAsItsOwnAllows) {
+  // The image's folder, or the record's, is on another file system (a tmpfs), which the shim
+  // makes unable to exchange files: that output's old file gets a second name there, the others
+  // are exchanged here. The set is written whole; a failure of that output's rename puts it back
+  // whole.
+  struct stat here {}, there {};
+  if (stat(dir.c_str(), &here) != 0 || stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev)
+    GTEST_SKIP() << "no /dev/shm on a file system of its own";
+  for (const bool imageThere : {true, false}) {
+    SCOPED_TRACE(imageThere ? "the image there" : "the record there");
+    char tmpl[] = "/dev/shm/tavhost-racesXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(tmpl));
+    const std::string other = tmpl;
+    const struct Removed {
+      std::string folder;
+      ~Removed() { std::system(("rm -rf '" + folder + "'").c_str()); }
+    } removed{other};
+    Names("o.png", "s.state", "r.txt");
+    std::string& moved = imageThere ? image : record;
+    const std::string name = imageThere ? "o.png" : "r.txt";
+    moved = other + "/" + name;
+    Child noExchange;
+    noExchange.preload = true;
+    noExchange.env = {{"TAV_SHIM_NO_EXCHANGE", other + "/"}};
+    const std::vector<Seen> fresh = Fresh(noExchange);
+    for (const bool fails : {false, true}) {
+      SCOPED_TRACE(fails ? "its rename fails" : "written");
+      Reset(noExchange);
+      const std::vector<Seen> old = SeeSet();
+      Child c = noExchange;
+      if (fails) c.env.push_back({"TAV_SHIM_FAIL", "rename " + name + " 1 5"});
+      EXPECT_EQ(fails ? 4 : 0, Host(NewRun(), c));
+      EXPECT_EQ(fails ? "tavhost: cannot write " + moved + ": Input/output error\n" : "", HostLines());
+      EXPECT_TRUE(fails ? old == SeeSet() : IsNew(SeeSet(), fresh, old));
+      EXPECT_EQ("", LeftBeside());
+      EXPECT_EQ(name + "\n", tavtest::FolderNames(other));
+    }
+  }
+}
+
 TEST_F(CommitRaces, OutputsNamedAsLongAsTheFolderTakesAreWrittenAndFinished) {
   // Names of 250 and 255 bytes (the most a name may have here): the temporaries and journals
   // beside them have shortened names that still tell whose they are; a run killed in its commit
