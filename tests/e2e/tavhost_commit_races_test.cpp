@@ -48,6 +48,23 @@ struct Child {
   int shimSocket = -1;   // the shim's stop (TAV_SHIM_SOCKET)
 };
 
+// A pair of connected sockets: the test's end and the host's.
+struct Channel {
+  int test = -1, host = -1;
+  Channel() {
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0) {
+      test = fds[0];
+      host = fds[1];
+    }
+  }
+  // Once the host has started: only the host holds its end.
+  void Started() {
+    close(host);
+    host = -1;
+  }
+};
+
 class CommitRaces : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -172,6 +189,19 @@ class CommitRaces : public ::testing::Test {
     }
     close(socket);
   }
+  // A new run over the set, as c says, killed (SIGKILL) at a step of its commit: its process id.
+  pid_t KilledAt(int step, const Child& as = Child()) {
+    Channel pause;
+    Child c = as;
+    c.pauseSocket = pause.host;
+    const pid_t pid = Start(NewRun(), c);
+    pause.Started();
+    Drive(pause.test, [&](int n, char) {
+      if (n == step) kill(pid, SIGKILL);
+    });
+    EXPECT_EQ(-1, Finish(pid));
+    return pid;
+  }
 
   std::string dir;
   std::string image, state, record;
@@ -181,23 +211,6 @@ class CommitRaces : public ::testing::Test {
     image = P(i);
     state = P(s);
     record = P(r);
-  }
-};
-
-// A pair of connected sockets: the test's end and the host's.
-struct Channel {
-  int test = -1, host = -1;
-  Channel() {
-    int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0) {
-      test = fds[0];
-      host = fds[1];
-    }
-  }
-  // Once the host has started: only the host holds its end.
-  void Started() {
-    close(host);
-    host = -1;
   }
 };
 
@@ -258,40 +271,28 @@ TEST_F(CommitRaces, AUsersChangeAfterAKillIsKeptByTheNextCommand) {
   // one): in place, as an editor saves it, or only its mode; before the next command, or inside
   // the next command's exchange of the record (after it has looked at it). The next command
   // finishes the set but for the record, which it keeps, saying so.
+  const auto appendNote = [](const std::string& f) { std::ofstream(f, std::ios::app) << "note"; };
+  const auto saveAsAnEditor = [](const std::string& f) {
+    const std::string was = ReadText(f);
+    std::ofstream(f + "~") << was << "note";
+    rename((f + "~").c_str(), f.c_str());
+  };
   const struct {
     const char* what;
     bool inside;  // inside the next command's exchange
     std::function<void(const std::string&)> change;
-  } kChanges[] = {{"a note appended", false, [](const std::string& f) { std::ofstream(f, std::ios::app) << "note"; }},
-                  {"saved by an editor", false,
-                   [](const std::string& f) {
-                     const std::string was = ReadText(f);
-                     std::ofstream(f + "~") << was << "note";
-                     rename((f + "~").c_str(), f.c_str());
-                   }},
+  } kChanges[] = {{"a note appended", false, appendNote},
+                  {"saved by an editor", false, saveAsAnEditor},
                   {"its mode changed", false, [](const std::string& f) { chmod(f.c_str(), 0600); }},
-                  {"a note appended inside the exchange", true,
-                   [](const std::string& f) { std::ofstream(f, std::ios::app) << "note"; }},
-                  {"saved by an editor inside the exchange", true, [](const std::string& f) {
-                     const std::string was = ReadText(f);
-                     std::ofstream(f + "~") << was << "note";
-                     rename((f + "~").c_str(), f.c_str());
-                   }}};
+                  {"a note appended inside the exchange", true, appendNote},
+                  {"saved by an editor inside the exchange", true, saveAsAnEditor}};
   Names("o.png", "s.state", "r.txt");
   const std::vector<Seen> fresh = Fresh();
   for (const auto& change : kChanges) {
     SCOPED_TRACE(change.what);
     Reset();
     const std::vector<Seen> old = SeeSet();
-    Channel pause;
-    Child c;
-    c.pauseSocket = pause.host;
-    const pid_t pid = Start(NewRun(), c);
-    pause.Started();
-    Drive(pause.test, [&](int step, char) {
-      if (step == kStateStep) kill(pid, SIGKILL);
-    });
-    EXPECT_EQ(-1, Finish(pid));
+    const pid_t pid = KilledAt(kStateStep);
     Seen changed;
     if (!change.inside) {
       change.change(record);
@@ -419,54 +420,43 @@ TEST_F(CommitRaces, ACommandDuringACommitRemovesNothingAndALateFailureLeavesTheS
 }
 
 TEST_F(CommitRaces, ACommandThatMeetsALiveCommitWaitsForItAndSeesTheNewSet) {
-  // A dump of the state starts while a run stands in its commit (its journals written, its image
-  // replaced), and the run then goes on: the dump waits, and reads the new state.
-  Names("o.png", "s.state", "r.txt");
-  Fresh();
-  ASSERT_EQ(0, Host({"dump-state", state}));
-  const std::string newDump = ReadText(P("out.txt"));
-  Reset();
-  Channel pause;
-  Child c;
-  c.pauseSocket = pause.host;
-  const pid_t pid = Start(NewRun(), c, "run.out", "run.err");
-  pause.Started();
-  pid_t dump = -1;
-  Drive(pause.test, [&](int step, char) {
-    if (step != kStateStep) return;
-    dump = Start({"dump-state", state}, Child());
-    usleep(300000);  // (most often it meets the journals; it passes whenever it comes)
-  });
-  EXPECT_EQ(0, Finish(pid)) << ReadText(P("run.err"));
-  EXPECT_EQ(0, Finish(dump)) << ReadText(P("err.txt"));
-  EXPECT_EQ(newDump, ReadText(P("out.txt")));
-}
-
-TEST_F(CommitRaces, ARunThatMeetsALiveCommitOverItsOutputsWaitsForItAndBothSetsAreWhole) {
-  // A second run over the image and the record (reading nothing of the first) comes to its
-  // commit while the first stands in its own (its image replaced): it waits for the first to end,
-  // then replaces the image and the record; both succeed, nothing is left beside.
+  // A command starts while a run stands in its commit (its journals written, its image
+  // replaced), and the run then goes on. A dump of the state waits, and reads the new state; a
+  // second run over the image and the record (reading nothing of the first) waits before its own
+  // commit, then replaces them. Both succeed; nothing is left beside.
   Names("o.png", "s.state", "r.txt");
   const std::vector<Seen> fresh = Fresh();
-  Reset();
-  const std::vector<Seen> old = SeeSet();
-  Channel pause;
-  Child c;
-  c.pauseSocket = pause.host;
-  const pid_t first = Start(NewRun(), c, "run.out", "run.err");
-  pause.Started();
-  pid_t second = -1;
-  Drive(pause.test, [&](int step, char) {
-    if (step != kStateStep) return;
-    second = Start({"run", tavtest::Coffee(), image, "--filter", "test::Copy", "--plugin", testPlugin, "--record", record},
-                   Child());
-    usleep(1000000);  // (most often it meets the journals; it passes whenever it comes)
-  });
-  EXPECT_EQ(0, Finish(first)) << ReadText(P("run.err"));
-  EXPECT_EQ(0, Finish(second)) << ReadText(P("err.txt"));
-  EXPECT_TRUE(fresh[1].bytes == ReadText(state) && old[1].inode != See(state).inode) << "the first run's state";
-  EXPECT_TRUE(old[0].bytes == ReadText(image) && old[0].inode != See(image).inode) << "the second run's image";
-  EXPECT_EQ("", LeftBeside());
+  ASSERT_EQ(0, Host({"dump-state", state}));
+  const std::string newDump = ReadText(P("out.txt"));
+  for (const bool dump : {true, false}) {
+    SCOPED_TRACE(dump ? "a dump of the state" : "a run over the image and the record");
+    Reset();
+    const std::vector<Seen> old = SeeSet();
+    Channel pause;
+    Child c;
+    c.pauseSocket = pause.host;
+    const pid_t pid = Start(NewRun(), c, "run.out", "run.err");
+    pause.Started();
+    pid_t other = -1;
+    Drive(pause.test, [&](int step, char) {
+      if (step != kStateStep) return;
+      if (dump)
+        other = Start({"dump-state", state}, Child());
+      else
+        other = Start({"run", tavtest::Coffee(), image, "--filter", "test::Copy", "--plugin", testPlugin, "--record", record},
+                      Child());
+      usleep(1000000);  // (most often it meets the journals; it passes whenever it comes)
+    });
+    EXPECT_EQ(0, Finish(pid)) << ReadText(P("run.err"));
+    EXPECT_EQ(0, Finish(other)) << ReadText(P("err.txt"));
+    if (dump) {
+      EXPECT_EQ(newDump, ReadText(P("out.txt")));
+    } else {
+      EXPECT_TRUE(fresh[1].bytes == ReadText(state) && old[1].inode != See(state).inode) << "the first run's state";
+      EXPECT_TRUE(old[0].bytes == ReadText(image) && old[0].inode != See(image).inode) << "the second run's image";
+    }
+    EXPECT_EQ("", LeftBeside());
+  }
 }
 
 TEST_F(CommitRaces, TwoCommandsThatMeetAKilledRunsSetFinishItOnceBetweenThem) {
@@ -477,15 +467,7 @@ TEST_F(CommitRaces, TwoCommandsThatMeetAKilledRunsSetFinishItOnceBetweenThem) {
   const std::vector<Seen> fresh = Fresh();
   Reset();
   const std::vector<Seen> old = SeeSet();
-  Channel pause;
-  Child c;
-  c.pauseSocket = pause.host;
-  const pid_t pid = Start(NewRun(), c);
-  pause.Started();
-  Drive(pause.test, [&](int step, char) {
-    if (step == kStateStep) kill(pid, SIGKILL);
-  });
-  EXPECT_EQ(-1, Finish(pid));
+  KilledAt(kStateStep);
   Channel stop;
   Child first;
   first.preload = true;
@@ -522,15 +504,7 @@ TEST_F(CommitRaces, ARollForwardThatCannotRenameSaysSoAndFinishesOnceItCan) {
   const std::vector<Seen> fresh = Fresh(asUser);
   Reset(asUser);
   const std::vector<Seen> old = SeeSet();
-  Channel pause;
-  Child c = asUser;
-  c.pauseSocket = pause.host;
-  const pid_t pid = Start(NewRun(), c);
-  pause.Started();
-  Drive(pause.test, [&](int step, char) {
-    if (step == kStateStep) kill(pid, SIGKILL);
-  });
-  EXPECT_EQ(-1, Finish(pid));
+  const pid_t pid = KilledAt(kStateStep, asUser);
   ASSERT_EQ(0, chmod(P("rec").c_str(), 0555));
   EXPECT_EQ(4, Host({"dump-state", state}, asUser));
   EXPECT_EQ("tavhost: cannot finish the outputs " + image + ", " + state + " and " + record + " that process " +
@@ -656,15 +630,7 @@ TEST_F(CommitRaces, WhereFilesCannotBeExchangedASetIsStillPutBackOrRefusedBefore
     SCOPED_TRACE("killed at step " + std::to_string(step));
     Reset();
     const std::vector<Seen> old = SeeSet();
-    Channel pause;
-    Child c = noExchange;
-    c.pauseSocket = pause.host;
-    const pid_t pid = Start(NewRun(), c);
-    pause.Started();
-    Drive(pause.test, [&](int n, char) {
-      if (n == step) kill(pid, SIGKILL);
-    });
-    EXPECT_EQ(-1, Finish(pid));
+    KilledAt(step, noExchange);
     EXPECT_EQ(0, Host({"dump-state", state}, noExchange)) << ReadText(P("err.txt"));
     const bool isNew = IsNew(SeeSet(), fresh, old);
     EXPECT_TRUE(isNew || old == SeeSet()) << "a mixed set";
