@@ -782,30 +782,34 @@ TEST_F(CommitRaces, ASetAnOlderVersionLeftIsFinishedWholeAlsoAfterACommandFinish
 
 TEST_F(CommitRaces, ACommandStartedAtAnyStepOfACommitThatIsThenKilledReadsAWholeSet) {
   // At each step of a commit a dump of the state starts, and the run is then killed: the dump
-  // (waiting for the live run, then finishing what it left) reads a whole set, old or new.
+  // (waiting for the live run, then finishing what it left) reads a whole set, old or new. The
+  // record replaces one, or is made (it did not exist before the run).
   Names("o.png", "s.state", "r.txt");
   const std::vector<Seen> fresh = Fresh();
-  for (int step = 1; step <= 9; ++step) {
-    SCOPED_TRACE("step " + std::to_string(step));
-    Reset();
-    const std::vector<Seen> old = SeeSet();
-    Channel pause;
-    Child c;
-    c.pauseSocket = pause.host;
-    const pid_t pid = Start(NewRun(), c, "run.out", "run.err");
-    pause.Started();
-    pid_t dump = -1;
-    Drive(pause.test, [&](int n, char) {
-      if (n != step) return;
-      dump = Start({"dump-state", state}, Child());
-      usleep(100000);
-      kill(pid, SIGKILL);
-    });
-    EXPECT_EQ(-1, Finish(pid));
-    EXPECT_EQ(0, Finish(dump)) << ReadText(P("err.txt"));
-    EXPECT_TRUE(IsNew(SeeSet(), fresh, old) || old == SeeSet()) << "a mixed set";
-    if (step > 2 && step < 9) {
-      EXPECT_EQ("", LeftBeside());  // as above
+  for (const bool made : {false, true}) {
+    for (int step = 1; step <= 9; ++step) {
+      SCOPED_TRACE(std::string(made ? "the record made" : "the record replaced") + ", step " + std::to_string(step));
+      Reset();
+      if (made) unlink(record.c_str());
+      const std::vector<Seen> old = SeeSet();
+      Channel pause;
+      Child c;
+      c.pauseSocket = pause.host;
+      const pid_t pid = Start(NewRun(), c, "run.out", "run.err");
+      pause.Started();
+      pid_t dump = -1;
+      Drive(pause.test, [&](int n, char) {
+        if (n != step) return;
+        dump = Start({"dump-state", state}, Child());
+        usleep(100000);
+        kill(pid, SIGKILL);
+      });
+      EXPECT_EQ(-1, Finish(pid));
+      EXPECT_EQ(0, Finish(dump)) << ReadText(P("err.txt"));
+      EXPECT_TRUE(IsNew(SeeSet(), fresh, old) || old == SeeSet()) << "a mixed set";
+      if (step > 2 && step < 9) {
+        EXPECT_EQ("", LeftBeside());  // as above
+      }
     }
   }
   Reset();
