@@ -626,6 +626,28 @@ TEST_F(CommitRaces, WhereFilesCannotBeExchangedASetIsStillPutBackOrRefusedBefore
     EXPECT_TRUE(old == SeeSet());
     EXPECT_EQ("", LeftBeside());
   }
+  {
+    SCOPED_TRACE("the record's mode changed just before it is replaced");
+    Reset();
+    const std::vector<Seen> old = SeeSet();
+    Channel pause;
+    Child c = noExchange;
+    c.pauseSocket = pause.host;
+    const pid_t pid = Start(NewRun(), c);
+    pause.Started();
+    Drive(pause.test, [&](int step, char) {
+      if (step == kRecordStep) chmod(record.c_str(), 0600);
+    });
+    EXPECT_EQ(4, Finish(pid));
+    EXPECT_EQ("tavhost: cannot write " + record +
+                  ": another file was put in its place while it was being replaced, and is left as it is\n",
+              HostLines());
+    EXPECT_TRUE(old == SeeSet());
+    struct stat st {};
+    EXPECT_EQ(0, lstat(record.c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 07777) << "the user's change stands";
+    EXPECT_EQ("", LeftBeside());
+  }
   for (int step = 1; step <= 9; ++step) {
     SCOPED_TRACE("killed at step " + std::to_string(step));
     Reset();
