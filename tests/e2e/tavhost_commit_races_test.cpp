@@ -724,13 +724,15 @@ TEST_F(CommitRaces, ASetOverTwoFileSystemsIsReplacedEachAsItsOwnAllows) {
 
 TEST_F(CommitRaces, OutputsNamedAsLongAsTheFolderTakesAreWrittenAndFinished) {
   // Names of 250 and 255 bytes (the most a name may have here): the temporaries and journals
-  // beside them have shortened names that still tell whose they are; a run killed in its commit
-  // is finished by the next command over it, also after a run over another name as long that
-  // differs from the image's only in its last letter.
+  // beside them have shortened names that still tell whose they are (they begin as their
+  // target's name does); a run killed in its commit is finished by the next command over it, also
+  // after a run over another name as long that differs from the image's only in its last letter.
   for (const size_t length : {size_t(250), size_t(255)}) {
     SCOPED_TRACE(std::to_string(length) + " bytes");
-    Names(std::string(length - 4, 'i') + ".png", std::string(length - 6, 's') + ".state",
-          std::string(length - 4, 'r') + ".txt");
+    const std::vector<std::string> bases = {"image-" + std::string(length - 10, 'i') + ".png",
+                                            "state-" + std::string(length - 12, 's') + ".state",
+                                            "record-" + std::string(length - 11, 'r') + ".txt"};
+    Names(bases[0], bases[1], bases[2]);
     const std::vector<Seen> fresh = Fresh();
     EXPECT_EQ("", HostLines());
     Reset();
@@ -748,7 +750,13 @@ TEST_F(CommitRaces, OutputsNamedAsLongAsTheFolderTakesAreWrittenAndFinished) {
     });
     EXPECT_EQ(-1, Finish(pid));
     EXPECT_NE(std::string::npos, beside.find(".tavhost-journal-" + std::to_string(pid))) << beside;
-    const std::string other = P(std::string(length - 5, 'i') + "j.png");
+    std::istringstream names(beside);
+    for (std::string name; std::getline(names, name);) {
+      bool whose = false;
+      for (const std::string& base : bases) whose = whose || name.compare(0, 100, base, 0, 100) == 0;
+      EXPECT_TRUE(whose) << name;
+    }
+    const std::string other = P("image-" + std::string(length - 11, 'i') + "j.png");
     EXPECT_EQ(0, Host({"run", tavtest::Coffee(), other, "--filter", "test::Copy", "--plugin", testPlugin}))
         << ReadText(P("err.txt"));
     EXPECT_EQ(0, Host({"dump-state", state})) << ReadText(P("err.txt"));
