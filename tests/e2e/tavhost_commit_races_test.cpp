@@ -189,16 +189,39 @@ class CommitRaces : public ::testing::Test {
     }
     close(socket);
   }
-  // A new run over the set, as c says, killed (SIGKILL) at a step of its commit: its process id.
-  pid_t KilledAt(int step, const Child& as = Child()) {
+  // A new run over the set, as `as` says (its lines in run.out and run.err), that stops at each
+  // step of its commit: at(its process id, n) is called at the n-th, then it goes on. Its id.
+  pid_t RunStopping(const std::function<void(pid_t, int)>& at, const Child& as = Child()) {
     Channel pause;
     Child c = as;
     c.pauseSocket = pause.host;
-    const pid_t pid = Start(NewRun(), c);
+    const pid_t pid = Start(NewRun(), c, "run.out", "run.err");
     pause.Started();
-    Drive(pause.test, [&](int n, char) {
-      if (n == step) kill(pid, SIGKILL);
-    });
+    Drive(pause.test, [&](int n, char) { at(pid, n); });
+    return pid;
+  }
+  // A command that stops where the shim's choice says (TAV_SHIM_STOP): at(its process id) is
+  // called there (once), then it goes on. Its process id.
+  pid_t StartStopping(const std::vector<std::string>& args, const std::string& choice,
+                      const std::function<void(pid_t)>& at, const std::string& out = "out.txt",
+                      const std::string& err = "err.txt") {
+    Channel stop;
+    Child c;
+    c.preload = true;
+    c.shimSocket = stop.host;
+    c.env = {{"TAV_SHIM_STOP", choice}};
+    const pid_t pid = Start(args, c, out, err);
+    stop.Started();
+    Drive(stop.test, [&](int, char) { at(pid); });
+    return pid;
+  }
+  // A new run over the set killed (SIGKILL) at a step of its commit: its process id.
+  pid_t KilledAt(int step, const Child& as = Child()) {
+    const pid_t pid = RunStopping(
+        [&](pid_t run, int n) {
+          if (n == step) kill(run, SIGKILL);
+        },
+        as);
     EXPECT_EQ(-1, Finish(pid));
     return pid;
   }
@@ -299,14 +322,7 @@ TEST_F(CommitRaces, AUsersChangeAfterAKillIsKeptByTheNextCommand) {
       changed = See(record);
       EXPECT_EQ(0, Host({"dump-state", state}));
     } else {
-      Channel stop;
-      Child next;
-      next.preload = true;
-      next.shimSocket = stop.host;
-      next.env = {{"TAV_SHIM_STOP", "exchange r.txt 1"}};
-      const pid_t dump = Start({"dump-state", state}, next);
-      stop.Started();
-      Drive(stop.test, [&](int, char) {
+      const pid_t dump = StartStopping({"dump-state", state}, "exchange r.txt 1", [&](pid_t) {
         change.change(record);
         changed = See(record);
       });
@@ -342,14 +358,7 @@ TEST_F(CommitRaces, SomethingPutAtATargetAsItIsExchangedIsNeverHidden) {
     std::system(("rm -rf '" + record + "'").c_str());
     Reset();
     const std::vector<Seen> old = SeeSet();
-    Channel stop;
-    Child child;
-    child.preload = true;
-    child.shimSocket = stop.host;
-    child.env = {{"TAV_SHIM_STOP", "exchange r.txt 1"}};
-    const pid_t pid = Start(NewRun(), child);
-    stop.Started();
-    Drive(stop.test, [&](int, char) {
+    const pid_t pid = StartStopping(NewRun(), "exchange r.txt 1", [&](pid_t) {
       if (c.appended) {
         std::ofstream(record, std::ios::app) << "note";
         return;
@@ -432,13 +441,8 @@ TEST_F(CommitRaces, ACommandThatMeetsALiveCommitWaitsForItAndSeesTheNewSet) {
     SCOPED_TRACE(dump ? "a dump of the state" : "a run over the image and the record");
     Reset();
     const std::vector<Seen> old = SeeSet();
-    Channel pause;
-    Child c;
-    c.pauseSocket = pause.host;
-    const pid_t pid = Start(NewRun(), c, "run.out", "run.err");
-    pause.Started();
     pid_t other = -1;
-    Drive(pause.test, [&](int step, char) {
+    const pid_t pid = RunStopping([&](pid_t, int step) {
       if (step != kStateStep) return;
       if (dump)
         other = Start({"dump-state", state}, Child());
@@ -468,18 +472,14 @@ TEST_F(CommitRaces, TwoCommandsThatMeetAKilledRunsSetFinishItOnceBetweenThem) {
   Reset();
   const std::vector<Seen> old = SeeSet();
   KilledAt(kStateStep);
-  Channel stop;
-  Child first;
-  first.preload = true;
-  first.shimSocket = stop.host;
-  first.env = {{"TAV_SHIM_STOP", "exchange s.state 1"}};
-  const pid_t one = Start({"dump-state", state}, first, "one.out", "one.err");
-  stop.Started();
   pid_t two = -1;
-  Drive(stop.test, [&](int, char) {
-    two = Start({"dump-state", state}, Child());
-    usleep(1000000);  // (most often it meets the first; it passes whenever it comes)
-  });
+  const pid_t one = StartStopping(
+      {"dump-state", state}, "exchange s.state 1",
+      [&](pid_t) {
+        two = Start({"dump-state", state}, Child());
+        usleep(1000000);  // (most often it meets the first; it passes whenever it comes)
+      },
+      "one.out", "one.err");
   EXPECT_EQ(0, Finish(one)) << ReadText(P("one.err"));
   EXPECT_EQ(0, Finish(two)) << ReadText(P("err.txt"));
   EXPECT_EQ("", HostLines("one.err"));
@@ -585,16 +585,13 @@ TEST_F(CommitRaces, APutBackThatCannotFinishIsFinishedBackByTheNextCommandThatCa
   asUser.asNobody = root;
   Reset(asUser);
   const std::vector<Seen> old = SeeSet();
-  Channel pause;
-  Child c = asUser;
-  c.pauseSocket = pause.host;
-  const pid_t pid = Start(NewRun(), c, "run.out", "run.err");
-  pause.Started();
-  Drive(pause.test, [&](int step, char) {
-    if (step != kRecordStep) return;
-    ASSERT_EQ(0, chmod(P("img").c_str(), 0555));
-    ASSERT_EQ(0, chmod(P("rec").c_str(), 0555));
-  });
+  const pid_t pid = RunStopping(
+      [&](pid_t, int step) {
+        if (step != kRecordStep) return;
+        ASSERT_EQ(0, chmod(P("img").c_str(), 0555));
+        ASSERT_EQ(0, chmod(P("rec").c_str(), 0555));
+      },
+      asUser);
   EXPECT_EQ(4, Finish(pid));
   EXPECT_EQ("tavhost: cannot write " + record + ": Permission denied\n", HostLines("run.err"));
   ASSERT_EQ(0, chmod(P("img").c_str(), 0777));
@@ -789,17 +786,10 @@ TEST_F(CommitRaces, ASetAnOlderVersionLeftIsFinishedWholeAlsoAfterACommandFinish
     }
     for (const std::string& target : targets)
       std::ofstream(target + ".tavhost-journal-" + writer, std::ios::binary) << text;
-    Channel stop;
-    Child c;
-    c.preload = true;
-    c.shimSocket = stop.host;
-    c.env = {{"TAV_SHIM_STOP", "move s.state 1"}};
-    const pid_t dump = Start({"dump-state", state}, c);
-    stop.Started();
     bool stopped = false;
-    Drive(stop.test, [&](int, char) {
+    const pid_t dump = StartStopping({"dump-state", state}, "move s.state 1", [&](pid_t self) {
       stopped = true;
-      kill(dump, SIGKILL);
+      kill(self, SIGKILL);
     });
     EXPECT_TRUE(stopped);
     EXPECT_EQ(-1, Finish(dump));
@@ -822,17 +812,12 @@ TEST_F(CommitRaces, ACommandStartedAtAnyStepOfACommitThatIsThenKilledReadsAWhole
       Reset();
       if (made) unlink(record.c_str());
       const std::vector<Seen> old = SeeSet();
-      Channel pause;
-      Child c;
-      c.pauseSocket = pause.host;
-      const pid_t pid = Start(NewRun(), c, "run.out", "run.err");
-      pause.Started();
       pid_t dump = -1;
-      Drive(pause.test, [&](int n, char) {
+      const pid_t pid = RunStopping([&](pid_t run, int n) {
         if (n != step) return;
         dump = Start({"dump-state", state}, Child());
         usleep(100000);
-        kill(pid, SIGKILL);
+        kill(run, SIGKILL);
       });
       EXPECT_EQ(-1, Finish(pid));
       EXPECT_EQ(0, Finish(dump)) << ReadText(P("err.txt"));
