@@ -1,26 +1,28 @@
 /* Preloaded into tavhost by the commit races test: stops or fails one chosen rename, exchange,
    link or unlink of a command, so that the test (a second process) can act at that very moment.
    A choice is "CALL NAME NTH": the NTH call CALL ("exchange": renameat2 with
-   RENAME_EXCHANGE; "rename": rename or renameat2 without it; "link"; "unlink") whose destination
-   (for unlink, its path) ends in the file name NAME.
+   RENAME_EXCHANGE; "rename": rename or renameat2 without it; "move": either of those; "link";
+   "unlink") whose destination (for unlink, its path) ends in a file name that NAME matches (a
+   shell's pattern: "o.png.tavhost-tmp-*").
    TAV_SHIM_STOP=CHOICE: before that call the shim sends one byte ('x') on the socket
    TAV_SHIM_SOCKET and waits for one byte back.
    TAV_SHIM_FAIL="CHOICE ERRNO": that call fails with ERRNO (a number), doing nothing.
    TAV_SHIM_NO_EXCHANGE=1: every exchange answers EINVAL, as a file system that cannot exchange
-   files does; TAV_SHIM_NO_LINK=1: every link answers EPERM, as one without hard links does. */
+   files does (=/FOLDER/: only those of a path that begins so); TAV_SHIM_NO_LINK=1: every link answers EPERM, as one without hard links does. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
-/* Whether path's last component is name. */
+/* Whether path's last component matches the pattern name. */
 static int Named(const char* path, const char* name) {
   const char* slash = strrchr(path, '/');
-  return strcmp(slash ? slash + 1 : path, name) == 0;
+  return fnmatch(name, slash ? slash + 1 : path, FNM_PERIOD) == 0;
 }
 
 /* Whether this call is the one variable chooses (counted in *seen); *err gets its ERRNO. */
@@ -29,7 +31,8 @@ static int Chosen(const char* variable, const char* call, const char* path, int*
   char what[32], name[4096];
   int nth = 0, e = 0;
   if (!spec || sscanf(spec, "%31s %4095s %d %d", what, name, &nth, &e) < 3) return 0;
-  if (strcmp(what, call) != 0 || !Named(path, name)) return 0;
+  const int moves = strcmp(what, "move") == 0 && (strcmp(call, "rename") == 0 || strcmp(call, "exchange") == 0);
+  if ((!moves && strcmp(what, call) != 0) || !Named(path, name)) return 0;
   *err = e;
   return ++*seen == nth;
 }
@@ -62,7 +65,8 @@ __attribute__((visibility("default"))) int renameat2(int olddirfd, const char* o
   static int (*real)(int, const char*, int, const char*, unsigned int);
   if (!real) real = (int (*)(int, const char*, int, const char*, unsigned int))dlsym(RTLD_NEXT, "renameat2");
   const int exchange = (flags & RENAME_EXCHANGE) != 0;
-  if (exchange && getenv("TAV_SHIM_NO_EXCHANGE")) {
+  const char* noExchange = getenv("TAV_SHIM_NO_EXCHANGE");
+  if (exchange && noExchange && (noExchange[0] != '/' || strncmp(newpath, noExchange, strlen(noExchange)) == 0)) {
     errno = EINVAL;
     return -1;
   }

@@ -266,13 +266,20 @@ class RunChildren : public ::testing::Test {
   }
 
   // Waits for the palette to end by itself (the bound only ends one that never does, by SIGKILL);
-  // whether it did. Then ends those of the processes it started that still run, listed in *left.
+  // whether it did. Then ends those of the processes it started that still run once they have had
+  // a while to end with it, listed in *left.
   bool EndsByItself(pid_t palette, int* status, const std::vector<Process>& children, std::string* left) {
     const bool ended = WaitFor([&] { return waitpid(palette, status, WNOHANG) == palette; }, 120);
     if (!ended) {
       kill(palette, SIGKILL);
       waitpid(palette, status, 0);
     }
+    // Its children end a moment after it (the kernel's signal, their channel's close).
+    WaitFor([&] {
+      for (const Process& p : children)
+        if (Runs(p)) return false;
+      return true;
+    });
     for (const Process& p : children) {
       if (!Runs(p)) continue;
       *left += std::to_string(p.pid) + " " + p.command + "\n";

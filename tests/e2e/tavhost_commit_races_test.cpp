@@ -48,6 +48,23 @@ struct Child {
   int shimSocket = -1;   // the shim's stop (TAV_SHIM_SOCKET)
 };
 
+// A pair of connected sockets: the test's end and the host's.
+struct Channel {
+  int test = -1, host = -1;
+  Channel() {
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0) {
+      test = fds[0];
+      host = fds[1];
+    }
+  }
+  // Once the host has started: only the host holds its end.
+  void Started() {
+    close(host);
+    host = -1;
+  }
+};
+
 class CommitRaces : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -123,10 +140,10 @@ class CommitRaces : public ::testing::Test {
       if (line.compare(0, 9, "tavhost: ") == 0) lines += line + "\n";
     return lines;
   }
-  // What a run left beside its outputs (in the test's folder and the one below it).
+  // What a run left beside its outputs (in the test's folder and the ones below it).
   std::string LeftBeside() const {
     std::string left;
-    for (const std::string& d : {dir, P("rec")})
+    for (const std::string& d : {dir, P("img"), P("rec")})
       if (DIR* f = opendir(d.c_str())) {
         while (const dirent* e = readdir(f))
           if (std::string(e->d_name).find(".tavhost-") != std::string::npos) left += std::string(e->d_name) + "\n";
@@ -172,6 +189,42 @@ class CommitRaces : public ::testing::Test {
     }
     close(socket);
   }
+  // A new run over the set, as `as` says (its lines in run.out and run.err), that stops at each
+  // step of its commit: at(its process id, n) is called at the n-th, then it goes on. Its id.
+  pid_t RunStopping(const std::function<void(pid_t, int)>& at, const Child& as = Child()) {
+    Channel pause;
+    Child c = as;
+    c.pauseSocket = pause.host;
+    const pid_t pid = Start(NewRun(), c, "run.out", "run.err");
+    pause.Started();
+    Drive(pause.test, [&](int n, char) { at(pid, n); });
+    return pid;
+  }
+  // A command that stops where the shim's choice says (TAV_SHIM_STOP): at(its process id) is
+  // called there (once), then it goes on. Its process id.
+  pid_t StartStopping(const std::vector<std::string>& args, const std::string& choice,
+                      const std::function<void(pid_t)>& at, const std::string& out = "out.txt",
+                      const std::string& err = "err.txt") {
+    Channel stop;
+    Child c;
+    c.preload = true;
+    c.shimSocket = stop.host;
+    c.env = {{"TAV_SHIM_STOP", choice}};
+    const pid_t pid = Start(args, c, out, err);
+    stop.Started();
+    Drive(stop.test, [&](int, char) { at(pid); });
+    return pid;
+  }
+  // A new run over the set killed (SIGKILL) at a step of its commit: its process id.
+  pid_t KilledAt(int step, const Child& as = Child()) {
+    const pid_t pid = RunStopping(
+        [&](pid_t run, int n) {
+          if (n == step) kill(run, SIGKILL);
+        },
+        as);
+    EXPECT_EQ(-1, Finish(pid));
+    return pid;
+  }
 
   std::string dir;
   std::string image, state, record;
@@ -184,48 +237,47 @@ class CommitRaces : public ::testing::Test {
   }
 };
 
-// A pair of connected sockets: the test's end and the host's.
-struct Channel {
-  int test = -1, host = -1;
-  Channel() {
-    int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0) {
-      test = fds[0];
-      host = fds[1];
-    }
-  }
-  // Once the host has started: only the host holds its end.
-  void Started() {
-    close(host);
-    host = -1;
-  }
-};
-
 // Commit steps of a run with three outputs: 3 journals written (1-3), the image, the state and the
 // record replaced (4, 5, 6), 3 journals removed (7-9).
 constexpr int kImageStep = 4, kStateStep = 5, kRecordStep = 6;
 
 TEST_F(CommitRaces, AnotherProgramsFileAtAReplacedTargetSurvivesALateFailure) {
-  // The image is replaced (or made), then another program renames its own file over it; then the
+  // The image is replaced (or made), then another program renames its own file over it: before
+  // the record's step, or inside the image's put-back (after the put-back has looked at it); the
   // record cannot be replaced. The state is put back; the other program's image stays.
+  const struct {
+    const char* what;
+    bool imageExisted;
+    const char* stop;  // the shim's stop in the image's put-back, where the other file comes
+  } kCases[] = {
+      {"the image replaced a file, before the record's step", true, nullptr},
+      {"the image was made, before the record's step", false, nullptr},
+      {"the image replaced a file, inside its put-back", true, "exchange o.png 2"},
+      {"the image was made, inside its put-back", false, "rename o.png.tavhost-tmp-* 1"},
+  };
   Names("o.png", "s.state", "r.txt");
-  for (const bool imageExisted : {true, false}) {
-    SCOPED_TRACE(imageExisted ? "the image replaced a file" : "the image was made");
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.what);
     Reset();
-    if (!imageExisted) unlink(image.c_str());
+    if (!k.imageExisted) unlink(image.c_str());
     const std::vector<Seen> old = SeeSet();
-    Channel pause;
+    Channel pause;  // the commit's steps and the shim's stop, on one socket
     Child c;
     c.preload = true;
     c.pauseSocket = pause.host;
+    c.shimSocket = pause.host;
     c.env = {{"TAV_SHIM_FAIL", "exchange r.txt 1 1"}};  // EPERM
+    if (k.stop) c.env.push_back({"TAV_SHIM_STOP", k.stop});
     const pid_t pid = Start(NewRun(), c);
     pause.Started();
-    Drive(pause.test, [&](int step, char) {
-      if (step != kRecordStep) return;
+    bool put = false;
+    Drive(pause.test, [&](int step, char b) {
+      if (k.stop ? b != 'x' : b != 's' || step != kRecordStep) return;
+      put = true;
       std::ofstream(P("mine.tmp")) << "mine";
       ASSERT_EQ(0, rename(P("mine.tmp").c_str(), image.c_str()));
     });
+    EXPECT_TRUE(put);
     EXPECT_EQ(4, Finish(pid));
     EXPECT_EQ("tavhost: cannot write " + record + ": Operation not permitted; " + image +
                   " is left as another program put it there meanwhile, not put back\n",
@@ -239,37 +291,43 @@ TEST_F(CommitRaces, AnotherProgramsFileAtAReplacedTargetSurvivesALateFailure) {
 
 TEST_F(CommitRaces, AUsersChangeAfterAKillIsKeptByTheNextCommand) {
   // A run is killed once its image is replaced; the user then changes the record (still the old
-  // one): in place, as an editor saves it, or only its mode. The next command finishes the set but
-  // for the record, which it keeps, saying so.
+  // one): in place, as an editor saves it, or only its mode; before the next command, or inside
+  // the next command's exchange of the record (after it has looked at it). The next command
+  // finishes the set but for the record, which it keeps, saying so.
+  const auto appendNote = [](const std::string& f) { std::ofstream(f, std::ios::app) << "note"; };
+  const auto saveAsAnEditor = [](const std::string& f) {
+    const std::string was = ReadText(f);
+    std::ofstream(f + "~") << was << "note";
+    rename((f + "~").c_str(), f.c_str());
+  };
   const struct {
     const char* what;
+    bool inside;  // inside the next command's exchange
     std::function<void(const std::string&)> change;
-  } kChanges[] = {{"a note appended", [](const std::string& f) { std::ofstream(f, std::ios::app) << "note"; }},
-                  {"saved by an editor",
-                   [](const std::string& f) {
-                     const std::string was = ReadText(f);
-                     std::ofstream(f + "~") << was << "note";
-                     rename((f + "~").c_str(), f.c_str());
-                   }},
-                  {"its mode changed", [](const std::string& f) { chmod(f.c_str(), 0600); }}};
+  } kChanges[] = {{"a note appended", false, appendNote},
+                  {"saved by an editor", false, saveAsAnEditor},
+                  {"its mode changed", false, [](const std::string& f) { chmod(f.c_str(), 0600); }},
+                  {"a note appended inside the exchange", true, appendNote},
+                  {"saved by an editor inside the exchange", true, saveAsAnEditor}};
   Names("o.png", "s.state", "r.txt");
   const std::vector<Seen> fresh = Fresh();
   for (const auto& change : kChanges) {
     SCOPED_TRACE(change.what);
     Reset();
     const std::vector<Seen> old = SeeSet();
-    Channel pause;
-    Child c;
-    c.pauseSocket = pause.host;
-    const pid_t pid = Start(NewRun(), c);
-    pause.Started();
-    Drive(pause.test, [&](int step, char) {
-      if (step == kStateStep) kill(pid, SIGKILL);
-    });
-    EXPECT_EQ(-1, Finish(pid));
-    change.change(record);
-    const Seen changed = See(record);
-    EXPECT_EQ(0, Host({"dump-state", state}));
+    const pid_t pid = KilledAt(kStateStep);
+    Seen changed;
+    if (!change.inside) {
+      change.change(record);
+      changed = See(record);
+      EXPECT_EQ(0, Host({"dump-state", state}));
+    } else {
+      const pid_t dump = StartStopping({"dump-state", state}, "exchange r.txt 1", [&](pid_t) {
+        change.change(record);
+        changed = See(record);
+      });
+      EXPECT_EQ(0, Finish(dump));
+    }
     EXPECT_EQ("tavhost: warning: " + record + " was changed after process " + std::to_string(pid) +
                   " was cut short while replacing it with its other outputs, and is kept as it is (not replaced)\n",
               HostLines());
@@ -282,13 +340,17 @@ TEST_F(CommitRaces, AUsersChangeAfterAKillIsKeptByTheNextCommand) {
 
 TEST_F(CommitRaces, SomethingPutAtATargetAsItIsExchangedIsNeverHidden) {
   // Inside the record's exchange (after every check before it), a folder or another file takes
-  // the record's place: it is exchanged back, the run fails saying so, and the set stays old.
+  // the record's place, or the user appends a note to it: it is exchanged back, the run fails
+  // saying so, and the set stays old.
   const struct {
     const char* what;
     bool folder;
+    bool appended;  // a note added to the old record itself
     const char* said;
-  } kCases[] = {{"a folder", true, ": Is a directory"},
-                {"another file", false,
+  } kCases[] = {{"a folder", true, false, ": Is a directory"},
+                {"another file", false, false,
+                 ": another file was put in its place while it was being replaced, and is left as it is"},
+                {"a note appended", false, true,
                  ": another file was put in its place while it was being replaced, and is left as it is"}};
   Names("o.png", "s.state", "r.txt");
   for (const auto& c : kCases) {
@@ -296,14 +358,11 @@ TEST_F(CommitRaces, SomethingPutAtATargetAsItIsExchangedIsNeverHidden) {
     std::system(("rm -rf '" + record + "'").c_str());
     Reset();
     const std::vector<Seen> old = SeeSet();
-    Channel stop;
-    Child child;
-    child.preload = true;
-    child.shimSocket = stop.host;
-    child.env = {{"TAV_SHIM_STOP", "exchange r.txt 1"}};
-    const pid_t pid = Start(NewRun(), child);
-    stop.Started();
-    Drive(stop.test, [&](int, char) {
+    const pid_t pid = StartStopping(NewRun(), "exchange r.txt 1", [&](pid_t) {
+      if (c.appended) {
+        std::ofstream(record, std::ios::app) << "note";
+        return;
+      }
       ASSERT_EQ(0, unlink(record.c_str()));
       if (c.folder) {
         ASSERT_EQ(0, mkdir(record.c_str(), 0755));
@@ -314,7 +373,8 @@ TEST_F(CommitRaces, SomethingPutAtATargetAsItIsExchangedIsNeverHidden) {
     });
     EXPECT_EQ(4, Finish(pid));
     EXPECT_EQ("tavhost: cannot write " + record + c.said + "\n", HostLines());
-    EXPECT_EQ(c.folder ? "kept" : "theirs", ReadText(c.folder ? record + "/inside" : record));
+    EXPECT_EQ(c.folder ? "kept" : c.appended ? old[2].bytes + "note" : "theirs",
+              ReadText(c.folder ? record + "/inside" : record));
     EXPECT_TRUE(old[0] == See(image));
     EXPECT_TRUE(old[1] == See(state));
     EXPECT_EQ("", LeftBeside());
@@ -324,63 +384,109 @@ TEST_F(CommitRaces, SomethingPutAtATargetAsItIsExchangedIsNeverHidden) {
 TEST_F(CommitRaces, ACommandDuringACommitRemovesNothingAndALateFailureLeavesTheSetOld) {
   // While a run stands before its last rename, a dump of its state waits for it, then refuses
   // (the run does not go on here), taking nothing away; the run's last rename then fails and it
-  // puts the old set back, whole; the next dump reads the old state.
-  Names("o.png", "s.state", "r.txt");
-  Reset();
-  ASSERT_EQ(0, Host({"dump-state", state}));
-  const std::string oldDump = ReadText(P("out.txt"));
-  const std::vector<Seen> old = SeeSet();
-  Channel pause;
-  Child c;
-  c.preload = true;
-  c.pauseSocket = pause.host;
-  c.env = {{"TAV_SHIM_FAIL", "exchange r.txt 1 5"}};  // EIO
-  const pid_t pid = Start(NewRun(), c, "run.out", "run.err");
-  pause.Started();
-  std::string during, leftBefore, leftAfter;
-  int dumped = -2;
-  Drive(pause.test, [&](int step, char) {
-    if (step != kRecordStep) return;
-    leftBefore = LeftBeside();
-    dumped = Host({"dump-state", state});
-    during = HostLines();
-    leftAfter = LeftBeside();
-  });
-  EXPECT_EQ(4, dumped);
-  EXPECT_EQ("tavhost: " + state + ": process " + std::to_string(pid) +
-                " is still renaming the outputs it belongs to; read it once that run has ended\n",
-            during);
-  EXPECT_EQ(leftBefore, leftAfter) << "a refused command removed a file of the live run";
-  EXPECT_EQ(4, Finish(pid));
-  EXPECT_EQ("tavhost: cannot write " + record + ": Input/output error\n", HostLines("run.err"));
-  EXPECT_TRUE(old == SeeSet()) << "the old set itself stands";
-  EXPECT_EQ("", LeftBeside());
-  EXPECT_EQ(0, Host({"dump-state", state}));
-  EXPECT_EQ(oldDump, ReadText(P("out.txt")));
+  // puts the old set back, whole; the next dump reads the old state. Short names, and names of
+  // 250 bytes (whose temporaries and journals have shortened names).
+  for (const size_t length : {size_t(0), size_t(250)}) {
+    SCOPED_TRACE(length ? std::to_string(length) + " bytes" : "short names");
+    if (length)
+      Names(std::string(length - 4, 'i') + ".png", std::string(length - 6, 's') + ".state",
+            std::string(length - 4, 'r') + ".txt");
+    else
+      Names("o.png", "s.state", "r.txt");
+    Reset();
+    ASSERT_EQ(0, Host({"dump-state", state}));
+    const std::string oldDump = ReadText(P("out.txt"));
+    const std::vector<Seen> old = SeeSet();
+    Channel pause;
+    Child c;
+    c.preload = true;
+    c.pauseSocket = pause.host;
+    c.env = {{"TAV_SHIM_FAIL", "exchange " + record.substr(dir.size() + 1) + " 1 5"}};  // EIO
+    const pid_t pid = Start(NewRun(), c, "run.out", "run.err");
+    pause.Started();
+    std::string during, leftBefore, leftAfter;
+    int dumped = -2;
+    Drive(pause.test, [&](int step, char) {
+      if (step != kRecordStep) return;
+      leftBefore = LeftBeside();
+      dumped = Host({"dump-state", state});
+      during = HostLines();
+      leftAfter = LeftBeside();
+    });
+    EXPECT_EQ(4, dumped);
+    EXPECT_EQ("tavhost: " + state + ": process " + std::to_string(pid) +
+                  " is still renaming the outputs it belongs to; read it once that run has ended\n",
+              during);
+    EXPECT_EQ(leftBefore, leftAfter) << "a refused command removed a file of the live run";
+    EXPECT_EQ(4, Finish(pid));
+    EXPECT_EQ("tavhost: cannot write " + record + ": Input/output error\n", HostLines("run.err"));
+    EXPECT_TRUE(old == SeeSet()) << "the old set itself stands";
+    EXPECT_EQ("", LeftBeside());
+    EXPECT_EQ(0, Host({"dump-state", state}));
+    EXPECT_EQ(oldDump, ReadText(P("out.txt")));
+    for (const std::string& f : {image, state, record}) unlink(f.c_str());
+  }
 }
 
 TEST_F(CommitRaces, ACommandThatMeetsALiveCommitWaitsForItAndSeesTheNewSet) {
-  // A dump of the state starts while a run stands in its commit (its journals written, its image
-  // replaced), and the run then goes on: the dump waits, and reads the new state.
+  // A command starts while a run stands in its commit (its journals written, its image
+  // replaced), and the run then goes on. A dump of the state waits, and reads the new state; a
+  // second run over the image and the record (reading nothing of the first) waits before its own
+  // commit, then replaces them. Both succeed; nothing is left beside.
   Names("o.png", "s.state", "r.txt");
-  Fresh();
+  const std::vector<Seen> fresh = Fresh();
   ASSERT_EQ(0, Host({"dump-state", state}));
   const std::string newDump = ReadText(P("out.txt"));
+  for (const bool dump : {true, false}) {
+    SCOPED_TRACE(dump ? "a dump of the state" : "a run over the image and the record");
+    Reset();
+    const std::vector<Seen> old = SeeSet();
+    pid_t other = -1;
+    const pid_t pid = RunStopping([&](pid_t, int step) {
+      if (step != kStateStep) return;
+      if (dump)
+        other = Start({"dump-state", state}, Child());
+      else
+        other = Start({"run", tavtest::Coffee(), image, "--filter", "test::Copy", "--plugin", testPlugin, "--record", record},
+                      Child());
+      usleep(1000000);  // (most often it meets the journals; it passes whenever it comes)
+    });
+    EXPECT_EQ(0, Finish(pid)) << ReadText(P("run.err"));
+    EXPECT_EQ(0, Finish(other)) << ReadText(P("err.txt"));
+    if (dump) {
+      EXPECT_EQ(newDump, ReadText(P("out.txt")));
+    } else {
+      EXPECT_TRUE(fresh[1].bytes == ReadText(state) && old[1].inode != See(state).inode) << "the first run's state";
+      EXPECT_TRUE(old[0].bytes == ReadText(image) && old[0].inode != See(image).inode) << "the second run's image";
+    }
+    EXPECT_EQ("", LeftBeside());
+  }
+}
+
+TEST_F(CommitRaces, TwoCommandsThatMeetAKilledRunsSetFinishItOnceBetweenThem) {
+  // A run is killed once its image is replaced. A dump of the state begins to finish the set and
+  // stops inside the state's exchange; a second dump starts meanwhile: it waits for the first
+  // (it does not finish the set too), then both read the new state, saying nothing.
+  Names("o.png", "s.state", "r.txt");
+  const std::vector<Seen> fresh = Fresh();
   Reset();
-  Channel pause;
-  Child c;
-  c.pauseSocket = pause.host;
-  const pid_t pid = Start(NewRun(), c, "run.out", "run.err");
-  pause.Started();
-  pid_t dump = -1;
-  Drive(pause.test, [&](int step, char) {
-    if (step != kStateStep) return;
-    dump = Start({"dump-state", state}, Child());
-    usleep(300000);  // (most often it meets the journals; it passes whenever it comes)
-  });
-  EXPECT_EQ(0, Finish(pid)) << ReadText(P("run.err"));
-  EXPECT_EQ(0, Finish(dump)) << ReadText(P("err.txt"));
-  EXPECT_EQ(newDump, ReadText(P("out.txt")));
+  const std::vector<Seen> old = SeeSet();
+  KilledAt(kStateStep);
+  pid_t two = -1;
+  const pid_t one = StartStopping(
+      {"dump-state", state}, "exchange s.state 1",
+      [&](pid_t) {
+        two = Start({"dump-state", state}, Child());
+        usleep(1000000);  // (most often it meets the first; it passes whenever it comes)
+      },
+      "one.out", "one.err");
+  EXPECT_EQ(0, Finish(one)) << ReadText(P("one.err"));
+  EXPECT_EQ(0, Finish(two)) << ReadText(P("err.txt"));
+  EXPECT_EQ("", HostLines("one.err"));
+  EXPECT_EQ("", HostLines());
+  EXPECT_EQ(ReadText(P("one.out")), ReadText(P("out.txt")));
+  EXPECT_TRUE(IsNew(SeeSet(), fresh, old));
+  EXPECT_EQ("", LeftBeside());
 }
 
 TEST_F(CommitRaces, ARollForwardThatCannotRenameSaysSoAndFinishesOnceItCan) {
@@ -398,15 +504,7 @@ TEST_F(CommitRaces, ARollForwardThatCannotRenameSaysSoAndFinishesOnceItCan) {
   const std::vector<Seen> fresh = Fresh(asUser);
   Reset(asUser);
   const std::vector<Seen> old = SeeSet();
-  Channel pause;
-  Child c = asUser;
-  c.pauseSocket = pause.host;
-  const pid_t pid = Start(NewRun(), c);
-  pause.Started();
-  Drive(pause.test, [&](int step, char) {
-    if (step == kStateStep) kill(pid, SIGKILL);
-  });
-  EXPECT_EQ(-1, Finish(pid));
+  const pid_t pid = KilledAt(kStateStep, asUser);
   ASSERT_EQ(0, chmod(P("rec").c_str(), 0555));
   EXPECT_EQ(4, Host({"dump-state", state}, asUser));
   EXPECT_EQ("tavhost: cannot finish the outputs " + image + ", " + state + " and " + record + " that process " +
@@ -415,6 +513,9 @@ TEST_F(CommitRaces, ARollForwardThatCannotRenameSaysSoAndFinishesOnceItCan) {
             HostLines());
   const std::string left = LeftBeside();
   EXPECT_NE(std::string::npos, left.find("r.txt.tavhost-journal-" + std::to_string(pid))) << left;
+  struct stat journal {};
+  EXPECT_EQ(0, lstat((record + ".tavhost-journal-" + std::to_string(pid)).c_str(), &journal));
+  EXPECT_EQ(0644u, journal.st_mode & 07777) << "read by any user's command, written by its writer alone";
   EXPECT_TRUE(old[2] == See(record));
   ASSERT_EQ(0, chmod(P("rec").c_str(), 0777));
   EXPECT_EQ(0, Host({"dump-state", state}, asUser)) << ReadText(P("err.txt"));
@@ -467,6 +568,40 @@ TEST_F(CommitRaces, APutBackCutShortIsFinishedBackWhileItsCauseLasts) {
   EXPECT_EQ("", LeftBeside()) << "the next run over the outputs";
 }
 
+TEST_F(CommitRaces, APutBackThatCannotFinishIsFinishedBackByTheNextCommandThatCan) {
+  // As an ordinary user: just before the record is replaced, the image's folder and the record's
+  // are made read-only. The record cannot be replaced; the state is put back, the image cannot be
+  // (nor can its journal say that the set goes back). Once the folders are writable again, the
+  // next command puts the image back too: the old set stands whole, nothing of it said changed.
+  const passwd* nobody = getpwnam("nobody");
+  const bool root = geteuid() == 0;
+  if (root && !nobody) GTEST_SKIP() << "no user nobody to run as";
+  for (const char* sub : {"img", "rec"}) {
+    ASSERT_EQ(0, mkdir(P(sub).c_str(), 0777));
+    ASSERT_EQ(0, chmod(P(sub).c_str(), 0777));
+  }
+  Names("img/o.png", "s.state", "rec/r.txt");
+  Child asUser;
+  asUser.asNobody = root;
+  Reset(asUser);
+  const std::vector<Seen> old = SeeSet();
+  const pid_t pid = RunStopping(
+      [&](pid_t, int step) {
+        if (step != kRecordStep) return;
+        ASSERT_EQ(0, chmod(P("img").c_str(), 0555));
+        ASSERT_EQ(0, chmod(P("rec").c_str(), 0555));
+      },
+      asUser);
+  EXPECT_EQ(4, Finish(pid));
+  EXPECT_EQ("tavhost: cannot write " + record + ": Permission denied\n", HostLines("run.err"));
+  ASSERT_EQ(0, chmod(P("img").c_str(), 0777));
+  ASSERT_EQ(0, chmod(P("rec").c_str(), 0777));
+  EXPECT_EQ(0, Host({"dump-state", state}, asUser)) << ReadText(P("err.txt"));
+  EXPECT_EQ("", HostLines());
+  EXPECT_TRUE(old == SeeSet()) << "the old set itself stands";
+  EXPECT_EQ("", LeftBeside());
+}
+
 TEST_F(CommitRaces, WhereFilesCannotBeExchangedASetIsStillPutBackOrRefusedBeforeTheWork) {
   // The shim makes every exchange answer EINVAL, as a file system that cannot exchange files does:
   // each old file gets a second name before its target is replaced, so that a late failure puts
@@ -488,8 +623,8 @@ TEST_F(CommitRaces, WhereFilesCannotBeExchangedASetIsStillPutBackOrRefusedBefore
     EXPECT_TRUE(old == SeeSet());
     EXPECT_EQ("", LeftBeside());
   }
-  for (int step = 1; step <= 9; ++step) {
-    SCOPED_TRACE("killed at step " + std::to_string(step));
+  {
+    SCOPED_TRACE("the record's mode changed just before it is replaced");
     Reset();
     const std::vector<Seen> old = SeeSet();
     Channel pause;
@@ -497,10 +632,24 @@ TEST_F(CommitRaces, WhereFilesCannotBeExchangedASetIsStillPutBackOrRefusedBefore
     c.pauseSocket = pause.host;
     const pid_t pid = Start(NewRun(), c);
     pause.Started();
-    Drive(pause.test, [&](int n, char) {
-      if (n == step) kill(pid, SIGKILL);
+    Drive(pause.test, [&](int step, char) {
+      if (step == kRecordStep) chmod(record.c_str(), 0600);
     });
-    EXPECT_EQ(-1, Finish(pid));
+    EXPECT_EQ(4, Finish(pid));
+    EXPECT_EQ("tavhost: cannot write " + record +
+                  ": another file was put in its place while it was being replaced, and is left as it is\n",
+              HostLines());
+    EXPECT_TRUE(old == SeeSet());
+    struct stat st {};
+    EXPECT_EQ(0, lstat(record.c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 07777) << "the user's change stands";
+    EXPECT_EQ("", LeftBeside());
+  }
+  for (int step = 1; step <= 9; ++step) {
+    SCOPED_TRACE("killed at step " + std::to_string(step));
+    Reset();
+    const std::vector<Seen> old = SeeSet();
+    KilledAt(step, noExchange);
     EXPECT_EQ(0, Host({"dump-state", state}, noExchange)) << ReadText(P("err.txt"));
     const bool isNew = IsNew(SeeSet(), fresh, old);
     EXPECT_TRUE(isNew || old == SeeSet()) << "a mixed set";
@@ -530,14 +679,57 @@ TEST_F(CommitRaces, WhereFilesCannotBeExchangedASetIsStillPutBackOrRefusedBefore
   }
 }
 
+TEST_F(CommitRaces, ASetOverTwoFileSystemsIsReplacedEachAsItsOwnAllows) {
+  // The image's folder, or the record's, is on another file system (a tmpfs), which the shim
+  // makes unable to exchange files: that output's old file gets a second name there, the others
+  // are exchanged here. The set is written whole; a failure of that output's rename puts it back
+  // whole.
+  struct stat here {}, there {};
+  if (stat(dir.c_str(), &here) != 0 || stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev)
+    GTEST_SKIP() << "no /dev/shm on a file system of its own";
+  for (const bool imageThere : {true, false}) {
+    SCOPED_TRACE(imageThere ? "the image there" : "the record there");
+    char tmpl[] = "/dev/shm/tavhost-racesXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(tmpl));
+    const std::string other = tmpl;
+    const struct Removed {
+      std::string folder;
+      ~Removed() { std::system(("rm -rf '" + folder + "'").c_str()); }
+    } removed{other};
+    Names("o.png", "s.state", "r.txt");
+    std::string& moved = imageThere ? image : record;
+    const std::string name = imageThere ? "o.png" : "r.txt";
+    moved = other + "/" + name;
+    Child noExchange;
+    noExchange.preload = true;
+    noExchange.env = {{"TAV_SHIM_NO_EXCHANGE", other + "/"}};
+    const std::vector<Seen> fresh = Fresh(noExchange);
+    for (const bool fails : {false, true}) {
+      SCOPED_TRACE(fails ? "its rename fails" : "written");
+      Reset(noExchange);
+      const std::vector<Seen> old = SeeSet();
+      Child c = noExchange;
+      if (fails) c.env.push_back({"TAV_SHIM_FAIL", "rename " + name + " 1 5"});
+      EXPECT_EQ(fails ? 4 : 0, Host(NewRun(), c));
+      EXPECT_EQ(fails ? "tavhost: cannot write " + moved + ": Input/output error\n" : "", HostLines());
+      EXPECT_TRUE(fails ? old == SeeSet() : IsNew(SeeSet(), fresh, old));
+      EXPECT_EQ("", LeftBeside());
+      EXPECT_EQ(name + "\n", tavtest::FolderNames(other));
+    }
+  }
+}
+
 TEST_F(CommitRaces, OutputsNamedAsLongAsTheFolderTakesAreWrittenAndFinished) {
   // Names of 250 and 255 bytes (the most a name may have here): the temporaries and journals
-  // beside them have shortened names that still tell whose they are; a run killed in its commit
-  // is finished by the next command.
+  // beside them have shortened names that still tell whose they are (they begin as their
+  // target's name does); a run killed in its commit is finished by the next command over it, also
+  // after a run over another name as long that differs from the image's only in its last letter.
   for (const size_t length : {size_t(250), size_t(255)}) {
     SCOPED_TRACE(std::to_string(length) + " bytes");
-    Names(std::string(length - 4, 'i') + ".png", std::string(length - 6, 's') + ".state",
-          std::string(length - 4, 'r') + ".txt");
+    const std::vector<std::string> bases = {"image-" + std::string(length - 10, 'i') + ".png",
+                                            "state-" + std::string(length - 12, 's') + ".state",
+                                            "record-" + std::string(length - 11, 'r') + ".txt"};
+    Names(bases[0], bases[1], bases[2]);
     const std::vector<Seen> fresh = Fresh();
     EXPECT_EQ("", HostLines());
     Reset();
@@ -555,39 +747,84 @@ TEST_F(CommitRaces, OutputsNamedAsLongAsTheFolderTakesAreWrittenAndFinished) {
     });
     EXPECT_EQ(-1, Finish(pid));
     EXPECT_NE(std::string::npos, beside.find(".tavhost-journal-" + std::to_string(pid))) << beside;
+    std::istringstream names(beside);
+    for (std::string name; std::getline(names, name);) {
+      bool whose = false;
+      for (const std::string& base : bases) whose = whose || name.compare(0, 100, base, 0, 100) == 0;
+      EXPECT_TRUE(whose) << name;
+    }
+    const std::string other = P("image-" + std::string(length - 11, 'i') + "j.png");
+    EXPECT_EQ(0, Host({"run", tavtest::Coffee(), other, "--filter", "test::Copy", "--plugin", testPlugin}))
+        << ReadText(P("err.txt"));
     EXPECT_EQ(0, Host({"dump-state", state})) << ReadText(P("err.txt"));
     EXPECT_TRUE(IsNew(SeeSet(), fresh, old));
     EXPECT_EQ("", LeftBeside());
-    for (const std::string& f : {image, state, record}) unlink(f.c_str());
+    for (const std::string& f : {image, state, record, other}) unlink(f.c_str());
+  }
+}
+
+TEST_F(CommitRaces, ASetAnOlderVersionLeftIsFinishedWholeAlsoAfterACommandFinishingItIsKilled) {
+  // Journals of the versions before (1 names the renames only, 2 the new file's inode too) beside
+  // a set whose writer was killed before its first rename. A dump of the state begins to finish
+  // it and is killed inside the state's rename, the image's done: the next dump makes the set
+  // whole, new.
+  Names("o.png", "s.state", "r.txt");
+  const std::vector<Seen> fresh = Fresh();
+  for (const int version : {1, 2}) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    Reset();
+    const std::vector<Seen> old = SeeSet();
+    const std::string writer = "4242";  // a writer gone: nobody holds its journals' locks
+    std::string text = "tavhost output journal " + std::to_string(version) + '\0' + writer + '\0';
+    const std::vector<std::string> targets = {image, state, record};
+    for (size_t i = 0; i < targets.size(); ++i) {
+      const std::string& target = targets[i];
+      const std::string temp = target + ".tavhost-tmp-" + writer + "-abcdef";
+      std::ofstream(temp, std::ios::binary) << fresh[i].bytes;
+      text += temp + '\0' + target + '\0';
+      if (version == 2) text += std::to_string(See(temp).inode) + '\0';
+    }
+    for (const std::string& target : targets)
+      std::ofstream(target + ".tavhost-journal-" + writer, std::ios::binary) << text;
+    bool stopped = false;
+    const pid_t dump = StartStopping({"dump-state", state}, "move s.state 1", [&](pid_t self) {
+      stopped = true;
+      kill(self, SIGKILL);
+    });
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(-1, Finish(dump));
+    EXPECT_EQ(0, Host({"dump-state", state})) << ReadText(P("err.txt"));
+    EXPECT_EQ("", HostLines());
+    EXPECT_TRUE(IsNew(SeeSet(), fresh, old)) << "a mixed set";
+    EXPECT_EQ("", LeftBeside());
   }
 }
 
 TEST_F(CommitRaces, ACommandStartedAtAnyStepOfACommitThatIsThenKilledReadsAWholeSet) {
   // At each step of a commit a dump of the state starts, and the run is then killed: the dump
-  // (waiting for the live run, then finishing what it left) reads a whole set, old or new.
+  // (waiting for the live run, then finishing what it left) reads a whole set, old or new. The
+  // record replaces one, or is made (it did not exist before the run).
   Names("o.png", "s.state", "r.txt");
   const std::vector<Seen> fresh = Fresh();
-  for (int step = 1; step <= 9; ++step) {
-    SCOPED_TRACE("step " + std::to_string(step));
-    Reset();
-    const std::vector<Seen> old = SeeSet();
-    Channel pause;
-    Child c;
-    c.pauseSocket = pause.host;
-    const pid_t pid = Start(NewRun(), c, "run.out", "run.err");
-    pause.Started();
-    pid_t dump = -1;
-    Drive(pause.test, [&](int n, char) {
-      if (n != step) return;
-      dump = Start({"dump-state", state}, Child());
-      usleep(100000);
-      kill(pid, SIGKILL);
-    });
-    EXPECT_EQ(-1, Finish(pid));
-    EXPECT_EQ(0, Finish(dump)) << ReadText(P("err.txt"));
-    EXPECT_TRUE(IsNew(SeeSet(), fresh, old) || old == SeeSet()) << "a mixed set";
-    if (step > 2 && step < 9) {
-      EXPECT_EQ("", LeftBeside());  // as above
+  for (const bool made : {false, true}) {
+    for (int step = 1; step <= 9; ++step) {
+      SCOPED_TRACE(std::string(made ? "the record made" : "the record replaced") + ", step " + std::to_string(step));
+      Reset();
+      if (made) unlink(record.c_str());
+      const std::vector<Seen> old = SeeSet();
+      pid_t dump = -1;
+      const pid_t pid = RunStopping([&](pid_t run, int n) {
+        if (n != step) return;
+        dump = Start({"dump-state", state}, Child());
+        usleep(100000);
+        kill(run, SIGKILL);
+      });
+      EXPECT_EQ(-1, Finish(pid));
+      EXPECT_EQ(0, Finish(dump)) << ReadText(P("err.txt"));
+      EXPECT_TRUE(IsNew(SeeSet(), fresh, old) || old == SeeSet()) << "a mixed set";
+      if (step > 2 && step < 9) {
+        EXPECT_EQ("", LeftBeside());  // as above
+      }
     }
   }
   Reset();

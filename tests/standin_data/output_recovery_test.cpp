@@ -76,6 +76,7 @@ TEST(OutputRecovery, EachTargetIsFinishedByWhatItHoldsAndNothingElseIsTouched) {
     std::function<void(const Target&)> meanwhile;  // what else touched the first target after the kill
     std::string holds;                              // what the first target holds then
     bool warned;
+    bool otherDevice = false;  // the journal puts the first target's old file on another device
   } kCases[] = {
       {"forward, not yet replaced", false, false, nullptr, "new a", false},
       {"forward, replaced", false, true, nullptr, "new a", false},
@@ -105,6 +106,8 @@ TEST(OutputRecovery, EachTargetIsFinishedByWhatItHoldsAndNothingElseIsTouched) {
          rename((t.path + "~").c_str(), t.path.c_str());
        },
        "theirs", true},
+      // A file of another file system (mounted over the folder since) with the old file's inode.
+      {"forward, the old file's inode on another device", false, false, nullptr, "old a", true, true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -125,6 +128,11 @@ TEST(OutputRecovery, EachTargetIsFinishedByWhatItHoldsAndNothingElseIsTouched) {
       oldIds[1] = std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " + std::to_string(st.st_size) +
                   " " + std::to_string(st.st_mtim.tv_sec) + " " + std::to_string(st.st_mtim.tv_nsec) + " 1 0";
     }
+    if (c.otherDevice) {
+      struct stat st {};
+      lstat(set[0].path.c_str(), &st);
+      oldIds[0] = std::to_string(st.st_dev + 1) + oldIds[0].substr(oldIds[0].find(' '));
+    }
     WriteJournals(set, oldIds, c.back);
     if (c.meanwhile) c.meanwhile(set[0]);
     const std::string said = tavtest::StandardErrorOf([&] { EXPECT_NO_THROW(RecoverOutputs({set[1].path})); });
@@ -137,6 +145,30 @@ TEST(OutputRecovery, EachTargetIsFinishedByWhatItHoldsAndNothingElseIsTouched) {
     }
     EXPECT_EQ(c.back ? "old b" : "new b", Text(set[1].path));
     EXPECT_EQ(2u, dir.EntryCount()) << "no journal or temporary left";
+  }
+}
+
+TEST(OutputRecovery, AJournalNamingAFileThatIsNoTemporaryOfItsTargetMovesNothing) {
+  // A journal someone else could put beside a target in a shared folder, naming another file of
+  // the folder as the target's temporary (its set going forward) or as the old file's second
+  // name (its set going back): it is no journal of a set, and goes; neither file moves.
+  for (const bool back : {false, true}) {
+    SCOPED_TRACE(back ? "the old file's second name, going back" : "the temporary, going forward");
+    TestDir dir;
+    const std::string target = dir / "a", other = dir / "mine", temp = dir / "a.tavhost-tmp-4242-abcdef";
+    std::ofstream(target) << "target";
+    std::ofstream(other) << "mine";
+    // Forward: the other file as the new one, the target as the untouched old one. Back: the
+    // target as the new one, the other file as the old one under its second name.
+    const std::string text = std::string("tavhost output journal 3") + '\0' + std::to_string(kWriter) + '\0' +
+                             (back ? "back" : "forward") + '\0' + (back ? temp : other) + '\0' + target + '\0' +
+                             (back ? other : "") + '\0' + Id(back ? target : other, false) + '\0' +
+                             Id(back ? other : target, true) + '\0';
+    std::ofstream(target + ".tavhost-journal-" + std::to_string(kWriter), std::ios::binary) << text;
+    EXPECT_NO_THROW(RecoverOutputs({target}));
+    EXPECT_EQ("target", Text(target));
+    EXPECT_EQ("mine", Text(other));
+    EXPECT_EQ(2u, dir.EntryCount()) << "the journal goes, and nothing else";
   }
 }
 

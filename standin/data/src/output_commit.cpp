@@ -53,13 +53,6 @@ void DescribeOld(const struct stat& st, Rename* r) {
   r->oldCtimeNsec = st.st_ctim.tv_nsec;
 }
 
-// Whether st is the old file r describes, taken out of its target by an exchange (which changed
-// its status time).
-bool IsOldTakenOut(const struct stat& st, const Rename& r) {
-  return S_ISREG(st.st_mode) && Holds(st, r.old) && st.st_size == r.oldSize && st.st_mtim.tv_sec == r.oldMtimeSec &&
-         st.st_mtim.tv_nsec == r.oldMtimeNsec;
-}
-
 // A name beside target, as its temporaries are named, that nothing has yet.
 std::string FreshName(const std::string& target) {
   static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -257,13 +250,17 @@ std::string OutputSet::RenameStaged() {
   bool whole = true;  // the targets hold the old set or the new one (or files others put there)
   std::string left;
   if (!failed.empty() && anyDone) {
-    // From here a kill leaves the set to be put back by the next command, not finished.
+    // From here a kill leaves the set to be put back by the next command, not finished. Every
+    // journal says so, so that one whose folder cannot be written now does not leave the set to
+    // be finished forward over the targets already put back.
     Step();
     journal.back = true;
-    const int fd = WriteSmallFile(journals[0], moves[0].r.target, JournalText(journal));
-    if (fd >= 0) {
-      ::close(journalFds[0]);
-      journalFds[0] = fd;
+    for (size_t i = 0; i < journals.size(); ++i) {
+      const int fd = WriteSmallFile(journals[i], moves[i].r.target, JournalText(journal));
+      if (fd >= 0) {
+        ::close(journalFds[i]);
+        journalFds[i] = fd;
+      }
     }
     for (auto m = moves.rbegin(); m != moves.rend(); ++m) {
       if (!m->done) continue;

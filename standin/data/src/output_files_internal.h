@@ -98,6 +98,9 @@ int WriteSmallFile(const std::string& path, const std::string& target, const std
 bool Holds(const struct stat& st, const FileId& id);
 // Whether st is the old file r describes, untouched since (its writer's own link aside).
 bool IsUnchangedOld(const struct stat& st, const Rename& r, bool linkedByWriter);
+// Whether st is the old file r describes, untouched, taken out of its target by an exchange (which
+// changed its status time).
+bool IsOldTakenOut(const struct stat& st, const Rename& r);
 // A live writer (not except) whose whole journal beside file names it, waited for at most the
 // bound (SetLiveWriterWaitForTesting): its process id, or 0.
 long AwaitLiveWriter(const std::string& file, long except);

@@ -304,6 +304,11 @@ bool IsUnchangedOld(const struct stat& st, const Rename& r, bool linkedByWriter)
   return linkedByWriter || (st.st_ctim.tv_sec == r.oldCtimeSec && st.st_ctim.tv_nsec == r.oldCtimeNsec);
 }
 
+bool IsOldTakenOut(const struct stat& st, const Rename& r) {
+  return S_ISREG(st.st_mode) && Holds(st, r.old) && st.st_size == r.oldSize && st.st_mtim.tv_sec == r.oldMtimeSec &&
+         st.st_mtim.tv_nsec == r.oldMtimeNsec;
+}
+
 bool RenameNoReplace(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
@@ -414,6 +419,9 @@ Outcome Forward(const Rename& r) {
     if (r.made.ino != 0 ? !(tempThere && Holds(temp, r.made)) : !(tempThere && S_ISREG(temp.st_mode))) return Outcome::kDone;
     if (targetThere && !S_ISREG(to.st_mode)) return Outcome::kLeft;
     if (!targetThere) return RenameNoReplace(r.temp, r.target) ? Outcome::kDone : Outcome::kFailed;
+    // One that names no file is renamed over, as its writer did: an old file kept under the
+    // temporary's name could not be told from the new one by a command cut short after it.
+    if (r.made.ino == 0) return std::rename(r.temp.c_str(), r.target.c_str()) == 0 ? Outcome::kDone : Outcome::kFailed;
   } else {
     if (!tempThere || !Holds(temp, r.made)) return Outcome::kDone;  // nothing of it left to rename
     if (!r.oldExists) {
@@ -435,9 +443,11 @@ Outcome Forward(const Rename& r) {
     if (errno != EINVAL || r.oldKnown) return Outcome::kFailed;
     return std::rename(r.temp.c_str(), r.target.c_str()) == 0 ? Outcome::kDone : Outcome::kFailed;
   }
+  // What came out must be the old file as it was looked at.
   struct stat out;
-  if (::lstat(r.temp.c_str(), &out) == 0 && (r.oldKnown ? Holds(out, r.old) : S_ISREG(out.st_mode))) return Outcome::kDone;
-  // Another file came meanwhile: it goes back.
+  if (::lstat(r.temp.c_str(), &out) == 0 && (r.oldKnown ? IsOldTakenOut(out, r) : S_ISREG(out.st_mode)))
+    return Outcome::kDone;
+  // Another file came meanwhile, or the old one was written: it goes back.
   ::renameat2(AT_FDCWD, r.temp.c_str(), AT_FDCWD, r.target.c_str(), RENAME_EXCHANGE);
   return Outcome::kLeft;
 }
@@ -488,7 +498,7 @@ std::string FinishSet(const std::string& target, long pid) {
   if (whole) {
     const SetLocks locks(j);
     if (!locks.Taken()) return "";  // another command finishes it
-    // The writer marks the journal of its first target when it begins to put the set back.
+    // The writer marks its journals when it begins to put the set back (those it still can).
     bool back = j.back;
     for (const Rename& r : j.renames) {
       Journal other;
