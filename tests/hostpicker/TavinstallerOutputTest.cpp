@@ -316,7 +316,8 @@ TEST_F(InstallerRun, ABadCommandLineIsRefusedInTwoLinesWithOrWithoutADisplay) {
 // takes the connection and never answers (it is stopped: exit 6, one line saying so, where the
 // toolkit's own connection would wait for ever), and when another output is refused before the
 // page shows (exit 4: a folder that does not exist, or, run as an ordinary user, one of their own
-// they may not write; also with a FIFO nobody reads for the picture). As root and as nobody.
+// they may not write; also with a FIFO nobody reads for the picture), and when the command line is
+// refused after the record was named or asks for --help. As root and as nobody.
 TEST_F(InstallerRun, EveryWayOutEndsTheReaderOfAFifoAndNoRunWaitsForEver) {
   const passwd* nobody = getpwnam("nobody");
   const bool root = geteuid() == 0 && nobody;
@@ -336,7 +337,7 @@ TEST_F(InstallerRun, EveryWayOutEndsTheReaderOfAFifoAndNoRunWaitsForEver) {
     const char* display;
     std::vector<std::string> outputs;
     int code;
-    std::string line;
+    std::string line;   // "": none
     bool onlyAsNobody;  // root writes in any folder
   } kCases[] = {
       {"no display", nullptr, {"--record", P("R")}, 6, "no display: DISPLAY is unset", false},
@@ -353,6 +354,9 @@ TEST_F(InstallerRun, EveryWayOutEndsTheReaderOfAFifoAndNoRunWaitsForEver) {
        {"--record", P("R"), "--screenshot", P("own/p.png")}, 4,
        "cannot write " + P("own/p.png") + ": its folder " + P("own") + " may not be written (Permission denied)",
        true},
+      {"an unknown option after the record", screen.Name().c_str(), {"--record", P("R"), "--bogus"}, 2,
+       "unknown option --bogus", false},
+      {"--help after the record", screen.Name().c_str(), {"--record", P("R"), "--help"}, 0, "", false},
   };
   for (const bool asNobody : {false, true}) {
     if (asNobody && !root) continue;
@@ -375,7 +379,7 @@ TEST_F(InstallerRun, EveryWayOutEndsTheReaderOfAFifoAndNoRunWaitsForEver) {
           });
       EXPECT_FALSE(r.hung) << "the run still waits";
       EXPECT_EQ(c.code, r.code) << r.err;
-      EXPECT_EQ("tavinstaller: " + c.line + "\n", RunnerLines(r.err)) << r.err;
+      EXPECT_EQ(c.line.empty() ? "" : "tavinstaller: " + c.line + "\n", RunnerLines(r.err)) << r.err;
       if (std::find(c.outputs.begin(), c.outputs.end(), P("R")) != c.outputs.end()) {
         EXPECT_TRUE(reader.EndedWithin(std::chrono::seconds(60))) << "the reader still waits";
         EXPECT_EQ("", ReadText(P("got")));
