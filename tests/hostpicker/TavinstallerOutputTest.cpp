@@ -314,10 +314,11 @@ TEST_F(InstallerRun, ABadCommandLineIsRefusedInTwoLinesWithOrWithoutADisplay) {
 // `mkfifo R; cat R & tavinstaller --record R ...`: on every way out the reader gets its end, with
 // nothing in it, and no run waits for ever: without a display (exit 6), on a display whose server
 // takes the connection and never answers (it is stopped: exit 6, one line saying so, where the
-// toolkit's own connection would wait for ever), and when another output is refused before the
-// page shows (exit 4: a folder that does not exist, or, run as an ordinary user, one of their own
-// they may not write; also with a FIFO nobody reads for the picture), and when the command line is
-// refused after the record was named or asks for --help. As root and as nobody.
+// toolkit's own connection would wait for ever; also when WAYLAND_DISPLAY names a Wayland display
+// that is not there, which sends the toolkit to that X display), when the command line is refused
+// after the record was named or asks for --help, and when another output is refused before the page
+// shows (exit 4: a folder that does not exist, or, run as an ordinary user, one of their own they
+// may not write; also with a FIFO nobody reads for the picture). As root and as nobody.
 TEST_F(InstallerRun, EveryWayOutEndsTheReaderOfAFifoAndNoRunWaitsForEver) {
   const passwd* nobody = getpwnam("nobody");
   const bool root = geteuid() == 0 && nobody;
@@ -339,11 +340,18 @@ TEST_F(InstallerRun, EveryWayOutEndsTheReaderOfAFifoAndNoRunWaitsForEver) {
     int code;
     std::string line;   // "": none
     bool onlyAsNobody;  // root writes in any folder
+    const char* wayland = nullptr;  // WAYLAND_DISPLAY, a name in XDG_RUNTIME_DIR
   } kCases[] = {
       {"no display", nullptr, {"--record", P("R")}, 6, "no display: DISPLAY is unset", false},
       {"a display that never answers", stopped.Name().c_str(), {"--record", P("R")}, 6,
        "the display " + stopped.Name() + " does not answer (a connection to it got no answer within 10 seconds)",
        false},
+      {"a display that never answers, WAYLAND_DISPLAY naming none", stopped.Name().c_str(), {"--record", P("R")}, 6,
+       "the display " + stopped.Name() + " does not answer (a connection to it got no answer within 10 seconds)",
+       false, "wayland-gone"},
+      {"an unknown option after the record", screen.Name().c_str(), {"--record", P("R"), "--bogus"}, 2,
+       "unknown option --bogus", false},
+      {"--help after the record", screen.Name().c_str(), {"--record", P("R"), "--help"}, 0, "", false},
       {"a picture in a missing folder", screen.Name().c_str(), {"--record", P("R"), "--screenshot", P("nodir/p.png")},
        4, noFolder, false},
       {"a picture in a missing folder, the record's reader the second", screen.Name().c_str(),
@@ -354,9 +362,6 @@ TEST_F(InstallerRun, EveryWayOutEndsTheReaderOfAFifoAndNoRunWaitsForEver) {
        {"--record", P("R"), "--screenshot", P("own/p.png")}, 4,
        "cannot write " + P("own/p.png") + ": its folder " + P("own") + " may not be written (Permission denied)",
        true},
-      {"an unknown option after the record", screen.Name().c_str(), {"--record", P("R"), "--bogus"}, 2,
-       "unknown option --bogus", false},
-      {"--help after the record", screen.Name().c_str(), {"--record", P("R"), "--help"}, 0, "", false},
   };
   for (const bool asNobody : {false, true}) {
     if (asNobody && !root) continue;
@@ -370,10 +375,12 @@ TEST_F(InstallerRun, EveryWayOutEndsTheReaderOfAFifoAndNoRunWaitsForEver) {
       std::vector<std::string> args = {"--pane", Env("TAV_PLUGINS_DIR") + "/HostPickerPane.plugin", "--instant-ticks",
                                        "--exit", "forward"};
       args.insert(args.end(), c.outputs.begin(), c.outputs.end());
+      std::vector<tavtest::EnvChange> env = {
+          {"DISPLAY", c.display}, {"WAYLAND_DISPLAY", c.wayland}, {"NO_AT_BRIDGE", "1"}};
+      if (c.wayland) env.push_back({"XDG_RUNTIME_DIR", dir.c_str()});
       // The bound only keeps a run that waits for ever from hanging the suite.
-      const tavtest::ProcessResult r = tavtest::RunProgram(
-          Env("TAVINSTALLER"), args, P("stdout.txt"), P("stderr.txt"),
-          {{"DISPLAY", c.display}, {"WAYLAND_DISPLAY", nullptr}, {"NO_AT_BRIDGE", "1"}}, 120, [&] {
+      const tavtest::ProcessResult r =
+          tavtest::RunProgram(Env("TAVINSTALLER"), args, P("stdout.txt"), P("stderr.txt"), env, 120, [&] {
             if (asNobody && (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0))
               _exit(125);
           });
