@@ -105,7 +105,9 @@ class UsageError : public std::runtime_error {
 };
 
 // The options of argv; throws UsageError. *help: --help was given (nothing after it is looked at).
-Options ParseOptions(int argc, char** argv, bool* help) {
+// *named: the outputs named as far as the command line was read, refused ones too, so that a FIFO
+// among them is ended however the run ends.
+Options ParseOptions(int argc, char** argv, bool* help, std::vector<std::string>* named) {
   Options o;
   *help = false;
   std::vector<std::string> given;  // the options with a value: each takes one
@@ -128,6 +130,7 @@ Options ParseOptions(int argc, char** argv, bool* help) {
       return d;
     };
     auto file = [&] {
+      if (i + 1 < argc) named->push_back(argv[i + 1]);
       const std::string f = value();
       if (f.empty()) throw UsageError(a + " needs a file name");
       return f;
@@ -469,16 +472,21 @@ int main(int argc, char** argv) {
   // The command line is read before any display is asked for: a bad one is said as such with a
   // display or without.
   bool help = false;
+  std::vector<std::string> named;
   try {
-    g_options = ParseOptions(argc, argv, &help);
+    g_options = ParseOptions(argc, argv, &help, &named);
   } catch (const UsageError& e) {
     Say(e.what());
     std::fprintf(stderr, "Try 'tavinstaller --help'.\n");
+    standin::UnopenedFifosEnded(named).End();
     return 2;
   }
   if (help) {
-    if (std::fputs(kUsage, stdout) < 0 || std::fflush(stdout) != 0) {
-      Say(std::string("cannot write standard output: ") + std::strerror(errno));
+    const bool printed = std::fputs(kUsage, stdout) >= 0 && std::fflush(stdout) == 0;
+    const int error = errno;
+    standin::UnopenedFifosEnded(named).End();
+    if (!printed) {
+      Say(std::string("cannot write standard output: ") + std::strerror(error));
       return kExitNotWritten;
     }
     return 0;

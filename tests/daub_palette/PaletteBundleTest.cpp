@@ -742,6 +742,10 @@ TEST_F(PaletteBundleTest, HostileScriptsEndTheRunWithTheirPlace) {
       // Files a line names that cannot be read or written.
       // A file a line writes is checked before the palette starts.
       {"a save into a folder", "save " + dir, 4, "tavhost: cannot write " + dir + ": it is a folder"},
+      {"a save whose name tells no format", "wait 0\nsave " + dir + "/o.jpg", 4,
+       "tavhost: cannot tell the format of " + dir + "/o.jpg (use .png, .tif or .tiff)"},
+      // Each line writes its file on its own: one file may be saved twice.
+      {"one file saved twice", "save " + dir + "/twice.png\nsave " + dir + "/twice.png", 0, ""},
       {"an image that is not there", "open " + dir + "/none.png", 4,
        "events.txt:1: cannot open " + dir + "/none.png: No such file or directory"},
       {"a notified descriptor that is not there", "notify 'GsnB' " + dir + "/none.txt", 4,

@@ -12,15 +12,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "standin/descriptor.h"
 #include "standin/image.h"
+#include "NonRegularFiles.h"
 #include "TestProcess.h"
 
 // Last: Xlib's macros (None, Status, Bool) must not meet the other headers.
@@ -691,20 +694,28 @@ TEST_F(RunChildren, TheFiltersProcessEndsWhenItsChannelClosesWhileItsDialogWaits
 
 // The display a run shows its windows on goes away (its X server ends): the run says so in one line
 // and ends with exit 6, none of its outputs written and nothing of them left; the processes it
-// started end with it.
+// started end with it. The readers of its FIFOs it never wrote (the palette's --save and --record,
+// and its script's save) get their end, with nothing in them.
 TEST_F(RunChildren, ARunWhoseDisplayGoesAwaySaysSoInOneLineAndEnds) {
   std::ofstream(P("waits.txt")) << "palette state\nwait 60000\n";
+  std::ofstream(P("waits-saves.txt")) << "palette state\nwait 60000\nsave " << P("Q.png") << "\n";
   std::ofstream(P("filter.txt")) << "palette click Foliage\n";
   const std::string plugins = Env("TAV_PLUGINS_DIR");
   const struct {
     const char* what;
     std::vector<std::string> args;
     const char* shown;  // the sign that its window is up: a line in its log, a file, or the filter's dialog
+    std::vector<std::string> fifos = {};  // FIFOs among its outputs, each with a reader waiting
   } kCases[] = {
       {"a palette waiting in its script",
        {"palette", tavtest::Coffee(), "--show", "--events", P("waits.txt"), "--record", P("record.txt"), "--save",
         P("saved.png"), "--plugins", plugins},
        "palette state -> "},
+      {"a palette waiting in its script, its outputs FIFOs",
+       {"palette", tavtest::Coffee(), "--show", "--events", P("waits-saves.txt"), "--record", P("R"), "--save",
+        P("S.png"), "--plugins", plugins},
+       "palette state -> ",
+       {"R", "S.png", "Q.png"}},
       {"a palette whose filter's dialog waits",
        {"palette", tavtest::Coffee(), "--show", "--events", P("filter.txt"), "--answer", "key:Tab", "--record",
         P("record.txt"), "--save", P("saved.png"), "--plugins", plugins},
@@ -717,6 +728,13 @@ TEST_F(RunChildren, ARunWhoseDisplayGoesAwaySaysSoInOneLineAndEnds) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     const std::string shown = c.shown;
+    std::vector<std::unique_ptr<tavtest::WaitingFifoReader>> readers;
+    for (const std::string& fifo : c.fifos) {
+      readers.push_back(std::make_unique<tavtest::WaitingFifoReader>(P(fifo), P(fifo + ".got")));
+      ASSERT_TRUE(readers.back()->Waiting()) << fifo;
+    }
+    // The last case's log, which holds this one's sign too, would be read before the run has its own.
+    unlink(P("log.txt").c_str());
     const pid_t host = Start(c.args, "");
     ASSERT_GT(host, 0);
     std::vector<Process> children;
@@ -767,6 +785,10 @@ TEST_F(RunChildren, ARunWhoseDisplayGoesAwaySaysSoInOneLineAndEnds) {
     for (const char* output : {"record.txt", "saved.png", "s.state"}) {
       struct stat st;
       EXPECT_NE(0, stat(P(output).c_str(), &st)) << output << " was written";
+    }
+    for (size_t k = 0; k < c.fifos.size(); ++k) {
+      EXPECT_TRUE(readers[k]->EndedWithin(std::chrono::seconds(60))) << "the reader of " << c.fifos[k] << " still waits";
+      EXPECT_EQ("", ReadText(P(c.fifos[k] + ".got"))) << c.fifos[k];
     }
     EXPECT_EQ("", Staged());
     unlink(P("shot.png").c_str());

@@ -679,8 +679,9 @@ TEST_F(TavhostOutput, EveryOutputKeepsItsFilesModeAndOwnerAndRefusesAFileTheUser
 
 // Every file output of every command (and the palette script's `save` and `palette picture`) whose
 // folder takes no file is refused before any work, exit 4, in one line naming the output and the
-// folder: a folder that is missing or is a file, and, run as an ordinary user, a folder of their own
-// they may not write (also for a file of theirs in it, which they could write in place).
+// folder: a folder that is missing (names with spaces too) or is a file, and, run as an ordinary
+// user, a folder of their own they may not write (also for a file of theirs in it, which they could
+// write in place).
 TEST_F(TavhostOutput, EveryOutputWhoseFolderTakesNoFileIsRefusedBeforeAnyWork) {
   const passwd* nobody = getpwnam("nobody");
   const bool root = geteuid() == 0 && nobody;
@@ -716,6 +717,8 @@ TEST_F(TavhostOutput, EveryOutputWhoseFolderTakesNoFileIsRefusedBeforeAnyWork) {
     bool asNobody;
   } kFolders[] = {
       {"a missing folder", P("none/t.png"), "its folder " + P("none") + " does not exist", false},
+      {"a missing folder, names with spaces", P("no such/t t.png"), "its folder " + P("no such") + " does not exist",
+       false},
       {"a file for a folder", P("file/t.png"), "its folder " + P("file") + " is not a folder", false},
       {"their own file in their own read-only folder, run as nobody", P("own/t.png"),
        "its folder " + P("own") + " may not be written (Permission denied)", true},

@@ -701,7 +701,8 @@ TEST_F(PluginEndToEnd, KeylessLinesInTheUsersFilesStopNoRun) {
 // one line naming the display and what happened, exit 6, before any work (the toolkit's own words
 // and a cancelled run before); a run without windows never opens it. The display is one no server
 // listens at, and one whose server is stopped (it takes the connection and never answers: the
-// toolkit would wait for ever).
+// toolkit would wait for ever), also where WAYLAND_DISPLAY names a Wayland display that is not there
+// (the toolkit then goes to X).
 TEST_F(PluginEndToEnd, ADisplayThatDoesNotAnswerEndsTheRunInOneLineNamingIt) {
   const char* kNobody = ":4097";
   ASSERT_NE(0, access("/tmp/.X11-unix/X4097", F_OK)) << "a server listens at " << kNobody;
@@ -715,17 +716,23 @@ TEST_F(PluginEndToEnd, ADisplayThatDoesNotAnswerEndsTheRunInOneLineNamingIt) {
       {"about", "--plugin", product, "--record", P("record.txt")},
       {"palette", coffee, "--show", "--plugins", Env("TAV_PLUGINS_DIR"), "--save", P("out.png")},
   };
-  std::vector<std::pair<std::string, std::vector<std::string>>> cases;
+  struct Case {
+    std::string display;
+    std::vector<std::string> run;
+    const char* wayland;  // WAYLAND_DISPLAY, a name in XDG_RUNTIME_DIR
+  };
+  std::vector<Case> cases;
   for (const std::vector<std::string>& run : kRuns) {
-    cases.emplace_back(kNobody, run);
-    cases.emplace_back(stopped.Name(), run);
+    cases.push_back({kNobody, run, nullptr});
+    cases.push_back({stopped.Name(), run, nullptr});
   }
-  for (const auto& [display, run] : cases) {
-    SCOPED_TRACE(display + " " + run[0] + " " + run.back());
-    const Result r = tavtest::RunHost(
-        run, P("stdout.txt"), P("stderr.txt"),
-        {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", nullptr}, {"DISPLAY", display.c_str()}, {"WAYLAND_DISPLAY", nullptr}},
-        120);
+  cases.push_back({stopped.Name(), kRuns[2], "wayland-gone"});
+  for (const auto& [display, run, wayland] : cases) {
+    SCOPED_TRACE(display + " " + run[0] + " " + run.back() + (wayland ? std::string(" under ") + wayland : ""));
+    std::vector<tavtest::EnvChange> env = {
+        {"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", nullptr}, {"DISPLAY", display.c_str()}, {"WAYLAND_DISPLAY", wayland}};
+    if (wayland) env.push_back({"XDG_RUNTIME_DIR", dir.c_str()});
+    const Result r = tavtest::RunHost(run, P("stdout.txt"), P("stderr.txt"), env, 120);
     EXPECT_EQ(6, r.code) << r.err;
     const std::string what = display == kNobody ? "no X server there accepts a connection"
                                                 : "a connection to it got no answer within 10 seconds";

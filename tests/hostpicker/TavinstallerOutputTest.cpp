@@ -27,6 +27,9 @@
 #include "NonRegularFiles.h"
 #include "TestProcess.h"
 
+// Last: Xlib's macros (None, Status, Bool) must not meet the other headers.
+#include "ShownWindowOf.h"
+
 namespace {
 
 using tavtest::Env;
@@ -277,6 +280,10 @@ TEST_F(InstallerRun, ABadCommandLineIsRefusedInTwoLinesWithOrWithoutADisplay) {
       {{"--screenshot", P("a.png"), "--exit", "forward", "--screenshot", P("b.png")},
        "--screenshot is given twice; it takes one value"},
       {{"--exit", "forward", "--exit", "backward"}, "--exit is given twice; it takes one value"},
+      // Twice with one value is twice all the same.
+      {{"--record", P("a.txt"), "--record", P("a.txt")}, "--record is given twice; it takes one value"},
+      {{"--screenshot", P("a.png"), "--exit", "forward", "--screenshot", P("a.png")},
+       "--screenshot is given twice; it takes one value"},
       {{"--record"}, "--record needs a value"},
       {{"--record", ""}, "--record needs a file name"},
       {{"--exit", "sideways"}, "--exit takes forward or backward, not \"sideways\""},
@@ -312,14 +319,19 @@ TEST_F(InstallerRun, ABadCommandLineIsRefusedInTwoLinesWithOrWithoutADisplay) {
 }
 
 // `mkfifo R; cat R & tavinstaller --record R ...`: on every way out the reader gets its end, with
-// nothing in it, and no run waits for ever: without a display (exit 6), on a display whose server
-// takes the connection and never answers (it is stopped: exit 6, one line saying so, where the
-// toolkit's own connection would wait for ever), and when another output is refused before the
-// page shows (exit 4: a folder that does not exist, or, run as an ordinary user, one of their own
-// they may not write; also with a FIFO nobody reads for the picture). As root and as nobody.
+// nothing in it, and no run waits for ever: without a display (exit 6), on a display no server
+// listens at, on one whose server takes the connection and never answers (it is stopped: exit 6,
+// one line saying so, where the toolkit's own connection would wait for ever; also when
+// WAYLAND_DISPLAY names a Wayland display that is not there, which sends the toolkit to that X
+// display), when the command line is refused after the record was named or asks for --help, and
+// when another output is refused before the page shows (exit 4: a folder that does not exist, or,
+// run as an ordinary user, one of their own they may not write; also with a FIFO nobody reads for
+// the picture). As root and as nobody.
 TEST_F(InstallerRun, EveryWayOutEndsTheReaderOfAFifoAndNoRunWaitsForEver) {
   const passwd* nobody = getpwnam("nobody");
   const bool root = geteuid() == 0 && nobody;
+  const char* kNoServer = ":4097";
+  ASSERT_NE(0, access("/tmp/.X11-unix/X4097", F_OK)) << "a server listens at " << kNoServer;
   const tavtest::PrivateXServer stopped;
   ASSERT_FALSE(stopped.Name().empty()) << "no X server could be started (is Xvfb installed?)";
   ASSERT_EQ(0, kill(stopped.Pid(), SIGSTOP));
@@ -336,13 +348,22 @@ TEST_F(InstallerRun, EveryWayOutEndsTheReaderOfAFifoAndNoRunWaitsForEver) {
     const char* display;
     std::vector<std::string> outputs;
     int code;
-    std::string line;
+    std::string line;   // "": none
     bool onlyAsNobody;  // root writes in any folder
+    const char* wayland = nullptr;  // WAYLAND_DISPLAY, a name in XDG_RUNTIME_DIR
   } kCases[] = {
       {"no display", nullptr, {"--record", P("R")}, 6, "no display: DISPLAY is unset", false},
+      {"a display no server listens at", kNoServer, {"--record", P("R")}, 6,
+       "the display " + std::string(kNoServer) + " does not answer (no X server there accepts a connection)", false},
       {"a display that never answers", stopped.Name().c_str(), {"--record", P("R")}, 6,
        "the display " + stopped.Name() + " does not answer (a connection to it got no answer within 10 seconds)",
        false},
+      {"a display that never answers, WAYLAND_DISPLAY naming none", stopped.Name().c_str(), {"--record", P("R")}, 6,
+       "the display " + stopped.Name() + " does not answer (a connection to it got no answer within 10 seconds)",
+       false, "wayland-gone"},
+      {"an unknown option after the record", screen.Name().c_str(), {"--record", P("R"), "--bogus"}, 2,
+       "unknown option --bogus", false},
+      {"--help after the record", screen.Name().c_str(), {"--record", P("R"), "--help"}, 0, "", false},
       {"a picture in a missing folder", screen.Name().c_str(), {"--record", P("R"), "--screenshot", P("nodir/p.png")},
        4, noFolder, false},
       {"a picture in a missing folder, the record's reader the second", screen.Name().c_str(),
@@ -366,16 +387,18 @@ TEST_F(InstallerRun, EveryWayOutEndsTheReaderOfAFifoAndNoRunWaitsForEver) {
       std::vector<std::string> args = {"--pane", Env("TAV_PLUGINS_DIR") + "/HostPickerPane.plugin", "--instant-ticks",
                                        "--exit", "forward"};
       args.insert(args.end(), c.outputs.begin(), c.outputs.end());
+      std::vector<tavtest::EnvChange> env = {
+          {"DISPLAY", c.display}, {"WAYLAND_DISPLAY", c.wayland}, {"NO_AT_BRIDGE", "1"}};
+      if (c.wayland) env.push_back({"XDG_RUNTIME_DIR", dir.c_str()});
       // The bound only keeps a run that waits for ever from hanging the suite.
-      const tavtest::ProcessResult r = tavtest::RunProgram(
-          Env("TAVINSTALLER"), args, P("stdout.txt"), P("stderr.txt"),
-          {{"DISPLAY", c.display}, {"WAYLAND_DISPLAY", nullptr}, {"NO_AT_BRIDGE", "1"}}, 120, [&] {
+      const tavtest::ProcessResult r =
+          tavtest::RunProgram(Env("TAVINSTALLER"), args, P("stdout.txt"), P("stderr.txt"), env, 120, [&] {
             if (asNobody && (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0))
               _exit(125);
           });
       EXPECT_FALSE(r.hung) << "the run still waits";
       EXPECT_EQ(c.code, r.code) << r.err;
-      EXPECT_EQ("tavinstaller: " + c.line + "\n", RunnerLines(r.err)) << r.err;
+      EXPECT_EQ(c.line.empty() ? "" : "tavinstaller: " + c.line + "\n", RunnerLines(r.err)) << r.err;
       if (std::find(c.outputs.begin(), c.outputs.end(), P("R")) != c.outputs.end()) {
         EXPECT_TRUE(reader.EndedWithin(std::chrono::seconds(60))) << "the reader still waits";
         EXPECT_EQ("", ReadText(P("got")));
@@ -386,6 +409,47 @@ TEST_F(InstallerRun, EveryWayOutEndsTheReaderOfAFifoAndNoRunWaitsForEver) {
     }
   }
   kill(stopped.Pid(), SIGCONT);
+}
+
+// The display goes away while a person uses the page (its X server ends): the run says so in one
+// line and ends at once, exit 6, writing nothing; the reader of the record's FIFO, which the run
+// would have written at its end, gets its end with nothing in it.
+TEST_F(InstallerRun, ADisplayThatGoesAwayEndsTheRunAndTheReaderOfItsRecord) {
+  tavtest::PrivateXServer display;
+  ASSERT_FALSE(display.Name().empty()) << "no X server could be started (is Xvfb installed?)";
+  tavtest::WaitingFifoReader reader(P("R"), P("got"));
+  ASSERT_TRUE(reader.Waiting());
+  const pid_t pid = tavtest::StartProgram(
+      Env("TAVINSTALLER"),
+      {"--pane", Env("TAV_PLUGINS_DIR") + "/HostPickerPane.plugin", "--hosts-dir", P("hosts"), "--instant-ticks",
+       "--record", P("R")},
+      P("stdout.txt"), P("stderr.txt"),
+      {{"DISPLAY", display.Name().c_str()}, {"WAYLAND_DISPLAY", nullptr}, {"NO_AT_BRIDGE", "1"}});
+  ASSERT_GT(pid, 0);
+  Display* x = XOpenDisplay(display.Name().c_str());
+  ASSERT_NE(nullptr, x);
+  bool shown = false;
+  // The bound only keeps a window that never shows from hanging the suite.
+  for (int tick = 0; tick < 1200 && !shown; ++tick) {
+    shown = tavtest::ShownWindowOf(x, pid) != 0;
+    if (!shown) usleep(50000);
+  }
+  XCloseDisplay(x);
+  if (!shown) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    FAIL() << "the page did not show: " << ReadText(P("stderr.txt"));
+  }
+  ASSERT_EQ(0, kill(display.Pid(), SIGTERM));
+  const tavtest::ProcessResult r = tavtest::WaitForProgram(pid, P("stdout.txt"), P("stderr.txt"), 60);
+  EXPECT_FALSE(r.hung) << "still running with its display gone";
+  EXPECT_EQ(6, r.code) << r.err;
+  EXPECT_EQ("tavinstaller: the display " + display.Name() +
+                " went away (its X server ended or the connection to it broke): the run ends here (exit 6)\n",
+            RunnerLines(r.err))
+      << r.err;
+  EXPECT_TRUE(reader.EndedWithin(std::chrono::seconds(60))) << "the reader still waits";
+  EXPECT_EQ("", ReadText(P("got")));
 }
 
 // The runner's outputs keep and refuse as the stand-in editor's: a private record stays private;

@@ -270,7 +270,12 @@ TEST(OutputModes, AFileTheRealUserMayNotWriteIsRefusedAndLeftAsItIs) {
 // folder, or they may not write it: a new name, or a file of their own they could write in place
 // as a shell would, which a replacement cannot) is refused by the check before any work and by
 // Stage, in one line naming the output and the folder; nothing is made, and the file stays. Root
-// writes in any folder, as in the shell.
+// writes in any folder, as in the shell. Whether the user may write it is the kernel's answer for
+// the real user, as a shell's finds it: their group's bits, a group of theirs beside their own and
+// an access ACL naming them let them write; a default ACL is for the files made in a folder, not
+// for the folder; a folder they may write but not search takes no file; a program running with
+// root's effective rights for them writes only where they may. Through a link, the folder is the
+// one of the file the link leads to.
 TEST(OutputModes, AnOutputWhoseFolderTakesNoFileIsRefusedNamingTheFolder) {
   const passwd* nobody = Nobody();
   if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root, to run a child as nobody";
@@ -284,37 +289,87 @@ TEST(OutputModes, AnOutputWhoseFolderTakesNoFileIsRefusedNamingTheFolder) {
   ASSERT_EQ(0, ::chown((dir / "ro").c_str(), nobody->pw_uid, nobody->pw_gid));
   ASSERT_EQ(0, ::chown((dir / "ro/own.txt").c_str(), nobody->pw_uid, nobody->pw_gid));
   ASSERT_EQ(0, ::chmod((dir / "ro").c_str(), 0555));
+  // Root's folders that nobody may write other than by the bits for others, or may not reach.
+  constexpr gid_t kOtherGroup = 4242;  // a group nobody is in only where the case gives it them
+  const auto folder = [&](const char* name, mode_t mode, uid_t owner, gid_t group) {
+    return ::mkdir((dir / name).c_str(), 0700) == 0 && ::chown((dir / name).c_str(), owner, group) == 0 &&
+           ::chmod((dir / name).c_str(), mode) == 0;
+  };
+  ASSERT_TRUE(folder("group", 0775, 0, nobody->pw_gid));
+  ASSERT_TRUE(folder("other-group", 0770, 0, kOtherGroup));
+  ASSERT_TRUE(folder("shut", 0700, 0, 0));
+  ASSERT_TRUE(folder("unsearchable", 0600, nobody->pw_uid, nobody->pw_gid));
+  ASSERT_TRUE(folder("open", 0777, 0, 0));
+  ASSERT_EQ(0, ::symlink((dir / "ro/own.txt").c_str(), (dir / "open/to-own.txt").c_str()));
+  ASSERT_TRUE(folder("links", 0755, 0, 0));
+  ASSERT_EQ(0, ::symlink((dir / "open/t.txt").c_str(), (dir / "links/to-open.txt").c_str()));
+  const std::string grants = AclBytes({{kOwner, 7, kNoId}, {kUser, 7, kNobodyId}, {kGroup, 5, kNoId},
+                                       {kMask, 7, kNoId}, {kOthers, 5, kNoId}});
+  ASSERT_TRUE(folder("acl", 0755, 0, 0) && folder("default-acl", 0755, 0, 0));
+  const bool acls =
+      ::setxattr((dir / "acl").c_str(), "system.posix_acl_access", grants.data(), grants.size(), 0) == 0 &&
+      ::setxattr((dir / "default-acl").c_str(), "system.posix_acl_default", grants.data(), grants.size(), 0) == 0;
+  if (!acls) std::cerr << "not tried here (ACLs): the file system keeps no ACL: " << std::strerror(errno) << "\n";
+  enum class Runs { kAsRoot, kAsNobody, kAsNobodyInTheOtherGroup, kAsNobodyWithRootsEffectiveRights };
   const struct {
     const char* what;
     std::string output;
-    bool asNobody;
+    Runs runs;
     std::string folder;  // what the line names, after the output
     std::string why;     // "": written
+    bool acl = false;    // needs ACLs
   } kCases[] = {
-      {"a new file in a missing folder", dir / "none/t.txt", false, "its folder " + (dir / "none"), "does not exist"},
-      {"a new file below a file", dir / "file/t.txt", false, "its folder " + (dir / "file"), "is not a folder"},
-      {"a new file below a missing folder's child", dir / "none/sub/t.txt", false, "its folder " + (dir / "none/sub"),
+      {"a new file in a missing folder", dir / "none/t.txt", Runs::kAsRoot, "its folder " + (dir / "none"),
        "does not exist"},
-      {"a link to a new file in a missing folder", dir / "link.txt", false, "its folder " + (dir / "none"),
+      {"a new file below a file", dir / "file/t.txt", Runs::kAsRoot, "its folder " + (dir / "file"), "is not a folder"},
+      {"a new file below a missing folder's child", dir / "none/sub/t.txt", Runs::kAsRoot,
+       "its folder " + (dir / "none/sub"), "does not exist"},
+      {"a new file below a file's child", dir / "file/sub/t.txt", Runs::kAsRoot, "its folder " + (dir / "file/sub"),
        "does not exist"},
-      {"nobody: a new file in root's folder", dir / "t.txt", true, "its folder " + top,
+      {"a link to a new file in a missing folder", dir / "link.txt", Runs::kAsRoot, "its folder " + (dir / "none"),
+       "does not exist"},
+      {"nobody: a new file in root's folder", dir / "t.txt", Runs::kAsNobody, "its folder " + top,
        "may not be written (Permission denied)"},
-      {"nobody: their own file in their own read-only folder", dir / "ro/own.txt", true, "its folder " + (dir / "ro"),
+      {"nobody: their own file in their own read-only folder", dir / "ro/own.txt", Runs::kAsNobody,
+       "its folder " + (dir / "ro"), "may not be written (Permission denied)"},
+      {"nobody: a new name in a read-only working folder", "t.txt", Runs::kAsNobody, "the working folder",
        "may not be written (Permission denied)"},
-      {"nobody: a new name in a read-only working folder", "t.txt", true, "the working folder",
-       "may not be written (Permission denied)"},
-      {"root: a file in a read-only folder", dir / "ro/own.txt", false, "", ""},
+      {"nobody: a new file in a folder their group may write", dir / "group/t.txt", Runs::kAsNobody, "", ""},
+      {"nobody: a new file in a folder another group of theirs may write", dir / "other-group/t.txt",
+       Runs::kAsNobodyInTheOtherGroup, "", ""},
+      {"nobody: a new file in a folder of that group, not theirs", dir / "other-group/t.txt", Runs::kAsNobody,
+       "its folder " + (dir / "other-group"), "may not be written (Permission denied)"},
+      {"nobody: a new file in a folder whose ACL lets them write", dir / "acl/t.txt", Runs::kAsNobody, "", "", true},
+      {"nobody: a new file in a folder whose default ACL only would let them", dir / "default-acl/t.txt",
+       Runs::kAsNobody, "its folder " + (dir / "default-acl"), "may not be written (Permission denied)", true},
+      {"nobody: a new file below a folder they may not search", dir / "shut/sub/t.txt", Runs::kAsNobody,
+       "its folder " + (dir / "shut/sub"), "cannot be reached (Permission denied)"},
+      {"nobody: a new file in their own folder they may write but not search", dir / "unsearchable/t.txt",
+       Runs::kAsNobody, "its folder " + (dir / "unsearchable"), "may not be written (Permission denied)"},
+      {"nobody: a link in a folder they may write to their own file in their read-only folder",
+       dir / "open/to-own.txt", Runs::kAsNobody, "its folder " + (dir / "ro"), "may not be written (Permission denied)"},
+      {"nobody: a link in root's folder to a new file in a folder they may write", dir / "links/to-open.txt",
+       Runs::kAsNobody, "", ""},
+      {"nobody with root's effective rights: a new file in root's folder", dir / "t.txt",
+       Runs::kAsNobodyWithRootsEffectiveRights, "its folder " + top, "may not be written (Permission denied)"},
+      {"root: a file in a read-only folder", dir / "ro/own.txt", Runs::kAsRoot, "", ""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
-    const uid_t uid = c.asNobody ? nobody->pw_uid : ::geteuid();
-    const gid_t gid = c.asNobody ? nobody->pw_gid : ::getegid();
+    if (c.acl && !acls) continue;
+    const bool asRoot = c.runs == Runs::kAsRoot;
+    const uid_t uid = asRoot ? ::geteuid() : nobody->pw_uid;
+    const gid_t gid = asRoot ? ::getegid() : nobody->pw_gid;
+    const bool effectiveRoot = c.runs == Runs::kAsNobodyWithRootsEffectiveRights;
     const size_t entries = dir.EntryCount();
-    const std::string said = AsUser(uid, uid, gid, gid, [&] {
-      if (::chdir((dir / "ro").c_str()) != 0) return std::string("no working folder");
-      return Refusal([&] { CheckOutputs({c.output}); }) + "\n" + Refusal([&] { OutputSet().Stage(c.output); }) +
-             "\n" + Refusal([&] { WriteText(c.output, "new"); });
-    });
+    const std::string said = AsUser(
+        uid, effectiveRoot ? 0 : uid, gid, effectiveRoot ? 0 : gid,
+        [&] {
+          if (::chdir((dir / "ro").c_str()) != 0) return std::string("no working folder");
+          return Refusal([&] { CheckOutputs({c.output}); }) + "\n" + Refusal([&] { OutputSet().Stage(c.output); }) +
+                 "\n" + Refusal([&] { WriteText(c.output, "new"); });
+        },
+        c.runs == Runs::kAsNobodyInTheOtherGroup ? std::vector<gid_t>{kOtherGroup} : std::vector<gid_t>{});
     if (c.why.empty()) {
       EXPECT_EQ("\n\n", said);
       EXPECT_EQ("new", ReadAll(c.output));

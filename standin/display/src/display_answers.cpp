@@ -1,21 +1,50 @@
 #include "standin/display_answers.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <xcb/xcb.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
 namespace standin {
+namespace {
+
+// Whether the Wayland display name (WAYLAND_DISPLAY) takes a connection where the toolkit's
+// Wayland library looks for it: the path itself, or a name in XDG_RUNTIME_DIR. Without waiting:
+// one that is not there (a name left from another session) sends the toolkit to the X display.
+bool WaylandTakesAConnection(const std::string& name) {
+  std::string path = name;
+  if (path[0] != '/') {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime) return false;
+    path = std::string(runtime) + "/" + name;
+  }
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.data(), path.size());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool taken = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return taken;
+}
+
+}  // namespace
 
 std::string WhyTheDisplayDoesNotAnswer() {
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if (!display || !*display || (wayland && *wayland)) return "";
+  if (!display || !*display || (wayland && *wayland && WaylandTakesAConnection(wayland))) return "";
   struct Attempt {
     std::mutex mutex;
     std::condition_variable done;

@@ -14,7 +14,8 @@ constexpr int kDisplayAnswerSeconds = 10;
 
 // Why no window can be shown on the display DISPLAY names, as a clause ("no X server there accepts
 // a connection", or that a connection got no answer within the bound); "" when its X server
-// answers, and when DISPLAY is unset or WAYLAND_DISPLAY offers the toolkit another way. The
+// answers, and when DISPLAY is unset or WAYLAND_DISPLAY names a Wayland display that takes a
+// connection (the toolkit's other way; one that is not there sends the toolkit to X). The
 // connection is tried on a thread of its own, left behind if it never returns (the run then ends).
 std::string WhyTheDisplayDoesNotAnswer();
 
