@@ -675,6 +675,27 @@ TEST_F(TavhostTest, ImagesAndMasksAreReadOnlyFromRegularFiles) {
   EXPECT_FALSE(Exists(P("out.png")));
 }
 
+// An image whose read the system fails (a failing disk; here a shim answers EIO) is said with the
+// system's reason, never as a fault of the file, whether its header or a later part fails to read;
+// nothing is written. (The shim does not reach the C library's own reads, which tell the format.)
+TEST_F(TavhostTest, AnImageWhoseReadFailsIsSaidWithTheSystemsReason) {
+  ASSERT_EQ(0, Run({"run", Coffee(), P("in.tif"), "--filter", "test::Copy"}).code);
+  const std::string shim = Env("TAV_FAIL_STAGED_SHIM"), named = P("in.tif");
+  // A sanitizer build wants its runtime first; the shim stands before it here.
+  const std::string asan = Env("ASAN_OPTIONS") + ":verify_asan_link_order=0";
+  for (const char* from : {"0", "8"}) {
+    SCOPED_TRACE(std::string("reads from byte ") + from + " fail");
+    const Result r = tavtest::RunHost(
+        {"run", P("in.tif"), P("out.png"), "--plugin", TestPlugin(), "--filter", "test::Copy"}, P("stdout.txt"),
+        P("stderr.txt"),
+        {{"LD_PRELOAD", shim.c_str()}, {"ASAN_OPTIONS", asan.c_str()}, {"TAV_FAIL_NAMED", named.c_str()},
+         {"TAV_FAIL_HOW", "read"}, {"TAV_FAIL_FROM", from}});
+    EXPECT_EQ(4, r.code);
+    EXPECT_EQ("tavhost: cannot read " + P("in.tif") + ": Input/output error\n", r.err);
+    EXPECT_EQ("in.tif\n", Listing()) << "nothing written";
+  }
+}
+
 // ---- hostile input ----
 
 uint32_t Crc32(const std::string& bytes) {

@@ -470,7 +470,7 @@ TEST(ImageFiles, BadInputIsAClearErrorAndWritesNothing) {
       {dir / "float.tif", dir / "float.tif" + ": unsupported depth of 32 bits per sample"},
       {dir / "palette.tif", dir / "palette.tif" + ": unsupported colour mode (photometric 3)"},
       {dir / "signed.tif", dir / "signed.tif" + ": unsupported sample format (only unsigned integers)"},
-      {dir / "far.tif", "cannot read " + (dir / "far.tif") + ": TIFFFillStrip: Read error on strip 0"},
+      {dir / "far.tif", "cannot read " + (dir / "far.tif") + ": TIFFFillStrip: Read error at scanline"},
       {dir / "cut.png", "cannot read " + (dir / "cut.png") + ": the file ends before its image does"},
       {dir / "fifo.png", "cannot read " + (dir / "fifo.png") + ": it is a pipe or a FIFO" + onlyRegular},
       {dir / "folder.png", "cannot read " + (dir / "folder.png") + ": it is a folder" + onlyRegular},
