@@ -380,6 +380,7 @@ TEST_F(TavhostTest, AnOptionTheCommandCannotHonourIsRefused) {
       {{"run", Coffee(), P("F"), "--plugin", TestPlugin(), "--filter", "test::Copy", "--bogus"},
        "tavhost: unknown option --bogus"},
       {{"filters", "--plugin", TestPlugin(), "--record", P("F")}, "tavhost: filters does not take --record"},
+      {{"filters", P("F"), "--plugin", TestPlugin()}, "tavhost: filters takes no files"},
   };
   // Every option that takes one value, given twice (the first value one it takes).
   const std::pair<const char*, std::string> kSingleValued[] = {
@@ -404,6 +405,17 @@ TEST_F(TavhostTest, AnOptionTheCommandCannotHonourIsRefused) {
     EXPECT_EQ(0, r.code) << r.err;
     EXPECT_EQ(0u, ReadText(P(name)).find("\x89PNG")) << "no PNG was written";
   }
+  // Names the plug-in tells apart are no parameter given twice: another case, and a --param's bare
+  // name beside a --set of the same word (which names the filter's own parameter).
+  const Result distinct = RunHost({"run", Coffee(), P("distinct.png"), "--plugin", TestPlugin(), "--filter",
+                                   "test::Copy", "--param", "int:tile=100", "--param", "int:Tile=3", "--param",
+                                   "int:test::Copy.tile=5", "--state", P("distinct.state")},
+                                  dir);
+  ASSERT_EQ(0, distinct.code) << distinct.err;
+  const Result dumped = RunHost({"dump-state", P("distinct.state")}, dir);
+  for (const char* held : {"\"tile\" int registered 100\n", "\"Tile\" int registered 3\n",
+                           "\"test::Copy.tile\" int registered 5\n"})
+    EXPECT_NE(std::string::npos, dumped.out.find(held)) << held << "\n" << dumped.out;
 }
 
 // A value an option does not take (a number out of its range, a word it does not know, an answer of
@@ -448,6 +460,8 @@ TEST_F(TavhostTest, AValueAnOptionDoesNotTakeIsRefused) {
       {with(run, {"--exif", ""}), "tavhost: --exif needs a file name"},
       {with(run, {"--selection", ""}), "tavhost: --selection needs a file name"},
       {with(run, {"--plugins", ""}), "tavhost: --plugins needs a file name"},
+      {{"about", "--plugin", ""}, "tavhost: --plugin needs a file name"},
+      {{"filters", "--plugin", ""}, "tavhost: --plugin needs a file name"},
       {{"play", Coffee(), P("o.png"), "--plugin", TestPlugin(), "--descriptor", ""},
        "tavhost: --descriptor needs a file name"},
       {with(palette, {"--events", ""}), "tavhost: --events needs a file name"},
@@ -471,6 +485,11 @@ TEST_F(TavhostTest, HelpPrintsTheUsageOfTheCommandNamed) {
       {{"-h"}, {"  about [", "  dump-state FILE"}, {}},
       {{"run", "--help"}, {"  run IN OUT", "--set [tag:]NAME=VALUE", "host knobs:", "exit codes:"}, {"palette IN", "  repeat"}},
       {{"run", Coffee(), P("o.png"), "--filter", "test::Copy", "--help"}, {"  run IN OUT"}, {"palette IN"}},
+      {{"run", "--help", Coffee(), P("o.png"), "--filter", "test::Copy"}, {"  run IN OUT"}, {"palette IN"}},
+      {{"about", "--help"}, {"  about [--record FILE]", "dialogs:", "exit codes:", "output files:"}, {"  run IN OUT"}},
+      {{"repeat", "--help"}, {"  repeat IN OUT --state FILE", "host knobs:"}, {"  run IN OUT", "  play IN OUT"}},
+      {{"play", "--help"}, {"  play IN OUT --descriptor FILE", "dialogs:"}, {"  run IN OUT", "  repeat IN OUT"}},
+      {{"dump-descriptor", "--help"}, {"  dump-descriptor FILE", "exit codes:"}, {"  run IN OUT", "host knobs:"}},
       {{"palette", "--help"}, {"  palette IN", "--max-megapixels N", "SECTION FILTER (indexes from 0", "exit codes:"},
        {"  run IN OUT", "host knobs:"}},
       {{"filters", "--help"}, {"  filters [--plugins DIR", "exit codes:"}, {"  run IN OUT", "palette IN"}},
@@ -486,6 +505,32 @@ TEST_F(TavhostTest, HelpPrintsTheUsageOfTheCommandNamed) {
     for (const std::string& text : c.notShown) EXPECT_EQ(std::string::npos, r.out.find(text)) << text << "\n" << r.out;
   }
   EXPECT_EQ("", Listing()) << "nothing written";
+}
+
+// --screenshot of a run, repeat or play that shows no window (no dialog, no warning): the run
+// writes its image, exit 0, and says in one line that the picture was not written.
+TEST_F(TavhostTest, AScreenshotOfARunThatShowsNoWindowIsSaid) {
+  ASSERT_EQ(0, Run({"run", Coffee(), P("in.png"), "--filter", "test::Copy", "--state", P("state"), "--save-descriptor",
+                    P("d.txt")})
+                   .code);
+  const std::vector<std::string> kCommands[] = {
+      {"run", Coffee(), P("out.png"), "--filter", "test::Invert"},
+      {"repeat", Coffee(), P("out.png"), "--state", P("state")},
+      {"play", Coffee(), P("out.png"), "--descriptor", P("d.txt")},
+  };
+  for (const std::vector<std::string>& command : kCommands) {
+    SCOPED_TRACE(command[0]);
+    std::vector<std::string> args = command;
+    args.insert(args.end(), {"--screenshot", P("S.png")});
+    const Result r = Run(args);
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_EQ("tavhost: the plug-in showed no window, so --screenshot had nothing to picture and " + P("S.png") +
+                  " was not written\n",
+              r.err);
+    EXPECT_TRUE(Exists(P("out.png")));
+    EXPECT_FALSE(Exists(P("S.png")));
+    ::unlink(P("out.png").c_str());
+  }
 }
 
 // ---- descriptors and state ----
@@ -673,6 +718,27 @@ TEST_F(TavhostTest, ImagesAndMasksAreReadOnlyFromRegularFiles) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << status;
   EXPECT_EQ("tavhost: " + refused("/dev/stdin", "a pipe or a FIFO"), ReadText(P("stderr.txt")));
   EXPECT_FALSE(Exists(P("out.png")));
+}
+
+// An image whose read the system fails (a failing disk; here a shim answers EIO) is said with the
+// system's reason, never as a fault of the file, whether its header or a later part fails to read;
+// nothing is written. (The shim does not reach the C library's own reads, which tell the format.)
+TEST_F(TavhostTest, AnImageWhoseReadFailsIsSaidWithTheSystemsReason) {
+  ASSERT_EQ(0, Run({"run", Coffee(), P("in.tif"), "--filter", "test::Copy"}).code);
+  const std::string shim = Env("TAV_FAIL_STAGED_SHIM"), named = P("in.tif");
+  // A sanitizer build wants its runtime first; the shim stands before it here.
+  const std::string asan = Env("ASAN_OPTIONS") + ":verify_asan_link_order=0";
+  for (const char* from : {"0", "8"}) {
+    SCOPED_TRACE(std::string("reads from byte ") + from + " fail");
+    const Result r = tavtest::RunHost(
+        {"run", P("in.tif"), P("out.png"), "--plugin", TestPlugin(), "--filter", "test::Copy"}, P("stdout.txt"),
+        P("stderr.txt"),
+        {{"LD_PRELOAD", shim.c_str()}, {"ASAN_OPTIONS", asan.c_str()}, {"TAV_FAIL_NAMED", named.c_str()},
+         {"TAV_FAIL_HOW", "read"}, {"TAV_FAIL_FROM", from}});
+    EXPECT_EQ(4, r.code);
+    EXPECT_EQ("tavhost: cannot read " + P("in.tif") + ": Input/output error\n", r.err);
+    EXPECT_EQ("in.tif\n", Listing()) << "nothing written";
+  }
 }
 
 // ---- hostile input ----

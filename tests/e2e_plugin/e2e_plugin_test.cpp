@@ -269,11 +269,13 @@ TEST_F(PluginEndToEnd, FiltersListsEveryFilterWithItsNameAndCategories) {
 }
 
 TEST_F(PluginEndToEnd, ProductBundleRunsNothingItDoesNotHave) {
-  const Result r = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::NoSuchFilter"});
-  EXPECT_EQ(3, r.code) << r.err;
-  EXPECT_NE(std::string::npos, r.err.find("-30100"));
-  EXPECT_NE(std::string::npos, r.err.find("has no filter \"lup3::NoSuchFilter\"; its filters: lup3::BWConversion, "))
-      << r.err;
+  // A name that means none of them, or no name at all but the prefix, gets the list.
+  for (const std::string none : {"lup3::NoSuchFilter", "lup3::", "::"}) {
+    const Result r = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", none});
+    EXPECT_EQ(3, r.code) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("-30100"));
+    EXPECT_NE(std::string::npos, r.err.find("has no filter \"" + none + "\"; its filters: lup3::BWConversion, ")) << r.err;
+  }
   // A filter's name without its prefix, or in its display name's words, or the beginning of one, or
   // with a letter amiss, is pointed to the IDs meant.
   const struct {
@@ -566,6 +568,23 @@ TEST_F(PluginEndToEnd, SetKnowsEveryTagAndTheWholeRangeOfAnIntWithoutARange) {
         << end;
     std::remove(P("state").c_str());
   }
+}
+
+// A str value the plug-in would not keep as given (bytes that are not UTF-8 text) is refused before
+// the run, naming the parameter; UTF-8 text, past the first 64K code points too, arrives as given.
+TEST_F(PluginEndToEnd, AStrSetValueThatIsNotUtf8TextIsRefusedBeforeTheRun) {
+  for (const char* value : {"a\xc0\x80" "b", "\xff", "\xf7\xbf\xbf\xbf", "a\xf4\x90\x80\x80" "b", "\xed\xa0\x80"}) {
+    const std::string set = std::string("RedIntegral=") + value;
+    ExpectSetRefused("lup3::BWConversion", set, "lup3::BWConversion.RedIntegral takes str (any UTF-8 text)", "");
+  }
+  const Result ok = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::BWConversion", "--set",
+                          "RedIntegral=caf\xc3\xa9 \xf0\x9f\x93\xb7", "--state", P("state")});
+  ASSERT_EQ(0, ok.code) << ok.err;
+  // The dump shows each byte past ASCII as \xHH.
+  const Result dump = Host({"dump-state", P("state")});
+  EXPECT_NE(std::string::npos,
+            dump.out.find("\"lup3::BWConversion.RedIntegral\" str \"caf\\xC3\\xA9 \\xF0\\x9F\\x93\\xB7\"\n"))
+      << dump.out;
 }
 
 // A point or colour the plug-in could not read would be dropped for the stored one: it is refused

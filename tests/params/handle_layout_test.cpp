@@ -221,16 +221,21 @@ TEST(HandleLoading, MergesByNameAndTypeWithoutTellingListeners) {
     s.SetInt("y", 6, false);
     s.Bind("y", nullptr, false);
     s.SetInt("z", 8, false);
+    s.SetString("s", "new", false);
+    s.Bind("s", nullptr, false);  // registered: its record may tell a listener
   });
   DynamicParametersCommon store;
   RecordingListener l;
   store.SetDouble("x", 2.5, false);  // held with another type: untouched
   store.SetInt("z", 0, false);
   store.Bind("z", &l, false);
+  store.SetString("s", "old", false);
+  store.Bind("s", &l, false);
   store.SetInt("keep", 1, false);     // not in the handle: keeps its value
   store.AttachHandle(&handle, &host, 2048);
   EXPECT_EQ(2.5, store.GetDoubleValue("x"));
   EXPECT_EQ(8, store.GetIntValue("z"));
+  EXPECT_EQ("new", store.GetStringValue("s"));
   EXPECT_TRUE(l.calls.empty());
   EXPECT_EQ(6, store.GetIntValue("y"));
   EXPECT_TRUE(store.GetParam("y")->IsRegistered());  // created with the record's flag
@@ -283,6 +288,8 @@ TEST(HostileHandles, DamageEndsOrSkipsWithTheGoodRecordsKept) {
       {"name length past the record", [](Bytes& b) { Put64(b, 60, INT64_MAX); }, A},
       {"name without its NUL", [](Bytes& b) { b[52 + 25] = 'x'; }, AC},
       {"name not UTF-8", [](Bytes& b) { b[52 + 24] = 0xFF; }, AC},
+      // Any byte but 0 marks a record registered; the flag is no part of the name.
+      {"registered flag of a byte past ASCII", [](Bytes& b) { b[52 + 26] = 0xFF; }, ABC},
       {"type no parameter has", [](Bytes& b) { b[52 + 16] = 9; }, AC},
       {"value size wrong for the type", [](Bytes& b) { b[52 + 16] = 2; }, AC},
       {"text value without its NUL", [](Bytes& b) { b[116] = 'z'; }, AB},

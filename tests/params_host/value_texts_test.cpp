@@ -111,11 +111,37 @@ TEST(StrValueTexts, TheHostTakesTheTextsThePluginKeeps) {
       {"\xf0\x80\x80\x80", false},
       {"\xc2", false},
       {"ab\xe2\x82", false},
+      // Each form's first and last code points, and the bytes just past them.
+      {"\x7f\xc2\x80\xdf\xbf", true},            // U+007F, U+0080, U+07FF
+      {"\xe0\xa0\x80", true},                     // U+0800, the first of three bytes
+      {"\xe0\x9f\xbf", false},                    // U+07FF in three bytes
+      {"\xed\x9f\xbf\xee\x80\x80", true},        // U+D7FF and U+E000, either side of the halves
+      {"\xed\xbf\xbf", false},                    // U+DFFF, the last surrogate half
+      {"\xf0\x90\x80\x80", true},                 // U+10000, the first of four bytes
+      {"\xf0\x8f\xbf\xbf", false},                // U+FFFF in four bytes
+      {"\xf3\xbf\xbf\xbf\xf1\x80\x80\x80", true},  // U+FFFFF and U+40000
+      {"\xf5\x80\x80\x80", false},
+      // A byte out of place: a lone continuation, a form cut by another character.
+      {"\x80", false},
+      {"a\xbf" "b", false},
+      {"\xc3(", false},
+      {"\xe2\x82(", false},
+      {"\xe2\x82\xc0", false},
+      {"\xf0\x9f\x93(", false},
+      {"\xf0\x9f\x93\xff", false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(c.kept, tav_params::IsUtf8Text(c.text));
     EXPECT_EQ("", value_text_check::Mismatch(c.text));
+  }
+  // Only the bytes given are read, however the text goes on after them: a form cut at the end is
+  // no text, and what reads is counted up to the form it cuts.
+  const std::string longer = "ab\xe2\x82\xac";  // "ab" and U+20AC
+  for (size_t length = 0; length <= longer.size(); ++length) {
+    SCOPED_TRACE(length);
+    EXPECT_EQ(length < 3 || length == 5 ? length : 2, tav_params::Utf8TextLength(longer.data(), length));
+    EXPECT_EQ(length < 3 || length == 5, tav_params::IsUtf8Text(longer.data(), length));
   }
 }
 

@@ -460,6 +460,8 @@ TEST(ImageFiles, BadInputIsAClearErrorAndWritesNothing) {
   // Not regular files: never waited on (a FIFO nobody writes), nor read as an image.
   ASSERT_EQ(0, ::mkfifo((dir / "fifo.png").c_str(), 0644));
   ASSERT_EQ(0, ::mkdir((dir / "folder.png").c_str(), 0755));
+  // A link is followed: to the FIFO it is the FIFO (and a link to an image, below, is the image).
+  ASSERT_EQ(0, ::symlink("fifo.png", (dir / "to-fifo.png").c_str()));
   const std::string onlyRegular = "; an image is read only from a regular file (save it to one first)";
   struct Case {
     std::string file, message;
@@ -470,9 +472,10 @@ TEST(ImageFiles, BadInputIsAClearErrorAndWritesNothing) {
       {dir / "float.tif", dir / "float.tif" + ": unsupported depth of 32 bits per sample"},
       {dir / "palette.tif", dir / "palette.tif" + ": unsupported colour mode (photometric 3)"},
       {dir / "signed.tif", dir / "signed.tif" + ": unsupported sample format (only unsigned integers)"},
-      {dir / "far.tif", "cannot read " + (dir / "far.tif") + ": TIFFFillStrip: Read error on strip 0"},
+      {dir / "far.tif", "cannot read " + (dir / "far.tif") + ": TIFFFillStrip: Read error at scanline"},
       {dir / "cut.png", "cannot read " + (dir / "cut.png") + ": the file ends before its image does"},
       {dir / "fifo.png", "cannot read " + (dir / "fifo.png") + ": it is a pipe or a FIFO" + onlyRegular},
+      {dir / "to-fifo.png", "cannot read " + (dir / "to-fifo.png") + ": it is a pipe or a FIFO" + onlyRegular},
       {dir / "folder.png", "cannot read " + (dir / "folder.png") + ": it is a folder" + onlyRegular},
       {"/dev/null", "cannot read /dev/null: it is a character device" + onlyRegular},
       // A regular file whose read fails (here at an address nothing is mapped at): the system's
@@ -504,6 +507,10 @@ TEST(ImageFiles, BadInputIsAClearErrorAndWritesNothing) {
   writer.join();
   ::rmdir((dir / "folder.png").c_str());
   std::remove((dir / "fifo.png").c_str());
+  std::remove((dir / "to-fifo.png").c_str());
+  ASSERT_EQ(0, ::symlink("whole.png", (dir / "to-whole.png").c_str()));
+  EXPECT_EQ(ReadImageFile(dir / "whole.png").layer, ReadImageFile(dir / "to-whole.png").layer);
+  std::remove((dir / "to-whole.png").c_str());
   const size_t before = dir.EntryCount();
   const Image rgb = Pattern(8, kPlColourRGB, false);
   WriteOptions keep;
@@ -515,6 +522,31 @@ TEST(ImageFiles, BadInputIsAClearErrorAndWritesNothing) {
   broken.planes.pop_back();
   EXPECT_THROW(WriteImageFile(dir / "broken.png", broken), DataError);
   EXPECT_EQ(dir.EntryCount(), before) << "nothing written, no temporary left";
+}
+
+// A caller whose standard input is closed: the image's file may get descriptor 0, and is read as
+// any other.
+TEST(ImageFiles, AnImageIsReadWhicheverDescriptorItGets) {
+  TestDir dir;
+  const Image rgb = Pattern(8, kPlColourRGB, false);
+  for (const char* name : {"in.png", "in.tif"}) {
+    SCOPED_TRACE(name);
+    WriteImageFile(dir / name, rgb);
+    const int saved = ::dup(0);
+    ASSERT_LE(0, saved);
+    ::close(0);
+    std::string error;
+    Image read;
+    try {
+      read = ReadImageFile(dir / name).layer;
+    } catch (const DataError& e) {
+      error = e.what();
+    }
+    ASSERT_EQ(0, ::dup2(saved, 0));
+    ::close(saved);
+    EXPECT_EQ("", error);
+    EXPECT_EQ(rgb, read);
+  }
 }
 
 // libtiff may raise several errors for one bad file, the first saying why; and reads on one thread

@@ -331,22 +331,29 @@ void InstallTiffHandlers() {
   tTiffErrorModule.clear();
 }
 
-// libtiff's reason for a failure on path; a module that is the file's name is not said twice.
+// libtiff's reason for a failure on path; the file's name, as a module or before the words, is
+// not said twice.
 std::string TiffMessage(const std::string& path) {
   if (tTiffError.empty()) return "";
-  if (tTiffErrorModule.empty() || tTiffErrorModule == path) return ": " + tTiffError;
-  return ": " + tTiffErrorModule + ": " + tTiffError;
+  std::string error = tTiffError;
+  if (error.compare(0, path.size() + 2, path + ": ") == 0) error.erase(0, path.size() + 2);
+  if (tTiffErrorModule.empty() || tTiffErrorModule == path) return ": " + error;
+  return ": " + tTiffErrorModule + ": " + error;
 }
 
 // The largest single buffer libtiff may allocate for us (a strip or a scanline): far above any
 // real file's, and a bound on what a forged strip size can make it reserve.
 constexpr tmsize_t kTiffMaxSingleAlloc = tmsize_t(256) << 20;
 
-// A TIFF written through an open descriptor, which it owns. libtiff says only "Write error" of a
-// write that failed; the system's reason (a full disk) is kept here for the message.
+// A TIFF read or written through an open descriptor, which it owns. libtiff says only "Write
+// error" of a write that failed, and of a read that failed what it would of a file cut short
+// ("Cannot read TIFF header"); the system's reason (a full disk, a failing one) is kept here for
+// the message. Nothing is mapped: every read is the system's, whose failure is said, never a
+// fault in mapped pages that would end the process.
 struct TiffSink {
   int fd = -1;
   int writeErrno = 0;  // the first failure of a write, a seek or the close
+  int readErrno = 0;   // the first failure of a read
 };
 
 tmsize_t TiffSinkRead(thandle_t handle, void* data, tmsize_t size) {
@@ -355,7 +362,10 @@ tmsize_t TiffSinkRead(thandle_t handle, void* data, tmsize_t size) {
   while (done < size) {
     const ssize_t n = ::read(sink->fd, static_cast<char*>(data) + done, size_t(size - done));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
+    if (n < 0) {
+      if (!sink->readErrno) sink->readErrno = errno;
+      return -1;
+    }
     if (n == 0) break;
     done += n;
   }
@@ -463,15 +473,22 @@ bool TiffCodecPredicts(uint16_t compression) {
 // Reads the TIFF open at fd, which it owns (path names it in messages).
 Document ReadTiff(const std::string& path, int fd, const ReadOptions& options) {
   InstallTiffHandlers();
+  TiffSink source;  // outlives tif, which closes it
+  source.fd = fd;
   TiffPtr tif;
   if (TIFFOpenOptions* opts = TIFFOpenOptionsAlloc()) {
     TIFFOpenOptionsSetMaxSingleMemAlloc(opts, kTiffMaxSingleAlloc);
-    tif.reset(TIFFFdOpenExt(fd, path.c_str(), "r", opts));
+    tif.reset(TIFFClientOpenExt(path.c_str(), "r", &source, TiffSinkRead, TiffSinkWrite, TiffSinkSeek, TiffSinkClose,
+                                TiffSinkSize, TiffSinkMap, TiffSinkUnmap, opts));
     TIFFOpenOptionsFree(opts);
   }
   // libtiff closes the descriptor with the file, and leaves it open when it cannot open one.
-  if (!tif) ::close(fd);
-  if (!tif) throw DataError("cannot read " + path + TiffMessage(path));
+  if (!tif) TiffSinkClose(&source);
+  // Why a read failed: the system's reason where a read of the file failed, else libtiff's.
+  const auto failure = [&] {
+    return source.readErrno ? ": " + std::string(std::strerror(source.readErrno)) : TiffMessage(path);
+  };
+  if (!tif) throw DataError("cannot read " + path + failure());
   uint32_t width = 0, height = 0;
   uint16_t bits = 1, samples = 1, photometric = 0, planar = PLANARCONFIG_CONTIG, format = 1;
   uint16_t inkSet = INKSET_CMYK;
@@ -540,8 +557,7 @@ Document ReadTiff(const std::string& path, int fd, const ReadOptions& options) {
   auto plane = [&](int s) -> Plane& { return s < colourPlanes ? doc.layer.planes[size_t(s)] : *doc.layer.alpha; };
   if (planar == PLANARCONFIG_CONTIG) {
     for (uint32_t y = 0; y < height; ++y) {
-      if (TIFFReadScanline(tif.get(), line.data(), y, 0) < 0)
-        throw DataError("cannot read " + path + TiffMessage(path));
+      if (TIFFReadScanline(tif.get(), line.data(), y, 0) < 0) throw DataError("cannot read " + path + failure());
       for (int s = 0; s < wanted; ++s)
         StoreTiffSamples(line.data(), samples, size_t(s), width, mapOf(s), plane(s).Row(int32_t(y)));
     }
@@ -549,7 +565,7 @@ Document ReadTiff(const std::string& path, int fd, const ReadOptions& options) {
     for (int s = 0; s < wanted; ++s)
       for (uint32_t y = 0; y < height; ++y) {
         if (TIFFReadScanline(tif.get(), line.data(), y, uint16_t(s)) < 0)
-          throw DataError("cannot read " + path + TiffMessage(path));
+          throw DataError("cannot read " + path + failure());
         StoreTiffSamples(line.data(), 1, 0, width, mapOf(s), plane(s).Row(int32_t(y)));
       }
   }
