@@ -374,6 +374,7 @@ TEST_F(TavhostTest, AnOptionTheCommandCannotHonourIsRefused) {
        "give each parameter once"},
       // No command named: the whole usage is where to look.
       {{"--bogus"}, "tavhost: unknown option --bogus"},
+      {{"-v"}, "tavhost: unknown option -v"},
       {{"--plugins", P("F"), "filters"}, "tavhost: no command given before --plugins"},
       {{"frobnicate", "--plugins", P("F")}, "tavhost: unknown command \"frobnicate\""},
       {{}, "tavhost: no command given"},
@@ -436,6 +437,8 @@ TEST_F(TavhostTest, AValueAnOptionDoesNotTakeIsRefused) {
       {with(run, {"--answer", "default,click:Bar"}),
        "tavhost: --answer takes " + answerForms + ", not \"default,click:Bar\""},
       {with(run, {"--answer", "drag:Bar@1x2"}), "tavhost: --answer takes " + answerForms + ", not \"drag:Bar@1x2\""},
+      {with(run, {"--answer", "click:OK@10"}), "tavhost: --answer takes " + answerForms + ", not \"click:OK@10\""},
+      {with(run, {"--answer", "drag:Bar@1x2-3"}), "tavhost: --answer takes " + answerForms + ", not \"drag:Bar@1x2-3\""},
       {with(run, {"--mode", "hsv"}), "tavhost: --mode takes rgb, grey, cmyk or lab, not \"hsv\""},
       {with(run, {"--depth", "12"}), "tavhost: --depth takes 8 or 16, not \"12\""},
       {with(run, {"--tile-size", "0"}), "tavhost: --tile-size takes a whole number from 1 to 32767, not \"0\""},
