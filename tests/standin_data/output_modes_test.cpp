@@ -522,11 +522,12 @@ bool MayActAsAnyOwner() {
 // the folder's owner or a process that may act as any owner (CAP_FOWNER, which root has), where
 // `>` writes into any file the user may write. A file everybody may write is replaced where the
 // rename over it is let through, and refused before any work (by the check and by the staging)
-// where it is not, left as it was.
+// where it is not, left as it was. A new name there is anybody's to make.
 TEST(OutputModes, AFileInAStickyFolderIsReplacedOnlyByItsOwnerTheFoldersOrOneWhoMayActAsAnyOwner) {
   const passwd* nobody = Nobody();
   if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root, to run a child as nobody";
   const uid_t n = nobody->pw_uid;
+  const uid_t none = uid_t(-1);  // as a file owner: no file there yet
   enum class Capabilities { kAsTheyAre, kWithoutFowner, kOnlyFowner };
   const struct {
     const char* what;
@@ -540,6 +541,7 @@ TEST(OutputModes, AFileInAStickyFolderIsReplacedOnlyByItsOwnerTheFoldersOrOneWho
       {"nobody's file in nobody's folder, as root", n, n, 0, Capabilities::kAsTheyAre, false},
       {"nobody's file in nobody's folder, as root without CAP_FOWNER", n, n, 0, Capabilities::kWithoutFowner, true},
       {"root's file in root's folder, as nobody with CAP_FOWNER", 0, 0, n, Capabilities::kOnlyFowner, false},
+      {"a new file in root's folder, as nobody", 0, none, n, Capabilities::kAsTheyAre, false},
   };
   const bool fowner = MayActAsAnyOwner();
   for (const auto& c : kCases) {
@@ -553,11 +555,13 @@ TEST(OutputModes, AFileInAStickyFolderIsReplacedOnlyByItsOwnerTheFoldersOrOneWho
     ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
     ASSERT_EQ(0, ::chown(folder.c_str(), c.folderOwner, c.folderOwner == n ? nobody->pw_gid : 0));
     ASSERT_EQ(0, ::chmod(folder.c_str(), 01777));
-    std::ofstream(file) << "old";
-    ASSERT_EQ(0, ::chown(file.c_str(), c.fileOwner, c.fileOwner == n ? nobody->pw_gid : 0));
-    ASSERT_EQ(0, ::chmod(file.c_str(), 0666));
-    struct stat before;
-    ASSERT_EQ(0, ::stat(file.c_str(), &before));
+    struct stat before {};
+    if (c.fileOwner != none) {
+      std::ofstream(file) << "old";
+      ASSERT_EQ(0, ::chown(file.c_str(), c.fileOwner, c.fileOwner == n ? nobody->pw_gid : 0));
+      ASSERT_EQ(0, ::chmod(file.c_str(), 0666));
+      ASSERT_EQ(0, ::stat(file.c_str(), &before));
+    }
     const gid_t group = c.runner == n ? nobody->pw_gid : 0;
     const std::string said = AsUser(
         c.runner, c.runner, group, group,

@@ -120,6 +120,33 @@ TEST(OutputPlaces, AFifoWhoseReaderComesLateGetsEveryByte) {
   EXPECT_TRUE(got == AsText(bytes)) << got.size() << " of " << bytes.size() << " bytes arrived";
 }
 
+// A FIFO whose reader was there when it was staged and has left before it is written (`cat F`
+// stopped): the write fails naming it with the system's reason, and the process, whose SIGPIPE is
+// at its default, lives on to say so.
+TEST(OutputPlaces, AFifoWhoseReaderLeftFailsTheWriteNamingIt) {
+  TestDir dir;
+  const std::string fifo = dir / "out.fifo";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
+  const int code = InChild([&] {
+    if (signal(SIGPIPE, SIG_DFL) == SIG_ERR) return 10;
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (reader < 0) return 11;
+    try {
+      OutputSet out;
+      const size_t index = out.Stage(fifo);
+      close(reader);
+      out.WriteBytes(index, {'g', 'o', 'n', 'e'});
+      out.Commit();
+      return 0;
+    } catch (const DataError& e) {
+      std::ofstream(dir / "said.txt") << e.what();
+      return 4;
+    }
+  });
+  EXPECT_EQ(4, code) << "-1: the process was ended by the signal";
+  EXPECT_EQ("cannot write " + fifo + ": " + std::strerror(EPIPE), ReadText(dir / "said.txt"));
+}
+
 // The state of this process's thread tid as /proc shows it ('R', 'S', ...); ' ' once it has ended.
 char ThreadState(pid_t tid) {
   std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
@@ -286,8 +313,8 @@ TEST(OutputPlaces, WhatCanTakeNoOutputIsRefusedNamingIt) {
   close(listener);
 }
 
-// One file spelt two ways is one output named twice, however the second spelling reaches it;
-// another file in the same folder is another output.
+// One file spelt two ways is one output named twice, however the second spelling reaches it (and
+// one name given twice is said as such); another file in the same folder is another output.
 TEST(OutputPlaces, TwoSpellingsOfOneFileAreRefusedAsOneFileNamedTwice) {
   TestDir dir;
   ASSERT_EQ(0, mkdir((dir / "d").c_str(), 0755));
@@ -297,7 +324,7 @@ TEST(OutputPlaces, TwoSpellingsOfOneFileAreRefusedAsOneFileNamedTwice) {
   const std::string relative = std::filesystem::relative(first).string();
   ASSERT_NE('/', relative[0]);
   for (const std::string& second :
-       {dir / "d/./t.txt", dir / "d//t.txt", dir / "d/../d/t.txt", dir / "via/t.txt", relative}) {
+       {first, dir / "d/./t.txt", dir / "d//t.txt", dir / "d/../d/t.txt", dir / "via/t.txt", relative}) {
     SCOPED_TRACE(second);
     OutputSet out;
     out.Stage(first);
@@ -305,7 +332,9 @@ TEST(OutputPlaces, TwoSpellingsOfOneFileAreRefusedAsOneFileNamedTwice) {
       out.Stage(second);
       ADD_FAILURE() << "both names were staged";
     } catch (const DataError& e) {
-      EXPECT_EQ(second + " and " + first + " lead to one file, named for two outputs", std::string(e.what()));
+      EXPECT_EQ(second == first ? first + " is named for two outputs"
+                                : second + " and " + first + " lead to one file, named for two outputs",
+                std::string(e.what()));
     }
   }
   OutputSet out;
