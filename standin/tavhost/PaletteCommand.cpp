@@ -459,7 +459,13 @@ int PaletteCommand(const PaletteOptions& o) {
     if (id != filterInfo.keys.end() && id->second.size() == 4) event = ParseCode(id->second);
     else if (sid != filterInfo.keys.end() && !sid->second.empty()) eventId = sid->second;
   }
-  if (!o.filterEvent.empty()) event = ParseCode(o.filterEvent);
+  if (!o.filterEvent.empty()) {
+    try {
+      event = ParseCode(o.filterEvent);
+    } catch (const DataError&) {
+      throw PaletteUsageError("--filter-event takes a four-character code such as lup3");
+    }
+  }
   if (!event) event = host.StringID(eventId);
   // Nobody answers a run that a script drives, a headless one, or one on a display of this run's
   // own (nobody sees it): it never waits for a person, whatever display it shows on.

@@ -473,6 +473,7 @@ TEST_F(TavhostTest, AValueAnOptionDoesNotTakeIsRefused) {
       {with(palette, {"--save", ""}), "tavhost: --save needs a file name"},
       {with(palette, {"--fake-filter", "x"}), "tavhost: --fake-filter takes dRes replies such as 5104 or 5102,5104"},
       {with(palette, {"--host-limits", "x"}), "tavhost: --host-limits takes full, limited, version:N or fail"},
+      {with(palette, {"--filter-event", "abc"}), "tavhost: --filter-event takes a four-character code such as lup3"},
   });
 }
 
