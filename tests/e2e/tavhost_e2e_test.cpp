@@ -585,9 +585,10 @@ TEST_F(TavhostTest, RepeatUsesTheStoredSettings) {
 
 // ---- host services ----
 
+// The picker's answers are queued in their order: the first is the one the plug-in's one choice gets.
 TEST_F(TavhostTest, PropertiesAndColourServicesReachThePlugin) {
   ASSERT_EQ(0, Run({"run", Coffee(), P("out.png"), "--filter", "test::Copy", "--param", "int:choose=1",
-                    "--pick-colour", "1,2,3", "--host-version", "12", "--param", "int:display=1", "--save-descriptor",
+                    "--pick-colour", "1,2,3", "--pick-colour", "4,5,6", "--host-version", "12", "--param", "int:display=1", "--save-descriptor",
                     P("d.txt"), "--record", P("rec.txt")})
                    .code);
   const std::string d = ReadText(P("d.txt"));
