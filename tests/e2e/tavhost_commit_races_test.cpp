@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "NonRegularFiles.h"
 #include "TestProcess.h"
 
 namespace {
@@ -675,6 +676,16 @@ TEST_F(CommitRaces, WhereFilesCannotBeExchangedASetIsStillPutBackOrRefusedBefore
                   "other outputs and put back if one of them fails; write it on its own\n",
               HostLines());
     EXPECT_TRUE(old == SeeSet());
+    EXPECT_EQ("", LeftBeside());
+    // One output on its own is whole by itself, and a set of new files has nothing to put back:
+    // each is written.
+    const std::string before = ReadText(image);
+    EXPECT_EQ(0, Host({"run", tavtest::Coffee(), image, "--filter", "test::Invert", "--plugin", testPlugin}, c))
+        << ReadText(P("err.txt"));
+    EXPECT_TRUE(before != ReadText(image)) << "the image alone was not written";
+    for (const std::string& f : {image, state, record}) unlink(f.c_str());
+    EXPECT_EQ(0, Host(NewRun(), c)) << ReadText(P("err.txt"));
+    for (const std::string& f : {image, state, record}) EXPECT_EQ("file", tavtest::KindAt(f)) << f;
     EXPECT_EQ("", LeftBeside());
   }
 }
