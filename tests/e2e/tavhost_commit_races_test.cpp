@@ -102,7 +102,11 @@ class CommitRaces : public ::testing::Test {
     setenv("XDG_DATA_HOME", P("data").c_str(), 1);
     unsetenv("DISPLAY");
     for (const auto& v : c.env) setenv(v.first.c_str(), v.second.c_str(), 1);
-    if (c.preload) setenv("LD_PRELOAD", Env("TAV_RENAME_SHIM").c_str(), 1);
+    if (c.preload) {
+      setenv("LD_PRELOAD", Env("TAV_RENAME_SHIM").c_str(), 1);
+      // A sanitized build's runtime must otherwise come first among the libraries loaded.
+      setenv("ASAN_OPTIONS", (Env("ASAN_OPTIONS") + ":verify_asan_link_order=0").c_str(), 1);
+    }
     for (const auto& s : {std::make_pair("TAVHOST_TEST_COMMIT_PAUSE", c.pauseSocket),
                           std::make_pair("TAV_SHIM_SOCKET", c.shimSocket)}) {
       if (s.second < 0) continue;

@@ -650,9 +650,10 @@ TEST_F(PaletteEndToEnd, TwentyThousandFavouritesOpenAndCloseThePalette) {
       << r.out;
   const std::vector<std::string> states = Lines(r.out, "palette state -> ");
   ASSERT_EQ(1u, states.size()) << r.out;
-  std::smatch shown;
-  ASSERT_TRUE(std::regex_match(states[0], shown, std::regex("palette state -> .* favourites (.*) geometry .*")));
-  EXPECT_EQ(1023, std::count(shown[1].first, shown[1].second, ',')) << states[0];
+  // Found by hand: std::regex recurses once for each character of a line this long.
+  const size_t from = states[0].find(" favourites "), to = states[0].find(" geometry ");
+  ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to) << states[0];
+  EXPECT_EQ(1023, std::count(states[0].begin() + long(from), states[0].begin() + long(to), ',')) << states[0];
   EXPECT_EQ("FavoriteFilters=" + value + "\n", ReadText(favs));
 }
 
