@@ -244,16 +244,19 @@ constexpr int kImageStep = 4, kStateStep = 5, kRecordStep = 6;
 TEST_F(CommitRaces, AnotherProgramsFileAtAReplacedTargetSurvivesALateFailure) {
   // The image is replaced (or made), then another program renames its own file over it: before
   // the record's step, or inside the image's put-back (after the put-back has looked at it); the
-  // record cannot be replaced. The state is put back; the other program's image stays.
+  // record cannot be replaced. The state is put back; the other program's image stays (also where
+  // files cannot be exchanged, and the old image has a second name to go back from).
   const struct {
     const char* what;
     bool imageExisted;
     const char* stop;  // the shim's stop in the image's put-back, where the other file comes
+    bool noExchange = false;
   } kCases[] = {
       {"the image replaced a file, before the record's step", true, nullptr},
       {"the image was made, before the record's step", false, nullptr},
       {"the image replaced a file, inside its put-back", true, "exchange o.png 2"},
       {"the image was made, inside its put-back", false, "rename o.png.tavhost-tmp-* 1"},
+      {"no exchange: the image replaced a file, before the record's step", true, nullptr, true},
   };
   Names("o.png", "s.state", "r.txt");
   for (const auto& k : kCases) {
@@ -266,8 +269,9 @@ TEST_F(CommitRaces, AnotherProgramsFileAtAReplacedTargetSurvivesALateFailure) {
     c.preload = true;
     c.pauseSocket = pause.host;
     c.shimSocket = pause.host;
-    c.env = {{"TAV_SHIM_FAIL", "exchange r.txt 1 1"}};  // EPERM
+    c.env = {{"TAV_SHIM_FAIL", k.noExchange ? "rename r.txt 1 1" : "exchange r.txt 1 1"}};  // EPERM
     if (k.stop) c.env.push_back({"TAV_SHIM_STOP", k.stop});
+    if (k.noExchange) c.env.push_back({"TAV_SHIM_NO_EXCHANGE", "1"});
     const pid_t pid = Start(NewRun(), c);
     pause.Started();
     bool put = false;
