@@ -477,7 +477,7 @@ TEST_F(CommitRaces, TwoCommandsThatMeetAKilledRunsSetFinishItOnceBetweenThem) {
   const std::vector<Seen> old = SeeSet();
   KilledAt(kStateStep);
   pid_t two = -1;
-  const pid_t one = StartStopping(
+  pid_t one = StartStopping(
       {"dump-state", state}, "exchange s.state 1",
       [&](pid_t) {
         two = Start({"dump-state", state}, Child());
@@ -491,6 +491,45 @@ TEST_F(CommitRaces, TwoCommandsThatMeetAKilledRunsSetFinishItOnceBetweenThem) {
   EXPECT_EQ(ReadText(P("one.out")), ReadText(P("out.txt")));
   EXPECT_TRUE(IsNew(SeeSet(), fresh, old));
   EXPECT_EQ("", LeftBeside());
+
+  // Both dumps found the set's journals free; the first stops as it is about to lock them, the
+  // second takes them and stops inside the state's exchange. The first, going on, finishes
+  // nothing: it waits for the second and, as that one stays stopped, refuses; the second then
+  // finishes the set whole.
+  Reset();
+  const std::vector<Seen> before = SeeSet();
+  const pid_t killed = KilledAt(kStateStep);
+  const auto stopped = [](int socket) {
+    char b = 0;
+    pollfd waiting{socket, POLLIN, 0};
+    return poll(&waiting, 1, 120000) == 1 && recv(socket, &b, 1, 0) == 1;
+  };
+  Channel first, second;
+  Child locking;
+  locking.preload = true;
+  locking.shimSocket = first.host;
+  locking.env = {{"TAV_SHIM_STOP", "open o.png.tavhost-journal-* 1"}};
+  one = Start({"dump-state", state}, locking, "one.out", "one.err");
+  first.Started();
+  ASSERT_TRUE(stopped(first.test));
+  Child exchanging = locking;
+  exchanging.shimSocket = second.host;
+  exchanging.env = {{"TAV_SHIM_STOP", "exchange s.state 1"}};
+  two = Start({"dump-state", state}, exchanging);
+  second.Started();
+  ASSERT_TRUE(stopped(second.test));
+  send(first.test, "g", 1, MSG_NOSIGNAL);
+  EXPECT_EQ(4, Finish(one));
+  EXPECT_EQ("tavhost: " + state + ": process " + std::to_string(killed) +
+                " is still renaming the outputs it belongs to; read it once that run has ended\n",
+            HostLines("one.err"));
+  send(second.test, "g", 1, MSG_NOSIGNAL);
+  EXPECT_EQ(0, Finish(two)) << ReadText(P("err.txt"));
+  EXPECT_EQ("", HostLines());
+  EXPECT_TRUE(IsNew(SeeSet(), fresh, before));
+  EXPECT_EQ("", LeftBeside());
+  close(first.test);
+  close(second.test);
 }
 
 TEST_F(CommitRaces, ARollForwardThatCannotRenameSaysSoAndFinishesOnceItCan) {
