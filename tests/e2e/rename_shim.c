@@ -2,8 +2,8 @@
    link or unlink of a command, so that the test (a second process) can act at that very moment.
    A choice is "CALL NAME NTH": the NTH call CALL ("exchange": renameat2 with
    RENAME_EXCHANGE; "rename": rename or renameat2 without it; "move": either of those; "link";
-   "unlink") whose destination (for unlink, its path) ends in a file name that NAME matches (a
-   shell's pattern: "o.png.tavhost-tmp-*").
+   "unlink"; "open": an open that may write) whose destination (for unlink and open, its path)
+   ends in a file name that NAME matches (a shell's pattern: "o.png.tavhost-tmp-*").
    TAV_SHIM_STOP=CHOICE: before that call the shim sends one byte ('x') on the socket
    TAV_SHIM_SOCKET and waits for one byte back.
    TAV_SHIM_FAIL="CHOICE ERRNO": that call fails with ERRNO (a number), doing nothing.
@@ -14,6 +14,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -97,4 +98,30 @@ __attribute__((visibility("default"))) int unlink(const char* path) {
   if (!real) real = (int (*)(const char*))dlsym(RTLD_NEXT, "unlink");
   if (Before("unlink", path) != 0) return -1;
   return real(path);
+}
+
+/* An open that may write: the one that locks a journal. The mode is passed on where one is given. */
+static int OpenFor(const char* call, const char* path, int flags, va_list modes) {
+  static int (*real[2])(const char*, int, ...);
+  const int at = strcmp(call, "open64") == 0;
+  if (!real[at]) real[at] = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, call);
+  const mode_t mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(modes, mode_t) : 0;
+  if ((flags & O_ACCMODE) != O_RDONLY && Before("open", path) != 0) return -1;
+  return real[at](path, flags, mode);
+}
+
+__attribute__((visibility("default"))) int open(const char* path, int flags, ...) {
+  va_list modes;
+  va_start(modes, flags);
+  const int fd = OpenFor("open", path, flags, modes);
+  va_end(modes);
+  return fd;
+}
+
+__attribute__((visibility("default"))) int open64(const char* path, int flags, ...) {
+  va_list modes;
+  va_start(modes, flags);
+  const int fd = OpenFor("open64", path, flags, modes);
+  va_end(modes);
+  return fd;
 }

@@ -249,16 +249,19 @@ constexpr int kImageStep = 4, kStateStep = 5, kRecordStep = 6;
 TEST_F(CommitRaces, AnotherProgramsFileAtAReplacedTargetSurvivesALateFailure) {
   // The image is replaced (or made), then another program renames its own file over it: before
   // the record's step, or inside the image's put-back (after the put-back has looked at it); the
-  // record cannot be replaced. The state is put back; the other program's image stays.
+  // record cannot be replaced. The state is put back; the other program's image stays (also where
+  // files cannot be exchanged, and the old image has a second name to go back from).
   const struct {
     const char* what;
     bool imageExisted;
     const char* stop;  // the shim's stop in the image's put-back, where the other file comes
+    bool noExchange = false;
   } kCases[] = {
       {"the image replaced a file, before the record's step", true, nullptr},
       {"the image was made, before the record's step", false, nullptr},
       {"the image replaced a file, inside its put-back", true, "exchange o.png 2"},
       {"the image was made, inside its put-back", false, "rename o.png.tavhost-tmp-* 1"},
+      {"no exchange: the image replaced a file, before the record's step", true, nullptr, true},
   };
   Names("o.png", "s.state", "r.txt");
   for (const auto& k : kCases) {
@@ -271,8 +274,9 @@ TEST_F(CommitRaces, AnotherProgramsFileAtAReplacedTargetSurvivesALateFailure) {
     c.preload = true;
     c.pauseSocket = pause.host;
     c.shimSocket = pause.host;
-    c.env = {{"TAV_SHIM_FAIL", "exchange r.txt 1 1"}};  // EPERM
+    c.env = {{"TAV_SHIM_FAIL", k.noExchange ? "rename r.txt 1 1" : "exchange r.txt 1 1"}};  // EPERM
     if (k.stop) c.env.push_back({"TAV_SHIM_STOP", k.stop});
+    if (k.noExchange) c.env.push_back({"TAV_SHIM_NO_EXCHANGE", "1"});
     const pid_t pid = Start(NewRun(), c);
     pause.Started();
     bool put = false;
@@ -478,7 +482,7 @@ TEST_F(CommitRaces, TwoCommandsThatMeetAKilledRunsSetFinishItOnceBetweenThem) {
   const std::vector<Seen> old = SeeSet();
   KilledAt(kStateStep);
   pid_t two = -1;
-  const pid_t one = StartStopping(
+  pid_t one = StartStopping(
       {"dump-state", state}, "exchange s.state 1",
       [&](pid_t) {
         two = Start({"dump-state", state}, Child());
@@ -492,6 +496,45 @@ TEST_F(CommitRaces, TwoCommandsThatMeetAKilledRunsSetFinishItOnceBetweenThem) {
   EXPECT_EQ(ReadText(P("one.out")), ReadText(P("out.txt")));
   EXPECT_TRUE(IsNew(SeeSet(), fresh, old));
   EXPECT_EQ("", LeftBeside());
+
+  // Both dumps found the set's journals free; the first stops as it is about to lock them, the
+  // second takes them and stops inside the state's exchange. The first, going on, finishes
+  // nothing: it waits for the second and, as that one stays stopped, refuses; the second then
+  // finishes the set whole.
+  Reset();
+  const std::vector<Seen> before = SeeSet();
+  const pid_t killed = KilledAt(kStateStep);
+  const auto stopped = [](int socket) {
+    char b = 0;
+    pollfd waiting{socket, POLLIN, 0};
+    return poll(&waiting, 1, 120000) == 1 && recv(socket, &b, 1, 0) == 1;
+  };
+  Channel first, second;
+  Child locking;
+  locking.preload = true;
+  locking.shimSocket = first.host;
+  locking.env = {{"TAV_SHIM_STOP", "open o.png.tavhost-journal-* 1"}};
+  one = Start({"dump-state", state}, locking, "one.out", "one.err");
+  first.Started();
+  ASSERT_TRUE(stopped(first.test));
+  Child exchanging = locking;
+  exchanging.shimSocket = second.host;
+  exchanging.env = {{"TAV_SHIM_STOP", "exchange s.state 1"}};
+  two = Start({"dump-state", state}, exchanging);
+  second.Started();
+  ASSERT_TRUE(stopped(second.test));
+  send(first.test, "g", 1, MSG_NOSIGNAL);
+  EXPECT_EQ(4, Finish(one));
+  EXPECT_EQ("tavhost: " + state + ": process " + std::to_string(killed) +
+                " is still renaming the outputs it belongs to; read it once that run has ended\n",
+            HostLines("one.err"));
+  send(second.test, "g", 1, MSG_NOSIGNAL);
+  EXPECT_EQ(0, Finish(two)) << ReadText(P("err.txt"));
+  EXPECT_EQ("", HostLines());
+  EXPECT_TRUE(IsNew(SeeSet(), fresh, before));
+  EXPECT_EQ("", LeftBeside());
+  close(first.test);
+  close(second.test);
 }
 
 TEST_F(CommitRaces, ARollForwardThatCannotRenameSaysSoAndFinishesOnceItCan) {
