@@ -26,6 +26,7 @@
 #include "NearlyFullFolder.h"
 #include "NonRegularFiles.h"
 #include "TestProcess.h"
+#include "standin/image_io.h"
 
 // Last: Xlib's macros (None, Status, Bool) must not meet the other headers.
 #include "ShownWindowOf.h"
@@ -210,6 +211,35 @@ TEST_F(InstallerRun, TheRecordAndThePictureGoThroughALinkAndIntoADeviceOrAFifo) 
     for (const std::string& name : Names(dir))
       EXPECT_EQ(std::string::npos, name.find(".tavhost-")) << name;
   }
+}
+
+// The picture is the window's content as it shows, edge to edge: every pixel of its border is the
+// page's background, none of the screen beside the window and no column or row left undrawn.
+TEST_F(InstallerRun, ThePictureIsThePageEdgeToEdge) {
+  const tavtest::ProcessResult r = Run({"--screenshot", P("page.png")});
+  ASSERT_EQ(0, r.code) << r.err;
+  const standin::Image page = standin::ReadImageFile(P("page.png")).layer;
+  ASSERT_TRUE(page.width > 2 && page.height > 2);
+  auto colour = [&](int32_t x, int32_t y) {
+    std::vector<uint16_t> samples;
+    for (const standin::Plane& p : page.planes) samples.push_back(p.At(x, y));
+    return samples;
+  };
+  const std::vector<uint16_t> background = colour(0, 0);
+  int unlike = 0;
+  std::string first;  // where the first few of another colour are
+  auto check = [&](int32_t x, int32_t y) {
+    if (colour(x, y) != background && ++unlike <= 4) first += " " + std::to_string(x) + "," + std::to_string(y);
+  };
+  for (int32_t x = 0; x < page.width; ++x) {
+    check(x, 0);
+    check(x, page.height - 1);
+  }
+  for (int32_t y = 0; y < page.height; ++y) {
+    check(0, y);
+    check(page.width - 1, y);
+  }
+  EXPECT_EQ(0, unlike) << "border pixels unlike its corner, among them" << first;
 }
 
 // `tavinstaller ... 2>&-`: standard error is /dev/null before the display's connection is opened,
