@@ -738,6 +738,7 @@ TEST_F(PaletteBundleTest, HostileScriptsEndTheRunWithTheirPlace) {
        "events.txt:1: palette \\x1B[2Jstate: error: unknown command \"\\x1B[2Jstate\""},
       // An answer of the form --answer takes, or none.
       {"an answer", "answer default,key:Escape,click:Bar@10x50%", 0, ""},
+      {"a drag and a click at one-digit points", "answer drag:Bar@1x2%-3x4,click:Bar@5x6", 0, ""},
       {"an answer of no form", "wait 0\nanswer bogus", 4,
        "events.txt:2: answer takes default, button:NAME, key:NAME, click:NAME@XxY or drag:NAME@XxY-XxY (several "
        "joined by commas), not \"bogus\""},
@@ -753,6 +754,9 @@ TEST_F(PaletteBundleTest, HostileScriptsEndTheRunWithTheirPlace) {
       {"one file saved twice", "save " + dir + "/twice.png\nsave " + dir + "/twice.png", 0, ""},
       {"an image that is not there", "open " + dir + "/none.png", 4,
        "events.txt:1: cannot open " + dir + "/none.png: No such file or directory"},
+      // Only a palette line names a picture: an image to open whose name reads as one is opened.
+      {"an image named as a picture line", "open picture " + dir + "/none/p.png", 4,
+       "events.txt:1: cannot open picture " + dir + "/none/p.png: No such file or directory"},
       {"a notified descriptor that is not there", "notify 'GsnB' " + dir + "/none.txt", 4,
        "events.txt:1: cannot open " + dir + "/none.txt: No such file or directory"},
       // Each zero wait is one pass over what is pending, never a wait on the toolkit.

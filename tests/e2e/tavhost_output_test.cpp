@@ -87,6 +87,26 @@ class TavhostOutput : public ::testing::Test {
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // Starts tavhost with standard output and error to out.txt and err.txt.
+  pid_t StartToFiles(const std::vector<std::string>& args) {
+    return Start(args, [&] {
+      dup2(open(P("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
+      dup2(open(P("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+    });
+  }
+  // Whether pid ends within bound, *status then its status. One that does not is killed when
+  // killLate (so that it holds no test up), else left running.
+  static bool EndedWithin(pid_t pid, std::chrono::seconds bound, int* status, bool killLate = true) {
+    for (const auto until = std::chrono::steady_clock::now() + bound;; usleep(50000)) {
+      if (waitpid(pid, status, WNOHANG) == pid) return true;
+      if (std::chrono::steady_clock::now() >= until) break;
+    }
+    if (killLate) {
+      kill(pid, SIGKILL);
+      waitpid(pid, status, 0);
+    }
+    return false;
+  }
   void Environment() const {
     setenv("HOME", dir.c_str(), 1);
     setenv("XDG_CONFIG_HOME", P("config").c_str(), 1);
@@ -1060,26 +1080,42 @@ TEST_F(TavhostOutput, ARefusalOrAFailureDoesNotWaitForAReaderOfAFifo) {
     std::vector<std::string> args{"run", tavtest::Coffee(), P("o.png")};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.insert(args.end(), {"--record", P("P")});
-    const pid_t pid = Start(args, [&] {
-      dup2(open(P("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
-      dup2(open(P("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
-    });
+    const pid_t pid = StartToFiles(args);
     // The bound only keeps a run that waits for ever from hanging the suite.
     int status = 0;
-    pid_t done = 0;
-    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-         (done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until;)
-      usleep(50000);
-    if (done == 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-    }
-    EXPECT_EQ(pid, done) << "the run still waits for a reader";
+    EXPECT_TRUE(EndedWithin(pid, std::chrono::seconds(90), &status)) << "the run still waits for a reader";
     EXPECT_EQ(4, WIFEXITED(status) ? WEXITSTATUS(status) : -1) << ReadText(P("err.txt"));
     EXPECT_NE("", HostLines()) << "nothing said";
     EXPECT_NE(std::string::npos, ReadText(P("err.txt")).find(c.reason)) << ReadText(P("err.txt"));
     EXPECT_EQ("fifo", tavtest::KindAt(P("P")));
     EXPECT_EQ("none", tavtest::KindAt(P("o.png")));
+  }
+}
+
+// `mkfifo P; tavhost run ... --record P` (and a palette's), P's reader coming only after longer than
+// a failed run waits for one: a run that has not failed waits for it however late, and gives it the
+// whole record (exit 0).
+TEST_F(TavhostOutput, ARunThatHasNotFailedWaitsForALateReaderOfItsFifo) {
+  for (const FileOutput& o : FileOutputs()) {
+    if (o.before.back() != "--record") continue;
+    SCOPED_TRACE(o.what);
+    unlink(P("P").c_str());
+    ASSERT_EQ(0, mkfifo(P("P").c_str(), 0644));
+    std::vector<std::string> args = o.before;
+    args.push_back(P("P"));
+    const pid_t pid = StartToFiles(args);
+    // Left without a reader for 8 seconds, four times what a failed run gives one.
+    int status = 0;
+    const bool gaveUp = EndedWithin(pid, std::chrono::seconds(8), &status, false);
+    EXPECT_FALSE(gaveUp) << "the run did not wait for a reader: " << ReadText(P("err.txt"));
+    if (!gaveUp) {
+      tavtest::WaitingFifoReader reader(P("P"), P("got"));
+      EXPECT_TRUE(reader.EndedWithin(std::chrono::seconds(60))) << "the reader still waits";
+      // The bound only keeps a run that waits for ever from hanging the suite.
+      EXPECT_TRUE(EndedWithin(pid, std::chrono::seconds(60), &status)) << "the run still waits";
+      EXPECT_EQ(0, WIFEXITED(status) ? WEXITSTATUS(status) : -1) << ReadText(P("err.txt"));
+      EXPECT_NE("", ReadText(P("got")));
+    }
   }
 }
 

@@ -10,22 +10,28 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "NearlyFullFolder.h"
 #include "NonRegularFiles.h"
 #include "TestProcess.h"
+#include "standin/image_io.h"
 
 // Last: Xlib's macros (None, Status, Bool) must not meet the other headers.
 #include "ShownWindowOf.h"
@@ -44,6 +50,43 @@ std::set<std::string> Names(const std::string& folder) {
   }
   return names;
 }
+
+// A socket at path, as a Wayland display's, that takes each connection and ends it at once: the
+// toolkit, finding no Wayland display there, goes to the X display.
+class ConnectionEnder {
+ public:
+  explicit ConnectionEnder(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    m_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_fd < 0 || bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        chmod(path.c_str(), 0777) != 0 || listen(m_fd, 16) != 0)
+      return;
+    m_thread = std::thread([this] {
+      while (!m_stop) {
+        pollfd p{m_fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        const int c = accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c >= 0) close(c);
+      }
+    });
+  }
+  ~ConnectionEnder() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+    if (m_fd >= 0) close(m_fd);
+  }
+  ConnectionEnder(const ConnectionEnder&) = delete;
+  ConnectionEnder& operator=(const ConnectionEnder&) = delete;
+  bool Ready() const { return m_thread.joinable(); }
+
+ private:
+  int m_fd = -1;
+  std::thread m_thread;
+  std::atomic<bool> m_stop{false};
+};
 
 // The runner's own lines on standard error (the toolkit may warn besides).
 std::string RunnerLines(const std::string& err) {
@@ -212,6 +255,35 @@ TEST_F(InstallerRun, TheRecordAndThePictureGoThroughALinkAndIntoADeviceOrAFifo) 
   }
 }
 
+// The picture is the window's content as it shows, edge to edge: every pixel of its border is the
+// page's background, none of the screen beside the window and no column or row left undrawn.
+TEST_F(InstallerRun, ThePictureIsThePageEdgeToEdge) {
+  const tavtest::ProcessResult r = Run({"--screenshot", P("page.png")});
+  ASSERT_EQ(0, r.code) << r.err;
+  const standin::Image page = standin::ReadImageFile(P("page.png")).layer;
+  ASSERT_TRUE(page.width > 2 && page.height > 2);
+  auto colour = [&](int32_t x, int32_t y) {
+    std::vector<uint16_t> samples;
+    for (const standin::Plane& p : page.planes) samples.push_back(p.At(x, y));
+    return samples;
+  };
+  const std::vector<uint16_t> background = colour(0, 0);
+  int unlike = 0;
+  std::string first;  // where the first few of another colour are
+  auto check = [&](int32_t x, int32_t y) {
+    if (colour(x, y) != background && ++unlike <= 4) first += " " + std::to_string(x) + "," + std::to_string(y);
+  };
+  for (int32_t x = 0; x < page.width; ++x) {
+    check(x, 0);
+    check(x, page.height - 1);
+  }
+  for (int32_t y = 0; y < page.height; ++y) {
+    check(0, y);
+    check(page.width - 1, y);
+  }
+  EXPECT_EQ(0, unlike) << "border pixels unlike its corner, among them" << first;
+}
+
 // `tavinstaller ... 2>&-`: standard error is /dev/null before the display's connection is opened,
 // so a line the run says never goes to the X server (where the run would wait for ever): an output
 // it cannot write still ends it, with exit 4; and no descriptor the run opens takes a closed
@@ -269,7 +341,8 @@ TEST_F(InstallerRun, AClosedStandardErrorOrNoDisplayEndsTheRunSayingWhy) {
 
 // A bad command line is two lines, the first naming the option, the second pointing at --help, exit
 // 2, with a display or without one (before any display is asked for), and nothing is written; a
-// value option given twice is refused, not dropped for the second. --help prints the usage, exit 0.
+// value option given twice is refused, not dropped for the second. --help prints the usage, exit 0;
+// into a full standard output it says so, exit 4.
 TEST_F(InstallerRun, ABadCommandLineIsRefusedInTwoLinesWithOrWithoutADisplay) {
   const struct {
     std::vector<std::string> args;
@@ -315,6 +388,13 @@ TEST_F(InstallerRun, ABadCommandLineIsRefusedInTwoLinesWithOrWithoutADisplay) {
     EXPECT_NE(std::string::npos, r.out.find("  --screenshot FILE ")) << r.out;
     EXPECT_EQ("", r.err);
     EXPECT_EQ("hosts\nstderr.txt\nstdout.txt\n", tavtest::FolderNames(dir)) << "something was written";
+    const tavtest::ProcessResult full =
+        tavtest::RunProgram(Env("TAVINSTALLER"), {"--help"}, P("stdout.txt"), P("stderr.txt"), env, 120, [] {
+          const int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+          if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(125);
+        });
+    EXPECT_EQ(4, full.code) << full.err;
+    EXPECT_EQ("tavinstaller: cannot write standard output: No space left on device\n", full.err);
   }
 }
 
@@ -323,7 +403,10 @@ TEST_F(InstallerRun, ABadCommandLineIsRefusedInTwoLinesWithOrWithoutADisplay) {
 // listens at, on one whose server takes the connection and never answers (it is stopped: exit 6,
 // one line saying so, where the toolkit's own connection would wait for ever; also when
 // WAYLAND_DISPLAY names a Wayland display that is not there, which sends the toolkit to that X
-// display), when the command line is refused after the record was named or asks for --help, and
+// display, also where no runtime folder is set for it to be in, and where its name is longer than a
+// socket's name holds; one whose socket ends each connection sends it there too, where it finds no
+// server), with DISPLAY set but empty, when the command line is refused after the
+// record was named (also as the second of two) or asks for --help, and
 // when another output is refused before the page shows (exit 4: a folder that does not exist, or,
 // run as an ordinary user, one of their own they may not write; also with a FIFO nobody reads for
 // the picture). As root and as nobody.
@@ -339,10 +422,13 @@ TEST_F(InstallerRun, EveryWayOutEndsTheReaderOfAFifoAndNoRunWaitsForEver) {
   ASSERT_EQ(0, mkfifo(P("unread.png").c_str(), 0666));
   ASSERT_EQ(0, chmod(P("unread.png").c_str(), 0666));  // whatever the umask
   ASSERT_EQ(0, mkdir(P("own").c_str(), 0555));
+  const ConnectionEnder wayland(P("wayland-ends"));
+  ASSERT_TRUE(wayland.Ready());
   if (root) {
     ASSERT_EQ(0, chown(P("own").c_str(), nobody->pw_uid, nobody->pw_gid));
   }
   const std::string noFolder = "cannot write " + P("nodir/p.png") + ": its folder " + P("nodir") + " does not exist";
+  const std::string longWayland(200, 'w');
   const struct {
     const char* what;
     const char* display;
@@ -351,6 +437,7 @@ TEST_F(InstallerRun, EveryWayOutEndsTheReaderOfAFifoAndNoRunWaitsForEver) {
     std::string line;   // "": none
     bool onlyAsNobody;  // root writes in any folder
     const char* wayland = nullptr;  // WAYLAND_DISPLAY, a name in XDG_RUNTIME_DIR
+    bool runtimeDir = true;         // with wayland: XDG_RUNTIME_DIR set (else unset)
   } kCases[] = {
       {"no display", nullptr, {"--record", P("R")}, 6, "no display: DISPLAY is unset", false},
       {"a display no server listens at", kNoServer, {"--record", P("R")}, 6,
@@ -361,6 +448,18 @@ TEST_F(InstallerRun, EveryWayOutEndsTheReaderOfAFifoAndNoRunWaitsForEver) {
       {"a display that never answers, WAYLAND_DISPLAY naming none", stopped.Name().c_str(), {"--record", P("R")}, 6,
        "the display " + stopped.Name() + " does not answer (a connection to it got no answer within 10 seconds)",
        false, "wayland-gone"},
+      {"a display no server listens at, WAYLAND_DISPLAY naming one in no runtime folder", kNoServer,
+       {"--record", P("R")}, 6,
+       "the display " + std::string(kNoServer) + " does not answer (no X server there accepts a connection)", false,
+       "wayland-0", false},
+      {"a display no server listens at, WAYLAND_DISPLAY longer than a socket's name", kNoServer, {"--record", P("R")},
+       6, "the display " + std::string(kNoServer) + " does not answer (no X server there accepts a connection)",
+       false, longWayland.c_str()},
+      {"a display no server listens at, WAYLAND_DISPLAY naming a socket that ends each connection", kNoServer,
+       {"--record", P("R")}, 6, "the display " + std::string(kNoServer) + " cannot be opened", false, "wayland-ends"},
+      {"an empty DISPLAY", "", {"--record", P("R")}, 6, "no display: DISPLAY is unset", false},
+      {"the record given twice, its FIFO the second", screen.Name().c_str(), {"--record", P("r.txt"), "--record", P("R")},
+       2, "--record is given twice; it takes one value", false},
       {"an unknown option after the record", screen.Name().c_str(), {"--record", P("R"), "--bogus"}, 2,
        "unknown option --bogus", false},
       {"--help after the record", screen.Name().c_str(), {"--record", P("R"), "--help"}, 0, "", false},
@@ -389,7 +488,7 @@ TEST_F(InstallerRun, EveryWayOutEndsTheReaderOfAFifoAndNoRunWaitsForEver) {
       args.insert(args.end(), c.outputs.begin(), c.outputs.end());
       std::vector<tavtest::EnvChange> env = {
           {"DISPLAY", c.display}, {"WAYLAND_DISPLAY", c.wayland}, {"NO_AT_BRIDGE", "1"}};
-      if (c.wayland) env.push_back({"XDG_RUNTIME_DIR", dir.c_str()});
+      if (c.wayland) env.push_back({"XDG_RUNTIME_DIR", c.runtimeDir ? dir.c_str() : nullptr});
       // The bound only keeps a run that waits for ever from hanging the suite.
       const tavtest::ProcessResult r =
           tavtest::RunProgram(Env("TAVINSTALLER"), args, P("stdout.txt"), P("stderr.txt"), env, 120, [&] {
