@@ -132,7 +132,6 @@ void DynamicParameters::LoadFlat(const unsigned char* bytes, uint64_t size) {
     if (!FlatValueFits(type, r + kRecordHeaderBytes + nameBytes + 1, valueBytes)) continue;
     if (!IsUtf8Text(name, size_t(nameBytes - 1))) continue;
     const wxString key = wxString::FromUTF8(name, size_t(nameBytes - 1));
-    if (key.empty() && nameBytes > 1) continue;  // not valid UTF-8
 
     const FlatParamRecord* record = reinterpret_cast<const FlatParamRecord*>(r);
     ParamObjectMap::iterator found = map_.find(key);

@@ -1330,19 +1330,18 @@ int RunCommand(int argc, char** argv) {
   OwnEndingSignals();
   // A toolkit assertion in an unattended run ends the process at once (exit 70), as a display gone
   // does: what it staged beside its outputs goes with it, and the readers of its FIFOs get their end.
-  pl::test::DialogScript::SetBeforeForcedExit([] {
-    RemoveStagedTemporaries();
-    EndUnopenedFifos();
-  });
+  pl::test::DialogScript::SetBeforeForcedExit(EndOutputsAtOnce);
   pl::test::DialogScript::SetFileWriter(WritePictureFile);
   PauseCommitStepsForTesting();
   // The usage is asked for, not an error: `tavhost --help` (or help, -h) prints all of it, `tavhost
   // help COMMAND` and `tavhost COMMAND ... --help` the command's part.
   const auto helpWord = [](const std::string& word) { return word == "--help" || word == "-h" || word == "help"; };
+  // The commands the usage names (filter-server is the palette's own, started by it).
+  const auto documented = [](const std::string& word) { return OptionsOf(word) && word != "filter-server"; };
   if (argc >= 2 && helpWord(argv[1])) {
     // Help on one command the usage names, or on all of them: anything else is a usage error.
     const std::string what = argc >= 3 ? argv[2] : "";
-    if (argc <= 3 && (what.empty() || (OptionsOf(what) && what != "filter-server"))) {
+    if (argc <= 3 && (what.empty() || documented(what))) {
       std::cout << UsageOf(what);
       return kExitOk;
     }
@@ -1358,7 +1357,7 @@ int RunCommand(int argc, char** argv) {
     return kExitOk;
   }
   // A usage error is one line, then where the usage is: the named command's part, or all of it.
-  const std::string named = argc >= 2 && OptionsOf(argv[1]) && std::string(argv[1]) != "filter-server" ? argv[1] : "";
+  const std::string named = argc >= 2 && documented(argv[1]) ? argv[1] : "";
   const std::string tryHelp = "Try 'tavhost " + (named.empty() ? std::string() : named + " ") + "--help'.\n";
   try {
     const Options o = ParseOptions(argc, argv);

@@ -207,11 +207,6 @@ void EndUnwrittenFifos() {
   if (g_fifosEnded) g_fifosEnded->End();
 }
 
-void BeforeForcedExit() {
-  standin::RemoveStagedTemporaries();
-  standin::EndUnopenedFifos();
-}
-
 // The window opens centred on the screen, as every window of the product does, with or without a
 // window manager.
 class Runner : public PlacedWindow<wxFrame> {
@@ -468,7 +463,7 @@ int main(int argc, char** argv) {
   // Before any thread starts: an ending signal removes what was staged and ends the run, and one
   // that comes while an output is renamed ends it once that is done.
   standin::OwnEndingSignals();
-  pl::test::DialogScript::SetBeforeForcedExit(BeforeForcedExit);
+  pl::test::DialogScript::SetBeforeForcedExit(standin::EndOutputsAtOnce);
   // The command line is read before any display is asked for: a bad one is said as such with a
   // display or without.
   bool help = false;

@@ -140,6 +140,11 @@ void EndUnopenedFifos() {
   for (UnopenedFifosEnded* ender : Live().enders) ender->End();
 }
 
+void EndOutputsAtOnce() {
+  RemoveStagedTemporaries();
+  EndUnopenedFifos();
+}
+
 void UnopenedFifosEnded::End() {
   std::lock_guard<std::recursive_mutex> lock(Live().mutex);
   std::vector<std::string> names;

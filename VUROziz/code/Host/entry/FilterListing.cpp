@@ -9,13 +9,11 @@
 #include "Localizer/Localizer.h"
 #include "PluginEntry.h"
 #include "StartSelector.h"
+#include "TextForms.h"
 
 namespace {
 
-std::string Utf8(const wxString& text) {
-  const wxScopedCharBuffer bytes = text.utf8_str();
-  return std::string(bytes.data(), bytes.length());
-}
+using tav_params::ToUtf8;
 
 // The browser's categories that hold the filter, by their names; the "All" tab's name for one that
 // only that tab shows.
@@ -25,10 +23,10 @@ std::string CategoriesOf(const wxString& id) {
   for (size_t k = 0; k < members.size(); ++k)
     for (const char* member : members[k])
       if (id == wxString("lup3::") + member) {
-        names += (names.empty() ? "" : ", ") + Utf8(Localizer::TranslateString(vuroziz::CategoryTitleKey(int(k))));
+        names += (names.empty() ? "" : ", ") + ToUtf8(Localizer::TranslateString(vuroziz::CategoryTitleKey(int(k))));
         break;
       }
-  if (names.empty()) names = Utf8(Localizer::Translate("@VUROziz.Toolbar.FilterbrowserTabCtrl.CategoryName.All"));
+  if (names.empty()) names = ToUtf8(Localizer::Translate("@VUROziz.Toolbar.FilterbrowserTabCtrl.CategoryName.All"));
   return names;
 }
 
@@ -50,7 +48,7 @@ int ListOfferedFilters(PlFilterListingVisit visit, void* context) {
       wxArrayString ids;
       filters->GetFilterNames(ids, true);
       for (const wxString& id : ids)
-        visit(context, Utf8(id).c_str(), Utf8(filters->GetDisplayName(id)).c_str(), CategoriesOf(id).c_str());
+        visit(context, ToUtf8(id).c_str(), ToUtf8(filters->GetDisplayName(id)).c_str(), CategoriesOf(id).c_str());
       status = 0;
     }
   } catch (...) {

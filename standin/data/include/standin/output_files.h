@@ -203,6 +203,10 @@ class UnopenedFifosEnded {
 // ends at once without unwinding (a toolkit assertion nobody can answer, a display gone).
 void EndUnopenedFifos();
 
+// What a run that ends at once without unwinding leaves its outputs: RemoveStagedTemporaries, then
+// EndUnopenedFifos. For a program's forced exit.
+void EndOutputsAtOnce();
+
 // For a program's main, before it starts any thread: blocks the signals that end a process (those
 // at their default action) in this thread and every thread started later, and starts the one
 // thread that takes them. Outside a commit that thread removes every staged temporary and ends the
