@@ -4,11 +4,13 @@
    RENAME_EXCHANGE; "rename": rename or renameat2 without it; "move": either of those; "link";
    "unlink"; "open": an open that may write) whose destination (for unlink and open, its path)
    ends in a file name that NAME matches (a shell's pattern: "o.png.tavhost-tmp-*").
-   TAV_SHIM_STOP=CHOICE: before that call the shim sends one byte ('x') on the socket
+   TAV_SHIM_STOP=CHOICE: before that call (an exchange the file system refuses too) the shim sends one byte ('x') on the socket
    TAV_SHIM_SOCKET and waits for one byte back.
    TAV_SHIM_FAIL="CHOICE ERRNO": that call fails with ERRNO (a number), doing nothing.
    TAV_SHIM_NO_EXCHANGE=1: every exchange answers EINVAL, as a file system that cannot exchange
-   files does (=/FOLDER/: only those of a path that begins so); TAV_SHIM_NO_LINK=1: every link answers EPERM, as one without hard links does. */
+   files does (=/FOLDER/: only those of a path that begins so); TAV_SHIM_NO_LINK=1: every link answers EPERM, as one without hard links does;
+   TAV_SHIM_NO_LOCK=1: every flock answers ENOLCK, as one that keeps no locks does. Each call is
+   also caught in its form relative to a folder's descriptor (renameat, linkat, unlinkat, openat). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -18,7 +20,21 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+/* path as a whole path: relative to the folder dirfd is open on (through /proc) where it is not
+   one already. */
+static const char* Whole(int dirfd, const char* path, char* buffer, size_t size) {
+  if (path[0] == '/' || dirfd == AT_FDCWD) return path;
+  char link[64];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", dirfd);
+  const ssize_t n = readlink(link, buffer, size - 1);
+  if (n <= 0) return path;
+  buffer[n] = '\0';
+  snprintf(buffer + n, size - (size_t)n, "/%s", path);
+  return buffer;
+}
 
 /* Whether path's last component matches the pattern name. */
 static int Named(const char* path, const char* name) {
@@ -67,11 +83,17 @@ __attribute__((visibility("default"))) int renameat2(int olddirfd, const char* o
   if (!real) real = (int (*)(int, const char*, int, const char*, unsigned int))dlsym(RTLD_NEXT, "renameat2");
   const int exchange = (flags & RENAME_EXCHANGE) != 0;
   const char* noExchange = getenv("TAV_SHIM_NO_EXCHANGE");
-  if (exchange && noExchange && (noExchange[0] != '/' || strncmp(newpath, noExchange, strlen(noExchange)) == 0)) {
-    errno = EINVAL;
+  char whole[8192];
+  if (Before(exchange ? "exchange" : "rename", newpath) != 0) return -1;
+  if (exchange && noExchange &&
+      (noExchange[0] != '/' ||
+       strncmp(Whole(newdirfd, newpath, whole, sizeof whole), noExchange, strlen(noExchange)) == 0)) {
+    /* As such a file system answers: a file that is not there is said first. */
+    if (faccessat(olddirfd, oldpath, F_OK, AT_SYMLINK_NOFOLLOW) == 0 &&
+        faccessat(newdirfd, newpath, F_OK, AT_SYMLINK_NOFOLLOW) == 0)
+      errno = EINVAL;
     return -1;
   }
-  if (Before(exchange ? "exchange" : "rename", newpath) != 0) return -1;
   return real(olddirfd, oldpath, newdirfd, newpath, flags);
 }
 
@@ -80,6 +102,42 @@ __attribute__((visibility("default"))) int rename(const char* oldpath, const cha
   if (!real) real = (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "rename");
   if (Before("rename", newpath) != 0) return -1;
   return real(oldpath, newpath);
+}
+
+__attribute__((visibility("default"))) int renameat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath) {
+  static int (*real)(int, const char*, int, const char*);
+  if (!real) real = (int (*)(int, const char*, int, const char*))dlsym(RTLD_NEXT, "renameat");
+  if (Before("rename", newpath) != 0) return -1;
+  return real(olddirfd, oldpath, newdirfd, newpath);
+}
+
+__attribute__((visibility("default"))) int linkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
+                                                  int flags) {
+  static int (*real)(int, const char*, int, const char*, int);
+  if (!real) real = (int (*)(int, const char*, int, const char*, int))dlsym(RTLD_NEXT, "linkat");
+  if (getenv("TAV_SHIM_NO_LINK")) {
+    errno = EPERM;
+    return -1;
+  }
+  if (Before("link", newpath) != 0) return -1;
+  return real(olddirfd, oldpath, newdirfd, newpath, flags);
+}
+
+__attribute__((visibility("default"))) int unlinkat(int dirfd, const char* path, int flags) {
+  static int (*real)(int, const char*, int);
+  if (!real) real = (int (*)(int, const char*, int))dlsym(RTLD_NEXT, "unlinkat");
+  if (Before("unlink", path) != 0) return -1;
+  return real(dirfd, path, flags);
+}
+
+__attribute__((visibility("default"))) int flock(int fd, int operation) {
+  static int (*real)(int, int);
+  if (!real) real = (int (*)(int, int))dlsym(RTLD_NEXT, "flock");
+  if (getenv("TAV_SHIM_NO_LOCK")) {
+    errno = ENOLCK;
+    return -1;
+  }
+  return real(fd, operation);
 }
 
 __attribute__((visibility("default"))) int link(const char* oldpath, const char* newpath) {
@@ -100,14 +158,40 @@ __attribute__((visibility("default"))) int unlink(const char* path) {
   return real(path);
 }
 
-/* An open that may write: the one that locks a journal. The mode is passed on where one is given. */
+/* An open that may write, or one that may make a file: the one that locks a journal, or takes a
+   target's lock. The mode is passed on where one is given. */
 static int OpenFor(const char* call, const char* path, int flags, va_list modes) {
   static int (*real[2])(const char*, int, ...);
   const int at = strcmp(call, "open64") == 0;
   if (!real[at]) real[at] = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, call);
   const mode_t mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(modes, mode_t) : 0;
-  if ((flags & O_ACCMODE) != O_RDONLY && Before("open", path) != 0) return -1;
+  if (((flags & O_ACCMODE) != O_RDONLY || (flags & O_CREAT)) && Before("open", path) != 0) return -1;
   return real[at](path, flags, mode);
+}
+
+static int OpenAtFor(const char* call, int dirfd, const char* path, int flags, va_list modes) {
+  static int (*real[2])(int, const char*, int, ...);
+  const int at = strcmp(call, "openat64") == 0;
+  if (!real[at]) real[at] = (int (*)(int, const char*, int, ...))dlsym(RTLD_NEXT, call);
+  const mode_t mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(modes, mode_t) : 0;
+  if (((flags & O_ACCMODE) != O_RDONLY || (flags & O_CREAT)) && Before("open", path) != 0) return -1;
+  return real[at](dirfd, path, flags, mode);
+}
+
+__attribute__((visibility("default"))) int openat(int dirfd, const char* path, int flags, ...) {
+  va_list modes;
+  va_start(modes, flags);
+  const int fd = OpenAtFor("openat", dirfd, path, flags, modes);
+  va_end(modes);
+  return fd;
+}
+
+__attribute__((visibility("default"))) int openat64(int dirfd, const char* path, int flags, ...) {
+  va_list modes;
+  va_start(modes, flags);
+  const int fd = OpenAtFor("openat64", dirfd, path, flags, modes);
+  va_end(modes);
+  return fd;
 }
 
 __attribute__((visibility("default"))) int open(const char* path, int flags, ...) {

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -27,6 +28,8 @@
 
 #include "NonRegularFiles.h"
 #include "TestProcess.h"
+#include "standin/image.h"
+#include "standin/image_io.h"
 
 namespace {
 
@@ -47,6 +50,7 @@ struct Child {
   bool asNobody = false;
   int pauseSocket = -1;  // tavhost's commit steps stop here (TAVHOST_TEST_COMMIT_PAUSE)
   int shimSocket = -1;   // the shim's stop (TAV_SHIM_SOCKET)
+  std::string cwd;       // the folder it runs in ("": the test's)
 };
 
 // A pair of connected sockets: the test's end and the host's.
@@ -113,6 +117,7 @@ class CommitRaces : public ::testing::Test {
       fcntl(s.second, F_SETFD, 0);
       setenv(s.first, std::to_string(s.second).c_str(), 1);
     }
+    if (!c.cwd.empty() && chdir(c.cwd.c_str()) != 0) _exit(124);
     if (c.asNobody) {
       const passwd* nobody = getpwnam("nobody");
       if (!nobody || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
@@ -209,12 +214,12 @@ class CommitRaces : public ::testing::Test {
   // called there (once), then it goes on. Its process id.
   pid_t StartStopping(const std::vector<std::string>& args, const std::string& choice,
                       const std::function<void(pid_t)>& at, const std::string& out = "out.txt",
-                      const std::string& err = "err.txt") {
+                      const std::string& err = "err.txt", const Child& as = Child()) {
     Channel stop;
-    Child c;
+    Child c = as;
     c.preload = true;
     c.shimSocket = stop.host;
-    c.env = {{"TAV_SHIM_STOP", choice}};
+    c.env.push_back({"TAV_SHIM_STOP", choice});
     const pid_t pid = Start(args, c, out, err);
     stop.Started();
     Drive(stop.test, [&](int, char) { at(pid); });
@@ -497,8 +502,8 @@ TEST_F(CommitRaces, TwoCommandsThatMeetAKilledRunsSetFinishItOnceBetweenThem) {
   EXPECT_TRUE(IsNew(SeeSet(), fresh, old));
   EXPECT_EQ("", LeftBeside());
 
-  // Both dumps found the set's journals free; the first stops as it is about to lock them, the
-  // second takes them and stops inside the state's exchange. The first, going on, finishes
+  // Both dumps found the set's journals free; the first stops as it is about to lock the set (its
+  // first target's lock), the second takes it and stops inside the state's exchange. The first, going on, finishes
   // nothing: it waits for the second and, as that one stays stopped, refuses; the second then
   // finishes the set whole.
   Reset();
@@ -513,7 +518,7 @@ TEST_F(CommitRaces, TwoCommandsThatMeetAKilledRunsSetFinishItOnceBetweenThem) {
   Child locking;
   locking.preload = true;
   locking.shimSocket = first.host;
-  locking.env = {{"TAV_SHIM_STOP", "open o.png.tavhost-journal-* 1"}};
+  locking.env = {{"TAV_SHIM_STOP", "open o.png.tavhost-lock 1"}};
   one = Start({"dump-state", state}, locking, "one.out", "one.err");
   first.Started();
   ASSERT_TRUE(stopped(first.test));
@@ -709,6 +714,28 @@ TEST_F(CommitRaces, WhereFilesCannotBeExchangedASetIsStillPutBackOrRefusedBefore
       EXPECT_EQ("", LeftBeside());
     }
   }
+  // Killed inside a target's replacement, once its old file has its second name: the next command
+  // finishes the set over that name.
+  for (const char* name : {"o.png", "s.state", "r.txt"}) {
+    SCOPED_TRACE(std::string("killed once ") + name + "'s old file has its second name");
+    Reset();
+    const std::vector<Seen> old = SeeSet();
+    std::string beside;
+    const pid_t pid = StartStopping(
+        NewRun(), std::string("rename ") + name + " 1",
+        [&](pid_t run) {
+          beside = LeftBeside();
+          kill(run, SIGKILL);
+        },
+        "run.out", "run.err", noExchange);
+    EXPECT_EQ(-1, Finish(pid));
+    const std::string mine = std::string(name) + ".tavhost-tmp-" + std::to_string(pid) + "-";
+    EXPECT_NE(beside.find(mine), beside.rfind(mine)) << "its temporary and its second name: " << beside;
+    EXPECT_EQ(0, Host({"dump-state", state}, noExchange)) << ReadText(P("err.txt"));
+    EXPECT_EQ("", HostLines());
+    EXPECT_TRUE(IsNew(SeeSet(), fresh, old));
+    EXPECT_EQ("", LeftBeside());
+  }
   Reset();
   EXPECT_EQ("", LeftBeside()) << "the next run over the outputs";
   {
@@ -733,6 +760,26 @@ TEST_F(CommitRaces, WhereFilesCannotBeExchangedASetIsStillPutBackOrRefusedBefore
     for (const std::string& f : {image, state, record}) unlink(f.c_str());
     EXPECT_EQ(0, Host(NewRun(), c)) << ReadText(P("err.txt"));
     for (const std::string& f : {image, state, record}) EXPECT_EQ("file", tavtest::KindAt(f)) << f;
+    EXPECT_EQ("", LeftBeside());
+  }  {
+    SCOPED_TRACE("no locks");
+    // Where another command could not be kept from replacing the outputs meanwhile, a set of
+    // several is refused before the work; one output on its own is written.
+    Reset();
+    const std::vector<Seen> old = SeeSet();
+    Child c;
+    c.preload = true;
+    c.env = {{"TAV_SHIM_NO_LOCK", "1"}};
+    EXPECT_EQ(4, Host(NewRun(), c));
+    EXPECT_EQ("tavhost: cannot write " + image +
+                  ": its file system keeps no locks, so another command could replace it while it is replaced "
+                  "together with other outputs; write it on its own\n",
+              HostLines());
+    EXPECT_TRUE(old == SeeSet());
+    EXPECT_EQ("", LeftBeside());
+    EXPECT_EQ(0, Host({"run", tavtest::Coffee(), image, "--filter", "test::Invert", "--plugin", testPlugin}, c))
+        << ReadText(P("err.txt"));
+    EXPECT_TRUE(old[0].bytes != ReadText(image)) << "the image alone was not written";
     EXPECT_EQ("", LeftBeside());
   }
 }
@@ -775,6 +822,37 @@ TEST_F(CommitRaces, ASetOverTwoFileSystemsIsReplacedEachAsItsOwnAllows) {
       EXPECT_EQ(name + "\n", tavtest::FolderNames(other));
     }
   }
+}
+
+TEST_F(CommitRaces, AStateARepeatKeepsIfUnchangedIsRefusedBeforeTheWorkWhereItCouldNotBePutBack) {
+  // The state alone on another file system (a tmpfs), which the shim makes unable to exchange
+  // files, and where nothing can be linked: a repeat, which may write its state back, refuses
+  // before the work, as a run does; the set stays as it was.
+  struct stat here {}, there {};
+  if (stat(dir.c_str(), &here) != 0 || stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev)
+    GTEST_SKIP() << "no /dev/shm on a file system of its own";
+  char tmpl[] = "/dev/shm/tavhost-racesXXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(tmpl));
+  const std::string other = tmpl;
+  const struct Removed {
+    std::string folder;
+    ~Removed() { std::system(("rm -rf '" + folder + "'").c_str()); }
+  } removed{other};
+  Names("o.png", "s.state", "r.txt");
+  state = other + "/s.state";
+  Child c;
+  c.preload = true;
+  c.env = {{"TAV_SHIM_NO_EXCHANGE", other + "/"}, {"TAV_SHIM_NO_LINK", "1"}};
+  ASSERT_EQ(0, Host(OldRun(), c)) << ReadText(P("err.txt"));  // new files: nothing to put back
+  const std::vector<Seen> old = SeeSet();
+  EXPECT_EQ(4, Host({"repeat", tavtest::Coffee(), image, "--plugin", testPlugin, "--state", state, "--record", record}, c));
+  EXPECT_EQ("tavhost: cannot write " + state +
+                ": its file system can neither exchange files nor link them, so it cannot be replaced together with "
+                "other outputs and put back if one of them fails; write it on its own\n",
+            HostLines());
+  EXPECT_TRUE(old == SeeSet());
+  EXPECT_EQ("", LeftBeside());
+  EXPECT_EQ("s.state\n", tavtest::FolderNames(other));
 }
 
 TEST_F(CommitRaces, OutputsNamedAsLongAsTheFolderTakesAreWrittenAndFinished) {
@@ -887,6 +965,180 @@ TEST_F(CommitRaces, ACommandStartedAtAnyStepOfACommitThatIsThenKilledReadsAWhole
   }
   Reset();
   EXPECT_EQ("", LeftBeside()) << "the next run over the outputs";
+}
+
+TEST_F(CommitRaces, RunsStartedAtOnceOverOneSetCommitOneAfterAnotherAndLeaveOneRunsSetWhole) {
+  // 8 runs start at once over one set of four outputs (each from an input of its own size, with a
+  // parameter of its own, so that each output tells which run wrote it), 10 rounds; on the test's
+  // folder and where files cannot be exchanged. Each waits for the commit before its own: none is
+  // refused, the set is whole from one of them, and nothing is left beside.
+  constexpr int kRuns = 8, kRounds = 10;
+  Names("o.png", "s.state", "r.txt");
+  const std::string descriptor = P("d.txt");
+  const auto set = [&] { return std::vector<std::string>{ReadText(image), ReadText(state), ReadText(record), ReadText(descriptor)}; };
+  const auto args = [&](int i) {
+    return std::vector<std::string>{"run",   P("in" + std::to_string(i) + ".png"), image, "--filter", "test::Copy",
+                                    "--plugin", testPlugin, "--param", "int:run=" + std::to_string(i), "--state", state,
+                                    "--record", record, "--save-descriptor", descriptor};
+  };
+  for (int i = 0; i < kRuns; ++i)
+    standin::WriteImageFile(P("in" + std::to_string(i) + ".png"), standin::Image::Make(8 + i, 8, 8, kPlColourRGB, false));
+  for (const bool noExchange : {false, true}) {
+    SCOPED_TRACE(noExchange ? "files cannot be exchanged" : "the test's folder");
+    Child c;
+    if (noExchange) {
+      c.preload = true;
+      c.env = {{"TAV_SHIM_NO_EXCHANGE", "1"}};
+    }
+    // Each run's set, as it writes it alone over the last one's (a state keeps what the runs before
+    // it kept: after one run, each run's is its own).
+    ASSERT_EQ(0, Host(args(0), c)) << ReadText(P("err.txt"));
+    std::vector<std::vector<std::string>> alone;
+    for (int i = 0; i < kRuns; ++i) {
+      ASSERT_EQ(0, Host(args(i), c)) << ReadText(P("err.txt"));
+      alone.push_back(set());
+      for (int j = 0; j < i; ++j)
+        for (size_t k = 0; k < alone[i].size(); ++k) ASSERT_NE(alone[j][k], alone[i][k]) << "output " << k << " tells no run";
+    }
+    for (int round = 0; round < kRounds; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      std::vector<pid_t> runs;
+      for (int i = 0; i < kRuns; ++i)
+        runs.push_back(Start(args(i), c, "out" + std::to_string(i) + ".txt", "err" + std::to_string(i) + ".txt"));
+      for (int i = 0; i < kRuns; ++i)
+        EXPECT_EQ(0, Finish(runs[i])) << ReadText(P("err" + std::to_string(i) + ".txt"));
+      const std::vector<std::string> now = set();
+      EXPECT_NE(alone.end(), std::find(alone.begin(), alone.end(), now)) << "a mixed set";
+      EXPECT_EQ("", LeftBeside());
+    }
+  }
+}
+
+TEST_F(CommitRaces, AProbeOfTheFolderIsLeftToItsRunWhileAnotherCommandRuns) {
+  // Where files cannot be exchanged, a run stops inside its probe of the folder (the exchange of its
+  // two probe files); another run over the same outputs runs whole meanwhile, and leaves the probe's
+  // files alone: the first then finds what the folder allows, and writes its set.
+  Names("o.png", "s.state", "r.txt");
+  Child noExchange;
+  noExchange.preload = true;
+  noExchange.env = {{"TAV_SHIM_NO_EXCHANGE", "1"}};
+  const std::vector<Seen> fresh = Fresh(noExchange);
+  Reset(noExchange);
+  int other = -2;
+  std::string during;
+  Channel stop;
+  Child c = noExchange;
+  c.shimSocket = stop.host;
+  c.env.push_back({"TAV_SHIM_STOP", "exchange o.png.tavhost-tmp-* 1"});
+  const pid_t pid = Start(NewRun(), c, "run.out", "run.err");
+  stop.Started();
+  Drive(stop.test, [&](int, char) {
+    during = LeftBeside();
+    other = Host(OldRun(), noExchange);
+  });
+  EXPECT_EQ(0, other) << ReadText(P("err.txt"));
+  EXPECT_NE(std::string::npos, during.find(".tavhost-tmp-" + std::to_string(pid) + "-")) << "stopped elsewhere";
+  EXPECT_EQ(0, Finish(pid)) << ReadText(P("run.err"));
+  for (size_t k = 0; k < fresh.size(); ++k) EXPECT_EQ(fresh[k].bytes, SeeSet()[k].bytes) << k;
+  EXPECT_EQ("", LeftBeside());
+}
+
+// A folder opened a part at a time (its path may be longer than the system takes at once).
+int OpenDeep(const std::string& path) {
+  int at = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  std::istringstream parts(path);
+  for (std::string part; at >= 0 && std::getline(parts, part, '/');) {
+    if (part.empty()) continue;
+    const int in = openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(at);
+    at = in;
+  }
+  return at;
+}
+
+TEST_F(CommitRaces, OutputsInAFolderDeeperThanAPathTakesAreWrittenAndFinishedAsTheShellWritesThem) {
+  // Run in a folder whose path is 4,000 bytes, outputs named by 101 bytes each (`echo x > NAME`
+  // writes such a name there, though the whole path is longer than the system takes at once): the
+  // set is written; a rename that fails puts it back; a run killed in its commit is finished by the
+  // next command. Nothing is ever left beside.
+  std::string deep = dir;
+  while (deep.size() < 4000) {
+    deep += "/" + std::string(std::min<size_t>(200, 4000 - deep.size() - 1), 'd');
+    ASSERT_EQ(0, mkdir(deep.c_str(), 0755)) << deep.size();
+  }
+  ASSERT_EQ(4000u, deep.size());
+  const std::string i(97, 'i'), s(95, 's'), r(97, 'r');
+  const std::vector<std::string> names = {i + ".png", s + ".state", r + ".txt"};
+  const auto run = [&](const char* filter) {
+    return std::vector<std::string>{"run",    tavtest::Coffee(), names[0], "--filter", filter, "--plugin", testPlugin,
+                                    "--state", names[1],         "--record", names[2]};
+  };
+  const auto seen = [&] {
+    std::vector<std::string> files;
+    const int at = OpenDeep(deep);
+    for (const std::string& name : names) {
+      std::string bytes;
+      const int fd = openat(at, name.c_str(), O_RDONLY | O_CLOEXEC);
+      char buffer[4096];
+      for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, size_t(n));
+      if (fd >= 0) close(fd);
+      files.push_back(fd >= 0 ? bytes : "(none)");
+    }
+    close(at);
+    return files;
+  };
+  const auto beside = [&] {
+    std::string left;
+    DIR* d = fdopendir(OpenDeep(deep));
+    while (const dirent* e = d ? readdir(d) : nullptr)
+      if (std::string(e->d_name).find(".tavhost-") != std::string::npos) left += std::string(e->d_name) + "\n";
+    if (d) closedir(d);
+    return left;
+  };
+  Child here;
+  here.cwd = deep;
+  // The old set anew (a state keeps what the runs before it kept: each set starts from none).
+  const auto reset = [&] {
+    const int at = OpenDeep(deep);
+    for (const std::string& name : names) unlinkat(at, name.c_str(), 0);
+    close(at);
+    ASSERT_EQ(0, Host(run("test::Copy"), here)) << ReadText(P("err.txt"));
+  };
+  reset();
+  const std::vector<std::string> old = seen();
+  EXPECT_EQ("", beside());
+  ASSERT_EQ(0, Host(run("test::Invert"), here)) << ReadText(P("err.txt"));
+  const std::vector<std::string> fresh = seen();
+  EXPECT_EQ("", beside());
+  for (size_t k = 0; k < names.size(); ++k) ASSERT_NE(old[k], fresh[k]);
+
+  reset();
+  Child failing = here;
+  failing.preload = true;
+  failing.env = {{"TAV_SHIM_FAIL", "exchange " + names[2] + " 1 5"}};  // EIO
+  EXPECT_EQ(4, Host(run("test::Invert"), failing));
+  EXPECT_EQ("tavhost: cannot write " + names[2] + ": Input/output error\n", HostLines());
+  EXPECT_TRUE(old == seen()) << "put back";
+  EXPECT_EQ("", beside());
+
+  reset();
+  Channel pause;
+  Child paused = here;
+  paused.pauseSocket = pause.host;
+  const pid_t pid = Start(run("test::Invert"), paused);
+  pause.Started();
+  std::string journals;
+  Drive(pause.test, [&](int step, char) {
+    if (step != kStateStep) return;
+    journals = beside();
+    kill(pid, SIGKILL);
+  });
+  EXPECT_EQ(-1, Finish(pid));
+  EXPECT_NE(std::string::npos, journals.find(".tavhost-journal-" + std::to_string(pid))) << journals;
+  EXPECT_EQ(0, Host({"dump-state", names[1]}, here)) << ReadText(P("err.txt"));
+  EXPECT_EQ("", HostLines());
+  EXPECT_TRUE(fresh == seen()) << "finished";
+  EXPECT_EQ("", beside());
 }
 
 }  // namespace

@@ -742,6 +742,7 @@ TEST_F(TavhostOutput, EveryOutputWhoseFolderTakesNoFileIsRefusedBeforeAnyWork) {
       {"a file for a folder", P("file/t.png"), "its folder " + P("file") + " is not a folder", false},
       {"their own file in their own read-only folder, run as nobody", P("own/t.png"),
        "its folder " + P("own") + " may not be written (Permission denied)", true},
+      {"a name longer than its folder takes", P(std::string(252, 'n') + ".png"), "File name too long", false},
   };
   for (const auto& command : commands) {
     for (const auto& f : kFolders) {

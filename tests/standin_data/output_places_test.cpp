@@ -265,6 +265,12 @@ TEST(OutputPlaces, AChainOfFortyLinksIsWrittenThroughAndOneOfFortyOneIsRefused) 
 // where it can be told without opening or making anything (a name that names no file, a folder
 // however it is reached, a chain of links without end), else when it is staged (a folder that is
 // not there, a socket, which cannot be opened). An empty name is no output to the check.
+std::string Repeated(const std::string& part, size_t times) {
+  std::string all;
+  for (size_t i = 0; i < times; ++i) all += part;
+  return all;
+}
+
 TEST(OutputPlaces, WhatCanTakeNoOutputIsRefusedNamingIt) {
   TestDir dir;
   ASSERT_EQ(0, mkdir((dir / "folder").c_str(), 0755));
@@ -293,6 +299,11 @@ TEST(OutputPlaces, WhatCanTakeNoOutputIsRefusedNamingIt) {
       {"a file in a folder that is not there", dir / "none/t.txt", "its folder " + dir / "none" + " does not exist",
        "its folder " + dir / "none" + " does not exist"},
       {"a socket", socketPath, "", std::strerror(ENXIO)},
+      // What the system takes of a name (its folder's file system's) and of a path decides.
+      {"a name longer than its folder takes", dir / (std::string(252, 'n') + ".png"), std::strerror(ENAMETOOLONG),
+       std::strerror(ENAMETOOLONG)},
+      {"a path longer than the system takes", dir / (Repeated("./", 2100) + "t.png"), std::strerror(ENAMETOOLONG),
+       std::strerror(ENAMETOOLONG)},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);

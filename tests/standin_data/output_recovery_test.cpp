@@ -4,15 +4,22 @@
 // is kept, in one line of warning.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "StandardErrorOf.h"
+#include "standin/error.h"
 #include "standin/output_files.h"
 #include "test_dir.h"
 
@@ -169,6 +176,152 @@ TEST(OutputRecovery, AJournalNamingAFileThatIsNoTemporaryOfItsTargetMovesNothing
     EXPECT_EQ("target", Text(target));
     EXPECT_EQ("mine", Text(other));
     EXPECT_EQ(2u, dir.EntryCount()) << "the journal goes, and nothing else";
+  }
+}
+
+// What a command over target "a" meets beside it: each thing it may find there is told apart from
+// a dead writer's files, or finished as its kind of set is.
+TEST(OutputRecovery, WhatStandsBesideATargetIsRemovedOrFinishedOnlyAsWhatItIs) {
+  const passwd* nobody = getpwnam("nobody");
+  const bool root = geteuid() == 0 && nobody;
+  const std::string me = std::to_string(getpid());
+  const auto journal = [](long pid, const std::string& body) {
+    return std::string("tavhost output journal 3") + '\0' + std::to_string(pid) + '\0' + "forward" + '\0' + body;
+  };
+  const struct {
+    const char* what;
+    std::function<void(const TestDir&)> plant;  // beside a (which holds "old a") and b ("old b")
+    bool asNobody;          // the command runs as another user than the one who planted
+    std::string refused;    // what the command says it cannot finish ("" for nothing)
+    std::string warned;     // the name a warning line is about ("" for none)
+    std::string a, b;       // what a and b hold after
+    size_t entries;         // what the folder holds after
+    const char* over = "a";  // the output the command is over
+  } kCases[] = {
+      {"a link planted as a journal: dropped, what it leads to kept",
+       [](const TestDir& d) { symlink((d / "mine").c_str(), (d / "a.tavhost-journal-4242").c_str()); }, false, "", "",
+       "old a", "old b", 2},
+      {"a user's file named as a dead writer's temporary, but not as one is",
+       [](const TestDir& d) { std::ofstream(d / "a.tavhost-tmp-4242-notes.txt") << "notes"; }, false, "", "", "old a",
+       "old b", 3},
+      {"another user's live temporary, which the command cannot open",
+       [&](const TestDir& d) {
+         const std::string temp = d / ("a.tavhost-tmp-" + me + "-abcdef");
+         std::ofstream(temp) << "theirs";
+         chmod(temp.c_str(), 0600);
+       },
+       true, "", "", "old a", "old b", 3},
+      {"two dead sets, the first of which cannot be finished",
+       [&](const TestDir& d) {
+         // 4242's: the second name its old file is to get is taken by another file.
+         std::ofstream(d / "a.tavhost-tmp-4242-abcdef") << "new a";
+         std::ofstream(d / "a.tavhost-tmp-4242-kkkkkk") << "stray";
+         std::ofstream(d / "a.tavhost-journal-4242", std::ios::binary)
+             << journal(4242, d / "a.tavhost-tmp-4242-abcdef" + '\0' + d / "a" + '\0' + d / "a.tavhost-tmp-4242-kkkkkk" +
+                                  '\0' + Id(d / "a.tavhost-tmp-4242-abcdef", false) + '\0' + Id(d / "a", true) + '\0');
+         // 4243's, beside a and b: a done, b not yet replaced.
+         std::ofstream(d / "b.tavhost-tmp-4243-abcdef") << "new b";
+         const std::string text =
+             journal(4243, d / "a.tavhost-tmp-4243-abcdef" + '\0' + d / "a" + '\0' + "" + '\0' + Id(d / "a", false) +
+                               '\0' + "-" + '\0' + d / "b.tavhost-tmp-4243-abcdef" + '\0' + d / "b" + '\0' + "" + '\0' +
+                               Id(d / "b.tavhost-tmp-4243-abcdef", false) + '\0' + Id(d / "b", true) + '\0');
+         for (const char* t : {"a", "b"}) std::ofstream(d / (std::string(t) + ".tavhost-journal-4243"), std::ios::binary) << text;
+       },
+       false, "process 4242", "", "old a", "new b", 5},
+      {"a version 1 set whose target is now a folder: kept, the set finished",
+       [](const TestDir& d) {
+         unlink((d / "a").c_str());
+         mkdir((d / "a").c_str(), 0755);
+         std::ofstream(d / "a/inside") << "kept";
+         std::string text = std::string("tavhost output journal 1") + '\0' + "4242" + '\0';
+         for (const char* t : {"a", "b"}) {
+           std::ofstream(d / (std::string(t) + ".tavhost-tmp-4242-abcdef")) << "new " << t;
+           text += d / (std::string(t) + ".tavhost-tmp-4242-abcdef") + '\0' + d / t + '\0';
+         }
+         for (const char* t : {"a", "b"}) std::ofstream(d / (std::string(t) + ".tavhost-journal-4242"), std::ios::binary) << text;
+       },
+       false, "", "a", "(folder)", "new b", 2, "b"},
+      {"a version 2 set whose target was changed after its journal was written: kept",
+       [](const TestDir& d) {
+         std::string text = std::string("tavhost output journal 2") + '\0' + "4242" + '\0';
+         for (const char* t : {"a", "b"}) {
+           const std::string temp = d / (std::string(t) + ".tavhost-tmp-4242-abcdef");
+           std::ofstream(temp) << "new " << t;
+           struct stat st {};
+           stat(temp.c_str(), &st);
+           text += temp + '\0' + d / t + '\0' + std::to_string(st.st_ino) + '\0';
+         }
+         for (const char* t : {"a", "b"})
+           std::ofstream(d / (std::string(t) + ".tavhost-journal-4242"), std::ios::binary) << text;
+         // The note comes once the clock that stamps files has moved past the journals' time.
+         struct stat written {};
+         stat((d / "a.tavhost-journal-4242").c_str(), &written);
+         for (timespec now{}; clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 &&
+                              (now.tv_sec < written.st_mtim.tv_sec ||
+                               (now.tv_sec == written.st_mtim.tv_sec && now.tv_nsec <= written.st_mtim.tv_nsec));)
+           usleep(1000);
+         std::ofstream(d / "a", std::ios::app) << " note";
+       },
+       false, "", "a", "old a note", "new b", 2},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    if (c.asNobody && !root) {
+      std::cerr << "not tried here (needs root, to run as nobody): " << c.what << "\n";
+      continue;
+    }
+    TestDir dir;
+    chmod((dir / ".").c_str(), 0777);
+    std::ofstream(dir / "a") << "old a";
+    std::ofstream(dir / "b") << "old b";
+    std::ofstream(dir / "mine") << "mine";
+    c.plant(dir);
+    const std::string me = std::to_string(getpid());
+    // A temporary of this process's, held as a live writer holds it.
+    const int held = open((dir / ("a.tavhost-tmp-" + me + "-abcdef")).c_str(), O_RDWR | O_CLOEXEC);
+    if (held >= 0) {
+      struct flock l {};
+      l.l_type = F_WRLCK;
+      l.l_whence = SEEK_SET;
+      ASSERT_EQ(0, fcntl(held, F_OFD_SETLK, &l));
+    }
+    std::string refused;
+    const std::string said = tavtest::StandardErrorOf([&] {
+      if (!c.asNobody) {
+        try {
+          RecoverOutputs({dir / c.over});
+        } catch (const DataError& e) {
+          refused = e.what();
+        }
+        return;
+      }
+      const pid_t child = fork();
+      if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(125);
+        try {
+          RecoverOutputs({dir / c.over});
+        } catch (const DataError&) {
+          _exit(4);
+        }
+        _exit(0);
+      }
+      int status = 0;
+      waitpid(child, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    });
+    if (held >= 0) close(held);
+    EXPECT_EQ(c.refused.empty(), refused.empty()) << refused;
+    EXPECT_NE(std::string::npos, refused.find(c.refused)) << refused;
+    EXPECT_EQ(c.warned.empty(), said.find("warning: ") == std::string::npos) << said;
+    if (!c.warned.empty()) EXPECT_NE(std::string::npos, said.find("warning: " + dir / c.warned + " was changed")) << said;
+    if (c.a == "(folder)") {
+      EXPECT_EQ("kept", Text(dir / "a/inside"));
+    } else {
+      EXPECT_EQ(c.a, Text(dir / "a"));
+    }
+    EXPECT_EQ(c.b, Text(dir / "b"));
+    EXPECT_EQ("mine", Text(dir / "mine"));
+    EXPECT_EQ(c.entries + 1, dir.EntryCount()) << "and mine";
   }
 }
 

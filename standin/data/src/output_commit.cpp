@@ -31,6 +31,7 @@ enum class How {
 struct Move {
   std::string name;  // as the output was given, for messages
   Rename r;          // as its journal says
+  Beside b;          // its names in its folder, which its set holds open
   How how = How::kRename;
   bool done = false;  // its target replaced: put back on a late failure
 };
@@ -53,51 +54,57 @@ void DescribeOld(const struct stat& st, Rename* r) {
   r->oldCtimeNsec = st.st_ctim.tv_nsec;
 }
 
-// A name beside target, as its temporaries are named, that nothing has yet.
-std::string FreshName(const std::string& target) {
+// A name in the folder dir beside base, as its temporaries are named, that nothing has yet.
+std::string FreshName(int dir, const std::string& base) {
   static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  const std::string prefix = SidePrefix(target) + kTempMarker + std::to_string(::getpid()) + "-";
+  const std::string prefix = SideBase(dir, base) + kTempMarker + std::to_string(::getpid()) + "-";
   for (int attempt = 0;; ++attempt) {
     uint64_t bits = 0;
     if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != ssize_t(sizeof bits)) bits = uint64_t(attempt) * 0x9E3779B97F4A7C15ull;
     std::string name = prefix;
     for (int i = 0; i < 6; ++i, bits /= 62) name += kLetters[bits % 62];
     struct stat st;
-    if (attempt >= 100 || (::lstat(name.c_str(), &st) != 0 && errno == ENOENT)) return name;
+    if (attempt >= 100 || (!StatAt(dir, name, &st) && errno == ENOENT)) return name;
   }
+}
+
+// path with its last part replaced by name.
+std::string Sibling(const std::string& path, const std::string& name) {
+  const size_t slash = path.find_last_of('/');
+  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + name;
 }
 
 // Replaces m's target: "" when done, else the line that says why not.
 std::string Replace(Move& m) {
   const Rename& r = m.r;
+  const Beside& b = m.b;
   struct stat st;
   switch (m.how) {
     case How::kExchange: {
-      if (::renameat2(AT_FDCWD, r.temp.c_str(), AT_FDCWD, r.target.c_str(), RENAME_EXCHANGE) != 0)
-        return CannotWrite(m.name, std::strerror(errno));
+      if (!ExchangeAt(b.dir, b.temp, b.target)) return CannotWrite(m.name, std::strerror(errno));
       // What came out must be the file the commit saw there: anything else goes back at once.
-      const bool seen = ::lstat(r.temp.c_str(), &st) == 0;
+      const bool seen = StatAt(b.dir, b.temp, &st);
       if (seen && IsOldTakenOut(st, r)) {
         m.done = true;
         return "";
       }
       const std::string why = Displaced(m.name, seen ? &st : nullptr);
-      m.done = ::renameat2(AT_FDCWD, r.temp.c_str(), AT_FDCWD, r.target.c_str(), RENAME_EXCHANGE) != 0;
+      m.done = !ExchangeAt(b.dir, b.temp, b.target);
       return why;
     }
     case How::kMake:
-      if (RenameNoReplace(r.temp, r.target)) {
+      if (RenameNoReplace(b.dir, b.temp, b.target)) {
         m.done = true;
         return "";
       }
       if (errno != EEXIST) return CannotWrite(m.name, std::strerror(errno));
-      return Displaced(m.name, ::lstat(r.target.c_str(), &st) == 0 ? &st : nullptr);
+      return Displaced(m.name, StatAt(b.dir, b.target, &st) ? &st : nullptr);
     case How::kLink: {
-      const bool seen = ::lstat(r.target.c_str(), &st) == 0;
+      const bool seen = StatAt(b.dir, b.target, &st);
       if (!seen || !IsUnchangedOld(st, r, false)) return Displaced(m.name, seen ? &st : nullptr);
-      if (::link(r.target.c_str(), r.kept.c_str()) != 0) return CannotWrite(m.name, std::strerror(errno));
-      if (::lstat(r.kept.c_str(), &st) != 0 || !Holds(st, r.old)) {
-        ::unlink(r.kept.c_str());  // a second name of a file that came meanwhile
+      if (::linkat(b.dir, b.target.c_str(), b.dir, b.kept.c_str(), 0) != 0) return CannotWrite(m.name, std::strerror(errno));
+      if (!StatAt(b.dir, b.kept, &st) || !Holds(st, r.old)) {
+        ::unlinkat(b.dir, b.kept.c_str(), 0);  // a second name of a file that came meanwhile
         return Displaced(m.name, nullptr);
       }
       break;
@@ -105,7 +112,7 @@ std::string Replace(Move& m) {
     case How::kRename:
       break;
   }
-  if (std::rename(r.temp.c_str(), r.target.c_str()) != 0) return CannotWrite(m.name, std::strerror(errno));
+  if (::renameat(b.dir, b.temp.c_str(), b.dir, b.target.c_str()) != 0) return CannotWrite(m.name, std::strerror(errno));
   m.done = true;
   return "";
 }
@@ -116,23 +123,24 @@ enum class Put { kBack, kLeft, kFailed };
 // file stands there since, kept as it is) or failed.
 Put PutBack(const Move& m) {
   const Rename& r = m.r;
+  const Beside& b = m.b;
   struct stat st;
-  if (::lstat(r.target.c_str(), &st) != 0 || !Holds(st, r.made)) return Put::kLeft;
+  if (!StatAt(b.dir, b.target, &st) || !Holds(st, r.made)) return Put::kLeft;
   switch (m.how) {
     case How::kExchange:
-      if (::renameat2(AT_FDCWD, r.temp.c_str(), AT_FDCWD, r.target.c_str(), RENAME_EXCHANGE) != 0) return Put::kFailed;
-      if (::lstat(r.temp.c_str(), &st) == 0 && Holds(st, r.made)) return Put::kBack;
+      if (!ExchangeAt(b.dir, b.temp, b.target)) return Put::kFailed;
+      if (StatAt(b.dir, b.temp, &st) && Holds(st, r.made)) return Put::kBack;
       // Another file came in the meantime: it goes back where it was put.
-      ::renameat2(AT_FDCWD, r.temp.c_str(), AT_FDCWD, r.target.c_str(), RENAME_EXCHANGE);
+      ExchangeAt(b.dir, b.temp, b.target);
       return Put::kLeft;
     case How::kMake:
-      if (!RenameNoReplace(r.target, r.temp)) return Put::kFailed;
-      if (::lstat(r.temp.c_str(), &st) == 0 && Holds(st, r.made)) return Put::kBack;
-      RenameNoReplace(r.temp, r.target);
+      if (!RenameNoReplace(b.dir, b.target, b.temp)) return Put::kFailed;
+      if (StatAt(b.dir, b.temp, &st) && Holds(st, r.made)) return Put::kBack;
+      RenameNoReplace(b.dir, b.temp, b.target);
       return Put::kLeft;
     case How::kLink:
-      if (::lstat(r.kept.c_str(), &st) != 0 || !Holds(st, r.old)) return Put::kFailed;
-      return std::rename(r.kept.c_str(), r.target.c_str()) == 0 ? Put::kBack : Put::kFailed;
+      if (!StatAt(b.dir, b.kept, &st) || !Holds(st, r.old)) return Put::kFailed;
+      return ::renameat(b.dir, b.kept.c_str(), b.dir, b.target.c_str()) == 0 ? Put::kBack : Put::kFailed;
     case How::kRename:
       break;
   }
@@ -155,8 +163,7 @@ void OutputSet::Commit() {
     } else if (f.temp.empty()) {
       continue;  // left as it was
     } else if (!f.written) {
-      ::unlink(f.temp.c_str());
-      Untrack(f.temp);
+      RemoveTemporaryOf(f);
       f.temp.clear();
     } else if (::fsync(f.fd) != 0) {
       throw DataError("cannot write " + f.name + ": " + std::strerror(errno));
@@ -180,35 +187,46 @@ void OutputSet::Commit() {
 std::string OutputSet::RenameStaged() {
   const long pid = ::getpid();
   std::vector<Move> moves;
-  std::vector<std::string> dirs;
+  std::vector<std::pair<int, std::string>> targets;
   for (File& f : m_files) {
     if (f.temp.empty()) continue;
-    f.target = Absolute(f.target);
-    f.temp = Absolute(f.temp);
     Move m;
     m.name = f.name;
-    m.r.temp = f.temp;
-    m.r.target = f.target;
+    // Every step is taken in the target's folder, held open since it was staged: a folder of any
+    // depth, whatever the working folder is now. The journal names the files by their paths.
+    m.r.temp = Absolute(f.temp);
+    m.r.target = Absolute(f.target);
     m.r.oldKnown = true;
+    m.b = BesideOf(m.r, f.dir);
     struct stat st;
     if (::fstat(f.fd, &st) == 0) m.r.made = FileId{st.st_dev, st.st_ino};
+    targets.emplace_back(m.b.dir, m.b.target);
     moves.push_back(std::move(m));
-    std::string dir, base;
-    SplitPath(f.target, &dir, &base);
-    dirs.push_back(dir);
   }
   std::string failed;
-  // Another live run's commit over one of these outputs ends in a moment: it is waited for.
+  // One commit at a time over these outputs: another command's commit over any of them ends
+  // before anything of this one looks at them (and what a killed one left is finished first).
+  TargetLocks locks;
+  size_t late = 0;
+  if (!locks.Take(targets, &late)) failed = CannotWrite(moves[late].name, "another command is still replacing it");
   for (const Move& m : moves) {
-    const long other = failed.empty() ? AwaitLiveWriter(m.r.target, pid) : 0;
+    if (!failed.empty()) break;
+    try {
+      RecoverAt(m.b.dir, m.b.target, m.r.target);
+    } catch (const DataError& e) {
+      failed = e.what();
+    }
+    // A writer that takes no such locks (an older one) is waited for as before.
+    const long other = failed.empty() ? AwaitLiveWriter(m.b.dir, m.b.target, pid) : 0;
     if (other) failed = CannotWrite(m.name, "process " + std::to_string(other) + " is still renaming the outputs it belongs to");
   }
   const bool several = moves.size() > 1;  // a single rename is whole by itself
   for (Move& m : moves) {
     if (!several || !failed.empty()) break;
+    ProbeFolder(m.b.dir, m.b.target);
     // What each target holds now is what the set replaces, and all it may put back or replace.
     struct stat st;
-    if (::lstat(m.r.target.c_str(), &st) != 0) {
+    if (!StatAt(m.b.dir, m.b.target, &st)) {
       if (errno != ENOENT) failed = CannotWrite(m.name, std::strerror(errno));
       m.how = How::kMake;
     } else if (!S_ISREG(st.st_mode)) {
@@ -217,29 +235,32 @@ std::string OutputSet::RenameStaged() {
       DescribeOld(st, &m.r);
       const ReplaceWays ways = WaysOn(st.st_dev);
       m.how = ways.exchange ? How::kExchange : ways.link ? How::kLink : How::kRename;
-      if (m.how == How::kLink) m.r.kept = FreshName(m.r.target);
+      if (m.how == How::kLink) {
+        m.b.kept = FreshName(m.b.dir, m.b.target);
+        m.r.kept = Sibling(m.r.target, m.b.kept);
+      }
     }
   }
   Journal journal;
   journal.pid = pid;
   for (const Move& m : moves) journal.renames.push_back(m.r);
-  std::vector<std::string> journals;
-  std::vector<int> journalFds;  // open and locked while the journals stand
+  std::vector<std::string> journals;  // beside each move, in turn
+  std::vector<int> journalFds;        // open and locked while the journals stand
   for (const Move& m : moves) {
     if (!several || !failed.empty()) break;
     Step();
-    const std::string path = JournalPath(m.r.target, pid);
-    const int fd = WriteSmallFile(path, m.r.target, JournalText(journal));
+    const std::string name = JournalName(m.b.dir, m.b.target, pid);
+    const int fd = WriteSmallFile(m.b.dir, name, m.b.target, JournalText(journal));
     if (fd < 0) {
       failed = CannotWrite(m.name, std::strerror(errno));
       break;
     }
-    journals.push_back(path);
+    journals.push_back(name);
     journalFds.push_back(fd);
   }
   bool anyDone = false;
   if (failed.empty()) {
-    for (const std::string& dir : dirs) SyncFolder(dir);
+    for (const Move& m : moves) SyncFolder(m.b.dir);
     for (Move& m : moves) {
       Step();
       failed = Replace(m);
@@ -256,7 +277,7 @@ std::string OutputSet::RenameStaged() {
     Step();
     journal.back = true;
     for (size_t i = 0; i < journals.size(); ++i) {
-      const int fd = WriteSmallFile(journals[i], moves[i].r.target, JournalText(journal));
+      const int fd = WriteSmallFile(moves[i].b.dir, journals[i], moves[i].b.target, JournalText(journal));
       if (fd >= 0) {
         ::close(journalFds[i]);
         journalFds[i] = fd;
@@ -271,18 +292,18 @@ std::string OutputSet::RenameStaged() {
     }
   }
   if (whole) {
-    for (const std::string& dir : dirs) SyncFolder(dir);
+    for (const Move& m : moves) SyncFolder(m.b.dir);
     // What is left beside the targets: the old files once the new set stands, the new ones where
     // the old set does.
-    for (const Move& m : moves) RemoveLeftOf(m.r);
+    for (const Move& m : moves) RemoveLeftOf(m.r, m.b);
   } else {
     // Left to the journals (with every temporary): the next run over these outputs finishes the set.
     journals.clear();
   }
   for (File& f : m_files) f.temp.clear();
-  for (const std::string& path : journals) {
+  for (size_t i = 0; i < journals.size(); ++i) {
     Step();
-    ::unlink(path.c_str());
+    ::unlinkat(moves[i].b.dir, journals[i].c_str(), 0);
   }
   for (int fd : journalFds) ::close(fd);
   for (File& f : m_files) {

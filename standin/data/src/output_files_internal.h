@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -27,6 +28,24 @@ namespace output_internal {
 
 void SplitPath(const std::string& path, std::string* dir, std::string* base);
 std::string Absolute(const std::string& path);
+// Opens the folder at path, of any length (one past the system's limit on a path is opened a few
+// of its parts at a time), for reading, or only to name files in where it may not be read: its
+// descriptor, or -1 with errno.
+int OpenFolder(const std::string& path);
+// A folder held open while it lives (fd() < 0, with errno, when it could not be opened).
+class Folder {
+ public:
+  explicit Folder(const std::string& path) : m_fd(OpenFolder(path)) {}
+  ~Folder();
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  int fd() const { return m_fd; }
+
+ private:
+  int m_fd;
+};
+// The status of the entry name in the folder dir, not followed if it is a link.
+bool StatAt(int dir, const std::string& name, struct stat* st);
 // ResolveOutput without throwing: false, with the message, when path leads nowhere it can be written.
 bool Resolve(const std::string& path, OutputPlace* place, std::string* error);
 // The file to recover before path is written or read: "" when path leads to none that is staged.
@@ -45,7 +64,8 @@ std::string WhyNotReplaceable(const std::string& name, const std::string& file, 
 // ending signals.
 struct Staged {
   std::mutex mutex;
-  std::set<std::string> paths;
+  // By their paths as the set names them: the folder (a descriptor its set holds open) and name.
+  std::map<std::string, std::pair<int, std::string>> paths;
 };
 Staged& StagedFiles();
 void Untrack(const std::string& temp);
@@ -55,19 +75,57 @@ void UnlinkStagedLocked();
 // ---- journal (output_journal.cpp) ----
 
 extern const char kJournalMarker[];
-// Where the names beside target begin ("<target>" + a marker + ...): target itself, or, where its
-// name leaves no room in its folder for what follows, its name cut and ended by a hash of it.
+// Where the names beside base in the folder dir begin (base + a marker + ...): base itself, or,
+// where it leaves no room in its folder for what follows, base cut and ended by a hash of it.
+std::string SideBase(int dir, const std::string& base);
+// As SideBase, for target's path: target's folder as target names it, then its side base.
 std::string SidePrefix(const std::string& target);
 // The journal that process pid writes beside target.
 std::string JournalPath(const std::string& target, long pid);
-// Marks fd's file as its writer's while this process holds it open.
-void LockAsWriter(int fd);
-// Whether the writer of path (process pid, as the file's name says) may still run.
-bool WriterMayRun(const std::string& path, long pid);
-bool SyncFolder(const std::string& dir);
+// Its name in target's folder dir (base: target's name there).
+std::string JournalName(int dir, const std::string& base, long pid);
+// Marks fd's file (name in the folder dir) as its writer's while this process holds it open:
+// false when a clean-up took it (it is gone).
+bool LockAsWriter(int fd, int dir, const std::string& name);
+// Whether the writer of the file name in the folder dir (process pid, as its name says) may still
+// run.
+bool WriterMayRun(int dir, const std::string& name, long pid);
+bool SyncFolder(int dir);
 // Finishes what killed runs left beside target (journals, temporaries); throws DataError when a
 // set it belongs to cannot be finished now (its journals stay, for the next command).
 void Recover(const std::string& target);
+// As Recover, for the target base in the folder dir (target: as the command names it).
+void RecoverAt(int dir, const std::string& base, const std::string& target);
+
+// The locks that make commits over the same outputs one at a time: a lock file beside each target
+// ("<target>.tavhost-lock", removed by the one that releases it), taken in one order (by folder,
+// then name) so that two sets that share a target never wait on each other, and held until the
+// set is whole or put back. A command that finishes a killed run's set takes them too.
+class TargetLocks {
+ public:
+  TargetLocks() = default;
+  ~TargetLocks();
+  TargetLocks(const TargetLocks&) = delete;
+  TargetLocks& operator=(const TargetLocks&) = delete;
+  // Takes the lock of each target (a folder's descriptor and the target's name in it), waiting
+  // for another command's at most the bound (SetLiveWriterWaitForTesting); those this thread holds
+  // already, and those that cannot be had where the file system keeps no locks or the folder
+  // cannot be written (a command that cannot rename there either), are passed over. False, with
+  // the index of the target not taken in *late, when another command held one past the bound.
+  bool Take(const std::vector<std::pair<int, std::string>>& targets, size_t* late);
+
+ private:
+  struct Held {
+    int dir;  // a copy of the folder's descriptor
+    std::string name;
+    int fd;
+    dev_t dev;
+    ino_t ino;
+  };
+  std::vector<Held> m_held;
+};
+// The name of a lock file beside base in the folder dir.
+std::string LockName(int dir, const std::string& base);
 // The test hook, before each journal write, rename and journal removal.
 void Step();
 
@@ -88,41 +146,57 @@ struct Rename {
 };
 struct Journal {
   long pid = 0;
-  bool back = false;  // its writer was putting the old set back (a late failure)
+  bool back = false;        // its writer was putting the old set back (a late failure)
+  struct timespec written {};  // when the journal read was written
   std::vector<Rename> renames;
 };
 std::string JournalText(const Journal& j);
-// Writes bytes to a new file at path through a synced temporary beside target, returning it
-// open and locked as its writer's (-1 with errno on a failure).
-int WriteSmallFile(const std::string& path, const std::string& target, const std::string& bytes);
+// Writes bytes to a new file name in the folder dir through a synced temporary beside target (its
+// name there), returning it open and locked as its writer's (-1 with errno on a failure).
+int WriteSmallFile(int dir, const std::string& name, const std::string& target, const std::string& bytes);
+// Makes the file "<name without its last 6 characters>XXXXXX" in the folder dir anew, as mkostemp
+// does, but with these permissions less the umask, and marks it as this process's (LockAsWriter):
+// its descriptor, -1 with errno.
+int MakeTemporaryAt(int dir, std::string* name, mode_t mode);
 bool Holds(const struct stat& st, const FileId& id);
 // Whether st is the old file r describes, untouched since (its writer's own link aside).
 bool IsUnchangedOld(const struct stat& st, const Rename& r, bool linkedByWriter);
 // Whether st is the old file r describes, untouched, taken out of its target by an exchange (which
 // changed its status time).
 bool IsOldTakenOut(const struct stat& st, const Rename& r);
-// A live writer (not except) whose whole journal beside file names it, waited for at most the
-// bound (SetLiveWriterWaitForTesting): its process id, or 0.
-long AwaitLiveWriter(const std::string& file, long except);
+// A live writer (not except) whose whole journal beside base in the folder dir names it, waited
+// for at most the bound (SetLiveWriterWaitForTesting): its process id, or 0.
+long AwaitLiveWriter(int dir, const std::string& base, long except);
 // One line for a file left as another program put it, through the process's notice sink.
 void Notice(const std::string& line);
-// Removes what a finished set leaves beside r's target: the old file's other names, the new file
-// where it does not stand; only files told to be the set's own.
-void RemoveLeftOf(const Rename& r);
-// Renames from to to where nothing stands at to; false with errno (EEXIST when something does).
-bool RenameNoReplace(const std::string& from, const std::string& to);
+// A rename's names in its target's folder (held open by whoever made it).
+struct Beside {
+  int dir = -1;
+  std::string temp, target, kept;  // kept: "" for none
+};
+// The names of r's files in the folder dir (r's target's).
+Beside BesideOf(const Rename& r, int dir);
+// Removes what a finished set leaves beside r's target (names b): the old file's other names, the
+// new file where it does not stand; only files told to be the set's own.
+void RemoveLeftOf(const Rename& r, const Beside& b);
+// Renames from to to in the folder dir where nothing stands at to; false with errno (EEXIST when
+// something does).
+bool RenameNoReplace(int dir, const std::string& from, const std::string& to);
+// Exchanges a and b in the folder dir.
+bool ExchangeAt(int dir, const std::string& a, const std::string& b);
 
 // How a file system lets a target be replaced so that it can be put back (output_staging.cpp).
 struct ReplaceWays {
   bool exchange = false;  // RENAME_EXCHANGE
   bool link = false;      // a hard link
+  bool lock = false;      // a lock on a file (a TargetLocks')
 };
 // What the file system of the folder with device dev allows, as probed when a temporary was made
-// there (both, where it was never probed).
+// there (all, where it was never probed).
 ReplaceWays WaysOn(dev_t dev);
-// Probes, once for each file system, what target's folder allows (with two files of its own
-// beside target, removed at once).
-void ProbeFolderOf(const std::string& target);
+// Probes, once for each file system, what the folder dir allows (with two files of its own beside
+// base, its target's name there, locked as its temporaries are and removed at once).
+void ProbeFolder(int dir, const std::string& base);
 
 // ---- ending signals (output_signals.cpp) ----
 

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -34,19 +38,28 @@ const char kJournalMarker[] = ".tavhost-journal-";
 // staged temporary, a journal), taken before the file has any content and dropped by the kernel
 // with the writer however it ends. Unlike a process id, the lock means the same in every process-id
 // namespace that shares the file, and no other process comes to hold it by chance.
-void LockAsWriter(int fd) {
+// A clean-up takes a file it finds unlocked with a lock of its own before it removes it, so that a
+// writer that marks its new file at that moment waits, then finds it gone and makes another.
+bool LockAsWriter(int fd, int dir, const std::string& name) {
   struct flock l {};
   l.l_type = F_WRLCK;
   l.l_whence = SEEK_SET;
-  ::fcntl(fd, F_OFD_SETLK, &l);  // where locks are not kept, readers judge by the process id
+  for (int attempt = 0; ::fcntl(fd, F_OFD_SETLK, &l) != 0; ++attempt) {
+    if (errno != EAGAIN && errno != EACCES && errno != EINTR) return true;  // no locks here: judged by the id
+    if (attempt >= 2000) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(500));  // a clean-up holds it for a moment
+  }
+  struct stat mine, now;
+  return ::fstat(fd, &mine) == 0 && StatAt(dir, name, &now) && now.st_dev == mine.st_dev && now.st_ino == mine.st_ino;
 }
 
-// Whether the writer of path (process pid, as the file's name says) may still run: its lock is
-// held, or, where the file system keeps no locks, a process with that id runs. A file that is gone
-// has no writer; one that cannot be opened is left alone.
-bool WriterMayRun(const std::string& path, long pid) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno != ENOENT;
+// Whether the writer of the file name in the folder dir (process pid, as its name says) may still
+// run: its lock is held, or, where the file system keeps no locks, a process with that id runs. A
+// file that is gone has no writer, nor has a link (no writer makes one); one that cannot be opened
+// (another user's private file) is left alone.
+bool WriterMayRun(int dir, const std::string& name, long pid) {
+  const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno != ENOENT && errno != ELOOP;
   struct flock l {};
   l.l_type = F_RDLCK;
   l.l_whence = SEEK_SET;
@@ -71,9 +84,10 @@ uint64_t HashOf(const std::string& text) {
   return h;
 }
 
-// The base the names beside dir/base begin with.
-std::string SideBase(const std::string& dir, const std::string& base) {
-  const long limit = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+}  // namespace
+
+std::string SideBase(int dir, const std::string& base) {
+  const long limit = ::fpathconf(dir, _PC_NAME_MAX);
   const size_t room = limit > 0 ? size_t(limit) : 255;
   if (base.size() + kLongestSuffix <= room) return base;
   // Cut where a character of several bytes begins, so that the name stays readable.
@@ -85,11 +99,18 @@ std::string SideBase(const std::string& dir, const std::string& base) {
   return base.substr(0, cut) + hash;
 }
 
-// Calls f(name, pid, rest) for every entry of dir named prefix, a process id and rest.
+namespace {
+
+// Calls f(name, pid, rest) for every entry of the folder dir named prefix, a process id and rest.
 template <typename F>
-void ForEachWriterName(const std::string& dir, const std::string& prefix, F f) {
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return;
+void ForEachWriterName(int dir, const std::string& prefix, F f) {
+  const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    ::close(fd);
+    return;
+  }
   while (const dirent* e = ::readdir(d)) {
     const std::string name = e->d_name;
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
@@ -101,38 +122,167 @@ void ForEachWriterName(const std::string& dir, const std::string& prefix, F f) {
   ::closedir(d);
 }
 
+const char kLockMarker[] = ".tavhost-lock";
+
+// How long a command waits for another live one's commit over the same outputs.
+std::atomic<int> g_liveWriterWaitMs{5000};
+
+// The target locks this thread holds (a lock file's device and inode): another lock of one of
+// them, which its own would keep from ever being taken, is not asked for.
+std::set<std::pair<dev_t, ino_t>>& HeldHere() {
+  thread_local std::set<std::pair<dev_t, ino_t>> held;
+  return held;
+}
+
+bool NoLocksHere(int err) { return err == ENOLCK || err == EINVAL || err == EOPNOTSUPP || err == ENOSYS; }
+
+// Removes the lock file beside base in dir when nobody holds it (a killed command's): only an empty
+// regular file that no other command can be holding.
+void RemoveFreeLock(int dir, const std::string& base) {
+  const std::string name = LockName(dir, base);
+  const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st, now;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 && !HeldHere().count({st.st_dev, st.st_ino}) &&
+      ::flock(fd, LOCK_EX | LOCK_NB) == 0 && StatAt(dir, name, &now) && now.st_dev == st.st_dev &&
+      now.st_ino == st.st_ino)
+    ::unlinkat(dir, name.c_str(), 0);
+  ::close(fd);
+}
+
+// Removes the file name in dir (process pid's, as its name says) when its writer no longer runs:
+// held by a lock of this command's while it goes (see LockAsWriter). A link is no writer's; a
+// file that cannot be opened (another user's private one) is left alone.
+void RemoveIfNoWriter(int dir, const std::string& name, long pid) {
+  const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ELOOP) ::unlinkat(dir, name.c_str(), 0);
+    return;
+  }
+  struct flock l {};
+  l.l_type = F_RDLCK;
+  l.l_whence = SEEK_SET;
+  bool dead = ::fcntl(fd, F_OFD_SETLK, &l) == 0;
+  if (!dead && (errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP))
+    dead = ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+  struct stat st, now;
+  if (dead && ::fstat(fd, &st) == 0 && StatAt(dir, name, &now) && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+    ::unlinkat(dir, name.c_str(), 0);
+  ::close(fd);
+}
+
 // Removes "<side base><marker><pid>-XXXXXX" files in dir whose writer no longer runs, but none of
 // a writer whose journal still stands beside them: until its set is finished, those may hold the
-// set's new file or the old one.
-void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
+// set's new file or the old one. A lock file nobody holds goes too.
+void RemoveStaleTemporaries(int dir, const std::string& base) {
   const std::string side = SideBase(dir, base);
   ForEachWriterName(dir, side + kTempMarker, [&](const std::string& name, long pid, const char* rest) {
     if (*rest != '-' || std::strlen(rest) != 7) return;
     struct stat st;
-    if (::lstat((dir + "/" + side + kJournalMarker + std::to_string(pid)).c_str(), &st) == 0) return;
-    const std::string path = dir + "/" + name;
-    if (!WriterMayRun(path, pid)) ::unlink(path.c_str());
+    if (StatAt(dir, side + kJournalMarker + std::to_string(pid), &st)) return;
+    RemoveIfNoWriter(dir, name, pid);
   });
+  RemoveFreeLock(dir, base);
 }
 
 }  // namespace
 
+std::string LockName(int dir, const std::string& base) { return SideBase(dir, base) + kLockMarker; }
+
 std::string SidePrefix(const std::string& target) {
   std::string dir, base;
   SplitPath(target, &dir, &base);
-  const std::string side = SideBase(dir, base);
-  return target.substr(0, target.size() - base.size()) + side;
+  const Folder folder(dir);
+  return target.substr(0, target.size() - base.size()) + SideBase(folder.fd(), base);
 }
 
 std::string JournalPath(const std::string& target, long pid) {
   return SidePrefix(target) + kJournalMarker + std::to_string(pid);
 }
 
-bool SyncFolder(const std::string& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  return (::close(fd) == 0) && ok;
+std::string JournalName(int dir, const std::string& base, long pid) {
+  return SideBase(dir, base) + kJournalMarker + std::to_string(pid);
+}
+
+bool SyncFolder(int dir) { return ::fsync(dir) == 0; }
+
+bool TargetLocks::Take(const std::vector<std::pair<int, std::string>>& targets, size_t* late) {
+  struct Wanted {
+    dev_t dev;
+    ino_t ino;  // of the folder
+    std::string name;
+    int dir;
+    size_t index;
+    bool operator<(const Wanted& o) const {
+      return dev != o.dev ? dev < o.dev : ino != o.ino ? ino < o.ino : name < o.name;
+    }
+  };
+  std::vector<Wanted> wanted;
+  for (size_t i = 0; i < targets.size(); ++i) {
+    struct stat folder;
+    if (::fstat(targets[i].first, &folder) == 0)
+      wanted.push_back({folder.st_dev, folder.st_ino, LockName(targets[i].first, targets[i].second), targets[i].first, i});
+  }
+  std::sort(wanted.begin(), wanted.end());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_liveWriterWaitMs.load());
+  for (size_t i = 0; i < wanted.size(); ++i) {
+    const Wanted& w = wanted[i];
+    if (i > 0 && !(wanted[i - 1] < w)) continue;  // one lock for two names of one target
+    for (;;) {
+      bool made = true;
+      int fd = ::openat(w.dir, w.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+      if (fd < 0 && errno == EEXIST) {
+        made = false;
+        fd = ::openat(w.dir, w.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      }
+      if (fd < 0) {
+        // Removed by its holder between the two opens: again.
+        if (errno == ENOENT && !made && std::chrono::steady_clock::now() < until) continue;
+        break;  // a folder this process cannot write: it renames nothing there either
+      }
+      if (made) ::fchmod(fd, 0644);  // so that another user's command can take it too
+      struct stat st, now;
+      if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || HeldHere().count({st.st_dev, st.st_ino})) {
+        ::close(fd);
+        break;
+      }
+      if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (NoLocksHere(err)) {
+          if (made) ::unlinkat(w.dir, w.name.c_str(), 0);
+          break;
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+          *late = w.index;
+          return false;
+        }
+        // A commit takes a few milliseconds.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
+      if (!StatAt(w.dir, w.name, &now) || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+        ::close(fd);  // its holder removed it as it released it: taken anew
+        continue;
+      }
+      m_held.push_back({::fcntl(w.dir, F_DUPFD_CLOEXEC, 3), w.name, fd, st.st_dev, st.st_ino});
+      HeldHere().insert({st.st_dev, st.st_ino});
+      break;
+    }
+  }
+  return true;
+}
+
+TargetLocks::~TargetLocks() {
+  for (auto h = m_held.rbegin(); h != m_held.rend(); ++h) {
+    // Removed while still held, so that whoever opened it meanwhile finds it gone and takes anew.
+    struct stat st;
+    if (StatAt(h->dir, h->name, &st) && st.st_dev == h->dev && st.st_ino == h->ino && st.st_size == 0)
+      ::unlinkat(h->dir, h->name.c_str(), 0);
+    HeldHere().erase({h->dev, h->ino});
+    ::close(h->fd);
+    ::close(h->dir);
+  }
 }
 
 namespace {
@@ -150,8 +300,6 @@ std::function<void()>& StepHook() {
   static std::function<void()> hook;
   return hook;
 }
-
-std::atomic<int> g_liveWriterWaitMs{5000};
 
 }  // namespace
 
@@ -209,14 +357,27 @@ bool ParseNumbers(const std::string& field, size_t count, std::vector<unsigned l
 
 enum class Read { kWhole, kNotOne, kUnreadable };
 
-// Reads the journal at path, written by pid for a set that holds target: kNotOne when it is not a
-// whole journal of that kind, kUnreadable (errno set) when it cannot be read.
-Read ReadJournal(const std::string& path, const std::string& target, long pid, Journal* out) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+// Whether path names the entry base of the folder dir, however it was spelt.
+bool IsEntry(const std::string& path, int dir, const std::string& base) {
+  std::string pathDir, pathBase;
+  SplitPath(path, &pathDir, &pathBase);
+  if (pathBase != base) return false;
+  const Folder folder(pathDir);
+  struct stat a, b;
+  return folder.fd() >= 0 && ::fstat(folder.fd(), &a) == 0 && ::fstat(dir, &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+// Reads the journal name in the folder dir, written by pid for a set that holds base (a target in
+// that folder): kNotOne when it is not a whole journal of that kind, kUnreadable (errno set) when
+// it cannot be read.
+Read ReadJournal(int dir, const std::string& name, const std::string& base, long pid, Journal* out) {
+  const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT || errno == ELOOP ? Read::kNotOne : Read::kUnreadable;
   struct stat st;
   std::string text;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) <= kMaxJournalBytes) {
+    out->written = st.st_mtim;
     text.resize(size_t(st.st_size));
     size_t done = 0;
     while (done < text.size()) {
@@ -284,7 +445,7 @@ Read ReadJournal(const std::string& path, const std::string& target, long pid, J
         return Read::kNotOne;
       }
     }
-    holdsTarget = holdsTarget || NamesSameFile(r.target, target);
+    holdsTarget = holdsTarget || IsEntry(r.target, dir, base);
     out->renames.push_back(std::move(r));
   }
   return holdsTarget ? Read::kWhole : Read::kNotOne;
@@ -309,21 +470,35 @@ bool IsOldTakenOut(const struct stat& st, const Rename& r) {
          st.st_mtim.tv_nsec == r.oldMtimeNsec;
 }
 
-bool RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+bool RenameNoReplace(int dir, const std::string& from, const std::string& to) {
+  if (::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
   // A file system without it: a link fails where something stands, as the rename would.
-  if (::link(from.c_str(), to.c_str()) == 0) {
-    ::unlink(from.c_str());
+  if (::linkat(dir, from.c_str(), dir, to.c_str(), 0) == 0) {
+    ::unlinkat(dir, from.c_str(), 0);
     return true;
   }
   if (errno == EEXIST) return false;
   struct stat st;
-  if (::lstat(to.c_str(), &st) == 0) {
+  if (StatAt(dir, to, &st)) {
     errno = EEXIST;
     return false;
   }
-  return std::rename(from.c_str(), to.c_str()) == 0;
+  return ::renameat(dir, from.c_str(), dir, to.c_str()) == 0;
+}
+
+bool ExchangeAt(int dir, const std::string& a, const std::string& b) {
+  return ::renameat2(dir, a.c_str(), dir, b.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+Beside BesideOf(const Rename& r, int dir) {
+  Beside b;
+  b.dir = dir;
+  std::string folder;
+  SplitPath(r.temp, &folder, &b.temp);
+  SplitPath(r.target, &folder, &b.target);
+  if (!r.kept.empty()) SplitPath(r.kept, &folder, &b.kept);
+  return b;
 }
 
 void Notice(const std::string& line) {
@@ -342,15 +517,15 @@ void Notice(const std::string& line) {
 // Removes what a finished set leaves beside r's target: its old file's other names (the new file
 // or a third one stands there, or the old file itself does), its new file where that does not
 // stand. Only files told to be the set's own go.
-void RemoveLeftOf(const Rename& r) {
+void RemoveLeftOf(const Rename& r, const Beside& b) {
   struct stat to, st;
-  const bool newStands = ::lstat(r.target.c_str(), &to) == 0 && Holds(to, r.made);
-  for (const std::string* name : {&r.temp, &r.kept}) {
-    if (name->empty() || ::lstat(name->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+  const bool newStands = StatAt(b.dir, b.target, &to) && Holds(to, r.made);
+  for (const std::string* name : {&b.temp, &b.kept}) {
+    if (name->empty() || !StatAt(b.dir, *name, &st) || !S_ISREG(st.st_mode)) continue;
     // A version 1 journal names no file: what its temporary holds was never renamed.
     const bool isNew = r.made.ino != 0 ? Holds(st, r.made) : !r.oldKnown;
     const bool isOld = r.oldKnown ? Holds(st, r.old) : r.made.ino != 0 && !isNew;
-    if ((isNew && !newStands) || isOld) ::unlink(name->c_str());
+    if ((isNew && !newStands) || isOld) ::unlinkat(b.dir, name->c_str(), 0);
   }
 }
 
@@ -363,15 +538,15 @@ std::string Listed(const Journal& j) {
   return names;
 }
 
-// The journals of a set, locked by the one finishing it, so that two commands never finish one
-// set at once (the other waits, as for a live writer). Where a journal can only be read (another
-// user's), it is finished unlocked.
+// The journals of a set, locked by the one finishing it, so that a reader knows them taken (it
+// waits, as for a live writer). Where a journal can only be read (another user's), it is finished
+// unlocked.
 class SetLocks {
  public:
-  SetLocks(const Journal& j) {
-    for (const Rename& r : j.renames) {
-      const std::string path = JournalPath(r.target, j.pid);
-      const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  SetLocks(const std::vector<Beside>& sides, long pid) {
+    for (const Beside& b : sides) {
+      const std::string name = JournalName(b.dir, b.target, pid);
+      const int fd = ::openat(b.dir, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0) {
         m_taken = m_taken && errno != ENOENT;  // gone: another command finished it
         continue;
@@ -397,116 +572,155 @@ class SetLocks {
 
 enum class Outcome { kDone, kLeft, kFailed };
 
-// Puts r's new file in place of the old one, as its writer would have: done, left (the target
-// holds a file this set did not put there nor replace), or failed (errno set).
 // Where the new file stands at r's target and its temporary's name holds something else than the
 // old file (what its writer's exchange took out, the writer killed before it gave it back): that
 // goes back to the target. Whether it did.
-bool GaveBack(const Rename& r, const struct stat& to, bool tempThere, const struct stat& temp) {
+bool GaveBack(const Rename& r, const Beside& b, const struct stat& to, bool tempThere, const struct stat& temp) {
   if (!r.oldKnown || !r.oldExists || !r.kept.empty() || !Holds(to, r.made) || !tempThere) return false;
   if (Holds(temp, r.old)) return false;
-  return ::renameat2(AT_FDCWD, r.temp.c_str(), AT_FDCWD, r.target.c_str(), RENAME_EXCHANGE) == 0;
+  return ExchangeAt(b.dir, b.temp, b.target);
 }
 
-Outcome Forward(const Rename& r) {
+// Whether a version 1 or 2 journal's target (st) was changed after the journal was written (j):
+// those describe no old file, but a change since is seen by its time.
+bool ChangedSince(const struct stat& st, const Journal& j) {
+  return st.st_ctim.tv_sec > j.written.tv_sec ||
+         (st.st_ctim.tv_sec == j.written.tv_sec && st.st_ctim.tv_nsec > j.written.tv_nsec);
+}
+
+// Puts r's new file in place of the old one, as its writer would have: done, left (the target
+// holds a file this set did not put there nor replace), or failed (errno set).
+Outcome Forward(const Rename& r, const Beside& b, const Journal& j) {
   struct stat to, temp, kept;
-  const bool targetThere = ::lstat(r.target.c_str(), &to) == 0;
-  const bool tempThere = ::lstat(r.temp.c_str(), &temp) == 0;
-  if (targetThere && GaveBack(r, to, tempThere, temp)) return Outcome::kLeft;
+  const bool targetThere = StatAt(b.dir, b.target, &to);
+  const bool tempThere = StatAt(b.dir, b.temp, &temp);
+  if (targetThere && GaveBack(r, b, to, tempThere, temp)) return Outcome::kLeft;
   if (targetThere && Holds(to, r.made)) return Outcome::kDone;
   if (!r.oldKnown) {
-    // An older writer's journal: a target that is not a regular file is no old one.
+    // An older writer's journal: a target that is not a regular file is no old one, nor is one
+    // changed since the journal was written.
     if (r.made.ino != 0 ? !(tempThere && Holds(temp, r.made)) : !(tempThere && S_ISREG(temp.st_mode))) return Outcome::kDone;
-    if (targetThere && !S_ISREG(to.st_mode)) return Outcome::kLeft;
-    if (!targetThere) return RenameNoReplace(r.temp, r.target) ? Outcome::kDone : Outcome::kFailed;
+    if (targetThere && (!S_ISREG(to.st_mode) || ChangedSince(to, j))) return Outcome::kLeft;
+    if (!targetThere) return RenameNoReplace(b.dir, b.temp, b.target) ? Outcome::kDone : Outcome::kFailed;
     // One that names no file is renamed over, as its writer did: an old file kept under the
     // temporary's name could not be told from the new one by a command cut short after it.
-    if (r.made.ino == 0) return std::rename(r.temp.c_str(), r.target.c_str()) == 0 ? Outcome::kDone : Outcome::kFailed;
+    if (r.made.ino == 0)
+      return ::renameat(b.dir, b.temp.c_str(), b.dir, b.target.c_str()) == 0 ? Outcome::kDone : Outcome::kFailed;
   } else {
     if (!tempThere || !Holds(temp, r.made)) return Outcome::kDone;  // nothing of it left to rename
     if (!r.oldExists) {
       if (targetThere) return Outcome::kLeft;
-      if (RenameNoReplace(r.temp, r.target)) return Outcome::kDone;
+      if (RenameNoReplace(b.dir, b.temp, b.target)) return Outcome::kDone;
       return errno == EEXIST ? Outcome::kLeft : Outcome::kFailed;
     }
-    const bool linked = !r.kept.empty() && ::lstat(r.kept.c_str(), &kept) == 0 && targetThere && kept.st_ino == to.st_ino &&
+    const bool linked = !b.kept.empty() && StatAt(b.dir, b.kept, &kept) && targetThere && kept.st_ino == to.st_ino &&
                         kept.st_dev == to.st_dev;
     if (!targetThere || !IsUnchangedOld(to, r, linked)) return Outcome::kLeft;
-    if (!r.kept.empty()) {
+    if (!b.kept.empty()) {
       // The old file keeps its second name until the set is whole.
-      if (!linked && ::link(r.target.c_str(), r.kept.c_str()) != 0) return Outcome::kFailed;
-      return std::rename(r.temp.c_str(), r.target.c_str()) == 0 ? Outcome::kDone : Outcome::kFailed;
+      if (!linked && ::linkat(b.dir, b.target.c_str(), b.dir, b.kept.c_str(), 0) != 0) return Outcome::kFailed;
+      return ::renameat(b.dir, b.temp.c_str(), b.dir, b.target.c_str()) == 0 ? Outcome::kDone : Outcome::kFailed;
     }
   }
   // The old file goes under the temporary's name until the set is whole.
-  if (::renameat2(AT_FDCWD, r.temp.c_str(), AT_FDCWD, r.target.c_str(), RENAME_EXCHANGE) != 0) {
+  if (!ExchangeAt(b.dir, b.temp, b.target)) {
     if (errno != EINVAL || r.oldKnown) return Outcome::kFailed;
-    return std::rename(r.temp.c_str(), r.target.c_str()) == 0 ? Outcome::kDone : Outcome::kFailed;
+    return ::renameat(b.dir, b.temp.c_str(), b.dir, b.target.c_str()) == 0 ? Outcome::kDone : Outcome::kFailed;
   }
   // What came out must be the old file as it was looked at.
   struct stat out;
-  if (::lstat(r.temp.c_str(), &out) == 0 && (r.oldKnown ? IsOldTakenOut(out, r) : S_ISREG(out.st_mode)))
+  if (StatAt(b.dir, b.temp, &out) && (r.oldKnown ? IsOldTakenOut(out, r) : S_ISREG(out.st_mode)))
     return Outcome::kDone;
   // Another file came meanwhile, or the old one was written: it goes back.
-  ::renameat2(AT_FDCWD, r.temp.c_str(), AT_FDCWD, r.target.c_str(), RENAME_EXCHANGE);
+  ExchangeAt(b.dir, b.temp, b.target);
   return Outcome::kLeft;
 }
 
 // Puts r's old file back, as its writer had begun to: done, left or failed, as above.
-Outcome Back(const Rename& r) {
+Outcome Back(const Rename& r, const Beside& b) {
   struct stat to, held;
-  const bool targetThere = ::lstat(r.target.c_str(), &to) == 0;
+  const bool targetThere = StatAt(b.dir, b.target, &to);
   if (!targetThere) return r.oldExists ? Outcome::kLeft : Outcome::kDone;
-  if (GaveBack(r, to, ::lstat(r.temp.c_str(), &held) == 0, held)) return Outcome::kLeft;
+  if (GaveBack(r, b, to, StatAt(b.dir, b.temp, &held), held)) return Outcome::kLeft;
   if (!Holds(to, r.made)) return r.oldExists && Holds(to, r.old) ? Outcome::kDone : Outcome::kLeft;
   if (!r.oldExists) {
-    if (!RenameNoReplace(r.target, r.temp)) return errno == EEXIST ? Outcome::kLeft : Outcome::kFailed;
+    if (!RenameNoReplace(b.dir, b.target, b.temp)) return errno == EEXIST ? Outcome::kLeft : Outcome::kFailed;
     return Outcome::kDone;
   }
-  if (!r.kept.empty()) {
-    if (::lstat(r.kept.c_str(), &held) != 0 || !Holds(held, r.old)) return Outcome::kLeft;
-    return std::rename(r.kept.c_str(), r.target.c_str()) == 0 ? Outcome::kDone : Outcome::kFailed;
+  if (!b.kept.empty()) {
+    if (!StatAt(b.dir, b.kept, &held) || !Holds(held, r.old)) return Outcome::kLeft;
+    return ::renameat(b.dir, b.kept.c_str(), b.dir, b.target.c_str()) == 0 ? Outcome::kDone : Outcome::kFailed;
   }
-  if (::lstat(r.temp.c_str(), &held) != 0 || !Holds(held, r.old)) return Outcome::kLeft;
-  return ::renameat2(AT_FDCWD, r.temp.c_str(), AT_FDCWD, r.target.c_str(), RENAME_EXCHANGE) == 0 ? Outcome::kDone
-                                                                                                 : Outcome::kFailed;
+  if (!StatAt(b.dir, b.temp, &held) || !Holds(held, r.old)) return Outcome::kLeft;
+  return ExchangeAt(b.dir, b.temp, b.target) ? Outcome::kDone : Outcome::kFailed;
 }
 
-// Finishes the set whose journal process pid left beside target: "" when it is finished (or when
-// another command is finishing it), else the line that says why it cannot be.
-std::string FinishSet(const std::string& target, long pid) {
-  const std::string path = JournalPath(target, pid);
+// The writers of the journals beside base in the folder dir, by the pid their names end in (in
+// their order, so that sets are finished in one order whatever the folder lists first).
+std::vector<long> JournalWriters(int dir, const std::string& base) {
+  std::vector<long> pids;
+  ForEachWriterName(dir, SideBase(dir, base) + kJournalMarker, [&](const std::string&, long pid, const char* rest) {
+    if (*rest == '\0') pids.push_back(pid);
+  });
+  std::sort(pids.begin(), pids.end());
+  return pids;
+}
+
+// Finishes the set whose journal process pid left beside base in the folder dir (target: as the
+// command names it): "" when it is finished (or when another command is finishing it), else the
+// line that says why it cannot be.
+std::string FinishSet(int dir, const std::string& base, const std::string& target, long pid) {
+  const std::string name = JournalName(dir, base, pid);
   Journal j;
-  switch (ReadJournal(path, target, pid, &j)) {
+  switch (ReadJournal(dir, name, base, pid, &j)) {
     case Read::kNotOne:
-      ::unlink(path.c_str());
+      ::unlinkat(dir, name.c_str(), 0);
       return "";
     case Read::kUnreadable:
       return "cannot finish the outputs process " + std::to_string(pid) + " was replacing when it was cut short: " +
-             path + ": " + std::strerror(errno);
+             JournalPath(target, pid) + ": " + std::strerror(errno);
     case Read::kWhole:
       break;
   }
+  // Each target's folder, held open while the set is finished.
+  std::vector<std::unique_ptr<Folder>> folders;
+  std::vector<Beside> sides;
+  std::vector<std::pair<int, std::string>> targets;
+  for (const Rename& r : j.renames) {
+    std::string folder, ignored;
+    SplitPath(r.target, &folder, &ignored);
+    folders.emplace_back(new Folder(folder));
+    sides.push_back(BesideOf(r, folders.back()->fd()));
+    targets.emplace_back(sides.back().dir, sides.back().target);
+  }
+  // No commit over these outputs runs meanwhile; one that held them may have finished the set.
+  TargetLocks targetLocks;
+  size_t late = 0;
+  if (!targetLocks.Take(targets, &late)) return "";  // a live command over them: it is waited for
+  struct stat still;
+  if (!StatAt(dir, name, &still)) return "";
   // Every target of a set gets the journal before the first rename and loses it only after the
   // last: with all of them present the renames may have begun; with any missing, either none has
   // begun (the old set stands) or all are done (the new one does), and the journals only go.
   bool whole = true;
-  for (const Rename& r : j.renames) {
+  for (const Beside& b : sides) {
     struct stat st;
-    whole = whole && ::lstat(JournalPath(r.target, pid).c_str(), &st) == 0;
+    whole = whole && StatAt(b.dir, JournalName(b.dir, b.target, pid), &st);
   }
   if (whole) {
-    const SetLocks locks(j);
+    const SetLocks locks(sides, pid);
     if (!locks.Taken()) return "";  // another command finishes it
     // The writer marks its journals when it begins to put the set back (those it still can).
     bool back = j.back;
-    for (const Rename& r : j.renames) {
+    for (const Beside& b : sides) {
       Journal other;
-      if (!back && ReadJournal(JournalPath(r.target, pid), r.target, pid, &other) == Read::kWhole) back = other.back;
+      if (!back && ReadJournal(b.dir, JournalName(b.dir, b.target, pid), b.target, pid, &other) == Read::kWhole)
+        back = other.back;
     }
     std::string failed, left;
-    for (const Rename& r : j.renames) {
-      const Outcome o = back ? Back(r) : Forward(r);
+    for (size_t i = 0; i < j.renames.size(); ++i) {
+      const Rename& r = j.renames[i];
+      const Outcome o = back ? Back(r, sides[i]) : Forward(r, sides[i], j);
       if (o == Outcome::kFailed && failed.empty())
         failed = "cannot finish the outputs " + Listed(j) + " that process " + std::to_string(pid) +
                  " was replacing when it was cut short: " + r.target + ": " + std::strerror(errno) +
@@ -514,47 +728,65 @@ std::string FinishSet(const std::string& target, long pid) {
       if (o == Outcome::kLeft) left += (left.empty() ? "" : ", ") + r.target;
     }
     if (!failed.empty()) return failed;
-    for (const Rename& r : j.renames) {
-      std::string dir, base;
-      SplitPath(r.target, &dir, &base);
-      SyncFolder(dir);
-    }
-    for (const Rename& r : j.renames) RemoveLeftOf(r);
+    for (const Beside& b : sides) SyncFolder(b.dir);
+    for (size_t i = 0; i < j.renames.size(); ++i) RemoveLeftOf(j.renames[i], sides[i]);
     if (!left.empty())
       Notice(left + " was changed after process " + std::to_string(pid) +
              " was cut short while replacing it with its other outputs, and is kept as it is (not " +
              (back ? "put back" : "replaced") + ")");
   }
-  for (const Rename& r : j.renames) ::unlink(JournalPath(r.target, pid).c_str());
+  for (const Beside& b : sides) ::unlinkat(b.dir, JournalName(b.dir, b.target, pid).c_str(), 0);
   // What a writer killed before its set's journals were all written left beside the others.
-  for (const Rename& r : j.renames) {
-    std::string dir, base;
-    SplitPath(r.target, &dir, &base);
-    RemoveStaleTemporaries(dir, base);
-  }
+  for (const Beside& b : sides) RemoveStaleTemporaries(b.dir, b.target);
   return "";
-}
-
-// The writers of the journals beside dir/base, by the pid their names end in.
-std::vector<long> JournalWriters(const std::string& dir, const std::string& base) {
-  std::vector<long> pids;
-  ForEachWriterName(dir, SideBase(dir, base) + kJournalMarker, [&](const std::string&, long pid, const char* rest) {
-    if (*rest == '\0') pids.push_back(pid);
-  });
-  return pids;
 }
 
 }  // namespace
 
-int WriteSmallFile(const std::string& path, const std::string& target, const std::string& bytes) {
+namespace {
+
+int MakeFileAt(int dir, std::string* name, mode_t mode) {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::atomic<uint64_t> counter{0};
+  const size_t at = name->size() - 6;
+  uint64_t x = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+               (uint64_t(::getpid()) << 32) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    uint64_t bits = 0;
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != ssize_t(sizeof bits)) {
+      x ^= x << 13;  // a clash is only tried again: O_EXCL keeps it from taking another's file
+      x ^= x >> 7;
+      x ^= x << 17;
+      bits = x;
+    }
+    for (size_t i = 0; i < 6; ++i, bits /= 62) (*name)[at + i] = kLetters[bits % 62];
+    const int fd = ::openat(dir, name->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+}  // namespace
+
+int MakeTemporaryAt(int dir, std::string* name, mode_t mode) {
+  const std::string pattern = *name;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *name = pattern;
+    const int fd = MakeFileAt(dir, name, mode);
+    if (fd < 0 || LockAsWriter(fd, dir, *name)) return fd;
+    ::close(fd);  // taken by a clean-up before it was marked: another
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+int WriteSmallFile(int dir, const std::string& name, const std::string& target, const std::string& bytes) {
   // Named as one of target's temporaries, so that the clean-up of target's temporaries finds it
   // when the writer was killed.
-  std::string pattern = SidePrefix(target) + kTempMarker + std::to_string(::getpid()) + "-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  std::string temp = SideBase(dir, target) + kTempMarker + std::to_string(::getpid()) + "-XXXXXX";
+  const int fd = MakeTemporaryAt(dir, &temp, 0600);
   if (fd < 0) return -1;
-  LockAsWriter(fd);
   // Readable by all, so that another user's command in the same folder can finish the set.
   ::fchmod(fd, 0644);
   size_t done = 0;
@@ -566,10 +798,10 @@ int WriteSmallFile(const std::string& path, const std::string& target, const std
     if (ok) done += size_t(w);
   }
   ok = ok && ::fsync(fd) == 0;
-  ok = ok && std::rename(name.data(), path.c_str()) == 0;
+  ok = ok && ::renameat(dir, temp.c_str(), dir, name.c_str()) == 0;
   if (!ok) {
     const int err = errno;
-    ::unlink(name.data());
+    ::unlinkat(dir, temp.c_str(), 0);
     ::close(fd);
     errno = err;
     return -1;
@@ -577,32 +809,35 @@ int WriteSmallFile(const std::string& path, const std::string& target, const std
   return fd;
 }
 
-void Recover(const std::string& target) {
-  std::string dir, base;
-  SplitPath(target, &dir, &base);
+void RecoverAt(int dir, const std::string& base, const std::string& target) {
   if (base.empty()) return;
   std::string failed;
   // Rolls forward (or back) the journals beside target whose writer no longer runs.
   for (long pid : JournalWriters(dir, base)) {
-    if (WriterMayRun(JournalPath(target, pid), pid)) continue;
-    const std::string why = FinishSet(target, pid);
+    if (WriterMayRun(dir, JournalName(dir, base, pid), pid)) continue;
+    const std::string why = FinishSet(dir, base, target, pid);
     if (failed.empty()) failed = why;
   }
   RemoveStaleTemporaries(dir, base);
   if (!failed.empty()) throw DataError(failed);
 }
 
-long AwaitLiveWriter(const std::string& file, long except) {
+void Recover(const std::string& target) {
   std::string dir, base;
-  SplitPath(file, &dir, &base);
+  SplitPath(target, &dir, &base);
+  const Folder folder(dir);
+  if (folder.fd() >= 0) RecoverAt(folder.fd(), base, target);
+}
+
+long AwaitLiveWriter(int dir, const std::string& base, long except) {
   if (base.empty()) return 0;
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_liveWriterWaitMs.load());
   for (;;) {
     long writer = 0;
     for (long pid : JournalWriters(dir, base)) {
       Journal j;  // only a whole journal naming this file holds it back
-      if (pid != except && ReadJournal(JournalPath(file, pid), file, pid, &j) == Read::kWhole &&
-          WriterMayRun(JournalPath(file, pid), pid))
+      const std::string name = JournalName(dir, base, pid);
+      if (pid != except && ReadJournal(dir, name, base, pid, &j) == Read::kWhole && WriterMayRun(dir, name, pid))
         writer = pid;
     }
     if (!writer || std::chrono::steady_clock::now() >= until) return writer;
@@ -625,25 +860,41 @@ void RecoverOutputs(const std::vector<std::string>& targets) {
 void RecoverBeforeReading(const std::string& name) {
   const std::string file = name.empty() ? name : StagedFileOf(name);
   if (file.empty()) return;
-  Recover(file);
-  // A live writer's commit ends in a moment: it is waited for, then what it left is finished.
-  long writer = AwaitLiveWriter(file, 0);
-  if (writer == 0) {
-    Recover(file);
-    std::string dir, base;
-    SplitPath(file, &dir, &base);
-    for (long pid : JournalWriters(dir, base)) {
+  std::string dir, base;
+  SplitPath(file, &dir, &base);
+  const Folder folder(dir);
+  if (folder.fd() < 0) return;
+  // A live writer's commit ends in a moment: it is waited for (and the next one that begins
+  // meanwhile), then what a killed one left is finished.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_liveWriterWaitMs.load());
+  long deadBefore = 0;
+  for (;;) {
+    RecoverAt(folder.fd(), base, file);
+    long writer = 0, dead = 0;
+    for (long pid : JournalWriters(folder.fd(), base)) {
       Journal j;  // only a whole journal naming this file holds it back
-      if (ReadJournal(JournalPath(file, pid), file, pid, &j) != Read::kWhole) continue;
-      if (!WriterMayRun(JournalPath(file, pid), pid))
-        throw DataError(name + ": a run that wrote it with other outputs was cut short, and its journal beside it "
-                               "cannot be finished here; nothing was read");
-      writer = pid;
+      const std::string journal = JournalName(folder.fd(), base, pid);
+      if (ReadJournal(folder.fd(), journal, base, pid, &j) != Read::kWhole) continue;
+      struct stat st;
+      if (WriterMayRun(folder.fd(), journal, pid))
+        writer = pid;
+      else if (StatAt(folder.fd(), journal, &st))  // (gone: its writer ended meanwhile)
+        dead = pid;
     }
+    // A writer killed since the recovery above is finished by the next; one it could not finish
+    // is said.
+    if (dead != 0 && dead == deadBefore)
+      throw DataError(name + ": a run that wrote it with other outputs was cut short, and its journal beside it "
+                             "cannot be finished here; nothing was read");
+    deadBefore = dead;
+    if (dead != 0) continue;
     if (writer == 0) return;
+    if (std::chrono::steady_clock::now() >= until)
+      throw DataError(name + ": process " + std::to_string(writer) +
+                      " is still renaming the outputs it belongs to; read it once that run has ended");
+    // A commit takes a few milliseconds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  throw DataError(name + ": process " + std::to_string(writer) +
-                  " is still renaming the outputs it belongs to; read it once that run has ended");
 }
 
 void SetCommitStepHookForTesting(std::function<void()> hook) { StepHook() = std::move(hook); }

@@ -41,6 +41,49 @@ std::string Absolute(const std::string& path) {
   return std::string(cwd) + "/" + path;
 }
 
+int OpenFolder(const std::string& path) {
+  const int flags = O_DIRECTORY | O_CLOEXEC;
+  int fd = ::open(path.c_str(), O_RDONLY | flags);
+  if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_PATH | flags);
+  if (fd >= 0 || errno != ENAMETOOLONG || path.empty()) return fd;
+  // Longer than the system takes in one path (a shell that went down into it still writes there):
+  // whole parts of it, each far shorter, one after the other.
+  constexpr size_t kPart = 1024;
+  int at = ::open(path[0] == '/' ? "/" : ".", O_PATH | flags);
+  size_t from = 0;
+  while (at >= 0) {
+    while (from < path.size() && path[from] == '/') ++from;
+    if (from >= path.size()) break;
+    size_t end = std::min(path.find('/', from), path.size());
+    while (end < path.size()) {
+      const size_t more = std::min(path.find('/', end + 1), path.size());
+      if (more - from > kPart) break;
+      end = more;
+    }
+    const int in = ::openat(at, path.substr(from, end - from).c_str(), O_PATH | flags);
+    const int err = errno;
+    ::close(at);
+    errno = err;
+    at = in;
+    from = end;
+  }
+  if (at < 0) return -1;
+  fd = ::openat(at, ".", O_RDONLY | flags);
+  if (fd < 0 && errno == EACCES) fd = ::openat(at, ".", O_PATH | flags);
+  const int err = errno;
+  ::close(at);
+  errno = err;
+  return fd;
+}
+
+Folder::~Folder() {
+  if (m_fd >= 0) ::close(m_fd);
+}
+
+bool StatAt(int dir, const std::string& name, struct stat* st) {
+  return ::fstatat(dir, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 namespace {
 
 // Whether folder is one of /proc's; *ownDescriptors when it is this process's descriptor folder.
@@ -74,7 +117,12 @@ bool Resolve(const std::string& path, OutputPlace* place, std::string* error) {
   for (int hop = 0; hop <= kMaxLinks; ++hop) {
     struct stat st;
     // A name that is not there is made (through the links that lead to it); one that cannot be
-    // looked at is left to the staging, which says why.
+    // looked at is left to the staging, which says why; but one the system cannot take (a name
+    // longer than its folder's file system takes, a path past the system's limit) is refused now.
+    if (::lstat(at.c_str(), &st) != 0 && errno == ENAMETOOLONG) {
+      *error = "cannot write " + path + ": " + std::strerror(ENAMETOOLONG);
+      return false;
+    }
     if (::lstat(at.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
       place->file = at;
       return true;
@@ -137,8 +185,10 @@ bool NamesSameFile(const std::string& a, const std::string& b) {
   std::string dirA, baseA, dirB, baseB;
   SplitPath(a, &dirA, &baseA);
   SplitPath(b, &dirB, &baseB);
+  if (baseA != baseB) return false;
+  const Folder folderA(dirA), folderB(dirB);
   struct stat sa, sb;
-  return baseA == baseB && ::stat(dirA.c_str(), &sa) == 0 && ::stat(dirB.c_str(), &sb) == 0 &&
+  return folderA.fd() >= 0 && folderB.fd() >= 0 && ::fstat(folderA.fd(), &sa) == 0 && ::fstat(folderB.fd(), &sb) == 0 &&
          sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 

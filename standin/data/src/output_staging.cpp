@@ -3,7 +3,7 @@
 // it replaces had (its owner, group, mode and access ACL), as a shell's redirection keeps them.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/random.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -41,7 +41,7 @@ void Untrack(const std::string& temp) {
 }
 
 void UnlinkStagedLocked() {
-  for (const std::string& temp : StagedFiles().paths) ::unlink(temp.c_str());
+  for (const auto& temp : StagedFiles().paths) ::unlinkat(temp.second.first, temp.second.second.c_str(), 0);
   StagedFiles().paths.clear();
 }
 
@@ -63,39 +63,43 @@ bool Unsupported(int err) { return err == EINVAL || err == ENOSYS || err == EOPN
 ReplaceWays WaysOn(dev_t dev) {
   std::lock_guard<std::mutex> lock(ProbedFolders().mutex);
   const auto it = ProbedFolders().ways.find(dev);
-  return it != ProbedFolders().ways.end() ? it->second : ReplaceWays{true, true};
+  return it != ProbedFolders().ways.end() ? it->second : ReplaceWays{true, true, true};
 }
 
-void ProbeFolderOf(const std::string& target) {
-  std::string dir, base;
-  SplitPath(target, &dir, &base);
+void ProbeFolder(int dir, const std::string& base) {
   struct stat folder;
-  if (::stat(dir.c_str(), &folder) != 0) return;
+  if (::fstat(dir, &folder) != 0) return;
   {
     std::lock_guard<std::mutex> lock(ProbedFolders().mutex);
     if (ProbedFolders().ways.count(folder.st_dev)) return;
   }
-  // Two empty files of this process beside the target, exchanged and linked, then removed, with the
-  // list of staged files held so that an ending signal waits for their removal.
+  // Two empty files of this process beside the target, locked as its temporaries are (so that no
+  // other command's clean-up takes them while they are used), exchanged, linked and locked, then
+  // removed, with the list of staged files held so that an ending signal waits for their removal.
   std::lock_guard<std::mutex> staged(StagedFiles().mutex);
-  const std::string pattern = SidePrefix(target) + kTempMarker + std::to_string(::getpid()) + "-XXXXXX";
-  std::vector<char> a(pattern.begin(), pattern.end()), b(a);
-  a.push_back('\0');
-  b.push_back('\0');
-  const int fa = ::mkostemp(a.data(), O_CLOEXEC);
+  const std::string pattern = SideBase(dir, base) + kTempMarker + std::to_string(::getpid()) + "-XXXXXX";
+  std::string a = pattern, b = pattern;
+  const int fa = MakeTemporaryAt(dir, &a, 0600);
   if (fa < 0) return;  // not known: judged again where a temporary can be made
-  ::close(fa);
-  const int fb = ::mkostemp(b.data(), O_CLOEXEC);
+  const int fb = MakeTemporaryAt(dir, &b, 0600);
   ReplaceWays ways;
-  if (fb >= 0) {
+  // Known only where each way worked or was refused as one the file system lacks: anything else
+  // (a file gone meanwhile) tells nothing.
+  bool known = fb >= 0;
+  if (known) {
+    ways.exchange = ExchangeAt(dir, a, b);
+    known = ways.exchange || Unsupported(errno);
+    ::unlinkat(dir, b.c_str(), 0);
+    ways.link = ::linkat(dir, a.c_str(), dir, b.c_str(), 0) == 0;
+    known = known && (ways.link || Unsupported(errno));
+    ::unlinkat(dir, b.c_str(), 0);
+    ways.lock = ::flock(fa, LOCK_EX | LOCK_NB) == 0;
+    known = known && (ways.lock || errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS);
     ::close(fb);
-    ways.exchange = ::renameat2(AT_FDCWD, a.data(), AT_FDCWD, b.data(), RENAME_EXCHANGE) == 0 || !Unsupported(errno);
-    ::unlink(b.data());
-    ways.link = ::link(a.data(), b.data()) == 0 || !Unsupported(errno);
-    ::unlink(b.data());
   }
-  ::unlink(a.data());
-  if (fb < 0) return;
+  ::unlinkat(dir, a.c_str(), 0);
+  ::close(fa);
+  if (!known) return;
   std::lock_guard<std::mutex> lock(ProbedFolders().mutex);
   ProbedFolders().ways[folder.st_dev] = ways;
 }
@@ -135,39 +139,27 @@ class PipeSignalHeld {
   bool m_readerGone = false;
 };
 
-// Makes the file "<name without its last 6 characters>XXXXXX" anew, as mkostemp does, but with
-// these permissions less the umask (mkostemp's are 0600 whatever the umask).
-int MakeTemporary(std::vector<char>* name, mode_t mode) {
-  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  static std::atomic<uint64_t> counter{0};
-  const size_t at = name->size() - 7;  // the last 6 before the NUL
-  uint64_t x = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-               (uint64_t(::getpid()) << 32) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    uint64_t bits = 0;
-    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != ssize_t(sizeof bits)) {
-      x ^= x << 13;  // a clash is only tried again: O_EXCL keeps it from taking another's file
-      x ^= x >> 7;
-      x ^= x << 17;
-      bits = x;
-    }
-    for (size_t i = 0; i < 6; ++i, bits /= 62) (*name)[at + i] = kLetters[bits % 62];
-    const int fd = ::open(name->data(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
 const char kAccessAcl[] = "system.posix_acl_access";
 
-// The access ACL of the file at path, as its extended attribute holds it ("" for none).
-std::string AccessAcl(const std::string& path) {
+// The access ACL of the file base in the folder dir (at path), as its extended attribute holds it
+// ("" for none).
+std::string AccessAcl(int dir, const std::string& base, const std::string& path) {
+  // Through the file itself where it can be read (its path may be longer than the system takes).
+  const int fd = ::openat(dir, base.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct Closed {
+    int fd;
+    ~Closed() {
+      if (fd >= 0) ::close(fd);
+    }
+  } closed{fd};
+  const auto get = [&](char* into, size_t size) {
+    return fd >= 0 ? ::fgetxattr(fd, kAccessAcl, into, size) : ::getxattr(path.c_str(), kAccessAcl, into, size);
+  };
   for (int attempt = 0; attempt < 4; ++attempt) {  // again if it grew meanwhile
-    const ssize_t size = ::getxattr(path.c_str(), kAccessAcl, nullptr, 0);
+    const ssize_t size = get(nullptr, 0);
     if (size <= 0) return "";
     std::string acl(size_t(size), '\0');
-    const ssize_t n = ::getxattr(path.c_str(), kAccessAcl, &acl[0], acl.size());
+    const ssize_t n = get(&acl[0], acl.size());
     if (n >= 0) return acl.substr(0, size_t(n));
     if (errno != ERANGE) return "";
   }
@@ -213,9 +205,11 @@ void KeepWhatItHad(int fd, const struct stat& old, const std::string& acl) {
   ::fchmod(fd, mode);
 }
 
-// Whether the regular file at path holds exactly bytes.
-bool Holds(const std::string& path, const std::vector<uint8_t>& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+// Whether the regular file at path (in the folder dir) holds exactly bytes.
+bool Holds(int dir, const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::string folder, base;
+  SplitPath(path, &folder, &base);
+  const int fd = ::openat(dir, base.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
   bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) == bytes.size();
@@ -236,14 +230,33 @@ bool Holds(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 OutputSet::~OutputSet() {
   for (File& f : m_files) {
-    if (!f.temp.empty()) {
-      ::unlink(f.temp.c_str());
-      Untrack(f.temp);
-    }
+    if (!f.temp.empty()) RemoveTemporaryOf(f);
     if (f.fd >= 0) ::close(f.fd);
+    if (f.dir >= 0) ::close(f.dir);
     if (f.fifoUnopened) EndUnopenedFifo(f.target);
   }
 }
+
+void OutputSet::RemoveTemporaryOf(File& f) {
+  std::string dir, base;
+  SplitPath(f.temp, &dir, &base);
+  ::unlinkat(f.dir, base.c_str(), 0);
+  Untrack(f.temp);
+  f.temp.clear();
+}
+
+namespace {
+
+// Opens the folder of f's target for the set, or throws DataError.
+int OpenFolderOf(const std::string& name, const std::string& target) {
+  std::string dir, base;
+  SplitPath(target, &dir, &base);
+  const int fd = OpenFolder(dir);
+  if (fd < 0) throw DataError("cannot write " + name + ": " + std::strerror(errno));
+  return fd;
+}
+
+}  // namespace
 
 size_t OutputSet::Stage(const std::string& name) { return Add(name, false); }
 
@@ -277,17 +290,33 @@ size_t OutputSet::Add(const std::string& name, bool keptIfUnchanged) {
     if (place.fd < 0 && known && S_ISREG(st.st_mode)) ::lseek(f.fd, 0, SEEK_END);
   } else if (keptIfUnchanged) {
     f.keptIfUnchanged = true;
-    Recover(f.target);
-    ProbeFolderOf(f.target);
-    const std::string refused = WhyNotWhole(f);
-    if (!refused.empty()) throw DataError(refused);
-  } else {
-    MakeTemporaryOf(f);
-    const std::string refused = WhyNotWhole(f);
+    f.dir = OpenFolderOf(name, f.target);
+    std::string dir, base;
+    SplitPath(f.target, &dir, &base);
+    std::string refused;
+    try {
+      RecoverAt(f.dir, base, f.target);
+      ProbeFolder(f.dir, base);
+      refused = WhyNotWhole(f);
+    } catch (const DataError& e) {
+      refused = e.what();
+    }
     if (!refused.empty()) {
-      ::unlink(f.temp.c_str());
-      Untrack(f.temp);
-      ::close(f.fd);
+      ::close(f.dir);
+      throw DataError(refused);
+    }
+  } else {
+    std::string refused;
+    try {
+      MakeTemporaryOf(f);
+      refused = WhyNotWhole(f);
+    } catch (const DataError& e) {
+      refused = e.what();
+    }
+    if (!refused.empty()) {
+      if (!f.temp.empty()) RemoveTemporaryOf(f);
+      if (f.fd >= 0) ::close(f.fd);
+      if (f.dir >= 0) ::close(f.dir);
       throw DataError(refused);
     }
   }
@@ -304,7 +333,15 @@ std::string OutputSet::WhyNotWhole(const File& added) const {
   if (replaced.size() < 2) return "";  // a single rename is whole by itself
   for (const File* f : replaced) {
     struct stat st;
-    if (::stat(f->target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;  // made: nothing to put back
+    // Where no other command can be kept from replacing an output meanwhile, the set may be
+    // mixed with another's: said before the work.
+    if (::fstat(f->dir, &st) == 0 && !WaysOn(st.st_dev).lock)
+      return "cannot write " + f->name +
+             ": its file system keeps no locks, so another command could replace it while it is replaced together "
+             "with other outputs; write it on its own";
+    std::string dir, base;
+    SplitPath(f->target, &dir, &base);
+    if (::fstatat(f->dir, base.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;  // made: nothing to put back
     const ReplaceWays ways = WaysOn(st.st_dev);
     if (!ways.exchange && !ways.link)
       return "cannot write " + f->name +
@@ -316,16 +353,17 @@ std::string OutputSet::WhyNotWhole(const File& added) const {
 
 void OutputSet::MakeTemporaryOf(File& f) {
   const std::string& target = f.target;
-  Recover(target);
-  ProbeFolderOf(target);
+  if (f.dir < 0) f.dir = OpenFolderOf(f.name, target);
+  std::string dir, base;
+  SplitPath(target, &dir, &base);
+  RecoverAt(f.dir, base, target);
+  ProbeFolder(f.dir, base);
   // A file replaced keeps what it was: looked at again after the recovery, which may have
   // replaced it.
   struct stat old;
-  const bool replaces = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-  const std::string acl = replaces ? AccessAcl(target) : std::string();
-  std::string pattern = SidePrefix(target) + kTempMarker + std::to_string(::getpid()) + "-XXXXXX";
-  std::vector<char> temp(pattern.begin(), pattern.end());
-  temp.push_back('\0');
+  const bool replaces = ::fstatat(f.dir, base.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode);
+  const std::string acl = replaces ? AccessAcl(f.dir, base, target) : std::string();
+  std::string temp = SideBase(f.dir, base) + kTempMarker + std::to_string(::getpid()) + "-XXXXXX";
   int fd;
   {
     // Made and listed at once, so that an ending signal never finds it made and not listed. It is
@@ -335,15 +373,14 @@ void OutputSet::MakeTemporaryOf(File& f) {
     // A new file gets what a shell's redirection gives one (0666 less the umask, or what the
     // folder's default ACL gives); one that replaces a file is private until it has that file's
     // owner and mode.
-    fd = MakeTemporary(&temp, replaces ? 0600 : 0666);
+    // Held open, locked, until it is renamed or removed: the next run over the target leaves it
+    // while this one runs.
+    fd = MakeTemporaryAt(f.dir, &temp, replaces ? 0600 : 0666);
     if (fd < 0) throw DataError("cannot write " + f.name + ": " + std::strerror(errno));
-    StagedFiles().paths.insert(temp.data());
+    f.temp = target.substr(0, target.size() - base.size()) + temp;
+    StagedFiles().paths[f.temp] = {f.dir, temp};
   }
-  // Held open, locked, until it is renamed or removed: the next run over the target leaves it
-  // while this one runs.
-  LockAsWriter(fd);
   if (replaces) KeepWhatItHad(fd, old, acl);
-  f.temp = temp.data();
   f.fd = fd;
 }
 
@@ -353,7 +390,9 @@ int OutputSet::WritingDescriptor(size_t index) {
   if (f.keptIfUnchanged && f.temp.empty()) {
     // Replaced after all: what would refuse that is refused now, before anything is renamed.
     struct stat st;
-    const bool exists = ::stat(f.target.c_str(), &st) == 0;
+    std::string dir, base;
+    SplitPath(f.target, &dir, &base);
+    const bool exists = ::fstatat(f.dir, base.c_str(), &st, 0) == 0;
     const std::string refused = WhyNotReplaceable(f.name, f.target, exists, st);
     if (!refused.empty()) throw DataError(refused);
     f.keptIfUnchanged = false;
@@ -380,7 +419,7 @@ void OutputSet::MarkWritten(size_t index) {
 void OutputSet::WriteBytes(size_t index, const std::vector<uint8_t>& bytes) {
   {
     File& f = m_files[index];
-    if (f.keptIfUnchanged && f.temp.empty() && Holds(f.target, bytes)) {
+    if (f.keptIfUnchanged && f.temp.empty() && Holds(f.dir, f.target, bytes)) {
       f.written = true;  // left as it is: nothing to rename
       return;
     }

@@ -156,7 +156,10 @@ class OutputSet {
     bool direct = false;
     bool fifoUnopened = false;     // a FIFO to open when it is written
     bool keptIfUnchanged = false;  // its temporary is made only for other bytes than it holds
+    int dir = -1;  // the folder of target (and of temp), held open from its staging on
   };
+  // Removes f's temporary (and forgets it).
+  static void RemoveTemporaryOf(File& f);
   size_t Add(const std::string& name, bool keptIfUnchanged);
   // Makes the temporary of f, or throws DataError.
   void MakeTemporaryOf(File& f);
