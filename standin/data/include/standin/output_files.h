@@ -30,9 +30,13 @@
 // outputs (RecoverOutputs, a reader, or staging one) finishes the set: forward, or back when its
 // writer had begun to put it back. A target changed since (the user's edit, another program's
 // file) is kept as it is, in one line of warning; a rename that fails keeps the journals and says
-// so (DataError), and the next command finishes the set once it can. A command that meets a live
-// writer's commit waits for it (5 seconds at most), and nothing removes a temporary of a writer
-// whose lock or journal still stands.
+// so (DataError), and the next command finishes the set once it can. Commits over the same outputs
+// are one at a time: a commit locks every target ("<target>.tavhost-lock", in one order) before it
+// looks at any of them and holds them until its set is whole or put back; a command that meets a
+// live writer's commit waits for it (5 seconds at most), and nothing removes a temporary of a
+// writer whose lock or journal still stands. A set of several outputs where no lock can be taken
+// is refused when staged. Every step is taken in its target's folder, held open by a descriptor
+// from the staging on, so that a folder of any depth takes outputs.
 //
 // What stands at an output's path decides how it is written (ResolveOutput): a link, or a chain of
 // them, is written through (the file it leads to is staged and replaced, also one that does not
@@ -97,9 +101,10 @@ class OutputSet {
   // 0666 less the umask. Throws DataError when the target is a folder, its folder is missing or
   // not writable, it cannot be replaced (see above), it is a closed standard stream's (/dev/stdout
   // while standard output was closed when the program started), it cannot be opened, or it is
-  // staged twice (a FIFO or a device reached by two names too, two nodes of one device); or when
-  // a killed run's set it belongs to cannot be finished now, or it would replace a file together
-  // with other outputs on a file system that can neither exchange files nor link them.
+  // staged twice (a FIFO or a device reached by two names too, two nodes of one device), or its
+  // name or path is longer than the system takes; or when a killed run's set it belongs to cannot
+  // be finished now, or it would be replaced together with other outputs on a file system that
+  // keeps no locks, or (a file) that can neither exchange files nor link them.
   size_t Stage(const std::string& target);
   // As Stage, for an output that may be written back with the bytes it holds (a state file a
   // repeat does not change): those leave it untouched (it is not replaced, and need not be
