@@ -159,16 +159,8 @@ __attribute__((visibility("default"))) int unlink(const char* path) {
 }
 
 /* An open that may write, or one that may make a file: the one that locks a journal, or takes a
-   target's lock. The mode is passed on where one is given. */
-static int OpenFor(const char* call, const char* path, int flags, va_list modes) {
-  static int (*real[2])(const char*, int, ...);
-  const int at = strcmp(call, "open64") == 0;
-  if (!real[at]) real[at] = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, call);
-  const mode_t mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(modes, mode_t) : 0;
-  if (((flags & O_ACCMODE) != O_RDONLY || (flags & O_CREAT)) && Before("open", path) != 0) return -1;
-  return real[at](path, flags, mode);
-}
-
+   target's lock. The mode is passed on where one is given. An open is the open relative to the
+   working folder. */
 static int OpenAtFor(const char* call, int dirfd, const char* path, int flags, va_list modes) {
   static int (*real[2])(int, const char*, int, ...);
   const int at = strcmp(call, "openat64") == 0;
@@ -197,7 +189,7 @@ __attribute__((visibility("default"))) int openat64(int dirfd, const char* path,
 __attribute__((visibility("default"))) int open(const char* path, int flags, ...) {
   va_list modes;
   va_start(modes, flags);
-  const int fd = OpenFor("open", path, flags, modes);
+  const int fd = OpenAtFor("openat", AT_FDCWD, path, flags, modes);
   va_end(modes);
   return fd;
 }
@@ -205,7 +197,7 @@ __attribute__((visibility("default"))) int open(const char* path, int flags, ...
 __attribute__((visibility("default"))) int open64(const char* path, int flags, ...) {
   va_list modes;
   va_start(modes, flags);
-  const int fd = OpenFor("open64", path, flags, modes);
+  const int fd = OpenAtFor("openat64", AT_FDCWD, path, flags, modes);
   va_end(modes);
   return fd;
 }

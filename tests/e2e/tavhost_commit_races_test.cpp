@@ -169,6 +169,14 @@ class CommitRaces : public ::testing::Test {
     return s;
   }
   std::vector<Seen> SeeSet() const { return {See(image), See(state), See(record)}; }
+  // A command where the shim makes every exchange answer EINVAL, as a file system that cannot
+  // exchange files does.
+  static Child NoExchange() {
+    Child c;
+    c.preload = true;
+    c.env = {{"TAV_SHIM_NO_EXCHANGE", "1"}};
+    return c;
+  }
   // The old set, anew (a state holds what the runs before it kept: each set starts from none).
   void Reset(const Child& c = Child()) {
     for (const std::string& f : {image, state, record}) unlink(f.c_str());
@@ -661,9 +669,7 @@ TEST_F(CommitRaces, WhereFilesCannotBeExchangedASetIsStillPutBackOrRefusedBefore
   // it back, and a kill at any step is finished by the next command. Where files cannot be linked
   // either, the run refuses before the work.
   Names("o.png", "s.state", "r.txt");
-  Child noExchange;
-  noExchange.preload = true;
-  noExchange.env = {{"TAV_SHIM_NO_EXCHANGE", "1"}};
+  const Child noExchange = NoExchange();
   const std::vector<Seen> fresh = Fresh(noExchange);
   {
     SCOPED_TRACE("the record's rename fails");
@@ -734,6 +740,22 @@ TEST_F(CommitRaces, WhereFilesCannotBeExchangedASetIsStillPutBackOrRefusedBefore
     EXPECT_EQ(0, Host({"dump-state", state}, noExchange)) << ReadText(P("err.txt"));
     EXPECT_EQ("", HostLines());
     EXPECT_TRUE(IsNew(SeeSet(), fresh, old));
+    EXPECT_EQ("", LeftBeside());
+  }
+  {
+    // The record's rename fails, and the run is killed as it puts the state back from its second
+    // name: the next command puts the set back whole.
+    SCOPED_TRACE("killed inside the state's put-back");
+    Reset();
+    const std::vector<Seen> old = SeeSet();
+    Child c = noExchange;
+    c.env.push_back({"TAV_SHIM_FAIL", "rename r.txt 1 5"});
+    const pid_t pid = StartStopping(NewRun(), "rename s.state 2", [](pid_t run) { kill(run, SIGKILL); }, "run.out",
+                                    "run.err", c);
+    EXPECT_EQ(-1, Finish(pid));
+    EXPECT_EQ(0, Host({"dump-state", state}, noExchange)) << ReadText(P("err.txt"));
+    EXPECT_EQ("", HostLines());
+    EXPECT_TRUE(old == SeeSet()) << "the old set itself stands";
     EXPECT_EQ("", LeftBeside());
   }
   Reset();
@@ -985,11 +1007,7 @@ TEST_F(CommitRaces, RunsStartedAtOnceOverOneSetCommitOneAfterAnotherAndLeaveOneR
     standin::WriteImageFile(P("in" + std::to_string(i) + ".png"), standin::Image::Make(8 + i, 8, 8, kPlColourRGB, false));
   for (const bool noExchange : {false, true}) {
     SCOPED_TRACE(noExchange ? "files cannot be exchanged" : "the test's folder");
-    Child c;
-    if (noExchange) {
-      c.preload = true;
-      c.env = {{"TAV_SHIM_NO_EXCHANGE", "1"}};
-    }
+    const Child c = noExchange ? NoExchange() : Child();
     // Each run's set, as it writes it alone over the last one's (a state keeps what the runs before
     // it kept: after one run, each run's is its own).
     ASSERT_EQ(0, Host(args(0), c)) << ReadText(P("err.txt"));
@@ -1019,9 +1037,7 @@ TEST_F(CommitRaces, AProbeOfTheFolderIsLeftToItsRunWhileAnotherCommandRuns) {
   // two probe files); another run over the same outputs runs whole meanwhile, and leaves the probe's
   // files alone: the first then finds what the folder allows, and writes its set.
   Names("o.png", "s.state", "r.txt");
-  Child noExchange;
-  noExchange.preload = true;
-  noExchange.env = {{"TAV_SHIM_NO_EXCHANGE", "1"}};
+  const Child noExchange = NoExchange();
   const std::vector<Seen> fresh = Fresh(noExchange);
   Reset(noExchange);
   int other = -2;
