@@ -79,8 +79,21 @@ class CommitRaces : public ::testing::Test {
     chmod(dir.c_str(), 0777);  // nobody's runs write here too
     mkdir(P("config").c_str(), 0777);
   }
-  void TearDown() override { std::system(("chmod -R u+w '" + dir + "'; rm -rf '" + dir + "'").c_str()); }
+  void TearDown() override {
+    for (const std::string& d : {dir, otherFolder})
+      if (!d.empty()) std::system(("chmod -R u+w '" + d + "'; rm -rf '" + d + "'").c_str());
+  }
   std::string P(const std::string& name) const { return dir + "/" + name; }
+  // A new folder on another file system than the test's (a tmpfs), gone with the test: "" where
+  // there is none.
+  std::string OtherFileSystemFolder() {
+    struct stat here {}, there {};
+    if (stat(dir.c_str(), &here) != 0 || stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev) return "";
+    if (!otherFolder.empty()) std::system(("rm -rf '" + otherFolder + "'").c_str());
+    char tmpl[] = "/dev/shm/tavhost-racesXXXXXX";
+    otherFolder = mkdtemp(tmpl) ? tmpl : "";
+    return otherFolder;
+  }
 
   // A run over the set: the image, its state and its record (the new set's filter differs from
   // the old one's, so that each file of one differs from the other's).
@@ -209,11 +222,12 @@ class CommitRaces : public ::testing::Test {
   }
   // A new run over the set, as `as` says (its lines in run.out and run.err), that stops at each
   // step of its commit: at(its process id, n) is called at the n-th, then it goes on. Its id.
-  pid_t RunStopping(const std::function<void(pid_t, int)>& at, const Child& as = Child()) {
+  pid_t RunStopping(const std::function<void(pid_t, int)>& at, const Child& as = Child(),
+                    const std::vector<std::string>& args = {}) {
     Channel pause;
     Child c = as;
     c.pauseSocket = pause.host;
-    const pid_t pid = Start(NewRun(), c, "run.out", "run.err");
+    const pid_t pid = Start(args.empty() ? NewRun() : args, c, "run.out", "run.err");
     pause.Started();
     Drive(pause.test, [&](int n, char) { at(pid, n); });
     return pid;
@@ -244,7 +258,7 @@ class CommitRaces : public ::testing::Test {
     return pid;
   }
 
-  std::string dir;
+  std::string dir, otherFolder;
   std::string image, state, record;
   const std::string testPlugin = Env("TAV_TEST_PLUGINS_DIR") + "/tavtestfilter.plugin";
 
@@ -811,18 +825,10 @@ TEST_F(CommitRaces, ASetOverTwoFileSystemsIsReplacedEachAsItsOwnAllows) {
   // makes unable to exchange files: that output's old file gets a second name there, the others
   // are exchanged here. The set is written whole; a failure of that output's rename puts it back
   // whole.
-  struct stat here {}, there {};
-  if (stat(dir.c_str(), &here) != 0 || stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev)
-    GTEST_SKIP() << "no /dev/shm on a file system of its own";
+  if (OtherFileSystemFolder().empty()) GTEST_SKIP() << "no /dev/shm on a file system of its own";
   for (const bool imageThere : {true, false}) {
     SCOPED_TRACE(imageThere ? "the image there" : "the record there");
-    char tmpl[] = "/dev/shm/tavhost-racesXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(tmpl));
-    const std::string other = tmpl;
-    const struct Removed {
-      std::string folder;
-      ~Removed() { std::system(("rm -rf '" + folder + "'").c_str()); }
-    } removed{other};
+    const std::string other = OtherFileSystemFolder();
     Names("o.png", "s.state", "r.txt");
     std::string& moved = imageThere ? image : record;
     const std::string name = imageThere ? "o.png" : "r.txt";
@@ -850,16 +856,8 @@ TEST_F(CommitRaces, AStateARepeatKeepsIfUnchangedIsRefusedBeforeTheWorkWhereItCo
   // The state alone on another file system (a tmpfs), which the shim makes unable to exchange
   // files, and where nothing can be linked: a repeat, which may write its state back, refuses
   // before the work, as a run does; the set stays as it was.
-  struct stat here {}, there {};
-  if (stat(dir.c_str(), &here) != 0 || stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev)
-    GTEST_SKIP() << "no /dev/shm on a file system of its own";
-  char tmpl[] = "/dev/shm/tavhost-racesXXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(tmpl));
-  const std::string other = tmpl;
-  const struct Removed {
-    std::string folder;
-    ~Removed() { std::system(("rm -rf '" + folder + "'").c_str()); }
-  } removed{other};
+  const std::string other = OtherFileSystemFolder();
+  if (other.empty()) GTEST_SKIP() << "no /dev/shm on a file system of its own";
   Names("o.png", "s.state", "r.txt");
   state = other + "/s.state";
   Child c;
@@ -1138,17 +1136,14 @@ TEST_F(CommitRaces, OutputsInAFolderDeeperThanAPathTakesAreWrittenAndFinishedAsT
   EXPECT_EQ("", beside());
 
   reset();
-  Channel pause;
-  Child paused = here;
-  paused.pauseSocket = pause.host;
-  const pid_t pid = Start(run("test::Invert"), paused);
-  pause.Started();
   std::string journals;
-  Drive(pause.test, [&](int step, char) {
-    if (step != kStateStep) return;
-    journals = beside();
-    kill(pid, SIGKILL);
-  });
+  const pid_t pid = RunStopping(
+      [&](pid_t killed, int step) {
+        if (step != kStateStep) return;
+        journals = beside();
+        kill(killed, SIGKILL);
+      },
+      here, run("test::Invert"));
   EXPECT_EQ(-1, Finish(pid));
   EXPECT_NE(std::string::npos, journals.find(".tavhost-journal-" + std::to_string(pid))) << journals;
   EXPECT_EQ(0, Host({"dump-state", names[1]}, here)) << ReadText(P("err.txt"));
