@@ -298,8 +298,7 @@ bool NamesAnOutput(const std::string& option) {
          option == "--save";
 }
 
-// The words of the command line that are no option's: `--` ends the options, and the words after
-// it are files whatever they begin with.
+// Whether the word ends the options: the words after `--` are files, whatever they begin with.
 bool EndsTheOptions(const std::string& word) { return word == "--"; }
 
 // The files a command line names as outputs, read as far as it can be whatever is wrong with it (an
@@ -1043,7 +1042,7 @@ std::optional<std::vector<OfferedFilter>> OfferedFilters(const LoadedPlugin& plu
 }
 
 // Why a filter the plug-in refused is not there: an ID it does not have (the one meant, else the
-// list of those it offers), or one of the bundle's filters that the product's configuration beside
+// command that lists those it offers), or one of the bundle's filters that the product's configuration beside
 // the bundle leaves out in the plug-in's language. Empty when neither is sure.
 std::string MissingFilterHint(const LoadedPlugin& plugin, const std::string& bundle, const std::string& filter,
                               bool* unknown) {
