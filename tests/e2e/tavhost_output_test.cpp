@@ -199,6 +199,27 @@ class TavhostOutput : public ::testing::Test {
     return left;
   }
 
+  // A reader waiting in its open of a new FIFO for each of the names (in the test's folder), each
+  // copying what it gets to NAME.got.
+  std::vector<std::unique_ptr<tavtest::WaitingFifoReader>> WaitingReaders(const std::vector<std::string>& names) {
+    std::vector<std::unique_ptr<tavtest::WaitingFifoReader>> readers;
+    for (const std::string& f : names) {
+      unlink(P(f).c_str());
+      readers.push_back(std::make_unique<tavtest::WaitingFifoReader>(P(f), P(f + ".got")));
+      EXPECT_TRUE(readers.back()->Waiting()) << f;
+    }
+    return readers;
+  }
+  // That each reader got its end, with nothing in it (the bound only keeps one that waits for ever
+  // from hanging the suite).
+  void ExpectEndedWithNothing(std::vector<std::unique_ptr<tavtest::WaitingFifoReader>>& readers,
+                              const std::vector<std::string>& names) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      EXPECT_TRUE(readers[i]->EndedWithin(std::chrono::seconds(60))) << "the reader of " << names[i] << " still waits";
+      EXPECT_EQ("", ReadText(P(names[i] + ".got")));
+    }
+  }
+
   std::string dir;
   const std::string testPlugin = Env("TAV_TEST_PLUGINS_DIR") + "/tavtestfilter.plugin";
 };
@@ -932,20 +953,12 @@ TEST_F(TavhostOutput, AFailingRunEndsTheReaderOfAFifoItNeverWrote) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::unique_ptr<tavtest::WaitingFifoReader>> readers;
-    for (const std::string& f : c.fifos) {
-      unlink(P(f).c_str());
-      readers.push_back(std::make_unique<tavtest::WaitingFifoReader>(P(f), P(f + ".got")));
-      ASSERT_TRUE(readers.back()->Waiting()) << f;
-    }
+    std::vector<std::unique_ptr<tavtest::WaitingFifoReader>> readers = WaitingReaders(c.fifos);
     EXPECT_EQ(4, Host(c.args, P("out.txt"), P("err.txt")));
     const std::string lines = HostLines();
     EXPECT_EQ(1, std::count(lines.begin(), lines.end(), '\n')) << lines;
     EXPECT_NE(std::string::npos, lines.find(c.line)) << lines;
-    for (size_t i = 0; i < c.fifos.size(); ++i) {
-      EXPECT_TRUE(readers[i]->EndedWithin(std::chrono::seconds(60))) << "the reader of " << c.fifos[i] << " still waits";
-      EXPECT_EQ("", ReadText(P(c.fifos[i] + ".got")));
-    }
+    ExpectEndedWithNothing(readers, c.fifos);
     EXPECT_EQ("none", tavtest::KindAt(P("o.png")));
   }
 }
@@ -994,17 +1007,9 @@ TEST_F(TavhostOutput, ARefusedCommandLineOrItsUsageEndsTheReaderOfEveryFifoItNam
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::unique_ptr<tavtest::WaitingFifoReader>> readers;
-    for (const std::string& f : c.fifos) {
-      unlink(P(f).c_str());
-      readers.push_back(std::make_unique<tavtest::WaitingFifoReader>(P(f), P(f + ".got")));
-      ASSERT_TRUE(readers.back()->Waiting()) << f;
-    }
+    std::vector<std::unique_ptr<tavtest::WaitingFifoReader>> readers = WaitingReaders(c.fifos);
     EXPECT_EQ(c.code, Host(c.args, P("out.txt"), P("err.txt"))) << ReadText(P("err.txt"));
-    for (size_t i = 0; i < c.fifos.size(); ++i) {
-      EXPECT_TRUE(readers[i]->EndedWithin(std::chrono::seconds(60))) << "the reader of " << c.fifos[i] << " still waits";
-      EXPECT_EQ("", ReadText(P(c.fifos[i] + ".got")));
-    }
+    ExpectEndedWithNothing(readers, c.fifos);
     EXPECT_EQ("none", tavtest::KindAt(P("o.png")));
   }
 }
@@ -1030,14 +1035,7 @@ TEST_F(TavhostOutput, AnEndingSignalEndsTheReadersOfThePalettesFifos) {
                                 [&] {
                                   dup2(open(P("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
                                   dup2(open(P("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
-                                  // As a command run in a terminal gets them, whatever the suite was started with.
-                                  sigset_t sent;
-                                  sigemptyset(&sent);
-                                  for (const int s : {SIGTERM, SIGINT, SIGHUP}) {
-                                    signal(s, SIG_DFL);
-                                    sigaddset(&sent, s);
-                                  }
-                                  sigprocmask(SIG_UNBLOCK, &sent, nullptr);
+                                  tavtest::TakeEndingSignalsAsInATerminal();
                                 });
         ASSERT_GT(pid, 0);
         int status = 0;

@@ -196,6 +196,33 @@ class InstallerRun : public ::testing::Test {
     }
     return pid;
   }
+  // Starts a person's run (no --exit) with its record to R on the display, the ending signals
+  // reaching it as in a terminal.
+  pid_t StartPersonsRun(const std::string& display) const {
+    return tavtest::StartProgram(
+        Env("TAVINSTALLER"),
+        {"--pane", Env("TAV_PLUGINS_DIR") + "/HostPickerPane.plugin", "--hosts-dir", P("hosts"), "--instant-ticks",
+         "--record", P("R")},
+        P("stdout.txt"), P("stderr.txt"),
+        {{"DISPLAY", display.c_str()}, {"WAYLAND_DISPLAY", nullptr}, {"NO_AT_BRIDGE", "1"}},
+        tavtest::TakeEndingSignalsAsInATerminal);
+  }
+  // Whether the run's page shows on the display (the bound only keeps a window that never shows
+  // from hanging the suite); one that does not is killed.
+  bool PageShows(const std::string& display, pid_t pid) const {
+    Display* x = XOpenDisplay(display.c_str());
+    bool shown = false;
+    for (int tick = 0; x && tick < 1200 && !shown; ++tick) {
+      shown = tavtest::ShownWindowOf(x, pid) != 0;
+      if (!shown) usleep(50000);
+    }
+    if (x) XCloseDisplay(x);
+    if (!shown) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    return shown;
+  }
   tavtest::ProcessResult Run(const std::vector<std::string>& outputs) {
     return tavtest::RunProgram(Env("TAVINSTALLER"), Args(outputs), P("stdout.txt"), P("stderr.txt"),
                                {{"DISPLAY", screen.Name().c_str()}, {"PL_APPLICATION_DIRS", ""}, {"NO_AT_BRIDGE", "1"}},
@@ -547,27 +574,9 @@ TEST_F(InstallerRun, ADisplayThatGoesAwayEndsTheRunAndTheReaderOfItsRecord) {
   ASSERT_FALSE(display.Name().empty()) << "no X server could be started (is Xvfb installed?)";
   tavtest::WaitingFifoReader reader(P("R"), P("got"));
   ASSERT_TRUE(reader.Waiting());
-  const pid_t pid = tavtest::StartProgram(
-      Env("TAVINSTALLER"),
-      {"--pane", Env("TAV_PLUGINS_DIR") + "/HostPickerPane.plugin", "--hosts-dir", P("hosts"), "--instant-ticks",
-       "--record", P("R")},
-      P("stdout.txt"), P("stderr.txt"),
-      {{"DISPLAY", display.Name().c_str()}, {"WAYLAND_DISPLAY", nullptr}, {"NO_AT_BRIDGE", "1"}});
+  const pid_t pid = StartPersonsRun(display.Name());
   ASSERT_GT(pid, 0);
-  Display* x = XOpenDisplay(display.Name().c_str());
-  ASSERT_NE(nullptr, x);
-  bool shown = false;
-  // The bound only keeps a window that never shows from hanging the suite.
-  for (int tick = 0; tick < 1200 && !shown; ++tick) {
-    shown = tavtest::ShownWindowOf(x, pid) != 0;
-    if (!shown) usleep(50000);
-  }
-  XCloseDisplay(x);
-  if (!shown) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    FAIL() << "the page did not show: " << ReadText(P("stderr.txt"));
-  }
+  ASSERT_TRUE(PageShows(display.Name(), pid)) << "the page did not show: " << ReadText(P("stderr.txt"));
   ASSERT_EQ(0, kill(display.Pid(), SIGTERM));
   const tavtest::ProcessResult r = tavtest::WaitForProgram(pid, P("stdout.txt"), P("stderr.txt"), 60);
   EXPECT_FALSE(r.hung) << "still running with its display gone";
@@ -589,35 +598,12 @@ TEST_F(InstallerRun, AnEndingSignalEndsTheReaderOfItsRecordsFifo) {
     unlink(P("R").c_str());
     tavtest::WaitingFifoReader reader(P("R"), P("got"));
     ASSERT_TRUE(reader.Waiting());
-    const pid_t pid = tavtest::StartProgram(
-        Env("TAVINSTALLER"),
-        {"--pane", Env("TAV_PLUGINS_DIR") + "/HostPickerPane.plugin", "--hosts-dir", P("hosts"), "--instant-ticks",
-         "--record", P("R")},
-        P("stdout.txt"), P("stderr.txt"),
-        {{"DISPLAY", screen.Name().c_str()}, {"WAYLAND_DISPLAY", nullptr}, {"NO_AT_BRIDGE", "1"}}, [] {
-          // As a command run in a terminal gets them, whatever the suite was started with.
-          sigset_t sent;
-          sigemptyset(&sent);
-          for (const int s : {SIGTERM, SIGINT, SIGHUP}) {
-            signal(s, SIG_DFL);
-            sigaddset(&sent, s);
-          }
-          sigprocmask(SIG_UNBLOCK, &sent, nullptr);
-        });
+    const pid_t pid = StartPersonsRun(screen.Name());
     ASSERT_GT(pid, 0);
-    Display* x = XOpenDisplay(screen.Name().c_str());
-    ASSERT_NE(nullptr, x);
-    bool shown = false;
-    // The bound only keeps a window that never shows from hanging the suite.
-    for (int tick = 0; tick < 1200 && !shown; ++tick) {
-      shown = tavtest::ShownWindowOf(x, pid) != 0;
-      if (!shown) usleep(50000);
-    }
-    XCloseDisplay(x);
-    ASSERT_EQ(0, kill(pid, shown ? sig : SIGKILL));
+    ASSERT_TRUE(PageShows(screen.Name(), pid)) << "the page did not show: " << ReadText(P("stderr.txt"));
+    ASSERT_EQ(0, kill(pid, sig));
     int status = 0;
     ASSERT_EQ(pid, waitpid(pid, &status, 0));
-    ASSERT_TRUE(shown) << "the page did not show: " << ReadText(P("stderr.txt"));
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
     EXPECT_TRUE(reader.EndedWithin(std::chrono::seconds(60))) << "the reader still waits";
     EXPECT_EQ("", ReadText(P("got")));
