@@ -395,6 +395,8 @@ TEST_F(TavhostTest, AnOptionTheCommandCannotHonourIsRefused) {
       {{"run", Coffee(), P("F"), "--plugin", TestPlugin(), "--filter", "test::Copy", "--plugins", Env("TAV_PLUGINS_DIR")},
        "tavhost: --plugins and --plugin exclude each other (--plugin names the filter plug-in's bundle, --plugins "
        "the folder it is otherwise taken from)"},
+      {{"run", Coffee(), P("F.png"), "--plugin", TestPlugin(), "--filter", "test::Copy", "--set", "tile"},
+       "tavhost: --set takes [tag:]NAME=VALUE, not \"tile\""},
       // What one descriptor holds.
       {{"run", Coffee(), P("F.png"), "--plugin", TestPlugin(), "--filter", "test::Copy", "--param",
         "str:tile=" + std::string(250, 'x')},
