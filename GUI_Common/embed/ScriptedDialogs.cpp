@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -56,12 +58,32 @@ constexpr int kBusyTicks = 400;
 // The script keeps answering a dialog that keeps coming back: the run would never end. Nobody
 // watches it, so it ends here, as an unattended run's toolkit assertion does, with only the host's
 // own clean-up (its staged outputs).
-[[noreturn]] void EndEndlessAnswers(const std::string& title) {
-  std::fprintf(stderr,
-               "the dialog \"%s\" came back after %d scripted answers: the answers never end it, so the run "
-               "ends here (exit %d)\n",
-               title.c_str(), pl::test::DialogScript::kMaxAnswersToOneDialog, kEndlessAnswersExit);
+// One line on standard error, begun with the program's name as its own lines are (the toolkit layer
+// speaks for the host that runs it).
+void Say(const std::string& line) {
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line.c_str());
   std::fflush(stderr);
+}
+
+[[noreturn]] void EndEndlessAnswers(const std::string& title) {
+  Say("the dialog \"" + title + "\" came back after " +
+      std::to_string(pl::test::DialogScript::kMaxAnswersToOneDialog) +
+      " scripted answers: the answers never end it, so the run ends here (exit " +
+      std::to_string(kEndlessAnswersExit) + ")");
+  pl::test::DialogScript::RunBeforeForcedExit();
+  std::_Exit(kEndlessAnswersExit);
+}
+
+// A step that names nothing the dialog has (a mistyped button, a control it does not show, a key
+// there is none of) would be given for nothing, and the dialog cancelled after a while as if a
+// person had pressed Cancel: the script is at fault, so the run ends here, as it does for answers
+// that never end a dialog, saying what the dialog has.
+// what: what the step should have named ("window", "key"); has: what there is to name.
+[[noreturn]] void EndForAnAnswerOfNothing(const std::string& step, const std::string& title, const std::string& what,
+                                          const std::string& has) {
+  Say("the answer \"" + ShownInMessages(step) + "\" names no " + what + " of the dialog \"" +
+      ShownInMessages(title) + "\" (" + has + "), so the run ends here (exit " + std::to_string(kEndlessAnswersExit) +
+      ")");
   pl::test::DialogScript::RunBeforeForcedExit();
   std::_Exit(kEndlessAnswersExit);
 }
@@ -104,7 +126,7 @@ class DialogRunner : public wxTimer {
     }
     // Every step was played and the dialog is still open: give it a while, then cancel it.
     if (++waited * kStepTicks >= kAnswerTicks) {
-      std::fprintf(stderr, "the scripted answer did not end the dialog; it was cancelled\n");
+      Say("the scripted answer did not end the dialog; it was cancelled");
       dialog->EndModal(wxID_CANCEL);
       Finish();
     }
@@ -149,12 +171,32 @@ class DialogRunner : public wxTimer {
     return true;
   }
 
+  // The names of the windows the dialog shows, each once, as a step may name them.
+  static void AddShownNames(wxWindow* root, std::vector<std::string>* names) {
+    for (wxWindow* child : root->GetChildren()) {
+      if (!child->IsShownOnScreen()) continue;
+      const std::string name(child->GetName().utf8_str());
+      if (!name.empty() && std::find(names->begin(), names->end(), name) == names->end()) names->push_back(name);
+      AddShownNames(child, names);
+    }
+  }
+  std::string WindowsShown() {
+    std::vector<std::string> names;
+    AddShownNames(dialog, &names);
+    std::string text;
+    for (const std::string& n : names) text += (text.empty() ? "" : ", ") + ShownInMessages(n);
+    return names.empty() ? "it shows none" : "its windows are " + text;
+  }
+  std::string Title() {
+    const wxString title = dialog->GetTitle().empty() ? dialog->GetName() : dialog->GetTitle();
+    return std::string(title.utf8_str());
+  }
+
   void TakeScript() {
     taken = true;
     const std::string answer = pl::test::DialogScript::NextAnswer();
     if (!answer.empty()) {
-      const wxString title = dialog->GetTitle().empty() ? dialog->GetName() : dialog->GetTitle();
-      const std::string text(title.utf8_str());
+      const std::string text = Title();
       if (!pl::test::DialogScript::CountAnswerTo(text)) EndEndlessAnswers(ShownInMessages(text));
     }
     shot = pl::test::DialogScript::NextScreenshotFile();
@@ -198,10 +240,7 @@ class DialogRunner : public wxTimer {
       const size_t atSign = rest.rfind('@', dash);
       ok = PointOf(rest.substr(0, atSign + 1) + rest.substr(dash + 1), &window, &to);
     }
-    if (!ok) {
-      std::fprintf(stderr, "the dialog has no window and point for \"%s\"\n", ShownInMessages(step).c_str());
-      return true;
-    }
+    if (!ok) EndForAnAnswerOfNothing(step, Title(), "window", WindowsShown());
     dialog->Raise();
     MoveTo(from);
     Sim().MouseDown();
@@ -231,12 +270,13 @@ class DialogRunner : public wxTimer {
       if (!target) key = WXK_ESCAPE;
     } else if (step.rfind("button:", 0) == 0) {
       target = wxWindow::FindWindowByName(wxString::FromUTF8(step.substr(7)), dialog);
-      if (!target) std::fprintf(stderr, "the dialog has no button named \"%s\"\n", ShownInMessages(step.substr(7)).c_str());
+      if (!target) EndForAnAnswerOfNothing(step, Title(), "window", WindowsShown());
     } else if (step.rfind("key:", 0) == 0) {
       key = KeyCode(step.substr(4));
-      if (!key) std::fprintf(stderr, "unknown key in the dialog answer \"%s\"\n", ShownInMessages(step).c_str());
+      if (!key) EndForAnAnswerOfNothing(step, Title(), "key", "a key is Return, Enter, Escape, Tab, Space or one character");
     } else {
-      std::fprintf(stderr, "unknown dialog answer \"%s\"\n", ShownInMessages(step).c_str());
+      EndForAnAnswerOfNothing(step, Title(), "step",
+                              "a step is default, button:NAME, key:NAME, click:NAME@XxY or drag:NAME@XxY-XxY");
     }
     if (target) {
       const wxPoint centre(target->GetSize().x / 2, target->GetSize().y / 2);

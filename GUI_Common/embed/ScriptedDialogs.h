@@ -4,7 +4,9 @@
 // named button or a key, through the toolkit's input simulator). A scripted answer that leaves the
 // dialog open is tried again; after the last try the dialog is cancelled, so a run never hangs.
 // Answers that only bring their dialog back (pl::test::DialogScript::kMaxAnswersToOneDialog of
-// them to one title) end the run with kEndlessAnswersExit.
+// them to one title), and an answer that names no window of its dialog (a button, a control to
+// click) or no key, end the run with kEndlessAnswersExit, said in one line that begins with the
+// program's name, as the toolkit layer's other lines do.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +17,8 @@
 class wxDialog;
 class wxImage;
 
-// The exit code of a run whose scripted answers never end a dialog: the hosts' code for bad input.
+// The exit code of a run whose scripted answers never end a dialog, or name nothing in it: the
+// hosts' code for bad input.
 constexpr int kEndlessAnswersExit = 4;
 
 // Attaches the script's picture and answer to a dialog that enters its modal loop; nothing when the

@@ -10,8 +10,13 @@ namespace tavhost {
 extern const char kAnswerForms[];
 
 // Whether answer is steps "default", "button:NAME", "key:NAME", "click:NAME@XxY" or
-// "drag:NAME@XxY-XxY" (a coordinate a whole number, optionally followed by '%'), joined by commas.
+// "drag:NAME@XxY-XxY" (a coordinate a whole number, optionally followed by '%'), joined by commas,
+// each NAME not empty and each key one the dialogs take.
 bool IsAnswer(const std::string& answer);
+
+// Why answer is none (for the line that refuses it, after the option's name): "takes <the forms>,
+// not ..." or, for a key the dialogs do not take, the keys they do; "" for an answer.
+std::string WhyNoAnswer(const std::string& answer);
 
 }  // namespace tavhost
 

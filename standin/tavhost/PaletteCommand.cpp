@@ -152,7 +152,11 @@ bool WrittenAsWholeNumber(const std::string& word) {
 Descriptor ReadDescriptorFile(const std::string& path) {
   RecoverBeforeReading(path);  // it may be one of a run's outputs
   const std::vector<uint8_t> bytes = ReadWholeFile(path, kMaxDescriptorFileBytes);
-  return ParseDescriptorDump(std::string(bytes.begin(), bytes.end()));
+  try {
+    return ParseDescriptorDump(std::string(bytes.begin(), bytes.end()));
+  } catch (const DataError& e) {
+    throw DataError(path + ": not a descriptor: " + e.what());  // named, as a play's is
+  }
 }
 
 // A script's 32-bit number: the whole word, in range; never cut to 32 bits from a wider value.
@@ -312,9 +316,8 @@ void RunScript(AutomationHost& host, const std::string& path, const std::string&
           host.DoIt(Int32(w[1]));
         } else if (w[0] == "answer" && w.size() == 2) {
           // How the palette's own dialogs are answered from here on (tavhost's --answer forms).
-          if (!IsAnswer(w[1]))
-            throw DataError(std::string("answer takes ") + kAnswerForms + ", not \"" +
-                            pl::test::ShownInMessages(w[1]) + "\"");
+          const std::string why = WhyNoAnswer(w[1]);
+          if (!why.empty()) throw DataError("answer " + pl::test::ShownInMessages(why));
           pl::test::DialogScript::SetAnswers({w[1]});
         } else if (w[0] == "wait" && w.size() == 2) {
           double ms = 0;
@@ -412,8 +415,8 @@ void EndWithTheConnectionCut() {
 int PaletteCommand(const PaletteOptions& o) {
   // Every output is refused before any work when it cannot be written (the script's too, as its
   // lines name them), and a FIFO among them that a failing run never reached is ended, so that its
-  // reader does not wait for ever.
-  const UnopenedFifosEnded fifosEnded({o.save, o.record});
+  // reader does not wait for ever (the command line's own, --save and --record, by tavhost's
+  // command line reader, which names them however the run ends).
   CheckOutputs({o.save, o.record});
   const std::string script = o.events.empty() ? std::string() : ReadScript(o.events);
   std::vector<std::string> scriptImages, scriptPictures;

@@ -26,7 +26,9 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "Answers.h"
@@ -70,6 +72,12 @@ constexpr int kExitNotApplied = 5;
 // The usage, in parts: `tavhost --help` prints them all, `tavhost COMMAND --help` the parts of the
 // command.
 const char kUsageHead[] = "usage: tavhost COMMAND ...\n";
+const char kUsageHelp[] =
+    "  help [COMMAND] (or --help, -h; COMMAND ... --help, -h) prints this usage, or the command's part\n";
+const char kUsageFilterServer[] =
+    "  filter-server --fd N --plugin BUNDLE [--answer ANSWER]...\n"
+    "          the palette's own: runs the filter plug-in for the palette's filter event, its requests coming\n"
+    "          over descriptor N (palette starts it; it is no command to run by hand)\n";
 const char kUsageAbout[] = "  about [--record FILE] [--screenshot FILE] [--answer ANSWER]... [--timings]\n";
 const char kUsageRun[] =
     "  run IN OUT --filter ID [--param TEXT]... [--set [tag:]NAME=VALUE]... [--defaults | --state FILE]\n"
@@ -110,14 +118,17 @@ const char kUsageOptions[] =
     "  run's time went, on stderr), the dialogs' and the host knobs below; of run, repeat and play also\n"
     "  --exif FILE, --save-descriptor FILE, --state FILE, --selection MASK, --mode, --depth, --keep-mode,\n"
     "  --max-megapixels N (largest image read, default 300), --smallest-png (slow, smallest PNG files).\n"
-    "  An option the command does not take is refused (exit 4). Images, masks and the other files read are\n"
-    "  regular files: a pipe, a FIFO or a device is refused, never waited on\n";
+    "  An option the command does not take, or an empty value, is refused (exit 4); -- ends the options (the\n"
+    "  words after it are files). Images, masks and the other files read are regular files: a pipe, a FIFO,\n"
+    "  a socket or a device is refused, never waited on\n";
 const char kUsageDialogs[] =
     "dialogs: --screenshot FILE (each dialog the plug-in shows, once idle, as a PNG; FILE-2.png ... for\n"
     "  later ones; a run that showed none says so and writes no FILE), --answer\n"
     "  default|button:NAME|key:NAME|click:NAME@XxY|drag:NAME@XxY-XxY[,...] (one per\n"
-    "  dialog, the last repeats; 100 answers to one dialog that still comes back end the run, exit 4;\n"
-    "  without it every run but play --show-dialog answers each dialog with its default button)\n";
+    "  dialog, the last repeats; a key is Return, Enter, Escape, Tab, Space or one character; an answer\n"
+    "  that names no window of its dialog ends the run, exit 4, and so do 100 answers to one dialog that\n"
+    "  still comes back; without it every run but play --show-dialog answers each dialog with its default\n"
+    "  button)\n";
 const char kUsageKnobs[] =
     "host knobs: --tile-size N, --no-alt-layouts, --no-big-doc, --host-sig CODE, --abort-after K,\n"
     "  --fail-advance-at K, --align-offset N, --row-pad N, --zero-plane-bytes, --zero-column-bytes,\n"
@@ -158,9 +169,11 @@ std::string UsageOf(const std::string& command) {
   else if (command == "dump-state" || command == "dump-descriptor") text += kUsageDumps;
   else if (command == "filters") text += kUsageFilters;
   else if (command == "palette") text += kUsagePalette;
+  else if (command == "filter-server") return text + kUsageFilterServer;
   else
-    return text + kUsageAbout + kUsageRun + kUsageRepeat + kUsagePlay + kUsageDumps + kUsageFilters + kUsagePalette +
-           kUsageOptions + kUsageDialogs + kUsageKnobs + kUsageWindows + kUsageExits + kUsageOutputs;
+    return text + kUsageHelp + kUsageAbout + kUsageRun + kUsageRepeat + kUsagePlay + kUsageDumps + kUsageFilters +
+           kUsagePalette + kUsageFilterServer + kUsageOptions + kUsageDialogs + kUsageKnobs + kUsageWindows +
+           kUsageExits + kUsageOutputs;
   if (command == "about" || plays) text = text + kUsageOptions + kUsageDialogs + kUsageKnobs + kUsageWindows;
   text += kUsageExits;
   if (command == "about" || plays || command == "palette") text += kUsageOutputs;
@@ -241,8 +254,8 @@ long ParseInteger(const std::string& option, const std::string& text, long lo, l
 
 // One dialog answer, as Answers.h says.
 std::string CheckAnswer(const std::string& answer) {
-  if (!tavhost::IsAnswer(answer))
-    throw UsageError(std::string("--answer takes ") + tavhost::kAnswerForms + ", not \"" + answer + "\"");
+  const std::string why = tavhost::WhyNoAnswer(answer);
+  if (!why.empty()) throw UsageError("--answer " + why);
   return answer;
 }
 
@@ -262,11 +275,61 @@ FilterHost::Pick ParsePick(const std::string& text) {
 
 std::optional<std::vector<std::string>> OptionsOf(const std::string& command);
 
+// The line for a word that names no command; a listing's usual name points to the one that lists.
+std::string UnknownCommand(const std::string& word) {
+  return "unknown command \"" + word + "\"" +
+         (word == "list" ? "; tavhost filters lists the filters the plug-in offers" : "");
+}
+
+// The options that take a value (the next word), and those of them that name an output file.
+bool TakesValue(const std::string& option) {
+  static const char* const kValued[] = {
+      "--plugins",    "--plugin",      "--record",   "--exif",        "--save-descriptor", "--state",
+      "--descriptor", "--selection",   "--filter",   "--param",       "--set",             "--screenshot",
+      "--answer",     "--mode",        "--depth",    "--tile-size",   "--host-sig",        "--abort-after",
+      "--fail-advance-at", "--align-offset", "--row-pad", "--host-version", "--colour-maths", "--pick-colour",
+      "--max-megapixels", "--fake-filter", "--save", "--events",       "--host-limits",     "--filter-event",
+      "--fd"};
+  return std::find(std::begin(kValued), std::end(kValued), option) != std::end(kValued);
+}
+
+bool NamesAnOutput(const std::string& option) {
+  return option == "--record" || option == "--state" || option == "--save-descriptor" || option == "--screenshot" ||
+         option == "--save";
+}
+
+// Whether the word ends the options: the words after `--` are files, whatever they begin with.
+bool EndsTheOptions(const std::string& word) { return word == "--"; }
+
+// The files a command line names as outputs, read as far as it can be whatever is wrong with it (an
+// unknown option, a value refused, --help among its words): the values of the output options and a
+// run's OUT.
+std::vector<std::string> OutputsNamed(int argc, char** argv) {
+  std::vector<std::string> outputs, positional;
+  const std::string command = argc >= 2 ? argv[1] : "";
+  bool options = true;
+  for (int i = command.compare(0, 1, "-") == 0 ? 1 : 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (options && EndsTheOptions(a)) {
+      options = false;
+    } else if (!options || a.size() < 2 || a.compare(0, 2, "--") != 0) {
+      if (!options || a != "-h") positional.push_back(a);
+    } else if (TakesValue(a) && i + 1 < argc) {
+      if (NamesAnOutput(a)) outputs.push_back(argv[i + 1]);
+      ++i;
+    }
+  }
+  if ((command == "run" || command == "repeat" || command == "play") && positional.size() >= 2)
+    outputs.push_back(positional[1]);
+  return outputs;
+}
+
 Options ParseOptions(int argc, char** argv) {
   Options o;
   if (argc < 2) throw UsageError("no command given");
   o.command = argv[1];
   // The command first: its options mean nothing to an unknown one.
+  if (EndsTheOptions(o.command)) throw UsageError("no command given before --");
   if (o.command.compare(0, 1, "-") == 0) {
     bool known = false;
     for (const char* command : {"about", "run", "repeat", "play", "palette", "filters", "filter-server"}) {
@@ -275,29 +338,38 @@ Options ParseOptions(int argc, char** argv) {
     }
     throw UsageError(known ? "no command given before " + o.command : "unknown option " + o.command);
   }
-  if (!OptionsOf(o.command)) throw UsageError("unknown command \"" + o.command + "\"");
+  if (!OptionsOf(o.command)) throw UsageError(UnknownCommand(o.command));
   // An option with one value, given twice, would drop the first: refused. These take several.
   static const char* const kRepeatable[] = {"--param", "--set", "--answer", "--pick-colour"};
   std::vector<std::string> valued;
   auto value = [&](int& i) -> std::string {
     const std::string option = argv[i];
+    if (!TakesValue(option)) throw std::logic_error(option + " is read as taking a value but not listed so");
     if (i + 1 >= argc) throw UsageError(option + " needs a value");
     const bool repeatable =
         std::find(std::begin(kRepeatable), std::end(kRepeatable), option) != std::end(kRepeatable);
     if (!repeatable && std::find(valued.begin(), valued.end(), option) != valued.end())
       throw UsageError(option + " is given twice; it takes one value");
     valued.push_back(option);
+    // An empty value is none: taken, it would stand for the option not given (--fake-filter '' for
+    // the real filter), or be said only later, as something else.
+    if (!*argv[i + 1]) throw UsageError(option + " needs a value, not an empty one");
     return argv[++i];
   };
   // A file's name: an empty one names no file, so the option would be taken and dropped.
   auto file = [&](int& i) -> std::string {
-    std::string name = value(i);
-    if (name.empty()) throw UsageError(std::string(argv[i - 1]) + " needs a file name");
-    return name;
+    if (i + 1 < argc && !*argv[i + 1] && std::find(valued.begin(), valued.end(), argv[i]) == valued.end())
+      throw UsageError(std::string(argv[i]) + " needs a file name");
+    return value(i);
   };
+  bool options = true;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a.size() < 2 || a.compare(0, 2, "--") != 0) {
+    if (options && EndsTheOptions(a)) {
+      options = false;
+      continue;
+    }
+    if (!options || a.size() < 2 || a.compare(0, 2, "--") != 0) {
       o.positional.push_back(a);
       continue;
     }
@@ -463,10 +535,15 @@ std::optional<std::vector<std::string>> OptionsOf(const std::string& command) {
 // Refuses an option the command does not take, and one it takes that the others given make moot.
 void CheckOptionsTaken(const Options& o) {
   const std::optional<std::vector<std::string>> taken = OptionsOf(o.command);
-  if (!taken) throw UsageError("unknown command \"" + o.command + "\"");
+  if (!taken) throw UsageError(UnknownCommand(o.command));
   for (const std::string& a : o.given)
     if (std::find(taken->begin(), taken->end(), a) == taken->end())
       throw UsageError(o.command + " does not take " + a);
+  auto given = [&](const char* option) { return std::find(o.given.begin(), o.given.end(), option) != o.given.end(); };
+  // The bundle named leaves the folder unread: one of them would be dropped.
+  if (given("--plugins") && given("--plugin"))
+    throw UsageError("--plugins and --plugin exclude each other (--plugin names the filter plug-in's bundle, "
+                     "--plugins the folder it is otherwise taken from)");
   // A host without scripting hands the plug-in no descriptor and gets none back.
   if (!o.knobs.scripting) {
     for (const char* moot : {"--set", "--param", "--save-descriptor"})
@@ -653,7 +730,10 @@ Descriptor SelectionDescriptor(const std::string& filter) {
   return d;
 }
 
-std::string MissingFilterHint(const LoadedPlugin& plugin, const std::string& bundle, const std::string& filter);
+// Why the plug-in refused the filter (see below); *unknown: it is none the plug-in has, and the line
+// says all there is to say.
+std::string MissingFilterHint(const LoadedPlugin& plugin, const std::string& bundle, const std::string& filter,
+                              bool* unknown = nullptr);
 
 // What the plug-in answers to a play of the filter alone, without a dialog: its status, and the
 // filter's parameters as its defaults declare them.
@@ -700,7 +780,10 @@ FilterProbe ProbeFilter(PluginEntry entry, const std::string& filter, const Imag
 std::vector<DeclaredParameter> FilterParameters(const LoadedPlugin& plugin, const std::string& bundle,
                                                 const FilterProbe& probe, const std::string& filter) {
   if (probe.status != 0 || !probe.gaveParameters) {
-    const std::string hint = probe.status == kPlErrBadParameters ? MissingFilterHint(plugin, bundle, filter) : "";
+    bool unknown = false;
+    const std::string hint =
+        probe.status == kPlErrBadParameters ? MissingFilterHint(plugin, bundle, filter, &unknown) : "";
+    if (unknown) throw DataError(hint);
     throw DataError("cannot check --set: the plug-in gave no parameters for " + filter + " (status " +
                     std::to_string(probe.status) + ")" + (hint.empty() ? "" : ": " + hint));
   }
@@ -737,6 +820,40 @@ Descriptor BuildRunDescriptor(const Options& o, const std::vector<DeclaredParame
     d.Put(TextKey(int(i)), Text{texts[i]});
   }
   return d;
+}
+
+// A str value the plug-in would read from a state or a descriptor that is not UTF-8 text: it would
+// empty (or drop) it without a word, and run on. Refused before the run, naming the file and the
+// parameter.
+[[noreturn]] void RefuseStoredText(const std::string& file, const std::string& name, const std::string& value) {
+  throw DataError(file + ": the parameter " + name + " holds the str value \"" + value +
+                  "\", which is not UTF-8 text, so the plug-in would not keep it as given; nothing was run");
+}
+
+void CheckStoredTexts(const HostState& state, const std::string& file) {
+  if (!state.parameters) return;
+  std::vector<ParameterRecord> records;
+  try {
+    records = ReadParameterRecords(*state.parameters);
+  } catch (const DataError&) {
+    return;  // a handle that does not read is the plug-in's to refuse, as it always was
+  }
+  for (const ParameterRecord& r : records) {
+    if (std::string(ParameterTypeName(r.type)) != "str") continue;
+    const std::string value(r.value.begin(), std::find(r.value.begin(), r.value.end(), uint8_t(0)));
+    if (!tav_params::IsUtf8Text(value)) RefuseStoredText(file, r.name, value);
+  }
+}
+
+void CheckDescriptorTexts(const Descriptor& descriptor, const std::string& file) {
+  for (const DescriptorItem& item : descriptor.Items()) {
+    const Text* text = std::get_if<Text>(&item.value);
+    if (!text || text->bytes.compare(0, 4, "str:") != 0) continue;
+    const size_t eq = text->bytes.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string value = text->bytes.substr(eq + 1);
+    if (!tav_params::IsUtf8Text(value)) RefuseStoredText(file, text->bytes.substr(4, eq - 4), value);
+  }
 }
 
 Descriptor ReadDescriptorFile(const std::string& path) {
@@ -925,9 +1042,11 @@ std::optional<std::vector<OfferedFilter>> OfferedFilters(const LoadedPlugin& plu
 }
 
 // Why a filter the plug-in refused is not there: an ID it does not have (the one meant, else the
-// list of those it offers), or one of the bundle's filters that the product's configuration beside
+// command that lists those it offers), or one of the bundle's filters that the product's configuration beside
 // the bundle leaves out in the plug-in's language. Empty when neither is sure.
-std::string MissingFilterHint(const LoadedPlugin& plugin, const std::string& bundle, const std::string& filter) {
+std::string MissingFilterHint(const LoadedPlugin& plugin, const std::string& bundle, const std::string& filter,
+                              bool* unknown) {
+  if (unknown) *unknown = false;
   bool listed = false;
   const std::optional<std::vector<OfferedFilter>> offered = OfferedFilters(plugin, bundle, &listed);
   if (!offered) return "";
@@ -944,14 +1063,12 @@ std::string MissingFilterHint(const LoadedPlugin& plugin, const std::string& bun
   if (offered->empty())
     return "the plug-in has no filter \"" + filter + "\"; the product's configuration " + config +
            " leaves out all of its filters";
+  if (unknown) *unknown = true;
   const std::vector<std::string> meant = MeantFilters(filter, *offered);
   if (!meant.empty()) return "the plug-in has no filter \"" + filter + "\"; did you mean " + JoinedAsChoices(meant) + "?";
-  std::vector<std::string> ids;
-  for (const OfferedFilter& f : *offered) ids.push_back(f.id);
-  std::sort(ids.begin(), ids.end());
-  std::string list;
-  for (const std::string& id : ids) list += (list.empty() ? "" : ", ") + id;
-  return "the plug-in has no filter \"" + filter + "\"; its filters: " + list;
+  const bool usual = bundle == std::string(TAVHOST_DEFAULT_PLUGINS_DIR) + "/lup3zurovivu.plugin";
+  return "the plug-in has no filter \"" + filter + "\"; tavhost filters" + (usual ? "" : " --plugin " + bundle) +
+         " lists the filters it offers";
 }
 
 // `tavhost filters`: the filters the plug-in offers, one a line: id, name and categories.
@@ -1047,12 +1164,11 @@ int RunPlugin(const Options& o) {
   if (!about) RecoverOutputs({o.positional[1], o.state, o.saveDescriptor, o.record});
   else RecoverOutputs({o.record});
   // Every output, the dialog's picture (written while the plug-in runs) too, is refused here when
-  // it cannot be written; a FIFO among them that a failing run never opened is ended on the way
-  // out, so that its reader does not wait for ever.
+  // it cannot be written. (A FIFO among them that a failing run never opened is ended on the way
+  // out of RunCommand, so that its reader does not wait for ever.)
   const std::vector<std::string> outputNames =
       about ? std::vector<std::string>{o.record, o.screenshot}
             : std::vector<std::string>{o.positional[1], o.state, o.saveDescriptor, o.record, o.screenshot};
-  const UnopenedFifosEnded fifosEnded(outputNames);
   // A repeat writes back the state it read, most often unchanged: that one is left as it is, so
   // it need not be writable (a read-only preset repeats).
   const bool stateKeptIfUnchanged = o.command == "repeat";
@@ -1098,8 +1214,12 @@ int RunPlugin(const Options& o) {
       played = ReadDescriptorFile(o.descriptor);
       if (played->Empty())
         throw DataError(o.descriptor + " holds no items: nothing was replayed and nothing written");
+      CheckDescriptorTexts(*played, o.descriptor);
     }
-    if (!o.state.empty() && (o.command == "repeat" || FileExists(o.state))) state = ReadStateFile(o.state);
+    if (!o.state.empty() && (o.command == "repeat" || FileExists(o.state))) {
+      state = ReadStateFile(o.state);
+      CheckStoredTexts(*state, o.state);
+    }
     CheckImageOutput(o.positional[1], doc.layer.colour, wo);
   }
   OutputSet outputs;
@@ -1125,10 +1245,13 @@ int RunPlugin(const Options& o) {
     pl::test::DialogScript::SetUnattended(true);
     probe = ProbeFilter(plugin.entry, o.filter, doc.layer, o.knobs);
     if (showDialog && o.knobs.scripting && probe->status == kPlErrBadParameters) {
-      const std::string hint = MissingFilterHint(plugin, BundlePath(o), o.filter);
+      bool unknown = false;
+      const std::string hint = MissingFilterHint(plugin, BundlePath(o), o.filter, &unknown);
       if (!hint.empty()) std::cerr << "tavhost: " << Printable(hint) << "\n";
-      std::cerr << "tavhost: the plug-in answered error " << probe->status << " for " << Printable(o.filter)
-                << ", so its dialog was not shown and nothing was written\n";
+      // A filter it does not have is said in that one line; the plug-in's code adds nothing to it.
+      if (!unknown)
+        std::cerr << "tavhost: the plug-in answered error " << probe->status << " for " << Printable(o.filter)
+                  << ", so its dialog was not shown and nothing was written\n";
       return kExitEntryError;
     }
   }
@@ -1194,8 +1317,8 @@ int RunPlugin(const Options& o) {
       armed.emplace(g_cutWindow, showDialog ? "the filter's dialog" : "the plug-in's window", EndRunWithTheConnectionCut);
     outcome = host.Run(plugin.entry, request);
   }
-  // A failed run still writes its record (and state): a FIFO among them that nobody reads is
-  // given up after a while instead of holding the failure for ever.
+  // A failed run still writes its record (and, but for a cancel, its state): a FIFO among them that
+  // nobody reads is given up after a while instead of holding the failure for ever.
   if (outcome.status != 0) outputs.BoundReaderWaits();
 
   std::optional<Descriptor> result;
@@ -1241,8 +1364,10 @@ int RunPlugin(const Options& o) {
   // nobody reads), so that neither line hides the other.
   std::string outputsFailed;
   try {
-    // The host keeps the plug-in's handle and data slot whatever the outcome, as a loaded plug-in would.
-    if (stateOut) {
+    // The host keeps the plug-in's handle and data slot whatever the outcome, as a loaded plug-in would,
+    // but for a cancel: as an editor's Repeat after a cancelled filter repeats the one before, a
+    // cancelled run leaves the state as it was (the plug-in wrote to its handle before its dialog).
+    if (stateOut && outcome.status != kPlErrUserCancelled) {
       HostState out;
       if (host.Parameters()) out.parameters = handles.Bytes(host.Parameters());
       if (host.DataSlot()) {
@@ -1277,11 +1402,13 @@ int RunPlugin(const Options& o) {
                decodeSeconds, t.calls, t.blockCopies, t.revertCopies, encodeSeconds),
         &timingsFailed);
   }
+  bool unknownFilter = false;
   if (o.command == "run" && outcome.status == kPlErrBadParameters) {
-    const std::string hint = MissingFilterHint(plugin, BundlePath(o), o.filter);
+    const std::string hint = MissingFilterHint(plugin, BundlePath(o), o.filter, &unknownFilter);
     if (!hint.empty()) std::cerr << "tavhost: " << Printable(hint) << "\n";
   }
-  const int code = ExitFor(outcome.status);
+  // A filter it does not have is said in its one line; the plug-in's code adds nothing to it.
+  const int code = unknownFilter ? kExitEntryError : ExitFor(outcome.status);
   if (!outputsFailed.empty()) {
     std::cerr << "tavhost: " << Printable(outputsFailed) << "\n";
     return kExitUsage;
@@ -1333,11 +1460,15 @@ int RunCommand(int argc, char** argv) {
   pl::test::DialogScript::SetBeforeForcedExit(EndOutputsAtOnce);
   pl::test::DialogScript::SetFileWriter(WritePictureFile);
   PauseCommitStepsForTesting();
+  // Every FIFO the command line names as an output is ended on the way out (its reader gets its end),
+  // however the command ends: refused (whatever the order of its words), asked for its usage, or
+  // failed before it reached the FIFO. One the command wrote is left alone.
+  const UnopenedFifosEnded named(OutputsNamed(argc, argv));
   // The usage is asked for, not an error: `tavhost --help` (or help, -h) prints all of it, `tavhost
-  // help COMMAND` and `tavhost COMMAND ... --help` the command's part.
+  // help COMMAND` and `tavhost COMMAND ... --help` (or -h, before any --) the command's part.
   const auto helpWord = [](const std::string& word) { return word == "--help" || word == "-h" || word == "help"; };
-  // The commands the usage names (filter-server is the palette's own, started by it).
-  const auto documented = [](const std::string& word) { return OptionsOf(word) && word != "filter-server"; };
+  // The commands the usage names (help, all of it).
+  const auto documented = [](const std::string& word) { return OptionsOf(word) || word == "help"; };
   if (argc >= 2 && helpWord(argv[1])) {
     // Help on one command the usage names, or on all of them: anything else is a usage error.
     const std::string what = argc >= 3 ? argv[2] : "";
@@ -1348,17 +1479,21 @@ int RunCommand(int argc, char** argv) {
     std::cerr << "tavhost: "
               << (argc > 3 ? "help takes one command name"
                            : what.compare(0, 1, "-") == 0 ? "help does not take " + Printable(what)
-                                                          : "unknown command \"" + Printable(what) + "\"")
+                                                          : Printable(UnknownCommand(what)))
               << "\nTry 'tavhost --help'.\n";
     return kExitUsage;
   }
-  if (argc >= 3 && OptionsOf(argv[1]) && std::find(argv + 2, argv + argc, std::string("--help")) != argv + argc) {
-    std::cout << UsageOf(argv[1]);
-    return kExitOk;
+  if (argc >= 3 && OptionsOf(argv[1])) {
+    for (int i = 2; i < argc && !EndsTheOptions(argv[i]); ++i) {
+      if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+        std::cout << UsageOf(argv[1]);
+        return kExitOk;
+      }
+    }
   }
   // A usage error is one line, then where the usage is: the named command's part, or all of it.
-  const std::string named = argc >= 2 && documented(argv[1]) ? argv[1] : "";
-  const std::string tryHelp = "Try 'tavhost " + (named.empty() ? std::string() : named + " ") + "--help'.\n";
+  const std::string command = argc >= 2 && OptionsOf(argv[1]) ? argv[1] : "";
+  const std::string tryHelp = "Try 'tavhost " + (command.empty() ? std::string() : command + " ") + "--help'.\n";
   try {
     const Options o = ParseOptions(argc, argv);
     CheckOptionsTaken(o);

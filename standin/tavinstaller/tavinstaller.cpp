@@ -83,7 +83,7 @@ struct Options {
 const char kUsage[] =
     "usage: tavinstaller [--pane DIR] [--hosts-dir DIR] [--instant-ticks] [--record FILE]\n"
     "                    [--enter forward|backward] [--exit forward|backward] [--screenshot FILE]\n"
-    "       tavinstaller --help\n"
+    "       tavinstaller --help (or -h)\n"
     "Shows the installer pane's page with Back and Continue, and calls the pane as the page is entered\n"
     "and left.\n"
     "  --pane DIR                the pane's bundle (default " TAVINSTALLER_DEFAULT_PANE ")\n"
@@ -104,17 +104,21 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The options of argv; throws UsageError. *help: --help was given (nothing after it is looked at).
-// *named: the outputs named as far as the command line was read, refused ones too, so that a FIFO
-// among them is ended however the run ends.
+bool NamesAnOutput(const std::string& option) { return option == "--record" || option == "--screenshot"; }
+
+// The options of argv; throws UsageError. *help: --help (or -h) was given (nothing after it is read
+// as an option). *named: the outputs named as far as the command line was read, refused ones too,
+// and after --help all it names, so that a FIFO among them is ended however the run ends.
 Options ParseOptions(int argc, char** argv, bool* help, std::vector<std::string>* named) {
   Options o;
   *help = false;
   std::vector<std::string> given;  // the options with a value: each takes one
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--help") {
+    if (a == "--help" || a == "-h") {
       *help = true;
+      for (int k = i + 1; k + 1 < argc; ++k)
+        if (NamesAnOutput(argv[k])) named->push_back(argv[++k]);
       return o;
     }
     auto value = [&]() -> std::string {
@@ -122,6 +126,8 @@ Options ParseOptions(int argc, char** argv, bool* help, std::vector<std::string>
       if (std::find(given.begin(), given.end(), a) != given.end())
         throw UsageError(a + " is given twice; it takes one value");
       given.push_back(a);
+      // An empty value is none: a folder "" would be the root's, a direction "" the default.
+      if (!*argv[i + 1] && !NamesAnOutput(a)) throw UsageError(a + " needs a value, not an empty one");
       return argv[++i];
     };
     auto direction = [&] {

@@ -88,6 +88,19 @@ inline pid_t StartProgram(const std::string& program, const std::vector<std::str
   return pid;
 }
 
+// For a child about to run a program: the signals that end a command (SIGTERM, Control-C's SIGINT,
+// SIGHUP) reach it as they reach one run in a terminal, whatever the suite was started with (a
+// background job of a shell ignores SIGINT, and the programs keep an ignored signal ignored).
+inline void TakeEndingSignalsAsInATerminal() {
+  sigset_t sent;
+  sigemptyset(&sent);
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    signal(sig, SIG_DFL);
+    sigaddset(&sent, sig);
+  }
+  sigprocmask(SIG_UNBLOCK, &sent, nullptr);
+}
+
 // Waits for a program StartProgram started to end and reads back what it wrote. With a watchdog,
 // a program still running after that many seconds is killed (code -1, `hung` set).
 inline ProcessResult WaitForProgram(pid_t pid, const std::string& outFile, const std::string& errFile,

@@ -745,11 +745,22 @@ TEST_F(PaletteBundleTest, HostileScriptsEndTheRunWithTheirPlace) {
       {"an answer without its point", "answer click:Bar", 4,
        "events.txt:1: answer takes default, button:NAME, key:NAME, click:NAME@XxY or drag:NAME@XxY-XxY (several "
        "joined by commas), not \"click:Bar\""},
+      {"an answer that names no window", "answer click:@1x2", 4,
+       "events.txt:1: answer takes default, button:NAME, key:NAME, click:NAME@XxY or drag:NAME@XxY-XxY (several "
+       "joined by commas), not \"click:@1x2\""},
+      {"an answer of a key there is none of", "answer default,key:Bogus", 4,
+       "events.txt:1: answer takes a key named Return, Enter, Escape, Tab or Space, or one character, not \"Bogus\" "
+       "(in \"default,key:Bogus\")"},
       // Files a line names that cannot be read or written.
       // A file a line writes is checked before the palette starts.
       {"a save into a folder", "save " + dir, 4, "tavhost: cannot write " + dir + ": it is a folder"},
       {"a save whose name tells no format", "wait 0\nsave " + dir + "/o.jpg", 4,
        "tavhost: cannot tell the format of " + dir + "/o.jpg (use .png, .tif or .tiff)"},
+      {"a picture into a folder", "palette picture " + dir, 4, "tavhost: cannot write " + dir + ": it is a folder"},
+      {"a picture whose folder does not exist", "wait 0\npalette picture " + dir + "/none/p.png", 4,
+       "tavhost: cannot write " + dir + "/none/p.png: its folder " + dir + "/none does not exist"},
+      // A save when the document is closed.
+      {"a save of no document", "play 'Cls '\nsave " + dir + "/closed.png", 4, "events.txt:2: no document to save"},
       // Each line writes its file on its own: one file may be saved twice.
       {"one file saved twice", "save " + dir + "/twice.png\nsave " + dir + "/twice.png", 0, ""},
       {"an image that is not there", "open " + dir + "/none.png", 4,
@@ -759,6 +770,8 @@ TEST_F(PaletteBundleTest, HostileScriptsEndTheRunWithTheirPlace) {
        "events.txt:1: cannot open picture " + dir + "/none/p.png: No such file or directory"},
       {"a notified descriptor that is not there", "notify 'GsnB' " + dir + "/none.txt", 4,
        "events.txt:1: cannot open " + dir + "/none.txt: No such file or directory"},
+      {"a played descriptor that does not read", "play 'GsnB' " + dir + "/events.txt", 4,
+       "events.txt:1: " + dir + "/events.txt: not a descriptor: descriptor text line 1: unexpected 'play'"},
       // Each zero wait is one pass over what is pending, never a wait on the toolkit.
       {"many zero waits", ZeroWaits(30000), 0, ""},
       {"a folder", "folder", 4, "cannot read " + dir + "/events: not a regular file"},

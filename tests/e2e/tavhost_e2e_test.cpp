@@ -7,11 +7,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <set>
@@ -92,8 +95,8 @@ class TavhostTest : public ::testing::Test {
       const Result r = RunHost(c.args, dir);
       EXPECT_EQ(4, r.code) << r.err;
       // The line, then where the usage is: the command's part where a command it knows is named.
-      const std::set<std::string> kCommands = {"about",  "run",     "repeat",  "play",
-                                               "dump-state", "dump-descriptor", "filters", "palette"};
+      const std::set<std::string> kCommands = {"about",      "run",     "repeat",  "play",         "dump-state",
+                                               "dump-descriptor", "filters", "palette", "filter-server"};
       const bool named = !c.args.empty() && kCommands.count(c.args[0]);
       EXPECT_EQ(c.line + "\nTry 'tavhost " + (named ? c.args[0] + " " : "") + "--help'.\n", r.err);
       EXPECT_EQ("", r.out);
@@ -337,7 +340,9 @@ TEST_F(TavhostTest, AnOptionTheCommandCannotHonourIsRefused) {
       {{"help", "--plugin", TestPlugin()}, "tavhost: help takes one command name"},
       {{"help", "--plugin"}, "tavhost: help does not take --plugin"},
       {{"help", "frobnicate"}, "tavhost: unknown command \"frobnicate\""},
-      {{"--help", "filter-server"}, "tavhost: unknown command \"filter-server\""},
+      // A listing's usual name is pointed to the command that lists.
+      {{"help", "list"}, "tavhost: unknown command \"list\"; tavhost filters lists the filters the plug-in offers"},
+      {{"list"}, "tavhost: unknown command \"list\"; tavhost filters lists the filters the plug-in offers"},
       {{"run", Coffee(), P("F"), "--plugin", TestPlugin(), "--filter", "test::Copy", "--no-scripting", "--param",
         "int:tile=3"},
        "tavhost: --param cannot be honoured with --no-scripting: a host without scripting hands the plug-in no "
@@ -376,13 +381,32 @@ TEST_F(TavhostTest, AnOptionTheCommandCannotHonourIsRefused) {
       {{"--bogus"}, "tavhost: unknown option --bogus"},
       {{"-v"}, "tavhost: unknown option -v"},
       {{"--plugins", P("F"), "filters"}, "tavhost: no command given before --plugins"},
+      {{"--", "filters"}, "tavhost: no command given before --"},
       {{"frobnicate", "--plugins", P("F")}, "tavhost: unknown command \"frobnicate\""},
       {{}, "tavhost: no command given"},
       {{"run", Coffee(), P("F"), "--plugin", TestPlugin(), "--filter", "test::Copy", "--bogus"},
        "tavhost: unknown option --bogus"},
       {{"filters", "--plugin", TestPlugin(), "--record", P("F")}, "tavhost: filters does not take --record"},
       {{"filters", P("F"), "--plugin", TestPlugin()}, "tavhost: filters takes no files"},
+      // The bundle named would leave the folder unread.
+      {{"filters", "--plugins", Env("TAV_PLUGINS_DIR"), "--plugin", TestPlugin()},
+       "tavhost: --plugins and --plugin exclude each other (--plugin names the filter plug-in's bundle, --plugins "
+       "the folder it is otherwise taken from)"},
+      {{"run", Coffee(), P("F"), "--plugin", TestPlugin(), "--filter", "test::Copy", "--plugins", Env("TAV_PLUGINS_DIR")},
+       "tavhost: --plugins and --plugin exclude each other (--plugin names the filter plug-in's bundle, --plugins "
+       "the folder it is otherwise taken from)"},
+      {{"run", Coffee(), P("F.png"), "--plugin", TestPlugin(), "--filter", "test::Copy", "--set", "tile"},
+       "tavhost: --set takes [tag:]NAME=VALUE, not \"tile\""},
+      // What one descriptor holds.
+      {{"run", Coffee(), P("F.png"), "--plugin", TestPlugin(), "--filter", "test::Copy", "--param",
+        "str:tile=" + std::string(250, 'x')},
+       "tavhost: parameter text longer than 253 bytes: \"str:tile=" + std::string(250, 'x') + "\""},
   };
+  {
+    std::vector<std::string> many = {"run", Coffee(), P("F.png"), "--plugin", TestPlugin(), "--filter", "test::Copy"};
+    for (int i = 0; i < 1000; ++i) many.insert(many.end(), {"--param", "int:p" + std::to_string(i) + "=1"});
+    cases.push_back({many, "tavhost: at most 1000 parameter texts fit one descriptor"});
+  }
   // Every option that takes one value, given twice (the first value one it takes).
   const std::pair<const char*, std::string> kSingleValued[] = {
       {"--plugins", Env("TAV_PLUGINS_DIR")}, {"--plugin", TestPlugin()}, {"--record", P("F")},
@@ -439,6 +463,17 @@ TEST_F(TavhostTest, AValueAnOptionDoesNotTakeIsRefused) {
       {with(run, {"--answer", "drag:Bar@1x2"}), "tavhost: --answer takes " + answerForms + ", not \"drag:Bar@1x2\""},
       {with(run, {"--answer", "click:OK@10"}), "tavhost: --answer takes " + answerForms + ", not \"click:OK@10\""},
       {with(run, {"--answer", "drag:Bar@1x2-3"}), "tavhost: --answer takes " + answerForms + ", not \"drag:Bar@1x2-3\""},
+      // A step that names no window: a click or drag anywhere would name nothing.
+      {with(run, {"--answer", "click:@1x2"}), "tavhost: --answer takes " + answerForms + ", not \"click:@1x2\""},
+      {with(run, {"--answer", "default,drag:@1x2-3x4"}),
+       "tavhost: --answer takes " + answerForms + ", not \"default,drag:@1x2-3x4\""},
+      // A key no dialog takes would be said only once the dialog is up.
+      {with(run, {"--answer", "default,key:Bogus"}),
+       "tavhost: --answer takes a key named Return, Enter, Escape, Tab or Space, or one character, not \"Bogus\" (in "
+       "\"default,key:Bogus\")"},
+      {with(palette, {"--answer", "key:ok"}),
+       "tavhost: --answer takes a key named Return, Enter, Escape, Tab or Space, or one character, not \"ok\" (in "
+       "\"key:ok\")"},
       {with(run, {"--mode", "hsv"}), "tavhost: --mode takes rgb, grey, cmyk or lab, not \"hsv\""},
       {with(run, {"--depth", "12"}), "tavhost: --depth takes 8 or 16, not \"12\""},
       {with(run, {"--tile-size", "0"}), "tavhost: --tile-size takes a whole number from 1 to 32767, not \"0\""},
@@ -474,6 +509,14 @@ TEST_F(TavhostTest, AValueAnOptionDoesNotTakeIsRefused) {
       {with(palette, {"--fake-filter", "x"}), "tavhost: --fake-filter takes dRes replies such as 5104 or 5102,5104"},
       {with(palette, {"--host-limits", "x"}), "tavhost: --host-limits takes full, limited, version:N or fail"},
       {with(palette, {"--filter-event", "abc"}), "tavhost: --filter-event takes a four-character code such as lup3"},
+      // An empty value is none: taken, it would stand for the option not given, or be said later as
+      // something else.
+      {with(palette, {"--fake-filter", ""}), "tavhost: --fake-filter needs a value, not an empty one"},
+      {with(palette, {"--filter-event", ""}), "tavhost: --filter-event needs a value, not an empty one"},
+      {with(palette, {"--host-limits", ""}), "tavhost: --host-limits needs a value, not an empty one"},
+      {{"run", Coffee(), P("o.png"), "--plugin", TestPlugin(), "--filter", ""},
+       "tavhost: --filter needs a value, not an empty one"},
+      {with(run, {"--host-sig", ""}), "tavhost: --host-sig needs a value, not an empty one"},
   });
 }
 
@@ -498,6 +541,15 @@ TEST_F(TavhostTest, HelpPrintsTheUsageOfTheCommandNamed) {
        {"  run IN OUT", "host knobs:"}},
       {{"filters", "--help"}, {"  filters [--plugins DIR", "exit codes:"}, {"  run IN OUT", "palette IN"}},
       {{"help", "dump-state"}, {"  dump-state FILE"}, {"  run IN OUT"}},
+      // -h is --help for every command, wherever among its words.
+      {{"about", "-h"}, {"  about [--record FILE]"}, {"  run IN OUT"}},
+      {{"run", Coffee(), P("o.png"), "-h", "--filter", "test::Copy"}, {"  run IN OUT"}, {"palette IN"}},
+      {{"palette", Coffee(), "-h"}, {"  palette IN"}, {"  run IN OUT"}},
+      // Help on help is all of it; the palette's filter process has its part too.
+      {{"help", "help"}, {"  help [COMMAND]", "  run IN OUT", "  palette IN"}, {}},
+      {{"help", "filter-server"}, {"  filter-server --fd N --plugin BUNDLE"}, {"  run IN OUT"}},
+      {{"--help", "filter-server"}, {"  filter-server --fd N --plugin BUNDLE"}, {"  run IN OUT"}},
+      {{"filter-server", "--help"}, {"  filter-server --fd N --plugin BUNDLE"}, {"  run IN OUT"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.args[0] + " " + c.args.back());
@@ -509,6 +561,26 @@ TEST_F(TavhostTest, HelpPrintsTheUsageOfTheCommandNamed) {
     for (const std::string& text : c.notShown) EXPECT_EQ(std::string::npos, r.out.find(text)) << text << "\n" << r.out;
   }
   EXPECT_EQ("", Listing()) << "nothing written";
+}
+
+// `--` ends the options: the words after it are files whatever they begin with (an output named
+// --out.png, images named -h and --help), and --help or -h after it asks for nothing.
+TEST_F(TavhostTest, TwoDashesEndTheOptions) {
+  for (const char* in : {"-h", "--help"}) std::filesystem::copy_file(Coffee(), P(in));
+  const struct {
+    std::string in, out;
+  } kCases[] = {{Coffee(), "--out.png"}, {"-h", "h.png"}, {"--help", "help.png"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.in + " " + c.out);
+    const Result r = tavtest::RunProgram(
+        Env("TAVHOST"), {"run", "--plugin", TestPlugin(), "--filter", "test::Copy", "--", c.in, c.out},
+        P("stdout.txt"), P("stderr.txt"), {}, 0, [this] {
+          if (chdir(dir.c_str()) != 0) _exit(125);
+        });
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ(0u, ReadText(P(c.out)).find("\x89PNG")) << "no image was written";
+  }
 }
 
 // --screenshot of a run, repeat or play that shows no window (no dialog, no warning): the run
@@ -693,6 +765,14 @@ TEST_F(TavhostTest, ImagesAndMasksAreReadOnlyFromRegularFiles) {
     return "cannot read " + path + ": it is " + kind + "; an image is read only from a regular file (save it to one first)\n";
   };
   const std::string fifo = "tavhost: " + refused(P("p.png"), "a pipe or a FIFO");
+  // A socket, which cannot even be opened.
+  const int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = P("s.png");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
+  ASSERT_EQ(0, bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address));
   const struct {
     std::vector<std::string> args;
     std::string err;
@@ -706,6 +786,10 @@ TEST_F(TavhostTest, ImagesAndMasksAreReadOnlyFromRegularFiles) {
       {{"run", "/dev/null", P("out.png"), "--plugin", TestPlugin(), "--filter", "test::Copy"},
        "tavhost: " + refused("/dev/null", "a character device")},
       {{"run", dir, P("out.png"), "--plugin", TestPlugin(), "--filter", "test::Copy"}, "tavhost: " + refused(dir, "a folder")},
+      {{"run", socketPath, P("out.png"), "--plugin", TestPlugin(), "--filter", "test::Copy"},
+       "tavhost: " + refused(socketPath, "a socket")},
+      {{"run", Coffee(), P("out.png"), "--plugin", TestPlugin(), "--filter", "test::Copy", "--selection", socketPath},
+       "tavhost: " + refused(socketPath, "a socket")},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args.back());
@@ -714,8 +798,9 @@ TEST_F(TavhostTest, ImagesAndMasksAreReadOnlyFromRegularFiles) {
     EXPECT_FALSE(r.hung);
     EXPECT_EQ(4, r.code);
     EXPECT_EQ(c.err, r.err);
-    EXPECT_EQ("events.txt\np.png\n", Listing()) << "nothing written";
+    EXPECT_EQ("events.txt\np.png\ns.png\n", Listing()) << "nothing written";
   }
+  close(listening);
   // A pipe named as /dev/stdin: the bytes of a PNG are there, but an image is not read from a pipe.
   const std::string piped = "cat '" + Coffee() + "' | '" + Env("TAVHOST") + "' run /dev/stdin '" + P("out.png") +
                             "' --plugin '" + TestPlugin() + "' --filter test::Copy 2> '" + P("stderr.txt") + "'";
@@ -921,11 +1006,12 @@ TEST_F(TavhostTest, OutputsAppearTogetherAndStaleTemporariesAreCleared) {
   close(held);
   ::unlink(live.c_str());
   EXPECT_EQ("d.txt\nout.png\nrecord.txt\nstate\n", Listing());
-  // A cancelled run writes no image and no descriptor, but keeps the state and the record.
+  // A cancelled run writes no image, no descriptor and no state (Cancel writes nothing), but keeps the
+  // record.
   ASSERT_EQ(2, Run({"run", Coffee(), P("out2.png"), "--filter", "test::Invert", "--state", P("state2"), "--record",
                     P("record2.txt"), "--save-descriptor", P("d2.txt"), "--abort-after", "1"})
                    .code);
-  EXPECT_EQ("d.txt\nout.png\nrecord.txt\nrecord2.txt\nstate\nstate2\n", Listing());
+  EXPECT_EQ("d.txt\nout.png\nrecord.txt\nrecord2.txt\nstate\n", Listing());
 }
 
 TEST_F(TavhostTest, InputsAreBoundedMessagesEscapedAndEmptyPlaysRefused) {
@@ -1089,6 +1175,110 @@ TEST_F(ProductUserTest, ScriptedAnswersThatNeverEndADialogEndTheRunNamingTheDial
       << r.err;
   EXPECT_FALSE(Exists(P("out.png")));
   EXPECT_EQ(std::string::npos, Listing().find("out.png")) << Listing();
+}
+
+// An answer that names no window of its dialog (a mistyped button, one in other letters, a control to
+// click that is not there), in a run's dialog or the About window, is a fault of the script, never
+// a person's Cancel: the run ends at once, exit 4, in one line of tavhost's naming the answer and
+// the windows the dialog shows, and writes nothing.
+TEST_F(ProductUserTest, AnAnswerThatNamesNothingInItsDialogEndsTheRunAsBadInput) {
+  const std::vector<std::string> run = {"run", Coffee(), P("out.png"), "--filter", "lup3::Fog", "--show-dialog",
+                                        "--state", P("s.state"), "--answer"};
+  const struct {
+    std::vector<std::string> args;
+    std::string answer, dialog, window;  // window: one the dialog shows, among those named
+  } kCases[] = {
+      {run, "button:Nope", "Lumen Utility Pro 3.0", "OK"},
+      {run, "button:ok", "Lumen Utility Pro 3.0", "OK"},
+      {run, "click:Nope@1x1", "Lumen Utility Pro 3.0", "Cancel"},
+      {run, "drag:Nope@1x1-2x2", "Lumen Utility Pro 3.0", "Brush"},
+      {{"about", "--answer"}, "button:Nope", "About Lumen Utility Pro 3.0", "TxtBtn"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args[0] + " " + c.answer);
+    std::vector<std::string> args = c.args;
+    args.push_back(c.answer);
+    // The bound only keeps a run that waits on its dialog from hanging the suite.
+    const Result r = Product(args, 300);
+    EXPECT_FALSE(r.hung);
+    EXPECT_EQ(4, r.code) << r.err;
+    const size_t line = r.err.find("tavhost: the answer \"" + c.answer + "\" names no window of the dialog \"" +
+                                   c.dialog + "\" (its windows are ");
+    ASSERT_NE(std::string::npos, line) << r.err;
+    const std::string said = r.err.substr(line, r.err.find('\n', line) - line);
+    EXPECT_TRUE(said.find(" " + c.window + ",") != std::string::npos ||
+                said.find(" " + c.window + ")") != std::string::npos)
+        << said;
+    const std::string end = "), so the run ends here (exit 4)";
+    EXPECT_TRUE(said.size() > end.size() && said.compare(said.size() - end.size(), end.size(), end) == 0) << said;
+    // Every line of the run's own is tavhost's.
+    std::istringstream lines(r.err);
+    for (std::string l; std::getline(lines, l);) {
+      if (l.find("answer") != std::string::npos || l.find("dialog") != std::string::npos) {
+        EXPECT_EQ(0u, l.find("tavhost: ")) << l;
+      }
+    }
+    EXPECT_FALSE(Exists(P("out.png")));
+    EXPECT_FALSE(Exists(P("s.state")));
+  }
+}
+
+// Cancel writes nothing: a cancelled run (Escape in the dialog) leaves --state as it was, a new one
+// unmade and an existing one byte for byte, as an editor's Repeat after a cancelled filter repeats
+// the one before.
+TEST_F(ProductUserTest, ACancelledRunLeavesItsStateAsItWas) {
+  const std::vector<std::string> cancelled = {"run", Coffee(), P("out.png"), "--filter", "lup3::Vignette",
+                                              "--show-dialog", "--answer", "key:Escape", "--state"};
+  std::vector<std::string> args = cancelled;
+  args.push_back(P("new.state"));
+  Result r = Product(args, 300);
+  EXPECT_EQ(2, r.code) << r.err;
+  EXPECT_FALSE(Exists(P("new.state")));
+  ASSERT_EQ(0, Product({"run", Coffee(), P("out.png"), "--filter", "lup3::Fog", "--state", P("s.state")}, 300).code);
+  const std::string before = ReadText(P("s.state"));
+  args = cancelled;
+  args.push_back(P("s.state"));
+  r = Product(args, 300);
+  EXPECT_EQ(2, r.code) << r.err;
+  EXPECT_TRUE(before == ReadText(P("s.state"))) << "the state changed";
+  EXPECT_EQ(std::string::npos, Listing().find(".tavhost-")) << Listing();
+}
+
+// A state edited by hand so that a str value is no UTF-8 text, or a played descriptor with one: the
+// plug-in would not keep it as given, and run on; refused before the run instead, exit 4, in one line
+// naming the file and the parameter, the state byte for byte as it was and nothing written.
+TEST_F(ProductUserTest, AStoredStrValueThatIsNotUtf8IsRefusedBeforeTheRun) {
+  ASSERT_EQ(0, Product({"run", Coffee(), P("a.png"), "--filter", "lup3::Fog", "--param",
+                        "str:lup3::Fog.RedIntegral=abc", "--state", P("s.state")},
+                       300)
+                   .code);
+  std::string state = ReadText(P("s.state"));
+  const std::string name = std::string("lup3::Fog.RedIntegral") + '\0';
+  const size_t at = state.find(name);
+  ASSERT_NE(std::string::npos, at);
+  ASSERT_EQ("abc", state.substr(at + name.size() + 1, 3));  // after the registered byte
+  state.replace(at + name.size() + 1, 3, "\xC0\x80z");
+  std::ofstream(P("s.state"), std::ios::binary) << state;
+  std::ofstream(P("d.txt")) << "'P001' TEXT \"str:SelectedFilter=lup3::Fog\"\n"
+                            << "'P002' TEXT \"str:lup3::Fog.RedIntegral=\\xC0\\x80z\"\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string file;
+  } kCases[] = {
+      {{"repeat", Coffee(), P("out.png"), "--state", P("s.state")}, P("s.state")},
+      {{"run", Coffee(), P("out.png"), "--filter", "lup3::Fog", "--state", P("s.state")}, P("s.state")},
+      {{"play", Coffee(), P("out.png"), "--descriptor", P("d.txt")}, P("d.txt")},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args[0]);
+    const Result r = Product(c.args, 300);
+    EXPECT_EQ(4, r.code) << r.err;
+    EXPECT_EQ("tavhost: " + c.file + ": the parameter lup3::Fog.RedIntegral holds the str value \"\\xC0\\x80z\", "
+              "which is not UTF-8 text, so the plug-in would not keep it as given; nothing was run\n",
+              r.err);
+    EXPECT_TRUE(state == ReadText(P("s.state"))) << "the state changed";
+    EXPECT_FALSE(Exists(P("out.png")));
+  }
 }
 
 // Without scripting the host passes no descriptor: the plug-in applies the filter its stored

@@ -199,6 +199,27 @@ class TavhostOutput : public ::testing::Test {
     return left;
   }
 
+  // A reader waiting in its open of a new FIFO for each of the names (in the test's folder), each
+  // copying what it gets to NAME.got.
+  std::vector<std::unique_ptr<tavtest::WaitingFifoReader>> WaitingReaders(const std::vector<std::string>& names) {
+    std::vector<std::unique_ptr<tavtest::WaitingFifoReader>> readers;
+    for (const std::string& f : names) {
+      unlink(P(f).c_str());
+      readers.push_back(std::make_unique<tavtest::WaitingFifoReader>(P(f), P(f + ".got")));
+      EXPECT_TRUE(readers.back()->Waiting()) << f;
+    }
+    return readers;
+  }
+  // That each reader got its end, with nothing in it (the bound only keeps one that waits for ever
+  // from hanging the suite).
+  void ExpectEndedWithNothing(std::vector<std::unique_ptr<tavtest::WaitingFifoReader>>& readers,
+                              const std::vector<std::string>& names) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      EXPECT_TRUE(readers[i]->EndedWithin(std::chrono::seconds(60))) << "the reader of " << names[i] << " still waits";
+      EXPECT_EQ("", ReadText(P(names[i] + ".got")));
+    }
+  }
+
   std::string dir;
   const std::string testPlugin = Env("TAV_TEST_PLUGINS_DIR") + "/tavtestfilter.plugin";
 };
@@ -933,21 +954,111 @@ TEST_F(TavhostOutput, AFailingRunEndsTheReaderOfAFifoItNeverWrote) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::unique_ptr<tavtest::WaitingFifoReader>> readers;
-    for (const std::string& f : c.fifos) {
-      unlink(P(f).c_str());
-      readers.push_back(std::make_unique<tavtest::WaitingFifoReader>(P(f), P(f + ".got")));
-      ASSERT_TRUE(readers.back()->Waiting()) << f;
-    }
+    std::vector<std::unique_ptr<tavtest::WaitingFifoReader>> readers = WaitingReaders(c.fifos);
     EXPECT_EQ(4, Host(c.args, P("out.txt"), P("err.txt")));
     const std::string lines = HostLines();
     EXPECT_EQ(1, std::count(lines.begin(), lines.end(), '\n')) << lines;
     EXPECT_NE(std::string::npos, lines.find(c.line)) << lines;
-    for (size_t i = 0; i < c.fifos.size(); ++i) {
-      EXPECT_TRUE(readers[i]->EndedWithin(std::chrono::seconds(60))) << "the reader of " << c.fifos[i] << " still waits";
-      EXPECT_EQ("", ReadText(P(c.fifos[i] + ".got")));
-    }
+    ExpectEndedWithNothing(readers, c.fifos);
     EXPECT_EQ("none", tavtest::KindAt(P("o.png")));
+  }
+}
+
+// `cat P & tavhost run ... --record P --bogus`: a command line refused before any work, or one asking
+// for the usage (--help or -h anywhere among its words), ends the reader of every FIFO it names as an
+// output, whatever the order of its words: each output option's (and a run's OUT), the refused word
+// before or after it.
+TEST_F(TavhostOutput, ARefusedCommandLineOrItsUsageEndsTheReaderOfEveryFifoItNames) {
+  const std::string plugins = Env("TAV_PLUGINS_DIR");
+  const std::vector<std::string> run = {"run", tavtest::Coffee(), P("o.png"), "--filter", "test::Copy", "--plugin",
+                                        testPlugin};
+  const std::vector<std::string> palette = {"palette", tavtest::Coffee(), "--headless", "--fake-filter", "5104",
+                                            "--plugins", plugins};
+  auto with = [](std::vector<std::string> args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    int code;
+    std::vector<std::string> fifos;  // each with a reader waiting
+  } kCases[] = {
+      {"run's --record, an unknown option after it", with(run, {"--record", P("F"), "--bogus"}), 4, {"F"}},
+      {"run's --record, an unknown option before it", with(run, {"--bogus", "--record", P("F")}), 4, {"F"}},
+      {"run's --record, --help after it", with(run, {"--record", P("F"), "--help"}), 0, {"F"}},
+      {"run's --record, -h before it", {"run", "-h", tavtest::Coffee(), P("o.png"), "--record", P("F")}, 0, {"F"}},
+      {"run's --save-descriptor, a value out of range", with(run, {"--save-descriptor", P("F"), "--depth", "9"}), 4,
+       {"F"}},
+      {"run's --state given twice", with(run, {"--state", P("F"), "--state", P("G")}), 4, {"F", "G"}},
+      {"run's --screenshot, a word it does not know", with(run, {"--mode", "bogus", "--screenshot", P("F")}), 4,
+       {"F"}},
+      {"run's OUT, an unknown option",
+       {"run", tavtest::Coffee(), P("F"), "--filter", "test::Copy", "--plugin", testPlugin, "--bogus"}, 4, {"F"}},
+      {"run's OUT, --help", {"run", tavtest::Coffee(), P("F"), "--help"}, 0, {"F"}},
+      {"about's --record, an unknown option", {"about", "--plugins", plugins, "--record", P("F"), "--bogus"}, 4,
+       {"F"}},
+      {"about's --screenshot, --help", {"about", "--screenshot", P("F"), "--help"}, 0, {"F"}},
+      {"the palette's --save and --record, an unknown option",
+       with(palette, {"--save", P("F"), "--bogus", "--record", P("G")}), 4, {"F", "G"}},
+      {"the palette's --record, --help", with(palette, {"--record", P("F"), "--help"}), 0, {"F"}},
+      {"the palette's --save, an empty value", with(palette, {"--save", P("F"), "--fake-filter", ""}), 4, {"F"}},
+      {"an unknown command's --record", {"frobnicate", "--record", P("F")}, 4, {"F"}},
+      {"help's --record", {"help", "run", "--record", P("F")}, 4, {"F"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::unique_ptr<tavtest::WaitingFifoReader>> readers = WaitingReaders(c.fifos);
+    EXPECT_EQ(c.code, Host(c.args, P("out.txt"), P("err.txt"))) << ReadText(P("err.txt"));
+    ExpectEndedWithNothing(readers, c.fifos);
+    EXPECT_EQ("none", tavtest::KindAt(P("o.png")));
+  }
+}
+
+// `cat R & tavhost palette in.png --headless --events ev.txt --record R & kill -TERM $!` while the
+// script waits: the palette writes its record and --save only at its end, so a signal that ends it
+// (SIGTERM, SIGINT, SIGHUP), headless or with its window shown, gives each of their FIFOs' waiting
+// readers their end, with nothing in it, and leaves nothing beside them.
+TEST_F(TavhostOutput, AnEndingSignalEndsTheReadersOfThePalettesFifos) {
+  std::ofstream(P("events.txt")) << "palette state\nwait 20000\n";
+  for (const bool headless : {true, false}) {
+    for (const char* option : {"--record", "--save"}) {
+      for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(std::string(headless ? "headless, " : "shown, ") + option + ", signal " + std::to_string(sig));
+        const std::string fifo = P(std::string("F") + (option == std::string("--save") ? ".png" : ".txt"));
+        unlink(fifo.c_str());
+        tavtest::WaitingFifoReader reader(fifo, P("got"));
+        ASSERT_TRUE(reader.Waiting());
+        unlink(P("out.txt").c_str());  // the last run's answers are no sign of this one's
+        const pid_t pid = Start({"palette", tavtest::Coffee(), headless ? "--headless" : "--show", "--fake-filter",
+                                 "5104", "--events", P("events.txt"), "--plugins", Env("TAV_PLUGINS_DIR"), option,
+                                 fifo},
+                                [&] {
+                                  dup2(open(P("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
+                                  dup2(open(P("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+                                  tavtest::TakeEndingSignalsAsInATerminal();
+                                });
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        bool waiting = false, ended = false;
+        // The script's wait has begun once its first line is answered (the bound only keeps a palette
+        // that never gets there from hanging the suite).
+        for (int tick = 0; tick < 2400 && !waiting && !ended; ++tick) {
+          waiting = ReadText(P("out.txt")).find("palette state -> ") != std::string::npos;
+          ended = !waiting && waitpid(pid, &status, WNOHANG) == pid;
+          if (!waiting && !ended) usleep(50000);
+        }
+        if (!ended) kill(pid, waiting ? sig : SIGKILL);
+        ASSERT_TRUE(ended || EndedWithin(pid, std::chrono::seconds(60), &status));
+        EXPECT_TRUE(waiting) << "the script did not reach its wait: " << ReadText(P("err.txt"));
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+        EXPECT_TRUE(reader.EndedWithin(std::chrono::seconds(60))) << "the reader still waits";
+        EXPECT_EQ("", ReadText(P("got")));
+        EXPECT_EQ("fifo", tavtest::KindAt(fifo));
+        const std::vector<std::string> left = LeftBeside();
+        EXPECT_TRUE(left.empty()) << left.front();
+      }
+    }
   }
 }
 

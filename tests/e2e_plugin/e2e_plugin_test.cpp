@@ -268,13 +268,16 @@ TEST_F(PluginEndToEnd, FiltersListsEveryFilterWithItsNameAndCategories) {
             unlisted.err);
 }
 
+// A filter the plug-in does not have is said in one line, without the plug-in's error code: the IDs
+// meant, else where the list of its filters is.
 TEST_F(PluginEndToEnd, ProductBundleRunsNothingItDoesNotHave) {
-  // A name that means none of them, or no name at all but the prefix, gets the list.
+  // A name that means none of them, or no name at all but the prefix, is pointed to the listing (of
+  // the usual bundle: no --plugin needed).
   for (const std::string none : {"lup3::NoSuchFilter", "lup3::", "::"}) {
     const Result r = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", none});
     EXPECT_EQ(3, r.code) << r.err;
-    EXPECT_NE(std::string::npos, r.err.find("-30100"));
-    EXPECT_NE(std::string::npos, r.err.find("has no filter \"" + none + "\"; its filters: lup3::BWConversion, ")) << r.err;
+    EXPECT_EQ("tavhost: the plug-in has no filter \"" + none + "\"; tavhost filters lists the filters it offers\n",
+              r.err);
   }
   // A filter's name without its prefix, or in its display name's words, or the beginning of one, or
   // with a letter amiss, is pointed to the IDs meant.
@@ -293,8 +296,7 @@ TEST_F(PluginEndToEnd, ProductBundleRunsNothingItDoesNotHave) {
   for (const auto& c : kMistyped) {
     const Result bare = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", c.filter});
     EXPECT_EQ(3, bare.code) << bare.err;
-    EXPECT_EQ("tavhost: the plug-in has no filter \"" + std::string(c.filter) + "\"; did you mean " + c.meant +
-                  "?\ntavhost: the plug-in answered error -30100; the image was not written\n",
+    EXPECT_EQ("tavhost: the plug-in has no filter \"" + std::string(c.filter) + "\"; did you mean " + c.meant + "?\n",
               bare.err);
   }
   // A filter it has gets no such line, whatever else went wrong.
@@ -436,16 +438,19 @@ TEST_F(ConfiguredProduct, AFilterLeftOutInThePluginsLanguageIsNamed) {
 // The filters an unknown name is answered with are those the plug-in offers in its language.
 TEST_F(ConfiguredProduct, TheFiltersNamedForAnUnknownOneAreThoseOffered) {
   Configure(Block("en", "lup3::Vignette") + Block("en", "lup3::Fog") + Block("de", "lup3::Foliage"));
-  const std::string unknown = "tavhost: the plug-in has no filter \"lup3::Nope\"; its filters: ";
   const Result english = RunFilter("lup3::Nope");
   EXPECT_EQ(3, english.code) << english.err;
-  EXPECT_NE(std::string::npos, english.err.find(unknown + "lup3::Fog\n")) << english.err;
+  // Another bundle than the usual one is named for its listing.
+  EXPECT_EQ("tavhost: the plug-in has no filter \"lup3::Nope\"; tavhost filters --plugin " + bundle +
+                " lists the filters it offers\n",
+            english.err);
+  // A name near one the configuration offers is pointed to it.
+  EXPECT_NE(std::string::npos, RunFilter("lup3::Fogg").err.find("did you mean lup3::Fog?"));
   // Its last English block: the first's filter is not offered, nor named.
   const Result vignette = RunFilter("vignette");
   EXPECT_EQ(std::string::npos, vignette.err.find("did you mean")) << vignette.err;
   Prefer("language=de\n");
-  const Result german = RunFilter("lup3::Nope");
-  EXPECT_NE(std::string::npos, german.err.find(unknown + "lup3::Foliage\n")) << german.err;
+  EXPECT_EQ(std::string::npos, RunFilter("lup3::Fogg").err.find("did you mean")) << "Fog is offered in English only";
   EXPECT_NE(std::string::npos, RunFilter("foliage").err.find("did you mean lup3::Foliage?"));
 }
 

@@ -58,7 +58,8 @@ class ConnectionEnder {
   explicit ConnectionEnder(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return;
+    // A path that fills the name whole, with no NUL after it, is one the system takes.
+    if (path.size() > sizeof address.sun_path) return;
     std::memcpy(address.sun_path, path.data(), path.size());
     m_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_fd < 0 || bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
@@ -194,6 +195,33 @@ class InstallerRun : public ::testing::Test {
       _exit(127);
     }
     return pid;
+  }
+  // Starts a person's run (no --exit) with its record to R on the display, the ending signals
+  // reaching it as in a terminal.
+  pid_t StartPersonsRun(const std::string& display) const {
+    return tavtest::StartProgram(
+        Env("TAVINSTALLER"),
+        {"--pane", Env("TAV_PLUGINS_DIR") + "/HostPickerPane.plugin", "--hosts-dir", P("hosts"), "--instant-ticks",
+         "--record", P("R")},
+        P("stdout.txt"), P("stderr.txt"),
+        {{"DISPLAY", display.c_str()}, {"WAYLAND_DISPLAY", nullptr}, {"NO_AT_BRIDGE", "1"}},
+        tavtest::TakeEndingSignalsAsInATerminal);
+  }
+  // Whether the run's page shows on the display (the bound only keeps a window that never shows
+  // from hanging the suite); one that does not is killed.
+  bool PageShows(const std::string& display, pid_t pid) const {
+    Display* x = XOpenDisplay(display.c_str());
+    bool shown = false;
+    for (int tick = 0; x && tick < 1200 && !shown; ++tick) {
+      shown = tavtest::ShownWindowOf(x, pid) != 0;
+      if (!shown) usleep(50000);
+    }
+    if (x) XCloseDisplay(x);
+    if (!shown) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    return shown;
   }
   tavtest::ProcessResult Run(const std::vector<std::string>& outputs) {
     return tavtest::RunProgram(Env("TAVINSTALLER"), Args(outputs), P("stdout.txt"), P("stderr.txt"),
@@ -362,14 +390,25 @@ TEST_F(InstallerRun, ABadCommandLineIsRefusedInTwoLinesWithOrWithoutADisplay) {
       {{"--exit", "sideways"}, "--exit takes forward or backward, not \"sideways\""},
       {{"--screenshot", P("a.png")}, "--screenshot is for a scripted run: give --exit too"},
       {{"page.png"}, "unknown option page.png"},
+      // An empty value is none: the root's hosts file, the default direction.
+      {{"--hosts-dir", ""}, "--hosts-dir needs a value, not an empty one"},
+      {{"--pane", ""}, "--pane needs a value, not an empty one"},
+      {{"--enter", ""}, "--enter needs a value, not an empty one"},
+      {{"--exit", ""}, "--exit needs a value, not an empty one"},
   };
   for (const bool display : {true, false}) {
     const std::vector<tavtest::EnvChange> env = {{"DISPLAY", display ? screen.Name().c_str() : nullptr},
                                                  {"WAYLAND_DISPLAY", nullptr}, {"NO_AT_BRIDGE", "1"}};
     for (const auto& c : kCases) {
       SCOPED_TRACE(c.line + (display ? "" : ", no display"));
-      std::vector<std::string> args = {"--pane", Env("TAV_PLUGINS_DIR") + "/HostPickerPane.plugin", "--hosts-dir",
-                                       P("hosts"), "--instant-ticks"};
+      // The pane and the hosts' folder, unless the case gives its own.
+      std::vector<std::string> args;
+      for (const std::pair<std::string, std::string>& given :
+           {std::make_pair(std::string("--pane"), Env("TAV_PLUGINS_DIR") + "/HostPickerPane.plugin"),
+            std::make_pair(std::string("--hosts-dir"), P("hosts"))})
+        if (std::find(c.args.begin(), c.args.end(), given.first) == c.args.end())
+          args.insert(args.end(), {given.first, given.second});
+      args.push_back("--instant-ticks");
       args.insert(args.end(), c.args.begin(), c.args.end());
       const tavtest::ProcessResult r =
           tavtest::RunProgram(Env("TAVINSTALLER"), args, P("stdout.txt"), P("stderr.txt"), env, 120);
@@ -378,16 +417,20 @@ TEST_F(InstallerRun, ABadCommandLineIsRefusedInTwoLinesWithOrWithoutADisplay) {
       EXPECT_EQ("", r.out);
       EXPECT_EQ("hosts\nstderr.txt\nstdout.txt\n", tavtest::FolderNames(dir)) << "something was written";
     }
+    // The usage, however it is asked for: nothing after --help (or -h) is read as an option.
+    const std::vector<std::string> kHelp[] = {{"--record", P("a.txt"), "--help"}, {"--help", "--bogus"}, {"-h"}};
+    for (const std::vector<std::string>& help : kHelp) {
+      SCOPED_TRACE(help.front() + " " + help.back() + (display ? "" : ", no display"));
+      const tavtest::ProcessResult r =
+          tavtest::RunProgram(Env("TAVINSTALLER"), help, P("stdout.txt"), P("stderr.txt"), env, 120);
+      EXPECT_EQ(0, r.code) << r.err;
+      EXPECT_EQ(0u, r.out.find("usage: tavinstaller [--pane DIR] [--hosts-dir DIR] [--instant-ticks] [--record FILE]\n"))
+          << r.out;
+      EXPECT_NE(std::string::npos, r.out.find("  --screenshot FILE ")) << r.out;
+      EXPECT_EQ("", r.err);
+      EXPECT_EQ("hosts\nstderr.txt\nstdout.txt\n", tavtest::FolderNames(dir)) << "something was written";
+    }
     SCOPED_TRACE(display ? "--help" : "--help, no display");
-    const tavtest::ProcessResult r =
-        tavtest::RunProgram(Env("TAVINSTALLER"), {"--record", P("a.txt"), "--help"}, P("stdout.txt"), P("stderr.txt"),
-                            env, 120);
-    EXPECT_EQ(0, r.code) << r.err;
-    EXPECT_EQ(0u, r.out.find("usage: tavinstaller [--pane DIR] [--hosts-dir DIR] [--instant-ticks] [--record FILE]\n"))
-        << r.out;
-    EXPECT_NE(std::string::npos, r.out.find("  --screenshot FILE ")) << r.out;
-    EXPECT_EQ("", r.err);
-    EXPECT_EQ("hosts\nstderr.txt\nstdout.txt\n", tavtest::FolderNames(dir)) << "something was written";
     const tavtest::ProcessResult full =
         tavtest::RunProgram(Env("TAVINSTALLER"), {"--help"}, P("stdout.txt"), P("stderr.txt"), env, 120, [] {
           const int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
@@ -429,6 +472,12 @@ TEST_F(InstallerRun, EveryWayOutEndsTheReaderOfAFifoAndNoRunWaitsForEver) {
   }
   const std::string noFolder = "cannot write " + P("nodir/p.png") + ": its folder " + P("nodir") + " does not exist";
   const std::string longWayland(200, 'w');
+  // A name whose path in the runtime folder fills a socket's name whole, leaving no room for the end
+  // the toolkit's library writes after it: that library cannot reach it, so it goes to X, and a
+  // socket there that takes connections changes nothing.
+  const std::string fullWayland(sizeof(sockaddr_un{}.sun_path) - dir.size() - 1, 'f');
+  const ConnectionEnder fullSocket(P(fullWayland));
+  ASSERT_TRUE(fullSocket.Ready());
   const struct {
     const char* what;
     const char* display;
@@ -457,12 +506,19 @@ TEST_F(InstallerRun, EveryWayOutEndsTheReaderOfAFifoAndNoRunWaitsForEver) {
        false, longWayland.c_str()},
       {"a display no server listens at, WAYLAND_DISPLAY naming a socket that ends each connection", kNoServer,
        {"--record", P("R")}, 6, "the display " + std::string(kNoServer) + " cannot be opened", false, "wayland-ends"},
+      {"a display no server listens at, WAYLAND_DISPLAY naming a socket whose path fills a socket's name", kNoServer,
+       {"--record", P("R")}, 6,
+       "the display " + std::string(kNoServer) + " does not answer (no X server there accepts a connection)", false,
+       fullWayland.c_str()},
       {"an empty DISPLAY", "", {"--record", P("R")}, 6, "no display: DISPLAY is unset", false},
       {"the record given twice, its FIFO the second", screen.Name().c_str(), {"--record", P("r.txt"), "--record", P("R")},
        2, "--record is given twice; it takes one value", false},
       {"an unknown option after the record", screen.Name().c_str(), {"--record", P("R"), "--bogus"}, 2,
        "unknown option --bogus", false},
       {"--help after the record", screen.Name().c_str(), {"--record", P("R"), "--help"}, 0, "", false},
+      {"--help before the record", screen.Name().c_str(), {"--help", "--record", P("R")}, 0, "", false},
+      {"-h before the record", screen.Name().c_str(), {"-h", "--screenshot", P("p.png"), "--record", P("R")}, 0, "",
+       false},
       {"a picture in a missing folder", screen.Name().c_str(), {"--record", P("R"), "--screenshot", P("nodir/p.png")},
        4, noFolder, false},
       {"a picture in a missing folder, the record's reader the second", screen.Name().c_str(),
@@ -518,27 +574,9 @@ TEST_F(InstallerRun, ADisplayThatGoesAwayEndsTheRunAndTheReaderOfItsRecord) {
   ASSERT_FALSE(display.Name().empty()) << "no X server could be started (is Xvfb installed?)";
   tavtest::WaitingFifoReader reader(P("R"), P("got"));
   ASSERT_TRUE(reader.Waiting());
-  const pid_t pid = tavtest::StartProgram(
-      Env("TAVINSTALLER"),
-      {"--pane", Env("TAV_PLUGINS_DIR") + "/HostPickerPane.plugin", "--hosts-dir", P("hosts"), "--instant-ticks",
-       "--record", P("R")},
-      P("stdout.txt"), P("stderr.txt"),
-      {{"DISPLAY", display.Name().c_str()}, {"WAYLAND_DISPLAY", nullptr}, {"NO_AT_BRIDGE", "1"}});
+  const pid_t pid = StartPersonsRun(display.Name());
   ASSERT_GT(pid, 0);
-  Display* x = XOpenDisplay(display.Name().c_str());
-  ASSERT_NE(nullptr, x);
-  bool shown = false;
-  // The bound only keeps a window that never shows from hanging the suite.
-  for (int tick = 0; tick < 1200 && !shown; ++tick) {
-    shown = tavtest::ShownWindowOf(x, pid) != 0;
-    if (!shown) usleep(50000);
-  }
-  XCloseDisplay(x);
-  if (!shown) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    FAIL() << "the page did not show: " << ReadText(P("stderr.txt"));
-  }
+  ASSERT_TRUE(PageShows(display.Name(), pid)) << "the page did not show: " << ReadText(P("stderr.txt"));
   ASSERT_EQ(0, kill(display.Pid(), SIGTERM));
   const tavtest::ProcessResult r = tavtest::WaitForProgram(pid, P("stdout.txt"), P("stderr.txt"), 60);
   EXPECT_FALSE(r.hung) << "still running with its display gone";
@@ -549,6 +587,30 @@ TEST_F(InstallerRun, ADisplayThatGoesAwayEndsTheRunAndTheReaderOfItsRecord) {
       << r.err;
   EXPECT_TRUE(reader.EndedWithin(std::chrono::seconds(60))) << "the reader still waits";
   EXPECT_EQ("", ReadText(P("got")));
+}
+
+// `cat R & tavinstaller --record R & kill -TERM $!` while a person uses the page: the record is
+// written only when the page is left, so a signal that ends the run (SIGTERM, SIGINT, SIGHUP) gives
+// the FIFO's waiting reader its end, with nothing in it, and leaves nothing beside it.
+TEST_F(InstallerRun, AnEndingSignalEndsTheReaderOfItsRecordsFifo) {
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE("signal " + std::to_string(sig));
+    unlink(P("R").c_str());
+    tavtest::WaitingFifoReader reader(P("R"), P("got"));
+    ASSERT_TRUE(reader.Waiting());
+    const pid_t pid = StartPersonsRun(screen.Name());
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(PageShows(screen.Name(), pid)) << "the page did not show: " << ReadText(P("stderr.txt"));
+    ASSERT_EQ(0, kill(pid, sig));
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+    EXPECT_TRUE(reader.EndedWithin(std::chrono::seconds(60))) << "the reader still waits";
+    EXPECT_EQ("", ReadText(P("got")));
+    EXPECT_EQ("fifo", tavtest::KindAt(P("R")));
+    for (const std::string& name : Names(dir))
+      EXPECT_EQ(std::string::npos, name.find(".tavhost-")) << name;
+  }
 }
 
 // The runner's outputs keep and refuse as the stand-in editor's: a private record stays private;

@@ -175,7 +175,8 @@ class FilterProcess {
       ::close(fds[0]);
       const int fd = ::dup(fds[1]);  // without close-on-exec
       const std::string fdText = std::to_string(fd);
-      std::vector<const char*> argv = {executable.c_str(), "filter-server", "--fd", fdText.c_str(), "--plugin",
+      // Named as this program is (the executable may be /proc/self/exe): its lines begin with its name.
+      std::vector<const char*> argv = {program_invocation_name, "filter-server", "--fd", fdText.c_str(), "--plugin",
                                        bundle.c_str()};
       for (const std::string& a : arguments) argv.push_back(a.c_str());
       argv.push_back(nullptr);

@@ -719,8 +719,12 @@ Document ReadImageFile(const std::string& path, const ReadOptions& options) {
   // came. An image is read only from a regular file: a TIFF is read by going back and forth in it,
   // and a pipe's bytes, once read, could not be read again (nor could a device's be bounded).
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw DataError("cannot open " + path + ": " + std::strerror(errno));
   struct stat st {};
+  // A socket cannot be opened at all: said for what it is, as the others are.
+  if (fd < 0 && errno == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+    throw DataError("cannot read " + path + ": it is " + KindOf(st.st_mode) +
+                    "; an image is read only from a regular file (save it to one first)");
+  if (fd < 0) throw DataError("cannot open " + path + ": " + std::strerror(errno));
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     const std::string kind = KindOf(st.st_mode);
     ::close(fd);

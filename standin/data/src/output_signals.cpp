@@ -41,13 +41,17 @@ SignalOwner& Owner() {
   return *owner;
 }
 
-// Ends the process by sig as its default action does, with nothing staged left behind. Called
-// with the owner's mutex held, so that no commit begins meanwhile.
+// Ends the process by sig as its default action does, with nothing staged left behind and no
+// reader of an unopened FIFO waiting for ever. Called with the owner's mutex held, so that no
+// commit begins meanwhile.
 [[noreturn]] void EndBySignal(int sig) {
   // The list stays locked until the process is gone: another thread still staging (the next
   // output of the run) waits in Stage instead of making a temporary that nobody would remove.
   StagedFiles().mutex.lock();
   UnlinkStagedLocked();
+  // A FIFO among the outputs that the run never opened (the palette's and the installer's are
+  // opened only at their end) gives its waiting reader its end, as every other way out does.
+  EndUnopenedFifos();
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);

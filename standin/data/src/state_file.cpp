@@ -82,8 +82,11 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path, uint64_t maxBytes) {
   // Opened without waiting: a FIFO under the name would otherwise hold the open until some writer
   // came. Only a regular file is read; a FIFO or a device is refused before any byte is.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw DataError("cannot open " + path + ": " + std::strerror(errno));
   struct stat st {};
+  // A socket cannot be opened at all: refused as the other files that are not regular ones are.
+  if (fd < 0 && errno == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+    throw DataError("cannot read " + path + ": not a regular file");
+  if (fd < 0) throw DataError("cannot open " + path + ": " + std::strerror(errno));
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     throw DataError("cannot read " + path + ": not a regular file");

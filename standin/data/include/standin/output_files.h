@@ -217,8 +217,9 @@ void EndOutputsAtOnce();
 
 // For a program's main, before it starts any thread: blocks the signals that end a process (those
 // at their default action) in this thread and every thread started later, and starts the one
-// thread that takes them. Outside a commit that thread removes every staged temporary and ends the
-// process by the signal, as its default action would; from then on nothing more can be staged
+// thread that takes them. Outside a commit that thread removes every staged temporary, ends the
+// FIFOs of every UnopenedFifosEnded alive (EndUnopenedFifos) and ends the process by the signal,
+// as its default action would; from then on nothing more can be staged
 // (Stage waits for the end). During a commit it notes the signal, and the commit ends the process
 // by it once its set is whole. Without this, commits hold the signals back with a
 // handler, and a signal outside a commit ends the process leaving its temporaries. A child the
