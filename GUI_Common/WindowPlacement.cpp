@@ -282,6 +282,12 @@ void WindowPlacement::PlaceBeforeMap() {
   const wxPoint at = window->GetPosition();
   if (GdkWindow* shown = gtk_widget_get_window(widget); shown && width > 0 && height > 0)
     gdk_window_move_resize(shown, at.x, at.y, width, height);
+  // A window manager keeps a window where it stands at its map only when the size hints say the
+  // program chose that place; else it places the window itself. The toolkit says so only for a
+  // place it passed on, and it passes on only a place other than the one it believes the window
+  // has: never for a window made at its place, nor for one put at 0,0, where it counts a new
+  // window. Told here for every place the program asked, centred ones too.
+  if (positionAsked && !gtk_widget_get_mapped(widget)) gtk_window_move(made, at.x, at.y);
   placingBeforeMap = false;
 }
 

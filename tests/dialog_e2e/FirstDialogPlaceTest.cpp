@@ -1,14 +1,17 @@
-// Where a fresh user's filter dialog is seen: from the moment the display maps it, only where it
-// stays (centred, nothing stored yet), never first at the screen's corner or at another size. Each
-// opening is a run of its own, so the dialog is the first window its process shows, as in the
-// editor; the display has a window manager when the suite runs under one.
+// Where the filter dialog is seen: from the moment the display maps it, only where it stays (centred
+// for a fresh user, nothing stored yet; at the place stored, the screen's corner too), never first
+// elsewhere or at another size. Each opening is a run of its own, so the dialog is the first window
+// its process shows, as in the editor; the display has a window manager when the suite runs under
+// one.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,16 +35,32 @@ std::string Places(const std::vector<XRect>& places) {
   return text.empty() ? " none" : text;
 }
 
-TEST(FirstDialogPlace, AFreshUsersDialogIsSeenOnlyWhereItStays) {
+TEST(FirstDialogPlace, ADialogIsSeenOnlyWhereItStays) {
   Display* x = XOpenDisplay(nullptr);
   ASSERT_NE(nullptr, x);
   int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler(IgnoreXError);
   const int screenWidth = DisplayWidth(x, DefaultScreen(x)), screenHeight = DisplayHeight(x, DefaultScreen(x));
-  for (int opening = 1; opening <= 3; ++opening) {
-    SCOPED_TRACE("opening " + std::to_string(opening));
+  const std::string screen =
+      "DisplayWidth=" + std::to_string(screenWidth) + "\nDisplayHeight=" + std::to_string(screenHeight) + "\n";
+  // Where it was left, as a person leaves it (a place at the screen's corner is a place too).
+  const struct Case {
+    const char* what;
+    std::string prefs;  // none: a fresh user's
+    bool centred;
+  } cases[] = {
+      {"a fresh user's", "", true},
+      {"stored at the screen's corner", "DialogX=0\nDialogY=0\nDialogWidth=900\nDialogHeight=700\n" + screen, false},
+  };
+  for (int run = 0; run < 6; ++run) {
+    const Case& c = cases[run / 3];
+    SCOPED_TRACE(std::string(c.what) + ", opening " + std::to_string(run % 3 + 1));
     char d[] = "/tmp/first_dialog_place_XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(d));
     const std::string dir = d, config = dir + "/config", data = dir + "/data", log = dir + "/log.txt";
+    if (!c.prefs.empty()) {
+      mkdir(config.c_str(), 0700);
+      std::ofstream(config + "/com.tavsoftware.lup3zurovivu.prefs") << c.prefs;
+    }
     tavtest::MappedPlaces places;
     ASSERT_TRUE(places.Listening());
     const pid_t pid = tavtest::StartProgram(
@@ -72,9 +91,10 @@ TEST(FirstDialogPlace, AFreshUsersDialogIsSeenOnlyWhereItStays) {
     const tavtest::ProcessResult r = tavtest::WaitForProgram(pid, log, log, 60);
     EXPECT_EQ(2, r.code) << r.out;  // closed by its close box: cancelled
     ASSERT_GT(now.width, 0) << "the dialog never showed";
-    const XRect centred{(screenWidth - now.width) / 2, (screenHeight - now.height) / 2, now.width, now.height};
-    EXPECT_LE(std::abs(now.x - centred.x), 1) << "stays at " << tavtest::Text(now);
-    EXPECT_LE(std::abs(now.y - centred.y), 1) << "stays at " << tavtest::Text(now);
+    const XRect wanted = c.centred ? XRect{(screenWidth - now.width) / 2, (screenHeight - now.height) / 2, 0, 0}
+                                   : XRect{0, 0, 0, 0};
+    EXPECT_LE(std::abs(now.x - wanted.x), 1) << "stays at " << tavtest::Text(now);
+    EXPECT_LE(std::abs(now.y - wanted.y), 1) << "stays at " << tavtest::Text(now);
     EXPECT_EQ(std::vector<XRect>{now}, seen) << "seen at" << Places(seen);
     if (!HasFailure()) std::system(("rm -rf '" + dir + "'").c_str());
   }
