@@ -621,7 +621,7 @@ TEST_F(PaletteEndToEnd, EighteenFavouritesWrittenElsewhereAreAllShownAndRemovedB
   EXPECT_NE(ReadText(s + "18.png"), ReadText(s + "16.png"));
 }
 
-// A favourites file of 20,000 entries (a hostile one): the palette opens with the first 1024
+// A favourites file of 20,000 entries (a hostile one): the palette opens with the first 128
 // favourites on its page, says once that the file holds more, and closes; the file is left as it
 // was. The bound only ends a run that hangs.
 TEST_F(PaletteEndToEnd, TwentyThousandFavouritesOpenAndCloseThePalette) {
@@ -645,15 +645,15 @@ TEST_F(PaletteEndToEnd, TwentyThousandFavouritesOpenAndCloseThePalette) {
   ASSERT_FALSE(r.hung) << r.out;
   EXPECT_EQ(0, r.code) << r.out;
   EXPECT_NE(std::string::npos, r.out.find("palette close -> closed\n")) << r.out;
-  EXPECT_EQ(1u, Lines(r.out, "favourites " + favs + " name more filters than a Favorites page shows (1024): the "
-                             "first 1024 are shown, and the file keeps them all").size())
+  EXPECT_EQ(1u, Lines(r.out, "favourites " + favs + " name more filters than a Favorites page shows (128): the "
+                             "first 128 are shown, and the file keeps them all").size())
       << r.out;
   const std::vector<std::string> states = Lines(r.out, "palette state -> ");
   ASSERT_EQ(1u, states.size()) << r.out;
   // Found by hand: std::regex recurses once for each character of a line this long.
   const size_t from = states[0].find(" favourites "), to = states[0].find(" geometry ");
   ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to) << states[0];
-  EXPECT_EQ(1023, std::count(states[0].begin() + long(from), states[0].begin() + long(to), ',')) << states[0];
+  EXPECT_EQ(127, std::count(states[0].begin() + long(from), states[0].begin() + long(to), ',')) << states[0];
   EXPECT_EQ("FavoriteFilters=" + value + "\n", ReadText(favs));
 }
 
