@@ -396,6 +396,23 @@ TEST_F(PaletteEndToEnd, TheBuiltSectionKeepsThePressedButtonsPageAndShowsEachFav
 
 // A German palette shows its filters by their German names: Foliage's button reads "Laubwerk" and
 // runs Foliage, which is painted in and applied with "Anwenden".
+// A filter the palette runs asks the host for a colour from its dialog: the host's own chooser opens
+// over the dialog in the filter's process and takes the script's next answer there (a click in its
+// colour field, Return); the filter's result carries the colour chosen, not the default white.
+TEST_F(PaletteEndToEnd, AColourSwatchInAFiltersDialogOpensTheHostsChooser) {
+  std::ofstream(P("events.txt")) << "palette click Vignette\n";
+  ASSERT_EQ(0, Host({"palette", photo, "--show", "--events", P("events.txt"), "--plugins", P("plugins"),
+                     "--filter-event", "lup3", "--answer", "click:advancedColor1@50%x50%,button:Brush", "--answer",
+                     "click:GtkHSV@50%x50%,key:Return", "--record", P("record.txt")},
+                    P("run.log")))
+      << ReadText(P("run.log"));
+  const std::string record = ReadText(P("record.txt"));
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(record, m, std::regex(R"(col:lup3::Vignette\.advancedColor1=\((\d+,\d+,\d+)\))")))
+      << record;
+  EXPECT_NE("255,255,255", m[1].str()) << "the colour was not chosen";
+}
+
 TEST_F(PaletteEndToEnd, AGermanPaletteRunsFoliageFromItsButtonLaubwerk) {
   const std::string plugins = P("plugins");
   fs::remove(fs::path(plugins) / "lumen.config");
