@@ -138,21 +138,9 @@ class DialogRunner : public wxTimer {
     if (!*window) return false;
     // Each coordinate is pixels, or with '%' a share of the window's client width or height.
     const wxSize client = (*window)->GetClientSize();
-    const char* p = text.c_str() + atSign + 1;
-    int v[2] = {0, 0};
-    for (int k = 0; k < 2; ++k) {
-      char* end = nullptr;
-      const long n = std::strtol(p, &end, 10);
-      if (end == p) return false;
-      v[k] = int(n);
-      if (*end == '%') {
-        v[k] = int(n * (k == 0 ? client.x : client.y) / 100);
-        ++end;
-      }
-      if (k == 0 && *end++ != 'x') return false;
-      p = end;
-    }
-    *at = (*window)->ClientToScreen(wxPoint(v[0], v[1]));
+    int x = 0, y = 0;
+    if (!pl::test::AnswerPoint(text.substr(atSign + 1), client.x, client.y, &x, &y)) return false;
+    *at = (*window)->ClientToScreen(wxPoint(x, y));
     return true;
   }
 

@@ -19,6 +19,7 @@
 #include <wx/fileconf.h>
 #include <wx/init.h>
 
+#include "../../tests/gui_kit/KitTestSupport.h"
 #include "BaseButton.h"
 #include "DaubTool.h"
 #include "Localizer/Localizer.h"
@@ -35,20 +36,6 @@ const char kProduct[] = "com.bench.palette";
 fs::path Root() {
   static const fs::path root = fs::temp_directory_path() / ("bench_palette_favorites_" + std::to_string(::getpid()));
   return root;
-}
-
-// Until nothing is pending and the idle handlers want no more.
-void Pump() {
-  for (int round = 0; round < 200; ++round) {
-    wxTheApp->ProcessPendingEvents();
-    bool more = false;
-    while (wxTheApp->Pending()) {
-      wxTheApp->Dispatch();
-      more = true;
-    }
-    if (wxTheApp->ProcessIdle()) more = true;
-    if (!more && !wxTheApp->HasPendingEvents()) break;
-  }
 }
 
 std::unique_ptr<daub::SectionRecord> MakeSection() {
@@ -82,15 +69,12 @@ struct Palette {
   Palette() {
     window = new daub::DaubTool(nullptr, nullptr, &callbacks, {section.get()}, {kFilters});
     window->ShowPalette();
-    while (window->IsPlacing()) {
-      Pump();
-      wxMilliSleep(1);
-    }
-    Pump();
+    kittest::WaitFor([this] { return !window->IsPlacing(); });
+    kittest::Pump();
   }
   ~Palette() {
     window->DestroyNow();
-    Pump();
+    kittest::Pump();
   }
 };
 
@@ -115,7 +99,7 @@ void BM_RemoveOne(benchmark::State& state) {
       wxCommandEvent click(wxEVT_COMMAND_BUTTON_RIGHT_CLICKED, favourite->GetId());
       click.SetEventObject(favourite);
       favourite->GetEventHandler()->ProcessEvent(click);
-      Pump();
+      kittest::Pump();
       state.PauseTiming();
     }
     state.ResumeTiming();

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -178,24 +177,13 @@ class Script {
     if (at == std::string::npos) return false;
     GtkWidget* widget = FindShown(chooser_->dialog, text.substr(0, at).c_str());
     if (!widget) return false;
-    const int size[2] = {gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget)};
-    int v[2] = {0, 0};
-    const char* p = text.c_str() + at + 1;
-    for (int k = 0; k < 2; ++k) {
-      char* end = nullptr;
-      const long n = std::strtol(p, &end, 10);
-      if (end == p) return false;
-      v[k] = int(n);
-      if (*end == '%') {
-        v[k] = int(n * size[k] / 100);
-        ++end;
-      }
-      if (k == 0 && *end++ != 'x') return false;
-      p = end;
-    }
+    int px = 0, py = 0;
+    if (!pl::test::AnswerPoint(text.substr(at + 1), gtk_widget_get_allocated_width(widget),
+                               gtk_widget_get_allocated_height(widget), &px, &py))
+      return false;
     GtkWidget* top = chooser_->dialog;
     int wx = 0, wy = 0, ox = 0, oy = 0;
-    if (!gtk_widget_translate_coordinates(widget, top, v[0], v[1], &wx, &wy)) return false;
+    if (!gtk_widget_translate_coordinates(widget, top, px, py, &wx, &wy)) return false;
     gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
     *rx = ox + wx;
     *ry = oy + wy;
