@@ -136,9 +136,14 @@ void WindowPlacement::BeforeShow(bool show) {
     // What the program gave while the window was hidden: the toolkit keeps it as asked.
     wanted = window->GetRect();
     PlacedAt(wanted.GetPosition());
+    GtkWidget* widget = window->GetHandle();
+    // A place the program asked goes to the window manager as the program's (see PlaceBeforeMap)
+    // already now: a window the toolkit makes on the display within its show, and maps at once,
+    // is mapped before anything here runs again.
+    if (widget && positionAsked && !gtk_widget_get_mapped(widget))
+      gtk_window_move(GTK_WINDOW(widget), wanted.x, wanted.y);
     // Made on the display as it is shown, or before it is (held back for its frame): placed then,
     // before the map.
-    GtkWidget* widget = window->GetHandle();
     if (widget && !realizedHandler)
       realizedHandler = g_signal_connect_after(widget, "realize", G_CALLBACK(&WindowPlacement::OnRealized), this);
     // Shown before and hidden since: the display still has it, and would map it where it stood,

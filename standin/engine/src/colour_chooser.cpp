@@ -93,6 +93,29 @@ bool WritePicture(GtkWidget* window, const std::string& file, std::string* error
   return DialogScript::WriteFile(file, bytes, error);
 }
 
+// The windows of this process on the screen.
+std::vector<GtkWidget*> MappedWindows() {
+  std::vector<GtkWidget*> mapped;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next)
+    if (gtk_widget_get_mapped(GTK_WIDGET(l->data))) mapped.push_back(GTK_WIDGET(l->data));
+  g_list_free(all);
+  return mapped;
+}
+
+// Raised, with the keyboard, as a window opened by the person's own action: the window manager is
+// given the time now, later than that of any window of the plug-in's opened by the same click.
+void Present(GtkWidget* window) {
+  gtk_widget_realize(window);
+  GdkWindow* made = gtk_widget_get_window(window);
+  guint32 when = GDK_CURRENT_TIME;
+  if (made && GDK_IS_X11_WINDOW(made)) {
+    when = gdk_x11_get_server_time(made);
+    gdk_x11_window_set_user_time(made, when);
+  }
+  gtk_window_present_with_time(GTK_WINDOW(window), when);
+}
+
 struct Chooser {
   GtkWidget* dialog = nullptr;
   bool answered = false;
@@ -207,7 +230,7 @@ class Script {
       std::fprintf(stderr, "the colour chooser has no window and point for \"%s\"\n", ShownInMessages(step).c_str());
       return true;
     }
-    gtk_window_present(GTK_WINDOW(chooser_->dialog));
+    Present(chooser_->dialog);
     MoveTo(x, fx, fy);
     XTestFakeButtonEvent(x, 1, True, CurrentTime);
     Settle(x);
@@ -238,7 +261,7 @@ class Script {
       return;
     }
     GtkWidget* dialog = chooser_->dialog;
-    gtk_window_present(GTK_WINDOW(dialog));
+    Present(dialog);
     int ox = 0, oy = 0;
     gdk_window_get_origin(gtk_widget_get_window(dialog), &ox, &oy);
     MoveTo(x, ox + 4, oy + 4);
@@ -277,29 +300,6 @@ class Script {
 };
 
 bool OnTheToolkitsThread() { return ::syscall(SYS_gettid) == ::getpid(); }
-
-// The windows of this process on the screen.
-std::vector<GtkWidget*> MappedWindows() {
-  std::vector<GtkWidget*> mapped;
-  GList* all = gtk_window_list_toplevels();
-  for (GList* l = all; l; l = l->next)
-    if (gtk_widget_get_mapped(GTK_WIDGET(l->data))) mapped.push_back(GTK_WIDGET(l->data));
-  g_list_free(all);
-  return mapped;
-}
-
-// Raised, with the keyboard, as a window opened by the person's own action: the window manager is
-// given the time now, later than that of any window of the plug-in's opened by the same click.
-void Present(GtkWidget* window) {
-  gtk_widget_realize(window);
-  GdkWindow* made = gtk_widget_get_window(window);
-  guint32 when = GDK_CURRENT_TIME;
-  if (made && GDK_IS_X11_WINDOW(made)) {
-    when = gdk_x11_get_server_time(made);
-    gdk_x11_window_set_user_time(made, when);
-  }
-  gtk_window_present_with_time(GTK_WINDOW(window), when);
-}
 
 }  // namespace
 
