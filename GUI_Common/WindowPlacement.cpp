@@ -136,9 +136,14 @@ void WindowPlacement::BeforeShow(bool show) {
     // What the program gave while the window was hidden: the toolkit keeps it as asked.
     wanted = window->GetRect();
     PlacedAt(wanted.GetPosition());
+    GtkWidget* widget = window->GetHandle();
+    // A place the program asked goes to the window manager as the program's (see PlaceBeforeMap)
+    // already now: a window the toolkit makes on the display within its show, and maps at once,
+    // is mapped before anything here runs again.
+    if (widget && positionAsked && !gtk_widget_get_mapped(widget))
+      gtk_window_move(GTK_WINDOW(widget), wanted.x, wanted.y);
     // Made on the display as it is shown, or before it is (held back for its frame): placed then,
     // before the map.
-    GtkWidget* widget = window->GetHandle();
     if (widget && !realizedHandler)
       realizedHandler = g_signal_connect_after(widget, "realize", G_CALLBACK(&WindowPlacement::OnRealized), this);
     // Shown before and hidden since: the display still has it, and would map it where it stood,
@@ -282,6 +287,12 @@ void WindowPlacement::PlaceBeforeMap() {
   const wxPoint at = window->GetPosition();
   if (GdkWindow* shown = gtk_widget_get_window(widget); shown && width > 0 && height > 0)
     gdk_window_move_resize(shown, at.x, at.y, width, height);
+  // A window manager keeps a window where it stands at its map only when the size hints say the
+  // program chose that place; else it places the window itself. The toolkit says so only for a
+  // place it passed on, and it passes on only a place other than the one it believes the window
+  // has: never for a window made at its place, nor for one put at 0,0, where it counts a new
+  // window. Told here for every place the program asked, centred ones too.
+  if (positionAsked && !gtk_widget_get_mapped(widget)) gtk_window_move(made, at.x, at.y);
   placingBeforeMap = false;
 }
 

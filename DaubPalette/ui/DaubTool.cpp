@@ -76,11 +76,11 @@ wxConfigBase* Preferences() { return wxConfigBase::Get(false); }
 constexpr int kYesNotAgain = wxID_YESTOALL;
 // The palette adds no favourite to a list of this many or more.
 constexpr size_t kMaxFavorites = 16;
-// A list written elsewhere is shown whole, however long, up to the bound a section's own filters
-// have: each button is a window of the page, and the toolkit's cost of adding and removing them
-// grows with the square of their number. Past it the page shows the first ones, and the file keeps
-// them all (a right-click removes any filter of it).
-constexpr size_t kMaxFavoriteButtons = kMaxSectionFilters;
+// A list written elsewhere is shown whole up to eight times that many buttons: each button is a
+// window of the page, made when the palette opens and made again at each removal, and a page of a
+// thousand took seconds each time. Past it the page shows the first ones, and the file keeps them
+// all (a right-click removes any filter of it).
+constexpr size_t kMaxFavoriteButtons = 8 * kMaxFavorites;
 
 // The filters a section's favourites name, in the favourites' order: for each entry every filter
 // whose parameters hold it (an entry naming none gives none), the first kMaxFavoriteButtons of
@@ -345,7 +345,10 @@ wxWindow* DaubTool::BuildSectionPages(wxWindow* parent, int32_t s, const std::ve
   for (const int32_t g : FavoriteFilters(section, filterCount, favorites, &cut)) {
     const int id = filterButtons[size_t(first + g)]->GetId();
     const int32_t slot = int32_t(favoriteButtons.size());
-    DPFilterButton* button = MakeFilterButton(pages.back(), id, wxString::FromUTF8(section.filters[size_t(g)]->name));
+    // Its clicks reach the handler bound for its filter's own button, whose id it shares.
+    auto* button = new DPFilterButton(pages.back(), id, wxString::FromUTF8(section.filters[size_t(g)]->name),
+                                      wxDefaultPosition, wxDefaultSize, 0);
+    button->SetFont(PixelFont(GetFont(), 13));
     buttonRefs[id] = ButtonRef{s, g, first + filterCount + slot, slot};
     filterButtons.push_back(button);
     favoriteButtons.push_back(button);

@@ -1,5 +1,8 @@
 #include "PaletteButtons.h"
 
+#include <string>
+#include <unordered_map>
+
 #include <wx/dcclient.h>
 
 #include "BitmapUtils.h"
@@ -22,6 +25,19 @@ int TextWidth(const wxWindow* w, const wxString& text) {
   int width = 0, height = 0;
   w->GetTextExtent(text, &width, &height);
   return width;
+}
+
+// A filter button's text widths, shared by the buttons of one font: a page repeats the same names
+// (a favourite shows its filter's), and the toolkit measures each text anew for every window. At
+// most a few thousand widths are kept; past that the store starts again.
+int FilterTextWidth(const wxWindow* w, const wxString& text) {
+  static std::unordered_map<std::wstring, int> widths;
+  constexpr size_t kKept = 4096;
+  const std::wstring key = (w->GetFont().GetNativeFontInfoDesc() + wxUniChar(0) + text).ToStdWstring();
+  const auto found = widths.find(key);
+  if (found != widths.end()) return found->second;
+  if (widths.size() >= kKept) widths.clear();
+  return widths[key] = TextWidth(w, text);
 }
 
 // Stretches a one-column strip across x .. x + width - 1, row by row.
@@ -58,11 +74,11 @@ DPFilterButton::DPFilterButton(wxWindow* parent, wxWindowID id, const wxString& 
   SetForegroundColour(*wxBLACK);
   EnableRightClick(true);
   const int stripHeight = KitArt::Image(paletteart::filterButtonMiddles[0]).GetHeight();
-  SetSizeHints(TextWidth(this, "...") + 12, stripHeight, -1, 18, -1, -1);
+  SetSizeHints(FilterTextWidth(this, "...") + 12, stripHeight, -1, 18, -1, -1);
 }
 
 wxSize DPFilterButton::DoGetBestSize() const {
-  const wxSize best(std::max(TextWidth(this, label) + 12, 70),
+  const wxSize best(std::max(FilterTextWidth(this, label) + 12, 70),
                     KitArt::Image(paletteart::filterButtonMiddles[Code(state)]).GetHeight());
   CacheBestSize(best);
   return best;
@@ -72,7 +88,7 @@ void DPFilterButton::DoSetSize(int x, int y, int width, int height, int sizeFlag
   BaseButton::DoSetSize(x, y, width, height, sizeFlags);
   // The width argument may be -1 ("unchanged"): fit to the width the button now has.
   const int w = width >= 0 ? width : GetSize().x;
-  displayText = FitFilterLabel(label, w, [this](const wxString& t) { return TextWidth(this, t); });
+  displayText = FitFilterLabel(label, w, [this](const wxString& t) { return FilterTextWidth(this, t); });
   Refresh(true);
 }
 

@@ -98,6 +98,13 @@ class DialogRunner : public wxTimer {
       return;
     }
     if (!dialog->IsShownOnScreen()) return;
+    // A dialog opened over this one takes the input meanwhile, as it does a person's: the rest of
+    // this answer waits until it has ended.
+    if (!Innermost()) return;
+    // A window nobody can see (no larger than a pixel on the screen: the stand-in a plug-in holds
+    // modal while a window of the host's own is up, the host's colour chooser) takes neither
+    // picture nor answer; the host's window takes them.
+    if (Invisible()) return;
     // The dialog's picture and answer are taken once it is on the screen: a dialog that ends by
     // itself before (the host's colour picker, which the host's own script answers) takes neither.
     if (!taken) TakeScript();
@@ -153,21 +160,9 @@ class DialogRunner : public wxTimer {
     if (!*window) return false;
     // Each coordinate is pixels, or with '%' a share of the window's client width or height.
     const wxSize client = (*window)->GetClientSize();
-    const char* p = text.c_str() + atSign + 1;
-    int v[2] = {0, 0};
-    for (int k = 0; k < 2; ++k) {
-      char* end = nullptr;
-      const long n = std::strtol(p, &end, 10);
-      if (end == p) return false;
-      v[k] = int(n);
-      if (*end == '%') {
-        v[k] = int(n * (k == 0 ? client.x : client.y) / 100);
-        ++end;
-      }
-      if (k == 0 && *end++ != 'x') return false;
-      p = end;
-    }
-    *at = (*window)->ClientToScreen(wxPoint(v[0], v[1]));
+    int x = 0, y = 0;
+    if (!pl::test::AnswerPoint(text.substr(atSign + 1), client.x, client.y, &x, &y)) return false;
+    *at = (*window)->ClientToScreen(wxPoint(x, y));
     return true;
   }
 
@@ -297,6 +292,22 @@ class DialogRunner : public wxTimer {
     }
   }
 
+  // Whether this dialog is the last to have entered its modal loop of those still in it.
+  bool Innermost() const;
+
+  // At most a pixel each way as the display shows it (the toolkit's own dialogs, such as its colour
+  // dialog, have no size of the program's).
+  bool Invisible() const {
+#ifdef __WXGTK3__
+    using Allocated = int (*)(GtkWidget*);
+    static const Allocated width = reinterpret_cast<Allocated>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_width"));
+    static const Allocated height = reinterpret_cast<Allocated>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_height"));
+    if (width && height && dialog->GetHandle()) return width(dialog->GetHandle()) <= 1 && height(dialog->GetHandle()) <= 1;
+#endif
+    const wxSize client = dialog->GetClientSize();
+    return client.x <= 1 && client.y <= 1;
+  }
+
   // Done with the dialog: no more ticks. The runner itself goes when the dialog leaves its modal
   // loop (DetachDialogScript), which also covers a run that ends before another tick comes.
   void Finish() { Stop(); }
@@ -317,6 +328,8 @@ std::vector<std::pair<const wxDialog*, DialogRunner*>>& Runners() {
   static std::vector<std::pair<const wxDialog*, DialogRunner*>> runners;
   return runners;
 }
+
+bool DialogRunner::Innermost() const { return !Runners().empty() && Runners().back().second == this; }
 
 }  // namespace
 

@@ -221,6 +221,27 @@ bool DialogScript::DialogsGoUnseen() {
   return std::all_of(S().answers.begin(), S().answers.end(), [](const std::string& a) { return a == "default"; });
 }
 
+bool AnswerPoint(const std::string& text, int width, int height, int* x, int* y) {
+  const int size[2] = {width, height};
+  int v[2] = {0, 0};
+  const char* p = text.c_str();
+  for (int k = 0; k < 2; ++k) {
+    char* end = nullptr;
+    const long n = std::strtol(p, &end, 10);
+    if (end == p) return false;
+    v[k] = int(n);
+    if (*end == '%') {
+      v[k] = int(n * size[k] / 100);
+      ++end;
+    }
+    if (k == 0 && *end++ != 'x') return false;
+    p = end;
+  }
+  *x = v[0];
+  *y = v[1];
+  return true;
+}
+
 std::string ShownInMessages(const std::string& text) {
   std::string out;
   for (const char ch : text) {

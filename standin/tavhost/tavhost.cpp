@@ -43,6 +43,7 @@
 #include "standin/descriptor.h"
 #include "standin/automation/own_window.h"
 #include "standin/descriptor_procs.h"
+#include "standin/engine/colour_chooser.h"
 #include "standin/engine/host.h"
 #include "standin/engine/loader.h"
 #include "standin/engine/param_handle.h"
@@ -1289,6 +1290,7 @@ int RunPlugin(const Options& o) {
   Recorder recorder;
   FilterHost host(&handles, &recorder, o.knobs);
   for (const FilterHost::Pick& p : o.picks) host.QueuePick(p);
+  host.SetColourChooser(ChooseColourOnDisplay);
   if (state) {
     if (state->parameters)
       host.Parameters() = handles.NewFromBytes(state->parameters->data(), state->parameters->size());

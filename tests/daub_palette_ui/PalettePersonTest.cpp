@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -437,45 +438,78 @@ TEST_F(PalettePerson, FavouritesQuestionAnsweredByReturnWithTheBoxTickedIsNotAsk
 
 // Each of the palette's windows, the first of its kind in its process (the toolkit has yet to learn
 // the frame a window manager draws around it), is seen from the moment the display maps it only
-// where it stays: centred, never first at the screen's corner, elsewhere or at another size.
-// Its own test entry, with and without a window manager.
+// where it stays: centred, or where a person left the palette, never first at the screen's corner,
+// elsewhere or at another size. Its own test entry, with and without a window manager.
 TEST(PaletteFirstPlace, EachWindowIsSeenOnlyWhereItStays) {
   const auto Translate = [](const char* key) { return Localizer::Translate(key); };
   const fs::path root = daubtest::FreshEnglishUser("daub_palette_first_place_");
   tavtest::MappedPlaces places;
   ASSERT_TRUE(places.Listening());
   daub::PaletteHostCallbacks callbacks;
-  daub::SectionRecord section;
-  section.caption = "Lumen Utility Pro 3.0";
-  section.productId = "com.test.palette";
-  for (const char* tab : {"Landscape", "Traditional", "Favorites"}) {
-    section.tabCaptions.push_back(tab);
-    section.tabFilterCounts.push_back(2);
-    for (int i = 0; i < 2; ++i) {
-      auto f = std::make_unique<daub::FilterEntry>();
-      f->name = wxString(tab) + " " + std::to_string(i);
-      f->params = {"str:SelectedFilter=lup3::Fog"};
-      section.filters.push_back(std::move(f));
+  // Each palette its own section: a section keeps the windows of the palette made from it.
+  std::vector<std::unique_ptr<daub::SectionRecord>> sections;
+  const auto makePalette = [&] {
+    auto& section = *sections.emplace_back(std::make_unique<daub::SectionRecord>());
+    section.caption = "Lumen Utility Pro 3.0";
+    section.productId = "com.test.palette";
+    for (const char* tab : {"Landscape", "Traditional", "Favorites"}) {
+      section.tabCaptions.push_back(tab);
+      section.tabFilterCounts.push_back(2);
+      for (int i = 0; i < 2; ++i) {
+        auto f = std::make_unique<daub::FilterEntry>();
+        f->name = wxString(tab) + " " + std::to_string(i);
+        f->params = {"str:SelectedFilter=lup3::Fog"};
+        section.filters.push_back(std::move(f));
+      }
     }
-  }
-  auto* palette = new daub::DaubTool(nullptr, nullptr, &callbacks, {&section}, {int32_t(section.filters.size())});
-  const wxString title = Localizer::Translate("@DaubKit.WarningsErrors.TitleWarning");
-  const std::pair<const char*, std::function<wxTopLevelWindow*()>> cases[] = {
-      {"palette", [&]() -> wxTopLevelWindow* { return palette; }},
-      {"question",
-       [&] { return new daub::MessageDialog(palette, title, Translate("@DaubKit.WarningsErrors.WarningAddToFav"), 5); }},
-      {"warning",
-       [&] { return new daub::MessageDialogDP(palette, Translate("@DaubKit.WarningsErrors.WarningTooManyFavsMAC"), 0); }},
-      {"settings", [&] { return new daub::SettingsDialog(nullptr); }},
-      {"about box", [&] { return new daub::AboutBox(palette, nullptr); }},
+    return new daub::DaubTool(nullptr, nullptr, &callbacks, {&section}, {int32_t(section.filters.size())});
   };
-  for (const auto& [name, make] : cases) {
-    SCOPED_TRACE(name);
-    wxTopLevelWindow* w = make();
+  auto* palette = makePalette();
+  const wxRect area = wxDisplay(0u).GetClientArea();
+  const wxPoint stored(area.x + 100, area.y + 100);
+  daub::DaubTool* storedPalette = nullptr;
+  const wxString title = Localizer::Translate("@DaubKit.WarningsErrors.TitleWarning");
+  const struct Case {
+    const char* name;
+    std::function<wxTopLevelWindow*()> make;
+    std::optional<wxPoint> stays;  // none: centred
+  } cases[] = {
+      {"palette", [&]() -> wxTopLevelWindow* { return palette; }, std::nullopt},
+      {"palette where a person left it",
+       [&]() -> wxTopLevelWindow* {
+         wxConfigBase* prefs = wxConfigBase::Get();
+         prefs->Write("DialogX", long(stored.x));
+         prefs->Write("DialogY", long(stored.y));
+         prefs->Write("DialogWidth", 260L);
+         prefs->Write("DialogHeight", 420L);
+         prefs->Write("DisplayWidth", long(wxGetDisplaySize().x));
+         prefs->Write("DisplayHeight", long(wxGetDisplaySize().y));
+         return storedPalette = makePalette();
+       },
+       stored},
+      {"question",
+       [&] { return new daub::MessageDialog(palette, title, Translate("@DaubKit.WarningsErrors.WarningAddToFav"), 5); },
+       std::nullopt},
+      {"warning",
+       [&] { return new daub::MessageDialogDP(palette, Translate("@DaubKit.WarningsErrors.WarningTooManyFavsMAC"), 0); },
+       std::nullopt},
+      {"settings", [&] { return new daub::SettingsDialog(nullptr); }, std::nullopt},
+      {"about box", [&] { return new daub::AboutBox(palette, nullptr); }, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    wxTopLevelWindow* w = c.make();
     const tavtest::ShownPlaces shown = tavtest::ShowAndWatch(places, w);
-    EXPECT_TRUE(Centred(wxRect(shown.stays.x, shown.stays.y, shown.stays.width, shown.stays.height)));
+    const wxRect stays(shown.stays.x, shown.stays.y, shown.stays.width, shown.stays.height);
+    if (c.stays)
+      EXPECT_EQ(*c.stays, stays.GetPosition());
+    else
+      EXPECT_TRUE(Centred(stays));
     EXPECT_EQ(std::vector<tavtest::XRect>{shown.stays}, shown.seen);
-    if (w != palette) w->Destroy();
+    if (w == storedPalette)
+      storedPalette->DestroyNow();
+    else if (w != palette)
+      w->Destroy();
     kittest::Pump();
   }
   palette->DestroyNow();

@@ -1911,8 +1911,8 @@ TEST_F(PaletteWindowTest, AFavouriteIsTheEntryThatNamesIt) {
   }
 }
 
-// The bound counts the buttons a list makes, not its entries: 1024 entries naming a filter each
-// are all shown, and nothing is said; 600 naming two filters each are cut at the 1024th button.
+// The bound counts the buttons a list makes, not its entries: 128 entries naming a filter each
+// are all shown, and nothing is said; 100 naming two filters each are cut at the 128th button.
 // The line names the copy the list was read from (the system's, where the user has none), and is
 // said for each file past the bound: two sections' lists are both said.
 TEST_F(PaletteWindowTest, TheBoundCountsButtonsAndIsSaidForEachFile) {
@@ -1924,8 +1924,8 @@ TEST_F(PaletteWindowTest, TheBoundCountsButtonsAndIsSaidForEachFile) {
     bool systemCopy;
     bool said;
   } cases[] = {
-      {"1024 entries naming a filter each", {"com.test.exact"}, 1024, false, false, false},
-      {"600 entries naming two filters each", {"com.test.pairs"}, 600, true, false, true},
+      {"128 entries naming a filter each", {"com.test.exact"}, 128, false, false, false},
+      {"100 entries naming two filters each", {"com.test.pairs"}, 100, true, false, true},
       {"the system's copy", {"com.test.system"}, 1030, false, true, true},
       {"two sections' files", {"com.test.first", "com.test.second"}, 1030, false, false, true},
   };
@@ -1946,19 +1946,19 @@ TEST_F(PaletteWindowTest, TheBoundCountsButtonsAndIsSaidForEachFile) {
       std::ofstream(file) << "FavoriteFilters=" << list << "\n";
       if (c.said)
         expected += "favourites " + file.string() +
-                    " name more filters than a Favorites page shows (1024): the first 1024 are shown, and the file "
+                    " name more filters than a Favorites page shows (128): the first 128 are shown, and the file "
                     "keeps them all\n";
     }
     EXPECT_EQ(expected, tavtest::StandardErrorOf([&] { Build(); }));
-    for (const auto& section : owned) EXPECT_EQ(1024, section->favoriteCount) << section->caption;
+    for (const auto& section : owned) EXPECT_EQ(128, section->favoriteCount) << section->caption;
     window->DestroyNow();
     window = nullptr;
     Pump();
   }
 }
 
-// A list longer than a page holds (written elsewhere, or hostile): the page shows the first 1024
-// buttons, as many as a section may have filters, and says so once on standard error, naming the
+// A list longer than a page holds (written elsewhere, or hostile): the page shows the first 128
+// buttons, eight times as many as the palette adds, and says so once on standard error, naming the
 // file; the file keeps the whole list, and a favourite past the ones shown is removed by a
 // right-click on its filter's own button, the others kept in their order.
 TEST_F(PaletteWindowTest, AListLongerThanAPageHoldsShowsItsFirstOnesAndKeepsTheRest) {
@@ -1971,21 +1971,21 @@ TEST_F(PaletteWindowTest, AListLongerThanAPageHoldsShowsItsFirstOnesAndKeepsTheR
   const std::string said = tavtest::StandardErrorOf([&] { Build(); });
   const std::string file = (root / "config" / "com.tavsoftware.lup3zurovivu.favs").string();
   EXPECT_EQ("favourites " + file +
-                " name more filters than a Favorites page shows (1024): the first 1024 are shown, and the file keeps "
+                " name more filters than a Favorites page shows (128): the first 128 are shown, and the file keeps "
                 "them all\n",
             said);
-  ASSERT_EQ(1024, owned[0]->favoriteCount);
+  ASSERT_EQ(128, owned[0]->favoriteCount);
   EXPECT_EQ("E 0", Button(20)->GetFullLabel());
   EXPECT_EQ("Vignette", Button(20 + 18)->GetFullLabel());
-  EXPECT_EQ(512u * 2, owned[0]->favoritesGrid->GetItemCount());
+  EXPECT_EQ(64u * 2, owned[0]->favoritesGrid->GetItemCount());
   EXPECT_EQ("", tavtest::StandardErrorOf([&] { window->RebuildSectionButtons(0); }));
-  EXPECT_EQ(1024, owned[0]->favoriteCount);
+  EXPECT_EQ(128, owned[0]->favoriteCount);
   // Fog is a favourite without a button on the page.
   EXPECT_EQ((daub::ButtonRef{0, 19, 19, -1}), *window->FindRef(Button(19)->GetId()));
   RightClick(Button(19));
   Pump();
   EXPECT_EQ("FavoriteFilters=" + shown + "\n", FavsFile(root, "com.tavsoftware.lup3zurovivu"));
-  EXPECT_EQ(1024, owned[0]->favoriteCount);
+  EXPECT_EQ(128, owned[0]->favoriteCount);
 }
 
 TEST_F(PaletteWindowTest, FavouriteQuestionAnsweredNoChangesNothing) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,52 @@ TEST_F(HostServices, AScriptedClickOnAColourButtonIsAnsweredByThePickersScript) 
     const std::string desc = ReadText(P("out.desc"));
     EXPECT_NE(std::string::npos, desc.find(std::string("col:lup3::Vignette.advancedColor1=") + c.colour)) << desc;
   }
+}
+
+// A click on Vignette's colour swatch with nothing in the host's queue opens the host's own colour
+// chooser over the dialog (pictured as the run's second window), which takes the script's next
+// answer as any dialog does: a click in its colour field and Return choose that colour, which the
+// record names, the descriptor keeps and the filter paints; Escape cancels it, the record says so
+// and the colour stays the default.
+TEST_F(HostServices, AClickOnAColourSwatchOpensTheHostsChooserWhoseOKSetsTheColour) {
+  const struct Case {
+    const char* chooser;
+    bool chosen;
+  } cases[] = {{"click:GtkHSV@50%x50%,key:Return", true}, {"key:Escape", false}};
+  std::vector<Image> painted;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chooser);
+    for (const char* old : {"out.desc", "record.txt", "shot.png", "shot-2.png"}) std::remove(P(old).c_str());
+    const std::string out = P(std::string(c.chosen ? "chosen" : "cancelled") + ".png");
+    const Result r = Host({"run", photo, out, "--filter", "lup3::Vignette", "--show-dialog", "--answer",
+                           "click:advancedColor1@50%x50%,click:OK@50%x50%", "--answer", c.chooser, "--save-descriptor",
+                           P("out.desc"), "--record", P("record.txt"), "--screenshot", P("shot.png")});
+    ASSERT_FALSE(r.hung) << "the dialog froze";
+    ASSERT_EQ(0, r.code) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("did not end")) << r.err;
+    struct stat chooserPicture {};
+    EXPECT_EQ(0, stat(P("shot-2.png").c_str(), &chooserPicture)) << "no chooser was shown";
+    const std::string record = ReadText(P("record.txt")), desc = ReadText(P("out.desc"));
+    std::smatch m;
+    if (c.chosen) {
+      ASSERT_TRUE(std::regex_search(record, m, std::regex(R"(colour choose 0->0 \((\d+),(\d+),(\d+),0\) -> 0\n)")))
+          << record;
+      const std::string colour = "(" + m[1].str() + "," + m[2].str() + "," + m[3].str() + ")";
+      EXPECT_NE("(255,255,255)", colour);
+      EXPECT_NE(std::string::npos, desc.find("col:lup3::Vignette.advancedColor1=" + colour)) << desc;
+    } else {
+      EXPECT_NE(std::string::npos, record.find("colour choose cancelled 0->0 (255,255,255,0) -> -128\n")) << record;
+      EXPECT_NE(std::string::npos, desc.find("col:lup3::Vignette.advancedColor1=(255,255,255)")) << desc;
+    }
+    painted.push_back(ReadImageFile(out).layer);
+  }
+  ASSERT_EQ(2u, painted.size());
+  ASSERT_EQ(painted[0].width, painted[1].width);
+  bool differ = false;
+  for (int32_t y = 0; y < painted[0].height && !differ; ++y)
+    for (int32_t x = 0; x < painted[0].width && !differ; ++x)
+      for (size_t k = 0; k < 3; ++k) differ = differ || painted[0].planes[k].At(x, y) != painted[1].planes[k].At(x, y);
+  EXPECT_TRUE(differ) << "the chosen colour painted as the default";
 }
 
 // A host of version 12 draws the preview's pictures itself; the plug-in then lays the picture's

@@ -396,6 +396,23 @@ TEST_F(PaletteEndToEnd, TheBuiltSectionKeepsThePressedButtonsPageAndShowsEachFav
 
 // A German palette shows its filters by their German names: Foliage's button reads "Laubwerk" and
 // runs Foliage, which is painted in and applied with "Anwenden".
+// A filter the palette runs asks the host for a colour from its dialog: the host's own chooser opens
+// over the dialog in the filter's process and takes the script's next answer there (a click in its
+// colour field, Return); the filter's result carries the colour chosen, not the default white.
+TEST_F(PaletteEndToEnd, AColourSwatchInAFiltersDialogOpensTheHostsChooser) {
+  std::ofstream(P("events.txt")) << "palette click Vignette\n";
+  ASSERT_EQ(0, Host({"palette", photo, "--show", "--events", P("events.txt"), "--plugins", P("plugins"),
+                     "--filter-event", "lup3", "--answer", "click:advancedColor1@50%x50%,button:Brush", "--answer",
+                     "click:GtkHSV@50%x50%,key:Return", "--record", P("record.txt")},
+                    P("run.log")))
+      << ReadText(P("run.log"));
+  const std::string record = ReadText(P("record.txt"));
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(record, m, std::regex(R"(col:lup3::Vignette\.advancedColor1=\((\d+,\d+,\d+)\))")))
+      << record;
+  EXPECT_NE("255,255,255", m[1].str()) << "the colour was not chosen";
+}
+
 TEST_F(PaletteEndToEnd, AGermanPaletteRunsFoliageFromItsButtonLaubwerk) {
   const std::string plugins = P("plugins");
   fs::remove(fs::path(plugins) / "lumen.config");
@@ -621,7 +638,7 @@ TEST_F(PaletteEndToEnd, EighteenFavouritesWrittenElsewhereAreAllShownAndRemovedB
   EXPECT_NE(ReadText(s + "18.png"), ReadText(s + "16.png"));
 }
 
-// A favourites file of 20,000 entries (a hostile one): the palette opens with the first 1024
+// A favourites file of 20,000 entries (a hostile one): the palette opens with the first 128
 // favourites on its page, says once that the file holds more, and closes; the file is left as it
 // was. The bound only ends a run that hangs.
 TEST_F(PaletteEndToEnd, TwentyThousandFavouritesOpenAndCloseThePalette) {
@@ -645,15 +662,15 @@ TEST_F(PaletteEndToEnd, TwentyThousandFavouritesOpenAndCloseThePalette) {
   ASSERT_FALSE(r.hung) << r.out;
   EXPECT_EQ(0, r.code) << r.out;
   EXPECT_NE(std::string::npos, r.out.find("palette close -> closed\n")) << r.out;
-  EXPECT_EQ(1u, Lines(r.out, "favourites " + favs + " name more filters than a Favorites page shows (1024): the "
-                             "first 1024 are shown, and the file keeps them all").size())
+  EXPECT_EQ(1u, Lines(r.out, "favourites " + favs + " name more filters than a Favorites page shows (128): the "
+                             "first 128 are shown, and the file keeps them all").size())
       << r.out;
   const std::vector<std::string> states = Lines(r.out, "palette state -> ");
   ASSERT_EQ(1u, states.size()) << r.out;
   // Found by hand: std::regex recurses once for each character of a line this long.
   const size_t from = states[0].find(" favourites "), to = states[0].find(" geometry ");
   ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to) << states[0];
-  EXPECT_EQ(1023, std::count(states[0].begin() + long(from), states[0].begin() + long(to), ',')) << states[0];
+  EXPECT_EQ(127, std::count(states[0].begin() + long(from), states[0].begin() + long(to), ',')) << states[0];
   EXPECT_EQ("FavoriteFilters=" + value + "\n", ReadText(favs));
 }
 

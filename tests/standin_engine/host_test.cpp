@@ -3,9 +3,14 @@
 // handle accounting of a sequence.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "pl/colorspace_abi.h"
 #include "standin/descriptor.h"
@@ -652,6 +657,108 @@ TEST_F(HostTest, ColourServicesChooseConvertAndSample) {
   };
   Play(host);
   EXPECT_TRUE(none);
+}
+
+// With the queue empty the host's own chooser answers a choose: it starts at the plug-in's colour
+// converted to RGB from the space given, and its answer reaches the plug-in in the space asked
+// for; a cancel is -128 and leaves the colour alone; a space the host does not know is refused
+// before anything is shown. Queued answers still come first. The record says each.
+TEST_F(HostTest, TheChooserAnswersAChooseInTheSpacesAskedOnceTheQueueIsEmpty) {
+  Document doc = MakeDocument(2, 2, 8, kPlColourRGB, false);
+  FilterHost host(&handles, &recorder);
+  host.SetDocument(&doc);
+  std::vector<std::string> seen;  // the prompt and start colour of each showing
+  bool accept = true;
+  host.SetColourChooser([&](const std::string& prompt, const uint8_t start[3], uint8_t chosen[3]) {
+    seen.push_back(prompt + " " + std::to_string(start[0]) + "," + std::to_string(start[1]) + "," +
+                   std::to_string(start[2]));
+    chosen[0] = 200;
+    chosen[1] = 100;
+    chosen[2] = 50;
+    return accept;
+  });
+  host.QueuePick({false, {1, 2, 3}});
+  const unsigned char prompt[] = "\x04Pick";
+  using Colour = std::array<int16_t, 4>;
+  const auto service = [](FilterRecord* r, int16_t selector, int16_t from, int16_t to, Colour c, const void* param,
+                          int16_t* status) {
+    ColorServicesInfo info{};
+    info.infoSize = sizeof info;
+    info.selector = selector;
+    info.sourceSpace = from;
+    info.resultSpace = to;
+    for (int i = 0; i < 4; ++i) info.colorComponents[i] = c[size_t(i)];
+    info.selectorParameter.prompt = static_cast<const unsigned char*>(param);
+    *status = r->colorServices(&info);
+    return Colour{info.colorComponents[0], info.colorComponents[1], info.colorComponents[2], info.colorComponents[3]};
+  };
+  Colour inCmyk{};
+  g_body = [&](int16_t selector, FilterRecord* r, intptr_t*) -> int16_t {
+    if (selector != kFilterSelectorStart) return 0;
+    int16_t status = 0;
+    // The queue's answer: the chooser is not shown.
+    EXPECT_EQ((Colour{1, 2, 3, 0}), service(r, kPlColourServicesChoose, 0, 0, {9, 9, 9, 0}, prompt, &status));
+    EXPECT_EQ(0, status);
+    EXPECT_TRUE(seen.empty());
+    // Grey 100 starts the chooser at (100,100,100); its RGB answer is given in CMYK, as the
+    // host's conversion gives it.
+    inCmyk = service(r, kPlColourServicesConvert, kPlSpaceRGB, kPlSpaceCMYK, {200, 100, 50, 0}, nullptr, &status);
+    EXPECT_EQ(inCmyk, service(r, kPlColourServicesChoose, kPlSpaceGrey, kPlSpaceCMYK, {100, 0, 0, 0}, prompt, &status));
+    EXPECT_EQ(0, status);
+    EXPECT_NE((Colour{200, 100, 50, 0}), inCmyk);
+    // Cancelled: -128, the colour as it was.
+    accept = false;
+    EXPECT_EQ((Colour{10, 20, 30, 0}), service(r, kPlColourServicesChoose, 0, 0, {10, 20, 30, 0}, prompt, &status));
+    EXPECT_EQ(kPlErrUserCancelled, status);
+    // Spaces the host does not know: refused, nothing shown.
+    service(r, kPlColourServicesChoose, 99, kPlSpaceRGB, {10, 20, 30, 0}, prompt, &status);
+    EXPECT_EQ(kPlErrParam, status);
+    service(r, kPlColourServicesChoose, kPlSpaceRGB, 99, {10, 20, 30, 0}, prompt, &status);
+    EXPECT_EQ(kPlErrParam, status);
+    return 0;
+  };
+  EXPECT_EQ(0, Play(host).status);
+  EXPECT_EQ((std::vector<std::string>{"Pick 100,100,100", "Pick 10,20,30"}), seen);
+  const std::vector<std::string> lines = recorder.Lines("colour");
+  ASSERT_EQ(6u, lines.size());
+  EXPECT_EQ("choose 0->0 (1,2,3,0) -> 0", lines[0]);
+  EXPECT_EQ("choose 4->2 (" + std::to_string(inCmyk[0]) + "," + std::to_string(inCmyk[1]) + "," +
+                std::to_string(inCmyk[2]) + "," + std::to_string(inCmyk[3]) + ") -> 0",
+            lines[2]);
+  EXPECT_EQ("choose cancelled 0->0 (10,20,30,0) -> -128", lines[3]);
+}
+
+// A person takes their time in the chooser: meanwhile the plug-in's other threads (its preview)
+// are served, the host's lock is not held. The bound only ends a chooser that waits for ever.
+TEST_F(HostTest, TheChooserWaitsWithoutHoldingTheHost) {
+  Document doc = MakeDocument(16, 16, 8, kPlColourRGB, false);
+  FilterHost host(&handles, &recorder);
+  host.SetDocument(&doc);
+  FilterRecord* record = nullptr;
+  bool served = false;
+  // Kept outside the chooser: a worker the host holds up is waited for only once the host is free.
+  std::future<int16_t> worker;
+  host.SetColourChooser([&](const std::string&, const uint8_t*, uint8_t*) {
+    worker = std::async(std::launch::async, [&] {
+      SetRect16(&record->inRect, 0, 0, 1, 16);
+      record->inHiPlane = 2;
+      return record->advanceState();
+    });
+    served = worker.wait_for(std::chrono::seconds(60)) == std::future_status::ready && worker.get() == 0;
+    return false;
+  });
+  g_body = [&](int16_t selector, FilterRecord* r, intptr_t*) -> int16_t {
+    if (selector != kFilterSelectorStart) return 0;
+    record = r;
+    ColorServicesInfo info{};
+    info.infoSize = sizeof info;
+    info.selector = kPlColourServicesChoose;
+    EXPECT_EQ(kPlErrUserCancelled, r->colorServices(&info));
+    ClearRequest(r);
+    return 0;
+  };
+  EXPECT_EQ(0, Play(host).status);
+  EXPECT_TRUE(served) << "the host held its lock while the chooser was up";
 }
 
 TEST_F(HostTest, WorkerThreadRequestsWhileTheMainThreadUsesOtherServices) {

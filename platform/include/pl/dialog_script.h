@@ -103,6 +103,11 @@ class PL_API DialogScript {
   static bool DialogsGoUnseen();
 };
 
+// The point "XxY" of a click or drag answer (the part after its '@') in a window of that size: each
+// coordinate a whole number of pixels, or followed by '%' a share of the width or height. False
+// when the text starts with no such point.
+PL_API bool AnswerPoint(const std::string& text, int width, int height, int* x, int* y);
+
 // A script's text (an answer, a line, a file name) as the host's messages show it: control bytes,
 // a NUL and the backslash as \xHH, so that none cuts the message short or drives the terminal.
 PL_API std::string ShownInMessages(const std::string& text);

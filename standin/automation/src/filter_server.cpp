@@ -30,6 +30,7 @@
 #include "pl/types.h"
 #include "standin/automation/own_window.h"
 #include "standin/descriptor_procs.h"
+#include "standin/engine/colour_chooser.h"
 #include "standin/engine/host.h"
 #include "standin/engine/loader.h"
 #include "standin/error.h"
@@ -467,6 +468,8 @@ int ServeFilterRequests(int fd, const std::string& bundle, std::string* error) {
   HandleSystem handles;
   Recorder recorder;
   FilterHost host(&handles, &recorder);
+  // The filter's dialog asks the host for a colour: the host's own chooser, over the dialog.
+  host.SetColourChooser(ChooseColourOnDisplay);
   Channel c(fd);
   std::thread(WatchForHangUp, fd).detach();
   try {

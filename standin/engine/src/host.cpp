@@ -792,7 +792,7 @@ int16_t FilterHost::SetProperty(uint32_t signature, uint32_t key, int32_t index,
 }
 
 int16_t FilterHost::ColourServices(ColorServicesInfo* info) {
-  std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  std::unique_lock<std::recursive_mutex> lock(m_mutex);
   if (info == nullptr || info->infoSize != PL_COLOUR_SERVICES_INFO_SIZE) {
     m_recorder->Log("colour", "refused: bad record");
     return kPlErrParam;
@@ -803,6 +803,36 @@ int16_t FilterHost::ColourServices(ColorServicesInfo* info) {
   std::string what;
   switch (info->selector) {
     case kPlColourServicesChoose: {
+      if (m_picks.empty() && m_chooser) {
+        // The chooser starts at the plug-in's colour, in RGB; a space the host does not know is
+        // refused before anything is shown.
+        int16_t rgb[4] = {0, 0, 0, 0};
+        status = ConvertSpaces(info->sourceSpace, kPlSpaceRGB, info->colorComponents, rgb, m_knobs.plainColourMaths);
+        int16_t unused[4];
+        if (status == 0) status = ConvertSpaces(kPlSpaceRGB, info->resultSpace, rgb, unused, false);
+        if (status != 0) {
+          what = "choose in an unknown space";
+          break;
+        }
+        uint8_t start[3], chosen[3] = {0, 0, 0};
+        for (int i = 0; i < 3; ++i) start[i] = uint8_t(std::clamp<int>(rgb[i], 0, 255));
+        const unsigned char* p = info->selectorParameter.prompt;
+        const std::string prompt = p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : std::string();
+        const ColourChooser chooser = m_chooser;
+        // A person takes their time: the plug-in's other threads (its preview) go on meanwhile.
+        lock.unlock();
+        const bool ok = chooser(prompt, start, chosen);
+        lock.lock();
+        if (!ok) {
+          status = kPlErrUserCancelled;
+          what = "choose cancelled";
+        } else {
+          const int16_t answer[4] = {chosen[0], chosen[1], chosen[2], 0};
+          status = ConvertSpaces(kPlSpaceRGB, info->resultSpace, answer, c, m_knobs.plainColourMaths);
+          what = "choose";
+        }
+        break;
+      }
       if (m_picks.empty() || m_picks.front().cancel) {
         status = kPlErrUserCancelled;
         what = "choose cancelled";

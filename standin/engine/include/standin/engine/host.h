@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -100,12 +101,20 @@ class FilterHost {
   void SetDocument(Document* document) { m_document = document; }
   HostKnobs& Knobs() { return m_knobs; }
 
-  // Answers of the colour chooser, used in order: an RGB triple, or a cancel. Empty queue: cancel.
+  // Answers of the colour chooser, used in order: an RGB triple, or a cancel. They come first;
+  // with the queue empty the chooser below answers, and without one the answer is a cancel.
   struct Pick {
     bool cancel;
     int16_t rgb[3];
   };
   void QueuePick(const Pick& pick) { m_picks.push_back(pick); }
+
+  // The host's own colour chooser for a person: shown with the prompt, starting at an 8-bit RGB
+  // colour (the plug-in's colour converted from the space it gave), it answers true with the colour
+  // chosen, or false for a cancel. It runs without the host's lock, so that the plug-in's other
+  // threads are served meanwhile.
+  using ColourChooser = std::function<bool(const std::string& prompt, const uint8_t start[3], uint8_t chosen[3])>;
+  void SetColourChooser(ColourChooser chooser) { m_chooser = std::move(chooser); }
 
   // What a host keeps per loaded plug-in between runs.
   Handle& Parameters() { return m_parameters; }
@@ -177,6 +186,7 @@ class FilterHost {
   Document* m_document = nullptr;
   std::unique_ptr<DescriptorProcs> m_descriptorProcs;
   std::deque<Pick> m_picks;
+  ColourChooser m_chooser;
 
   Handle m_parameters = nullptr;
   intptr_t m_data = 0;
