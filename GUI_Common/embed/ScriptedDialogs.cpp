@@ -55,9 +55,6 @@ std::function<bool(const wxDialog*)>& BusyCheck() {
 // Ticks a busy dialog may hold its picture and answer back (20 s).
 constexpr int kBusyTicks = 400;
 
-// The script keeps answering a dialog that keeps coming back: the run would never end. Nobody
-// watches it, so it ends here, as an unattended run's toolkit assertion does, with only the host's
-// own clean-up (its staged outputs).
 // One line on standard error, begun with the program's name as its own lines are (the toolkit layer
 // speaks for the host that runs it).
 void Say(const std::string& line) {
@@ -65,28 +62,19 @@ void Say(const std::string& line) {
   std::fflush(stderr);
 }
 
+static_assert(kEndlessAnswersExit == pl::test::DialogScript::kBadAnswerExit, "one code for a script's fault");
+
+// The script keeps answering a dialog that keeps coming back: the run would never end. Nobody
+// watches it, so it ends here, as an unattended run's toolkit assertion does, with only the host's
+// own clean-up (its staged outputs).
 [[noreturn]] void EndEndlessAnswers(const std::string& title) {
-  Say("the dialog \"" + title + "\" came back after " +
-      std::to_string(pl::test::DialogScript::kMaxAnswersToOneDialog) +
-      " scripted answers: the answers never end it, so the run ends here (exit " +
-      std::to_string(kEndlessAnswersExit) + ")");
-  pl::test::DialogScript::RunBeforeForcedExit();
-  std::_Exit(kEndlessAnswersExit);
+  pl::test::DialogScript::EndForBadAnswer("the dialog \"" + title + "\" came back after " +
+                                          std::to_string(pl::test::DialogScript::kMaxAnswersToOneDialog) +
+                                          " scripted answers: the answers never end it, so the run ends here (exit " +
+                                          std::to_string(kEndlessAnswersExit) + ")");
 }
 
-// A step that names nothing the dialog has (a mistyped button, a control it does not show, a key
-// there is none of) would be given for nothing, and the dialog cancelled after a while as if a
-// person had pressed Cancel: the script is at fault, so the run ends here, as it does for answers
-// that never end a dialog, saying what the dialog has.
-// what: what the step should have named ("window", "key"); has: what there is to name.
-[[noreturn]] void EndForAnAnswerOfNothing(const std::string& step, const std::string& title, const std::string& what,
-                                          const std::string& has) {
-  Say("the answer \"" + ShownInMessages(step) + "\" names no " + what + " of the dialog \"" +
-      ShownInMessages(title) + "\" (" + has + "), so the run ends here (exit " + std::to_string(kEndlessAnswersExit) +
-      ")");
-  pl::test::DialogScript::RunBeforeForcedExit();
-  std::_Exit(kEndlessAnswersExit);
-}
+using pl::test::DialogScript;
 
 class DialogRunner : public wxTimer {
  public:
@@ -235,7 +223,7 @@ class DialogRunner : public wxTimer {
       const size_t atSign = rest.rfind('@', dash);
       ok = PointOf(rest.substr(0, atSign + 1) + rest.substr(dash + 1), &window, &to);
     }
-    if (!ok) EndForAnAnswerOfNothing(step, Title(), "window", WindowsShown());
+    if (!ok) DialogScript::EndForAnswerOfNothing(step, Title(), "window", WindowsShown());
     dialog->Raise();
     MoveTo(from);
     Sim().MouseDown();
@@ -265,12 +253,12 @@ class DialogRunner : public wxTimer {
       if (!target) key = WXK_ESCAPE;
     } else if (step.rfind("button:", 0) == 0) {
       target = wxWindow::FindWindowByName(wxString::FromUTF8(step.substr(7)), dialog);
-      if (!target) EndForAnAnswerOfNothing(step, Title(), "window", WindowsShown());
+      if (!target) DialogScript::EndForAnswerOfNothing(step, Title(), "window", WindowsShown());
     } else if (step.rfind("key:", 0) == 0) {
       key = KeyCode(step.substr(4));
-      if (!key) EndForAnAnswerOfNothing(step, Title(), "key", "a key is Return, Enter, Escape, Tab, Space or one character");
+      if (!key) DialogScript::EndForAnswerOfNothing(step, Title(), "key", "a key is Return, Enter, Escape, Tab, Space or one character");
     } else {
-      EndForAnAnswerOfNothing(step, Title(), "step",
+      DialogScript::EndForAnswerOfNothing(step, Title(), "step",
                               "a step is default, button:NAME, key:NAME, click:NAME@XxY or drag:NAME@XxY-XxY");
     }
     if (target) {

@@ -214,6 +214,20 @@ void DialogScript::EndForLostDisplay() {
   std::_Exit(kDisplayGoneExit);
 }
 
+void DialogScript::EndForBadAnswer(const std::string& line) {
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line.c_str());
+  std::fflush(stderr);
+  RunBeforeForcedExit();
+  std::_Exit(kBadAnswerExit);
+}
+
+void DialogScript::EndForAnswerOfNothing(const std::string& step, const std::string& title, const std::string& what,
+                                         const std::string& has) {
+  EndForBadAnswer("the answer \"" + ShownInMessages(step) + "\" names no " + what + " of the dialog \"" +
+                  ShownInMessages(title) + "\" (" + has + "), so the run ends here (exit " +
+                  std::to_string(kBadAnswerExit) + ")");
+}
+
 bool DialogScript::DialogsGoUnseen() {
   std::lock_guard<std::mutex> lock(S().mutex);
   if (!S().unattended && S().answers.empty()) return false;

@@ -104,6 +104,29 @@ TEST_F(HostServices, AClickOnAColourSwatchOpensTheHostsChooserWhoseOKSetsTheColo
   EXPECT_TRUE(differ) << "the chosen colour painted as the default";
 }
 
+// An answer to the host's chooser that names nothing it has is the script's fault, as in the
+// plug-in's own dialogs: the run ends at once (exit 4) in one tavhost line saying what the chooser
+// shows, writing none of its outputs, never a cancel after a while.
+TEST_F(HostServices, AnAnswerThatNamesNothingInTheHostsChooserEndsTheRunAsBadInput) {
+  for (const char* chooser : {"button:Nope", "click:Nope@1x1"}) {
+    SCOPED_TRACE(chooser);
+    const Result r = Host({"run", photo, P("out.png"), "--filter", "lup3::Vignette", "--show-dialog", "--answer",
+                           "click:advancedColor1@50%x50%,click:OK@50%x50%", "--answer", chooser, "--record",
+                           P("record.txt")});
+    ASSERT_FALSE(r.hung) << "the chooser waited";
+    EXPECT_EQ(4, r.code) << r.err;
+    const size_t line = r.err.find(std::string("tavhost: the answer \"") + chooser + "\" names no window of the dialog \"");
+    ASSERT_NE(std::string::npos, line) << r.err;
+    const std::string said = r.err.substr(line, r.err.find('\n', line) - line);
+    EXPECT_TRUE(said.find(" OK,") != std::string::npos || said.find(" OK)") != std::string::npos)
+        << "the line names what the chooser shows: " << said;
+    EXPECT_NE(std::string::npos, said.find("), so the run ends here (exit 4)")) << said;
+    EXPECT_EQ(std::string::npos, r.err.find("did not end")) << r.err;
+    struct stat out {};
+    EXPECT_NE(0, stat(P("out.png").c_str(), &out)) << "the image was written";
+  }
+}
+
 // A host of version 12 draws the preview's pictures itself; the plug-in then lays the picture's
 // transparency on what the host drew, multiplying the colours by it. A picture with an opaque, a
 // half transparent and a transparent third, under a vignette of no opacity: the preview shows the

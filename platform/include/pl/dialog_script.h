@@ -97,6 +97,20 @@ class PL_API DialogScript {
   // default.
   static void SetConnectionCutEnd(void (*end)());
 
+  // The exit code of a run whose scripted answers never end a dialog or name nothing in it: the
+  // hosts' code for bad input.
+  static constexpr int kBadAnswerExit = 4;
+  // Ends an unattended run for its script's fault: the line on standard error, begun with the
+  // program's name, what RunBeforeForcedExit runs, then exit kBadAnswerExit. For the toolkit layer's
+  // dialogs and the host's own (its colour chooser) alike.
+  [[noreturn]] static void EndForBadAnswer(const std::string& line);
+  // EndForBadAnswer for a step of an answer that names nothing its dialog has (a mistyped button, a
+  // control it does not show, a key there is none of): given for nothing, the dialog would be
+  // cancelled after a while as if a person had pressed Cancel. what: what the step should have
+  // named ("window", "key", "step"); has: what there is to name.
+  [[noreturn]] static void EndForAnswerOfNothing(const std::string& step, const std::string& title,
+                                                 const std::string& what, const std::string& has);
+
   // A run nobody watches whose dialogs would only ever be answered with their default button,
   // unpictured: unattended, no picture path and no answer other than "default". A plug-in may then
   // write a dialog's message to standard error and take the default answer without showing it.

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gdk/gdkx.h>
@@ -149,7 +151,8 @@ class Script {
     }
     if (steps_.empty()) return;  // a picture only: a person answers
     if (now - lastStep_ >= kAnswerBound) {
-      std::fprintf(stderr, "the scripted answer did not end the colour chooser; it was cancelled\n");
+      std::fprintf(stderr, "%s: the scripted answer did not end the colour chooser; it was cancelled\n",
+                   program_invocation_short_name);
       std::fflush(stderr);
       gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
     }
@@ -174,6 +177,29 @@ class Script {
       if (comma == std::string::npos) break;
       from = comma + 1;
     }
+  }
+
+  std::string Title() const {
+    const char* title = gtk_window_get_title(GTK_WINDOW(chooser_->dialog));
+    return title ? title : "";
+  }
+
+  // The names of the widgets the chooser shows, each once, as a step may name them.
+  static void AddShownNames(GtkWidget* root, std::vector<std::string>* names) {
+    if (!gtk_widget_get_mapped(root)) return;
+    const std::string name = gtk_widget_get_name(root);
+    if (!name.empty() && std::find(names->begin(), names->end(), name) == names->end()) names->push_back(name);
+    if (!GTK_IS_CONTAINER(root)) return;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(root));
+    for (GList* l = children; l; l = l->next) AddShownNames(GTK_WIDGET(l->data), names);
+    g_list_free(children);
+  }
+  std::string WindowsShown() const {
+    std::vector<std::string> names;
+    AddShownNames(chooser_->dialog, &names);
+    std::string text;
+    for (const std::string& n : names) text += (text.empty() ? "" : ", ") + ShownInMessages(n);
+    return names.empty() ? "it shows none" : "its windows are " + text;
   }
 
   Display* XDisplay() const {
@@ -226,10 +252,8 @@ class Script {
       ok = PointOf(rest.substr(0, rest.rfind('@', dash) + 1) + rest.substr(dash + 1), &tx, &ty);
     }
     Display* x = XDisplay();
-    if (!ok || !x) {
-      std::fprintf(stderr, "the colour chooser has no window and point for \"%s\"\n", ShownInMessages(step).c_str());
-      return true;
-    }
+    if (!ok) DialogScript::EndForAnswerOfNothing(step, Title(), "window", WindowsShown());
+    if (!x) return true;  // a display of another kind: nothing to send there
     Present(chooser_->dialog);
     MoveTo(x, fx, fy);
     XTestFakeButtonEvent(x, 1, True, CurrentTime);
@@ -256,10 +280,10 @@ class Script {
     const KeySym sym = KeyOf(name);
     Display* x = XDisplay();
     const KeyCode code = x && sym != NoSymbol ? XKeysymToKeycode(x, sym) : 0;
-    if (!code) {
-      std::fprintf(stderr, "unknown key in the colour chooser's answer \"key:%s\"\n", ShownInMessages(name).c_str());
-      return;
-    }
+    if (sym == NoSymbol)
+      DialogScript::EndForAnswerOfNothing("key:" + name, Title(), "key",
+                                          "a key is Return, Enter, Escape, Tab, Space or one character");
+    if (!code) return;  // a display of another kind, or one whose keyboard lacks the key
     GtkWidget* dialog = chooser_->dialog;
     Present(dialog);
     int ox = 0, oy = 0;
@@ -284,11 +308,12 @@ class Script {
       if (button && GTK_IS_BUTTON(button))
         gtk_button_clicked(GTK_BUTTON(button));
       else
-        std::fprintf(stderr, "the colour chooser has no button named \"%s\"\n", ShownInMessages(step.substr(7)).c_str());
+        DialogScript::EndForAnswerOfNothing(step, Title(), "window", WindowsShown());
     } else if (step.rfind("key:", 0) == 0) {
       Key(step.substr(4));
     } else {
-      std::fprintf(stderr, "unknown dialog answer \"%s\"\n", ShownInMessages(step).c_str());
+      DialogScript::EndForAnswerOfNothing(step, Title(), "step",
+                                          "a step is default, button:NAME, key:NAME, click:NAME@XxY or drag:NAME@XxY-XxY");
     }
   }
 
