@@ -10,7 +10,12 @@
    TAV_SHIM_NO_EXCHANGE=1: every exchange answers EINVAL, as a file system that cannot exchange
    files does (=/FOLDER/: only those of a path that begins so); TAV_SHIM_NO_LINK=1: every link answers EPERM, as one without hard links does;
    TAV_SHIM_NO_LOCK=1: every flock answers ENOLCK, as one that keeps no locks does. Each call is
-   also caught in its form relative to a folder's descriptor (renameat, linkat, unlinkat, openat). */
+   also caught in its form relative to a folder's descriptor (renameat, linkat, unlinkat, openat).
+   TAV_SHIM_CACHED_STATUS=NAME: the status of a file asked by a name NAME matches (stat, lstat,
+   fstatat, statx) is answered as a FUSE mount answers it, from a copy it keeps: the one first
+   asked of that file (its device and inode), however it has changed since; only a statx with
+   AT_STATX_FORCE_SYNC asks the file system (and renews the copy). TAV_SHIM_CACHE_EXPIRES=CHOICE:
+   the copies are dropped before that call, and every status is asked afresh from then on. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -19,8 +24,11 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <pthread.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 /* path as a whole path: relative to the folder dirfd is open on (through /proc) where it is not
@@ -65,10 +73,13 @@ static void Stop(void) {
   }
 }
 
+static int g_cacheExpired = 0;
+
 /* Stops before the chosen call, or fails it: -1 with errno, else 0 (the call goes on). */
 static int Before(const char* call, const char* path) {
-  static int stops = 0, fails = 0;
+  static int stops = 0, fails = 0, expiries = 0;
   int err = 0;
+  if (Chosen("TAV_SHIM_CACHE_EXPIRES", call, path, &expiries, &err)) __atomic_store_n(&g_cacheExpired, 1, __ATOMIC_SEQ_CST);
   if (Chosen("TAV_SHIM_STOP", call, path, &stops, &err)) Stop();
   if (Chosen("TAV_SHIM_FAIL", call, path, &fails, &err)) {
     errno = err ? err : EIO;
@@ -200,4 +211,107 @@ __attribute__((visibility("default"))) int open64(const char* path, int flags, .
   const int fd = OpenAtFor("openat64", AT_FDCWD, path, flags, modes);
   va_end(modes);
   return fd;
+}
+
+/* The copies of files' status a FUSE mount would keep (TAV_SHIM_CACHED_STATUS). */
+static struct statx g_copies[64];
+static int g_copyCount = 0;
+static pthread_mutex_t g_copiesMutex = PTHREAD_MUTEX_INITIALIZER;
+
+static int RealStatx(int dirfd, const char* path, int flags, unsigned int mask, struct statx* into) {
+  static int (*real)(int, const char*, int, unsigned int, struct statx*);
+  if (!real) real = (int (*)(int, const char*, int, unsigned int, struct statx*))dlsym(RTLD_NEXT, "statx");
+  return real(dirfd, path, flags, mask, into);
+}
+
+/* Whether the status of path is answered from a copy (a name the variable matches). */
+static int Cached(const char* path) {
+  const char* name = getenv("TAV_SHIM_CACHED_STATUS");
+  return name && path && path[0] && Named(path, name);
+}
+
+/* The file's status as the mount answers it: its copy, or (forced, or none kept yet) the file
+   system's, kept as its copy from then on. */
+static int CachedStatx(int dirfd, const char* path, int flags, unsigned int mask, struct statx* into) {
+  const int forced = (flags & AT_STATX_SYNC_TYPE) == AT_STATX_FORCE_SYNC;
+  if (RealStatx(dirfd, path, flags, mask | STATX_BASIC_STATS, into) != 0) return -1;
+  if (__atomic_load_n(&g_cacheExpired, __ATOMIC_SEQ_CST)) return 0;
+  pthread_mutex_lock(&g_copiesMutex);
+  int i = 0;
+  while (i < g_copyCount && !(g_copies[i].stx_ino == into->stx_ino && g_copies[i].stx_dev_major == into->stx_dev_major &&
+                              g_copies[i].stx_dev_minor == into->stx_dev_minor))
+    ++i;
+  if (i < g_copyCount && !forced) {
+    *into = g_copies[i];
+  } else if (i < (int)(sizeof g_copies / sizeof g_copies[0])) {
+    g_copies[i] = *into;
+    if (i == g_copyCount) ++g_copyCount;
+  }
+  pthread_mutex_unlock(&g_copiesMutex);
+  return 0;
+}
+
+static void StatOf(const struct statx* x, struct stat* st) {
+  memset(st, 0, sizeof *st);
+  st->st_dev = makedev(x->stx_dev_major, x->stx_dev_minor);
+  st->st_ino = x->stx_ino;
+  st->st_mode = x->stx_mode;
+  st->st_nlink = x->stx_nlink;
+  st->st_uid = x->stx_uid;
+  st->st_gid = x->stx_gid;
+  st->st_rdev = makedev(x->stx_rdev_major, x->stx_rdev_minor);
+  st->st_size = (off_t)x->stx_size;
+  st->st_blksize = (blksize_t)x->stx_blksize;
+  st->st_blocks = (blkcnt_t)x->stx_blocks;
+  st->st_atim.tv_sec = x->stx_atime.tv_sec;
+  st->st_atim.tv_nsec = x->stx_atime.tv_nsec;
+  st->st_mtim.tv_sec = x->stx_mtime.tv_sec;
+  st->st_mtim.tv_nsec = x->stx_mtime.tv_nsec;
+  st->st_ctim.tv_sec = x->stx_ctime.tv_sec;
+  st->st_ctim.tv_nsec = x->stx_ctime.tv_nsec;
+}
+
+static int CachedStat(int dirfd, const char* path, int flags, struct stat* st) {
+  struct statx x;
+  if (CachedStatx(dirfd, path, flags & (AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT), STATX_BASIC_STATS, &x) != 0) return -1;
+  StatOf(&x, st);
+  return 0;
+}
+
+__attribute__((visibility("default"))) int statx(int dirfd, const char* path, int flags, unsigned int mask,
+                                                 struct statx* into) {
+  if (Cached(path)) return CachedStatx(dirfd, path, flags, mask, into);
+  return RealStatx(dirfd, path, flags, mask, into);
+}
+
+static int RealFstatat(int dirfd, const char* path, struct stat* st, int flags) {
+  static int (*real)(int, const char*, struct stat*, int);
+  if (!real) real = (int (*)(int, const char*, struct stat*, int))dlsym(RTLD_NEXT, "fstatat");
+  return real(dirfd, path, st, flags);
+}
+
+__attribute__((visibility("default"))) int fstatat(int dirfd, const char* path, struct stat* st, int flags) {
+  if (Cached(path)) return CachedStat(dirfd, path, flags, st);
+  return RealFstatat(dirfd, path, st, flags);
+}
+
+/* (On this platform a struct stat64 is a struct stat.) */
+__attribute__((visibility("default"))) int fstatat64(int dirfd, const char* path, struct stat64* st, int flags) {
+  return fstatat(dirfd, path, (struct stat*)st, flags);
+}
+
+__attribute__((visibility("default"))) int stat(const char* path, struct stat* st) {
+  if (Cached(path)) return CachedStat(AT_FDCWD, path, 0, st);
+  return RealFstatat(AT_FDCWD, path, st, 0);
+}
+
+__attribute__((visibility("default"))) int lstat(const char* path, struct stat* st) {
+  if (Cached(path)) return CachedStat(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, st);
+  return RealFstatat(AT_FDCWD, path, st, AT_SYMLINK_NOFOLLOW);
+}
+
+__attribute__((visibility("default"))) int stat64(const char* path, struct stat64* st) { return stat(path, (struct stat*)st); }
+
+__attribute__((visibility("default"))) int lstat64(const char* path, struct stat64* st) {
+  return lstat(path, (struct stat*)st);
 }

@@ -718,6 +718,26 @@ TEST_F(CommitRaces, WhereFilesCannotBeExchangedASetIsStillPutBackOrRefusedBefore
     EXPECT_EQ(0600u, st.st_mode & 07777) << "the user's change stands";
     EXPECT_EQ("", LeftBeside());
   }
+  {
+    // Such a file system may be a FUSE mount, which answers a file's status from a copy it keeps
+    // for a while (a second), left stale by a name the file gained or lost behind it (as the last
+    // run made the image, by a link where it could not rename without replacing). The old image
+    // loses a second name before the run looks at it, and the copy the run saw at its start
+    // expires while it writes its journals: the image is still the file it looked at.
+    SCOPED_TRACE("the old image's status answered from a copy that expires during the commit");
+    Reset();
+    const std::vector<Seen> old = SeeSet();
+    ASSERT_EQ(0, link(image.c_str(), P("second").c_str()));
+    Child c = noExchange;
+    c.env.push_back({"TAV_SHIM_CACHED_STATUS", "o.png"});
+    c.env.push_back({"TAV_SHIM_CACHE_EXPIRES", "rename o.png.tavhost-journal-* 1"});
+    const pid_t pid = StartStopping(
+        NewRun(), "open o.png.tavhost-lock 1", [&](pid_t) { unlink(P("second").c_str()); }, "run.out", "run.err", c);
+    EXPECT_EQ(0, Finish(pid)) << ReadText(P("run.err"));
+    EXPECT_EQ("", HostLines("run.err"));
+    EXPECT_TRUE(IsNew(SeeSet(), fresh, old));
+    EXPECT_EQ("", LeftBeside());
+  }
   for (int step = 1; step <= 9; ++step) {
     SCOPED_TRACE("killed at step " + std::to_string(step));
     Reset();

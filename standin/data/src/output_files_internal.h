@@ -44,7 +44,8 @@ class Folder {
  private:
   int m_fd;
 };
-// The status of the entry name in the folder dir, not followed if it is a link.
+// The status of the entry name in the folder dir, not followed if it is a link, as the file system
+// has it now (never a copy it keeps).
 bool StatAt(int dir, const std::string& name, struct stat* st);
 // ResolveOutput without throwing: false, with the message, when path leads nowhere it can be written.
 bool Resolve(const std::string& path, OutputPlace* place, std::string* error);

@@ -4,6 +4,7 @@
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -81,7 +82,29 @@ Folder::~Folder() {
 }
 
 bool StatAt(int dir, const std::string& name, struct stat* st) {
-  return ::fstatat(dir, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
+  // Asked of the file system itself: a FUSE mount otherwise answers from a copy it keeps for a
+  // while, left stale by a name the file gained or lost behind it, and a commit that compared
+  // such a copy with a fresh status would take the old file it looked at for another one.
+  struct statx sx;
+  if (::statx(dir, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &sx) != 0) {
+    if (errno != ENOSYS && errno != EPERM) return false;  // (EPERM: a sandbox that refuses statx)
+    return ::fstatat(dir, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
+  }
+  *st = {};
+  st->st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  st->st_ino = sx.stx_ino;
+  st->st_mode = sx.stx_mode;
+  st->st_nlink = sx.stx_nlink;
+  st->st_uid = sx.stx_uid;
+  st->st_gid = sx.stx_gid;
+  st->st_rdev = makedev(sx.stx_rdev_major, sx.stx_rdev_minor);
+  st->st_size = off_t(sx.stx_size);
+  st->st_blksize = blksize_t(sx.stx_blksize);
+  st->st_blocks = blkcnt_t(sx.stx_blocks);
+  st->st_atim = {sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec};
+  st->st_mtim = {sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec};
+  st->st_ctim = {sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec};
+  return true;
 }
 
 namespace {
