@@ -4,14 +4,25 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "standin/engine/loader.h"
 
 namespace {
 
+// The bundles' folders, gone when the tests end.
+struct Folders {
+  std::vector<std::string> made;
+  ~Folders() {
+    for (const std::string& d : made) std::system(("rm -rf '" + d + "'").c_str());
+  }
+} folders;
+
 std::string MakeBundle(const std::string& plist) {
   char dir[] = "/tmp/tavloaderXXXXXX";
-  const std::string path = std::string(mkdtemp(dir)) + "/x.plugin";
+  if (!mkdtemp(dir)) return "/nonexistent/x.plugin";
+  folders.made.push_back(dir);
+  const std::string path = std::string(dir) + "/x.plugin";
   std::system(("mkdir -p '" + path + "'").c_str());
   std::ofstream(path + "/Info.plist") << plist;
   return path;
