@@ -723,6 +723,13 @@ TEST_F(TavhostOutput, EveryOutputKeepsItsFilesModeAndOwnerAndRefusesAFileTheUser
 // folder: a folder that is missing (names with spaces too) or is a file, and, run as an ordinary
 // user, a folder of their own they may not write (also for a file of theirs in it, which they could
 // write in place).
+// Folders that need not exist, 25 x 201 bytes, then a name: past the 4,096 bytes a path may have.
+std::string LongerThanAPath() {
+  std::string path;
+  for (int i = 0; i < 25; ++i) path += std::string(200, 'z') + "/";
+  return path + "t.png";
+}
+
 TEST_F(TavhostOutput, EveryOutputWhoseFolderTakesNoFileIsRefusedBeforeAnyWork) {
   const passwd* nobody = getpwnam("nobody");
   const bool root = geteuid() == 0 && nobody;
@@ -764,6 +771,7 @@ TEST_F(TavhostOutput, EveryOutputWhoseFolderTakesNoFileIsRefusedBeforeAnyWork) {
       {"their own file in their own read-only folder, run as nobody", P("own/t.png"),
        "its folder " + P("own") + " may not be written (Permission denied)", true},
       {"a name longer than its folder takes", P(std::string(252, 'n') + ".png"), "File name too long", false},
+      {"a path longer than the system takes", P(LongerThanAPath()), "File name too long", false},
   };
   for (const auto& command : commands) {
     for (const auto& f : kFolders) {
