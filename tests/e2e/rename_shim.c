@@ -15,7 +15,8 @@
    fstatat, statx) is answered as a FUSE mount answers it, from a copy it keeps: the one first
    asked of that file (its device and inode), however it has changed since; only a statx with
    AT_STATX_FORCE_SYNC asks the file system (and renews the copy). TAV_SHIM_CACHE_EXPIRES=CHOICE:
-   the copies are dropped before that call, and every status is asked afresh from then on. */
+   the copies are dropped before that call, and every status is asked afresh from then on.
+   TAV_SHIM_NO_STATX=1: every statx answers EPERM, as a sandbox that refuses the call does. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -280,6 +281,10 @@ static int CachedStat(int dirfd, const char* path, int flags, struct stat* st) {
 
 __attribute__((visibility("default"))) int statx(int dirfd, const char* path, int flags, unsigned int mask,
                                                  struct statx* into) {
+  if (getenv("TAV_SHIM_NO_STATX")) {
+    errno = EPERM;
+    return -1;
+  }
   if (Cached(path)) return CachedStatx(dirfd, path, flags, mask, into);
   return RealStatx(dirfd, path, flags, mask, into);
 }
