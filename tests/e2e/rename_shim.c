@@ -2,7 +2,7 @@
    link or unlink of a command, so that the test (a second process) can act at that very moment.
    A choice is "CALL NAME NTH": the NTH call CALL ("exchange": renameat2 with
    RENAME_EXCHANGE; "rename": rename or renameat2 without it; "move": either of those; "link";
-   "unlink"; "open": an open that may write) whose destination (for unlink and open, its path)
+   "unlink"; "open": an open that may write; "lock": a flock of the file) whose destination (for unlink and open, its path)
    ends in a file name that NAME matches (a shell's pattern: "o.png.tavhost-tmp-*").
    TAV_SHIM_STOP=CHOICE: before that call (an exchange the file system refuses too) the shim sends one byte ('x') on the socket
    TAV_SHIM_SOCKET and waits for one byte back.
@@ -149,6 +149,11 @@ __attribute__((visibility("default"))) int flock(int fd, int operation) {
     errno = ENOLCK;
     return -1;
   }
+  char link[64], path[4096];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = readlink(link, path, sizeof path - 1);
+  path[n > 0 ? n : 0] = '\0';
+  if (Before("lock", path) != 0) return -1;
   return real(fd, operation);
 }
 

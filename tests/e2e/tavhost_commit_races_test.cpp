@@ -611,6 +611,44 @@ TEST_F(CommitRaces, ACommandThatMeetsACommitHeldPastTheBoundIsRefusedNamingTheOu
   }
 }
 
+TEST_F(CommitRaces, ACommandThatGetsALockFileItsHolderRemovedTakesTheOneStandingThere) {
+  // A second run waits for the record's lock file, opened as the first run holds it, and stops
+  // just before it locks it. The first ends (its lock file gone with it); a third run over
+  // the record takes a new lock file and stands in its commit. The second, going on, locks the
+  // file it opened, which is no longer the record's: it looks again, finds the third's held, and
+  // refuses; the third then writes its set.
+  ASSERT_EQ(0, mkdir(P("img").c_str(), 0777));
+  Names("img/o.png", "img/s.state", "img/r.txt");
+  Reset();
+  const auto over = [&](const std::string& image) {
+    return std::vector<std::string>{"run", tavtest::Coffee(), image, "--filter", "test::Copy", "--plugin", testPlugin,
+                                    "--record", record};
+  };
+  Channel second;
+  pid_t two = -1;
+  const pid_t one = RunStopping([&](pid_t, int step) {
+    // (Its first two locks of the record's lock file are the clean-ups' before the work.)
+    if (step == 1) two = StartHeld(over(P("img/o2.png")), "lock r.txt.tavhost-lock 3", &second, "two.out", "two.err");
+  });
+  EXPECT_EQ(0, Finish(one)) << ReadText(P("run.err"));
+  ASSERT_GT(two, 0);
+  int ended = -2;
+  const pid_t three = RunStopping(
+      [&](pid_t, int step) {
+        if (step != 1) return;
+        send(second.test, "g", 1, MSG_NOSIGNAL);
+        ended = Finish(two);
+      },
+      Child(), over(P("img/o3.png")));
+  EXPECT_EQ(4, ended);
+  EXPECT_EQ("tavhost: cannot write " + record + ": another command is still replacing it\n", HostLines("two.err"));
+  EXPECT_EQ(0, Finish(three)) << ReadText(P("run.err"));
+  EXPECT_EQ("none", tavtest::KindAt(P("img/o2.png")));
+  EXPECT_EQ("file", tavtest::KindAt(P("img/o3.png")));
+  EXPECT_EQ("", LeftBeside());
+  close(second.test);
+}
+
 TEST_F(CommitRaces, RunsThatNameTwoOutputsInOtherRolesTakeTheirLocksInOneOrder) {
   // Two runs over the same two files, each one's image the other's record: each locks them in one
   // order (not its own), so that neither holds one while it waits for the other's. The first stops
