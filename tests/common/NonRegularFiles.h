@@ -6,14 +6,17 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -33,6 +36,21 @@ inline bool MakeDevice(const std::string& path, bool full) {
 // file over it would leave the machine without it.
 inline std::string FullDevice(const std::string& path) {
   return MakeDevice(path, true) ? path : "/dev/full";
+}
+
+// A socket listening at path (which no file may open): its descriptor, or -1 where it cannot be
+// made (a path too long for a socket's name).
+inline int ListeningSocket(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return -1;
+  std::memcpy(address.sun_path, path.data(), path.size());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 // What stands at path, without following a link: "link", "file", "character device", "fifo",

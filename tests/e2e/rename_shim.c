@@ -2,7 +2,7 @@
    link or unlink of a command, so that the test (a second process) can act at that very moment.
    A choice is "CALL NAME NTH": the NTH call CALL ("exchange": renameat2 with
    RENAME_EXCHANGE; "rename": rename or renameat2 without it; "move": either of those; "link";
-   "unlink"; "open": an open that may write) whose destination (for unlink and open, its path)
+   "unlink"; "open": an open that may write; "lock": a flock of the file) whose destination (for unlink and open, its path)
    ends in a file name that NAME matches (a shell's pattern: "o.png.tavhost-tmp-*").
    TAV_SHIM_STOP=CHOICE: before that call (an exchange the file system refuses too) the shim sends one byte ('x') on the socket
    TAV_SHIM_SOCKET and waits for one byte back.
@@ -15,7 +15,8 @@
    fstatat, statx) is answered as a FUSE mount answers it, from a copy it keeps: the one first
    asked of that file (its device and inode), however it has changed since; only a statx with
    AT_STATX_FORCE_SYNC asks the file system (and renews the copy). TAV_SHIM_CACHE_EXPIRES=CHOICE:
-   the copies are dropped before that call, and every status is asked afresh from then on. */
+   the copies are dropped before that call, and every status is asked afresh from then on.
+   TAV_SHIM_NO_STATX=1: every statx answers EPERM, as a sandbox that refuses the call does. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -148,6 +149,11 @@ __attribute__((visibility("default"))) int flock(int fd, int operation) {
     errno = ENOLCK;
     return -1;
   }
+  char link[64], path[4096];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = readlink(link, path, sizeof path - 1);
+  path[n > 0 ? n : 0] = '\0';
+  if (Before("lock", path) != 0) return -1;
   return real(fd, operation);
 }
 
@@ -280,6 +286,10 @@ static int CachedStat(int dirfd, const char* path, int flags, struct stat* st) {
 
 __attribute__((visibility("default"))) int statx(int dirfd, const char* path, int flags, unsigned int mask,
                                                  struct statx* into) {
+  if (getenv("TAV_SHIM_NO_STATX")) {
+    errno = EPERM;
+    return -1;
+  }
   if (Cached(path)) return CachedStatx(dirfd, path, flags, mask, into);
   return RealStatx(dirfd, path, flags, mask, into);
 }

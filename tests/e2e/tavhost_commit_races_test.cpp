@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -246,6 +248,20 @@ class CommitRaces : public ::testing::Test {
     stop.Started();
     Drive(stop.test, [&](int, char) { at(pid); });
     return pid;
+  }
+  // A command that stops where the shim's choice says and stays there until the test sends a
+  // byte on stop's end: its process id once it has stopped (-1 where it never did).
+  pid_t StartHeld(const std::vector<std::string>& args, const std::string& choice, Channel* stop,
+                  const std::string& out = "out.txt", const std::string& err = "err.txt") {
+    Child c;
+    c.preload = true;
+    c.shimSocket = stop->host;
+    c.env = {{"TAV_SHIM_STOP", choice}};
+    const pid_t pid = Start(args, c, out, err);
+    stop->Started();
+    char b = 0;
+    pollfd waiting{stop->test, POLLIN, 0};
+    return poll(&waiting, 1, 120000) == 1 && recv(stop->test, &b, 1, 0) == 1 ? pid : -1;
   }
   // A new run over the set killed (SIGKILL) at a step of its commit: its process id.
   pid_t KilledAt(int step, const Child& as = Child()) {
@@ -499,6 +515,166 @@ TEST_F(CommitRaces, ACommandThatMeetsALiveCommitWaitsForItAndSeesTheNewSet) {
   }
 }
 
+TEST_F(CommitRaces, ACommandThatWaitedForACommitWhoseRunIsThenKilledFinishesTheSetAndReadsIt) {
+  // A run stands in its commit (its image replaced); a dump of the state meets its journals and
+  // waits (it has read the state's journal again and again); the run is then killed. The dump
+  // looks afresh: it finishes the set the run left and reads the new state, saying nothing.
+  Names("o.png", "s.state", "r.txt");
+  const std::vector<Seen> fresh = Fresh();
+  ASSERT_EQ(0, Host({"dump-state", state}));
+  const std::string newDump = ReadText(P("out.txt"));
+  Reset();
+  const std::vector<Seen> old = SeeSet();
+  pid_t dump = -1;
+  int reads = 0;
+  const pid_t pid = RunStopping([&](pid_t run, int step) {
+    if (step != kStateStep) return;
+    const std::string journal = "s.state.tavhost-journal-" + std::to_string(run);
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(inotify_add_watch(watch, dir.c_str(), IN_OPEN), 0);
+    dump = Start({"dump-state", state}, Child());
+    // Each look at the journals opens the state's: a few of them are past the dump's first
+    // recovery, in its wait (the bound only keeps a dump that never comes from hanging the suite).
+    alignas(inotify_event) char events[4096];
+    pollfd waiting{watch, POLLIN, 0};
+    while (reads < 8 && poll(&waiting, 1, 120000) == 1) {
+      const ssize_t n = read(watch, events, sizeof events);
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+        if (e->len && journal == e->name) ++reads;
+        at += ssize_t(sizeof(inotify_event) + e->len);
+      }
+    }
+    close(watch);
+    kill(run, SIGKILL);
+  });
+  EXPECT_EQ(-1, Finish(pid));
+  EXPECT_GE(reads, 8);
+  EXPECT_EQ(0, Finish(dump)) << ReadText(P("err.txt"));
+  EXPECT_EQ("", HostLines());
+  EXPECT_EQ(newDump, ReadText(P("out.txt")));
+  EXPECT_TRUE(IsNew(SeeSet(), fresh, old));
+  EXPECT_EQ("", LeftBeside());
+}
+
+TEST_F(CommitRaces, ACommandThatMeetsACommitHeldPastTheBoundIsRefusedNamingTheOutputAndLeavesNothingOfItsOwn) {
+  // A run stands in its commit for longer than a command waits: its outputs locked, before its
+  // first journal, or its set whole, as it removes the record's lock file (held until it is gone).
+  // A second run over another image and the same record takes its image's lock, waits for the
+  // record's, then refuses (exit 4) in one line naming the record, leaving nothing of its own
+  // beside the outputs (no lock, no temporary). The first then goes on and ends with its set
+  // written. Also where the second is another user's command and the folder is sticky (the
+  // first's lock file is root's, which the other user may only read).
+  const passwd* nobody = getpwnam("nobody");
+  const bool root = geteuid() == 0;
+  const struct {
+    const char* what;
+    bool otherUser;
+    const char* stop;  // the shim's stop of the first run (nullptr: its first step)
+  } kCases[] = {{"one user's commands", false, nullptr},
+                {"another user's command in a sticky folder", true, nullptr},
+                {"the first run removing the record's lock", false, "unlink r.txt.tavhost-lock 1"}};
+  ASSERT_EQ(0, mkdir(P("img").c_str(), 0777));
+  ASSERT_EQ(0, chmod(P("img").c_str(), 01777));
+  Names("img/o.png", "img/s.state", "img/r.txt");
+  const std::string image2 = P("img/o2.png");
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.what);
+    if (k.otherUser && !(root && nobody)) {
+      std::cerr << "not tried here (needs root, to run as nobody): " << k.what << "\n";
+      continue;
+    }
+    Child second;
+    second.asNobody = k.otherUser;
+    Reset(second);  // the second's own files, which the first (root) may replace
+    const std::vector<Seen> old = SeeSet();
+    int refused = -2;
+    std::string left;
+    const auto meanwhile = [&] {
+      refused = Host({"run", tavtest::Coffee(), image2, "--filter", "test::Copy", "--plugin", testPlugin, "--record",
+                      record},
+                     second);
+      left = LeftBeside();
+    };
+    const pid_t pid = k.stop ? StartStopping(NewRun(), k.stop, [&](pid_t) { meanwhile(); }, "run.out", "run.err")
+                             : RunStopping([&](pid_t, int step) {
+                                 if (step == 1) meanwhile();
+                               });
+    EXPECT_NE(-2, refused) << "the first run did not stop";
+    EXPECT_EQ(0, Finish(pid)) << ReadText(P("run.err"));
+    EXPECT_EQ(4, refused);
+    EXPECT_EQ("tavhost: cannot write " + record + ": another command is still replacing it\n", HostLines());
+    EXPECT_EQ(std::string::npos, left.find("o2.png")) << left;
+    EXPECT_EQ("none", tavtest::KindAt(image2));
+    EXPECT_FALSE(old[2] == See(record)) << "the first run's record";
+    EXPECT_EQ("", LeftBeside());
+  }
+}
+
+TEST_F(CommitRaces, ACommandThatGetsALockFileItsHolderRemovedTakesTheOneStandingThere) {
+  // A second run waits for the record's lock file, opened as the first run holds it, and stops
+  // just before it locks it. The first ends (its lock file gone with it); a third run over
+  // the record takes a new lock file and stands in its commit. The second, going on, locks the
+  // file it opened, which is no longer the record's: it looks again, finds the third's held, and
+  // refuses; the third then writes its set.
+  ASSERT_EQ(0, mkdir(P("img").c_str(), 0777));
+  Names("img/o.png", "img/s.state", "img/r.txt");
+  Reset();
+  const auto over = [&](const std::string& image) {
+    return std::vector<std::string>{"run", tavtest::Coffee(), image, "--filter", "test::Copy", "--plugin", testPlugin,
+                                    "--record", record};
+  };
+  Channel second;
+  pid_t two = -1;
+  const pid_t one = RunStopping([&](pid_t, int step) {
+    // (Its first two locks of the record's lock file are the clean-ups' before the work.)
+    if (step == 1) two = StartHeld(over(P("img/o2.png")), "lock r.txt.tavhost-lock 3", &second, "two.out", "two.err");
+  });
+  EXPECT_EQ(0, Finish(one)) << ReadText(P("run.err"));
+  ASSERT_GT(two, 0);
+  int ended = -2;
+  const pid_t three = RunStopping(
+      [&](pid_t, int step) {
+        if (step != 1) return;
+        send(second.test, "g", 1, MSG_NOSIGNAL);
+        ended = Finish(two);
+      },
+      Child(), over(P("img/o3.png")));
+  EXPECT_EQ(4, ended);
+  EXPECT_EQ("tavhost: cannot write " + record + ": another command is still replacing it\n", HostLines("two.err"));
+  EXPECT_EQ(0, Finish(three)) << ReadText(P("run.err"));
+  EXPECT_EQ("none", tavtest::KindAt(P("img/o2.png")));
+  EXPECT_EQ("file", tavtest::KindAt(P("img/o3.png")));
+  EXPECT_EQ("", LeftBeside());
+  close(second.test);
+}
+
+TEST_F(CommitRaces, RunsThatNameTwoOutputsInOtherRolesTakeTheirLocksInOneOrder) {
+  // Two runs over the same two files, each one's image the other's record: each locks them in one
+  // order (not its own), so that neither holds one while it waits for the other's. The first stops
+  // as it is about to lock the second file (its first held), the second as it is about to lock the
+  // first file; the first then goes on and ends, then the second: both write their set.
+  const std::string a = P("a.png"), b = P("b.png");
+  const auto run = [&](const std::string& out, const std::string& rec) {
+    return std::vector<std::string>{"run", tavtest::Coffee(), out, "--filter", "test::Copy", "--plugin", testPlugin,
+                                    "--record", rec};
+  };
+  ASSERT_EQ(0, Host(run(a, b))) << ReadText(P("err.txt"));
+  Channel first, second;
+  const pid_t p1 = StartHeld(run(a, b), "open b.png.tavhost-lock 1", &first, "one.out", "one.err");
+  ASSERT_GT(p1, 0);
+  const pid_t p2 = StartHeld(run(b, a), "open a.png.tavhost-lock 1", &second);
+  ASSERT_GT(p2, 0);
+  send(first.test, "g", 1, MSG_NOSIGNAL);
+  EXPECT_EQ(0, Finish(p1)) << ReadText(P("one.err"));
+  send(second.test, "g", 1, MSG_NOSIGNAL);
+  EXPECT_EQ(0, Finish(p2)) << ReadText(P("err.txt"));
+  EXPECT_EQ("", HostLines("one.err") + HostLines());
+  EXPECT_EQ("", LeftBeside());
+  close(first.test);
+  close(second.test);
+}
+
 TEST_F(CommitRaces, TwoCommandsThatMeetAKilledRunsSetFinishItOnceBetweenThem) {
   // A run is killed once its image is replaced. A dump of the state begins to finish the set and
   // stops inside the state's exchange; a second dump starts meanwhile: it waits for the first
@@ -531,25 +707,11 @@ TEST_F(CommitRaces, TwoCommandsThatMeetAKilledRunsSetFinishItOnceBetweenThem) {
   Reset();
   const std::vector<Seen> before = SeeSet();
   const pid_t killed = KilledAt(kStateStep);
-  const auto stopped = [](int socket) {
-    char b = 0;
-    pollfd waiting{socket, POLLIN, 0};
-    return poll(&waiting, 1, 120000) == 1 && recv(socket, &b, 1, 0) == 1;
-  };
   Channel first, second;
-  Child locking;
-  locking.preload = true;
-  locking.shimSocket = first.host;
-  locking.env = {{"TAV_SHIM_STOP", "open o.png.tavhost-lock 1"}};
-  one = Start({"dump-state", state}, locking, "one.out", "one.err");
-  first.Started();
-  ASSERT_TRUE(stopped(first.test));
-  Child exchanging = locking;
-  exchanging.shimSocket = second.host;
-  exchanging.env = {{"TAV_SHIM_STOP", "exchange s.state 1"}};
-  two = Start({"dump-state", state}, exchanging);
-  second.Started();
-  ASSERT_TRUE(stopped(second.test));
+  one = StartHeld({"dump-state", state}, "open o.png.tavhost-lock 1", &first, "one.out", "one.err");
+  ASSERT_GT(one, 0);
+  two = StartHeld({"dump-state", state}, "exchange s.state 1", &second);
+  ASSERT_GT(two, 0);
   send(first.test, "g", 1, MSG_NOSIGNAL);
   EXPECT_EQ(4, Finish(one));
   EXPECT_EQ("tavhost: " + state + ": process " + std::to_string(killed) +
@@ -840,6 +1002,28 @@ TEST_F(CommitRaces, WhereFilesCannotBeExchangedASetIsStillPutBackOrRefusedBefore
   }
 }
 
+TEST_F(CommitRaces, WhereStatxIsRefusedASetIsStillWrittenWholeOrPutBack) {
+  // A sandbox that refuses statx (EPERM): a file's status is asked as before it came. The set is
+  // written; a failure of its last rename puts it back whole.
+  Names("o.png", "s.state", "r.txt");
+  Child c;
+  c.preload = true;
+  c.env = {{"TAV_SHIM_NO_STATX", "1"}};
+  const std::vector<Seen> fresh = Fresh(c);
+  EXPECT_EQ("", HostLines());
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "the record's exchange fails" : "written");
+    Reset(c);
+    const std::vector<Seen> old = SeeSet();
+    Child run = c;
+    if (fails) run.env.push_back({"TAV_SHIM_FAIL", "exchange r.txt 1 5"});
+    EXPECT_EQ(fails ? 4 : 0, Host(NewRun(), run));
+    EXPECT_EQ(fails ? "tavhost: cannot write " + record + ": Input/output error\n" : "", HostLines());
+    EXPECT_TRUE(fails ? old == SeeSet() : IsNew(SeeSet(), fresh, old));
+    EXPECT_EQ("", LeftBeside());
+  }
+}
+
 TEST_F(CommitRaces, ASetOverTwoFileSystemsIsReplacedEachAsItsOwnAllows) {
   // The image's folder, or the record's, is on another file system (a tmpfs), which the shim
   // makes unable to exchange files: that output's old file gets a second name there, the others
@@ -1066,12 +1250,15 @@ TEST_F(CommitRaces, AProbeOfTheFolderIsLeftToItsRunWhileAnotherCommandRuns) {
   c.env.push_back({"TAV_SHIM_STOP", "exchange o.png.tavhost-tmp-* 1"});
   const pid_t pid = Start(NewRun(), c, "run.out", "run.err");
   stop.Started();
+  std::string after;
   Drive(stop.test, [&](int, char) {
     during = LeftBeside();
     other = Host(OldRun(), noExchange);
+    after = LeftBeside();
   });
   EXPECT_EQ(0, other) << ReadText(P("err.txt"));
   EXPECT_NE(std::string::npos, during.find(".tavhost-tmp-" + std::to_string(pid) + "-")) << "stopped elsewhere";
+  EXPECT_EQ(during, after) << "the other run took the probe's files";
   EXPECT_EQ(0, Finish(pid)) << ReadText(P("run.err"));
   for (size_t k = 0; k < fresh.size(); ++k) EXPECT_EQ(fresh[k].bytes, SeeSet()[k].bytes) << k;
   EXPECT_EQ("", LeftBeside());
@@ -1094,15 +1281,20 @@ TEST_F(CommitRaces, OutputsInAFolderDeeperThanAPathTakesAreWrittenAndFinishedAsT
   // Run in a folder whose path is 4,000 bytes, outputs named by 101 bytes each (`echo x > NAME`
   // writes such a name there, though the whole path is longer than the system takes at once): the
   // set is written; a rename that fails puts it back; a run killed in its commit is finished by the
-  // next command. Nothing is ever left beside.
+  // next command; also where files cannot be exchanged. Nothing is ever left beside.
   std::string deep = dir;
   while (deep.size() < 4000) {
     deep += "/" + std::string(std::min<size_t>(200, 4000 - deep.size() - 1), 'd');
     ASSERT_EQ(0, mkdir(deep.c_str(), 0755)) << deep.size();
   }
   ASSERT_EQ(4000u, deep.size());
-  const std::string i(97, 'i'), s(95, 's'), r(97, 'r');
-  const std::vector<std::string> names = {i + ".png", s + ".state", r + ".txt"};
+  // The record in a folder below, named by 100 bytes: the whole path of that folder is longer than
+  // the system takes, so that a command that finishes the set reaches it a few parts at a time.
+  const std::string i(97, 'i'), s(95, 's'), r(97, 'r'), sub(100, 'f');
+  const int top = OpenDeep(deep);
+  ASSERT_EQ(0, mkdirat(top, sub.c_str(), 0755));
+  close(top);
+  const std::vector<std::string> names = {i + ".png", s + ".state", sub + "/" + r + ".txt"};
   const auto run = [&](const char* filter) {
     return std::vector<std::string>{"run",    tavtest::Coffee(), names[0], "--filter", filter, "--plugin", testPlugin,
                                     "--state", names[1],         "--record", names[2]};
@@ -1123,53 +1315,59 @@ TEST_F(CommitRaces, OutputsInAFolderDeeperThanAPathTakesAreWrittenAndFinishedAsT
   };
   const auto beside = [&] {
     std::string left;
-    DIR* d = fdopendir(OpenDeep(deep));
-    while (const dirent* e = d ? readdir(d) : nullptr)
-      if (std::string(e->d_name).find(".tavhost-") != std::string::npos) left += std::string(e->d_name) + "\n";
-    if (d) closedir(d);
+    for (const std::string& folder : {deep, deep + "/" + sub}) {
+      DIR* d = fdopendir(OpenDeep(folder));
+      while (const dirent* e = d ? readdir(d) : nullptr)
+        if (std::string(e->d_name).find(".tavhost-") != std::string::npos) left += std::string(e->d_name) + "\n";
+      if (d) closedir(d);
+    }
     return left;
   };
-  Child here;
-  here.cwd = deep;
-  // The old set anew (a state keeps what the runs before it kept: each set starts from none).
-  const auto reset = [&] {
-    const int at = OpenDeep(deep);
-    for (const std::string& name : names) unlinkat(at, name.c_str(), 0);
-    close(at);
-    ASSERT_EQ(0, Host(run("test::Copy"), here)) << ReadText(P("err.txt"));
-  };
-  reset();
-  const std::vector<std::string> old = seen();
-  EXPECT_EQ("", beside());
-  ASSERT_EQ(0, Host(run("test::Invert"), here)) << ReadText(P("err.txt"));
-  const std::vector<std::string> fresh = seen();
-  EXPECT_EQ("", beside());
-  for (size_t k = 0; k < names.size(); ++k) ASSERT_NE(old[k], fresh[k]);
+  // Also where files cannot be exchanged: each old file then gets a second name there first.
+  for (const bool noExchange : {false, true}) {
+    SCOPED_TRACE(noExchange ? "files cannot be exchanged" : "files are exchanged");
+    Child here = noExchange ? NoExchange() : Child();
+    here.cwd = deep;
+    // The old set anew (a state keeps what the runs before it kept: each set starts from none).
+    const auto reset = [&] {
+      const int at = OpenDeep(deep);
+      for (const std::string& name : names) unlinkat(at, name.c_str(), 0);
+      close(at);
+      ASSERT_EQ(0, Host(run("test::Copy"), here)) << ReadText(P("err.txt"));
+    };
+    reset();
+    const std::vector<std::string> old = seen();
+    EXPECT_EQ("", beside());
+    ASSERT_EQ(0, Host(run("test::Invert"), here)) << ReadText(P("err.txt"));
+    const std::vector<std::string> fresh = seen();
+    EXPECT_EQ("", beside());
+    for (size_t k = 0; k < names.size(); ++k) ASSERT_NE(old[k], fresh[k]);
 
-  reset();
-  Child failing = here;
-  failing.preload = true;
-  failing.env = {{"TAV_SHIM_FAIL", "exchange " + names[2] + " 1 5"}};  // EIO
-  EXPECT_EQ(4, Host(run("test::Invert"), failing));
-  EXPECT_EQ("tavhost: cannot write " + names[2] + ": Input/output error\n", HostLines());
-  EXPECT_TRUE(old == seen()) << "put back";
-  EXPECT_EQ("", beside());
+    reset();
+    Child failing = here;
+    failing.preload = true;
+    failing.env.push_back({"TAV_SHIM_FAIL", (noExchange ? "rename " : "exchange ") + r + ".txt 1 5"});  // EIO
+    EXPECT_EQ(4, Host(run("test::Invert"), failing));
+    EXPECT_EQ("tavhost: cannot write " + names[2] + ": Input/output error\n", HostLines());
+    EXPECT_TRUE(old == seen()) << "put back";
+    EXPECT_EQ("", beside());
 
-  reset();
-  std::string journals;
-  const pid_t pid = RunStopping(
-      [&](pid_t killed, int step) {
-        if (step != kStateStep) return;
-        journals = beside();
-        kill(killed, SIGKILL);
-      },
-      here, run("test::Invert"));
-  EXPECT_EQ(-1, Finish(pid));
-  EXPECT_NE(std::string::npos, journals.find(".tavhost-journal-" + std::to_string(pid))) << journals;
-  EXPECT_EQ(0, Host({"dump-state", names[1]}, here)) << ReadText(P("err.txt"));
-  EXPECT_EQ("", HostLines());
-  EXPECT_TRUE(fresh == seen()) << "finished";
-  EXPECT_EQ("", beside());
+    reset();
+    std::string journals;
+    const pid_t pid = RunStopping(
+        [&](pid_t killed, int step) {
+          if (step != kStateStep) return;
+          journals = beside();
+          kill(killed, SIGKILL);
+        },
+        here, run("test::Invert"));
+    EXPECT_EQ(-1, Finish(pid));
+    EXPECT_NE(std::string::npos, journals.find(".tavhost-journal-" + std::to_string(pid))) << journals;
+    EXPECT_EQ(0, Host({"dump-state", names[1]}, here)) << ReadText(P("err.txt"));
+    EXPECT_EQ("", HostLines());
+    EXPECT_TRUE(fresh == seen()) << "finished";
+    EXPECT_EQ("", beside());
+  }
 }
 
 }  // namespace

@@ -299,6 +299,7 @@ TEST(OutputModes, AnOutputWhoseFolderTakesNoFileIsRefusedNamingTheFolder) {
   ASSERT_TRUE(folder("other-group", 0770, 0, kOtherGroup));
   ASSERT_TRUE(folder("shut", 0700, 0, 0));
   ASSERT_TRUE(folder("unsearchable", 0600, nobody->pw_uid, nobody->pw_gid));
+  ASSERT_TRUE(folder("unreadable", 0733, 0, 0));
   ASSERT_TRUE(folder("open", 0777, 0, 0));
   ASSERT_EQ(0, ::symlink((dir / "ro/own.txt").c_str(), (dir / "open/to-own.txt").c_str()));
   ASSERT_TRUE(folder("links", 0755, 0, 0));
@@ -346,6 +347,8 @@ TEST(OutputModes, AnOutputWhoseFolderTakesNoFileIsRefusedNamingTheFolder) {
        "its folder " + (dir / "shut/sub"), "cannot be reached (Permission denied)"},
       {"nobody: a new file in their own folder they may write but not search", dir / "unsearchable/t.txt",
        Runs::kAsNobody, "its folder " + (dir / "unsearchable"), "may not be written (Permission denied)"},
+      {"nobody: a new file in a folder they may write and search but not read", dir / "unreadable/t.txt",
+       Runs::kAsNobody, "", ""},
       {"nobody: a link in a folder they may write to their own file in their read-only folder",
        dir / "open/to-own.txt", Runs::kAsNobody, "its folder " + (dir / "ro"), "may not be written (Permission denied)"},
       {"nobody: a link in root's folder to a new file in a folder they may write", dir / "links/to-open.txt",

@@ -177,6 +177,28 @@ TEST(OutputRecovery, AJournalNamingAFileThatIsNoTemporaryOfItsTargetMovesNothing
     EXPECT_EQ("mine", Text(other));
     EXPECT_EQ(2u, dir.EntryCount()) << "the journal goes, and nothing else";
   }
+  {
+    // One beside a target that names a file of the same name in another folder (a folder copied
+    // with what a killed run left in it): it goes too, and nothing of the other folder moves.
+    SCOPED_TRACE("a journal naming a target of the same name in another folder");
+    TestDir dir;
+    ASSERT_EQ(0, mkdir((dir / "x").c_str(), 0755));
+    ASSERT_EQ(0, mkdir((dir / "y").c_str(), 0755));
+    const std::string there = dir / "x/a", temp = dir / "x/a.tavhost-tmp-4242-abcdef", here = dir / "y/a";
+    std::ofstream(there) << "old x";
+    std::ofstream(temp) << "new x";
+    std::ofstream(here) << "y";
+    const std::string journal = here + ".tavhost-journal-" + std::to_string(kWriter);
+    std::ofstream(journal, std::ios::binary) << std::string("tavhost output journal 3") + '\0' +
+                                                    std::to_string(kWriter) + '\0' + "forward" + '\0' + temp + '\0' +
+                                                    there + '\0' + "" + '\0' + Id(temp, false) + '\0' +
+                                                    Id(there, true) + '\0';
+    EXPECT_NO_THROW(RecoverOutputs({here}));
+    EXPECT_EQ("old x", Text(there));
+    EXPECT_EQ("new x", Text(temp));
+    EXPECT_EQ("y", Text(here));
+    EXPECT_EQ("(none)", Text(journal));
+  }
 }
 
 // What a command over target "a" meets beside it: each thing it may find there is told apart from
@@ -187,6 +209,30 @@ TEST(OutputRecovery, WhatStandsBesideATargetIsRemovedOrFinishedOnlyAsWhatItIs) {
   const std::string me = std::to_string(getpid());
   const auto journal = [](long pid, const std::string& body) {
     return std::string("tavhost output journal 3") + '\0' + std::to_string(pid) + '\0' + "forward" + '\0' + body;
+  };
+  // A set an older version's writer (1 or 2) left, its new files beside a and b, with change made
+  // to a once the clock that stamps files has moved past the journals' time.
+  const auto olderSetChangedSince = [](int version, std::function<void(const std::string&)> change) {
+    return [version, change](const TestDir& d) {
+      std::string text = "tavhost output journal " + std::to_string(version) + '\0' + "4242" + '\0';
+      for (const char* t : {"a", "b"}) {
+        const std::string temp = d / (std::string(t) + ".tavhost-tmp-4242-abcdef");
+        std::ofstream(temp) << "new " << t;
+        struct stat st {};
+        stat(temp.c_str(), &st);
+        text += temp + '\0' + d / t + '\0';
+        if (version == 2) text += std::to_string(st.st_ino) + '\0';
+      }
+      for (const char* t : {"a", "b"})
+        std::ofstream(d / (std::string(t) + ".tavhost-journal-4242"), std::ios::binary) << text;
+      struct stat written {};
+      stat((d / "a.tavhost-journal-4242").c_str(), &written);
+      for (timespec now{}; clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 &&
+                           (now.tv_sec < written.st_mtim.tv_sec ||
+                            (now.tv_sec == written.st_mtim.tv_sec && now.tv_nsec <= written.st_mtim.tv_nsec));)
+        usleep(1000);
+      change(d / "a");
+    };
   };
   const struct {
     const char* what;
@@ -242,27 +288,16 @@ TEST(OutputRecovery, WhatStandsBesideATargetIsRemovedOrFinishedOnlyAsWhatItIs) {
        },
        false, "", "a", "(folder)", "new b", 2, "b"},
       {"a version 2 set whose target was changed after its journal was written: kept",
-       [](const TestDir& d) {
-         std::string text = std::string("tavhost output journal 2") + '\0' + "4242" + '\0';
-         for (const char* t : {"a", "b"}) {
-           const std::string temp = d / (std::string(t) + ".tavhost-tmp-4242-abcdef");
-           std::ofstream(temp) << "new " << t;
-           struct stat st {};
-           stat(temp.c_str(), &st);
-           text += temp + '\0' + d / t + '\0' + std::to_string(st.st_ino) + '\0';
-         }
-         for (const char* t : {"a", "b"})
-           std::ofstream(d / (std::string(t) + ".tavhost-journal-4242"), std::ios::binary) << text;
-         // The note comes once the clock that stamps files has moved past the journals' time.
-         struct stat written {};
-         stat((d / "a.tavhost-journal-4242").c_str(), &written);
-         for (timespec now{}; clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 &&
-                              (now.tv_sec < written.st_mtim.tv_sec ||
-                               (now.tv_sec == written.st_mtim.tv_sec && now.tv_nsec <= written.st_mtim.tv_nsec));)
-           usleep(1000);
-         std::ofstream(d / "a", std::ios::app) << " note";
-       },
-       false, "", "a", "old a note", "new b", 2},
+       olderSetChangedSince(2, [](const std::string& a) { std::ofstream(a, std::ios::app) << " note"; }), false, "", "a",
+       "old a note", "new b", 2},
+      {"a version 1 set whose target was changed after its journal was written: kept",
+       olderSetChangedSince(1, [](const std::string& a) { std::ofstream(a, std::ios::app) << " note"; }), false, "", "a",
+       "old a note", "new b", 2},
+      {"a version 2 set whose target's mode was changed after its journal was written: kept",
+       olderSetChangedSince(2, [](const std::string& a) { chmod(a.c_str(), 0600); }), false, "", "a", "old a", "new b", 2},
+      {"a link planted as a dead writer's temporary: dropped, what it leads to kept",
+       [](const TestDir& d) { symlink((d / "mine").c_str(), (d / "a.tavhost-tmp-4242-abcdef").c_str()); }, false, "", "",
+       "old a", "old b", 2},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);

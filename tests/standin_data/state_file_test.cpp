@@ -1,8 +1,11 @@
 // The --state file: parameter handle and run block across processes.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 
+#include "NonRegularFiles.h"
 #include "standin/error.h"
 #include "standin/state_file.h"
 #include "test_dir.h"
@@ -78,6 +81,16 @@ TEST(StateFile, CorruptOrMissingFilesAreClearErrors) {
   } catch (const DataError& e) {
     EXPECT_EQ(std::string(e.what()).rfind(dir / "bad", 0), 0u) << "names the file: " << e.what();
   }
+  // A socket, which cannot even be opened, is refused as the other files that are not regular ones.
+  const int listening = tavtest::ListeningSocket(dir / "s");
+  ASSERT_GE(listening, 0);
+  try {
+    ReadStateFile(dir / "s");
+    ADD_FAILURE();
+  } catch (const DataError& e) {
+    EXPECT_EQ(std::string(e.what()), "cannot read " + (dir / "s") + ": not a regular file");
+  }
+  ::close(listening);
   // A write that cannot happen leaves the old file alone.
   WriteStateFile(dir / "keep", Full());
   EXPECT_THROW(WriteStateFile(dir / "no-such-folder/state", Full()), DataError);
