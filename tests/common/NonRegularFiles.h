@@ -30,6 +30,15 @@ inline bool MakeDevice(const std::string& path, bool full) {
   return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, full ? 7 : 3)) == 0;
 }
 
+// Makes at path a character device no driver answers, whose open fails with ENXIO; false when no
+// such node can be made here.
+inline bool MakeDeviceWithoutDriver(const std::string& path) {
+  if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(0, 0)) != 0) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) ::close(fd);
+  return fd < 0 && errno == ENXIO;
+}
+
 // A device that is always full for a test to write into: one made at path where a node can be
 // made (root), else the system's /dev/full, which an ordinary user's run could not replace should
 // a fault take it for a file. Root's runs never name the system's node: a fault that renamed a

@@ -462,6 +462,7 @@ TEST(ImageFiles, BadInputIsAClearErrorAndWritesNothing) {
   ASSERT_EQ(0, ::mkdir((dir / "folder.png").c_str(), 0755));
   // A link is followed: to the FIFO it is the FIFO (and a link to an image, below, is the image).
   ASSERT_EQ(0, ::symlink("fifo.png", (dir / "to-fifo.png").c_str()));
+  const bool noDriver = tavtest::MakeDeviceWithoutDriver(dir / "nodriver.png");
   const std::string onlyRegular = "; an image is read only from a regular file (save it to one first)";
   struct Case {
     std::string file, message;
@@ -478,6 +479,9 @@ TEST(ImageFiles, BadInputIsAClearErrorAndWritesNothing) {
       {dir / "to-fifo.png", "cannot read " + (dir / "to-fifo.png") + ": it is a pipe or a FIFO" + onlyRegular},
       {dir / "folder.png", "cannot read " + (dir / "folder.png") + ": it is a folder" + onlyRegular},
       {"/dev/null", "cannot read /dev/null: it is a character device" + onlyRegular},
+      // A device that cannot be opened (no driver answers it; where such a node can be made): the
+      // system's reason, as for a missing file; only a socket is said for what it is.
+      {dir / "nodriver.png", "cannot open " + (dir / "nodriver.png") + ": No such device or address"},
       // A regular file whose read fails (here at an address nothing is mapped at): the system's
       // reason, not the format's.
       {"/proc/self/mem", "cannot read /proc/self/mem: Input/output error"},
@@ -494,7 +498,7 @@ TEST(ImageFiles, BadInputIsAClearErrorAndWritesNothing) {
   for (const Case& c : reads) {
     // A system that does not let a process read its own memory as a file has no such case.
     const int mem = c.file == "/proc/self/mem" ? ::open(c.file.c_str(), O_RDONLY) : 0;
-    if (mem < 0) continue;
+    if (mem < 0 || (c.file == dir / "nodriver.png" && !noDriver)) continue;
     if (mem > 0) ::close(mem);
     try {
       ReadImageFile(c.file);
@@ -508,6 +512,7 @@ TEST(ImageFiles, BadInputIsAClearErrorAndWritesNothing) {
   ::rmdir((dir / "folder.png").c_str());
   std::remove((dir / "fifo.png").c_str());
   std::remove((dir / "to-fifo.png").c_str());
+  std::remove((dir / "nodriver.png").c_str());
   ASSERT_EQ(0, ::symlink("whole.png", (dir / "to-whole.png").c_str()));
   EXPECT_EQ(ReadImageFile(dir / "whole.png").layer, ReadImageFile(dir / "to-whole.png").layer);
   std::remove((dir / "to-whole.png").c_str());

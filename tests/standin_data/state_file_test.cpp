@@ -30,6 +30,22 @@ TEST(StateFile, RoundTripsEveryCombination) {
     WriteStateFile(dir / "state", s);
     EXPECT_EQ(ReadStateFile(dir / "state"), s);
   }
+  // A caller whose standard input is closed: the state's file may get descriptor 0, and is read as
+  // any other.
+  const int saved = ::dup(0);
+  ASSERT_LE(0, saved);
+  ::close(0);
+  std::string error;
+  HostState read;
+  try {
+    read = ReadStateFile(dir / "state");
+  } catch (const DataError& e) {
+    error = e.what();
+  }
+  ASSERT_EQ(0, ::dup2(saved, 0));
+  ::close(saved);
+  EXPECT_EQ("", error);
+  EXPECT_EQ(read, Full());
   EXPECT_EQ(dir.EntryCount(), 1u) << "no temporary file stays behind";
   // Layout: magic, version 1, flags, run block, size, bytes.
   const std::vector<uint8_t> bytes = SerializeState(Full());
@@ -91,6 +107,16 @@ TEST(StateFile, CorruptOrMissingFilesAreClearErrors) {
     EXPECT_EQ(std::string(e.what()), "cannot read " + (dir / "s") + ": not a regular file");
   }
   ::close(listening);
+  // A device that cannot be opened (no driver answers it; where such a node can be made): the
+  // system's reason, as for a missing file.
+  if (tavtest::MakeDeviceWithoutDriver(dir / "nodriver")) {
+    try {
+      ReadStateFile(dir / "nodriver");
+      ADD_FAILURE();
+    } catch (const DataError& e) {
+      EXPECT_EQ(std::string(e.what()), "cannot open " + (dir / "nodriver") + ": No such device or address");
+    }
+  }
   // A write that cannot happen leaves the old file alone.
   WriteStateFile(dir / "keep", Full());
   EXPECT_THROW(WriteStateFile(dir / "no-such-folder/state", Full()), DataError);
