@@ -715,6 +715,18 @@ TEST_F(PaletteControls, FilterButtonFitsItsLabelWithItsOwnFont) {
   // A very short name still asks for 70 pixels; every filter button is 18 high.
   auto* s = new daub::DPFilterButton(panel(), wxID_ANY, "B", wxDefaultPosition, wxDefaultSize, 0);
   EXPECT_EQ(wxSize(70, 18), s->GetBestSize());
+  // The same name in a larger font is fitted with that font's widths.
+  auto* large = new daub::DPFilterButton(panel(), wxID_ANY, "Graduated Neutral Density", wxDefaultPosition,
+                                         wxDefaultSize, 0);
+  font.SetPixelSize(wxSize(0, 26));
+  large->SetFont(font);
+  int largeWidth = 0;
+  large->GetTextExtent("Graduated Neutral Density", &largeWidth, &h);
+  ASSERT_GT(largeWidth, labelWidth + 12);
+  large->SetSize(largeWidth + 12, 18);
+  EXPECT_EQ("Graduated Neutral Density", large->GetDisplayText());
+  large->SetSize(largeWidth + 11, 18);
+  EXPECT_TRUE(large->GetDisplayText().EndsWith("...")) << large->GetDisplayText();
 }
 
 TEST_F(PaletteControls, FilterButtonLooks) {

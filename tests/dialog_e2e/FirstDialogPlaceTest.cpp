@@ -51,14 +51,17 @@ TEST(FirstDialogPlace, AWindowIsSeenOnlyWhereItStays) {
     std::vector<std::string> args;  // out.png: in the run's folder
     const char* prefsFile;
     std::string prefs;  // none: a fresh user's
-    bool centred;       // else at 0,0 or 100,100 as stored
+    bool centred;       // else at the place stored
+    int stored;         // DialogX and DialogY
     int code;           // once closed by its close box
   } cases[] = {
-      {"a fresh user's dialog", dialog, "com.tavsoftware.lup3zurovivu.prefs", "", true, 2},
+      {"a fresh user's dialog", dialog, "com.tavsoftware.lup3zurovivu.prefs", "", true, 0, 2},
       {"a dialog stored at the screen's corner", dialog, "com.tavsoftware.lup3zurovivu.prefs",
-       "DialogX=0\nDialogY=0\nDialogWidth=900\nDialogHeight=700\n" + screen, false, 2},
+       "DialogX=0\nDialogY=0\nDialogWidth=900\nDialogHeight=700\n" + screen, false, 0, 2},
       {"a palette stored at 100,100", {"palette", coffee, "--show"}, "com.tavsoftware.DaubPalette.prefs",
-       "DialogX=100\nDialogY=100\nDialogWidth=260\nDialogHeight=420\n" + screen, false, 0},
+       "DialogX=100\nDialogY=100\nDialogWidth=260\nDialogHeight=420\n" + screen, false, 100, 0},
+      {"a palette stored at the screen's corner", {"palette", coffee, "--show"}, "com.tavsoftware.DaubPalette.prefs",
+       "DialogX=0\nDialogY=0\nDialogWidth=260\nDialogHeight=420\n" + screen, false, 0, 0},
   };
   for (size_t run = 0; run < 3 * std::size(cases); ++run) {
     const Case& c = cases[run / 3];
@@ -101,9 +104,8 @@ TEST(FirstDialogPlace, AWindowIsSeenOnlyWhereItStays) {
     const tavtest::ProcessResult r = tavtest::WaitForProgram(pid, log, log, 60);
     EXPECT_EQ(c.code, r.code) << r.out;  // a dialog closed by its close box is cancelled
     ASSERT_GT(now.width, 0) << "the window never showed";
-    const int stored = c.args[0] == "palette" ? 100 : 0;
     const XRect wanted = c.centred ? XRect{(screenWidth - now.width) / 2, (screenHeight - now.height) / 2, 0, 0}
-                                   : XRect{stored, stored, 0, 0};
+                                   : XRect{c.stored, c.stored, 0, 0};
     EXPECT_LE(std::abs(now.x - wanted.x), 1) << "stays at " << tavtest::Text(now);
     EXPECT_LE(std::abs(now.y - wanted.y), 1) << "stays at " << tavtest::Text(now);
     EXPECT_EQ(std::vector<XRect>{now}, seen) << "seen at" << Places(seen);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -62,20 +63,35 @@ TEST_F(HostServices, AScriptedClickOnAColourButtonIsAnsweredByThePickersScript) 
 // chooser over the dialog (pictured as the run's second window), which takes the script's next
 // answer as any dialog does: a click in its colour field and Return choose that colour, which the
 // record names, the descriptor keeps and the filter paints; Escape cancels it, the record says so
-// and the colour stays the default.
+// and the colour stays the default. OK at once (the default answer, or its button) answers the
+// colour the chooser started at, each part as it was.
 TEST_F(HostServices, AClickOnAColourSwatchOpensTheHostsChooserWhoseOKSetsTheColour) {
   const struct Case {
     const char* chooser;
     bool chosen;
-  } cases[] = {{"click:GtkHSV@50%x50%,key:Return", true}, {"key:Escape", false}};
+    const char* start;  // the swatch's colour (--set), else the default white
+    const char* exact;  // the colour answered, else any but white
+    const char* as;     // an answer before it that chose the same colour
+  } cases[] = {{"click:GtkHSV@50%x50%,key:Return", true, nullptr, nullptr, nullptr},
+               {"key:Escape", false, nullptr, nullptr, nullptr},
+               {"key:Space,key:Escape", false, nullptr, nullptr, nullptr},
+               {"default", true, "10,20,30", "(10,20,30)", nullptr},
+               {"button:OK", true, "201,103,57", "(201,103,57)", nullptr},
+               // A drag ends where a click there would choose.
+               {"click:GtkHSV@50%x40%,key:Return", true, nullptr, nullptr, nullptr},
+               {"drag:GtkHSV@50%x50%-50%x40%,key:Return", true, nullptr, nullptr, "click:GtkHSV@50%x40%,key:Return"}};
+  std::map<std::string, std::string> chosenBy;
   std::vector<Image> painted;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chooser);
     for (const char* old : {"out.desc", "record.txt", "shot.png", "shot-2.png"}) std::remove(P(old).c_str());
     const std::string out = P(std::string(c.chosen ? "chosen" : "cancelled") + ".png");
-    const Result r = Host({"run", photo, out, "--filter", "lup3::Vignette", "--show-dialog", "--answer",
-                           "click:advancedColor1@50%x50%,click:OK@50%x50%", "--answer", c.chooser, "--save-descriptor",
-                           P("out.desc"), "--record", P("record.txt"), "--screenshot", P("shot.png")});
+    std::vector<std::string> args = {"run", photo, out, "--filter", "lup3::Vignette", "--show-dialog", "--answer",
+                                     "click:advancedColor1@50%x50%,click:OK@50%x50%", "--answer", c.chooser,
+                                     "--save-descriptor", P("out.desc"), "--record", P("record.txt"),
+                                     "--screenshot", P("shot.png")};
+    if (c.start) args.insert(args.end(), {"--set", std::string("advancedColor1=") + c.start});
+    const Result r = Host(args);
     ASSERT_FALSE(r.hung) << "the dialog froze";
     ASSERT_EQ(0, r.code) << r.err;
     EXPECT_EQ(std::string::npos, r.err.find("did not end")) << r.err;
@@ -87,15 +103,23 @@ TEST_F(HostServices, AClickOnAColourSwatchOpensTheHostsChooserWhoseOKSetsTheColo
       ASSERT_TRUE(std::regex_search(record, m, std::regex(R"(colour choose 0->0 \((\d+),(\d+),(\d+),0\) -> 0\n)")))
           << record;
       const std::string colour = "(" + m[1].str() + "," + m[2].str() + "," + m[3].str() + ")";
-      EXPECT_NE("(255,255,255)", colour);
+      if (c.exact) {
+        EXPECT_EQ(c.exact, colour);
+      } else {
+        EXPECT_NE("(255,255,255)", colour);
+      }
+      chosenBy[c.chooser] = colour;
+      if (c.as) {
+        EXPECT_EQ(chosenBy[c.as], colour);
+      }
       EXPECT_NE(std::string::npos, desc.find("col:lup3::Vignette.advancedColor1=" + colour)) << desc;
     } else {
       EXPECT_NE(std::string::npos, record.find("colour choose cancelled 0->0 (255,255,255,0) -> -128\n")) << record;
       EXPECT_NE(std::string::npos, desc.find("col:lup3::Vignette.advancedColor1=(255,255,255)")) << desc;
     }
-    painted.push_back(ReadImageFile(out).layer);
+    if (!c.start) painted.push_back(ReadImageFile(out).layer);
   }
-  ASSERT_EQ(2u, painted.size());
+  ASSERT_LE(2u, painted.size());
   ASSERT_EQ(painted[0].width, painted[1].width);
   bool differ = false;
   for (int32_t y = 0; y < painted[0].height && !differ; ++y)

@@ -411,6 +411,16 @@ TEST_F(PaletteEndToEnd, AColourSwatchInAFiltersDialogOpensTheHostsChooser) {
   ASSERT_TRUE(std::regex_search(record, m, std::regex(R"(col:lup3::Vignette\.advancedColor1=\((\d+,\d+,\d+)\))")))
       << record;
   EXPECT_NE("255,255,255", m[1].str()) << "the colour was not chosen";
+  // An answer that names nothing in the chooser ends the filter's process as in a run, in one line
+  // of tavhost's; the palette says so and goes on.
+  const int code = Host({"palette", photo, "--show", "--events", P("events.txt"), "--plugins", P("plugins"),
+                         "--filter-event", "lup3", "--answer", "click:advancedColor1@50%x50%,button:Brush", "--answer",
+                         "button:Nope"},
+                        P("nope.log"));
+  const std::string log = ReadText(P("nope.log"));
+  EXPECT_EQ(0, code) << log;
+  EXPECT_EQ(1u, Lines(log, "tavhost: the answer \"button:Nope\" names no window of the dialog \"Color Picker\" (").size())
+      << log;
 }
 
 TEST_F(PaletteEndToEnd, AGermanPaletteRunsFoliageFromItsButtonLaubwerk) {

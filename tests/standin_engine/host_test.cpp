@@ -678,6 +678,7 @@ TEST_F(HostTest, TheChooserAnswersAChooseInTheSpacesAskedOnceTheQueueIsEmpty) {
     return accept;
   });
   host.QueuePick({false, {1, 2, 3}});
+  host.QueuePick({true, {0, 0, 0}});
   const unsigned char prompt[] = "\x04Pick";
   using Colour = std::array<int16_t, 4>;
   const auto service = [](FilterRecord* r, int16_t selector, int16_t from, int16_t to, Colour c, const void* param,
@@ -696,9 +697,11 @@ TEST_F(HostTest, TheChooserAnswersAChooseInTheSpacesAskedOnceTheQueueIsEmpty) {
   g_body = [&](int16_t selector, FilterRecord* r, intptr_t*) -> int16_t {
     if (selector != kFilterSelectorStart) return 0;
     int16_t status = 0;
-    // The queue's answer: the chooser is not shown.
+    // The queue's answers, a cancel too: the chooser is not shown.
     EXPECT_EQ((Colour{1, 2, 3, 0}), service(r, kPlColourServicesChoose, 0, 0, {9, 9, 9, 0}, prompt, &status));
     EXPECT_EQ(0, status);
+    EXPECT_EQ((Colour{9, 9, 9, 0}), service(r, kPlColourServicesChoose, 0, 0, {9, 9, 9, 0}, prompt, &status));
+    EXPECT_EQ(kPlErrUserCancelled, status);
     EXPECT_TRUE(seen.empty());
     // Grey 100 starts the chooser at (100,100,100); its RGB answer is given in CMYK, as the
     // host's conversion gives it.
@@ -706,6 +709,13 @@ TEST_F(HostTest, TheChooserAnswersAChooseInTheSpacesAskedOnceTheQueueIsEmpty) {
     EXPECT_EQ(inCmyk, service(r, kPlColourServicesChoose, kPlSpaceGrey, kPlSpaceCMYK, {100, 0, 0, 0}, prompt, &status));
     EXPECT_EQ(0, status);
     EXPECT_NE((Colour{200, 100, 50, 0}), inCmyk);
+    // Lab under the host's plain maths (its channels copied as they are): the chooser starts at
+    // the colour as given, and its answer comes back as it is.
+    host.Knobs().plainColourMaths = true;
+    EXPECT_EQ((Colour{200, 100, 50, 0}),
+              service(r, kPlColourServicesChoose, kPlSpaceLab, kPlSpaceLab, {60, 20, 200, 0}, prompt, &status));
+    EXPECT_EQ(0, status);
+    host.Knobs().plainColourMaths = false;
     // Cancelled: -128, the colour as it was.
     accept = false;
     EXPECT_EQ((Colour{10, 20, 30, 0}), service(r, kPlColourServicesChoose, 0, 0, {10, 20, 30, 0}, prompt, &status));
@@ -718,14 +728,16 @@ TEST_F(HostTest, TheChooserAnswersAChooseInTheSpacesAskedOnceTheQueueIsEmpty) {
     return 0;
   };
   EXPECT_EQ(0, Play(host).status);
-  EXPECT_EQ((std::vector<std::string>{"Pick 100,100,100", "Pick 10,20,30"}), seen);
+  EXPECT_EQ((std::vector<std::string>{"Pick 100,100,100", "Pick 60,20,200", "Pick 10,20,30"}), seen);
   const std::vector<std::string> lines = recorder.Lines("colour");
-  ASSERT_EQ(6u, lines.size());
+  ASSERT_EQ(8u, lines.size());
   EXPECT_EQ("choose 0->0 (1,2,3,0) -> 0", lines[0]);
+  EXPECT_EQ("choose cancelled 0->0 (9,9,9,0) -> -128", lines[1]);
   EXPECT_EQ("choose 4->2 (" + std::to_string(inCmyk[0]) + "," + std::to_string(inCmyk[1]) + "," +
                 std::to_string(inCmyk[2]) + "," + std::to_string(inCmyk[3]) + ") -> 0",
-            lines[2]);
-  EXPECT_EQ("choose cancelled 0->0 (10,20,30,0) -> -128", lines[3]);
+            lines[3]);
+  EXPECT_EQ("choose 3->3 (200,100,50,0) -> 0", lines[4]);
+  EXPECT_EQ("choose cancelled 0->0 (10,20,30,0) -> -128", lines[5]);
 }
 
 // A person takes their time in the chooser: meanwhile the plug-in's other threads (its preview)
