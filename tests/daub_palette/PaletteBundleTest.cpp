@@ -739,6 +739,7 @@ TEST_F(PaletteBundleTest, HostileScriptsEndTheRunWithTheirPlace) {
       // An answer of the form --answer takes, or none.
       {"an answer", "answer default,key:Escape,click:Bar@10x50%", 0, ""},
       {"a drag and a click at one-digit points", "answer drag:Bar@1x2%-3x4,click:Bar@5x6", 0, ""},
+      {"every key a dialog takes", "answer key:Return,key:Enter,key:Escape,key:Tab,key:Space,key:x", 0, ""},
       {"an answer of no form", "wait 0\nanswer bogus", 4,
        "events.txt:2: answer takes default, button:NAME, key:NAME, click:NAME@XxY or drag:NAME@XxY-XxY (several "
        "joined by commas), not \"bogus\""},

@@ -46,6 +46,19 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+// A Unix socket bound at path (its descriptor, for the caller to close; -1 if none): a file that
+// cannot even be opened.
+int BoundSocket(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return -1;
+  std::memcpy(address.sun_path, path.data(), path.size());
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
+  if (fd >= 0) close(fd);
+  return -1;
+}
+
 // Runs tavhost with the arguments; `unsetDisplay` and `path` change its environment only.
 Result RunHost(const std::vector<std::string>& args, const std::string& dir, bool unsetDisplay = false,
                const char* path = nullptr) {
@@ -517,6 +530,9 @@ TEST_F(TavhostTest, AValueAnOptionDoesNotTakeIsRefused) {
       {{"run", Coffee(), P("o.png"), "--plugin", TestPlugin(), "--filter", ""},
        "tavhost: --filter needs a value, not an empty one"},
       {with(run, {"--host-sig", ""}), "tavhost: --host-sig needs a value, not an empty one"},
+      // Those that may be given several times too.
+      {with(run, {"--answer", ""}), "tavhost: --answer needs a value, not an empty one"},
+      {with(run, {"--param", ""}), "tavhost: --param needs a value, not an empty one"},
   });
 }
 
@@ -546,7 +562,7 @@ TEST_F(TavhostTest, HelpPrintsTheUsageOfTheCommandNamed) {
       {{"run", Coffee(), P("o.png"), "-h", "--filter", "test::Copy"}, {"  run IN OUT"}, {"palette IN"}},
       {{"palette", Coffee(), "-h"}, {"  palette IN"}, {"  run IN OUT"}},
       // Help on help is all of it; the palette's filter process has its part too.
-      {{"help", "help"}, {"  help [COMMAND]", "  run IN OUT", "  palette IN"}, {}},
+      {{"help", "help"}, {"  help [COMMAND]", "  run IN OUT", "  palette IN", "  filter-server --fd N"}, {}},
       {{"help", "filter-server"}, {"  filter-server --fd N --plugin BUNDLE"}, {"  run IN OUT"}},
       {{"--help", "filter-server"}, {"  filter-server --fd N --plugin BUNDLE"}, {"  run IN OUT"}},
       {{"filter-server", "--help"}, {"  filter-server --fd N --plugin BUNDLE"}, {"  run IN OUT"}},
@@ -766,13 +782,9 @@ TEST_F(TavhostTest, ImagesAndMasksAreReadOnlyFromRegularFiles) {
   };
   const std::string fifo = "tavhost: " + refused(P("p.png"), "a pipe or a FIFO");
   // A socket, which cannot even be opened.
-  const int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
   const std::string socketPath = P("s.png");
-  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
-  std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
-  ASSERT_EQ(0, bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address));
+  const int listening = BoundSocket(socketPath);
+  ASSERT_GE(listening, 0);
   const struct {
     std::vector<std::string> args;
     std::string err;
@@ -1023,6 +1035,8 @@ TEST_F(TavhostTest, InputsAreBoundedMessagesEscapedAndEmptyPlaysRefused) {
     ASSERT_EQ(0, ::truncate(P(name).c_str(), size)) << name;
   }
   ASSERT_EQ(0, ::mkfifo(P("fifo").c_str(), 0600));
+  const int bound = BoundSocket(P("socket"));
+  ASSERT_GE(bound, 0);
   const struct {
     const char* name;
     std::vector<std::string> args;
@@ -1038,6 +1052,8 @@ TEST_F(TavhostTest, InputsAreBoundedMessagesEscapedAndEmptyPlaysRefused) {
       {"FifoState", {"repeat", Coffee(), P("out.png"), "--state", P("fifo")}, "not a regular file"},
       {"FifoDescriptor", {"play", Coffee(), P("out.png"), "--descriptor", P("fifo")}, "not a regular file"},
       {"FifoDump", {"dump-descriptor", P("fifo")}, "not a regular file"},
+      {"SocketDescriptor", {"play", Coffee(), P("out.png"), "--descriptor", P("socket")}, "not a regular file"},
+      {"SocketDump", {"dump-state", P("socket")}, "not a regular file"},
       {"EmptyPlay", {"play", Coffee(), P("out.png"), "--descriptor", P("empty.txt")}, "nothing was replayed"},
       {"ControlBytes", {"dump-descriptor", P("odd\x1b[2J\xff\xc3.txt")}, "odd\\x1B[2J\\xFF\\xC3.txt"},
   };
@@ -1050,6 +1066,7 @@ TEST_F(TavhostTest, InputsAreBoundedMessagesEscapedAndEmptyPlaysRefused) {
     EXPECT_EQ(std::string::npos, r.err.find('\x1b')) << c.name;
     EXPECT_FALSE(Exists(P("out.png"))) << c.name;
   }
+  close(bound);
 }
 
 // ---- about and the display ----

@@ -974,8 +974,8 @@ TEST_F(TavhostOutput, AFailingRunEndsTheReaderOfAFifoItNeverWrote) {
 
 // `cat P & tavhost run ... --record P --bogus`: a command line refused before any work, or one asking
 // for the usage (--help or -h anywhere among its words), ends the reader of every FIFO it names as an
-// output, whatever the order of its words: each output option's (and a run's OUT), the refused word
-// before or after it.
+// output, whatever the order of its words: each output option's (and the OUT of a run, a repeat or a
+// play), the refused word before or after it.
 TEST_F(TavhostOutput, ARefusedCommandLineOrItsUsageEndsTheReaderOfEveryFifoItNames) {
   const std::string plugins = Env("TAV_PLUGINS_DIR");
   const std::vector<std::string> run = {"run", tavtest::Coffee(), P("o.png"), "--filter", "test::Copy", "--plugin",
@@ -1004,6 +1004,11 @@ TEST_F(TavhostOutput, ARefusedCommandLineOrItsUsageEndsTheReaderOfEveryFifoItNam
       {"run's OUT, an unknown option",
        {"run", tavtest::Coffee(), P("F"), "--filter", "test::Copy", "--plugin", testPlugin, "--bogus"}, 4, {"F"}},
       {"run's OUT, --help", {"run", tavtest::Coffee(), P("F"), "--help"}, 0, {"F"}},
+      {"repeat's OUT, -h before it", {"repeat", "-h", tavtest::Coffee(), P("F")}, 0, {"F"}},
+      {"play's OUT, an unknown option", {"play", tavtest::Coffee(), P("F"), "--bogus"}, 4, {"F"}},
+      {"run's OUT after an option's value", {"run", "--filter", "test::Copy", tavtest::Coffee(), P("F"), "--bogus"}, 4,
+       {"F"}},
+      {"--record before the command", {"--record", P("F"), "about"}, 4, {"F"}},
       {"about's --record, an unknown option", {"about", "--plugins", plugins, "--record", P("F"), "--bogus"}, 4,
        {"F"}},
       {"about's --screenshot, --help", {"about", "--screenshot", P("F"), "--help"}, 0, {"F"}},

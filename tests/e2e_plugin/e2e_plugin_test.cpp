@@ -209,9 +209,8 @@ TEST_F(PluginEndToEnd, AFilterThePlugInDoesNotHaveIsRefusedAlsoBeforeItsDialog) 
     if (dialog) args.insert(args.end(), {"--show-dialog", "--answer", "button:OK", "--screenshot", P("dialog.png")});
     const Result r = Host(args);
     EXPECT_EQ(3, r.code) << r.err;
-    EXPECT_NE(std::string::npos,
-              r.err.find("tavhost: the plug-in has no filter \"lup3::FilmEffects\"; did you mean lup3::FilmEffectsFT?\n"))
-        << r.err;
+    // One line: the plug-in's code adds nothing to it.
+    EXPECT_EQ("tavhost: the plug-in has no filter \"lup3::FilmEffects\"; did you mean lup3::FilmEffectsFT?\n", r.err);
     EXPECT_NE(0, access(P("out.png").c_str(), F_OK));
     EXPECT_NE(0, access(P("dialog.png").c_str(), F_OK)) << "no dialog was shown";
   }
@@ -299,6 +298,11 @@ TEST_F(PluginEndToEnd, ProductBundleRunsNothingItDoesNotHave) {
     EXPECT_EQ("tavhost: the plug-in has no filter \"" + std::string(c.filter) + "\"; did you mean " + c.meant + "?\n",
               bare.err);
   }
+  // Nor is a --set checked against the parameters of a filter it does not have: the one line says it.
+  const Result set = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::Vignete", "--set",
+                           "Amount=1"});
+  EXPECT_EQ(4, set.code) << set.err;
+  EXPECT_EQ("tavhost: the plug-in has no filter \"lup3::Vignete\"; did you mean lup3::Vignette?\n", set.err);
   // A filter it has gets no such line, whatever else went wrong.
   const Result known = Host({"run", coffee, P("out.png"), "--plugin", product, "--filter", "lup3::Foliage"});
   EXPECT_EQ(std::string::npos, known.err.find("has no filter")) << known.err;

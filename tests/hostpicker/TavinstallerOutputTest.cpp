@@ -519,6 +519,7 @@ TEST_F(InstallerRun, EveryWayOutEndsTheReaderOfAFifoAndNoRunWaitsForEver) {
       {"--help before the record", screen.Name().c_str(), {"--help", "--record", P("R")}, 0, "", false},
       {"-h before the record", screen.Name().c_str(), {"-h", "--screenshot", P("p.png"), "--record", P("R")}, 0, "",
        false},
+      {"--help before the picture", screen.Name().c_str(), {"--help", "--screenshot", P("R")}, 0, "", false},
       {"a picture in a missing folder", screen.Name().c_str(), {"--record", P("R"), "--screenshot", P("nodir/p.png")},
        4, noFolder, false},
       {"a picture in a missing folder, the record's reader the second", screen.Name().c_str(),
