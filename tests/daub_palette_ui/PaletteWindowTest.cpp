@@ -715,6 +715,13 @@ TEST_F(PaletteControls, FilterButtonFitsItsLabelWithItsOwnFont) {
   // A very short name still asks for 70 pixels; every filter button is 18 high.
   auto* s = new daub::DPFilterButton(panel(), wxID_ANY, "B", wxDefaultPosition, wxDefaultSize, 0);
   EXPECT_EQ(wxSize(70, 18), s->GetBestSize());
+  // A longer one asks for its width and 12 more; it may be made as narrow as "..." and 12 more,
+  // and no higher than 18, whatever its font.
+  EXPECT_EQ(wxSize(labelWidth + 12, 18), b->GetBestSize());
+  int sDots = 0;
+  s->GetTextExtent("...", &sDots, &h);
+  EXPECT_EQ(wxSize(sDots + 12, 18), s->GetMinSize());
+  EXPECT_EQ(wxSize(-1, 18), s->GetMaxSize());
   // The same name in a larger font is fitted with that font's widths.
   auto* large = new daub::DPFilterButton(panel(), wxID_ANY, "Graduated Neutral Density", wxDefaultPosition,
                                          wxDefaultSize, 0);
@@ -727,6 +734,7 @@ TEST_F(PaletteControls, FilterButtonFitsItsLabelWithItsOwnFont) {
   EXPECT_EQ("Graduated Neutral Density", large->GetDisplayText());
   large->SetSize(largeWidth + 11, 18);
   EXPECT_TRUE(large->GetDisplayText().EndsWith("...")) << large->GetDisplayText();
+  EXPECT_EQ(wxSize(largeWidth + 12, 18), large->GetBestSize());
 }
 
 TEST_F(PaletteControls, FilterButtonLooks) {
