@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -101,12 +102,22 @@ class Registry : public ::testing::Test {
     ipmRegisterFilter(&s_test, &kTestDescriptor, &FrameworkTestFilter::Create);
   }
   void SetUp() override { g_created = g_deleted = 0; }
+  void TearDown() override {
+    if (!folder.empty()) std::system(("rm -rf '" + folder + "'").c_str());
+  }
 
+  // The file in a folder of this test's own, so that runs at once never share it.
   std::string WriteConfig(const std::string& body) {
-    const std::string path = testing::TempDir() + "LUP3Vavirozu.config";
+    if (folder.empty()) {
+      std::string made = testing::TempDir() + "registry_XXXXXX";
+      if (mkdtemp(made.data())) folder = made;
+    }
+    const std::string path = (folder.empty() ? testing::TempDir() : folder + "/") + "LUP3Vavirozu.config";
     std::ofstream(path) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" << body;
     return path;
   }
+
+  std::string folder;
 
   static ipmFilterRegistrar s_test;
   static ipmFilterRegistrar s_other;
