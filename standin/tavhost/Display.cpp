@@ -7,15 +7,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "standin/automation/own_window.h"
 #include "standin/display_answers.h"
 
 namespace tavhost {
 namespace {
+
+// The server a PrivateDisplay started, while it runs: read by the handler of a cut connection.
+std::atomic<pid_t> g_ownServer{-1};
 
 std::string FindInPath(const char* program) {
   const char* path = std::getenv("PATH");
@@ -38,6 +43,7 @@ std::string FindInPath(const char* program) {
 
 PrivateDisplay::~PrivateDisplay() {
   if (m_pid > 0) {
+    g_ownServer = -1;
     kill(m_pid, SIGTERM);
     int status = 0;
     waitpid(m_pid, &status, 0);
@@ -92,6 +98,7 @@ bool PrivateDisplay::Ensure(std::string* error) {
   }
   close(fds[1]);
   m_pid = pid;
+  g_ownServer = pid;
   std::string number;
   struct pollfd p{fds[0], POLLIN, 0};
   // Xvfb normally answers within a fraction of a second; allow a slow machine 20 s.
@@ -110,6 +117,23 @@ bool PrivateDisplay::Ensure(std::string* error) {
   }
   setenv("DISPLAY", (":" + number).c_str(), 1);
   return true;
+}
+
+bool DisplayLivesOn() {
+  const pid_t own = g_ownServer.load();
+  if (own > 0) {
+    // A server that is going cuts its clients a moment before it ends: waited for (3 s at most; a
+    // window killed on a server that stays costs that wait).
+    for (int i = 0; i < 150; ++i) {
+      int status = 0;
+      if (waitpid(own, &status, WNOHANG) == own) {
+        g_ownServer = -1;
+        return false;
+      }
+      usleep(20000);
+    }
+  }
+  return standin::DisplayAnswers();
 }
 
 }  // namespace tavhost

@@ -36,6 +36,11 @@ class PrivateDisplay {
   pid_t m_pid = -1;
 };
 
+// Whether the display the run uses lives on after its connection to it was cut. A server the run
+// started must itself live on: the next server started on the machine takes its number as soon as
+// it ends, so a look at the number alone could find that one.
+bool DisplayLivesOn();
+
 // While it lives, end is how the run ends should the window system cut its connection to a display
 // that lives on (a window of the run killed, as xkill does), and slot holds what end needs; end
 // runs inside the toolkit's handler, so it may read only what slot points to.

@@ -385,7 +385,7 @@ ConnectionCut* g_connectionCut = nullptr;
 // Runs in the toolkit's handler of the broken connection: nothing of the toolkit's (nor of the
 // palette's) may run, only the host's own. A display that did go away is left to that handler.
 void EndWithTheConnectionCut() {
-  if (!g_connectionCut || !DisplayAnswers()) return;
+  if (!g_connectionCut || !DisplayLivesOn()) return;
   const ConnectionCut& c = *g_connectionCut;
   std::cout.flush();
   const char* display = std::getenv("DISPLAY");

@@ -1132,7 +1132,7 @@ int DumpDescriptorCommand(const Options& o) {
 const char* g_cutWindow = nullptr;
 
 void EndRunWithTheConnectionCut() {
-  if (!g_cutWindow || !DisplayAnswers()) return;
+  if (!g_cutWindow || !tavhost::DisplayLivesOn()) return;
   const char* display = std::getenv("DISPLAY");
   std::string error;
   tavhost::WriteToStandardError(std::string("tavhost: ") + g_cutWindow +
