@@ -979,7 +979,8 @@ TEST_F(CommitRaces, WhereFilesCannotBeExchangedASetIsStillPutBackOrRefusedBefore
     EXPECT_EQ(0, Host(NewRun(), c)) << ReadText(P("err.txt"));
     for (const std::string& f : {image, state, record}) EXPECT_EQ("file", tavtest::KindAt(f)) << f;
     EXPECT_EQ("", LeftBeside());
-  }  {
+  }
+  {
     SCOPED_TRACE("no locks");
     // Where another command could not be kept from replacing the outputs meanwhile, a set of
     // several is refused before the work; one output on its own is written.

@@ -537,19 +537,8 @@ TEST(ImageFiles, AnImageIsReadWhicheverDescriptorItGets) {
   for (const char* name : {"in.png", "in.tif"}) {
     SCOPED_TRACE(name);
     WriteImageFile(dir / name, rgb);
-    const int saved = ::dup(0);
-    ASSERT_LE(0, saved);
-    ::close(0);
-    std::string error;
     Image read;
-    try {
-      read = ReadImageFile(dir / name).layer;
-    } catch (const DataError& e) {
-      error = e.what();
-    }
-    ASSERT_EQ(0, ::dup2(saved, 0));
-    ::close(saved);
-    EXPECT_EQ("", error);
+    EXPECT_EQ("", WithStandardInputClosed([&] { read = ReadImageFile(dir / name).layer; }));
     EXPECT_EQ(rgb, read);
   }
 }

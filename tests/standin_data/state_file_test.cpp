@@ -32,19 +32,8 @@ TEST(StateFile, RoundTripsEveryCombination) {
   }
   // A caller whose standard input is closed: the state's file may get descriptor 0, and is read as
   // any other.
-  const int saved = ::dup(0);
-  ASSERT_LE(0, saved);
-  ::close(0);
-  std::string error;
   HostState read;
-  try {
-    read = ReadStateFile(dir / "state");
-  } catch (const DataError& e) {
-    error = e.what();
-  }
-  ASSERT_EQ(0, ::dup2(saved, 0));
-  ::close(saved);
-  EXPECT_EQ("", error);
+  EXPECT_EQ("", WithStandardInputClosed([&] { read = ReadStateFile(dir / "state"); }));
   EXPECT_EQ(read, Full());
   EXPECT_EQ(dir.EntryCount(), 1u) << "no temporary file stays behind";
   // Layout: magic, version 1, flags, run block, size, bytes.

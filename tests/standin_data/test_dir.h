@@ -2,7 +2,10 @@
 #ifndef STANDIN_DATA_TEST_DIR_H
 #define STANDIN_DATA_TEST_DIR_H
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <string>
 
@@ -27,5 +30,25 @@ class TestDir {
  private:
   std::string path_;
 };
+
+
+// Calls read with standard input closed, so that a file it opens may get descriptor 0 (as for a
+// caller whose standard input was closed), and gives back the message of the error it threw: ""
+// when none.
+template <typename Read>
+std::string WithStandardInputClosed(Read read) {
+  const int saved = ::dup(0);
+  if (saved < 0) return "standard input could not be kept";
+  ::close(0);
+  std::string error;
+  try {
+    read();
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  ::dup2(saved, 0);
+  ::close(saved);
+  return error;
+}
 
 #endif
