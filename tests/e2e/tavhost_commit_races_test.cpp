@@ -593,9 +593,12 @@ TEST_F(CommitRaces, ACommandThatMeetsACommitHeldPastTheBoundIsRefusedNamingTheOu
     const char* what;
     bool otherUser;
     const char* stop;  // the shim's stop of the first run (nullptr: its first step)
+    int umask = -1;    // the first run's
   } kCases[] = {{"one user's commands", false, nullptr},
                 {"another user's command in a sticky folder", true, nullptr},
-                {"the first run removing the record's lock", false, "unlink r.txt.tavhost-lock 1"}};
+                {"the first run removing the record's lock", false, "unlink r.txt.tavhost-lock 1"},
+                // Its lock files are still readable by all, so that the other user's command waits.
+                {"another user's command, the first run's umask 077", true, nullptr, 077}};
   ASSERT_EQ(0, mkdir(P("img").c_str(), 0777));
   ASSERT_EQ(0, chmod(P("img").c_str(), 01777));
   Names("img/o.png", "img/s.state", "img/r.txt");
@@ -618,10 +621,14 @@ TEST_F(CommitRaces, ACommandThatMeetsACommitHeldPastTheBoundIsRefusedNamingTheOu
                      second);
       left = LeftBeside();
     };
-    const pid_t pid = k.stop ? StartStopping(NewRun(), k.stop, [&](pid_t) { meanwhile(); }, "run.out", "run.err")
-                             : RunStopping([&](pid_t, int step) {
-                                 if (step == 1) meanwhile();
-                               });
+    Child first;
+    first.umask = k.umask;
+    const pid_t pid = k.stop ? StartStopping(NewRun(), k.stop, [&](pid_t) { meanwhile(); }, "run.out", "run.err", first)
+                             : RunStopping(
+                                   [&](pid_t, int step) {
+                                     if (step == 1) meanwhile();
+                                   },
+                                   first);
     EXPECT_NE(-2, refused) << "the first run did not stop";
     EXPECT_EQ(0, Finish(pid)) << ReadText(P("run.err"));
     EXPECT_EQ(4, refused);
@@ -1021,6 +1028,25 @@ TEST_F(CommitRaces, WhereFilesCannotBeExchangedASetIsStillPutBackOrRefusedBefore
     EXPECT_EQ(0, Host({"run", tavtest::Coffee(), image, "--filter", "test::Invert", "--plugin", testPlugin}, c))
         << ReadText(P("err.txt"));
     EXPECT_TRUE(old[0].bytes != ReadText(image)) << "the image alone was not written";
+    EXPECT_EQ("", LeftBeside());
+    // Two outputs are a set too, and so are outputs that do not exist yet.
+    const std::string imageBefore = ReadText(image);
+    EXPECT_EQ(4, Host({"run", tavtest::Coffee(), image, "--filter", "test::Copy", "--plugin", testPlugin, "--record",
+                       record},
+                      c));
+    EXPECT_EQ("tavhost: cannot write " + image +
+                  ": its file system keeps no locks, so another command could replace it while it is replaced "
+                  "together with other outputs; write it on its own\n",
+              HostLines());
+    EXPECT_EQ(imageBefore, ReadText(image));
+    EXPECT_TRUE(old[2] == See(record));
+    for (const std::string& f : {image, state, record}) unlink(f.c_str());
+    EXPECT_EQ(4, Host(NewRun(), c));
+    EXPECT_EQ("tavhost: cannot write " + image +
+                  ": its file system keeps no locks, so another command could replace it while it is replaced "
+                  "together with other outputs; write it on its own\n",
+              HostLines());
+    for (const std::string& f : {image, state, record}) EXPECT_EQ("none", tavtest::KindAt(f)) << f;
     EXPECT_EQ("", LeftBeside());
   }
 }
@@ -1555,6 +1581,15 @@ TEST_F(CommitRaces, ALockThatCannotBeTakenIsSaidBeforeTheWorkAndNeverPassedOver)
     EXPECT_EQ(c.kind, tavtest::KindAt(lock));
     EXPECT_EQ("mine", ReadText(P("mine")));
     std::system(("rm -rf '" + lock + "'").c_str());
+  }
+  {
+    // A user's file that only is named like a lock file is a lock the run takes, and keeps.
+    SCOPED_TRACE("a user's non-empty file at the lock's name");
+    Reset();
+    std::ofstream(lock) << "notes";
+    EXPECT_EQ(0, Host(NewRun())) << ReadText(P("err.txt"));
+    EXPECT_EQ("notes", ReadText(lock));
+    unlink(lock.c_str());
   }
   if (!root) return;
   // Root's lock files of mode 0000 beside the four outputs of a shared folder; 8 runs at once by
