@@ -1423,8 +1423,9 @@ TEST_F(CommitRaces, ASetKilledInItsRenamesIsFinishedFromWhereverItsFolderIsNextR
   // A run in the folder of its image, state and record, naming them there, is killed between its
   // renames (once the image is replaced; the image and the state; all three, its journals still
   // standing). The folder is then reached another way: it was renamed; it is deeper than a path
-  // takes and is reached by a relative path from halfway down; the run was in a mount namespace of
-  // its own that saw it at another place. A dump of the state there finishes the set: all three are
+  // takes and is reached by a relative path from halfway down (the record in a folder below it,
+  // whose path from there is longer than the system takes at once); the run was in a mount
+  // namespace of its own that saw it at another place. A dump of the state there finishes the set: all three are
   // the run's, nothing is said and nothing is left beside.
   std::string deep = P("deep"), halfway;
   ASSERT_EQ(0, mkdir(deep.c_str(), 0755));
@@ -1436,13 +1437,20 @@ TEST_F(CommitRaces, ASetKilledInItsRenamesIsFinishedFromWhereverItsFolderIsNextR
     deep += "/" + part;
     if (halfway.empty() && deep.size() > 2300) halfway = deep;
   }
+  std::string below;  // 10 folders of 200 bytes below deep
+  for (int i = 0; i < 10; ++i) {
+    below += (below.empty() ? "" : "/") + std::string(200, 'b');
+    const int at = OpenDeep(deep);
+    ASSERT_EQ(0, mkdirat(at, below.c_str(), 0755));
+    close(at);
+  }
   ASSERT_EQ(0, mkdir(P("a").c_str(), 0755));
   ASSERT_EQ(0, mkdir(P("ns").c_str(), 0755));
-  const auto args = [&](const std::string& at, const char* filter) {
-    return std::vector<std::string>{"run",       tavtest::Coffee(), at + "o.png", "--filter", filter,    "--plugin",
-                                    testPlugin, "--state",         at + "s.state", "--record", at + "r.txt"};
+  std::vector<std::string> names;  // the row's, from the set's folder
+  const auto args = [&](const char* filter) {
+    return std::vector<std::string>{"run",      tavtest::Coffee(), names[0], "--filter", filter,  "--plugin",
+                                    testPlugin, "--state",         names[1], "--record", names[2]};
   };
-  const std::vector<std::string> names = {"o.png", "s.state", "r.txt"};
   const auto seenIn = [&](const std::string& folder) {
     std::vector<std::string> files;
     const int at = OpenDeep(folder);
@@ -1460,10 +1468,13 @@ TEST_F(CommitRaces, ASetKilledInItsRenamesIsFinishedFromWhereverItsFolderIsNextR
   };
   const auto besideIn = [&](const std::string& folder) {
     std::string left;
-    DIR* d = fdopendir(OpenDeep(folder));
-    while (const dirent* e = d ? readdir(d) : nullptr)
-      if (std::string(e->d_name).find(".tavhost-") != std::string::npos) left += std::string(e->d_name) + "\n";
-    if (d) closedir(d);
+    const size_t slash = names[2].rfind('/');
+    for (const std::string& f : {folder, folder + "/" + (slash == std::string::npos ? "." : names[2].substr(0, slash))}) {
+      DIR* d = fdopendir(OpenDeep(f));
+      while (const dirent* e = d ? readdir(d) : nullptr)
+        if (std::string(e->d_name).find(".tavhost-") != std::string::npos) left += std::string(e->d_name) + "\n";
+      if (d) closedir(d);
+    }
     return left;
   };
   struct Row {
@@ -1473,6 +1484,7 @@ TEST_F(CommitRaces, ASetKilledInItsRenamesIsFinishedFromWhereverItsFolderIsNextR
     std::string there;       // and once it is reached another way
     Child dump;              // the dump of the state, from there
     std::string dumpState;   // as it names the state
+    std::string record = "r.txt";
   };
   std::vector<Row> rows;
   {
@@ -1486,6 +1498,7 @@ TEST_F(CommitRaces, ASetKilledInItsRenamesIsFinishedFromWhereverItsFolderIsNextR
     r.run.cwd = deep;
     r.dump.cwd = halfway;
     r.dumpState = deep.substr(halfway.size() + 1) + "/s.state";
+    r.record = below + "/r.txt";
     rows.push_back(r);
   }
   {
@@ -1497,6 +1510,7 @@ TEST_F(CommitRaces, ASetKilledInItsRenamesIsFinishedFromWhereverItsFolderIsNextR
   }
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
+    names = {"o.png", "s.state", row.record};
     if (!row.run.bind.first.empty()) {
       const pid_t probe = fork();
       if (probe == 0) _exit(OwnNamespaceWith(row.run.bind.first, row.run.bind.second) ? 0 : 1);
@@ -1509,11 +1523,11 @@ TEST_F(CommitRaces, ASetKilledInItsRenamesIsFinishedFromWhereverItsFolderIsNextR
       const int at = OpenDeep(row.here);
       for (const std::string& name : names) unlinkat(at, name.c_str(), 0);
       close(at);
-      ASSERT_EQ(0, Host(args("", "test::Copy"), row.run)) << ReadText(P("err.txt"));
+      ASSERT_EQ(0, Host(args("test::Copy"), row.run)) << ReadText(P("err.txt"));
     };
     reset();
     const std::vector<std::string> old = seenIn(row.here);
-    ASSERT_EQ(0, Host(args("", "test::Invert"), row.run)) << ReadText(P("err.txt"));
+    ASSERT_EQ(0, Host(args("test::Invert"), row.run)) << ReadText(P("err.txt"));
     const std::vector<std::string> fresh = seenIn(row.here);
     for (size_t k = 0; k < names.size(); ++k) ASSERT_NE(old[k], fresh[k]) << names[k];
     for (const int step : {kStateStep, kRecordStep, kRecordStep + 1}) {
@@ -1523,7 +1537,7 @@ TEST_F(CommitRaces, ASetKilledInItsRenamesIsFinishedFromWhereverItsFolderIsNextR
           [&](pid_t run, int n) {
             if (n == step) kill(run, SIGKILL);
           },
-          row.run, args("", "test::Invert"));
+          row.run, args("test::Invert"));
       EXPECT_EQ(-1, Finish(pid));
       const std::vector<std::string> mixed = seenIn(row.here);
       EXPECT_EQ(fresh[0], mixed[0]) << "the image not replaced before the kill";
