@@ -14,6 +14,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -676,6 +677,59 @@ TEST_F(CommitRaces, ACommandThatGetsALockFileItsHolderRemovedTakesTheOneStanding
   EXPECT_EQ("file", tavtest::KindAt(P("img/o3.png")));
   EXPECT_EQ("", LeftBeside());
   close(second.test);
+}
+
+TEST_F(CommitRaces, ALockFileGoneBetweenItsTwoOpensIsMadeAnewAndTaken) {
+  // The run's making of the image's lock file answers that one stands there (the shim's EEXIST),
+  // and the open that follows finds none, as when its holder removed it between the two: the run
+  // makes it anew and holds it through its commit.
+  Names("o.png", "s.state", "r.txt");
+  Reset();
+  Child c;
+  c.preload = true;
+  c.env = {{"TAV_SHIM_FAIL", "open o.png.tavhost-lock 1 17"}};
+  std::string held = "not looked at";
+  const pid_t pid = RunStopping(
+      [&](pid_t, int step) {
+        if (step != 1) return;
+        const int fd = open(P("o.png.tavhost-lock").c_str(), O_RDONLY | O_CLOEXEC);
+        held = fd < 0 ? "none" : flock(fd, LOCK_EX | LOCK_NB) != 0 ? "held" : "free";
+        if (fd >= 0) close(fd);
+      },
+      c);
+  EXPECT_EQ(0, Finish(pid)) << ReadText(P("run.err"));
+  EXPECT_EQ("held", held);
+  EXPECT_EQ("", LeftBeside());
+}
+
+TEST_F(CommitRaces, AKilledRunsSetMetOnceItsLocksAreHadIsFinishedBeforeTheCommit) {
+  // A run stands in its commit (its image replaced); a second over the image and the record waits
+  // for the image's lock, and stops just before it tries it; the first is then killed. The second,
+  // going on, takes the locks the killed one left, finishes its set (forward), then writes its
+  // own: nothing is said and nothing is left beside.
+  Names("o.png", "s.state", "r.txt");
+  const std::vector<Seen> fresh = Fresh();
+  Reset();
+  const std::vector<Seen> old = SeeSet();
+  const std::vector<std::string> second = {"run",      tavtest::Coffee(), image, "--filter", "test::Copy",
+                                           "--plugin", testPlugin,        "--record", record};
+  Channel stop;
+  pid_t two = -1;
+  const pid_t one = RunStopping([&](pid_t run, int step) {
+    if (step != kStateStep) return;
+    // (Its first two locks of the image's lock file are the clean-ups' before the work.)
+    two = StartHeld(second, "lock o.png.tavhost-lock 3", &stop, "two.out", "two.err");
+    kill(run, SIGKILL);
+  });
+  EXPECT_EQ(-1, Finish(one));
+  ASSERT_GT(two, 0);
+  send(stop.test, "g", 1, MSG_NOSIGNAL);
+  EXPECT_EQ(0, Finish(two)) << ReadText(P("two.err"));
+  EXPECT_EQ("", HostLines("two.err"));
+  EXPECT_EQ(old[0].bytes, ReadText(image)) << "the second run's image";
+  EXPECT_EQ(fresh[1].bytes, ReadText(state)) << "the killed run's state, finished";
+  EXPECT_EQ("", LeftBeside());
+  close(stop.test);
 }
 
 TEST_F(CommitRaces, RunsThatNameTwoOutputsInOtherRolesTakeTheirLocksInOneOrder) {
