@@ -23,12 +23,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "NonRegularFiles.h"
@@ -639,6 +641,42 @@ TEST_F(CommitRaces, ACommandThatMeetsACommitHeldPastTheBoundIsRefusedNamingTheOu
     EXPECT_FALSE(old[2] == See(record)) << "the first run's record";
     EXPECT_EQ("", LeftBeside());
   }
+}
+
+TEST_F(CommitRaces, TheBoundOnAWaitForLocksIsOneForAllOfThem) {
+  // A run over the image and the record waits for the image's lock (another run over the image
+  // holds it), then for the record's (a third run's). The first holder goes on 4.5 s after the wait
+  // began, the second 8 s after: the waiting run has been refused by then (exit 4, naming the
+  // record), 5 s after it began to wait for either, not 5 s after it got the image's. (The times
+  // are far apart, so that a loaded machine does not blur them.)
+  ASSERT_EQ(0, mkdir(P("img").c_str(), 0777));
+  Names("img/o.png", "img/s.state", "img/r.txt");
+  const auto over = [&](const std::string& out, bool withRecord) {
+    std::vector<std::string> args{"run", tavtest::Coffee(), out, "--filter", "test::Copy", "--plugin", testPlugin};
+    if (withRecord) args.insert(args.end(), {"--record", record});
+    return args;
+  };
+  ASSERT_EQ(0, Host(over(image, true))) << ReadText(P("err.txt"));
+  Channel imageHolder, recordHolder, waiter;
+  const pid_t one = StartHeld(over(image, false), "rename o.png 1", &imageHolder, "one.out", "one.err");
+  ASSERT_GT(one, 0);
+  const pid_t two = StartHeld(over(P("img/x.png"), true), "move r.txt 1", &recordHolder, "two.out", "two.err");
+  ASSERT_GT(two, 0);
+  // (Its first two locks of the image's lock file are the clean-ups' before the work.)
+  const pid_t waiting = StartHeld(over(image, true), "lock o.png.tavhost-lock 3", &waiter);
+  ASSERT_GT(waiting, 0);
+  const auto began = std::chrono::steady_clock::now();
+  send(waiter.test, "g", 1, MSG_NOSIGNAL);
+  std::this_thread::sleep_until(began + std::chrono::milliseconds(4500));
+  send(imageHolder.test, "g", 1, MSG_NOSIGNAL);
+  EXPECT_EQ(0, Finish(one)) << ReadText(P("one.err"));
+  std::this_thread::sleep_until(began + std::chrono::milliseconds(8000));
+  send(recordHolder.test, "g", 1, MSG_NOSIGNAL);
+  EXPECT_EQ(4, Finish(waiting));
+  EXPECT_EQ("tavhost: cannot write " + record + ": another command is still replacing it\n", HostLines());
+  EXPECT_EQ(0, Finish(two)) << ReadText(P("two.err"));
+  EXPECT_EQ("", LeftBeside());
+  for (const Channel* c : {&imageHolder, &recordHolder, &waiter}) close(c->test);
 }
 
 TEST_F(CommitRaces, ACommandThatGetsALockFileItsHolderRemovedTakesTheOneStandingThere) {
