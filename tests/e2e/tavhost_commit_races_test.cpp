@@ -13,19 +13,24 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "NonRegularFiles.h"
@@ -52,8 +57,26 @@ struct Child {
   bool asNobody = false;
   int pauseSocket = -1;  // tavhost's commit steps stop here (TAVHOST_TEST_COMMIT_PAUSE)
   int shimSocket = -1;   // the shim's stop (TAV_SHIM_SOCKET)
-  std::string cwd;       // the folder it runs in ("": the test's)
+  std::string cwd;       // the folder it runs in ("": the test's), of any depth
+  int umask = -1;        // its umask (-1: the test's)
+  // In a mount namespace of its own, where the first folder is also seen at the second.
+  std::pair<std::string, std::string> bind;
 };
+
+// Whether a mount namespace of its own, where from is also seen at to, can be had here.
+bool OwnNamespaceWith(const std::string& from, const std::string& to) {
+  return unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
+// Goes down into path a part at a time (it may be longer than the system takes at once).
+bool GoDown(const std::string& path) {
+  if (path[0] == '/' && chdir("/") != 0) return false;
+  std::istringstream parts(path);
+  for (std::string part; std::getline(parts, part, '/');)
+    if (!part.empty() && chdir(part.c_str()) != 0) return false;
+  return true;
+}
 
 // A pair of connected sockets: the test's end and the host's.
 struct Channel {
@@ -132,7 +155,9 @@ class CommitRaces : public ::testing::Test {
       fcntl(s.second, F_SETFD, 0);
       setenv(s.first, std::to_string(s.second).c_str(), 1);
     }
-    if (!c.cwd.empty() && chdir(c.cwd.c_str()) != 0) _exit(124);
+    if (!c.bind.first.empty() && !OwnNamespaceWith(c.bind.first, c.bind.second)) _exit(123);
+    if (!c.cwd.empty() && !GoDown(c.cwd)) _exit(124);
+    if (c.umask >= 0) umask(mode_t(c.umask));
     if (c.asNobody) {
       const passwd* nobody = getpwnam("nobody");
       if (!nobody || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
@@ -571,9 +596,12 @@ TEST_F(CommitRaces, ACommandThatMeetsACommitHeldPastTheBoundIsRefusedNamingTheOu
     const char* what;
     bool otherUser;
     const char* stop;  // the shim's stop of the first run (nullptr: its first step)
+    int umask = -1;    // the first run's
   } kCases[] = {{"one user's commands", false, nullptr},
                 {"another user's command in a sticky folder", true, nullptr},
-                {"the first run removing the record's lock", false, "unlink r.txt.tavhost-lock 1"}};
+                {"the first run removing the record's lock", false, "unlink r.txt.tavhost-lock 1"},
+                // Its lock files are still readable by all, so that the other user's command waits.
+                {"another user's command, the first run's umask 077", true, nullptr, 077}};
   ASSERT_EQ(0, mkdir(P("img").c_str(), 0777));
   ASSERT_EQ(0, chmod(P("img").c_str(), 01777));
   Names("img/o.png", "img/s.state", "img/r.txt");
@@ -596,10 +624,14 @@ TEST_F(CommitRaces, ACommandThatMeetsACommitHeldPastTheBoundIsRefusedNamingTheOu
                      second);
       left = LeftBeside();
     };
-    const pid_t pid = k.stop ? StartStopping(NewRun(), k.stop, [&](pid_t) { meanwhile(); }, "run.out", "run.err")
-                             : RunStopping([&](pid_t, int step) {
-                                 if (step == 1) meanwhile();
-                               });
+    Child first;
+    first.umask = k.umask;
+    const pid_t pid = k.stop ? StartStopping(NewRun(), k.stop, [&](pid_t) { meanwhile(); }, "run.out", "run.err", first)
+                             : RunStopping(
+                                   [&](pid_t, int step) {
+                                     if (step == 1) meanwhile();
+                                   },
+                                   first);
     EXPECT_NE(-2, refused) << "the first run did not stop";
     EXPECT_EQ(0, Finish(pid)) << ReadText(P("run.err"));
     EXPECT_EQ(4, refused);
@@ -609,6 +641,42 @@ TEST_F(CommitRaces, ACommandThatMeetsACommitHeldPastTheBoundIsRefusedNamingTheOu
     EXPECT_FALSE(old[2] == See(record)) << "the first run's record";
     EXPECT_EQ("", LeftBeside());
   }
+}
+
+TEST_F(CommitRaces, TheBoundOnAWaitForLocksIsOneForAllOfThem) {
+  // A run over the image and the record waits for the image's lock (another run over the image
+  // holds it), then for the record's (a third run's). The first holder goes on 4.5 s after the wait
+  // began, the second 8 s after: the waiting run has been refused by then (exit 4, naming the
+  // record), 5 s after it began to wait for either, not 5 s after it got the image's. (The times
+  // are far apart, so that a loaded machine does not blur them.)
+  ASSERT_EQ(0, mkdir(P("img").c_str(), 0777));
+  Names("img/o.png", "img/s.state", "img/r.txt");
+  const auto over = [&](const std::string& out, bool withRecord) {
+    std::vector<std::string> args{"run", tavtest::Coffee(), out, "--filter", "test::Copy", "--plugin", testPlugin};
+    if (withRecord) args.insert(args.end(), {"--record", record});
+    return args;
+  };
+  ASSERT_EQ(0, Host(over(image, true))) << ReadText(P("err.txt"));
+  Channel imageHolder, recordHolder, waiter;
+  const pid_t one = StartHeld(over(image, false), "rename o.png 1", &imageHolder, "one.out", "one.err");
+  ASSERT_GT(one, 0);
+  const pid_t two = StartHeld(over(P("img/x.png"), true), "move r.txt 1", &recordHolder, "two.out", "two.err");
+  ASSERT_GT(two, 0);
+  // (Its first two locks of the image's lock file are the clean-ups' before the work.)
+  const pid_t waiting = StartHeld(over(image, true), "lock o.png.tavhost-lock 3", &waiter);
+  ASSERT_GT(waiting, 0);
+  const auto began = std::chrono::steady_clock::now();
+  send(waiter.test, "g", 1, MSG_NOSIGNAL);
+  std::this_thread::sleep_until(began + std::chrono::milliseconds(4500));
+  send(imageHolder.test, "g", 1, MSG_NOSIGNAL);
+  EXPECT_EQ(0, Finish(one)) << ReadText(P("one.err"));
+  std::this_thread::sleep_until(began + std::chrono::milliseconds(8000));
+  send(recordHolder.test, "g", 1, MSG_NOSIGNAL);
+  EXPECT_EQ(4, Finish(waiting));
+  EXPECT_EQ("tavhost: cannot write " + record + ": another command is still replacing it\n", HostLines());
+  EXPECT_EQ(0, Finish(two)) << ReadText(P("two.err"));
+  EXPECT_EQ("", LeftBeside());
+  for (const Channel* c : {&imageHolder, &recordHolder, &waiter}) close(c->test);
 }
 
 TEST_F(CommitRaces, ACommandThatGetsALockFileItsHolderRemovedTakesTheOneStandingThere) {
@@ -647,6 +715,59 @@ TEST_F(CommitRaces, ACommandThatGetsALockFileItsHolderRemovedTakesTheOneStanding
   EXPECT_EQ("file", tavtest::KindAt(P("img/o3.png")));
   EXPECT_EQ("", LeftBeside());
   close(second.test);
+}
+
+TEST_F(CommitRaces, ALockFileGoneBetweenItsTwoOpensIsMadeAnewAndTaken) {
+  // The run's making of the image's lock file answers that one stands there (the shim's EEXIST),
+  // and the open that follows finds none, as when its holder removed it between the two: the run
+  // makes it anew and holds it through its commit.
+  Names("o.png", "s.state", "r.txt");
+  Reset();
+  Child c;
+  c.preload = true;
+  c.env = {{"TAV_SHIM_FAIL", "open o.png.tavhost-lock 1 17"}};
+  std::string held = "not looked at";
+  const pid_t pid = RunStopping(
+      [&](pid_t, int step) {
+        if (step != 1) return;
+        const int fd = open(P("o.png.tavhost-lock").c_str(), O_RDONLY | O_CLOEXEC);
+        held = fd < 0 ? "none" : flock(fd, LOCK_EX | LOCK_NB) != 0 ? "held" : "free";
+        if (fd >= 0) close(fd);
+      },
+      c);
+  EXPECT_EQ(0, Finish(pid)) << ReadText(P("run.err"));
+  EXPECT_EQ("held", held);
+  EXPECT_EQ("", LeftBeside());
+}
+
+TEST_F(CommitRaces, AKilledRunsSetMetOnceItsLocksAreHadIsFinishedBeforeTheCommit) {
+  // A run stands in its commit (its image replaced); a second over the image and the record waits
+  // for the image's lock, and stops just before it tries it; the first is then killed. The second,
+  // going on, takes the locks the killed one left, finishes its set (forward), then writes its
+  // own: nothing is said and nothing is left beside.
+  Names("o.png", "s.state", "r.txt");
+  const std::vector<Seen> fresh = Fresh();
+  Reset();
+  const std::vector<Seen> old = SeeSet();
+  const std::vector<std::string> second = {"run",      tavtest::Coffee(), image, "--filter", "test::Copy",
+                                           "--plugin", testPlugin,        "--record", record};
+  Channel stop;
+  pid_t two = -1;
+  const pid_t one = RunStopping([&](pid_t run, int step) {
+    if (step != kStateStep) return;
+    // (Its first two locks of the image's lock file are the clean-ups' before the work.)
+    two = StartHeld(second, "lock o.png.tavhost-lock 3", &stop, "two.out", "two.err");
+    kill(run, SIGKILL);
+  });
+  EXPECT_EQ(-1, Finish(one));
+  ASSERT_GT(two, 0);
+  send(stop.test, "g", 1, MSG_NOSIGNAL);
+  EXPECT_EQ(0, Finish(two)) << ReadText(P("two.err"));
+  EXPECT_EQ("", HostLines("two.err"));
+  EXPECT_EQ(old[0].bytes, ReadText(image)) << "the second run's image";
+  EXPECT_EQ(fresh[1].bytes, ReadText(state)) << "the killed run's state, finished";
+  EXPECT_EQ("", LeftBeside());
+  close(stop.test);
 }
 
 TEST_F(CommitRaces, RunsThatNameTwoOutputsInOtherRolesTakeTheirLocksInOneOrder) {
@@ -999,6 +1120,25 @@ TEST_F(CommitRaces, WhereFilesCannotBeExchangedASetIsStillPutBackOrRefusedBefore
     EXPECT_EQ(0, Host({"run", tavtest::Coffee(), image, "--filter", "test::Invert", "--plugin", testPlugin}, c))
         << ReadText(P("err.txt"));
     EXPECT_TRUE(old[0].bytes != ReadText(image)) << "the image alone was not written";
+    EXPECT_EQ("", LeftBeside());
+    // Two outputs are a set too, and so are outputs that do not exist yet.
+    const std::string imageBefore = ReadText(image);
+    EXPECT_EQ(4, Host({"run", tavtest::Coffee(), image, "--filter", "test::Copy", "--plugin", testPlugin, "--record",
+                       record},
+                      c));
+    EXPECT_EQ("tavhost: cannot write " + image +
+                  ": its file system keeps no locks, so another command could replace it while it is replaced "
+                  "together with other outputs; write it on its own\n",
+              HostLines());
+    EXPECT_EQ(imageBefore, ReadText(image));
+    EXPECT_TRUE(old[2] == See(record));
+    for (const std::string& f : {image, state, record}) unlink(f.c_str());
+    EXPECT_EQ(4, Host(NewRun(), c));
+    EXPECT_EQ("tavhost: cannot write " + image +
+                  ": its file system keeps no locks, so another command could replace it while it is replaced "
+                  "together with other outputs; write it on its own\n",
+              HostLines());
+    for (const std::string& f : {image, state, record}) EXPECT_EQ("none", tavtest::KindAt(f)) << f;
     EXPECT_EQ("", LeftBeside());
   }
 }
@@ -1368,6 +1508,262 @@ TEST_F(CommitRaces, OutputsInAFolderDeeperThanAPathTakesAreWrittenAndFinishedAsT
     EXPECT_EQ("", HostLines());
     EXPECT_TRUE(fresh == seen()) << "finished";
     EXPECT_EQ("", beside());
+  }
+}
+
+TEST_F(CommitRaces, ASetKilledInItsRenamesIsFinishedFromWhereverItsFolderIsNextReached) {
+  // A run in the folder of its image, state and record, naming them there, is killed between its
+  // renames (once the image is replaced; the image and the state; all three, its journals still
+  // standing). The folder is then reached another way: it was renamed; it is deeper than a path
+  // takes and is reached by a relative path from halfway down (the record in a folder below it,
+  // whose path from there is longer than the system takes at once); the run was in a mount
+  // namespace of its own that saw it at another place. A dump of the state there finishes the set: all three are
+  // the run's, nothing is said and nothing is left beside.
+  std::string deep = P("deep"), halfway;
+  ASSERT_EQ(0, mkdir(deep.c_str(), 0755));
+  while (deep.size() < 4600) {
+    const std::string part(std::min<size_t>(200, 4600 - deep.size() - 1), 'd');
+    const int at = OpenDeep(deep);
+    ASSERT_EQ(0, mkdirat(at, part.c_str(), 0755)) << deep.size();
+    close(at);
+    deep += "/" + part;
+    if (halfway.empty() && deep.size() > 2300) halfway = deep;
+  }
+  std::string below;  // 10 folders of 200 bytes below deep
+  for (int i = 0; i < 10; ++i) {
+    below += (below.empty() ? "" : "/") + std::string(200, 'b');
+    const int at = OpenDeep(deep);
+    ASSERT_EQ(0, mkdirat(at, below.c_str(), 0755));
+    close(at);
+  }
+  ASSERT_EQ(0, mkdir(P("a").c_str(), 0755));
+  ASSERT_EQ(0, mkdir(P("ns").c_str(), 0755));
+  std::vector<std::string> names;  // the row's, from the set's folder
+  const auto args = [&](const char* filter) {
+    return std::vector<std::string>{"run",      tavtest::Coffee(), names[0], "--filter", filter,  "--plugin",
+                                    testPlugin, "--state",         names[1], "--record", names[2]};
+  };
+  const auto seenIn = [&](const std::string& folder) {
+    std::vector<std::string> files;
+    const int at = OpenDeep(folder);
+    for (const std::string& name : names) {
+      std::string bytes = "(none)";
+      const int fd = openat(at, name.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd >= 0) bytes.clear();
+      char buffer[4096];
+      for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, size_t(n));
+      if (fd >= 0) close(fd);
+      files.push_back(bytes);
+    }
+    close(at);
+    return files;
+  };
+  const auto besideIn = [&](const std::string& folder) {
+    std::string left;
+    const size_t slash = names[2].rfind('/');
+    for (const std::string& f : {folder, folder + "/" + (slash == std::string::npos ? "." : names[2].substr(0, slash))}) {
+      DIR* d = fdopendir(OpenDeep(f));
+      while (const dirent* e = d ? readdir(d) : nullptr)
+        if (std::string(e->d_name).find(".tavhost-") != std::string::npos) left += std::string(e->d_name) + "\n";
+      if (d) closedir(d);
+    }
+    return left;
+  };
+  struct Row {
+    const char* what;
+    Child run;               // where the run is, and so how its journals name the set
+    std::string here;        // the set's folder, as the test reaches it while the run is killed
+    std::string there;       // and once it is reached another way
+    Child dump;              // the dump of the state, from there
+    std::string dumpState;   // as it names the state
+    std::string record = "r.txt";
+  };
+  std::vector<Row> rows;
+  {
+    Row r{"the folder renamed", {}, P("a"), P("b"), {}, "s.state"};
+    r.run.cwd = P("a");
+    r.dump.cwd = P("b");
+    rows.push_back(r);
+  }
+  {
+    Row r{"a folder deeper than a path takes, reached by a relative path from halfway down", {}, deep, deep, {}, ""};
+    r.run.cwd = deep;
+    r.dump.cwd = halfway;
+    r.dumpState = deep.substr(halfway.size() + 1) + "/s.state";
+    r.record = below + "/r.txt";
+    rows.push_back(r);
+  }
+  {
+    Row r{"the run in a mount namespace of its own, where the folder was seen elsewhere", {}, P("a"), P("a"), {}, "s.state"};
+    r.run.cwd = P("ns");
+    r.run.bind = {P("a"), P("ns")};
+    r.dump.cwd = P("a");
+    rows.push_back(r);
+  }
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    names = {"o.png", "s.state", row.record};
+    if (!row.run.bind.first.empty()) {
+      const pid_t probe = fork();
+      if (probe == 0) _exit(OwnNamespaceWith(row.run.bind.first, row.run.bind.second) ? 0 : 1);
+      int status = 0;
+      waitpid(probe, &status, 0);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        GTEST_SKIP() << "not tried here (the system gives no mount namespace of its own): " << row.what;
+    }
+    const auto reset = [&] {
+      const int at = OpenDeep(row.here);
+      for (const std::string& name : names) unlinkat(at, name.c_str(), 0);
+      close(at);
+      ASSERT_EQ(0, Host(args("test::Copy"), row.run)) << ReadText(P("err.txt"));
+    };
+    reset();
+    const std::vector<std::string> old = seenIn(row.here);
+    ASSERT_EQ(0, Host(args("test::Invert"), row.run)) << ReadText(P("err.txt"));
+    const std::vector<std::string> fresh = seenIn(row.here);
+    for (size_t k = 0; k < names.size(); ++k) ASSERT_NE(old[k], fresh[k]) << names[k];
+    for (const int step : {kStateStep, kRecordStep, kRecordStep + 1}) {
+      SCOPED_TRACE("killed at step " + std::to_string(step));
+      reset();
+      const pid_t pid = RunStopping(
+          [&](pid_t run, int n) {
+            if (n == step) kill(run, SIGKILL);
+          },
+          row.run, args("test::Invert"));
+      EXPECT_EQ(-1, Finish(pid));
+      const std::vector<std::string> mixed = seenIn(row.here);
+      EXPECT_EQ(fresh[0], mixed[0]) << "the image not replaced before the kill";
+      if (row.here != row.there) ASSERT_EQ(0, rename(row.here.c_str(), row.there.c_str()));
+      EXPECT_EQ(0, Host({"dump-state", row.dumpState}, row.dump)) << ReadText(P("err.txt"));
+      EXPECT_EQ("", HostLines());
+      EXPECT_TRUE(fresh == seenIn(row.there)) << "a mixed set";
+      EXPECT_EQ("", besideIn(row.there));
+      if (row.here != row.there) ASSERT_EQ(0, rename(row.there.c_str(), row.here.c_str()));
+    }
+  }
+}
+
+TEST_F(CommitRaces, ALockThatCannotBeTakenIsSaidBeforeTheWorkAndNeverPassedOver) {
+  // What stands at the image's lock name cannot be taken as a lock: root's file of mode 0000 (the
+  // run another user's), a folder, a link. The run is refused before the work (exit 4), in one
+  // line naming the lock file and why; the set is as it was, and what stands there is kept.
+  const passwd* nobody = getpwnam("nobody");
+  const bool root = geteuid() == 0 && nobody;
+  Names("o.png", "s.state", "r.txt");
+  const std::string lock = P("o.png.tavhost-lock");
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+    bool asNobody;
+    std::string why;
+    const char* kind;  // what stands at the lock's name after (KindAt: a folder is "other")
+  } kCases[] = {
+      {"root's lock file of mode 0000, the run another user's",
+       [&] {
+         close(open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644));
+         chmod(lock.c_str(), 0);
+       },
+       true, "cannot be opened (Permission denied), so another command could replace it meanwhile", "file"},
+      {"a folder", [&] { mkdir(lock.c_str(), 0755); }, false, "is a folder, which no command takes as a lock", "other"},
+      {"a link to a file", [&] { symlink(P("mine").c_str(), lock.c_str()); }, false,
+       "is a link, which no command takes as a lock", "link"},
+  };
+  std::ofstream(P("mine")) << "mine";
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    if (c.asNobody && !root) {
+      std::cerr << "not tried here (needs root, to run as nobody): " << c.what << "\n";
+      continue;
+    }
+    Child as;
+    as.asNobody = c.asNobody;
+    Reset(as);
+    const std::vector<Seen> old = SeeSet();
+    c.plant();
+    EXPECT_EQ(4, Host(NewRun(), as));
+    EXPECT_EQ("tavhost: cannot write " + image + ": its lock file o.png.tavhost-lock " + c.why + "\n", HostLines());
+    EXPECT_TRUE(old == SeeSet());
+    EXPECT_EQ("o.png.tavhost-lock\n", LeftBeside());
+    EXPECT_EQ(c.kind, tavtest::KindAt(lock));
+    EXPECT_EQ("mine", ReadText(P("mine")));
+    std::system(("rm -rf '" + lock + "'").c_str());
+  }
+  {
+    // A user's file that only is named like a lock file is a lock the run takes, and keeps.
+    SCOPED_TRACE("a user's non-empty file at the lock's name");
+    Reset();
+    std::ofstream(lock) << "notes";
+    EXPECT_EQ(0, Host(NewRun())) << ReadText(P("err.txt"));
+    EXPECT_EQ("notes", ReadText(lock));
+    unlink(lock.c_str());
+  }
+  if (!root) return;
+  // Root's lock files of mode 0000 beside the four outputs of a shared folder; 8 runs at once by
+  // another user, three rounds: each is refused before the work, none after it.
+  constexpr int kRuns = 8;
+  const std::string descriptor = P("d.txt");
+  std::vector<std::string> args = NewRun();
+  args.insert(args.end(), {"--save-descriptor", descriptor});
+  Child other;
+  other.asNobody = true;
+  for (const std::string& f : {image, state, record, descriptor}) unlink(f.c_str());
+  ASSERT_EQ(0, Host(args, other)) << ReadText(P("err.txt"));
+  for (const std::string& f : {image, state, record, descriptor}) {
+    const std::string name = f + ".tavhost-lock";
+    close(open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644));
+    chmod(name.c_str(), 0);
+  }
+  const std::string before = ReadText(image) + ReadText(state) + ReadText(record) + ReadText(descriptor);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<pid_t> runs;
+    for (int i = 0; i < kRuns; ++i)
+      runs.push_back(Start(args, other, "out" + std::to_string(i) + ".txt", "err" + std::to_string(i) + ".txt"));
+    for (int i = 0; i < kRuns; ++i) {
+      const std::string err = "err" + std::to_string(i) + ".txt";
+      EXPECT_EQ(4, Finish(runs[i])) << ReadText(P(err));
+      EXPECT_EQ("tavhost: cannot write " + image +
+                    ": its lock file o.png.tavhost-lock cannot be opened (Permission denied), so another command could "
+                    "replace it meanwhile\n",
+                HostLines(err));
+    }
+    EXPECT_EQ(before, ReadText(image) + ReadText(state) + ReadText(record) + ReadText(descriptor));
+  }
+}
+
+TEST_F(CommitRaces, AnotherUsersFileMetAtTheCommitInAStickyFolderIsSaidAsTheCheckBeforeTheWorkSaysIt) {
+  // Another user's run in a sticky folder passes the check before the work; root then puts a new
+  // file of its own at the image (or at the image alone, a run of one output) before the commit.
+  // The run is refused in the line the check before the work would have said, and root's file and
+  // the rest of the set are left as they are.
+  const passwd* nobody = getpwnam("nobody");
+  if (!(geteuid() == 0 && nobody)) GTEST_SKIP() << "not tried here (needs root, to run as nobody)";
+  ASSERT_EQ(0, mkdir(P("img").c_str(), 0777));
+  ASSERT_EQ(0, chmod(P("img").c_str(), 01777));
+  Names("img/o.png", "img/s.state", "img/r.txt");
+  Child other;
+  other.asNobody = true;
+  for (const bool alone : {false, true}) {
+    SCOPED_TRACE(alone ? "the image alone" : "a set of three");
+    Reset(other);
+    const std::vector<Seen> old = SeeSet();
+    const std::vector<std::string> args =
+        alone ? std::vector<std::string>{"run", tavtest::Coffee(), image, "--filter", "test::Invert", "--plugin", testPlugin}
+              : NewRun();
+    const pid_t pid = RunStopping(
+        [&](pid_t, int step) {
+          if (step != 1) return;
+          std::ofstream(P("img/root")) << "root's";
+          rename(P("img/root").c_str(), image.c_str());
+        },
+        other, args);
+    EXPECT_EQ(4, Finish(pid));
+    EXPECT_EQ("tavhost: cannot write " + image +
+                  ": it is another user's file in a sticky folder, where only its owner may replace it\n",
+              HostLines("run.err"));
+    EXPECT_EQ("root's", ReadText(image));
+    EXPECT_TRUE(old[1] == See(state) && old[2] == See(record));
+    EXPECT_EQ("", LeftBeside());
   }
 }
 

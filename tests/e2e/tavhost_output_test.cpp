@@ -772,7 +772,11 @@ TEST_F(TavhostOutput, EveryOutputWhoseFolderTakesNoFileIsRefusedBeforeAnyWork) {
        "its folder " + P("own") + " may not be written (Permission denied)", true},
       {"a name longer than its folder takes", P(std::string(252, 'n') + ".png"), "File name too long", false},
       {"a path longer than the system takes", P(LongerThanAPath()), "File name too long", false},
+      // Where the link leads is what must fit, not the link's own name.
+      {"a link whose name fits, leading to a name longer than its folder takes", P("link.png"), "File name too long",
+       false},
   };
+  ASSERT_EQ(0, symlink((std::string(252, 'n') + ".png").c_str(), P("link.png").c_str()));
   for (const auto& command : commands) {
     for (const auto& f : kFolders) {
       if (f.asNobody && !root) continue;

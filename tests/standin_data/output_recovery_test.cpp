@@ -255,8 +255,13 @@ TEST(OutputRecovery, WhatStandsBesideATargetIsRemovedOrFinishedOnlyAsWhatItIs) {
          const std::string temp = d / ("a.tavhost-tmp-" + me + "-abcdef");
          std::ofstream(temp) << "theirs";
          chmod(temp.c_str(), 0600);
+         // A day old, so that only its writer, not its age, keeps it.
+         const timespec dayOld[2] = {{time(nullptr) - 86400, 0}, {time(nullptr) - 86400, 0}};
+         utimensat(AT_FDCWD, temp.c_str(), dayOld, 0);
        },
        true, "", "", "old a", "old b", 3},
+      {"a user's non-empty file named like a lock file: kept",
+       [](const TestDir& d) { std::ofstream(d / "a.tavhost-lock") << "notes"; }, false, "", "", "old a", "old b", 3},
       {"two dead sets, the first of which cannot be finished",
        [&](const TestDir& d) {
          // 4242's: the second name its old file is to get is taken by another file.

@@ -30,6 +30,7 @@ enum class How {
 
 struct Move {
   std::string name;  // as the output was given, for messages
+  std::string path;  // its target as this process reaches it
   Rename r;          // as its journal says
   Beside b;          // its names in its folder, which its set holds open
   How how = How::kRename;
@@ -74,6 +75,16 @@ std::string Sibling(const std::string& path, const std::string& name) {
   return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + name;
 }
 
+// Why m's target could not be replaced (err): said as the check before the work says it where it is
+// another user's file in a sticky folder (one put there since).
+std::string Refused(const Move& m, int err) {
+  struct stat folder, st;
+  if ((err == EPERM || err == EACCES) && ::fstat(m.b.dir, &folder) == 0 && StatAt(m.b.dir, m.b.target, &st) &&
+      OnlyItsOwnerMayReplace(folder, st))
+    return CannotWrite(m.name, kOnlyItsOwner);
+  return CannotWrite(m.name, std::strerror(err));
+}
+
 // Replaces m's target: "" when done, else the line that says why not.
 std::string Replace(Move& m) {
   const Rename& r = m.r;
@@ -81,7 +92,7 @@ std::string Replace(Move& m) {
   struct stat st;
   switch (m.how) {
     case How::kExchange: {
-      if (!ExchangeAt(b.dir, b.temp, b.target)) return CannotWrite(m.name, std::strerror(errno));
+      if (!ExchangeAt(b.dir, b.temp, b.target)) return Refused(m, errno);
       // What came out must be the file the commit saw there: anything else goes back at once.
       const bool seen = StatAt(b.dir, b.temp, &st);
       if (seen && IsOldTakenOut(st, r)) {
@@ -112,7 +123,7 @@ std::string Replace(Move& m) {
     case How::kRename:
       break;
   }
-  if (::renameat(b.dir, b.temp.c_str(), b.dir, b.target.c_str()) != 0) return CannotWrite(m.name, std::strerror(errno));
+  if (::renameat(b.dir, b.temp.c_str(), b.dir, b.target.c_str()) != 0) return Refused(m, errno);
   m.done = true;
   return "";
 }
@@ -193,7 +204,8 @@ std::string OutputSet::RenameStaged() {
     Move m;
     m.name = f.name;
     // Every step is taken in the target's folder, held open since it was staged: a folder of any
-    // depth, whatever the working folder is now. The journal names the files by their paths.
+    // depth, whatever the working folder is now. Each journal names the files from its own folder.
+    m.path = f.target;
     m.r.temp = Absolute(f.temp);
     m.r.target = Absolute(f.target);
     m.r.oldKnown = true;
@@ -208,7 +220,9 @@ std::string OutputSet::RenameStaged() {
   // before anything of this one looks at them (and what a killed one left is finished first).
   TargetLocks locks;
   size_t late = 0;
-  if (!locks.Take(targets, &late)) failed = CannotWrite(moves[late].name, "another command is still replacing it");
+  std::string why;
+  if (!locks.Take(targets, &late, &why))
+    failed = CannotWrite(moves[late].name, why.empty() ? "another command is still replacing it" : why);
   for (const Move& m : moves) {
     if (!failed.empty()) break;
     try {
@@ -217,7 +231,7 @@ std::string OutputSet::RenameStaged() {
       failed = e.what();
     }
     // A writer that takes no such locks (an older one) is waited for as before.
-    const long other = failed.empty() ? AwaitLiveWriter(m.b.dir, m.b.target, pid) : 0;
+    const long other = failed.empty() ? AwaitLiveWriter(m.b.dir, m.b.target, m.path, pid) : 0;
     if (other) failed = CannotWrite(m.name, "process " + std::to_string(other) + " is still renaming the outputs it belongs to");
   }
   const bool several = moves.size() > 1;  // a single rename is whole by itself
@@ -231,6 +245,8 @@ std::string OutputSet::RenameStaged() {
       m.how = How::kMake;
     } else if (!S_ISREG(st.st_mode)) {
       failed = Displaced(m.name, &st);
+    } else if (struct stat folder; ::fstat(m.b.dir, &folder) == 0 && OnlyItsOwnerMayReplace(folder, st)) {
+      failed = CannotWrite(m.name, kOnlyItsOwner);  // put there since the check before the work
     } else {
       DescribeOld(st, &m.r);
       const ReplaceWays ways = WaysOn(st.st_dev);
@@ -246,11 +262,17 @@ std::string OutputSet::RenameStaged() {
   for (const Move& m : moves) journal.renames.push_back(m.r);
   std::vector<std::string> journals;  // beside each move, in turn
   std::vector<int> journalFds;        // open and locked while the journals stand
-  for (const Move& m : moves) {
+  // What each journal names the targets by: from its own folder.
+  std::vector<std::vector<std::string>> named(moves.size());
+  for (size_t i = 0; i < moves.size() && several && failed.empty(); ++i)
+    for (const Move& to : moves)
+      named[i].push_back(FolderFrom(moves[i].b.dir, moves[i].path, to.b.dir, to.path) + to.b.target);
+  for (size_t i = 0; i < moves.size(); ++i) {
+    const Move& m = moves[i];
     if (!several || !failed.empty()) break;
     Step();
     const std::string name = JournalName(m.b.dir, m.b.target, pid);
-    const int fd = WriteSmallFile(m.b.dir, name, m.b.target, JournalText(journal));
+    const int fd = WriteSmallFile(m.b.dir, name, m.b.target, JournalText(journal, named[i]));
     if (fd < 0) {
       failed = CannotWrite(m.name, std::strerror(errno));
       break;
@@ -277,7 +299,7 @@ std::string OutputSet::RenameStaged() {
     Step();
     journal.back = true;
     for (size_t i = 0; i < journals.size(); ++i) {
-      const int fd = WriteSmallFile(moves[i].b.dir, journals[i], moves[i].b.target, JournalText(journal));
+      const int fd = WriteSmallFile(moves[i].b.dir, journals[i], moves[i].b.target, JournalText(journal, named[i]));
       if (fd >= 0) {
         ::close(journalFds[i]);
         journalFds[i] = fd;

@@ -32,6 +32,12 @@ std::string Absolute(const std::string& path);
 // of its parts at a time), for reading, or only to name files in where it may not be read: its
 // descriptor, or -1 with errno.
 int OpenFolder(const std::string& path);
+// As OpenFolder, a relative path taken from the folder base (AT_FDCWD: the working folder).
+int OpenFolderAt(int base, const std::string& path);
+// How the folder toDir (to: a file in it, as this process names it) is reached from the folder
+// fromDir (from: likewise): "" for the same folder, else a relative path ending in '/' that leads
+// there, or, where none is found, its absolute path ending in '/'.
+std::string FolderFrom(int fromDir, const std::string& from, int toDir, const std::string& to);
 // A folder held open while it lives (fd() < 0, with errno, when it could not be opened).
 class Folder {
  public:
@@ -58,6 +64,10 @@ bool SameDirectFile(const struct stat& a, const struct stat& b);
 // What refuses the output name, whose links lead to file (exists, with st), to be replaced by a
 // file renamed over it: the line to say ("cannot write NAME: why"), or "" when nothing does.
 std::string WhyNotReplaceable(const std::string& name, const std::string& file, bool exists, const struct stat& st);
+// Whether the file st in the folder folder is another user's in a sticky folder, which this
+// process may not replace; kOnlyItsOwner says so.
+bool OnlyItsOwnerMayReplace(const struct stat& folder, const struct stat& st);
+extern const char kOnlyItsOwner[];
 
 // ---- staging (output_staging.cpp) ----
 
@@ -113,7 +123,10 @@ class TargetLocks {
   // already, and those that cannot be had where the file system keeps no locks or the folder
   // cannot be written (a command that cannot rename there either), are passed over. False, with
   // the index of the target not taken in *late, when another command held one past the bound.
-  bool Take(const std::vector<std::pair<int, std::string>>& targets, size_t* late);
+  // Something at a lock's name that cannot be taken as one (a file that cannot be opened, a folder,
+  // a link) is never passed over: false, with the index in *late and why in *why ("" for a lock
+  // held past the bound).
+  bool Take(const std::vector<std::pair<int, std::string>>& targets, size_t* late, std::string* why);
 
  private:
   struct Held {
@@ -127,6 +140,9 @@ class TargetLocks {
 };
 // The name of a lock file beside base in the folder dir.
 std::string LockName(int dir, const std::string& base);
+// Why the lock beside base in the folder dir could not be taken ("its lock file NAME is a
+// folder..."), found before the work: "" when it can be (or is made when it is taken).
+std::string WhyNoLock(int dir, const std::string& base);
 // The test hook, before each journal write, rename and journal removal.
 void Step();
 
@@ -151,7 +167,8 @@ struct Journal {
   struct timespec written {};  // when the journal read was written
   std::vector<Rename> renames;
 };
-std::string JournalText(const Journal& j);
+// The journal beside one target, which names the set's targets as targets says (from its folder).
+std::string JournalText(const Journal& j, const std::vector<std::string>& targets);
 // Writes bytes to a new file name in the folder dir through a synced temporary beside target (its
 // name there), returning it open and locked as its writer's (-1 with errno on a failure).
 int WriteSmallFile(int dir, const std::string& name, const std::string& target, const std::string& bytes);
@@ -165,9 +182,10 @@ bool IsUnchangedOld(const struct stat& st, const Rename& r, bool linkedByWriter)
 // Whether st is the old file r describes, untouched, taken out of its target by an exchange (which
 // changed its status time).
 bool IsOldTakenOut(const struct stat& st, const Rename& r);
-// A live writer (not except) whose whole journal beside base in the folder dir names it, waited
+// A live writer (not except) whose whole journal beside base in the folder dir (target: as this
+// process names it) names it, waited
 // for at most the bound (SetLiveWriterWaitForTesting): its process id, or 0.
-long AwaitLiveWriter(int dir, const std::string& base, long except);
+long AwaitLiveWriter(int dir, const std::string& base, const std::string& target, long except);
 // One line for a file left as another program put it, through the process's notice sink.
 void Notice(const std::string& line);
 // A rename's names in its target's folder (held open by whoever made it).

@@ -206,7 +206,33 @@ std::string JournalName(int dir, const std::string& base, long pid) {
 
 bool SyncFolder(int dir) { return ::fsync(dir) == 0; }
 
-bool TargetLocks::Take(const std::vector<std::pair<int, std::string>>& targets, size_t* late) {
+namespace {
+
+// Why what stands at the lock file name in dir cannot be one (st: its status, err: why it could not
+// be opened, 0 when it was).
+std::string NoLockFile(const std::string& name, const struct stat* st, int err) {
+  const std::string file = "its lock file " + name;
+  if (st && S_ISLNK(st->st_mode)) return file + " is a link, which no command takes as a lock";
+  if (st && S_ISDIR(st->st_mode)) return file + " is a folder, which no command takes as a lock";
+  if (st && !S_ISREG(st->st_mode)) return file + " is not a regular file, which no command takes as a lock";
+  return file + " cannot be opened (" + std::strerror(err) + "), so another command could replace it meanwhile";
+}
+
+}  // namespace
+
+std::string WhyNoLock(int dir, const std::string& base) {
+  const std::string name = LockName(dir, base);
+  struct stat st;
+  if (!StatAt(dir, name, &st)) return "";  // made when it is taken
+  if (!S_ISREG(st.st_mode)) return NoLockFile(name, &st, 0);
+  const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? "" : NoLockFile(name, nullptr, errno);
+  ::close(fd);
+  return "";
+}
+
+bool TargetLocks::Take(const std::vector<std::pair<int, std::string>>& targets, size_t* late, std::string* why) {
+  why->clear();
   struct Wanted {
     dev_t dev;
     ino_t ino;  // of the folder
@@ -236,13 +262,30 @@ bool TargetLocks::Take(const std::vector<std::pair<int, std::string>>& targets, 
         fd = ::openat(w.dir, w.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
       }
       if (fd < 0) {
-        // Removed by its holder between the two opens: again.
-        if (errno == ENOENT && !made && std::chrono::steady_clock::now() < until) continue;
-        break;  // a folder this process cannot write: it renames nothing there either
+        const int err = errno;
+        if (err == ENOENT && !made) {
+          // Removed by its holder between the two opens: again, within the bound.
+          if (std::chrono::steady_clock::now() < until) continue;
+          *late = w.index;
+          return false;
+        }
+        if (made) break;  // a folder this process cannot write: it renames nothing there either
+        // Something this command cannot take as a lock stands there: never a commit without it.
+        struct stat st;
+        *why = NoLockFile(w.name, StatAt(w.dir, w.name, &st) ? &st : nullptr, err);
+        *late = w.index;
+        return false;
       }
       if (made) ::fchmod(fd, 0644);  // so that another user's command can take it too
       struct stat st, now;
-      if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || HeldHere().count({st.st_dev, st.st_ino})) {
+      const bool known = ::fstat(fd, &st) == 0;
+      if (!known || !S_ISREG(st.st_mode)) {
+        *why = NoLockFile(w.name, known ? &st : nullptr, errno);
+        ::close(fd);
+        *late = w.index;
+        return false;
+      }
+      if (HeldHere().count({st.st_dev, st.st_ino})) {
         ::close(fd);
         break;
       }
@@ -287,11 +330,16 @@ TargetLocks::~TargetLocks() {
 
 namespace {
 
-// Version 3 describes the old file of each target too (so that only the file the set replaced is
-// put back or replaced, never one another program or the user put there since) and whether the
-// writer was putting the set back. Version 2 names the new file by its inode; version 1 names only
-// the renames. Both are still finished.
-const char kJournalHeader[] = "tavhost output journal 3";
+// Version 4 names each target as it stands from the folder that holds the journal (its name alone
+// in that folder, a relative path to another folder of the set), and its temporary and second name
+// by their names beside it, so that whatever next reaches the folder, by any path, from any working
+// folder or mount namespace, finishes the set. Version 3 names them by absolute paths, and
+// describes the old file of each target too (so that only the file the set replaced is put back or
+// replaced, never one another program or the user put there since) and whether the writer was
+// putting the set back. Version 2 names the new file by its inode; version 1 names only the
+// renames. All are still finished.
+const char kJournalHeader[] = "tavhost output journal 4";
+const char kJournalHeaderV3[] = "tavhost output journal 3";
 const char kJournalHeaderV2[] = "tavhost output journal 2";
 const char kJournalHeaderV1[] = "tavhost output journal 1";
 constexpr size_t kMaxJournalBytes = 1 << 20;
@@ -307,14 +355,18 @@ void Step() {
   if (StepHook()) StepHook()();
 }
 
-// A journal: its header, the writer's pid and "forward" or "back", then for each target its
-// temporary, itself, the second name of its old file (or ""), the new file ("DEV INO") and the
-// old one ("-" for none, or "DEV INO SIZE MTIME MTIME_NS CTIME CTIME_NS"), every field ended by a
-// NUL (no path holds one).
-std::string JournalText(const Journal& j) {
+// A journal: its header, the writer's pid and "forward" or "back", then for each target the name
+// of its temporary, itself (as targets[i] names it from the journal's folder), the name of its old
+// file's second name (or ""), the new file ("DEV INO") and the old one ("-" for none, or "DEV INO
+// SIZE MTIME MTIME_NS CTIME CTIME_NS"), every field ended by a NUL (no path holds one).
+std::string JournalText(const Journal& j, const std::vector<std::string>& targets) {
   std::string text = std::string(kJournalHeader) + '\0' + std::to_string(j.pid) + '\0' + (j.back ? "back" : "forward") + '\0';
-  for (const Rename& r : j.renames) {
-    text += r.temp + '\0' + r.target + '\0' + r.kept + '\0';
+  for (size_t i = 0; i < j.renames.size(); ++i) {
+    const Rename& r = j.renames[i];
+    std::string folder, temp, kept;
+    SplitPath(r.temp, &folder, &temp);
+    if (!r.kept.empty()) SplitPath(r.kept, &folder, &kept);
+    text += temp + '\0' + targets[i] + '\0' + kept + '\0';
     text += std::to_string(r.made.dev) + ' ' + std::to_string(r.made.ino) + '\0';
     if (!r.oldExists) {
       text += std::string("-") + '\0';
@@ -368,10 +420,20 @@ bool IsEntry(const std::string& path, int dir, const std::string& base) {
          a.st_ino == b.st_ino;
 }
 
+// What precedes base in target, a path to it: its folder as this process names it ("" for the
+// working folder).
+std::string FolderPrefix(const std::string& target) {
+  std::string dir, base;
+  SplitPath(target, &dir, &base);
+  return target.substr(0, target.size() - base.size());
+}
+
 // Reads the journal name in the folder dir, written by pid for a set that holds base (a target in
-// that folder): kNotOne when it is not a whole journal of that kind, kUnreadable (errno set) when
-// it cannot be read.
-Read ReadJournal(int dir, const std::string& name, const std::string& base, long pid, Journal* out) {
+// that folder; at: the folder as this process names it, as FolderPrefix gives it): kNotOne when it
+// is not a whole journal of that kind, kUnreadable (errno set) when it cannot be read. The names
+// of a version 4 journal come out as paths this process can take from where it is.
+Read ReadJournal(int dir, const std::string& name, const std::string& base, long pid, const std::string& at,
+                 Journal* out) {
   const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT || errno == ELOOP ? Read::kNotOne : Read::kUnreadable;
   struct stat st;
@@ -403,16 +465,20 @@ Read ReadJournal(int dir, const std::string& name, const std::string& base, long
     at = nul + 1;
   }
   if (fields.size() < 2 || fields[1] != std::to_string(pid)) return Read::kNotOne;
-  const int version = fields[0] == kJournalHeader ? 3 : fields[0] == kJournalHeaderV2 ? 2 : fields[0] == kJournalHeaderV1 ? 1 : 0;
+  const int version = fields[0] == kJournalHeader     ? 4
+                      : fields[0] == kJournalHeaderV3 ? 3
+                      : fields[0] == kJournalHeaderV2 ? 2
+                      : fields[0] == kJournalHeaderV1 ? 1
+                                                      : 0;
   if (version == 0) return Read::kNotOne;
   size_t first = 2;
   out->back = false;
-  if (version == 3) {
+  if (version >= 3) {
     if (fields.size() < 3 || (fields[2] != "forward" && fields[2] != "back")) return Read::kNotOne;
     out->back = fields[2] == "back";
     first = 3;
   }
-  const size_t each = version == 3 ? 5 : version == 2 ? 3 : 2;
+  const size_t each = version >= 3 ? 5 : version == 2 ? 3 : 2;
   if (fields.size() < first + each || (fields.size() - first) % each != 0) return Read::kNotOne;
   out->pid = pid;
   out->renames.clear();
@@ -422,11 +488,19 @@ Read ReadJournal(int dir, const std::string& name, const std::string& base, long
     Rename r;
     r.temp = fields[i];
     r.target = fields[i + 1];
+    if (version == 4) {
+      // Names beside the target, which stands where the journal's folder leads.
+      if (r.target.empty() || r.temp.find('/') != std::string::npos || fields[i + 2].find('/') != std::string::npos)
+        return Read::kNotOne;
+      if (r.target[0] != '/') r.target = at + r.target;
+      r.temp = FolderPrefix(r.target) + r.temp;
+      if (!fields[i + 2].empty()) fields[i + 2] = FolderPrefix(r.target) + fields[i + 2];
+    }
     if (!IsTemporaryOf(r.temp, r.target, pid)) return Read::kNotOne;
     if (version == 2) {
       if (!ParseNumbers(fields[i + 2], 1, &n) || n[0] == 0) return Read::kNotOne;
       r.made.ino = n[0];
-    } else if (version == 3) {
+    } else if (version >= 3) {
       r.kept = fields[i + 2];
       if (!r.kept.empty() && !IsTemporaryOf(r.kept, r.target, pid)) return Read::kNotOne;
       if (!ParseNumbers(fields[i + 3], 2, &n) || n[1] == 0) return Read::kNotOne;
@@ -672,7 +746,7 @@ std::vector<long> JournalWriters(int dir, const std::string& base) {
 std::string FinishSet(int dir, const std::string& base, const std::string& target, long pid) {
   const std::string name = JournalName(dir, base, pid);
   Journal j;
-  switch (ReadJournal(dir, name, base, pid, &j)) {
+  switch (ReadJournal(dir, name, base, pid, FolderPrefix(target), &j)) {
     case Read::kNotOne:
       ::unlinkat(dir, name.c_str(), 0);
       return "";
@@ -696,7 +770,12 @@ std::string FinishSet(int dir, const std::string& base, const std::string& targe
   // No commit over these outputs runs meanwhile; one that held them may have finished the set.
   TargetLocks targetLocks;
   size_t late = 0;
-  if (!targetLocks.Take(targets, &late)) return "";  // a live command over them: it is waited for
+  std::string why;
+  if (!targetLocks.Take(targets, &late, &why)) {
+    if (why.empty()) return "";  // a live command over them: it is waited for
+    return "cannot finish the outputs " + Listed(j) + " that process " + std::to_string(pid) +
+           " was replacing when it was cut short: " + j.renames[late].target + ": " + why;
+  }
   struct stat still;
   if (!StatAt(dir, name, &still)) return "";
   // Every target of a set gets the journal before the first rename and loses it only after the
@@ -712,9 +791,11 @@ std::string FinishSet(int dir, const std::string& base, const std::string& targe
     if (!locks.Taken()) return "";  // another command finishes it
     // The writer marks its journals when it begins to put the set back (those it still can).
     bool back = j.back;
-    for (const Beside& b : sides) {
+    for (size_t i = 0; i < sides.size(); ++i) {
+      const Beside& b = sides[i];
       Journal other;
-      if (!back && ReadJournal(b.dir, JournalName(b.dir, b.target, pid), b.target, pid, &other) == Read::kWhole)
+      if (!back && ReadJournal(b.dir, JournalName(b.dir, b.target, pid), b.target, pid,
+                               FolderPrefix(j.renames[i].target), &other) == Read::kWhole)
         back = other.back;
     }
     std::string failed, left;
@@ -829,7 +910,7 @@ void Recover(const std::string& target) {
   if (folder.fd() >= 0) RecoverAt(folder.fd(), base, target);
 }
 
-long AwaitLiveWriter(int dir, const std::string& base, long except) {
+long AwaitLiveWriter(int dir, const std::string& base, const std::string& target, long except) {
   if (base.empty()) return 0;
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_liveWriterWaitMs.load());
   for (;;) {
@@ -837,7 +918,8 @@ long AwaitLiveWriter(int dir, const std::string& base, long except) {
     for (long pid : JournalWriters(dir, base)) {
       Journal j;  // only a whole journal naming this file holds it back
       const std::string name = JournalName(dir, base, pid);
-      if (pid != except && ReadJournal(dir, name, base, pid, &j) == Read::kWhole && WriterMayRun(dir, name, pid))
+      if (pid != except && ReadJournal(dir, name, base, pid, FolderPrefix(target), &j) == Read::kWhole &&
+          WriterMayRun(dir, name, pid))
         writer = pid;
     }
     if (!writer || std::chrono::steady_clock::now() >= until) return writer;
@@ -874,7 +956,7 @@ void RecoverBeforeReading(const std::string& name) {
     for (long pid : JournalWriters(folder.fd(), base)) {
       Journal j;  // only a whole journal naming this file holds it back
       const std::string journal = JournalName(folder.fd(), base, pid);
-      if (ReadJournal(folder.fd(), journal, base, pid, &j) != Read::kWhole) continue;
+      if (ReadJournal(folder.fd(), journal, base, pid, FolderPrefix(file), &j) != Read::kWhole) continue;
       struct stat st;
       if (WriterMayRun(folder.fd(), journal, pid))
         writer = pid;

@@ -42,15 +42,17 @@ std::string Absolute(const std::string& path) {
   return std::string(cwd) + "/" + path;
 }
 
-int OpenFolder(const std::string& path) {
+int OpenFolder(const std::string& path) { return OpenFolderAt(AT_FDCWD, path); }
+
+int OpenFolderAt(int base, const std::string& path) {
   const int flags = O_DIRECTORY | O_CLOEXEC;
-  int fd = ::open(path.c_str(), O_RDONLY | flags);
-  if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_PATH | flags);
+  int fd = ::openat(base, path.c_str(), O_RDONLY | flags);
+  if (fd < 0 && errno == EACCES) fd = ::openat(base, path.c_str(), O_PATH | flags);
   if (fd >= 0 || errno != ENAMETOOLONG || path.empty()) return fd;
   // Longer than the system takes in one path (a shell that went down into it still writes there):
   // whole parts of it, each far shorter, one after the other.
   constexpr size_t kPart = 1024;
-  int at = ::open(path[0] == '/' ? "/" : ".", O_PATH | flags);
+  int at = ::openat(base, path[0] == '/' ? "/" : ".", O_PATH | flags);
   size_t from = 0;
   while (at >= 0) {
     while (from < path.size() && path[from] == '/') ++from;
@@ -75,6 +77,55 @@ int OpenFolder(const std::string& path) {
   ::close(at);
   errno = err;
   return fd;
+}
+
+namespace {
+
+// The parts of a folder's path, with "." and empty ones dropped and "x/.." taken as nothing.
+std::vector<std::string> PartsOf(const std::string& folder) {
+  std::vector<std::string> parts;
+  size_t from = 0;
+  while (from <= folder.size()) {
+    const size_t end = std::min(folder.find('/', from), folder.size());
+    const std::string part = folder.substr(from, end - from);
+    if (part == ".." && !parts.empty() && parts.back() != "..")
+      parts.pop_back();
+    else if (!part.empty() && part != ".")
+      parts.push_back(part);
+    from = end + 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
+std::string FolderFrom(int fromDir, const std::string& from, int toDir, const std::string& to) {
+  struct stat a, b;
+  if (::fstat(fromDir, &a) == 0 && ::fstat(toDir, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino) return "";
+  std::string fromFolder, toFolder, ignored;
+  SplitPath(from, &fromFolder, &ignored);
+  SplitPath(to, &toFolder, &ignored);
+  if ((fromFolder[0] == '/') != (toFolder[0] == '/')) {
+    fromFolder = Absolute(fromFolder);
+    toFolder = Absolute(toFolder);
+  }
+  std::string absolute = Absolute(toFolder);
+  if (absolute.back() != '/') absolute += '/';
+  if ((fromFolder[0] == '/') != (toFolder[0] == '/')) return absolute;
+  const std::vector<std::string> up = PartsOf(fromFolder), down = PartsOf(toFolder);
+  size_t common = 0;
+  while (common < up.size() && common < down.size() && up[common] == down[common] && up[common] != "..") ++common;
+  std::string path;
+  for (size_t i = common; i < up.size(); ++i) {
+    if (up[i] == "..") return absolute;  // above where the path begins: no name for the way back
+    path += "../";
+  }
+  for (size_t i = common; i < down.size(); ++i) path += down[i] + "/";
+  // Only a way that leads there: a link among the parts may lead elsewhere.
+  const int fd = path.empty() ? -1 : OpenFolderAt(fromDir, path);
+  const bool leads = fd >= 0 && ::fstat(fd, &a) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  if (fd >= 0) ::close(fd);
+  return leads ? path : absolute;
 }
 
 Folder::~Folder() {
@@ -295,12 +346,16 @@ std::string WhyNotReplaceable(const std::string& name, const std::string& file, 
   const std::string unwritable = FolderUnwritable(file, dir);
   if (!unwritable.empty()) return refused + unwritable;
   if (!replaces) return "";
+  return OnlyItsOwnerMayReplace(folder, st) ? refused + kOnlyItsOwner : "";
+}
+
+const char kOnlyItsOwner[] = "it is another user's file in a sticky folder, where only its owner may replace it";
+
+bool OnlyItsOwnerMayReplace(const struct stat& folder, const struct stat& st) {
   // In a sticky folder (/tmp), only the file's owner, the folder's or a process that may act as
   // any owner replaces a file.
   const uid_t me = ::geteuid();
-  if ((folder.st_mode & S_ISVTX) && st.st_uid != me && folder.st_uid != me && !HasCapability(CAP_FOWNER))
-    return refused + "it is another user's file in a sticky folder, where only its owner may replace it";
-  return "";
+  return (folder.st_mode & S_ISVTX) && st.st_uid != me && folder.st_uid != me && !HasCapability(CAP_FOWNER);
 }
 
 }  // namespace output_internal

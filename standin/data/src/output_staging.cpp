@@ -357,6 +357,10 @@ void OutputSet::MakeTemporaryOf(File& f) {
   std::string dir, base;
   SplitPath(target, &dir, &base);
   RecoverAt(f.dir, base, target);
+  // Its commit takes its lock (what a killed command's left went with the recovery): one that
+  // cannot be taken is said now, before the work.
+  const std::string noLock = WhyNoLock(f.dir, base);
+  if (!noLock.empty()) throw DataError("cannot write " + f.name + ": " + noLock);
   ProbeFolder(f.dir, base);
   // A file replaced keeps what it was: looked at again after the recovery, which may have
   // replaced it.
