@@ -38,7 +38,8 @@ class HostServices : public DialogEndToEnd {
 
 // A click on Vignette's colour button opens the host's picker from inside the dialog; the host's
 // queue answers it, and OK stores what it answered. Without colour services the toolkit's own
-// dialog comes instead, and the next scripted answer closes it.
+// dialog comes instead, and the next scripted answer closes it; pictured, it is the run's second
+// picture (the toolkit's own dialog has no client area of the program's, yet is pictured whole).
 TEST_F(HostServices, AScriptedClickOnAColourButtonIsAnsweredByThePickersScript) {
   const struct Case {
     std::vector<std::string> extra;
@@ -47,6 +48,7 @@ TEST_F(HostServices, AScriptedClickOnAColourButtonIsAnsweredByThePickersScript) 
       {{"--pick-colour", "10,20,30"}, "(10,20,30)"},
       {{"--pick-colour", "cancel"}, "(255,255,255)"},
       {{"--no-colour-services", "--answer", "key:Escape"}, "(255,255,255)"},
+      {{"--no-colour-services", "--answer", "key:Escape", "--screenshot", P("shot.png")}, "(255,255,255)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.extra[0] + " " + c.extra[1]);
@@ -54,10 +56,15 @@ TEST_F(HostServices, AScriptedClickOnAColourButtonIsAnsweredByThePickersScript) 
                                      "--answer", "click:advancedColor1@50%x50%,click:OK@50%x50%",
                                      "--save-descriptor", P("out.desc")};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
-    std::remove(P("out.desc").c_str());
+    for (const char* old : {"out.desc", "shot.png", "shot-2.png"}) std::remove(P(old).c_str());
     const Result r = Host(args);
     ASSERT_FALSE(r.hung) << "the dialog froze";
     EXPECT_EQ(0, r.code) << r.err;
+    if (c.extra.size() > 3) {
+      const Image colourDialog = ReadImageFile(P("shot-2.png")).layer;
+      EXPECT_GT(colourDialog.width, 100);
+      EXPECT_GT(colourDialog.height, 100);
+    }
     EXPECT_EQ(std::string::npos, r.err.find("assertion")) << r.err;
     EXPECT_EQ(std::string::npos, r.err.find("did not end the dialog")) << r.err;
     const std::string desc = ReadText(P("out.desc"));

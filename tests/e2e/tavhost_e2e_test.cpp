@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <random>
 #include <set>
 #include <sstream>
@@ -1237,6 +1238,46 @@ TEST_F(ProductUserTest, AnAnswerThatNamesNothingInItsDialogEndsTheRunAsBadInput)
     }
     EXPECT_FALSE(Exists(P("out.png")));
     EXPECT_FALSE(Exists(P("s.state")));
+  }
+}
+
+// An answer whose steps were all played and that leaves its dialog open (a key it does not take, a
+// click beside every button, a click outside the dialog) is the script's mistake too, never a
+// person's Cancel: once the answer's 30 seconds are over the run ends, exit 4, in one line of
+// tavhost's naming the answer and the dialog, and writes nothing. The rows run side by side, each on
+// a private display of its own.
+TEST_F(ProductUserTest, AnAnswerThatNeverEndsItsDialogEndsTheRunAsBadInput) {
+  const std::vector<std::string> answers = {"key:a", "click:slider1val@3x3", "click:OK@5000x5000"};
+  std::vector<std::future<Result>> runs;
+  for (size_t k = 0; k < answers.size(); ++k) {
+    const std::string n = std::to_string(k), config = P("config"), system = P("system"), data = P("data");
+    runs.push_back(std::async(std::launch::async, [=] {
+      // The bound only keeps a run that waits on its dialog from hanging the suite.
+      return tavtest::RunHost({"run", Coffee(), P("out" + n + ".png"), "--filter", "lup3::Foliage", "--show-dialog",
+                               "--state", P("s" + n + ".state"), "--answer", answers[k]},
+                              P(".out" + n), P(".err" + n),
+                              {{"DISPLAY", nullptr},
+                               {"HOME", dir.c_str()},
+                               {"XDG_CONFIG_HOME", config.c_str()},
+                               {"XDG_CONFIG_DIRS", system.c_str()},
+                               {"XDG_DATA_HOME", data.c_str()}},
+                              300);
+    }));
+  }
+  for (size_t k = 0; k < answers.size(); ++k) {
+    SCOPED_TRACE(answers[k]);
+    const Result r = runs[k].get();
+    EXPECT_FALSE(r.hung);
+    EXPECT_EQ(4, r.code) << r.err;
+    const std::string line = "tavhost: the answer \"" + answers[k] +
+                             "\" did not end the dialog \"Lumen Utility Pro 3.0\" within 30 seconds, so the run ends "
+                             "here (exit 4)\n";
+    EXPECT_NE(std::string::npos, r.err.find(line)) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("cancelled")) << r.err;
+    // Nothing written, nothing staged left beside the outputs.
+    const std::string n = std::to_string(k);
+    EXPECT_EQ(std::string::npos, Listing().find("out" + n)) << Listing();
+    EXPECT_EQ(std::string::npos, Listing().find("s" + n + ".state")) << Listing();
   }
 }
 
