@@ -29,7 +29,8 @@
 namespace {
 
 // Timer ticks (50 ms): wait for an idle, shown dialog; give each answer time to end it (30 s, a
-// bound only: an answer that works ends the dialog at once, and a loaded machine may take seconds).
+// bound only: an answer that works ends the dialog at once, and a loaded machine may take seconds;
+// one that has not ended it by then ends the run as the script's fault).
 constexpr int kTickMs = 50;
 constexpr int kSettleTicks = 8;
 constexpr int kStepTicks = 6;
@@ -54,13 +55,6 @@ std::function<bool(const wxDialog*)>& BusyCheck() {
 
 // Ticks a busy dialog may hold its picture and answer back (20 s).
 constexpr int kBusyTicks = 400;
-
-// One line on standard error, begun with the program's name as its own lines are (the toolkit layer
-// speaks for the host that runs it).
-void Say(const std::string& line) {
-  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line.c_str());
-  std::fflush(stderr);
-}
 
 static_assert(kEndlessAnswersExit == pl::test::DialogScript::kBadAnswerExit, "one code for a script's fault");
 
@@ -119,12 +113,10 @@ class DialogRunner : public wxTimer {
       Act(steps[next++]);
       return;
     }
-    // Every step was played and the dialog is still open: give it a while, then cancel it.
-    if (++waited * kStepTicks >= kAnswerTicks) {
-      Say("the scripted answer did not end the dialog; it was cancelled");
-      dialog->EndModal(wxID_CANCEL);
-      Finish();
-    }
+    // Every step was played and the dialog is still open: the script's mistake, once it has had a
+    // while (a cancel here would read as a person's Cancel).
+    if (++waited * kStepTicks >= kAnswerTicks)
+      DialogScript::EndForAnswerNotEnding(answer, Title(), kAnswerTicks * kTickMs / 1000);
   }
 
  private:
@@ -177,7 +169,7 @@ class DialogRunner : public wxTimer {
 
   void TakeScript() {
     taken = true;
-    const std::string answer = pl::test::DialogScript::NextAnswer();
+    answer = pl::test::DialogScript::NextAnswer();
     if (!answer.empty()) {
       const std::string text = Title();
       if (!pl::test::DialogScript::CountAnswerTo(text)) EndEndlessAnswers(ShownInMessages(text));
@@ -301,6 +293,7 @@ class DialogRunner : public wxTimer {
   void Finish() { Stop(); }
 
   wxWeakRef<wxDialog> dialog;
+  std::string answer;
   std::string shot;
   std::vector<std::string> steps;
   bool taken = false;
@@ -362,7 +355,17 @@ bool GrabClientArea(wxDialog* dialog, wxBitmap* picture) {
 }  // namespace
 
 bool WriteWindowPicture(wxDialog* dialog, const char* file, std::string* error) {
-  const wxSize size = dialog->GetClientSize();
+  wxSize size = dialog->GetClientSize();
+#ifdef __WXGTK3__
+  // A dialog the toolkit makes whole (its own colour dialog) has no client area of the program's:
+  // its window is pictured as the toolkit laid it out.
+  if ((size.x <= 0 || size.y <= 0) && !dialog->m_wxwindow && dialog->m_widget) {
+    using Allocated = int (*)(GtkWidget*);
+    static const Allocated width = reinterpret_cast<Allocated>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_width"));
+    static const Allocated height = reinterpret_cast<Allocated>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_height"));
+    if (width && height) size = wxSize(width(dialog->m_widget), height(dialog->m_widget));
+  }
+#endif
   if (size.x <= 0 || size.y <= 0) {
     if (error) *error = "the window has no size";
     return false;

@@ -1,10 +1,9 @@
 // Answers and pictures of modal dialogs for runs without a person (pl::test::DialogScript, set by
 // the host): when a dialog enters its modal loop and the script asks for it, the dialog is written
 // to a PNG once it is shown and idle, and then answered the way a person would (a click on a
-// named button or a key, through the toolkit's input simulator). A scripted answer that leaves the
-// dialog open is tried again; after the last try the dialog is cancelled, so a run never hangs.
-// Answers that only bring their dialog back (pl::test::DialogScript::kMaxAnswersToOneDialog of
-// them to one title), and an answer that names no window of its dialog (a button, a control to
+// named button or a key, through the toolkit's input simulator). An answer whose steps all leave
+// the dialog open for 30 seconds, answers that only bring their dialog back
+// (pl::test::DialogScript::kMaxAnswersToOneDialog of them to one title), and an answer that names no window of its dialog (a button, a control to
 // click) or no key, end the run with kEndlessAnswersExit, said in one line that begins with the
 // program's name, as the toolkit layer's other lines do.
 #pragma once

@@ -81,6 +81,13 @@ std::string DialogScript::NextAnswer() {
   return S().answers[i];
 }
 
+bool DialogScript::NextAnswerLeft(std::string* answer) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  if (S().nextAnswer >= S().answers.size()) return false;
+  *answer = S().answers[S().nextAnswer++];
+  return true;
+}
+
 bool DialogScript::CountAnswerTo(const std::string& title) {
   std::lock_guard<std::mutex> lock(S().mutex);
   int& n = S().answersTo[title];
@@ -225,6 +232,12 @@ void DialogScript::EndForAnswerOfNothing(const std::string& step, const std::str
                                          const std::string& has) {
   EndForBadAnswer("the answer \"" + ShownInMessages(step) + "\" names no " + what + " of the dialog \"" +
                   ShownInMessages(title) + "\" (" + has + "), so the run ends here (exit " +
+                  std::to_string(kBadAnswerExit) + ")");
+}
+
+void DialogScript::EndForAnswerNotEnding(const std::string& answer, const std::string& title, int seconds) {
+  EndForBadAnswer("the answer \"" + ShownInMessages(answer) + "\" did not end the dialog \"" + ShownInMessages(title) +
+                  "\" within " + std::to_string(seconds) + " seconds, so the run ends here (exit " +
                   std::to_string(kBadAnswerExit) + ")");
 }
 

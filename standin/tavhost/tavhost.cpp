@@ -126,10 +126,11 @@ const char kUsageDialogs[] =
     "dialogs: --screenshot FILE (each dialog the plug-in shows, once idle, as a PNG; FILE-2.png ... for\n"
     "  later ones; a run that showed none says so and writes no FILE), --answer\n"
     "  default|button:NAME|key:NAME|click:NAME@XxY|drag:NAME@XxY-XxY[,...] (one per\n"
-    "  dialog, the last repeats; a key is Return, Enter, Escape, Tab, Space or one character; an answer\n"
-    "  that names no window of its dialog ends the run, exit 4, and so do 100 answers to one dialog that\n"
-    "  still comes back; without it every run but play --show-dialog answers each dialog with its default\n"
-    "  button)\n";
+    "  dialog, the last repeats; the host's colour chooser takes the next one not yet given, and is\n"
+    "  cancelled when none is left; a key is Return, Enter, Escape, Tab, Space or one character; an answer\n"
+    "  that names no window of its dialog, or leaves it open 30 s after its last step, ends the run in one\n"
+    "  line, exit 4, and so do 100 answers to one dialog that still comes back; without it every run but\n"
+    "  play --show-dialog answers each dialog with its default button)\n";
 const char kUsageKnobs[] =
     "host knobs: --tile-size N, --no-alt-layouts, --no-big-doc, --host-sig CODE, --abort-after K,\n"
     "  --fail-advance-at K, --align-offset N, --row-pad N, --zero-plane-bytes, --zero-column-bytes,\n"
@@ -144,10 +145,11 @@ const char kUsageWindows[] =
     "run, repeat and play without a window (no --show-dialog, --screenshot, --no-scripting or --answer\n"
     "  other than default) need no display: the plug-in's warnings then go to stderr\n";
 const char kUsageExits[] =
-    "exit codes: 0 written, 2 cancelled, 3 the plug-in's error, 4 bad input, or an output that cannot be\n"
-    "  written (a file, standard output, the --timings line; a reader of standard output or error that\n"
-    "  stops early, as | head does, is no failure), 5 the dialog ended with Brush or a separate layer, which\n"
-    "  only the palette carries out, 6 no display (the one DISPLAY names does not answer at the start, or\n"
+    "exit codes: 0 written, 2 cancelled, 3 the plug-in's error, 4 bad input (a scripted answer that names\n"
+    "  nothing or never ends its dialog too) or an output that cannot be written (a file, standard output,\n"
+    "  the --timings line; a reader of standard output or error that stops early, as | head does, is no\n"
+    "  failure), 5 the dialog ended with Brush or a separate layer, which only the palette carries out,\n"
+    "  6 no display (the one DISPLAY names does not answer at the start, or\n"
     "  it went away: its X server ended or the connection broke; a palette whose own connection the window\n"
     "  system cut while the display lives ends as at a close, and a run, play or about whose window it\n"
     "  closed so ends as cancelled, exit 2), 70 a toolkit assertion failed in a run nobody watches;\n"

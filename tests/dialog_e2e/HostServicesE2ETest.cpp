@@ -5,17 +5,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cmath>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestProcess.h"
 #include "DialogEndToEnd.h"
 #include "standin/image_io.h"
+
+// Last: Xlib's macros (None, Status, Bool) must not meet the other headers.
+#include <X11/Xutil.h>
+#include "ShownWindowOf.h"
 
 namespace {
 
@@ -32,7 +38,8 @@ class HostServices : public DialogEndToEnd {
 
 // A click on Vignette's colour button opens the host's picker from inside the dialog; the host's
 // queue answers it, and OK stores what it answered. Without colour services the toolkit's own
-// dialog comes instead, and the next scripted answer closes it.
+// dialog comes instead, and the next scripted answer closes it; pictured, it is the run's second
+// picture (the toolkit's own dialog has no client area of the program's, yet is pictured whole).
 TEST_F(HostServices, AScriptedClickOnAColourButtonIsAnsweredByThePickersScript) {
   const struct Case {
     std::vector<std::string> extra;
@@ -41,6 +48,7 @@ TEST_F(HostServices, AScriptedClickOnAColourButtonIsAnsweredByThePickersScript) 
       {{"--pick-colour", "10,20,30"}, "(10,20,30)"},
       {{"--pick-colour", "cancel"}, "(255,255,255)"},
       {{"--no-colour-services", "--answer", "key:Escape"}, "(255,255,255)"},
+      {{"--no-colour-services", "--answer", "key:Escape", "--screenshot", P("shot.png")}, "(255,255,255)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.extra[0] + " " + c.extra[1]);
@@ -48,10 +56,15 @@ TEST_F(HostServices, AScriptedClickOnAColourButtonIsAnsweredByThePickersScript) 
                                      "--answer", "click:advancedColor1@50%x50%,click:OK@50%x50%",
                                      "--save-descriptor", P("out.desc")};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
-    std::remove(P("out.desc").c_str());
+    for (const char* old : {"out.desc", "shot.png", "shot-2.png"}) std::remove(P(old).c_str());
     const Result r = Host(args);
     ASSERT_FALSE(r.hung) << "the dialog froze";
     EXPECT_EQ(0, r.code) << r.err;
+    if (c.extra.size() > 3) {
+      const Image colourDialog = ReadImageFile(P("shot-2.png")).layer;
+      EXPECT_GT(colourDialog.width, 100);
+      EXPECT_GT(colourDialog.height, 100);
+    }
     EXPECT_EQ(std::string::npos, r.err.find("assertion")) << r.err;
     EXPECT_EQ(std::string::npos, r.err.find("did not end the dialog")) << r.err;
     const std::string desc = ReadText(P("out.desc"));
@@ -63,8 +76,10 @@ TEST_F(HostServices, AScriptedClickOnAColourButtonIsAnsweredByThePickersScript) 
 // chooser over the dialog (pictured as the run's second window), which takes the script's next
 // answer as any dialog does: a click in its colour field and Return choose that colour, which the
 // record names, the descriptor keeps and the filter paints; Escape cancels it, the record says so
-// and the colour stays the default. OK at once (the default answer, or its button) answers the
-// colour the chooser started at, each part as it was.
+// and the colour stays the default, as it does for a chooser with no answer left (the dialog's
+// answer is never given to it again). OK at once (the default answer, or its button) answers the
+// colour the chooser started at, each part as it was. However it ends, the toolkit has nothing to
+// say on standard error (Escape once destroyed the chooser under its own loop).
 TEST_F(HostServices, AClickOnAColourSwatchOpensTheHostsChooserWhoseOKSetsTheColour) {
   const struct Case {
     const char* chooser;
@@ -75,6 +90,7 @@ TEST_F(HostServices, AClickOnAColourSwatchOpensTheHostsChooserWhoseOKSetsTheColo
   } cases[] = {{"click:GtkHSV@50%x50%,key:Return", true, nullptr, nullptr, nullptr},
                {"key:Escape", false, nullptr, nullptr, nullptr},
                {"key:Space,key:Escape", false, nullptr, nullptr, nullptr},
+               {nullptr, false, nullptr, nullptr, nullptr},
                {"default", true, "10,20,30", "(10,20,30)", nullptr},
                {"button:OK", true, "201,103,57", "(201,103,57)", nullptr},
                // A drag ends where a click there would choose.
@@ -83,18 +99,20 @@ TEST_F(HostServices, AClickOnAColourSwatchOpensTheHostsChooserWhoseOKSetsTheColo
   std::map<std::string, std::string> chosenBy;
   std::vector<Image> painted;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.chooser);
+    SCOPED_TRACE(c.chooser ? c.chooser : "no answer left");
     for (const char* old : {"out.desc", "record.txt", "shot.png", "shot-2.png"}) std::remove(P(old).c_str());
     const std::string out = P(std::string(c.chosen ? "chosen" : "cancelled") + ".png");
     std::vector<std::string> args = {"run", photo, out, "--filter", "lup3::Vignette", "--show-dialog", "--answer",
-                                     "click:advancedColor1@50%x50%,click:OK@50%x50%", "--answer", c.chooser,
+                                     "click:advancedColor1@50%x50%,click:OK@50%x50%",
                                      "--save-descriptor", P("out.desc"), "--record", P("record.txt"),
                                      "--screenshot", P("shot.png")};
+    if (c.chooser) args.insert(args.end(), {"--answer", c.chooser});
     if (c.start) args.insert(args.end(), {"--set", std::string("advancedColor1=") + c.start});
     const Result r = Host(args);
     ASSERT_FALSE(r.hung) << "the dialog froze";
     ASSERT_EQ(0, r.code) << r.err;
     EXPECT_EQ(std::string::npos, r.err.find("did not end")) << r.err;
+    for (const char* said : {"CRITICAL", "WARNING", "Gtk-"}) EXPECT_EQ(std::string::npos, r.err.find(said)) << r.err;
     struct stat chooserPicture {};
     EXPECT_EQ(0, stat(P("shot-2.png").c_str(), &chooserPicture)) << "no chooser was shown";
     const std::string record = ReadText(P("record.txt")), desc = ReadText(P("out.desc"));
@@ -126,6 +144,59 @@ TEST_F(HostServices, AClickOnAColourSwatchOpensTheHostsChooserWhoseOKSetsTheColo
     for (int32_t x = 0; x < painted[0].width && !differ; ++x)
       for (size_t k = 0; k < 3; ++k) differ = differ || painted[0].planes[k].At(x, y) != painted[1].planes[k].At(x, y);
   EXPECT_TRUE(differ) << "the chosen colour painted as the default";
+}
+
+// The shown top-level window of pid titled title, or 0.
+Window TitledWindowOf(Display* x, pid_t pid, const std::string& title) {
+  Window root = 0, parent = 0, *children = nullptr, found = 0;
+  unsigned count = 0;
+  if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return 0;
+  for (unsigned k = 0; k < count && !found; ++k) {
+    const Window w = tavtest::WindowOfBelow(x, children[k], pid, 2);
+    XWindowAttributes a;
+    char* name = nullptr;
+    if (w && XGetWindowAttributes(x, w, &a) && a.map_state == IsViewable && XFetchName(x, w, &name) && name &&
+        title == name)
+      found = w;
+    if (name) XFree(name);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// The chooser's close box cancels it as its Cancel does: the dialog's own answer goes on (OK), the
+// record says the chooser was cancelled, the colour stays, and the toolkit has nothing to say on
+// standard error (the close once destroyed the chooser under its own loop).
+TEST_F(HostServices, TheHostsChoosersCloseBoxCancelsItAsCancelDoes) {
+  Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(nullptr, x);
+  const std::string config = dir + "/config", data = dir + "/data";
+  // Space leaves the chooser up, so that its close box is what ends it.
+  const pid_t pid = tavtest::StartProgram(
+      Env("TAVHOST"),
+      {"run", photo, P("out.png"), "--filter", "lup3::Vignette", "--show-dialog", "--answer",
+       "click:advancedColor1@50%x50%,click:OK@50%x50%", "--answer", "key:Space", "--save-descriptor", P("out.desc"),
+       "--record", P("record.txt")},
+      P("stdout.txt"), P("stderr.txt"),
+      {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", config.c_str()}, {"XDG_DATA_HOME", data.c_str()}});
+  ASSERT_GT(pid, 0);
+  // The bound only ends a chooser that never shows.
+  Window chooser = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!chooser && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    chooser = TitledWindowOf(x, pid, "Color Picker");
+  }
+  if (chooser) tavtest::AskToClose(x, chooser);
+  const Result r = tavtest::WaitForProgram(pid, P("stdout.txt"), P("stderr.txt"), 120);
+  XCloseDisplay(x);
+  ASSERT_NE(0u, chooser) << "no chooser was shown: " << r.err;
+  ASSERT_FALSE(r.hung) << "the chooser froze";
+  EXPECT_EQ(0, r.code) << r.err;
+  for (const char* said : {"CRITICAL", "WARNING", "Gtk-", "did not end"})
+    EXPECT_EQ(std::string::npos, r.err.find(said)) << r.err;
+  EXPECT_NE(std::string::npos, ReadText(P("record.txt")).find("colour choose cancelled 0->0 (255,255,255,0) -> -128\n"));
+  EXPECT_NE(std::string::npos, ReadText(P("out.desc")).find("col:lup3::Vignette.advancedColor1=(255,255,255)"));
 }
 
 // An answer to the host's chooser that names nothing it has is the script's fault, as in the

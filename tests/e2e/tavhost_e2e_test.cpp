@@ -16,6 +16,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <iterator>
 #include <random>
 #include <set>
 #include <sstream>
@@ -1237,6 +1239,55 @@ TEST_F(ProductUserTest, AnAnswerThatNamesNothingInItsDialogEndsTheRunAsBadInput)
     }
     EXPECT_FALSE(Exists(P("out.png")));
     EXPECT_FALSE(Exists(P("s.state")));
+  }
+}
+
+// An answer whose steps were all played and that leaves its dialog open (a key it does not take, a
+// click beside every button, a click outside the dialog; in the host's colour chooser too) is the
+// script's mistake too, never a person's Cancel: once the answer's 30 seconds are over the run ends,
+// exit 4, in one line of tavhost's naming the answer and the dialog, and writes nothing. The rows
+// run side by side, each on a private display of its own.
+TEST_F(ProductUserTest, AnAnswerThatNeverEndsItsDialogEndsTheRunAsBadInput) {
+  const struct {
+    std::string filter, before, answer, dialog;  // before: an answer to the dialog first
+  } kCases[] = {
+      {"lup3::Foliage", "", "key:a", "Lumen Utility Pro 3.0"},
+      {"lup3::Foliage", "", "click:slider1val@3x3", "Lumen Utility Pro 3.0"},
+      {"lup3::Foliage", "", "click:OK@5000x5000", "Lumen Utility Pro 3.0"},
+      {"lup3::Vignette", "click:advancedColor1@50%x50%,button:OK", "key:a", "Color Picker"},
+  };
+  std::vector<std::future<Result>> runs;
+  for (size_t k = 0; k < std::size(kCases); ++k) {
+    const std::string n = std::to_string(k), config = P("config"), system = P("system"), data = P("data");
+    std::vector<std::string> args = {"run", Coffee(), P("out" + n + ".png"), "--filter", kCases[k].filter,
+                                     "--show-dialog", "--state", P("s" + n + ".state")};
+    for (const std::string& a : {kCases[k].before, kCases[k].answer})
+      if (!a.empty()) args.insert(args.end(), {"--answer", a});
+    runs.push_back(std::async(std::launch::async, [=] {
+      // The bound only keeps a run that waits on its dialog from hanging the suite.
+      return tavtest::RunHost(args,
+                              P(".out" + n), P(".err" + n),
+                              {{"DISPLAY", nullptr},
+                               {"HOME", dir.c_str()},
+                               {"XDG_CONFIG_HOME", config.c_str()},
+                               {"XDG_CONFIG_DIRS", system.c_str()},
+                               {"XDG_DATA_HOME", data.c_str()}},
+                              300);
+    }));
+  }
+  for (size_t k = 0; k < std::size(kCases); ++k) {
+    SCOPED_TRACE(kCases[k].filter + " " + kCases[k].answer);
+    const Result r = runs[k].get();
+    EXPECT_FALSE(r.hung);
+    EXPECT_EQ(4, r.code) << r.err;
+    const std::string line = "tavhost: the answer \"" + kCases[k].answer + "\" did not end the dialog \"" +
+                             kCases[k].dialog + "\" within 30 seconds, so the run ends here (exit 4)\n";
+    EXPECT_NE(std::string::npos, r.err.find(line)) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("cancelled")) << r.err;
+    // Nothing written, nothing staged left beside the outputs.
+    const std::string n = std::to_string(k);
+    EXPECT_EQ(std::string::npos, Listing().find("out" + n)) << Listing();
+    EXPECT_EQ(std::string::npos, Listing().find("s" + n + ".state")) << Listing();
   }
 }
 

@@ -2,6 +2,7 @@
 // document, drawing through the host.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -71,6 +72,38 @@ TEST_F(HostBitmaps, PromptIsCutTo254Bytes) {
   Localizer::Destroy();
   ASSERT_EQ(1u, g_calls.size());
   EXPECT_EQ(254u, g_calls[0].prompt.size());
+}
+
+// The prompt reaches the host in UTF-8 whatever the locale (the C locale's encoding holds none of
+// these), cut at a whole character when it is long.
+TEST_F(HostBitmaps, PromptIsTranslatedInUtf8UnderTheCLocale) {
+  const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+  std::setlocale(LC_CTYPE, "C");
+  std::string kana;
+  for (int i = 0; i < 90; ++i) kana += "\xE3\x82\xAB";  // 270 bytes of U+30AB
+  const struct Case {
+    const char *language, *region, *text;
+    std::string expected;
+  } cases[] = {
+      {"de", "de", "Farbw\xC3\xA4hler", "Farbw\xC3\xA4hler"},
+      {"ja", "jp", "\xE3\x82\xAB\xE3\x83\xA9\xE3\x83\xBC\xE3\x83\x94\xE3\x83\x83\xE3\x82\xAB\xE3\x83\xBC",
+       "\xE3\x82\xAB\xE3\x83\xA9\xE3\x83\xBC\xE3\x83\x94\xE3\x83\x83\xE3\x82\xAB\xE3\x83\xBC"},
+      {"ja", "jp", kana.c_str(), kana.substr(0, 252)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    g_calls.clear();
+    Localizer::Create(c.language, c.region, true);
+    Localizer::LoadText(std::string("<localization><key name=\"ColourPicker\"><key name=\"Prompt\"><language regioncode=\"") +
+                            c.language + ":" + c.region + "\">" + c.text + "</language></key></key></localization>",
+                        "@CommonCtrl");
+    int16_t colour[4] = {0, 0, 0, 0};
+    ChooseHostColor(&record, kPlSpaceRGB, colour);
+    Localizer::Destroy();
+    ASSERT_EQ(1u, g_calls.size());
+    EXPECT_EQ(c.expected, g_calls[0].prompt);
+  }
+  std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 TEST_F(HostBitmaps, ExtendedColoursPerModel) {

@@ -38,6 +38,29 @@ TEST(DialogScript, DialogsGoUnseenOnlyWhenNothingButTheDefaultAnswerIsWanted) {
   DialogScript::SetUnattended(false);
 }
 
+// The dialogs take the answers in order, the last again for every later dialog; a window that takes
+// only an answer not yet given (the host's colour chooser) gets none once all were given, and takes
+// nothing then.
+TEST(DialogScript, TheLastAnswerAnswersLaterDialogsButNoWindowThatAsksForOneLeft) {
+  DialogScript::Reset();
+  DialogScript::SetAnswers({"click:a@1x1", "key:Escape"});
+  EXPECT_EQ("click:a@1x1", DialogScript::NextAnswer());
+  std::string left;
+  ASSERT_TRUE(DialogScript::NextAnswerLeft(&left));
+  EXPECT_EQ("key:Escape", left);
+  left = "unchanged";
+  EXPECT_FALSE(DialogScript::NextAnswerLeft(&left));
+  EXPECT_EQ("unchanged", left);
+  EXPECT_EQ("key:Escape", DialogScript::NextAnswer());
+  EXPECT_FALSE(DialogScript::NextAnswerLeft(&left));
+  DialogScript::SetAnswers({"default"});
+  EXPECT_EQ("default", DialogScript::NextAnswer());
+  EXPECT_EQ("default", DialogScript::NextAnswer());
+  EXPECT_FALSE(DialogScript::NextAnswerLeft(&left));
+  DialogScript::Reset();
+  EXPECT_FALSE(DialogScript::NextAnswerLeft(&left));
+}
+
 // A dialog that keeps coming back takes its 100 answers, no more, each title counted alone; each
 // way of starting afresh (a new call, new answers, a reset) gives every dialog its 100 again.
 TEST(DialogScript, OneDialogTakesAtMostAHundredScriptedAnswersUntilTheCountsStartAgain) {

@@ -773,6 +773,43 @@ TEST_F(HostTest, TheChooserWaitsWithoutHoldingTheHost) {
   EXPECT_TRUE(served) << "the host held its lock while the chooser was up";
 }
 
+// What the host does with the chooser's answer (chosen or cancelled) it does under its lock again:
+// at the moment the answer is logged, no other thread can take the lock.
+TEST_F(HostTest, TheHostHoldsItsLockAgainOnceTheChooserHasAnswered) {
+  Document doc = MakeDocument(2, 2, 8, kPlColourRGB, false);
+  FilterHost host(&handles, &recorder);
+  host.SetDocument(&doc);
+  for (const bool accept : {true, false}) {
+    SCOPED_TRACE(accept ? "chosen" : "cancelled");
+    recorder.Clear();
+    bool chooserSawItFree = false;
+    host.SetColourChooser([&](const std::string&, const uint8_t*, uint8_t* chosen) {
+      chooserSawItFree = std::async(std::launch::async, [&] { return host.LockFree(); }).get();
+      chosen[0] = chosen[1] = chosen[2] = 7;
+      return accept;
+    });
+    std::vector<std::string> freeAt;  // the answer's lines logged while another thread could take the lock
+    recorder.SetListener([&](const std::string& line) {
+      if (line.rfind("colour choose", 0) == 0 && std::async(std::launch::async, [&] { return host.LockFree(); }).get())
+        freeAt.push_back(line);
+    });
+    g_body = [&](int16_t selector, FilterRecord* r, intptr_t*) -> int16_t {
+      if (selector != kFilterSelectorStart) return 0;
+      ColorServicesInfo info{};
+      info.infoSize = sizeof info;
+      info.selector = kPlColourServicesChoose;
+      EXPECT_EQ(accept ? 0 : kPlErrUserCancelled, r->colorServices(&info));
+      ClearRequest(r);
+      return 0;
+    };
+    EXPECT_EQ(0, Play(host).status);
+    recorder.SetListener(nullptr);
+    EXPECT_TRUE(chooserSawItFree);
+    EXPECT_EQ(1u, recorder.Lines("colour").size());
+    EXPECT_TRUE(freeAt.empty()) << "the host went on without its lock: " << freeAt[0];
+  }
+}
+
 TEST_F(HostTest, WorkerThreadRequestsWhileTheMainThreadUsesOtherServices) {
   Document doc = MakeDocument(16, 16, 8, kPlColourRGB, false);
   FilterHost host(&handles, &recorder);

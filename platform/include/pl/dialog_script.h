@@ -33,6 +33,9 @@ class PL_API DialogScript {
   static bool HasAnswers();
   // The answer for the next dialog ("" when none).
   static std::string NextAnswer();
+  // The next answer not given yet, for a window that must not take another's answer again (the
+  // host's colour chooser): false, taking nothing, once every answer has been given.
+  static bool NextAnswerLeft(std::string* answer);
 
   // A scripted answer that only brings its dialog back (a prompt that refuses it and asks again)
   // would loop for ever: once one dialog, known by its title, has had more scripted answers than
@@ -104,6 +107,9 @@ class PL_API DialogScript {
   // program's name, what RunBeforeForcedExit runs, then exit kBadAnswerExit. For the toolkit layer's
   // dialogs and the host's own (its colour chooser) alike.
   [[noreturn]] static void EndForBadAnswer(const std::string& line);
+  // EndForBadAnswer for an answer whose steps were all played and left its dialog open for
+  // seconds: given again or cancelled, the run would end as a person's Cancel does.
+  [[noreturn]] static void EndForAnswerNotEnding(const std::string& answer, const std::string& title, int seconds);
   // EndForBadAnswer for a step of an answer that names nothing its dialog has (a mistyped button, a
   // control it does not show, a key there is none of): given for nothing, the dialog would be
   // cancelled after a while as if a person had pressed Cancel. what: what the step should have

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,9 @@ using pl::test::DialogScript;
 using pl::test::ShownInMessages;
 
 // A scripted answer waits until the chooser has been on the screen a moment; its steps come a
-// moment apart; an answer that does not end it is given this long (a bound only: an answer that
-// works ends the chooser at once, and a loaded machine may take seconds).
+// moment apart; an answer that does not end it is given this long, then the run ends as the
+// script's fault (a bound only: an answer that works ends the chooser at once, and a loaded machine
+// may take seconds).
 constexpr auto kSettle = std::chrono::milliseconds(400);
 constexpr auto kStep = std::chrono::milliseconds(300);
 constexpr auto kAnswerBound = std::chrono::seconds(30);
@@ -130,10 +132,17 @@ void OnResponse(GtkDialog*, gint response, gpointer data) {
   chooser->response = response;
 }
 
+// Escape and the close box: the dialog has answered its response (not OK: a cancel) before this
+// runs; kept, so that the toolkit does not destroy a window the chooser still reads.
+gboolean KeepOnClose(GtkWidget*, GdkEvent*, gpointer) { return TRUE; }
+
 // Plays a scripted answer on the chooser, as the plug-in's toolkit layer does on its dialogs.
 class Script {
  public:
-  explicit Script(Chooser* chooser) : chooser_(chooser) {}
+  // answer: the script's answer for the chooser; none (no answer left) in a run nobody watches
+  // cancels it once it has been pictured.
+  Script(Chooser* chooser, const std::optional<std::string>& answer, bool cancelUnanswered)
+      : chooser_(chooser), answer_(answer.value_or("")), cancelUnanswered_(cancelUnanswered && !answer) {}
 
   // Called between passes of the chooser's loop.
   void Tick() {
@@ -149,13 +158,13 @@ class Script {
       Act(steps_[next_++]);
       return;
     }
-    if (steps_.empty()) return;  // a picture only: a person answers
-    if (now - lastStep_ >= kAnswerBound) {
-      std::fprintf(stderr, "%s: the scripted answer did not end the colour chooser; it was cancelled\n",
-                   program_invocation_short_name);
-      std::fflush(stderr);
-      gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    if (steps_.empty()) {
+      if (cancelUnanswered_) gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+      return;  // else a picture only: a person answers
     }
+    if (now - lastStep_ >= kAnswerBound)
+      DialogScript::EndForAnswerNotEnding(answer_, Title(),
+                                          int(std::chrono::duration_cast<std::chrono::seconds>(kAnswerBound).count()));
   }
 
  private:
@@ -169,11 +178,10 @@ class Script {
       else
         DialogScript::RecordNotWritten(shot, error);
     }
-    const std::string answer = DialogScript::HasAnswers() ? DialogScript::NextAnswer() : std::string();
     size_t from = 0;
-    while (!answer.empty()) {
-      const size_t comma = answer.find(',', from);
-      steps_.push_back(answer.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+    while (!answer_.empty()) {
+      const size_t comma = answer_.find(',', from);
+      steps_.push_back(answer_.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
       if (comma == std::string::npos) break;
       from = comma + 1;
     }
@@ -318,6 +326,8 @@ class Script {
   }
 
   Chooser* chooser_;
+  const std::string answer_;
+  const bool cancelUnanswered_;
   Clock::time_point mapped_{}, lastStep_{};
   bool taken_ = false;
   std::vector<std::string> steps_;
@@ -332,15 +342,23 @@ bool ChooseColourOnDisplay(const std::string& prompt, const uint8_t start[3], ui
   // The toolkit is the plug-in's: it has a display only while the plug-in shows windows.
   if (!OnTheToolkitsThread() || !gdk_display_get_default()) return false;
   const bool scripted = DialogScript::HasAnswers();
-  // Nobody watches and nothing answers it: today's cancel, never a wait.
-  if (DialogScript::Unattended() && !scripted) return false;
+  // Its own answer, never one the dialogs had: the last answer answers later dialogs again, but a
+  // chooser with none left is cancelled.
+  std::optional<std::string> answer;
+  std::string next;
+  if (scripted && DialogScript::NextAnswerLeft(&next)) answer = next;
+  const bool unattended = DialogScript::Unattended();
   const bool pictured = !DialogScript::ScreenshotPath().empty();
+  // Nobody watches and nothing answers it: a cancel, never a wait (pictured first when asked for).
+  if (unattended && !answer && !pictured) return false;
 
   Chooser chooser;
   // The toolkit's chooser that keeps nothing of its own between runs (the newer one stores the
   // colours it was given in the desktop's settings service, which a run without one cannot reach).
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   chooser.dialog = gtk_color_selection_dialog_new(prompt.empty() ? "Color Picker" : prompt.c_str());
+  // Held until the chooser is done with it, whatever ends it.
+  g_object_ref(chooser.dialog);
   GtkColorSelection* selection = GTK_COLOR_SELECTION(
       gtk_color_selection_dialog_get_color_selection(GTK_COLOR_SELECTION_DIALOG(chooser.dialog)));
   const GdkRGBA first{start[0] / 255.0, start[1] / 255.0, start[2] / 255.0, 1.0};
@@ -373,9 +391,10 @@ bool ChooseColourOnDisplay(const std::string& prompt, const uint8_t start[3], ui
   g_object_unref(group);
   gtk_window_set_modal(GTK_WINDOW(chooser.dialog), TRUE);
   g_signal_connect(chooser.dialog, "response", G_CALLBACK(OnResponse), &chooser);
+  g_signal_connect(chooser.dialog, "delete-event", G_CALLBACK(KeepOnClose), nullptr);
   Present(chooser.dialog);
 
-  Script script(&chooser);
+  Script script(&chooser, answer, unattended);
   std::vector<GtkWidget*> shown = MappedWindows();
   while (!chooser.answered) {
     pl::RunLoop::Current().RunOnce(pl::RunLoopMode::ModalPanel, 0.02);
@@ -388,7 +407,7 @@ bool ChooseColourOnDisplay(const std::string& prompt, const uint8_t start[3], ui
         break;
       }
     shown = now;
-    if (scripted || pictured) script.Tick();
+    if ((scripted || pictured) && !chooser.answered) script.Tick();
   }
   const bool chosenOk = chooser.response == GTK_RESPONSE_OK;
   if (chosenOk) {
@@ -400,6 +419,7 @@ bool ChooseColourOnDisplay(const std::string& prompt, const uint8_t start[3], ui
     for (int i = 0; i < 3; ++i) chosen[i] = uint8_t(std::clamp(parts[i] * 255.0 + 0.5, 0.0, 255.0));
   }
   gtk_widget_destroy(chooser.dialog);
+  g_object_unref(chooser.dialog);
   return chosenOk;
 }
 

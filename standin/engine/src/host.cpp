@@ -791,6 +791,12 @@ int16_t FilterHost::SetProperty(uint32_t signature, uint32_t key, int32_t index,
   return status;
 }
 
+bool FilterHost::LockFree() {
+  if (!m_mutex.try_lock()) return false;
+  m_mutex.unlock();
+  return true;
+}
+
 int16_t FilterHost::ColourServices(ColorServicesInfo* info) {
   std::unique_lock<std::recursive_mutex> lock(m_mutex);
   if (info == nullptr || info->infoSize != PL_COLOUR_SERVICES_INFO_SIZE) {

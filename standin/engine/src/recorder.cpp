@@ -7,8 +7,12 @@
 namespace standin {
 
 void Recorder::Log(const std::string& area, const std::string& details) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_lines.push_back(area + " " + details);
+  const std::string line = area + " " + details;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_lines.push_back(line);
+  }
+  if (m_listener) m_listener(line);
 }
 
 std::vector<std::string> Recorder::Lines() const {

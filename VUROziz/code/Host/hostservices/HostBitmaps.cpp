@@ -67,9 +67,12 @@ void BitmapHelperPS::ImageToBitmap(wxBitmap& out, const wxImage& image, const wx
 
 int16_t ChooseHostColor(FilterRecord* record, int16_t space, int16_t colour[4]) {
   if (!record || !record->colorServices || !colour) return kPlErrNoColourServices;
-  const std::string prompt(Localizer::Translate("@CommonCtrl.ColourPicker.Prompt").mb_str());
+  // The platform's multibyte encoding is UTF-8, whatever the process's locale (under the C locale
+  // the locale's own could not hold a translated prompt). Cut whole characters only.
+  const std::string prompt(Localizer::Translate("@CommonCtrl.ColourPicker.Prompt").utf8_str());
   unsigned char text[256] = {0};
-  const size_t n = std::min<size_t>(prompt.size(), 254);
+  size_t n = std::min<size_t>(prompt.size(), 254);
+  while (n < prompt.size() && n > 0 && (static_cast<unsigned char>(prompt[n]) & 0xC0) == 0x80) --n;
   text[0] = static_cast<unsigned char>(n);
   std::memcpy(text + 1, prompt.data(), n);
   ColorServicesInfo info{};

@@ -154,6 +154,9 @@ class FilterHost {
   int LiveActionObjects() const;
   // Action suites acquired and not released.
   int UnreleasedActionSuites() const;
+  // Whether a thread that does not hold the host's lock could take it now (for tests of what the
+  // host does under it).
+  bool LockFree();
 
  private:
   struct Block {

@@ -4,6 +4,7 @@
 #define STANDIN_ENGINE_RECORDER_H
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,8 +19,12 @@ class Recorder {
   std::vector<std::string> Lines(const std::string& area) const;
   std::string Text() const;  // every line, each ending in '\n'
   void Clear();
+  // Called with each line once it is logged, on the logging thread and outside the recorder's lock
+  // (for tests that look at the moment an entry is made). Set before the host runs.
+  void SetListener(std::function<void(const std::string& line)> listener) { m_listener = std::move(listener); }
 
  private:
+  std::function<void(const std::string&)> m_listener;
   mutable std::mutex m_mutex;
   std::vector<std::string> m_lines;
 };
