@@ -1,5 +1,5 @@
-// A display that goes away as a run starts: after the run found it answering, while the toolkit
-// makes its own connection. Every program that shows windows (a run's dialog, About, the palette,
+// A display that goes away as a run starts: after the run found it answering, as the toolkit makes
+// its own connection, or once the toolkit's own start is done and the program's is not. Every program that shows windows (a run's dialog, About, the palette,
 // the installer) then ends with exit 6 in one line naming the display, writes none of its outputs,
 // leaves nothing beside them and ends the readers of its FIFOs; never a crash, a bare exit 1 or a
 // cancelled run.
@@ -78,7 +78,7 @@ TEST_F(DisplayStart, ADisplayThatGoesAwayAsTheToolkitConnectsEndsTheRunWithExit6
     std::string program;
     std::vector<std::string> args;
     std::vector<std::string> unwritten;  // outputs that must not be there
-    std::string line;                    // after "PROGRAM: the display :N "
+    std::string line;                    // after "PROGRAM: the display :N ", the connection not made
   } kCases[] = {
       {"a run with its dialog", Env("TAVHOST"),
        {"run", tavtest::Coffee(), P("out.png"), "--filter", "lup3::Vignette", "--show-dialog", "--state",
@@ -98,8 +98,10 @@ TEST_F(DisplayStart, ADisplayThatGoesAwayAsTheToolkitConnectsEndsTheRunWithExit6
        {},
        "cannot be opened"},
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.what);
+  const std::string gone = "went away (its X server ended or the connection to it broke): the run ends here (exit 6)";
+  for (const bool after : {false, true}) {
+    for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.what) + (after ? ", the toolkit's own start done" : ", before the toolkit's connection"));
     tavtest::PrivateXServer display;
     ASSERT_FALSE(display.Name().empty()) << "no X server could be started (is Xvfb installed?)";
     unlink(P("R").c_str());
@@ -112,7 +114,8 @@ TEST_F(DisplayStart, ADisplayThatGoesAwayAsTheToolkitConnectsEndsTheRunWithExit6
         c.program, c.args, P("stdout.txt"), P("stderr.txt"),
         {{"DISPLAY", display.Name().c_str()}, {"WAYLAND_DISPLAY", nullptr}, {"NO_AT_BRIDGE", "1"},
          {"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", dir.c_str()},
-         {"LD_PRELOAD", Env("TAV_PAUSE_DISPLAY_OPEN_SHIM").c_str()}, {"TAV_PAUSE_SOCKET", fd.c_str()}},
+         {"LD_PRELOAD", Env("TAV_PAUSE_DISPLAY_OPEN_SHIM").c_str()}, {"TAV_PAUSE_SOCKET", fd.c_str()},
+         {"TAV_PAUSE_AFTER", after ? "1" : "0"}},
         [&] { fcntl(pause[1], F_SETFD, 0); });
     ASSERT_GT(pid, 0);
     close(pause[1]);
@@ -124,17 +127,20 @@ TEST_F(DisplayStart, ADisplayThatGoesAwayAsTheToolkitConnectsEndsTheRunWithExit6
     EXPECT_TRUE(held) << "the run never reached the toolkit's connection: " << ReadText(P("stderr.txt"));
     ASSERT_EQ(0, kill(display.Pid(), SIGTERM));
     EXPECT_TRUE(EndedWithin(display.Pid(), 60)) << "the display's server did not end";
-    if (held) EXPECT_EQ(1, write(pause[0], "g", 1));
+    if (held) {
+      EXPECT_EQ(1, write(pause[0], "g", 1));
+    }
     close(pause[0]);
     const tavtest::ProcessResult r = tavtest::WaitForProgram(pid, P("stdout.txt"), P("stderr.txt"), 120);
     EXPECT_FALSE(r.hung) << "still running with its display gone";
     EXPECT_EQ(6, r.code) << r.err;
     const std::string name = c.program == Env("TAVINSTALLER") ? "tavinstaller" : "tavhost";
-    EXPECT_EQ(name + ": the display " + display.Name() + " " + c.line + "\n", r.err);
+    EXPECT_EQ(name + ": the display " + display.Name() + " " + (after ? gone : c.line) + "\n", r.err);
     EXPECT_TRUE(reader.EndedWithin(std::chrono::seconds(60))) << "the reader of the record still waits";
     EXPECT_EQ("", ReadText(P("got")));
     for (const std::string& output : c.unwritten) EXPECT_EQ("none", tavtest::KindAt(P(output))) << output;
     EXPECT_EQ("", Staged());
+    }
   }
 }
 
