@@ -9,7 +9,6 @@
 #include "Localizer/Localizer.h"
 #include "PaletteHostState.h"
 #include "PaletteStartup.h"
-#include "QuietToolkit.h"
 #include "ToolkitEmbedding.h"
 #include "pl/dialog_script.h"
 
@@ -74,7 +73,6 @@ int32_t StartPaletteToolkit() {
   {
     // The toolkit's own words for a display it cannot open would be followed by a cancelled run.
     const wxLogNull quiet;
-    const ToolkitStartWatch watch;  // the display that goes away while the toolkit starts ends the run as later
     g_toolkitUp = wxEntryStart(argc, static_cast<wxChar**>(nullptr));
   }
   // Only the display stops the palette's toolkit from starting (it went away as the palette began,

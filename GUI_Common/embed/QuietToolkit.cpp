@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <gdk/gdk.h>
 #include <wx/debug.h>
 #include <wx/log.h>
 
@@ -60,32 +59,6 @@ Installed& State() {
   return state;
 }
 
-// Puts DisplayGone in as Xlib's handler, keeping the one it replaces (the toolkit's) for
-// RemoveQuietToolkit; again after someone replaced it, the first one replaced still kept.
-void ArmDisplayGone() {
-  Installed& s = State();
-  if (!s.setDisplayGone) {
-    s.setDisplayGone = XlibSetter();
-    if (s.setDisplayGone) s.previousDisplayGone = s.setDisplayGone(DisplayGone);
-  } else {
-    s.setDisplayGone(DisplayGone);
-  }
-}
-
-void DisarmDisplayGone() {
-  Installed& s = State();
-  // This code may be unloaded with its plug-in: Xlib keeps no pointer into it.
-  if (s.setDisplayGone) {
-    const DisplayGoneHandler now = s.setDisplayGone(s.previousDisplayGone);
-    if (now != DisplayGone) s.setDisplayGone(now);  // someone replaced it since: theirs stays
-    s.setDisplayGone = nullptr;
-    s.previousDisplayGone = nullptr;
-  }
-}
-
-// The toolkit's display is open and its own handler in: ours replaces it at once.
-void DisplayOpened(GdkDisplayManager*, GdkDisplay*, gpointer) { ArmDisplayGone(); }
-
 void QuietAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
   const std::string text = ToolkitAssertionText(file.utf8_str(), line, func.utf8_str(), cond.utf8_str(),
                                                 msg.utf8_str());
@@ -133,7 +106,8 @@ void InstallQuietToolkit() {
   s.on = true;
   s.previousHandler = wxSetAssertHandler(QuietAssert);
   // After the toolkit has opened its display, so that this replaces the toolkit's own handler.
-  ArmDisplayGone();
+  s.setDisplayGone = XlibSetter();
+  if (s.setDisplayGone) s.previousDisplayGone = s.setDisplayGone(DisplayGone);
   // The toolkit's debug and trace lines (focus bookkeeping and the like) are for its own
   // developers: only a debug build shows them. Our own messages are errors, warnings and plain
   // messages, which stay on. The level is not put back on removal: another plug-in in the same
@@ -146,10 +120,15 @@ void InstallQuietToolkit() {
 
 void RemoveQuietToolkit() {
   Installed& s = State();
-  DisarmDisplayGone();  // armed by a ToolkitStartWatch too
   if (!s.on) return;
   s.on = false;
   if (wxTheAssertHandler == QuietAssert) wxSetAssertHandler(s.previousHandler);
+  // This code may be unloaded with its plug-in: Xlib keeps no pointer into it.
+  if (s.setDisplayGone) {
+    const DisplayGoneHandler now = s.setDisplayGone(s.previousDisplayGone);
+    if (now != DisplayGone) s.setDisplayGone(now);  // someone replaced it since: theirs stays
+    s.setDisplayGone = nullptr;
+  }
   if (wxLog::GetActiveTarget() == s.log) {
     delete s.log;  // puts the previous target back
   } else {
@@ -157,12 +136,4 @@ void RemoveQuietToolkit() {
     s.log->DetachOldLog();
   }
   s.log = nullptr;
-}
-
-ToolkitStartWatch::ToolkitStartWatch() {
-  m_handler = g_signal_connect(gdk_display_manager_get(), "display-opened", G_CALLBACK(DisplayOpened), nullptr);
-}
-
-ToolkitStartWatch::~ToolkitStartWatch() {
-  if (m_handler) g_signal_handler_disconnect(gdk_display_manager_get(), m_handler);
 }

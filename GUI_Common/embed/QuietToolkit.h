@@ -29,21 +29,6 @@ void InstallQuietToolkit();
 // in the toolkit before it may be unloaded).
 void RemoveQuietToolkit();
 
-// Held around the toolkit's start (wxEntryStart): once the toolkit has made its connection to the
-// display, a display that goes away ends the process as above, while the toolkit is still starting
-// (its own handler would end it with exit 1, saying nothing and cleaning nothing up). Nothing of it
-// stays behind in the toolkit when it is destroyed; RemoveQuietToolkit puts the handler back.
-class ToolkitStartWatch {
- public:
-  ToolkitStartWatch();
-  ~ToolkitStartWatch();
-  ToolkitStartWatch(const ToolkitStartWatch&) = delete;
-  ToolkitStartWatch& operator=(const ToolkitStartWatch&) = delete;
-
- private:
-  unsigned long m_handler = 0;
-};
-
 // Whether this build lets the toolkit's debug and trace messages through (debug builds only).
 bool ToolkitDebugLogging();
 

@@ -524,7 +524,6 @@ int main(int argc, char** argv) {
     const wxLogNull quiet;  // the toolkit's own words for it; one line of ours says it below
     int toolkitArgc = 1;  // the options are the runner's, none the toolkit's
     char* toolkitArgv[] = {argv[0], nullptr};
-    const ToolkitStartWatch watch;  // the display that goes away while the toolkit starts ends the run as later
     up = wxEntryStart(toolkitArgc, toolkitArgv);
   }
   if (!up) {

@@ -1,5 +1,5 @@
 // A display that goes away as a run starts: after the run found it answering, as the toolkit makes
-// its own connection, or once the toolkit's own start is done and the program's is not. Every program that shows windows (a run's dialog, About, the palette,
+// its own connection, or once the toolkit has opened the display while it is still starting. Every program that shows windows (a run's dialog, About, the palette,
 // the installer) then ends with exit 6 in one line naming the display, writes none of its outputs,
 // leaves nothing beside them and ends the readers of its FIFOs; never a crash, a bare exit 1 or a
 // cancelled run.
@@ -101,7 +101,7 @@ TEST_F(DisplayStart, ADisplayThatGoesAwayAsTheToolkitConnectsEndsTheRunWithExit6
   const std::string gone = "went away (its X server ended or the connection to it broke): the run ends here (exit 6)";
   for (const bool after : {false, true}) {
     for (const auto& c : kCases) {
-    SCOPED_TRACE(std::string(c.what) + (after ? ", the toolkit's own start done" : ", before the toolkit's connection"));
+    SCOPED_TRACE(std::string(c.what) + (after ? ", the toolkit's display just opened" : ", before the toolkit's connection"));
     tavtest::PrivateXServer display;
     ASSERT_FALSE(display.Name().empty()) << "no X server could be started (is Xvfb installed?)";
     unlink(P("R").c_str());

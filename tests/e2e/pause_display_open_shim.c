@@ -2,9 +2,8 @@
    one moment until the test has acted, so that the test can end the display at that very moment.
    At the moment it sends one byte ('p') on the socket TAV_PAUSE_SOCKET and waits for one byte back.
    The moment is the process's first XOpenDisplay (the toolkit's own connection, before it is
-   made); with TAV_PAUSE_AFTER=1, the return of the toolkit's first gtk_init_check (its connection
-   made and its own start done, the program's not yet). The processes the run starts go straight
-   through. */
+   made); with TAV_PAUSE_AFTER=1, the toolkit's word that it has opened its display (its start not
+   done yet). The processes the run starts go straight through. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -30,17 +29,27 @@ static void PauseOnce(int after) {
   close(socket);
 }
 
+/* The toolkit has opened its display and says so; the program's own handlers of that word, connected
+   before the toolkit started, have run. */
+static void Opened(void* manager, void* display, void* data) {
+  (void)manager, (void)display, (void)data;
+  PauseOnce(1);
+}
+
 __attribute__((visibility("default"))) Display* XOpenDisplay(const char* name) {
   static Display* (*real_open)(const char*);
   if (!real_open) real_open = (Display * (*)(const char*)) dlsym(RTLD_NEXT, "XOpenDisplay");
   PauseOnce(0);
-  return real_open(name);
-}
-
-__attribute__((visibility("default"))) int gtk_init_check(int* argc, char*** argv) {
-  static int (*real_init)(int*, char***);
-  if (!real_init) real_init = (int (*)(int*, char***))dlsym(RTLD_NEXT, "gtk_init_check");
-  const int up = real_init(argc, argv);
-  PauseOnce(1);
-  return up;
+  Display* display = real_open(name);
+  /* The toolkit's word that its display is open comes once the toolkit has set it up. */
+  void* (*manager)(void) = (void* (*)(void))dlsym(RTLD_DEFAULT, "gdk_display_manager_get");
+  unsigned long (*connect)(void*, const char*, void (*)(void*, void*, void*), void*, void*, int) =
+      (unsigned long (*)(void*, const char*, void (*)(void*, void*, void*), void*, void*, int))dlsym(
+          RTLD_DEFAULT, "g_signal_connect_data");
+  static int connected;
+  if (display && manager && connect && !connected) {
+    connected = 1;
+    connect(manager(), "display-opened", Opened, NULL, NULL, 0);
+  }
+  return display;
 }

@@ -3,7 +3,6 @@
 #include <clocale>
 #include <cstring>
 #include <new>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +12,6 @@
 #include "DynamicParametersHostIPM.h"
 #include "FilterGeometry.h"
 #include "HostDescriptorWriter.h"
-#include "QuietToolkit.h"
 #include "ToolkitEmbedding.h"
 #include "EntryServices.h"
 #include "VUROzizApp.h"
@@ -238,9 +236,6 @@ bool StartToolkit(bool windows) {
   {
     // The toolkit's own words for a display it cannot open would be followed by a cancelled run.
     const wxLogNull quiet;
-    // The display that goes away while the toolkit starts ends the run as later.
-    std::optional<ToolkitStartWatch> watch;
-    if (windows) watch.emplace();
     s_toolkitUp = wxEntryStart(argc, static_cast<wxChar**>(nullptr));
   }
   if (!s_toolkitUp && windows) {
