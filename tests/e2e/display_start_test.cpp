@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -140,6 +141,43 @@ TEST_F(DisplayStart, ADisplayThatGoesAwayAsTheToolkitConnectsEndsTheRunWithExit6
     EXPECT_EQ("", ReadText(P("got")));
     for (const std::string& output : c.unwritten) EXPECT_EQ("none", tavtest::KindAt(P(output))) << output;
     EXPECT_EQ("", Staged());
+    }
+  }
+}
+
+// Runs started together on a display whose server resets when its last client leaves (one started
+// without -noreset): the check that the display answers must not leave the server without clients
+// just before the toolkit connects, or the reset drops the toolkit's connection and the run ends
+// on a display that stays up. Eight at once, twice, each showing its dialog, as a script starting
+// runs in parallel does.
+TEST_F(DisplayStart, RunsStartedTogetherOnAServerThatResetsAllOpenTheDisplay) {
+  tavtest::PrivateXServer display("1280x1024x24", true);
+  ASSERT_FALSE(display.Name().empty()) << "no X server could be started (is Xvfb installed?)";
+  // Two rounds: the second starts as the last client of the first leaves.
+  for (int round = 0; round < 2; ++round) {
+    std::vector<pid_t> runs;
+    for (int i = 0; i < 8; ++i) {
+      const std::string n = std::to_string(i);
+      runs.push_back(tavtest::StartProgram(
+          Env("TAVHOST"),
+          {"run", tavtest::Coffee(), P("out" + n + ".png"), "--filter", "lup3::Vignette", "--show-dialog", "--answer",
+           "button:OK", "--plugins", Env("TAV_PLUGINS_DIR")},
+          P("stdout" + n + ".txt"), P("stderr" + n + ".txt"),
+          {{"DISPLAY", display.Name().c_str()}, {"WAYLAND_DISPLAY", nullptr}, {"NO_AT_BRIDGE", "1"},
+           {"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", dir.c_str()}}));
+      ASSERT_GT(runs.back(), 0);
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", run " + std::to_string(i));
+      const std::string n = std::to_string(i);
+      // The bound only keeps a run that hangs from hanging the suite.
+      const tavtest::ProcessResult r =
+          tavtest::WaitForProgram(runs[i], P("stdout" + n + ".txt"), P("stderr" + n + ".txt"), 300);
+      EXPECT_FALSE(r.hung);
+      // The dialog shown and answered: by default its OK hands the effect to the palette (exit 5).
+      EXPECT_EQ(5, r.code) << r.err;
+      EXPECT_EQ(0u, r.err.find("tavhost: the dialog ended with 5103 ")) << r.err;
+      EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
     }
   }
 }
