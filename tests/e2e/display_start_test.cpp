@@ -17,7 +17,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -128,11 +130,27 @@ TEST_F(DisplayStart, ADisplayThatGoesAwayAsTheToolkitConnectsEndsTheRunWithExit6
     EXPECT_TRUE(held) << "the run never reached the toolkit's connection: " << ReadText(P("stderr.txt"));
     ASSERT_EQ(0, kill(display.Pid(), SIGTERM));
     EXPECT_TRUE(EndedWithin(display.Pid(), 60)) << "the display's server did not end";
+    // The display's number is held while the run goes on, as a server's lock file holds it: a server
+    // another test starts now would take the free number, and the run would find a display there.
+    const std::string lock = "/tmp/.X" + display.Name().substr(1) + "-lock";
+    const int held_number = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0444);
+    if (held_number >= 0) {
+      char pid[16];
+      snprintf(pid, sizeof pid, "%10d\n", int(getpid()));
+      EXPECT_EQ(11, write(held_number, pid, 11));
+      close(held_number);
+    }
     if (held) {
       EXPECT_EQ(1, write(pause[0], "g", 1));
     }
     close(pause[0]);
     const tavtest::ProcessResult r = tavtest::WaitForProgram(pid, P("stdout.txt"), P("stderr.txt"), 120);
+    if (held_number >= 0) unlink(lock.c_str());
+    if (held_number < 0) {
+      // Another server took the number at once: what the run found there is no sign of anything.
+      std::cerr << "the display's number was taken by another server: row " << c.what << " not judged\n";
+      continue;
+    }
     EXPECT_FALSE(r.hung) << "still running with its display gone";
     EXPECT_EQ(6, r.code) << r.err;
     const std::string name = c.program == Env("TAVINSTALLER") ? "tavinstaller" : "tavhost";

@@ -42,15 +42,23 @@ bool WaylandTakesAConnection(const std::string& name) {
 }
 
 // The connections of the checks that answered, kept open (never closed: the process's end does).
+struct Kept {
+  std::mutex mutex;
+  std::vector<xcb_connection_t*> connections;
+};
+
+Kept& KeptConnections() {
+  static Kept* kept = new Kept;  // never destroyed: a handler at the end may still look
+  return *kept;
+}
+
 void KeptConnection(xcb_connection_t* connection) {
-  static std::mutex mutex;
-  static std::vector<xcb_connection_t*>* kept = new std::vector<xcb_connection_t*>;
   // Not handed to the programs this one starts.
   const int fd = xcb_get_file_descriptor(connection);
   const int flags = ::fcntl(fd, F_GETFD);
   if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
-  std::lock_guard<std::mutex> lock(mutex);
-  kept->push_back(connection);
+  std::lock_guard<std::mutex> lock(KeptConnections().mutex);
+  KeptConnections().connections.push_back(connection);
 }
 
 }  // namespace
@@ -84,6 +92,20 @@ std::string WhyTheDisplayDoesNotAnswer() {
   if (!attempt->finished)
     return "a connection to it got no answer within " + std::to_string(kDisplayAnswerSeconds) + " seconds";
   return attempt->answered ? "" : "no X server there accepts a connection";
+}
+
+}  // namespace standin
+
+namespace standin {
+
+bool CheckedServerEnded() {
+  std::lock_guard<std::mutex> lock(KeptConnections().mutex);
+  for (xcb_connection_t* connection : KeptConnections().connections) {
+    // One round trip: a server that ended has closed the connection.
+    free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    if (xcb_connection_has_error(connection)) return true;
+  }
+  return false;
 }
 
 }  // namespace standin

@@ -21,6 +21,11 @@ constexpr int kDisplayAnswerSeconds = 10;
 // this check and the toolkit's own connection.
 std::string WhyTheDisplayDoesNotAnswer();
 
+// Whether the X server that answered WhyTheDisplayDoesNotAnswer has ended since (its kept
+// connection is closed), whatever server listens under the display's name now: another one
+// started on the machine may take a free display number at once.
+bool CheckedServerEnded();
+
 }  // namespace standin
 
 #endif  // STANDIN_DISPLAY_ANSWERS_H
