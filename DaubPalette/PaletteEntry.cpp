@@ -10,6 +10,7 @@
 #include "PaletteHostState.h"
 #include "PaletteStartup.h"
 #include "ToolkitEmbedding.h"
+#include "pl/dialog_script.h"
 
 namespace daub {
 namespace {
@@ -69,7 +70,14 @@ int32_t StartPaletteToolkit() {
   if (g_toolkitUp && wxTheApp) return 0;
   SetToolkitEmbedded(true);
   int argc = 0;
-  g_toolkitUp = wxEntryStart(argc, static_cast<wxChar**>(nullptr));
+  {
+    // The toolkit's own words for a display it cannot open would be followed by a cancelled run.
+    const wxLogNull quiet;
+    g_toolkitUp = wxEntryStart(argc, static_cast<wxChar**>(nullptr));
+  }
+  // Only the display stops the palette's toolkit from starting (it went away as the palette began,
+  // or refused the connection): the run ends saying so, as when it goes away later.
+  if (!g_toolkitUp) pl::test::DialogScript::EndForUnopenedDisplay();
   if (g_toolkitUp && wxTheApp && wxTheApp->CallOnInit()) return 0;
   // A toolkit that came up half-way is taken down again at once; the later shut-down message
   // then finds nothing to stop.

@@ -204,21 +204,33 @@ std::atomic<void (*)()> connectionCutEnd{nullptr};
 
 void DialogScript::SetConnectionCutEnd(void (*end)()) { connectionCutEnd.store(end); }
 
-void DialogScript::EndForLostDisplay() {
-  if (void (*end)() = connectionCutEnd.exchange(nullptr)) end();
+namespace {
+
+// One line naming the display (unless the parent says it), the host's clean-up, exit 6.
+[[noreturn]] void EndForDisplay(const std::string& what) {
   if (!lostDisplaySaidByParent.load()) {
     // Written at once, unbuffered: nothing of the toolkit's may run now (its display is gone).
     const char* display = std::getenv("DISPLAY");
     const std::string line = std::string(program_invocation_short_name) + ": the display " +
-                             ShownInMessages(display && *display ? display : "(none)") +
-                             " went away (its X server ended or the connection to it broke): the run ends here (exit " +
-                             std::to_string(kDisplayGoneExit) + ")\n";
+                             ShownInMessages(display && *display ? display : "(none)") + " " + what +
+                             ": the run ends here (exit " + std::to_string(DialogScript::kDisplayGoneExit) + ")\n";
     std::fflush(stderr);
     const ssize_t unused = ::write(STDERR_FILENO, line.data(), line.size());
     (void)unused;
   }
-  RunBeforeForcedExit();
-  std::_Exit(kDisplayGoneExit);
+  DialogScript::RunBeforeForcedExit();
+  std::_Exit(DialogScript::kDisplayGoneExit);
+}
+
+}  // namespace
+
+void DialogScript::EndForLostDisplay() {
+  if (void (*end)() = connectionCutEnd.exchange(nullptr)) end();
+  EndForDisplay("went away (its X server ended or the connection to it broke)");
+}
+
+void DialogScript::EndForUnopenedDisplay() {
+  EndForDisplay("cannot be opened by the toolkit (its X server ended or refused the connection)");
 }
 
 void DialogScript::EndForBadAnswer(const std::string& line) {

@@ -133,6 +133,9 @@ bool DisplayLivesOn() {
       usleep(20000);
     }
   }
+  // The server the run found answering has ended: the display went away, even when another server
+  // has taken its number since.
+  if (standin::CheckedServerEnded()) return false;
   return standin::DisplayAnswers();
 }
 

@@ -21,6 +21,7 @@
 
 #include "Answers.h"
 #include "Display.h"
+#include "StoredTexts.h"
 #include "StandardOutput.h"
 #include "pl/dialog_script.h"
 #include "pl/plugin_commands.h"
@@ -275,7 +276,10 @@ void RunScript(AutomationHost& host, const std::string& path, const std::string&
           file = RestOfLine(file.substr(0, lastSpace), 0);
         }
         std::optional<Descriptor> d;
-        if (!file.empty() && file != "-") d = ReadDescriptorFile(file);
+        if (!file.empty() && file != "-") {
+          d = ReadDescriptorFile(file);
+          CheckDescriptorTexts(*d, file);  // as a play run's descriptor is
+        }
         const int16_t status = host.Play(code, d ? &*d : nullptr, option);
         std::cout << "play " << pl::test::ShownInMessages(codeWord) << " -> " << status << "\n";
       } else if (verb == "notify" && !rest.empty()) {

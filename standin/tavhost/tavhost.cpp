@@ -35,6 +35,7 @@
 #include "Display.h"
 #include "PaletteCommand.h"
 #include "StandardOutput.h"
+#include "StoredTexts.h"
 #include "ValueTexts.h"
 #include "pl/dialog_script.h"
 #include "pl/filter_listing.h"
@@ -825,40 +826,6 @@ Descriptor BuildRunDescriptor(const Options& o, const std::vector<DeclaredParame
   return d;
 }
 
-// A str value the plug-in would read from a state or a descriptor that is not UTF-8 text: it would
-// empty (or drop) it without a word, and run on. Refused before the run, naming the file and the
-// parameter.
-[[noreturn]] void RefuseStoredText(const std::string& file, const std::string& name, const std::string& value) {
-  throw DataError(file + ": the parameter " + name + " holds the str value \"" + value +
-                  "\", which is not UTF-8 text, so the plug-in would not keep it as given; nothing was run");
-}
-
-void CheckStoredTexts(const HostState& state, const std::string& file) {
-  if (!state.parameters) return;
-  std::vector<ParameterRecord> records;
-  try {
-    records = ReadParameterRecords(*state.parameters);
-  } catch (const DataError&) {
-    return;  // a handle that does not read is the plug-in's to refuse, as it always was
-  }
-  for (const ParameterRecord& r : records) {
-    if (std::string(ParameterTypeName(r.type)) != "str") continue;
-    const std::string value(r.value.begin(), std::find(r.value.begin(), r.value.end(), uint8_t(0)));
-    if (!tav_params::IsUtf8Text(value)) RefuseStoredText(file, r.name, value);
-  }
-}
-
-void CheckDescriptorTexts(const Descriptor& descriptor, const std::string& file) {
-  for (const DescriptorItem& item : descriptor.Items()) {
-    const Text* text = std::get_if<Text>(&item.value);
-    if (!text || text->bytes.compare(0, 4, "str:") != 0) continue;
-    const size_t eq = text->bytes.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string value = text->bytes.substr(eq + 1);
-    if (!tav_params::IsUtf8Text(value)) RefuseStoredText(file, text->bytes.substr(4, eq - 4), value);
-  }
-}
-
 Descriptor ReadDescriptorFile(const std::string& path) {
   const std::vector<uint8_t> bytes = ReadWholeFile(path, kMaxDescriptorFileBytes);
   try {
@@ -1217,11 +1184,11 @@ int RunPlugin(const Options& o) {
       played = ReadDescriptorFile(o.descriptor);
       if (played->Empty())
         throw DataError(o.descriptor + " holds no items: nothing was replayed and nothing written");
-      CheckDescriptorTexts(*played, o.descriptor);
+      tavhost::CheckDescriptorTexts(*played, o.descriptor);
     }
     if (!o.state.empty() && (o.command == "repeat" || FileExists(o.state))) {
       state = ReadStateFile(o.state);
-      CheckStoredTexts(*state, o.state);
+      tavhost::CheckStoredTexts(*state, o.state);
     }
     CheckImageOutput(o.positional[1], doc.layer.colour, wo);
   }
@@ -1475,7 +1442,9 @@ int RunCommand(int argc, char** argv) {
   const auto documented = [](const std::string& word) { return OptionsOf(word) || word == "help"; };
   if (argc >= 2 && helpWord(argv[1])) {
     // Help on one command the usage names, or on all of them: anything else is a usage error.
-    const std::string what = argc >= 3 ? argv[2] : "";
+    // `help -h` and `help --help` ask for the usage as `help` does: all of it.
+    std::string what = argc >= 3 ? argv[2] : "";
+    if (what == "-h" || what == "--help") what.clear();
     if (argc <= 3 && (what.empty() || documented(what))) {
       std::cout << UsageOf(what);
       return kExitOk;

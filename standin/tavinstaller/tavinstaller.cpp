@@ -106,10 +106,22 @@ class UsageError : public std::runtime_error {
 
 bool NamesAnOutput(const std::string& option) { return option == "--record" || option == "--screenshot"; }
 
+// The outputs the command line names, whatever stands before or after them (a bad word, --help),
+// so that a FIFO among them is ended however the run ends. An option's value is never looked for
+// past the last word.
+std::vector<std::string> OutputsNamed(int argc, char** argv) {
+  std::vector<std::string> named;
+  for (int i = 1; i + 1 < argc; ++i) {
+    const std::string a = argv[i];
+    if (NamesAnOutput(a)) named.push_back(argv[++i]);
+    else if (a == "--pane" || a == "--hosts-dir" || a == "--enter" || a == "--exit") ++i;
+  }
+  return named;
+}
+
 // The options of argv; throws UsageError. *help: --help (or -h) was given (nothing after it is read
-// as an option). *named: the outputs named as far as the command line was read, refused ones too,
-// and after --help all it names, so that a FIFO among them is ended however the run ends.
-Options ParseOptions(int argc, char** argv, bool* help, std::vector<std::string>* named) {
+// as an option).
+Options ParseOptions(int argc, char** argv, bool* help) {
   Options o;
   *help = false;
   std::vector<std::string> given;  // the options with a value: each takes one
@@ -117,8 +129,6 @@ Options ParseOptions(int argc, char** argv, bool* help, std::vector<std::string>
     const std::string a = argv[i];
     if (a == "--help" || a == "-h") {
       *help = true;
-      for (int k = i + 1; k + 1 < argc; ++k)
-        if (NamesAnOutput(argv[k])) named->push_back(argv[++k]);
       return o;
     }
     auto value = [&]() -> std::string {
@@ -136,7 +146,6 @@ Options ParseOptions(int argc, char** argv, bool* help, std::vector<std::string>
       return d;
     };
     auto file = [&] {
-      if (i + 1 < argc) named->push_back(argv[i + 1]);
       const std::string f = value();
       if (f.empty()) throw UsageError(a + " needs a file name");
       return f;
@@ -473,9 +482,9 @@ int main(int argc, char** argv) {
   // The command line is read before any display is asked for: a bad one is said as such with a
   // display or without.
   bool help = false;
-  std::vector<std::string> named;
+  const std::vector<std::string> named = OutputsNamed(argc, argv);
   try {
-    g_options = ParseOptions(argc, argv, &help, &named);
+    g_options = ParseOptions(argc, argv, &help);
   } catch (const UsageError& e) {
     Say(e.what());
     std::fprintf(stderr, "Try 'tavinstaller --help'.\n");

@@ -146,8 +146,9 @@ inline ProcessResult RunHost(const std::vector<std::string>& args, const std::st
 // when no server started.
 class PrivateXServer {
  public:
-  // screen: the screen's width, height and depth, as Xvfb takes them.
-  explicit PrivateXServer(const char* screen = "1280x1024x24") {
+  // screen: the screen's width, height and depth, as Xvfb takes them. resets: the server resets
+  // whenever its last client leaves, as an X server started without -noreset does.
+  explicit PrivateXServer(const char* screen = "1280x1024x24", bool resets = false) {
     int fds[2];
     if (pipe(fds) != 0) return;
     m_pid = fork();
@@ -163,7 +164,7 @@ class PrivateXServer {
       const std::string fd = std::to_string(fds[1]);
       // The server picks a free display number and writes it to the pipe once it takes clients.
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
-             "-noreset", static_cast<char*>(nullptr));
+             resets ? static_cast<char*>(nullptr) : "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);

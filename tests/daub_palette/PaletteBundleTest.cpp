@@ -710,6 +710,10 @@ TEST_F(PaletteBundleTest, HostileScriptsEndTheRunWithTheirPlace) {
   const std::string tavhost = std::string(std::getenv("TAV_BINARY_DIR")) + "/standin/tavhost/tavhost";
   const std::string photo = std::string(std::getenv("TAV_SOURCE_DIR")) + "/resources/samples/coffee.png";
   const std::string script = dir + "/events.txt";
+  // Played descriptors whose str value the plug-in would not keep as stored.
+  std::ofstream(dir + "/nul.txt") << "'P001' TEXT \"str:SelectedFilter=lup3::Fog\"\n"
+                                  << "'P002' TEXT \"str:lup3::Fog.RedIntegral=zz\\x00zzz\"\n";
+  std::ofstream(dir + "/latin.txt") << "'P001' TEXT \"str:lup3::Fog.RedIntegral=\\xE9t\\xE9\"\n";
   const struct {
     const char* what;
     std::string text;  // the script's text; or "folder", "/dev/zero", "sparse" for what --events names
@@ -773,6 +777,12 @@ TEST_F(PaletteBundleTest, HostileScriptsEndTheRunWithTheirPlace) {
        "events.txt:1: cannot open " + dir + "/none.txt: No such file or directory"},
       {"a played descriptor that does not read", "play 'GsnB' " + dir + "/events.txt", 4,
        "events.txt:1: " + dir + "/events.txt: not a descriptor: descriptor text line 1: unexpected 'play'"},
+      {"a played descriptor whose str holds a NUL", "play 'GsnB' " + dir + "/nul.txt", 4,
+       "events.txt:1: " + dir + "/nul.txt: the parameter lup3::Fog.RedIntegral holds the str value \"zz\\x00zzz\", "
+       "which holds a NUL byte, so the plug-in would keep only \"zz\" of it; nothing was run"},
+      {"a played descriptor whose str is not UTF-8", "play 'GsnB' " + dir + "/latin.txt 2", 4,
+       "events.txt:1: " + dir + "/latin.txt: the parameter lup3::Fog.RedIntegral holds the str value \"\\xE9t\\xE9\", "
+       "which is not UTF-8 text, so the plug-in would not keep it as given; nothing was run"},
       // Each zero wait is one pass over what is pending, never a wait on the toolkit.
       {"many zero waits", ZeroWaits(30000), 0, ""},
       {"a folder", "folder", 4, "cannot read " + dir + "/events: not a regular file"},

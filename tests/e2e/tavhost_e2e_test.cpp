@@ -565,6 +565,8 @@ TEST_F(TavhostTest, HelpPrintsTheUsageOfTheCommandNamed) {
       {{"palette", Coffee(), "-h"}, {"  palette IN"}, {"  run IN OUT"}},
       // Help on help is all of it; the palette's filter process has its part too.
       {{"help", "help"}, {"  help [COMMAND]", "  run IN OUT", "  palette IN", "  filter-server --fd N"}, {}},
+      {{"help", "-h"}, {"  help [COMMAND]", "  run IN OUT", "  palette IN", "exit codes:"}, {}},
+      {{"help", "--help"}, {"  help [COMMAND]", "  run IN OUT", "  palette IN", "exit codes:"}, {}},
       {{"help", "filter-server"}, {"  filter-server --fd N --plugin BUNDLE"}, {"  run IN OUT"}},
       {{"--help", "filter-server"}, {"  filter-server --fd N --plugin BUNDLE"}, {"  run IN OUT"}},
       {{"filter-server", "--help"}, {"  filter-server --fd N --plugin BUNDLE"}, {"  run IN OUT"}},
@@ -1312,40 +1314,54 @@ TEST_F(ProductUserTest, ACancelledRunLeavesItsStateAsItWas) {
   EXPECT_EQ(std::string::npos, Listing().find(".tavhost-")) << Listing();
 }
 
-// A state edited by hand so that a str value is no UTF-8 text, or a played descriptor with one: the
-// plug-in would not keep it as given, and run on; refused before the run instead, exit 4, in one line
-// naming the file and the parameter, the state byte for byte as it was and nothing written.
+// A state edited by hand so that a str value is no UTF-8 text or holds a NUL with text after it, or a
+// played descriptor with one: the plug-in would not keep it as given (it reads a str up to its first
+// NUL), and run on; refused before the run instead, exit 4, in one line naming the file and the
+// parameter, the state byte for byte as it was and nothing written.
 TEST_F(ProductUserTest, AStoredStrValueThatIsNotUtf8IsRefusedBeforeTheRun) {
-  ASSERT_EQ(0, Product({"run", Coffee(), P("a.png"), "--filter", "lup3::Fog", "--param",
-                        "str:lup3::Fog.RedIntegral=abc", "--state", P("s.state")},
-                       300)
-                   .code);
-  std::string state = ReadText(P("s.state"));
-  const std::string name = std::string("lup3::Fog.RedIntegral") + '\0';
-  const size_t at = state.find(name);
-  ASSERT_NE(std::string::npos, at);
-  ASSERT_EQ("abc", state.substr(at + name.size() + 1, 3));  // after the registered byte
-  state.replace(at + name.size() + 1, 3, "\xC0\x80z");
-  std::ofstream(P("s.state"), std::ios::binary) << state;
-  std::ofstream(P("d.txt")) << "'P001' TEXT \"str:SelectedFilter=lup3::Fog\"\n"
-                            << "'P002' TEXT \"str:lup3::Fog.RedIntegral=\\xC0\\x80z\"\n";
   const struct {
-    std::vector<std::string> args;
-    std::string file;
-  } kCases[] = {
-      {{"repeat", Coffee(), P("out.png"), "--state", P("s.state")}, P("s.state")},
-      {{"run", Coffee(), P("out.png"), "--filter", "lup3::Fog", "--state", P("s.state")}, P("s.state")},
-      {{"play", Coffee(), P("out.png"), "--descriptor", P("d.txt")}, P("d.txt")},
+    std::string stored, edited;  // of one length: the record's sizes stay
+    std::string inDump;          // as the descriptor's dump writes it
+    std::string why;
+  } kValues[] = {
+      {"abc", "\xC0\x80z", "\\xC0\\x80z",
+       "\"\\xC0\\x80z\", which is not UTF-8 text, so the plug-in would not keep it as given; nothing was run"},
+      {"abcdef", std::string("zz\0zzz", 6), "zz\\x00zzz",
+       "\"zz\\x00zzz\", which holds a NUL byte, so the plug-in would keep only \"zz\" of it; nothing was run"},
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.args[0]);
-    const Result r = Product(c.args, 300);
-    EXPECT_EQ(4, r.code) << r.err;
-    EXPECT_EQ("tavhost: " + c.file + ": the parameter lup3::Fog.RedIntegral holds the str value \"\\xC0\\x80z\", "
-              "which is not UTF-8 text, so the plug-in would not keep it as given; nothing was run\n",
-              r.err);
-    EXPECT_TRUE(state == ReadText(P("s.state"))) << "the state changed";
-    EXPECT_FALSE(Exists(P("out.png")));
+  for (const auto& v : kValues) {
+    SCOPED_TRACE(v.inDump);
+    unlink(P("s.state").c_str());  // the last row's, refused
+    ASSERT_EQ(0, Product({"run", Coffee(), P("a.png"), "--filter", "lup3::Fog", "--param",
+                          "str:lup3::Fog.RedIntegral=" + v.stored, "--state", P("s.state")},
+                         300)
+                     .code);
+    std::string state = ReadText(P("s.state"));
+    const std::string name = std::string("lup3::Fog.RedIntegral") + '\0';
+    const size_t at = state.find(name);
+    ASSERT_NE(std::string::npos, at);
+    ASSERT_EQ(v.stored + '\0', state.substr(at + name.size() + 1, v.stored.size() + 1));  // after the registered byte
+    state.replace(at + name.size() + 1, v.stored.size(), v.edited);
+    std::ofstream(P("s.state"), std::ios::binary) << state;
+    std::ofstream(P("d.txt")) << "'P001' TEXT \"str:SelectedFilter=lup3::Fog\"\n"
+                              << "'P002' TEXT \"str:lup3::Fog.RedIntegral=" << v.inDump << "\"\n";
+    const struct {
+      std::vector<std::string> args;
+      std::string file;
+    } kCases[] = {
+        {{"repeat", Coffee(), P("out.png"), "--state", P("s.state")}, P("s.state")},
+        {{"run", Coffee(), P("out.png"), "--filter", "lup3::Fog", "--state", P("s.state")}, P("s.state")},
+        {{"play", Coffee(), P("out.png"), "--descriptor", P("d.txt")}, P("d.txt")},
+    };
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(c.args[0]);
+      const Result r = Product(c.args, 300);
+      EXPECT_EQ(4, r.code) << r.err;
+      EXPECT_EQ("tavhost: " + c.file + ": the parameter lup3::Fog.RedIntegral holds the str value " + v.why + "\n",
+                r.err);
+      EXPECT_TRUE(state == ReadText(P("s.state"))) << "the state changed";
+      EXPECT_FALSE(Exists(P("out.png")));
+    }
   }
 }
 

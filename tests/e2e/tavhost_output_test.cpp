@@ -1032,6 +1032,45 @@ TEST_F(TavhostOutput, ARefusedCommandLineOrItsUsageEndsTheReaderOfEveryFifoItNam
   }
 }
 
+// A refused command line or its usage ends its unread FIFOs together, not one after another: three
+// readers that each open their FIFO only once the one before has ended, in the order opposite to the
+// command line's (F3 first), all end. A wait for each FIFO in turn would give up on F1 and F2 before
+// their readers came, and leave them waiting for ever.
+TEST_F(TavhostOutput, ARefusalEndsItsFifosTogetherWhateverOrderTheirReadersComeIn) {
+  const std::vector<std::string> outputs = {"--record", P("F1"), "--save-descriptor", P("F2"), "--screenshot",
+                                            P("F3")};
+  for (const char* last : {"--bogus", "--help"}) {
+    SCOPED_TRACE(last);
+    for (const char* f : {"F1", "F2", "F3"}) {
+      unlink(P(f).c_str());
+      ASSERT_EQ(0, mkfifo(P(f).c_str(), 0644));
+    }
+    const pid_t chain = fork();
+    if (chain == 0) {
+      for (const char* f : {"F3", "F2", "F1"}) {
+        const int fd = open(P(f).c_str(), O_RDONLY);
+        char b[64];
+        ssize_t n = 0;
+        while (fd >= 0 && (n = read(fd, b, sizeof b)) > 0) {
+        }
+        if (fd < 0 || n != 0) _exit(1);
+        close(fd);
+      }
+      _exit(0);
+    }
+    ASSERT_GT(chain, 0);
+    std::vector<std::string> args = {"run", tavtest::Coffee(), P("o.png"), "--filter", "test::Copy", "--plugin",
+                                     testPlugin};
+    args.insert(args.end(), outputs.begin(), outputs.end());
+    args.push_back(last);
+    EXPECT_EQ(last == std::string("--help") ? 0 : 4, Host(args, P("out.txt"), P("err.txt"))) << ReadText(P("err.txt"));
+    int status = -1;
+    EXPECT_TRUE(EndedWithin(chain, std::chrono::seconds(60), &status)) << "a reader still waits";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ("none", tavtest::KindAt(P("o.png")));
+  }
+}
+
 // `cat R & tavhost palette in.png --headless --events ev.txt --record R & kill -TERM $!` while the
 // script waits: the palette writes its record and --save only at its end, so a signal that ends it
 // (SIGTERM, SIGINT, SIGHUP), headless or with its window shown, gives each of their FIFOs' waiting

@@ -90,6 +90,10 @@ class PL_API DialogScript {
   // RunBeforeForcedExit runs, then exit kDisplayGoneExit. For the toolkit layer's handler of a
   // broken display connection, and a host whose child on the same display ended so.
   [[noreturn]] static void EndForLostDisplay();
+  // Ends the process because the toolkit could not open its display (its X server ended as the
+  // run started, or refused the connection): as EndForLostDisplay, the line saying the display
+  // cannot be opened. For a plug-in whose toolkit does not start on the display a window needs.
+  [[noreturn]] static void EndForUnopenedDisplay();
   // For a process whose parent shares its display and says it for both (the palette's filter
   // process): EndForLostDisplay says nothing. Off by default.
   static void SetLostDisplaySaidByParent(bool said);

@@ -149,6 +149,11 @@ void UnopenedFifosEnded::End() {
   std::lock_guard<std::recursive_mutex> lock(Live().mutex);
   std::vector<std::string> names;
   names.swap(m_names);  // once
+  struct Pending {
+    std::string file;
+    struct stat st;
+  };
+  std::vector<Pending> pending;
   for (const std::string& name : names) {
     OutputPlace place;
     std::string error;
@@ -156,19 +161,26 @@ void UnopenedFifosEnded::End() {
     if (name.empty() || !Resolve(name, &place, &error) || !place.direct || place.fd >= 0 ||
         ::stat(place.file.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode) || OpenedSince(st, m_since))
       continue;
-    // Without waiting when its reader is there (one blocked in its open counts); else a while, for
-    // a reader that is starting. The open and the close give the reader its end of file.
-    const auto until = std::chrono::steady_clock::now() + kFifoReaderWait;
-    for (;;) {
-      const int fd = ::open(place.file.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    pending.push_back({place.file, st});
+  }
+  // Without waiting when its reader is there (one blocked in its open counts); else a while, for a
+  // reader that is starting. All are tried in each round, under one bound: a reader that comes late
+  // holds up none of the others, and the wait is the same for one FIFO or many. The open and the
+  // close give the reader its end of file.
+  const auto until = std::chrono::steady_clock::now() + kFifoReaderWait;
+  while (!pending.empty()) {
+    for (auto it = pending.begin(); it != pending.end();) {
+      const int fd = ::open(it->file.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      const bool again = fd < 0 && (errno == ENXIO || errno == EINTR);
       if (fd >= 0) {
         ::close(fd);
-        NoteOpenedFifo(st);  // one name of it is enough
-        break;
+        NoteOpenedFifo(it->st);  // one name of it is enough
       }
-      if ((errno != ENXIO && errno != EINTR) || std::chrono::steady_clock::now() >= until) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      // A second name of one ended FIFO is left alone, as the first was ended.
+      it = again && !OpenedSince(it->st, m_since) ? it + 1 : pending.erase(it);
     }
+    if (pending.empty() || std::chrono::steady_clock::now() >= until) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
 

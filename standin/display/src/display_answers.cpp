@@ -1,5 +1,6 @@
 #include "standin/display_answers.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace standin {
 namespace {
@@ -39,6 +41,26 @@ bool WaylandTakesAConnection(const std::string& name) {
   return taken;
 }
 
+// The connections of the checks that answered, kept open (never closed: the process's end does).
+struct Kept {
+  std::mutex mutex;
+  std::vector<xcb_connection_t*> connections;
+};
+
+Kept& KeptConnections() {
+  static Kept* kept = new Kept;  // never destroyed: a handler at the end may still look
+  return *kept;
+}
+
+void KeptConnection(xcb_connection_t* connection) {
+  // Not handed to the programs this one starts.
+  const int fd = xcb_get_file_descriptor(connection);
+  const int flags = ::fcntl(fd, F_GETFD);
+  if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+  std::lock_guard<std::mutex> lock(KeptConnections().mutex);
+  KeptConnections().connections.push_back(connection);
+}
+
 }  // namespace
 
 std::string WhyTheDisplayDoesNotAnswer() {
@@ -54,7 +76,12 @@ std::string WhyTheDisplayDoesNotAnswer() {
   std::thread([attempt] {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     const bool answered = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
+    // A connection that answered is kept open for the life of the process. Closed, it could be the
+    // server's last client: a server that resets then (one started without -noreset, as xvfb-run's
+    // default is) drops the toolkit's connection made a moment later, and the run would fail on a
+    // display that stays up. Kept, no reset comes while this process may still connect.
+    if (answered) KeptConnection(connection);
+    else xcb_disconnect(connection);
     std::lock_guard<std::mutex> lock(attempt->mutex);
     attempt->finished = true;
     attempt->answered = answered;
@@ -65,6 +92,20 @@ std::string WhyTheDisplayDoesNotAnswer() {
   if (!attempt->finished)
     return "a connection to it got no answer within " + std::to_string(kDisplayAnswerSeconds) + " seconds";
   return attempt->answered ? "" : "no X server there accepts a connection";
+}
+
+}  // namespace standin
+
+namespace standin {
+
+bool CheckedServerEnded() {
+  std::lock_guard<std::mutex> lock(KeptConnections().mutex);
+  for (xcb_connection_t* connection : KeptConnections().connections) {
+    // One round trip: a server that ended has closed the connection.
+    free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    if (xcb_connection_has_error(connection)) return true;
+  }
+  return false;
 }
 
 }  // namespace standin

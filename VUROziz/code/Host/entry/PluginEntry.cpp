@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <wx/init.h>
+#include <wx/log.h>
 
 #include "DynamicParametersHostIPM.h"
 #include "FilterGeometry.h"
@@ -232,7 +233,18 @@ bool StartToolkit(bool windows) {
   else
     InstallVUROzizConsoleAppInitializer();
   int argc = 0;
-  s_toolkitUp = wxEntryStart(argc, static_cast<wxChar**>(nullptr));
+  {
+    // The toolkit's own words for a display it cannot open would be followed by a cancelled run.
+    const wxLogNull quiet;
+    s_toolkitUp = wxEntryStart(argc, static_cast<wxChar**>(nullptr));
+  }
+  if (!s_toolkitUp && windows) {
+    // Only the display stops the toolkit's windows from starting (it went away as the run began,
+    // or refused the connection): the run ends saying so, as when it goes away later, and is no
+    // cancel.
+    std::setlocale(LC_ALL, s_savedLocale.c_str());
+    pl::test::DialogScript::EndForUnopenedDisplay();
+  }
   if (s_toolkitUp && wxAppConsole::GetInstance() && wxAppConsole::GetInstance()->CallOnInit()) return true;
   // A toolkit that came up half-way is taken down again, and the host gets its locale back.
   StopToolkit();
