@@ -503,7 +503,7 @@ TEST_F(PreviewWithPoints, TheDialogsPreviewBufferEqualsTheWrittenPictureWithPoin
 }
 
 // After a point is placed, each later change shows in the preview as OK would write it: a slider
-// moved, the point duplicated, its size and opacity changed, a point deleted.
+// moved, the point duplicated, moved and resized, its opacity changed, a point deleted.
 TEST_F(PreviewWithPoints, EachChangeAfterAPointIsShownAsTheRenderOfThatState) {
   const char* F = "lup3::Colorize";
   const Document doc = PhotoDocument("coffee.png", 8, 1);
@@ -561,23 +561,27 @@ TEST_F(PreviewWithPoints, EachChangeAfterAPointIsShownAsTheRenderOfThatState) {
       auto* second = list->GetCount() > 1 ? dynamic_cast<PreviewChildGenericControlPoint*>(*std::next(list->begin()))
                                           : nullptr;
       ASSERT_TRUE(second);
-      {
-        const double size = 0.6;
-        const int32_t opacity = 30;
-        store.SetDouble(wxString(F) + ".ControlPoint[1].size", size, false);
-        store.SetInt(wxString(F) + ".ControlPoint[1].opacity", opacity, false);
-        dialog.UpdatePreview(true);
-      }
-      record_("size and opacity changed");
+      // Moved and made larger as a drag on the preview does it: the overlay's applied update, then its end.
       for (PreviewChildObject* o : *list) o->Deselect();
       second->SetSelected(true);
+      second->SetPosition(wxPoint(120, 300));
+      second->SetRelativeSize(0.6);
+      second->NotifyUpdate(second->GetRect(), true, false, 0);
+      second->NotifyUpdate(second->GetRect(), true, true, 0);
+      // The dialog writes the point through in a call after the event.
+      ASSERT_TRUE(PumpUntil([&] { return store.GetPointValue(wxString(F) + ".ControlPoint[1].pos") == wxPoint(120, 300); }))
+          << "the moved point was not written through";
+      record_("point moved and resized");
+      store.SetInt(wxString(F) + ".ControlPoint[1].opacity", 30, false);
+      dialog.UpdatePreview(true);
+      record_("opacity changed");
       params->DeleteControlPoints(F, false);
       record_("point deleted");
       dialog.EndModal(5101);
     });
     (void)code;
   });
-  ASSERT_EQ(6u, steps.size());
+  ASSERT_EQ(7u, steps.size());
   for (size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE(steps[i].what);
     if (i > 0) {
