@@ -404,8 +404,8 @@ std::string Name(const PreviewCase& c) {
 
 class PreviewWithPoints : public PointsInTheDialog {
  protected:
-  // The dialog over doc with the case's points placed through the control-point area's
-  // operations; at each zoom, once the preview is idle, check(preview, zoom) runs. Then OK.
+  // The dialog over doc at the case's first zoom, then its points placed through the control-point
+  // area's operations; at each zoom, once the preview is idle, check(preview, zoom) runs. Then OK.
   // Answers the parameter texts the dialog leaves in the store.
   std::vector<std::string> Run(const Document& doc, const PreviewCase& c,
                                const std::function<void(VUROzizDialog&, Preview*, Zoom)>& check) {
@@ -426,14 +426,20 @@ class PreviewWithPoints : public PointsInTheDialog {
         dialog.SetSize(0, 0, 1200, 960);
         dialog.Layout();
         ASSERT_TRUE(idle());
+        auto zoom = [&](Zoom z) {
+          if (z == Zoom::kFit) preview->ZoomToFit();
+          if (z == Zoom::k100) preview->SetScaleAndUpdate(1, 1, 1.0);
+          if (z == Zoom::k300) preview->SetScaleAndUpdate(3, 1, 1.0);
+        };
+        // The first zoom's tiles are made and filled before the points are placed.
+        zoom(c.zooms.front());
+        ASSERT_TRUE(idle());
         // The point on the cup (the middle of the photograph), the second off it.
         const wxPoint a(image.x / 2, image.y / 2), b(image.x / 5, image.y * 4 / 5);
         if (c.points != Points::kMinus) params->AddSelectionControlPoint(c.filter, a, 100);
         if (c.points != Points::kPlus) params->AddSelectionControlPoint(c.filter, c.points == Points::kTwo ? b : a, 0);
         for (Zoom z : c.zooms) {
-          if (z == Zoom::kFit) preview->ZoomToFit();
-          if (z == Zoom::k100) preview->SetScaleAndUpdate(1, 1, 1.0);
-          if (z == Zoom::k300) preview->SetScaleAndUpdate(3, 1, 1.0);
+          zoom(z);
           ASSERT_TRUE(idle());
           check(dialog, preview, z);
           if (HasFatalFailure()) return;
@@ -468,21 +474,22 @@ class PreviewWithPoints : public PointsInTheDialog {
 
 // Every family once, O+ and O- and two points, at each zoom the preview offers (on a small
 // photograph fit is 100 %, so the fit rows use one enlarged), 8 and 16 bits; one large photograph.
+// Each zoom is the first of some row: its tiles were there before the points.
 // Film Effects is left out at fit: its grain at the preview's reduced scale is not the written
 // grain averaged, with or without points.
 TEST_F(PreviewWithPoints, TheDialogsPreviewBufferEqualsTheWrittenPictureWithPointsPlaced) {
-  const std::vector<Zoom> all = {Zoom::k100, Zoom::k300};
+  const std::vector<Zoom> from100 = {Zoom::k100, Zoom::k300}, from300 = {Zoom::k300, Zoom::k100};
   const PreviewCase cases[] = {
-      {"lup3::Colorize", Points::kPlus, all, "coffee.png", 8, 1},
+      {"lup3::Colorize", Points::kPlus, from100, "coffee.png", 8, 1},
       {"lup3::Colorize", Points::kPlus, {Zoom::kFit}, "coffee.png", 8, 4},
       {"lup3::Colorize", Points::kTwo, {Zoom::kFit}, "coffee.png", 16, 3},
-      {"lup3::FilmEffectsFT", Points::kMinus, all, "coffee.png", 8, 1},
-      {"lup3::FilmEffectsFT", Points::kMinus, all, "coffee.png", 16, 1},
-      {"lup3::Foliage", Points::kTwo, all, "chelsea.png", 16, 1},
-      {"lup3::Vignette", Points::kTwo, all, "chelsea.png", 8, 1},
-      {"lup3::GlamourGlow", Points::kPlus, all, "chelsea.png", 8, 1},
-      {"lup3::DetailStylizer", Points::kMinus, all, "chelsea.png", 8, 1},
-      {"lup3::TonalContrast", Points::kTwo, all, "chelsea.png", 8, 1},
+      {"lup3::FilmEffectsFT", Points::kMinus, from100, "coffee.png", 8, 1},
+      {"lup3::FilmEffectsFT", Points::kMinus, from300, "coffee.png", 16, 1},
+      {"lup3::Foliage", Points::kTwo, from300, "chelsea.png", 16, 1},
+      {"lup3::Vignette", Points::kTwo, from100, "chelsea.png", 8, 1},
+      {"lup3::GlamourGlow", Points::kPlus, from300, "chelsea.png", 8, 1},
+      {"lup3::DetailStylizer", Points::kMinus, from100, "chelsea.png", 8, 1},
+      {"lup3::TonalContrast", Points::kTwo, from300, "chelsea.png", 8, 1},
       {"lup3::Colorize", Points::kPlus, {Zoom::kFit, Zoom::k100}, "coffee.png", 8, 14},  // 8400 x 5600
   };
   for (const PreviewCase& c : cases) {
