@@ -172,7 +172,7 @@ void FilterThreadManager::OnJobFinished(PreviewBuffer* buffer, bool goOn) {
       if (dynamic_cast<PreviewBufferFiltered*>(buffer)) buffer->CommitConversion();
       buffer->UpdateDisplayCopy();
       buffer->NotifyLinks(0);
-    } else if (publish) {
+    } else if (publish && dynamic_cast<PreviewBufferFiltered*>(buffer)) {
       ++m_failedFills;
     }
     DeleteDeferred();

@@ -38,7 +38,8 @@ class FilterThreadManager {
   size_t GetQueueLength() const { return m_queue.GetCount(); }
   bool IsPaused() const { return m_paused; }
   int GetQueuedCost() const { return m_queuedCost; }
-  // Finished jobs whose fill failed (nothing of them was published) since the manager was made.
+  // Finished filtered-buffer jobs whose fill failed (nothing of them was published) since the
+  // manager was made.
   int GetFailedFills() const { return m_failedFills; }
 
  private:
