@@ -495,9 +495,18 @@ void VUROzizDialog::OnJobFinished(wxCommandEvent& event) {
   auto* buffer = static_cast<PreviewBuffer*>(event.GetClientData());
   if (buffer && threadManager) {
     if (imageSource && buffer == imageSource->GetFilteredBuffer()) PostprocessIfFiltered(buffer);
+    const int failedBefore = threadManager->GetFailedFills();
     threadManager->OnJobFinished(buffer, pending == 0);
     // The next job may already run: the indicator stays up until the last one is done.
     if (preview) preview->ShowWorkingIndicator(threadManager->IsBusy());
+    // A part of the preview that could not be computed keeps its old pixels: the user is told
+    // once, after this handler, rather than left looking at a preview that does not follow.
+    if (threadManager->GetFailedFills() > failedBefore && !previewFailureSaid && pending == 0) {
+      previewFailureSaid = true;
+      CallAfter([this] {
+        dialogmsg::ShowError(this, Localizer::TranslateString("@VUROziz.WarningsErrors.PreviewFailed"));
+      });
+    }
   }
   // The filter publishes its histogram through a store call that tells nobody: the histogram
   // views read it now that a job has run.

@@ -222,6 +222,7 @@ class VUROzizDialog : public DialogBase, public PreviewUpdateListener {
   std::unique_ptr<QuickSaveSlots> slots;
   std::unique_ptr<ControlPointParams> controlPoints;
   bool yielding = false;
+  bool previewFailureSaid = false;  // a failed preview fill is reported once per dialog
 
   static bool smartObjectTarget;
 

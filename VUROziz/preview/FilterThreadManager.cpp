@@ -172,6 +172,8 @@ void FilterThreadManager::OnJobFinished(PreviewBuffer* buffer, bool goOn) {
       if (dynamic_cast<PreviewBufferFiltered*>(buffer)) buffer->CommitConversion();
       buffer->UpdateDisplayCopy();
       buffer->NotifyLinks(0);
+    } else if (publish && dynamic_cast<PreviewBufferFiltered*>(buffer)) {
+      ++m_failedFills;
     }
     DeleteDeferred();
     m_running = nullptr;

@@ -38,6 +38,9 @@ class FilterThreadManager {
   size_t GetQueueLength() const { return m_queue.GetCount(); }
   bool IsPaused() const { return m_paused; }
   int GetQueuedCost() const { return m_queuedCost; }
+  // Finished filtered-buffer jobs whose fill failed (nothing of them was published) since the
+  // manager was made.
+  int GetFailedFills() const { return m_failedFills; }
 
  private:
   void Dequeue(PreviewBuffer* buffer);
@@ -61,6 +64,7 @@ class FilterThreadManager {
   int m_wholeImageRefreshes = 0;
   bool m_paused = false;
   int m_queuedCost = 0;
+  int m_failedFills = 0;
 };
 
 // The worker of one tile job: fills the buffer, then posts the completion event.

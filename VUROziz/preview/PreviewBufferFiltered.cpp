@@ -31,9 +31,8 @@ void PreviewBufferFiltered::Preprocess() {
 bool PreviewBufferFiltered::Fill() {
   if (!HasStorage()) AllocateStorage();
   if (!HasStorage()) return false;
-  // A filter that fails leaves whatever it wrote; no error reaches the preview.
-  if (m_filterObject) m_filterObject->FilterBuffer(this, m_filterData);
-  return true;
+  // A filter that fails leaves the buffer invalid: its old pixels must not pass for the result.
+  return !m_filterObject || m_filterObject->FilterBuffer(this, m_filterData) == 0;
 }
 
 void PreviewBufferFiltered::Prepare() {

@@ -20,7 +20,7 @@ PreviewImageSource::PreviewImageSource(FilterRecord* record, ColourConverter* co
   int layout = 0;
   if (m_filterObject) {
     const tavRect image = ToTav(m_imageRect);
-    sourceRect = ToWx(m_filterObject->GetSourceRect(&image, scale));
+    sourceRect = ToWx(m_filterObject->GetPreviewSourceRect(&image, scale));
     layout = m_filterObject->ChoosePlaneLayout(layout);
   }
   m_source = new PreviewBufferPS(sourceRect, scale, layout, hostMode, record, true);

@@ -115,7 +115,7 @@ void Preview::CreateImageBuffers(int block) {
       const wxRect k = PreviewGrid::BlockRect(image, c, row, block);
       if (m_filterObject) {
         const tavRect kt = ToTav(k);
-        const tavRect st = m_filterObject->GetSourceRect(&kt, m_bufferScale);
+        const tavRect st = m_filterObject->GetPreviewSourceRect(&kt, m_bufferScale);
         auto* source = new PreviewBufferPS(ToWx(st), m_bufferScale, m_filterObject->ChoosePlaneLayout(0), hostMode,
                                            m_record, true);
         if (!m_filterObject->SupportsImageMode(hostMode))

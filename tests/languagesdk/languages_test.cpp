@@ -139,7 +139,7 @@ TEST_F(Languages, TheBuiltInTablesCarryAllSevenLanguagesWithTheEnglishPlaceholde
       }
     }
   }
-  EXPECT_EQ(counts["VUROziz"], 85u);
+  EXPECT_EQ(counts["VUROziz"], 86u);
   EXPECT_EQ(counts["CommonCtrl"], 65u);
 }
 

@@ -96,4 +96,50 @@ TEST(PreviewPipeline, ParametersChangeWhileTheWorkerFillsTilesAndTheLastChangeIs
   }
 }
 
+// A tile whose fill fails (its source holds none of the margin a placed point's mask reads) is
+// not published: it stays invalid, its users hear nothing, and the manager counts the failure.
+TEST(PreviewPipeline, ATileWhoseFillFailsIsNeverPublishedAsDone) {
+  Document doc = ReadImageFile(std::string(std::getenv("TAV_SOURCE_DIR")) + "/resources/samples/coffee.png");
+  RunInStart(&doc, [&](FilterRecord* record) {
+    const std::string id = "lup3::Colorize";
+    previewrig::Rig rig(record, id, wxSize(400, 300));
+    ASSERT_TRUE(rig.Ok());
+    rig.EnqueueTiles();
+    ASSERT_TRUE(rig.RunUntilIdle());
+    const tavRect image = GetHostFilterRect(record);
+    const int f = rig.Scale();
+    const tavRect middle{image.x + image.w / 2 - 32 * f, image.y + image.h / 2 - 32 * f, 64 * f, 64 * f};
+    PreviewBufferPS host(wxRect(middle.x, middle.y, middle.w, middle.h), f, rig.Object()->ChoosePlaneLayout(0),
+                         record->imageMode, record, true);
+    std::unique_ptr<PreviewBufferFiltered> filtered(rig.Object()->CreatePreviewBuffer(
+        &middle, f, record->imageMode, &middle, &host, rig.Data(), nullptr));
+    previewrig::TileLink link;
+    filtered->AddUser(&link);
+
+    DynamicParametersHostIPM* store = rig.Store();
+    store->SetInt(wxString(id + ".ControlPointCount"), 1, false);
+    store->SetPoint(wxString(id + ".ControlPoint[0].pos"), wxPoint(image.x + image.w / 2, image.y + image.h / 2), false);
+    store->SetDouble(wxString(id + ".ControlPoint[0].size"), 0.3, false);
+    store->SetInt(wxString(id + ".ControlPoint[0].opacity"), 100, false);
+    rig.SetInt("SliderBaseEffect", 0);  // the whole-image pass publishes the point
+    ASSERT_TRUE(rig.RunUntilIdle());
+    ASSERT_EQ(1u, rig.Object()->GetControlPoints()->points.size());
+    const int failedBefore = rig.Manager()->GetFailedFills();
+
+    rig.Manager()->Enqueue(&host);
+    rig.Manager()->Enqueue(filtered.get());
+    rig.Manager()->StartNextJob();
+    ASSERT_TRUE(rig.RunUntilIdle());
+    EXPECT_FALSE(filtered->IsValid());
+    EXPECT_EQ(0, link.changes);
+    EXPECT_EQ(failedBefore + 1, rig.Manager()->GetFailedFills());
+    // The rig's own tiles hold the margin: they show the point.
+    for (auto& tile : rig.Tiles()) {
+      EXPECT_TRUE(tile->filtered->IsReady());
+      EXPECT_TRUE(previewrig::ShowsCurrentParameters(rig.Object(), tile->filtered));
+    }
+    filtered->RemoveUser(&link);
+  });
+}
+
 }  // namespace

@@ -109,7 +109,7 @@ class Rig {
       for (int column = range.firstColumn; column <= range.lastColumn; ++column) {
         const wxRect k = PreviewGrid::BlockRect(image, column, row, block);
         const tavRect kt{k.x, k.y, k.width, k.height};
-        const tavRect s = m_object->GetSourceRect(&kt, m_scale);
+        const tavRect s = m_object->GetPreviewSourceRect(&kt, m_scale);
         auto tile = std::make_unique<Tile>();
         tile->host = new PreviewBufferPS(wxRect(s.x, s.y, s.w, s.h), m_scale, m_object->ChoosePlaneLayout(0),
                                          record->imageMode, record, true);
@@ -142,6 +142,7 @@ class Rig {
   FilterThreadManager* Manager() { return m_manager.get(); }
   IPMFilterObject* Object() { return m_object.get(); }
   DynamicParametersHostIPM* Store() { return &m_store; }
+  FilterData* Data() { return m_data.get(); }
 
   // What the central control handler and the previews do after a user change: store the value,
   // tell the filter, mark the whole-image and the tiles' filtered buffers outdated, queue the

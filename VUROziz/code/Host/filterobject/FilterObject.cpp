@@ -72,6 +72,9 @@ int32_t FilterObjectPreview::PreprocessRegions(PreviewBuffer**, int32_t, int32_t
 int32_t FilterObjectPreview::Preprocess(PreviewBuffer*, int32_t) { return 0; }
 int32_t FilterObjectPreview::PreprocessBlock(PreviewBuffer*, int32_t, int32_t, int32_t, bool*) { return 0; }
 int32_t FilterObjectPreview::PostprocessBuffer(PreviewBufferFiltered*) { return 0; }
+tavRect FilterObjectPreview::GetPreviewSourceRect(const tavRect* request, int32_t factor) {
+  return GetSourceRect(request, factor);
+}
 
 PreviewBufferFiltered* FilterObjectPreview::CreatePreviewBuffer(const tavRect* imageRect, int32_t scale,
                                                                 int32_t imageMode, const tavRect* sourceRect,

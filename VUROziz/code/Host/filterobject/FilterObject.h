@@ -105,6 +105,9 @@ class FilterObjectPreview : public FilterObject {
                                                      const tavRect* sourceRect, PreviewBuffer* source,
                                                      FilterData* data, ColourConverter* converter);
   virtual int32_t EstimateCost(FilterData* data) = 0;
+  // The source a preview buffer over request needs for as long as it lives: GetSourceRect for the
+  // parameters as they are now, grown by what any later parameter change may make the object read.
+  virtual tavRect GetPreviewSourceRect(const tavRect* request, int32_t factor);
 
  protected:
   // Gives a buffer made for imageMode its second representation in this object's working mode.

@@ -227,6 +227,14 @@ bool IPMFilterObject::HasControlPoints() const {
 // ---------------------------------------------------------------------------------------------
 
 tavRect IPMFilterObject::GetSourceRect(const tavRect* request, int32_t factor) {
+  return SourceRect(request, factor, HasControlPoints());
+}
+
+tavRect IPMFilterObject::GetPreviewSourceRect(const tavRect* request, int32_t factor) {
+  return SourceRect(request, factor, true);
+}
+
+tavRect IPMFilterObject::SourceRect(const tavRect* request, int32_t factor, bool pointMargin) {
   const int32_t f = std::max(factor, 1);
   const double scale = 1.0 / f;
   const tavRect req = Relative(*request, m_filterRect);
@@ -245,7 +253,7 @@ tavRect IPMFilterObject::GetSourceRect(const tavRect* request, int32_t factor) {
 
   // The mask reads around its points only when there are points: without them it is one value.
   tavRect r = bounds.needed;
-  if (HasControlPoints()) {
+  if (pointMargin) {
     const tavSize filterSize{m_filterRect.w, m_filterRect.h};
     tavRect margin;
     ControlPointMarginRect(&bounds.requested, &filterSize, &margin, scale);

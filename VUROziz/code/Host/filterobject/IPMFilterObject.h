@@ -45,6 +45,9 @@ class IPMFilterObject : public FilterObjectPreview {
   static int32_t WorkingModeFor(int32_t hostMode);
 
   tavRect GetSourceRect(const tavRect* request, int32_t factor) override;
+  // Always with the control points' margin: a preview buffer made before the first point is
+  // placed keeps its source, and the mask of a later point reads around the buffer's rectangle.
+  tavRect GetPreviewSourceRect(const tavRect* request, int32_t factor) override;
   int32_t ChoosePlaneLayout(int32_t proposed) override;
   bool SupportsImageMode(int32_t mode) override;
   int32_t SelectWorkingMode(int32_t hostMode) override;
@@ -89,6 +92,7 @@ class IPMFilterObject : public FilterObjectPreview {
   Snapshot TakeSnapshot() const;
   // Whether the current set, or the store's count for the next one, holds any control point.
   bool HasControlPoints() const;
+  tavRect SourceRect(const tavRect* request, int32_t factor, bool pointMargin);
   int32_t CallFilter(IPM_CALL_FILTER* call);
 
   class KeptBuffer;
