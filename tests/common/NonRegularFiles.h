@@ -19,8 +19,11 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+
+#include "ProcessTable.h"
 
 namespace tavtest {
 
@@ -161,11 +164,8 @@ class WaitingFifoReader {
   // fault from hanging the suite.
   bool Waiting() const {
     for (int tick = 0; m_pid > 0 && tick < 3000; ++tick) {
-      std::ifstream stat("/proc/" + std::to_string(m_pid) + "/stat");
-      std::string line;
-      std::getline(stat, line);
-      const size_t paren = line.rfind(')');
-      if (paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'S') return true;
+      const std::optional<ProcessStat> stat = ReadProcessStat(m_pid);
+      if (stat && stat->state == 'S') return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;

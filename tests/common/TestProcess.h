@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "ProcessTable.h"
+
 namespace tavtest {
 
 // An environment variable, "" when unset.
@@ -203,24 +205,15 @@ class PrivateXServer {
 inline std::string Coffee() { return Env("TAV_SOURCE_DIR") + "/resources/samples/coffee.png"; }
 
 // The children of this process that /proc lists with `word` as one of their arguments, each with
-// its state letter ('Z' for a zombie, 'T' stopped, ...).
+// its state letter ('Z' for a zombie, 'T' stopped, ...). A child that ends while it is looked at is
+// left out, as gone.
 inline std::map<pid_t, char> ChildrenWith(const std::string& word) {
   std::map<pid_t, char> found;
-  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = e.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(e.path() / "stat");
-    std::string text;
-    std::getline(stat, text);
-    const size_t close = text.rfind(')');  // the command's name may hold blanks and parentheses
-    if (close == std::string::npos) continue;
-    std::istringstream fields(text.substr(close + 1));
-    char state = 0;
-    pid_t parent = 0;
-    fields >> state >> parent;
-    std::ifstream cmdline(e.path() / "cmdline");
-    const std::string command((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-    if (parent == ::getpid() && command.find(word + '\0') != std::string::npos) found[pid_t(std::stol(name))] = state;
+  for (const pid_t pid : ChildProcesses()) {
+    const std::optional<ProcessStat> stat = ReadProcessStat(pid);
+    if (!stat || stat->parent != ::getpid()) continue;  // reaped meanwhile, its id perhaps taken again
+    const std::optional<std::string> command = CommandLineOf(pid);
+    if (command && command->find(word + '\0') != std::string::npos) found[pid] = stat->state;
   }
   return found;
 }

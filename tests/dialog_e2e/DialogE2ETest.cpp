@@ -259,6 +259,7 @@ TEST_F(DialogEndToEnd, HelpWithNoBrowserToStartShowsNoBoxAndTheDialogGoesOn) {
       {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", config.c_str()}, {"XDG_DATA_HOME", data.c_str()},
        {"PATH", "/nonexistent"}, {"BROWSER", nullptr}});
   EXPECT_EQ(2, r.code) << r.err;  // cancelled
+  EXPECT_TRUE(tavtest::NoToolkitComplaint(r.err));
   EXPECT_EQ(std::string::npos, r.err.find("did not end the dialog")) << r.err;
   EXPECT_EQ(std::string::npos, r.err.find("URL")) << r.err;
   struct stat st;
@@ -312,6 +313,7 @@ TEST_F(DialogEndToEnd, ProtectionSlidersAndEscapeOnAnOpenListEndInOKAndReplayAli
                                        "--save-descriptor", desc},
                                       P("stdout.txt"), P("stderr.txt"), env, 120);
     ASSERT_FALSE(r.hung) << "the dialog froze";
+    EXPECT_TRUE(tavtest::NoToolkitComplaint(r.err));
     ASSERT_EQ(0, r.code) << r.err;
     EXPECT_EQ(std::string::npos, r.err.find("assertion")) << r.err;
     EXPECT_EQ(std::string::npos, r.err.find("did not end the dialog")) << r.err;

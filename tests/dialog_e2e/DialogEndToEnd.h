@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "TestProcess.h"
+#include "ToolkitComplaints.h"
 
 class DialogEndToEnd : public ::testing::Test {
  protected:
@@ -33,9 +34,11 @@ class DialogEndToEnd : public ::testing::Test {
 
   tavtest::ProcessResult Host(const std::vector<std::string>& args) {
     const std::string config = dir + "/config", data = dir + "/data";
-    return tavtest::RunHost(args, P("stdout.txt"), P("stderr.txt"),
-                            {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", config.c_str()}, {"XDG_DATA_HOME", data.c_str()}},
-                            watchdogSeconds);
+    const tavtest::ProcessResult r = tavtest::RunHost(
+        args, P("stdout.txt"), P("stderr.txt"),
+        {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", config.c_str()}, {"XDG_DATA_HOME", data.c_str()}}, watchdogSeconds);
+    EXPECT_TRUE(tavtest::NoToolkitComplaint(r.err));
+    return r;
   }
 
   std::string dir;

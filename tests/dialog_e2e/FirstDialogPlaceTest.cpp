@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "TestProcess.h"
+#include "ToolkitComplaints.h"
 
 // Last: Xlib's macros (None, Status, Bool) must not meet the other headers.
 #include "MappedPlaces.h"
@@ -103,6 +104,7 @@ TEST(FirstDialogPlace, AWindowIsSeenOnlyWhereItStays) {
       kill(pid, SIGTERM);
     const tavtest::ProcessResult r = tavtest::WaitForProgram(pid, log, log, 60);
     EXPECT_EQ(c.code, r.code) << r.out;  // a dialog closed by its close box is cancelled
+    EXPECT_TRUE(tavtest::NoToolkitComplaint(r.err));
     ASSERT_GT(now.width, 0) << "the window never showed";
     const XRect wanted = c.centred ? XRect{(screenWidth - now.width) / 2, (screenHeight - now.height) / 2, 0, 0}
                                    : XRect{c.stored, c.stored, 0, 0};

@@ -45,21 +45,16 @@ struct Process {
 };
 
 bool ReadStat(pid_t pid, char* state, pid_t* parent, unsigned long long* start) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  if (!std::getline(in, text)) return false;
-  const size_t name = text.rfind(')');  // the command's name may hold blanks and parentheses
-  if (name == std::string::npos) return false;
-  std::istringstream fields(text.substr(name + 1));
-  std::string skipped;
-  fields >> *state >> *parent;
-  for (int field = 5; field < 22; ++field) fields >> skipped;
-  fields >> *start;
-  return bool(fields);
+  const std::optional<tavtest::ProcessStat> stat = tavtest::ReadProcessStat(pid);
+  if (!stat) return false;  // gone meanwhile
+  *state = stat->state;
+  *parent = stat->parent;
+  *start = stat->start;
+  return true;
 }
 
 std::string CommandOf(pid_t pid) {
-  std::string text = ReadText("/proc/" + std::to_string(pid) + "/cmdline");
+  std::string text = tavtest::CommandLineOf(pid).value_or("");
   for (char& c : text)
     if (c == '\0') c = ' ';
   return text;
@@ -68,19 +63,14 @@ std::string CommandOf(pid_t pid) {
 // Every process below root, children and theirs.
 std::vector<Process> Descendants(pid_t root) {
   std::multimap<pid_t, Process> byParent;
-  if (DIR* d = opendir("/proc")) {
-    while (const dirent* e = readdir(d)) {
-      char* end = nullptr;
-      const long pid = std::strtol(e->d_name, &end, 10);
-      char state = 0;
-      pid_t parent = 0;
-      Process p;
-      if (pid <= 0 || *end != '\0' || !ReadStat(pid_t(pid), &state, &parent, &p.start)) continue;
-      p.pid = pid_t(pid);
-      p.command = CommandOf(p.pid);
-      byParent.emplace(parent, p);
-    }
-    closedir(d);
+  for (const pid_t pid : tavtest::NumberedEntries("/proc")) {
+    char state = 0;
+    pid_t parent = 0;
+    Process p;
+    if (!ReadStat(pid, &state, &parent, &p.start)) continue;
+    p.pid = pid;
+    p.command = CommandOf(p.pid);
+    byParent.emplace(parent, p);
   }
   std::vector<Process> out;
   std::vector<pid_t> todo{root};
@@ -111,7 +101,7 @@ const Process* Find(const std::vector<Process>& processes, const std::string& wo
 
 // The display a process was started on, from its environment.
 std::string DisplayOf(pid_t pid) {
-  std::istringstream env(ReadText("/proc/" + std::to_string(pid) + "/environ"));
+  std::istringstream env(tavtest::ReadWhole("/proc/" + std::to_string(pid) + "/environ").value_or(""));
   for (std::string entry; std::getline(env, entry, '\0');)
     if (entry.compare(0, 8, "DISPLAY=") == 0) return entry.substr(8);
   return "";

@@ -29,6 +29,7 @@
 #include "standin/state_file.h"
 #include "NonRegularFiles.h"
 #include "TestProcess.h"
+#include "ToolkitComplaints.h"
 
 namespace {
 
@@ -67,7 +68,9 @@ Result RunHost(const std::vector<std::string>& args, const std::string& dir, boo
   std::vector<tavtest::EnvChange> env;
   if (unsetDisplay) env.emplace_back("DISPLAY", nullptr);
   if (path) env.emplace_back("PATH", path);
-  return tavtest::RunHost(args, dir + "/stdout.txt", dir + "/stderr.txt", env);
+  const Result r = tavtest::RunHost(args, dir + "/stdout.txt", dir + "/stderr.txt", env);
+  tavtest::ExpectNoToolkitComplaintWhereShown(args, r.err);
+  return r;
 }
 
 class TavhostTest : public ::testing::Test {
@@ -1171,13 +1174,15 @@ class ProductUserTest : public TavhostTest {
   void Prefs(const std::string& text) { std::ofstream(P("config/com.tavsoftware.lup3zurovivu.prefs")) << text; }
   Result Product(const std::vector<std::string>& args, int watchdogSeconds = 0) {
     const std::string config = P("config"), system = P("system"), data = P("data");
-    return tavtest::RunHost(args, P("stdout.txt"), P("stderr.txt"),
-                            {{"DISPLAY", nullptr},
-                             {"HOME", dir.c_str()},
-                             {"XDG_CONFIG_HOME", config.c_str()},
-                             {"XDG_CONFIG_DIRS", system.c_str()},
-                             {"XDG_DATA_HOME", data.c_str()}},
-                            watchdogSeconds);
+    const Result r = tavtest::RunHost(args, P("stdout.txt"), P("stderr.txt"),
+                                      {{"DISPLAY", nullptr},
+                                       {"HOME", dir.c_str()},
+                                       {"XDG_CONFIG_HOME", config.c_str()},
+                                       {"XDG_CONFIG_DIRS", system.c_str()},
+                                       {"XDG_DATA_HOME", data.c_str()}},
+                                      watchdogSeconds);
+    tavtest::ExpectNoToolkitComplaintWhereShown(args, r.err);
+    return r;
   }
 };
 
@@ -1538,7 +1543,9 @@ TEST_F(TavhostTest, ReadersFinishARunCutShortInItsCommitBeforeReadingAnyOfItsFil
   const std::vector<tavtest::EnvChange> env = {
       {"XDG_CONFIG_HOME", config.c_str()}, {"XDG_CONFIG_DIRS", system.c_str()}, {"XDG_DATA_HOME", data.c_str()}};
   auto host = [&](const std::vector<std::string>& args) {
-    return tavtest::RunHost(args, P("stdout.txt"), P("stderr.txt"), env);
+    const Result r = tavtest::RunHost(args, P("stdout.txt"), P("stderr.txt"), env);
+    tavtest::ExpectNoToolkitComplaintWhereShown(args, r.err);
+    return r;
   };
   WriteImageFile(P("in.png"), ReadImageFile(Coffee()).layer);
   auto runOver = [&](const char* filter, const std::string& prefix) {

@@ -19,6 +19,7 @@
 #include "standin/image_io.h"
 #include "NearlyFullFolder.h"
 #include "TestProcess.h"
+#include "ToolkitComplaints.h"
 
 // Last: Xlib's macros (None, Status, Bool) must not meet the other headers.
 #include <X11/Xatom.h>
@@ -47,7 +48,9 @@ class PluginEndToEnd : public ::testing::Test {
   Result Host(const std::vector<std::string>& args, const char* display = nullptr) {
     std::vector<tavtest::EnvChange> env{{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", nullptr}};
     if (display) env.emplace_back("DISPLAY", display);
-    return tavtest::RunHost(args, P("stdout.txt"), P("stderr.txt"), env);
+    const Result r = tavtest::RunHost(args, P("stdout.txt"), P("stderr.txt"), env);
+    tavtest::ExpectNoToolkitComplaintWhereShown(args, r.err);
+    return r;
   }
   // Runs tavhost as Host does, but without DISPLAY and with no Xvfb (nothing at all) on the PATH;
   // a GUI library call that wants a display (a critical warning) ends the run.

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "TestProcess.h"
+#include "ToolkitComplaints.h"
 
 // Last: Xlib's macros (None, Status, Bool) must not meet the other headers.
 #include <X11/Xatom.h>
@@ -103,6 +104,7 @@ class InstallerWindow : public ::testing::Test {
     XCloseDisplay(x);
     const tavtest::ProcessResult r = tavtest::WaitForProgram(pid, out, out, 60);
     EXPECT_EQ(0, r.code) << r.out;
+    EXPECT_TRUE(tavtest::NoToolkitComplaint(r.out));
     return seen;
   }
 

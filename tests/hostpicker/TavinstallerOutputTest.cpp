@@ -31,6 +31,7 @@
 #include "NearlyFullFolder.h"
 #include "NonRegularFiles.h"
 #include "TestProcess.h"
+#include "ToolkitComplaints.h"
 #include "standin/image_io.h"
 
 // Last: Xlib's macros (None, Status, Bool) must not meet the other headers.
@@ -224,9 +225,11 @@ class InstallerRun : public ::testing::Test {
     return shown;
   }
   tavtest::ProcessResult Run(const std::vector<std::string>& outputs) {
-    return tavtest::RunProgram(Env("TAVINSTALLER"), Args(outputs), P("stdout.txt"), P("stderr.txt"),
-                               {{"DISPLAY", screen.Name().c_str()}, {"PL_APPLICATION_DIRS", ""}, {"NO_AT_BRIDGE", "1"}},
-                               120);
+    const tavtest::ProcessResult r =
+        tavtest::RunProgram(Env("TAVINSTALLER"), Args(outputs), P("stdout.txt"), P("stderr.txt"),
+                            {{"DISPLAY", screen.Name().c_str()}, {"PL_APPLICATION_DIRS", ""}, {"NO_AT_BRIDGE", "1"}}, 120);
+    EXPECT_TRUE(tavtest::NoToolkitComplaint(r.err));
+    return r;
   }
 
   // The page shows on an X server of the test's own (nothing is sent to it).

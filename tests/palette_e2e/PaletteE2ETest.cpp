@@ -23,6 +23,7 @@
 #include "BrowserRow.h"
 #include "NearlyFullFolder.h"
 #include "TestProcess.h"
+#include "ToolkitComplaints.h"
 
 namespace {
 
@@ -75,10 +76,12 @@ class PaletteEndToEnd : public ::testing::Test {
   // else draws there, and its pictures show only the palette.
   int Host(const std::vector<std::string>& args, const std::string& log) {
     const std::string config = dir + "/config", etc = dir + "/etc", data = dir + "/data";
-    return tavtest::RunHost(args, log, log,
-                            {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", config.c_str()}, {"XDG_CONFIG_DIRS", etc.c_str()},
-                             {"XDG_DATA_HOME", data.c_str()}, {"DISPLAY", nullptr}})
-        .code;
+    const tavtest::ProcessResult r =
+        tavtest::RunHost(args, log, log,
+                         {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", config.c_str()}, {"XDG_CONFIG_DIRS", etc.c_str()},
+                          {"XDG_DATA_HOME", data.c_str()}, {"DISPLAY", nullptr}});
+    EXPECT_TRUE(tavtest::NoToolkitComplaint(r.err));
+    return r.code;
   }
 
   std::string dir, shots;
@@ -263,11 +266,13 @@ TEST_F(PaletteEndToEnd, AScriptOnAPersonsDisplayNeverWaitsForThePerson) {
   const std::string config = dir + "/config", etc = dir + "/etc", data = dir + "/data";
   auto run = [&](const std::vector<std::string>& args, const std::string& log) {
     // The bound only ends a run that waits: a run that works takes seconds.
-    return tavtest::RunHost(args, log, log,
-                            {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", config.c_str()},
-                             {"XDG_CONFIG_DIRS", etc.c_str()}, {"XDG_DATA_HOME", data.c_str()},
-                             {"DISPLAY", screen.Name().c_str()}},
-                            240);
+    const tavtest::ProcessResult r = tavtest::RunHost(args, log, log,
+                                                      {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", config.c_str()},
+                                                       {"XDG_CONFIG_DIRS", etc.c_str()}, {"XDG_DATA_HOME", data.c_str()},
+                                                       {"DISPLAY", screen.Name().c_str()}},
+                                                      240);
+    EXPECT_TRUE(tavtest::NoToolkitComplaint(r.err));
+    return r;
   };
   std::ofstream(P("painting.txt")) << "palette click Foliage\npaint 10 10 50 50\npalette close\npalette state\n"
                                    << "answer key:Escape\npalette close\nanswer key:Return\npalette close\n"
@@ -513,6 +518,7 @@ TEST_F(PaletteEndToEnd, LinkedFavouritesAndTheSystemsFixedEntriesHoldWithoutATem
                                      {"DISPLAY", nullptr}, {"TMPDIR", "/nonexistent"}})
                        .code;
   const std::string log = ReadText(P("run.log"));
+  EXPECT_TRUE(tavtest::NoToolkitComplaint(log));
   ASSERT_EQ(0, code) << log;
   const std::vector<std::string> states = Lines(log, "palette state -> ");
   ASSERT_EQ(2u, states.size()) << log;
@@ -670,6 +676,7 @@ TEST_F(PaletteEndToEnd, TwentyThousandFavouritesOpenAndCloseThePalette) {
        {"XDG_DATA_HOME", data.c_str()}, {"DISPLAY", nullptr}},
       600);
   ASSERT_FALSE(r.hung) << r.out;
+  EXPECT_TRUE(tavtest::NoToolkitComplaint(r.err));
   EXPECT_EQ(0, r.code) << r.out;
   EXPECT_NE(std::string::npos, r.out.find("palette close -> closed\n")) << r.out;
   EXPECT_EQ(1u, Lines(r.out, "favourites " + favs + " name more filters than a Favorites page shows (128): the "

@@ -149,11 +149,8 @@ TEST(OutputPlaces, AFifoWhoseReaderLeftFailsTheWriteNamingIt) {
 
 // The state of this process's thread tid as /proc shows it ('R', 'S', ...); ' ' once it has ended.
 char ThreadState(pid_t tid) {
-  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const size_t paren = line.rfind(')');
-  return paren != std::string::npos && paren + 2 < line.size() ? line[paren + 2] : ' ';
+  const std::optional<tavtest::ProcessStat> stat = tavtest::ReadProcessStat("/proc/self/task/" + std::to_string(tid));
+  return stat ? stat->state : ' ';
 }
 
 // More than a pipe holds, to a FIFO whose reader is slow: it reads a little, waits until the
