@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cmath>
@@ -64,6 +65,14 @@ TEST_F(HostServices, AScriptedClickOnAColourButtonIsAnsweredByThePickersScript) 
       const Image colourDialog = ReadImageFile(P("shot-2.png")).layer;
       EXPECT_GT(colourDialog.width, 100);
       EXPECT_GT(colourDialog.height, 100);
+      // Pictured to its own edges: its buttons show in the picture's last rows, no blank band below.
+      const int32_t w = colourDialog.width, h = colourDialog.height;
+      bool drawnAtTheFoot = false;
+      for (int32_t y = std::max(0, h - 40); y < h && !drawnAtTheFoot; ++y)
+        for (int32_t x = 0; x < w && !drawnAtTheFoot; ++x)
+          for (size_t k = 0; k < 3; ++k)
+            drawnAtTheFoot = drawnAtTheFoot || colourDialog.planes[k].At(x, y) != colourDialog.planes[k].At(w - 1, h - 1);
+      EXPECT_TRUE(drawnAtTheFoot) << "a blank band below the colour dialog: " << w << "x" << h;
     }
     EXPECT_EQ(std::string::npos, r.err.find("assertion")) << r.err;
     EXPECT_EQ(std::string::npos, r.err.find("did not end the dialog")) << r.err;
