@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cmath>
@@ -64,6 +65,14 @@ TEST_F(HostServices, AScriptedClickOnAColourButtonIsAnsweredByThePickersScript) 
       const Image colourDialog = ReadImageFile(P("shot-2.png")).layer;
       EXPECT_GT(colourDialog.width, 100);
       EXPECT_GT(colourDialog.height, 100);
+      // Pictured to its own edges: its buttons show in the picture's last rows, no blank band below.
+      const int32_t w = colourDialog.width, h = colourDialog.height;
+      bool drawnAtTheFoot = false;
+      for (int32_t y = std::max(0, h - 40); y < h && !drawnAtTheFoot; ++y)
+        for (int32_t x = 0; x < w && !drawnAtTheFoot; ++x)
+          for (size_t k = 0; k < 3; ++k)
+            drawnAtTheFoot = drawnAtTheFoot || colourDialog.planes[k].At(x, y) != colourDialog.planes[k].At(w - 1, h - 1);
+      EXPECT_TRUE(drawnAtTheFoot) << "a blank band below the colour dialog: " << w << "x" << h;
     }
     EXPECT_EQ(std::string::npos, r.err.find("assertion")) << r.err;
     EXPECT_EQ(std::string::npos, r.err.find("did not end the dialog")) << r.err;
@@ -76,8 +85,8 @@ TEST_F(HostServices, AScriptedClickOnAColourButtonIsAnsweredByThePickersScript) 
 // chooser over the dialog (pictured as the run's second window), which takes the script's next
 // answer as any dialog does: a click in its colour field and Return choose that colour, which the
 // record names, the descriptor keeps and the filter paints; Escape cancels it, the record says so
-// and the colour stays the default, as it does for a chooser with no answer left (the dialog's
-// answer is never given to it again). OK at once (the default answer, or its button) answers the
+// and the colour stays the default, as it does for a chooser with no answer left, pictured or not
+// (the dialog's answer is never given to it again). OK at once (the default answer, or its button) answers the
 // colour the chooser started at, each part as it was. However it ends, the toolkit has nothing to
 // say on standard error (Escape once destroyed the chooser under its own loop).
 TEST_F(HostServices, AClickOnAColourSwatchOpensTheHostsChooserWhoseOKSetsTheColour) {
@@ -87,10 +96,12 @@ TEST_F(HostServices, AClickOnAColourSwatchOpensTheHostsChooserWhoseOKSetsTheColo
     const char* start;  // the swatch's colour (--set), else the default white
     const char* exact;  // the colour answered, else any but white
     const char* as;     // an answer before it that chose the same colour
+    bool unpictured = false;  // no --screenshot: nothing holds the chooser up for its picture
   } cases[] = {{"click:GtkHSV@50%x50%,key:Return", true, nullptr, nullptr, nullptr},
                {"key:Escape", false, nullptr, nullptr, nullptr},
                {"key:Space,key:Escape", false, nullptr, nullptr, nullptr},
                {nullptr, false, nullptr, nullptr, nullptr},
+               {nullptr, false, nullptr, nullptr, nullptr, true},
                {"default", true, "10,20,30", "(10,20,30)", nullptr},
                {"button:OK", true, "201,103,57", "(201,103,57)", nullptr},
                // A drag ends where a click there would choose.
@@ -99,13 +110,13 @@ TEST_F(HostServices, AClickOnAColourSwatchOpensTheHostsChooserWhoseOKSetsTheColo
   std::map<std::string, std::string> chosenBy;
   std::vector<Image> painted;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.chooser ? c.chooser : "no answer left");
+    SCOPED_TRACE(c.chooser ? c.chooser : c.unpictured ? "no answer left, unpictured" : "no answer left");
     for (const char* old : {"out.desc", "record.txt", "shot.png", "shot-2.png"}) std::remove(P(old).c_str());
     const std::string out = P(std::string(c.chosen ? "chosen" : "cancelled") + ".png");
     std::vector<std::string> args = {"run", photo, out, "--filter", "lup3::Vignette", "--show-dialog", "--answer",
                                      "click:advancedColor1@50%x50%,click:OK@50%x50%",
-                                     "--save-descriptor", P("out.desc"), "--record", P("record.txt"),
-                                     "--screenshot", P("shot.png")};
+                                     "--save-descriptor", P("out.desc"), "--record", P("record.txt")};
+    if (!c.unpictured) args.insert(args.end(), {"--screenshot", P("shot.png")});
     if (c.chooser) args.insert(args.end(), {"--answer", c.chooser});
     if (c.start) args.insert(args.end(), {"--set", std::string("advancedColor1=") + c.start});
     const Result r = Host(args);
@@ -114,7 +125,7 @@ TEST_F(HostServices, AClickOnAColourSwatchOpensTheHostsChooserWhoseOKSetsTheColo
     EXPECT_EQ(std::string::npos, r.err.find("did not end")) << r.err;
     for (const char* said : {"CRITICAL", "WARNING", "Gtk-"}) EXPECT_EQ(std::string::npos, r.err.find(said)) << r.err;
     struct stat chooserPicture {};
-    EXPECT_EQ(0, stat(P("shot-2.png").c_str(), &chooserPicture)) << "no chooser was shown";
+    if (!c.unpictured) EXPECT_EQ(0, stat(P("shot-2.png").c_str(), &chooserPicture)) << "no chooser was shown";
     const std::string record = ReadText(P("record.txt")), desc = ReadText(P("out.desc"));
     std::smatch m;
     if (c.chosen) {

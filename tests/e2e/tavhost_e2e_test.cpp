@@ -1252,20 +1252,30 @@ TEST_F(ProductUserTest, AnAnswerThatNamesNothingInItsDialogEndsTheRunAsBadInput)
 // An answer whose steps were all played and that leaves its dialog open (a key it does not take, a
 // click beside every button, a click outside the dialog; in the host's colour chooser too) is the
 // script's mistake too, never a person's Cancel: once the answer's 30 seconds are over the run ends,
-// exit 4, in one line of tavhost's naming the answer and the dialog, and writes nothing. The rows
-// run side by side, each on a private display of its own.
+// exit 4, in one line of tavhost's naming the answer and the dialog (by the title it shows, the
+// chooser's translated too), and writes nothing. The rows run side by side, each on a private
+// display of its own.
 TEST_F(ProductUserTest, AnAnswerThatNeverEndsItsDialogEndsTheRunAsBadInput) {
   const struct {
     std::string filter, before, answer, dialog;  // before: an answer to the dialog first
+    std::string language = "";                   // the plug-in's, else its default
   } kCases[] = {
       {"lup3::Foliage", "", "key:a", "Lumen Utility Pro 3.0"},
       {"lup3::Foliage", "", "click:slider1val@3x3", "Lumen Utility Pro 3.0"},
       {"lup3::Foliage", "", "click:OK@5000x5000", "Lumen Utility Pro 3.0"},
       {"lup3::Vignette", "click:advancedColor1@50%x50%,button:OK", "key:a", "Color Picker"},
+      {"lup3::Vignette", "click:advancedColor1@50%x50%,button:OK", "key:a", "Farbw\xC3\xA4hler", "de"},
   };
   std::vector<std::future<Result>> runs;
   for (size_t k = 0; k < std::size(kCases); ++k) {
-    const std::string n = std::to_string(k), config = P("config"), system = P("system"), data = P("data");
+    const std::string n = std::to_string(k), system = P("system"), data = P("data");
+    std::string config = P("config");
+    if (!kCases[k].language.empty()) {
+      config += n;
+      ::mkdir(config.c_str(), 0700);
+      std::ofstream(config + "/com.tavsoftware.lup3zurovivu.prefs")
+          << "language=" << kCases[k].language << "\nregion=" << kCases[k].language << "\n";
+    }
     std::vector<std::string> args = {"run", Coffee(), P("out" + n + ".png"), "--filter", kCases[k].filter,
                                      "--show-dialog", "--state", P("s" + n + ".state")};
     for (const std::string& a : {kCases[k].before, kCases[k].answer})

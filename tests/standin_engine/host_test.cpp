@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -808,6 +809,26 @@ TEST_F(HostTest, TheHostHoldsItsLockAgainOnceTheChooserHasAnswered) {
     EXPECT_EQ(1u, recorder.Lines("colour").size());
     EXPECT_TRUE(freeAt.empty()) << "the host went on without its lock: " << freeAt[0];
   }
+}
+
+// The recorder tells its listener of a line once the line is kept and the recorder's lock is free
+// again: meanwhile another thread reads the lines, the new one among them (the lock test above asks
+// another thread about the host at that moment). The bound only ends a read that waits on the
+// listener.
+TEST_F(HostTest, ARecorderListenerIsToldOnceTheLineIsKeptAndTheRecorderIsFree) {
+  std::future<std::vector<std::string>> lines;
+  bool readMeanwhile = false;
+  recorder.SetListener([&](const std::string&) {
+    auto reader = std::make_shared<std::promise<std::vector<std::string>>>();
+    lines = reader->get_future();
+    std::thread([this, reader] { reader->set_value(recorder.Lines()); }).detach();
+    readMeanwhile = lines.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  });
+  recorder.Log("colour", "choose");
+  recorder.SetListener(nullptr);
+  EXPECT_TRUE(readMeanwhile) << "the listener was told under the recorder's lock";
+  ASSERT_TRUE(lines.valid());
+  EXPECT_EQ(std::vector<std::string>{"colour choose"}, lines.get());
 }
 
 TEST_F(HostTest, WorkerThreadRequestsWhileTheMainThreadUsesOtherServices) {
