@@ -29,6 +29,7 @@
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1517,7 +1518,9 @@ TEST_F(CommitRaces, ASetKilledInItsRenamesIsFinishedFromWhereverItsFolderIsNextR
   // standing). The folder is then reached another way: it was renamed; it is deeper than a path
   // takes and is reached by a relative path from halfway down (the record in a folder below it,
   // whose path from there is longer than the system takes at once); the run was in a mount
-  // namespace of its own that saw it at another place. A dump of the state there finishes the set: all three are
+  // namespace of its own that saw it at another place; the folder was renamed, the state in a
+  // folder below it (whose journal names the others up from there), the record named from the
+  // run's folder or by its whole path. A dump of the state there finishes the set: all three are
   // the run's, nothing is said and nothing is left beside.
   std::string deep = P("deep"), halfway;
   ASSERT_EQ(0, mkdir(deep.c_str(), 0755));
@@ -1537,11 +1540,13 @@ TEST_F(CommitRaces, ASetKilledInItsRenamesIsFinishedFromWhereverItsFolderIsNextR
     close(at);
   }
   ASSERT_EQ(0, mkdir(P("a").c_str(), 0755));
+  ASSERT_EQ(0, mkdir(P("a/sub").c_str(), 0755));
   ASSERT_EQ(0, mkdir(P("ns").c_str(), 0755));
   std::vector<std::string> names;  // the row's, from the set's folder
+  std::string recordArg;           // the record as the run names it
   const auto args = [&](const char* filter) {
     return std::vector<std::string>{"run",      tavtest::Coffee(), names[0], "--filter", filter,  "--plugin",
-                                    testPlugin, "--state",         names[1], "--record", names[2]};
+                                    testPlugin, "--state",         names[1], "--record", recordArg};
   };
   const auto seenIn = [&](const std::string& folder) {
     std::vector<std::string> files;
@@ -1560,8 +1565,10 @@ TEST_F(CommitRaces, ASetKilledInItsRenamesIsFinishedFromWhereverItsFolderIsNextR
   };
   const auto besideIn = [&](const std::string& folder) {
     std::string left;
-    const size_t slash = names[2].rfind('/');
-    for (const std::string& f : {folder, folder + "/" + (slash == std::string::npos ? "." : names[2].substr(0, slash))}) {
+    std::set<std::string> folders{folder};
+    for (const std::string& name : {names[1], names[2]})
+      if (name.rfind('/') != std::string::npos) folders.insert(folder + "/" + name.substr(0, name.rfind('/')));
+    for (const std::string& f : folders) {
       DIR* d = fdopendir(OpenDeep(f));
       while (const dirent* e = d ? readdir(d) : nullptr)
         if (std::string(e->d_name).find(".tavhost-") != std::string::npos) left += std::string(e->d_name) + "\n";
@@ -1577,12 +1584,24 @@ TEST_F(CommitRaces, ASetKilledInItsRenamesIsFinishedFromWhereverItsFolderIsNextR
     Child dump;              // the dump of the state, from there
     std::string dumpState;   // as it names the state
     std::string record = "r.txt";
+    std::string state = "s.state";
+    bool wholeRecord = false;  // the run names the record by its whole path
   };
   std::vector<Row> rows;
   {
     Row r{"the folder renamed", {}, P("a"), P("b"), {}, "s.state"};
     r.run.cwd = P("a");
     r.dump.cwd = P("b");
+    rows.push_back(r);
+  }
+  for (const bool whole : {false, true}) {
+    Row r{whole ? "the folder renamed, the state in a folder below it, the record named by its whole path"
+                : "the folder renamed, the state in a folder below it",
+          {}, P("a"), P("b"), {}, "sub/s.state"};
+    r.run.cwd = P("a");
+    r.dump.cwd = P("b");
+    r.state = "sub/s.state";
+    r.wholeRecord = whole;
     rows.push_back(r);
   }
   {
@@ -1602,7 +1621,8 @@ TEST_F(CommitRaces, ASetKilledInItsRenamesIsFinishedFromWhereverItsFolderIsNextR
   }
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    names = {"o.png", "s.state", row.record};
+    names = {"o.png", row.state, row.record};
+    recordArg = row.wholeRecord ? row.here + "/" + row.record : row.record;
     if (!row.run.bind.first.empty()) {
       const pid_t probe = fork();
       if (probe == 0) _exit(OwnNamespaceWith(row.run.bind.first, row.run.bind.second) ? 0 : 1);
@@ -1680,7 +1700,11 @@ TEST_F(CommitRaces, ALockThatCannotBeTakenIsSaidBeforeTheWorkAndNeverPassedOver)
     Reset(as);
     const std::vector<Seen> old = SeeSet();
     c.plant();
-    EXPECT_EQ(4, Host(NewRun(), as));
+    // Before the work: the image's first temporary is never made.
+    bool staged = false;
+    EXPECT_EQ(4, Finish(StartStopping(NewRun(), "open o.png.tavhost-tmp-* 1", [&](pid_t) { staged = true; }, "out.txt",
+                                      "err.txt", as)));
+    EXPECT_FALSE(staged);
     EXPECT_EQ("tavhost: cannot write " + image + ": its lock file o.png.tavhost-lock " + c.why + "\n", HostLines());
     EXPECT_TRUE(old == SeeSet());
     EXPECT_EQ("o.png.tavhost-lock\n", LeftBeside());
@@ -1729,6 +1753,68 @@ TEST_F(CommitRaces, ALockThatCannotBeTakenIsSaidBeforeTheWorkAndNeverPassedOver)
     }
     EXPECT_EQ(before, ReadText(image) + ReadText(state) + ReadText(record) + ReadText(descriptor));
   }
+}
+
+TEST_F(CommitRaces, SomethingPutAtALocksNameAfterTheCheckBeforeTheWorkIsRefusedAtTheCommit) {
+  // A run passes the check before the work; as it makes its image's first temporary, a folder or
+  // a link is put at the image's lock name. Its commit cannot take that as a lock: it is refused
+  // (exit 4), in one line naming the lock file and why, the set as it was and what stands there kept.
+  Names("o.png", "s.state", "r.txt");
+  const std::string lock = P("o.png.tavhost-lock");
+  std::ofstream(P("mine")) << "mine";
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+    const char* why;
+    const char* kind;
+  } kCases[] = {
+      {"a folder", [&] { mkdir(lock.c_str(), 0755); }, "is a folder, which no command takes as a lock", "other"},
+      {"a link to a file", [&] { symlink(P("mine").c_str(), lock.c_str()); },
+       "is a link, which no command takes as a lock", "link"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    const std::vector<Seen> old = SeeSet();
+    bool planted = false;
+    const pid_t pid = StartStopping(NewRun(), "open o.png.tavhost-tmp-* 1", [&](pid_t) {
+      c.plant();
+      planted = true;
+    });
+    EXPECT_EQ(4, Finish(pid)) << ReadText(P("err.txt"));
+    EXPECT_TRUE(planted);
+    EXPECT_EQ("tavhost: cannot write " + image + ": its lock file o.png.tavhost-lock " + c.why + "\n", HostLines());
+    EXPECT_TRUE(old == SeeSet());
+    EXPECT_EQ("o.png.tavhost-lock\n", LeftBeside());
+    EXPECT_EQ(c.kind, tavtest::KindAt(lock));
+    EXPECT_EQ("mine", ReadText(P("mine")));
+    std::system(("rm -rf '" + lock + "'").c_str());
+  }
+}
+
+TEST_F(CommitRaces, AKilledRunsSetWhoseLockCannotBeTakenIsSaidAndFinishedOnceItCan) {
+  // A run is killed between its renames; a folder then stands at the image's lock name. A dump of
+  // the state cannot finish the set without that lock: it says so, naming the lock file and why,
+  // and leaves the set to be finished; once the folder is gone, the next dump finishes it.
+  Names("o.png", "s.state", "r.txt");
+  const std::vector<Seen> fresh = Fresh();
+  Reset();
+  const pid_t pid = KilledAt(kStateStep);
+  const std::string lock = P("o.png.tavhost-lock");
+  unlink(lock.c_str());
+  ASSERT_EQ(0, mkdir(lock.c_str(), 0755));
+  EXPECT_EQ(4, Host({"dump-state", state})) << ReadText(P("err.txt"));
+  EXPECT_EQ("tavhost: cannot finish the outputs " + image + ", " + state + " and " + record + " that process " +
+                std::to_string(pid) + " was replacing when it was cut short: " + image +
+                ": its lock file o.png.tavhost-lock is a folder, which no command takes as a lock\n",
+            HostLines());
+  EXPECT_EQ(fresh[0].bytes, ReadText(image));
+  EXPECT_NE(fresh[2].bytes, ReadText(record)) << "the set finished without its lock";
+  ASSERT_EQ(0, rmdir(lock.c_str()));
+  EXPECT_EQ(0, Host({"dump-state", state})) << ReadText(P("err.txt"));
+  EXPECT_EQ("", HostLines());
+  for (size_t k = 0; k < fresh.size(); ++k) EXPECT_EQ(fresh[k].bytes, SeeSet()[k].bytes) << k;
+  EXPECT_EQ("", LeftBeside());
 }
 
 TEST_F(CommitRaces, AnotherUsersFileMetAtTheCommitInAStickyFolderIsSaidAsTheCheckBeforeTheWorkSaysIt) {
