@@ -406,12 +406,20 @@ TEST(ControlPointMask, BoxBlurMatchesThePlainAverageInPlace) {
       {2, 2, {5, 5, 16, 12}, {6, 5, 15, 12}},
       {2, 18, {0, 0, 50, 44}, {10, 12, 30, 20}},
       {1, 1, {0, 0, 1, 1}, {0, 0, 1, 1}},
+      // Wide enough to be split over threads, and further inside than the radius on every side:
+      // the split reads a copy of only what the blur reaches, which holds no edge of the tile.
+      {1, 3, {0, 0, 400, 40}, {20, 8, 300, 20}},
+      {2, 3, {0, 0, 400, 40}, {20, 8, 300, 20}},
   };
+  struct RestoreThreads {
+    ~RestoreThreads() { tav::SetThreadCount(0); }
+  } restore;
+  tav::SetThreadCount(2);
   for (const Case& c : cases) {
     const uint32_t max = c.bytes == 1 ? 255 : 65535;
-    ImagePtr image = Make(60, 60, 1, c.bytes, c.tile, 6);
+    ImagePtr image = Make(400, 60, 1, c.bytes, c.tile, 6);
     testimg::Fill(image.get(), [&](int32_t, int32_t x, int32_t y) { return testimg::Pattern(0, x, y, max); });
-    ImagePtr before = Make(60, 60, 1, c.bytes, c.tile, 6);
+    ImagePtr before = Make(400, 60, 1, c.bytes, c.tile, 6);
     testimg::Fill(before.get(), [&](int32_t, int32_t x, int32_t y) { return testimg::Pattern(0, x, y, max); });
     const std::vector<uint32_t> expected = ReferenceBlur(image.get(), c.rect, c.radius);
     if (c.bytes == 1)

@@ -282,12 +282,18 @@ void BoxBlurRectWith(const MaskPlane& in, const tavRect& bounds, const MaskPlane
   for (int32_t k = 0, iy = rect.y - r; iy <= rect.y + rect.h - 1 + r; ++k, ++iy) {
     const int32_t sy = Clamp(iy, bounds.y, ty1);
     {
-      const Sum left = Load<T>(At(in, bounds.x, sy, D::kBytes));
-      const Sum right = Load<T>(At(in, tx1, sy, D::kBytes));
+      // The edge samples are read only where the row reaches past an edge: `in` may hold no more
+      // than the samples the reads reach, which need not include the bounds' edges.
       const uint8_t* p = At(in, int32_t(px0 + int64_t(lead)), sy, D::kBytes);
-      for (size_t i = 0; i < lead; ++i) padded[i] = left;
+      if (lead > 0) {
+        const Sum left = Load<T>(At(in, bounds.x, sy, D::kBytes));
+        for (size_t i = 0; i < lead; ++i) padded[i] = left;
+      }
       for (size_t i = 0; i < middle; ++i) padded[lead + i] = Load<T>(p + i * D::kBytes);
-      for (size_t i = lead + middle; i < padded.size(); ++i) padded[i] = right;
+      if (lead + middle < padded.size()) {
+        const Sum right = Load<T>(At(in, tx1, sy, D::kBytes));
+        for (size_t i = lead + middle; i < padded.size(); ++i) padded[i] = right;
+      }
     }
     Sum* slot = &ring[size_t(k % (n + 1)) * w];
     Sum sum = 0;
@@ -358,8 +364,9 @@ void BoxBlur(const MaskPlane& plane, const tavRect& area, int32_t r) {
     BoxBlurRect<T>(plane, plane.rect, plane, rect, r);
     return;
   }
-  // The samples the reads reach: rect grown by r, inside the plane.
-  tavRect reach{rect.x - r, rect.y - r, rect.w + 2 * r, rect.h + 2 * r};
+  // The samples the reads reach: rect grown by r, inside the plane; one column more on the right,
+  // which the running sum's last step reads (its result is never stored).
+  tavRect reach{rect.x - r, rect.y - r, rect.w + 2 * r + 1, rect.h + 2 * r};
   tavRectIntersect(&reach, &plane.rect);
   const int64_t rowBytes = int64_t(reach.w) * D::kBytes;
   const size_t bytes = size_t(rowBytes * reach.h);
