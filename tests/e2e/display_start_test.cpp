@@ -113,12 +113,14 @@ TEST_F(DisplayStart, ADisplayThatGoesAwayAsTheToolkitConnectsEndsTheRunWithExit6
     int pause[2];
     ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pause));
     const std::string fd = std::to_string(pause[1]);
+    // An address-sanitised program takes a preloaded library only when told not to check the order.
+    const std::string asan = Env("ASAN_OPTIONS") + ":verify_asan_link_order=0";
     const pid_t pid = tavtest::StartProgram(
         c.program, c.args, P("stdout.txt"), P("stderr.txt"),
         {{"DISPLAY", display.Name().c_str()}, {"WAYLAND_DISPLAY", nullptr}, {"NO_AT_BRIDGE", "1"},
          {"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", dir.c_str()},
          {"LD_PRELOAD", Env("TAV_PAUSE_DISPLAY_OPEN_SHIM").c_str()}, {"TAV_PAUSE_SOCKET", fd.c_str()},
-         {"TAV_PAUSE_AFTER", after ? "1" : "0"}},
+         {"TAV_PAUSE_AFTER", after ? "1" : "0"}, {"ASAN_OPTIONS", asan.c_str()}},
         [&] { fcntl(pause[1], F_SETFD, 0); });
     ASSERT_GT(pid, 0);
     close(pause[1]);
