@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/app.h>
@@ -35,6 +37,8 @@
 #include "Navigator.h"
 #include "Notebook.h"
 #include "Preview.h"
+#include "PreviewBufferFiltered.h"
+#include "PreviewBufferPS.h"
 #include "PreviewImageSource.h"
 #include "QuickSaveSlotPanel.h"
 #include "ControlPointOverlay.h"
@@ -322,6 +326,84 @@ TEST_F(MainDialog, AnEndIsHeldUntilTheRunningJobFinishesAndASecondEndIsIgnored) 
     // The job was not counted as a success: the manager starts nothing more.
     EXPECT_TRUE(dialog.GetThreadManager()->IsPaused());
   });
+}
+
+// A host buffer read at once, and a tile over it whose fill always fails; while hold is set the
+// worker waits in the fill.
+class ReadHost : public PreviewBufferPS {
+ public:
+  ReadHost() : PreviewBufferPS(wxRect(0, 0, 16, 16), 1, 0, 3, nullptr, false) {}
+  bool Fill() override {
+    if (!HasStorage()) AllocateStorage();
+    return HasStorage();
+  }
+};
+
+class FailingTile : public PreviewBufferFiltered {
+ public:
+  explicit FailingTile(PreviewBuffer* source)
+      : PreviewBufferFiltered(wxRect(0, 0, 16, 16), 1, 0, 3, wxRect(0, 0, 16, 16), source, nullptr, nullptr,
+                              wxSize(16, 16)) {}
+  bool Fill() override {
+    const auto start = std::chrono::steady_clock::now();
+    while (hold && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) std::this_thread::yield();
+    return false;
+  }
+  void UpdateCost() override { SetCost(0); }
+  std::atomic<bool> hold{false};
+};
+
+// A part of the preview that could not be computed is said once per dialog, in the user's words;
+// a failed job an end was held for closes the dialog without a word.
+TEST_F(MainDialog, APreviewFillThatFailsIsSaidOnceAndNotWhenTheDialogEndsAfterIt) {
+  const wxString said = "A part of the preview could not be computed; there it does not show the current settings.";
+  for (const bool ending : {false, true}) {
+    SCOPED_TRACE(ending ? "an end held for the failed job" : "the dialog open");
+    boxes.clear();
+    InStart([&](FilterRecord* record, DynamicParametersHostIPM& store, IPMFilterRegistry& registry) {
+      ReadHost host;
+      host.StartUpdate();
+      host.Recompute();
+      FailingTile first(&host), second(&host);
+      VUROzizDialog dialog(nullptr, &store, record, &registry);
+      FilterThreadManager* jobs = dialog.GetThreadManager();
+      auto idle = [&] { return !jobs->IsBusy() && jobs->GetQueueLength() == 0; };
+      std::vector<wxString> beforeFailure;
+      const int code = RunModal(dialog, [&] {
+        ASSERT_TRUE(PumpUntil(idle, 120000));
+        wxTheApp->ProcessPendingEvents();
+        beforeFailure = boxes;  // the dialog's own jobs all filled
+        if (ending) {
+          first.hold = true;
+          jobs->Enqueue(&first);
+          jobs->StartNextJob();
+          ASSERT_EQ(&first, jobs->GetRunningJob());
+          Click(dialog, 5101);  // held until the job is done
+          first.hold = false;
+          return;
+        }
+        // Once per dialog, not once per change: a parameter change comes between the two.
+        for (FailingTile* tile : {&first, &second}) {
+          jobs->Enqueue(tile);
+          jobs->StartNextJob();
+          ASSERT_TRUE(PumpUntil(idle, 120000));
+          wxTheApp->ProcessPendingEvents();  // what the dialog called after its handler
+          dialog.UpdatePreview(true);
+          ASSERT_TRUE(PumpUntil(idle, 120000));
+        }
+        Click(dialog, 5101);
+      });
+      wxTheApp->ProcessPendingEvents();
+      EXPECT_EQ(5101, code);
+      EXPECT_TRUE(beforeFailure.empty()) << beforeFailure.front();
+      EXPECT_FALSE(first.IsValid());
+      if (ending) {
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+      } else {
+        EXPECT_EQ(std::vector<wxString>{said}, boxes);
+      }
+    });
+  }
 }
 
 TEST_F(MainDialog, IsNeverSmallerThanItsMinimumAndSurvivesDestructionWithAJobRunning) {

@@ -8,6 +8,7 @@
 #include <wx/init.h>
 #include <wx/thread.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <condition_variable>
@@ -90,11 +91,16 @@ class FakeHost : public PreviewBufferPS {
   }
   bool Fill() override {
     if (log) log->Add("fill " + name + " " + Where());
+    if (failNext) {
+      failNext = false;
+      return false;
+    }
     if (!HasStorage()) AllocateStorage();
     return HasStorage();
   }
   std::string name;
   Log* log;
+  bool failNext = false;
 };
 
 class FakeFiltered : public PreviewBufferFiltered {
@@ -109,6 +115,7 @@ class FakeFiltered : public PreviewBufferFiltered {
   bool Fill() override {
     if (gate && !wxThread::IsMain()) gate->Pass();
     if (log) log->Add("fill " + name + " " + Where());
+    if (failNext.exchange(false)) return false;
     if (!HasStorage()) AllocateStorage();
     return HasStorage();
   }
@@ -120,6 +127,7 @@ class FakeFiltered : public PreviewBufferFiltered {
   Log* log;
   int cost;
   Gate* gate;
+  std::atomic<bool> failNext{false};
 };
 
 class NamedLink : public PreviewBufferLink {
@@ -194,7 +202,8 @@ struct Scenario {
 
 // Steps: "+X" enqueue (logs the wait), "go" start the next job, "end" / "stop" hand the next
 // completion back with go on true / false (a worker job is let through first), "old X" mark X
-// outdated, "rel X" release (deleted here when the manager says now), "obj" hand an object over.
+// outdated, "rel X" release (deleted here when the manager says now), "obj" hand an object over,
+// "bad X" make X's next fill fail. The manager's count of failed fills ends the log when not 0.
 void RunScenario(const Scenario& s) {
   SCOPED_TRACE(s.name);
   Log log;
@@ -250,10 +259,15 @@ void RunScenario(const Scenario& s) {
       if (now) delete buffer;
     } else if (step == "obj") {
       manager.DeleteAfterJob(new LoggedObject(&log));
+    } else if (step == "bad") {
+      in >> step;
+      if (auto* f = dynamic_cast<FakeFiltered*>(alive.at(step))) f->failNext = true;
+      if (auto* h = dynamic_cast<FakeHost*>(alive.at(step))) h->failNext = true;
     } else {
       FAIL() << "unknown step " << step;
     }
   }
+  if (manager.GetFailedFills() != 0) log.Add("failed " + std::to_string(manager.GetFailedFills()));
   EXPECT_EQ(s.expected, log.Text());
   EXPECT_EQ(0u, owner.Pending());
 
@@ -306,6 +320,11 @@ const Scenario kScenarios[] = {
      "fill H gui; done H; show H"},
     {"an object handed over during a job is deleted at its completion, one handed over while idle at once", false,
      "obj +T go obj end", "del obj; wait T 3; fill T worker; done T; show T; del obj"},
+    {"a filtered tile whose fill fails is neither shown nor deleted and counts as a failed fill, each time; a "
+     "host buffer's failed read does not count; the tile filled again is shown",
+     false, "bad T +T go end bad T +T go end bad G +G go end +T go end",
+     "wait T 3; fill T worker; done T; wait T 3; fill T worker; done T; wait G 1; fill G gui; done G; "
+     "wait T 3; fill T worker; done T; show T; failed 2"},
     {"go on false pauses for good: the job is still published, later enqueues queue but nothing starts", false,
      "+H +G go stop +T go", "wait H 1; wait G 2; fill H gui; done H; show H; wait T 4"},
 };
