@@ -1332,7 +1332,8 @@ TEST_F(ProductUserTest, ACancelledRunLeavesItsStateAsItWas) {
 // A state edited by hand so that a str value is no UTF-8 text or holds a NUL with text after it, or a
 // played descriptor with one: the plug-in would not keep it as given (it reads a str up to its first
 // NUL), and run on; refused before the run instead, exit 4, in one line naming the file and the
-// parameter, the state byte for byte as it was and nothing written.
+// parameter, the state byte for byte as it was and nothing written. A str whose NULs only end it
+// loses nothing and runs.
 TEST_F(ProductUserTest, AStoredStrValueThatIsNotUtf8IsRefusedBeforeTheRun) {
   const struct {
     std::string stored, edited;  // of one length: the record's sizes stay
@@ -1343,6 +1344,8 @@ TEST_F(ProductUserTest, AStoredStrValueThatIsNotUtf8IsRefusedBeforeTheRun) {
        "\"\\xC0\\x80z\", which is not UTF-8 text, so the plug-in would not keep it as given; nothing was run"},
       {"abcdef", std::string("zz\0zzz", 6), "zz\\x00zzz",
        "\"zz\\x00zzz\", which holds a NUL byte, so the plug-in would keep only \"zz\" of it; nothing was run"},
+      // NULs that only end the text lose nothing: it runs (no why).
+      {"abcdef", std::string("zz\0\0\0\0", 6), "zz\\x00\\x00\\x00\\x00", ""},
   };
   for (const auto& v : kValues) {
     SCOPED_TRACE(v.inDump);
@@ -1371,6 +1374,13 @@ TEST_F(ProductUserTest, AStoredStrValueThatIsNotUtf8IsRefusedBeforeTheRun) {
     for (const auto& c : kCases) {
       SCOPED_TRACE(c.args[0]);
       const Result r = Product(c.args, 300);
+      if (v.why.empty()) {
+        EXPECT_EQ(0, r.code) << r.err;
+        EXPECT_EQ("", r.err);
+        EXPECT_TRUE(Exists(P("out.png")));
+        unlink(P("out.png").c_str());
+        continue;
+      }
       EXPECT_EQ(4, r.code) << r.err;
       EXPECT_EQ("tavhost: " + c.file + ": the parameter lup3::Fog.RedIntegral holds the str value " + v.why + "\n",
                 r.err);

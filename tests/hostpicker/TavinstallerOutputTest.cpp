@@ -490,6 +490,7 @@ TEST_F(InstallerRun, EveryWayOutEndsTheReaderOfAFifoAndNoRunWaitsForEver) {
     bool onlyAsNobody;  // root writes in any folder
     const char* wayland = nullptr;  // WAYLAND_DISPLAY, a name in XDG_RUNTIME_DIR
     bool runtimeDir = true;         // with wayland: XDG_RUNTIME_DIR set (else unset)
+    bool outputsFirst = false;      // the outputs are the first words of the command line
   } kCases[] = {
       {"no display", nullptr, {"--record", P("R")}, 6, "no display: DISPLAY is unset", false},
       {"a display no server listens at", kNoServer, {"--record", P("R")}, 6,
@@ -518,6 +519,10 @@ TEST_F(InstallerRun, EveryWayOutEndsTheReaderOfAFifoAndNoRunWaitsForEver) {
        2, "--record is given twice; it takes one value", false},
       {"an unknown option after the record", screen.Name().c_str(), {"--record", P("R"), "--bogus"}, 2,
        "unknown option --bogus", false},
+      {"an unknown option after the record, the record the first word", screen.Name().c_str(),
+       {"--record", P("R"), "--bogus"}, 2, "unknown option --bogus", false, nullptr, true, true},
+      {"a hosts folder named like the record's option, then the record and a bad word", screen.Name().c_str(),
+       {"--hosts-dir", "--record", "--record", P("R"), "--bogus"}, 2, "unknown option --bogus", false},
       {"an unknown option before the record", screen.Name().c_str(),
        {"--bogus", "--hosts-dir", dir, "--record", P("R")}, 2, "unknown option --bogus", false},
       {"an empty value before the record", screen.Name().c_str(), {"--hosts-dir", "", "--record", P("R")}, 2,
@@ -551,7 +556,7 @@ TEST_F(InstallerRun, EveryWayOutEndsTheReaderOfAFifoAndNoRunWaitsForEver) {
       ASSERT_EQ(0, chmod(P("R").c_str(), 0666));
       std::vector<std::string> args = {"--pane", Env("TAV_PLUGINS_DIR") + "/HostPickerPane.plugin", "--instant-ticks",
                                        "--exit", "forward"};
-      args.insert(args.end(), c.outputs.begin(), c.outputs.end());
+      args.insert(c.outputsFirst ? args.begin() : args.end(), c.outputs.begin(), c.outputs.end());
       std::vector<tavtest::EnvChange> env = {
           {"DISPLAY", c.display}, {"WAYLAND_DISPLAY", c.wayland}, {"NO_AT_BRIDGE", "1"}};
       if (c.wayland) env.push_back({"XDG_RUNTIME_DIR", c.runtimeDir ? dir.c_str() : nullptr});
