@@ -134,21 +134,29 @@ TEST_F(DisplayStart, ADisplayThatGoesAwayAsTheToolkitConnectsEndsTheRunWithExit6
     EXPECT_TRUE(EndedWithin(display.Pid(), 60)) << "the display's server did not end";
     // The display's number is held while the run goes on, as a server's lock file holds it: a server
     // another test starts now would take the free number, and the run would find a display there.
+    // The lock is written whole before it is put in place, as a server does: a server that finds a
+    // lock file shorter than a process number takes it for a broken one and removes it.
     const std::string lock = "/tmp/.X" + display.Name().substr(1) + "-lock";
-    const int held_number = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0444);
-    if (held_number >= 0) {
-      char pid[16];
-      snprintf(pid, sizeof pid, "%10d\n", int(getpid()));
-      EXPECT_EQ(11, write(held_number, pid, 11));
-      close(held_number);
+    char pidText[16];
+    snprintf(pidText, sizeof pidText, "%10d\n", int(getpid()));
+    const std::string whole = lock + "." + std::to_string(getpid());  // beside it, for link
+    {
+      const int f = open(whole.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0444);
+      ASSERT_GE(f, 0);
+      EXPECT_EQ(11, write(f, pidText, 11));
+      close(f);
     }
+    const int held_number = link(whole.c_str(), lock.c_str()) == 0 ? 0 : -1;
+    unlink(whole.c_str());
     if (held) {
       EXPECT_EQ(1, write(pause[0], "g", 1));
     }
     close(pause[0]);
     const tavtest::ProcessResult r = tavtest::WaitForProgram(pid, P("stdout.txt"), P("stderr.txt"), 120);
-    if (held_number >= 0) unlink(lock.c_str());
-    if (held_number < 0) {
+    // Still ours: no server took the number while the run went on.
+    const bool stillHeld = held_number >= 0 && ReadText(lock) == std::string(pidText, 11);
+    if (stillHeld) unlink(lock.c_str());
+    if (!stillHeld) {
       // Another server took the number at once: what the run found there is no sign of anything.
       std::cerr << "the display's number was taken by another server: row " << c.what << " not judged\n";
       continue;
