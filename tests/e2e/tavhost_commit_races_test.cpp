@@ -1846,8 +1846,12 @@ TEST_F(CommitRaces, AnUnopenableLockFilePutAtALocksNameAfterTheCheckIsRefusedAtT
     stop.Started();
     char b = 0;
     pollfd waiting{stop.test, POLLIN, 0};
-    ASSERT_TRUE(poll(&waiting, 1, 120000) == 1 && recv(stop.test, &b, 1, 0) == 1)
-        << "the run never made its temporary: " << ReadText(P("err.txt"));
+    if (poll(&waiting, 1, 120000) != 1 || recv(stop.test, &b, 1, 0) != 1) {
+      kill(pid, SIGKILL);
+      Finish(pid);
+      close(stop.test);
+      FAIL() << "the run never made its temporary: " << ReadText(P("err.txt"));
+    }
     int code = -2;
     if (live) {
       // Root's run clears away a lock file nobody holds before its commit, and makes its own: that
@@ -1864,7 +1868,7 @@ TEST_F(CommitRaces, AnUnopenableLockFilePutAtALocksNameAfterTheCheckIsRefusedAtT
       EXPECT_EQ(0, Finish(rootRun)) << ReadText(P("run.err"));
       EXPECT_EQ(fresh[0].bytes, during.bytes);
       EXPECT_TRUE(IsNew(SeeSet(), fresh, old)) << "root's set is not whole";
-      // Root's commit took the file as its lock, and removed it as it let it go.
+      // Root's commit removed its lock file as it let it go.
       EXPECT_EQ("", LeftBeside());
     } else {
       ASSERT_EQ(0, close(open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644)));
