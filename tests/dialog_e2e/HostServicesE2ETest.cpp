@@ -9,8 +9,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cmath>
+#include <csignal>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -22,6 +25,8 @@
 
 // Last: Xlib's macros (None, Status, Bool) must not meet the other headers.
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include "ShownWindowOf.h"
 
 namespace {
@@ -208,6 +213,208 @@ TEST_F(HostServices, TheHostsChoosersCloseBoxCancelsItAsCancelDoes) {
     EXPECT_EQ(std::string::npos, r.err.find(said)) << r.err;
   EXPECT_NE(std::string::npos, ReadText(P("record.txt")).find("colour choose cancelled 0->0 (255,255,255,0) -> -128\n"));
   EXPECT_NE(std::string::npos, ReadText(P("out.desc")).find("col:lup3::Vignette.advancedColor1=(255,255,255)"));
+}
+
+// Whether cond() holds within the bound (which only ends a wait for something that never comes).
+bool WaitFor(const std::function<bool()>& cond, int seconds = 60) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// The box around the pixels of a picture for which is(r, g, b) (each 0-255) holds: false when none does.
+bool BoxOf(const Image& picture, const std::function<bool(int, int, int)>& is, int* left, int* top, int* right,
+           int* bottom) {
+  if (picture.planes.size() < 3) return false;
+  const int top8 = picture.MaxValue();
+  *left = picture.width, *top = picture.height, *right = -1, *bottom = -1;
+  for (int32_t y = 0; y < picture.height; ++y)
+    for (int32_t x = 0; x < picture.width; ++x) {
+      const int r = picture.planes[0].At(x, y) * 255 / top8, g = picture.planes[1].At(x, y) * 255 / top8,
+                b = picture.planes[2].At(x, y) * 255 / top8;
+      if (!is(r, g, b)) continue;
+      *left = std::min(*left, int(x));
+      *top = std::min(*top, int(y));
+      *right = std::max(*right, int(x));
+      *bottom = std::max(*bottom, int(y));
+    }
+  return *right >= 0;
+}
+
+// The swatch of a colour in a dialog's picture: the smallest area of that colour alone (each part
+// within 2) that fills its box, at least 8 pixels a side (the preview shows the colour too, in
+// larger areas). False when there is none.
+bool SwatchOf(const Image& picture, const int colour[3], int* left, int* top, int* right, int* bottom) {
+  if (picture.planes.size() < 3) return false;
+  const int32_t w = picture.width, h = picture.height;
+  const int most = picture.MaxValue();
+  auto is = [&](int32_t x, int32_t y) {
+    for (size_t k = 0; k < 3; ++k)
+      if (std::abs(picture.planes[k].At(x, y) * 255 / most - colour[k]) > 2) return false;
+    return true;
+  };
+  std::vector<char> seen(size_t(w) * size_t(h), 0);
+  long best = -1;
+  for (int32_t y0 = 0; y0 < h; ++y0)
+    for (int32_t x0 = 0; x0 < w; ++x0) {
+      if (seen[size_t(y0) * w + x0] || !is(x0, y0)) continue;
+      // The area of that colour joined to this pixel.
+      long area = 0;
+      int l = x0, t = y0, r = x0, b = y0;
+      std::vector<std::pair<int32_t, int32_t>> open{{x0, y0}};
+      seen[size_t(y0) * w + x0] = 1;
+      while (!open.empty()) {
+        const auto [x, y] = open.back();
+        open.pop_back();
+        ++area;
+        l = std::min(l, int(x)), t = std::min(t, int(y)), r = std::max(r, int(x)), b = std::max(b, int(y));
+        const std::pair<int32_t, int32_t> next[] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
+        for (const auto& [nx, ny] : next)
+          if (nx >= 0 && ny >= 0 && nx < w && ny < h && !seen[size_t(ny) * w + nx] && is(nx, ny)) {
+            seen[size_t(ny) * w + nx] = 1;
+            open.push_back({nx, ny});
+          }
+      }
+      const bool filled = area == long(r - l + 1) * (b - t + 1);
+      if (filled && r - l >= 7 && b - t >= 7 && (best < 0 || area < best)) {
+        best = area;
+        *left = l, *top = t, *right = r, *bottom = b;
+      }
+    }
+  return best > 0;
+}
+
+// A person's click at a point of the screen, through the display.
+void ClickAt(Display* x, int rx, int ry) {
+  XTestFakeMotionEvent(x, -1, rx, ry, CurrentTime);
+  XSync(x, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  XTestFakeButtonEvent(x, 1, True, CurrentTime);
+  XSync(x, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  XTestFakeButtonEvent(x, 1, False, CurrentTime);
+  XSync(x, False);
+}
+
+// A person's key, with the pointer over the point (the window there has the keyboard).
+void KeyAt(Display* x, int rx, int ry, KeySym key) {
+  XTestFakeMotionEvent(x, -1, rx, ry, CurrentTime);
+  XSync(x, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const KeyCode code = XKeysymToKeycode(x, key);
+  XTestFakeKeyEvent(x, code, True, CurrentTime);
+  XTestFakeKeyEvent(x, code, False, CurrentTime);
+  XSync(x, False);
+}
+
+// Where a window's top left corner stands on the screen.
+bool OriginOf(Display* x, Window w, int* rx, int* ry) {
+  Window child = 0;
+  return XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, rx, ry, &child);
+}
+
+// A person's run on a display they watch (--show-dialog --screenshot, no --answer: nothing answers
+// for them): the person clicks Vignette's colour swatch, and the host's chooser comes up, is
+// pictured, and stays up until the person ends it: a click in its colour field and Return choose
+// that colour, which the record names and the descriptor keeps, after Return in the dialog (its
+// OK). Escape cancels it, as the record says. Only a run nobody watches cancels a chooser it has
+// no answer for once it is pictured. The person finds the swatch and the colour field in the
+// pictures the run writes (the swatch by the colour it was started at).
+TEST_F(HostServices, APersonsPicturedChooserStaysUpUntilThePersonEndsIt) {
+  const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+  Display* x = display.get();
+  ASSERT_NE(nullptr, x);
+  int event = 0, error = 0, major = 0, minor = 0;
+  ASSERT_TRUE(XTestQueryExtension(x, &event, &error, &major, &minor)) << "no XTest on the display";
+  const std::string config = dir + "/config", data = dir + "/data";
+  const int swatch[3] = {23, 201, 87};
+  for (const bool choose : {true, false}) {
+    SCOPED_TRACE(choose ? "a colour chosen" : "Escape");
+    for (const char* old : {"out.png", "out.desc", "record.txt", "shot.png", "shot-2.png"}) std::remove(P(old).c_str());
+    const pid_t pid = tavtest::StartProgram(
+        Env("TAVHOST"),
+        {"run", photo, P("out.png"), "--filter", "lup3::Vignette", "--show-dialog", "--screenshot", P("shot.png"),
+         "--set",
+         "advancedColor1=" + std::to_string(swatch[0]) + "," + std::to_string(swatch[1]) + "," +
+             std::to_string(swatch[2]),
+         "--save-descriptor", P("out.desc"), "--record", P("record.txt")},
+        P("stdout.txt"), P("stderr.txt"),
+        {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", config.c_str()}, {"XDG_DATA_HOME", data.c_str()}});
+    ASSERT_GT(pid, 0);
+    struct stat st {};
+    // The dialog, pictured: its window's size is the picture's.
+    Window outer = 0, client = 0;
+    Image dialog;
+    const bool shown = WaitFor([&] {
+      if (stat(P("shot.png").c_str(), &st) != 0 || !tavtest::FramedWindowOf(x, pid, &outer, &client)) return false;
+      dialog = ReadImageFile(P("shot.png")).layer;
+      XWindowAttributes a;
+      return XGetWindowAttributes(x, client, &a) && a.width == dialog.width && a.height == dialog.height;
+    });
+    int left = 0, top = 0, right = 0, bottom = 0, ox = 0, oy = 0;
+    const bool found = shown && SwatchOf(dialog, swatch, &left, &top, &right, &bottom);
+    if (found && OriginOf(x, client, &ox, &oy)) ClickAt(x, ox + (left + right) / 2, oy + (top + bottom) / 2);
+    // The chooser, pictured; then the person looks at it (nothing ends it meanwhile) and ends it.
+    Window chooser = 0;
+    const bool pictured = found && WaitFor([&] { return stat(P("shot-2.png").c_str(), &st) == 0; });
+    bool up = false, ended = false;
+    if (pictured) {
+      // Its picture is taken once it is on the screen: it is there still.
+      chooser = TitledWindowOf(x, pid, "Color Picker");
+      up = chooser != 0;
+    }
+    if (up) {
+      int cx = 0, cy = 0;
+      OriginOf(x, chooser, &cx, &cy);
+      if (choose) {
+        // Its colour field is the ring of every hue, drawn fully saturated: a click at its middle.
+        const Image picture = ReadImageFile(P("shot-2.png")).layer;
+        int l = 0, t = 0, r = 0, b = 0;
+        if (BoxOf(
+                picture,
+                [](int red, int green, int blue) {
+                  return std::max({red, green, blue}) - std::min({red, green, blue}) > 200;
+                },
+                &l, &t, &r, &b))
+          ClickAt(x, cx + (l + r) / 2, cy + (t + b) / 2);
+        KeyAt(x, cx + 4, cy + 4, XK_Return);
+      } else {
+        KeyAt(x, cx + 4, cy + 4, XK_Escape);
+      }
+      ended = WaitFor([&] { return TitledWindowOf(x, pid, "Color Picker") == 0; });
+      // The dialog's OK.
+      if (ended) KeyAt(x, ox + 4, oy + 4, XK_Return);
+    }
+    if (!ended) kill(pid, SIGTERM);  // nothing left for the person to end
+    const Result r = tavtest::WaitForProgram(pid, P("stdout.txt"), P("stderr.txt"), 120);
+    ASSERT_TRUE(shown) << "the dialog was never pictured: " << r.err;
+    ASSERT_TRUE(found) << "no swatch of the colour it was started at in the dialog's picture";
+    ASSERT_TRUE(pictured) << "the chooser was never pictured: " << r.err;
+    ASSERT_TRUE(up) << "the chooser went away once pictured, before the person ended it";
+    ASSERT_TRUE(ended) << "the chooser stayed up after the person ended it";
+    ASSERT_FALSE(r.hung) << "the dialog froze";
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_TRUE(tavtest::NoToolkitComplaint(r.err));
+    const std::string record = ReadText(P("record.txt")), desc = ReadText(P("out.desc"));
+    const std::string start = "(" + std::to_string(swatch[0]) + "," + std::to_string(swatch[1]) + "," +
+                              std::to_string(swatch[2]) + ")";
+    std::smatch m;
+    if (choose) {
+      ASSERT_TRUE(std::regex_search(record, m, std::regex(R"(colour choose 0->0 \((\d+),(\d+),(\d+),0\) -> 0\n)")))
+          << "the person's choice is not recorded: " << record;
+      const std::string colour = "(" + m[1].str() + "," + m[2].str() + "," + m[3].str() + ")";
+      EXPECT_NE(start, colour) << "the colour the person clicked was not taken";
+      EXPECT_NE(std::string::npos, desc.find("col:lup3::Vignette.advancedColor1=" + colour)) << desc;
+    } else {
+      EXPECT_NE(std::string::npos, record.find("colour choose cancelled 0->0 (" + start.substr(1, start.size() - 2) +
+                                               ",0) -> -128\n"))
+          << record;
+      EXPECT_NE(std::string::npos, desc.find("col:lup3::Vignette.advancedColor1=" + start)) << desc;
+    }
+  }
 }
 
 // An answer to the host's chooser that names nothing it has is the script's fault, as in the

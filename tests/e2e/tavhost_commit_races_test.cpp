@@ -509,8 +509,11 @@ TEST_F(CommitRaces, ACommandDuringACommitRemovesNothingAndALateFailureLeavesTheS
 TEST_F(CommitRaces, ACommandThatMeetsALiveCommitWaitsForItAndSeesTheNewSet) {
   // A command starts while a run stands in its commit (its journals written, its image
   // replaced), and the run then goes on. A dump of the state waits, and reads the new state; a
-  // second run over the image and the record (reading nothing of the first) waits before its own
-  // commit, then replaces them. Both succeed; nothing is left beside.
+  // second run over the image and the record (reading nothing of the first) meets the first's lock
+  // on the image (it is let go on once it tries it a second time), waits, then replaces them. Both
+  // succeed; nothing is left beside. The old files are held open until the end, so that no new
+  // file can get an old one's inode number once the first run has let it go (the second run's image
+  // has the old one's bytes: only its inode tells it from the old file put back).
   Names("o.png", "s.state", "r.txt");
   const std::vector<Seen> fresh = Fresh();
   ASSERT_EQ(0, Host({"dump-state", state}));
@@ -519,25 +522,42 @@ TEST_F(CommitRaces, ACommandThatMeetsALiveCommitWaitsForItAndSeesTheNewSet) {
     SCOPED_TRACE(dump ? "a dump of the state" : "a run over the image and the record");
     Reset();
     const std::vector<Seen> old = SeeSet();
+    std::vector<int> held;
+    for (const std::string& f : {image, state, record}) held.push_back(open(f.c_str(), O_RDONLY | O_CLOEXEC));
     pid_t other = -1;
+    bool met = false;
+    Channel stop;
     const pid_t pid = RunStopping([&](pid_t, int step) {
       if (step != kStateStep) return;
-      if (dump)
+      if (dump) {
         other = Start({"dump-state", state}, Child());
-      else
-        other = Start({"run", tavtest::Coffee(), image, "--filter", "test::Copy", "--plugin", testPlugin, "--record", record},
-                      Child());
-      usleep(1000000);  // (most often it meets the journals; it passes whenever it comes)
+        usleep(1000000);  // (most often it meets the journals; it passes whenever it comes)
+        return;
+      }
+      Child c;
+      c.preload = true;
+      c.shimSocket = stop.host;
+      c.env = {{"TAV_SHIM_STOP", "lock o.png.tavhost-lock 2"}};
+      other = Start({"run", tavtest::Coffee(), image, "--filter", "test::Copy", "--plugin", testPlugin, "--record", record},
+                    c);
+      stop.Started();
+      char b = 0;
+      pollfd waiting{stop.test, POLLIN, 0};
+      met = poll(&waiting, 1, 120000) == 1 && recv(stop.test, &b, 1, 0) == 1;
+      send(stop.test, "g", 1, MSG_NOSIGNAL);
     });
     EXPECT_EQ(0, Finish(pid)) << ReadText(P("run.err"));
     EXPECT_EQ(0, Finish(other)) << ReadText(P("err.txt"));
+    if (stop.test >= 0) close(stop.test);
     if (dump) {
       EXPECT_EQ(newDump, ReadText(P("out.txt")));
     } else {
+      EXPECT_TRUE(met) << "the second run never met the first one's lock";
       EXPECT_TRUE(fresh[1].bytes == ReadText(state) && old[1].inode != See(state).inode) << "the first run's state";
       EXPECT_TRUE(old[0].bytes == ReadText(image) && old[0].inode != See(image).inode) << "the second run's image";
     }
     EXPECT_EQ("", LeftBeside());
+    for (const int fd : held) close(fd);
   }
 }
 
@@ -1789,6 +1809,80 @@ TEST_F(CommitRaces, SomethingPutAtALocksNameAfterTheCheckBeforeTheWorkIsRefusedA
     EXPECT_EQ(c.kind, tavtest::KindAt(lock));
     EXPECT_EQ("mine", ReadText(P("mine")));
     std::system(("rm -rf '" + lock + "'").c_str());
+  }
+}
+
+TEST_F(CommitRaces, AnUnopenableLockFilePutAtALocksNameAfterTheCheckIsRefusedAtTheCommitWithNoSecondCommit) {
+  // Another user's run passes the check before the work and stops as it makes its image's first
+  // temporary; then a lock file of mode 0000 stands at the image's lock name, which that user cannot
+  // open: root's own, or the one a run of root's holds as it stands in its commit (another user's
+  // run naming the image alone, so that no other lock holds it back). Its commit never goes on
+  // without that lock: it is refused (exit 4) in one line naming the lock file and why. Alone, the
+  // set is as it was; during root's commit, the image is left as root's run put it, and root's run
+  // then ends its set whole.
+  const passwd* nobody = getpwnam("nobody");
+  if (!(geteuid() == 0 && nobody)) GTEST_SKIP() << "not tried here (needs root, to run as nobody)";
+  Names("o.png", "s.state", "r.txt");
+  const std::string lock = P("o.png.tavhost-lock");
+  const std::string refused = "tavhost: cannot write " + image +
+                              ": its lock file o.png.tavhost-lock cannot be opened (Permission denied), so another "
+                              "command could replace it meanwhile\n";
+  Child other;
+  other.asNobody = true;
+  const std::vector<Seen> fresh = Fresh();
+  for (const bool live : {false, true}) {
+    SCOPED_TRACE(live ? "while root's run stands in its commit" : "no other command");
+    Reset(other);
+    const std::vector<Seen> old = SeeSet();
+    Channel stop;
+    Child c = other;
+    c.preload = true;
+    c.shimSocket = stop.host;
+    c.env = {{"TAV_SHIM_STOP", "open o.png.tavhost-tmp-* 1"}};
+    const pid_t pid =
+        Start(live ? std::vector<std::string>{"run", tavtest::Coffee(), image, "--filter", "test::Copy", "--plugin", testPlugin}
+                   : NewRun(),
+              c);
+    stop.Started();
+    char b = 0;
+    pollfd waiting{stop.test, POLLIN, 0};
+    if (poll(&waiting, 1, 120000) != 1 || recv(stop.test, &b, 1, 0) != 1) {
+      kill(pid, SIGKILL);
+      Finish(pid);
+      close(stop.test);
+      FAIL() << "the run never made its temporary: " << ReadText(P("err.txt"));
+    }
+    int code = -2;
+    if (live) {
+      // Root's run clears away a lock file nobody holds before its commit, and makes its own: that
+      // one, held, is made one root alone can open.
+      Seen during;
+      const pid_t rootRun = RunStopping([&](pid_t, int step) {
+        if (step != kStateStep) return;
+        EXPECT_EQ(0, chmod(lock.c_str(), 0));
+        during = See(image);
+        send(stop.test, "g", 1, MSG_NOSIGNAL);
+        code = Finish(pid);
+        EXPECT_TRUE(during == See(image)) << "another user's run replaced the image during root's commit";
+      });
+      EXPECT_EQ(0, Finish(rootRun)) << ReadText(P("run.err"));
+      EXPECT_EQ(fresh[0].bytes, during.bytes);
+      EXPECT_TRUE(IsNew(SeeSet(), fresh, old)) << "root's set is not whole";
+      // Root's commit removed its lock file as it let it go.
+      EXPECT_EQ("", LeftBeside());
+    } else {
+      ASSERT_EQ(0, close(open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644)));
+      ASSERT_EQ(0, chmod(lock.c_str(), 0));
+      send(stop.test, "g", 1, MSG_NOSIGNAL);
+      code = Finish(pid);
+      EXPECT_TRUE(old == SeeSet());
+      EXPECT_EQ("o.png.tavhost-lock\n", LeftBeside());
+      EXPECT_EQ("file", tavtest::KindAt(lock));
+    }
+    close(stop.test);
+    EXPECT_EQ(4, code) << ReadText(P("err.txt"));
+    EXPECT_EQ(refused, HostLines());
+    unlink(lock.c_str());
   }
 }
 
