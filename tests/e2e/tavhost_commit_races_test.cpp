@@ -1948,3 +1948,154 @@ TEST_F(CommitRaces, AnotherUsersFileMetAtTheCommitInAStickyFolderIsSaidAsTheChec
 }
 
 }  // namespace
+
+TEST_F(CommitRaces, ASetOverSiblingFoldersKilledInItsCommitIsFinishedWholeOrKeptAndSaidWhereverItIsReached) {
+  // A run in top/a writes outputs in folders beside it (named through "..", or every one by its
+  // whole path) and is killed at a step of its commit. The state's folder is then reached: by the
+  // same path; with top renamed; through a bind mount of that one folder (a mount namespace of the
+  // dump's own); as a `cp -a` copy of top on another file system. A dump of the state there finds
+  // the set whole (old or new), says nothing and leaves nothing beside; or, where it cannot prove
+  // the set whole from there, keeps every journal and temporary and says one line (exit 4). By its
+  // own path afterwards the set is whole, with nothing beside.
+  struct Layout {
+    const char* what;
+    std::string state, record, descriptor;  // as the run in top/a names them ("": none)
+    bool whole = false;                     // every output named by its whole path instead
+  };
+  const Layout layouts[] = {
+      {"the state beside", "../s/s.state", "", "d.txt"},
+      {"the record beside", "s.state", "../r/rec.txt", ""},
+      {"the state and the record beside, the descriptor below", "../s/s.state", "../r/rec.txt", "sub/d.txt"},
+      {"every output by its whole path", "../s/s.state", "../r/rec.txt", "", true},
+  };
+  enum Way { kSame, kParentRenamed, kBindMount, kCopy };
+  const char* const wayNames[] = {"the same path", "the parent renamed", "a bind mount of the state's folder",
+                                  "a copy on another file system"};
+  const std::string top = P("top"), moved = P("top2"), bound = P("ns");
+  std::string copies = OtherFileSystemFolder();
+  if (copies.empty()) {
+    std::cerr << "the copy is made on the test's own file system (no other one here)\n";
+    copies = P("copies");
+    mkdir(copies.c_str(), 0755);
+  }
+  for (const char* f : {"top", "top/a", "top/a/sub", "top/s", "top/r", "ns"}) ASSERT_EQ(0, mkdir(P(f).c_str(), 0755));
+  bool namespaces = true;
+  {
+    const pid_t probe = fork();
+    if (probe == 0) _exit(OwnNamespaceWith(P("top/s"), bound) ? 0 : 1);
+    int status = 0;
+    waitpid(probe, &status, 0);
+    namespaces = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!namespaces) std::cerr << "not tried here (the system gives no mount namespace of its own): bind mounts\n";
+  }
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.what);
+    // Each output's name as the run gives it, and its path from top.
+    std::vector<std::pair<std::string, std::string>> outputs = {{"o.png", "a/o.png"}};
+    for (const std::string& name : {layout.state, layout.record, layout.descriptor})
+      if (!name.empty()) outputs.push_back({name, name.compare(0, 3, "../") == 0 ? name.substr(3) : "a/" + name});
+    const std::string stateFolder = outputs[1].second.substr(0, outputs[1].second.rfind('/'));
+    const auto named = [&](size_t k) { return layout.whole ? top + "/" + outputs[k].second : outputs[k].first; };
+    const auto args = [&](const char* filter) {
+      std::vector<std::string> a{"run", tavtest::Coffee(), named(0), "--filter", filter, "--plugin", testPlugin,
+                                 "--state", named(1)};
+      if (!layout.record.empty()) a.insert(a.end(), {"--record", named(2)});
+      if (!layout.descriptor.empty()) a.insert(a.end(), {"--save-descriptor", named(outputs.size() - 1)});
+      return a;
+    };
+    Child inA;
+    inA.cwd = top + "/a";
+    const auto setIn = [&](const std::string& base) {
+      std::vector<std::string> files;
+      for (const auto& o : outputs) files.push_back(ReadText(base + "/" + o.second));
+      return files;
+    };
+    // What stands beside the outputs under base (lock files apart, with keepLocks false).
+    const auto besideIn = [&](const std::string& base, bool locks) {
+      std::string left;
+      for (const char* f : {"a", "a/sub", "s", "r"})
+        if (DIR* d = opendir((base + "/" + f).c_str())) {
+          while (const dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.find(".tavhost-") != std::string::npos && (locks || name.find(".tavhost-lock") == std::string::npos))
+              left += std::string(f) + "/" + name + "\n";
+          }
+          closedir(d);
+        }
+      return left;
+    };
+    const auto reset = [&] {
+      for (const auto& o : outputs) unlink((top + "/" + o.second).c_str());
+      ASSERT_EQ(0, Host(args("test::Copy"), inA)) << ReadText(P("err.txt"));
+    };
+    reset();
+    const std::vector<std::string> old = setIn(top);
+    ASSERT_EQ(0, Host(args("test::Invert"), inA)) << ReadText(P("err.txt"));
+    const std::vector<std::string> fresh = setIn(top);
+    for (size_t k = 0; k < outputs.size(); ++k) ASSERT_NE(old[k], fresh[k]) << outputs[k].second;
+    const int n = int(outputs.size());
+    // Killed as its journals are written (the image's and the state's written), after each
+    // exchange (the last with every journal standing), and as its journals go.
+    std::vector<int> steps{3};
+    for (int k = n + 2; k <= 2 * n + 2; ++k) steps.push_back(k);
+    for (const Way way : {kSame, kParentRenamed, kBindMount, kCopy}) {
+      SCOPED_TRACE(wayNames[way]);
+      if (way == kBindMount && !namespaces) continue;
+      for (const int step : steps) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        reset();
+        const pid_t pid = RunStopping(
+            [&](pid_t run, int at) {
+              if (at == step) kill(run, SIGKILL);
+            },
+            inA, args("test::Invert"));
+        EXPECT_EQ(-1, Finish(pid));
+        Child there;
+        std::string base = top;
+        if (way == kSame) {
+          there.cwd = top + "/" + stateFolder;
+        } else if (way == kParentRenamed) {
+          ASSERT_EQ(0, rename(top.c_str(), moved.c_str()));
+          base = moved;
+          there.cwd = moved + "/" + stateFolder;
+        } else if (way == kBindMount) {
+          there.bind = {top + "/" + stateFolder, bound};
+          there.cwd = bound;
+        } else {
+          base = copies + "/top";
+          ASSERT_EQ(0, std::system(("rm -rf '" + base + "' && cp -a '" + top + "' '" + base + "'").c_str()));
+          there.cwd = base + "/" + stateFolder;
+        }
+        const std::string before = besideIn(base, false);
+        const std::string stateName = outputs[1].second.substr(stateFolder.size() + 1);
+        const int code = Host({"dump-state", stateName}, there);
+        const std::string lines = HostLines();
+        const std::vector<std::string> now = setIn(base);
+        if (code == 0 && lines.empty()) {
+          EXPECT_TRUE(now == old || now == fresh) << "a mixed set";
+          EXPECT_EQ("", besideIn(base, true));
+        } else {
+          // Kept as it stands, said in one line naming the journal to remove.
+          EXPECT_NE(way, kSame) << lines;
+          EXPECT_NE(way, kParentRenamed) << lines;
+          EXPECT_EQ(4, code);
+          EXPECT_EQ(1, std::count(lines.begin(), lines.end(), '\n')) << lines;
+          EXPECT_NE(std::string::npos, lines.find("or remove ")) << lines;
+          EXPECT_NE(std::string::npos, lines.find(".tavhost-journal-" + std::to_string(pid))) << lines;
+          EXPECT_EQ(before, besideIn(base, false)) << "every journal and temporary kept";
+        }
+        if (way == kParentRenamed) {
+          ASSERT_EQ(0, rename(moved.c_str(), top.c_str()));
+        }
+        // By its own path.
+        Child own;
+        own.cwd = top + "/" + stateFolder;
+        EXPECT_EQ(0, Host({"dump-state", stateName}, own)) << ReadText(P("err.txt"));
+        EXPECT_EQ("", HostLines());
+        const std::vector<std::string> after = setIn(top);
+        EXPECT_TRUE(after == old || after == fresh) << "a mixed set";
+        EXPECT_EQ("", besideIn(top, true));
+      }
+    }
+  }
+}

@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -362,6 +364,85 @@ TEST(OutputRecovery, WhatStandsBesideATargetIsRemovedOrFinishedOnlyAsWhatItIs) {
     EXPECT_EQ(c.b, Text(dir / "b"));
     EXPECT_EQ("mine", Text(dir / "mine"));
     EXPECT_EQ(c.entries + 1, dir.EntryCount()) << "and mine";
+  }
+}
+
+// Waits until the clock that stamps files has passed the time path was last written.
+void AfterTheClockPasses(const std::string& path) {
+  struct stat written {};
+  stat(path.c_str(), &written);
+  for (timespec now{}; clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 &&
+                       (now.tv_sec < written.st_mtim.tv_sec ||
+                        (now.tv_sec == written.st_mtim.tv_sec && now.tv_nsec <= written.st_mtim.tv_nsec));)
+    usleep(1000);
+}
+
+TEST(OutputRecovery, AVersion1SetCutShortAfterSomeExchangesIsWarnedOfOnlyWhereAFileChanged) {
+  // A version 1 journal names the renames only. Its set's first targets were exchanged with their
+  // temporaries after the journals were written (the new file at the target, the old one under the
+  // temporary's name), and the writer was killed; a user may have appended to the first target
+  // since. A reader finishes the set new, and warns of the first target only where it was
+  // written since (which it then keeps as it is).
+  for (int exchanged = 0; exchanged <= 3; ++exchanged) {
+    for (const bool noted : {false, true}) {
+      SCOPED_TRACE(std::to_string(exchanged) + " exchanged" + (noted ? ", a note appended since" : ""));
+      TestDir dir;
+      const std::vector<std::string> names = {"a", "b", "c"};
+      std::string text = std::string("tavhost output journal 1") + '\0' + std::to_string(kWriter) + '\0';
+      for (const std::string& t : names) {
+        const Target made = Make(dir, t, false);
+        text += made.temp + '\0' + made.path + '\0';
+      }
+      for (const std::string& t : names)
+        std::ofstream(dir / (t + ".tavhost-journal-" + std::to_string(kWriter)), std::ios::binary) << text;
+      AfterTheClockPasses(dir / ("a.tavhost-journal-" + std::to_string(kWriter)));
+      for (int i = 0; i < exchanged; ++i) {
+        const std::string target = dir / names[i], temp = target + ".tavhost-tmp-" + std::to_string(kWriter) + "-abcdef";
+        ASSERT_EQ(0, renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE));
+      }
+      if (noted) std::ofstream(dir / "a", std::ios::app) << " note";
+      const std::string said = tavtest::StandardErrorOf([&] { RecoverBeforeReading(dir / "b"); });
+      const std::string a = std::string(exchanged > 0 ? "new a" : "old a") + (noted ? " note" : "");
+      EXPECT_EQ(noted ? a : "new a", Text(dir / "a"));
+      EXPECT_EQ("new b", Text(dir / "b"));
+      EXPECT_EQ("new c", Text(dir / "c"));
+      EXPECT_EQ(noted, said.find("warning: " + dir / "a" + " was changed") != std::string::npos) << said;
+      EXPECT_EQ(noted ? 1 : 0, std::count(said.begin(), said.end(), '\n')) << said;
+      EXPECT_EQ(3u, dir.EntryCount()) << "nothing beside";
+    }
+  }
+}
+
+TEST(OutputRecovery, AVersion4SetNamedThroughParentsAndByWholePathsIsFinishedFromEachOfItsFolders) {
+  // A version 4 writer named a target in another folder by the way up and down to it where one
+  // led there, else by its whole path. Killed once the first of three targets (in three folders)
+  // was exchanged: the set is finished new from each folder, each target named by its whole path.
+  const std::string w = std::to_string(kWriter);
+  for (const char* side : {"a/o", "s/s", "r/r"}) {
+    SCOPED_TRACE(side);
+    TestDir dir;
+    for (const char* f : {"a", "s", "r"}) ASSERT_EQ(0, mkdir((dir / f).c_str(), 0755));
+    const std::vector<Target> set = {Make(dir, "a/o", true), Make(dir, "s/s", false), Make(dir, "r/r", false)};
+    // How each folder's journal names the three targets.
+    const std::vector<std::vector<std::string>> named = {
+        {"o", "../s/s", dir / "r/r"}, {"../a/o", "s", dir / "r/r"}, {dir / "a/o", dir / "s/s", "r"}};
+    for (size_t j = 0; j < set.size(); ++j) {
+      std::string text = std::string("tavhost output journal 4") + '\0' + w + '\0' + "forward" + '\0';
+      for (size_t i = 0; i < set.size(); ++i) {
+        const Target& t = set[i];
+        const std::string temp = t.temp.substr(t.temp.rfind('/') + 1);
+        text += temp + '\0' + named[j][i] + '\0' + "" + '\0' + Id(t.replaced ? t.path : t.temp, false) + '\0' +
+                Id(t.replaced ? t.temp : t.path, true) + '\0';
+      }
+      std::ofstream(set[j].path + ".tavhost-journal-" + w, std::ios::binary) << text;
+    }
+    const std::string said = tavtest::StandardErrorOf([&] { RecoverBeforeReading(dir / side); });
+    EXPECT_EQ("", said);
+    for (const char* t : {"a/o", "s/s", "r/r"}) EXPECT_EQ(std::string("new ") + t, Text(dir / t));
+    for (const char* f : {"a", "s", "r"}) {
+      const auto entries = std::distance(std::filesystem::directory_iterator(dir / f), {});
+      EXPECT_EQ(1, entries) << f << ": nothing beside";
+    }
   }
 }
 

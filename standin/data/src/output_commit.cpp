@@ -3,7 +3,6 @@
 // name), so that a late failure puts back those replaced before it; and only the file the set put
 // there is ever put back, only the one it saw there replaced.
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,22 +56,13 @@ void DescribeOld(const struct stat& st, Rename* r) {
 
 // A name in the folder dir beside base, as its temporaries are named, that nothing has yet.
 std::string FreshName(int dir, const std::string& base) {
-  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  const std::string prefix = SideBase(dir, base) + kTempMarker + std::to_string(::getpid()) + "-";
-  for (int attempt = 0;; ++attempt) {
-    uint64_t bits = 0;
-    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != ssize_t(sizeof bits)) bits = uint64_t(attempt) * 0x9E3779B97F4A7C15ull;
-    std::string name = prefix;
-    for (int i = 0; i < 6; ++i, bits /= 62) name += kLetters[bits % 62];
-    struct stat st;
-    if (attempt >= 100 || (!StatAt(dir, name, &st) && errno == ENOENT)) return name;
+  std::string name = SideBase(dir, base) + kTempMarker + std::to_string(::getpid()) + "-XXXXXX";
+  struct stat st;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    EndWithLetters(&name);
+    if (!StatAt(dir, name, &st) && errno == ENOENT) break;
   }
-}
-
-// path with its last part replaced by name.
-std::string Sibling(const std::string& path, const std::string& name) {
-  const size_t slash = path.find_last_of('/');
-  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + name;
+  return name;
 }
 
 // Why m's target could not be replaced (err): said as the check before the work says it where it is
@@ -206,12 +196,15 @@ std::string OutputSet::RenameStaged() {
     // Every step is taken in the target's folder, held open since it was staged: a folder of any
     // depth, whatever the working folder is now. Each journal names the files from its own folder.
     m.path = f.target;
-    m.r.temp = Absolute(f.temp);
-    m.r.target = Absolute(f.target);
+    std::string folder;
+    SplitPath(f.temp, &folder, &m.r.temp);
+    SplitPath(f.target, &folder, &m.r.target);
     m.r.oldKnown = true;
-    m.b = BesideOf(m.r, f.dir);
+    m.b = Beside{f.dir, m.r.temp, m.r.target, ""};
     struct stat st;
     if (::fstat(f.fd, &st) == 0) m.r.made = FileId{st.st_dev, st.st_ino};
+    if (::fstat(f.dir, &st) == 0) m.r.folder = FileId{st.st_dev, st.st_ino};
+    m.r.whole = WholePathOf(f.dir);
     targets.emplace_back(m.b.dir, m.b.target);
     moves.push_back(std::move(m));
   }
@@ -226,12 +219,12 @@ std::string OutputSet::RenameStaged() {
   for (const Move& m : moves) {
     if (!failed.empty()) break;
     try {
-      RecoverAt(m.b.dir, m.b.target, m.r.target);
+      RecoverAt(m.b.dir, m.b.target, m.path);
     } catch (const DataError& e) {
       failed = e.what();
     }
     // A writer that takes no such locks (an older one) is waited for as before.
-    const long other = failed.empty() ? AwaitLiveWriter(m.b.dir, m.b.target, m.path, pid) : 0;
+    const long other = failed.empty() ? AwaitLiveWriter(m.b.dir, m.b.target, pid) : 0;
     if (other) failed = CannotWrite(m.name, "process " + std::to_string(other) + " is still renaming the outputs it belongs to");
   }
   const bool several = moves.size() > 1;  // a single rename is whole by itself
@@ -253,7 +246,7 @@ std::string OutputSet::RenameStaged() {
       m.how = ways.exchange ? How::kExchange : ways.link ? How::kLink : How::kRename;
       if (m.how == How::kLink) {
         m.b.kept = FreshName(m.b.dir, m.b.target);
-        m.r.kept = Sibling(m.r.target, m.b.kept);
+        m.r.kept = m.b.kept;
       }
     }
   }
@@ -262,11 +255,10 @@ std::string OutputSet::RenameStaged() {
   for (const Move& m : moves) journal.renames.push_back(m.r);
   std::vector<std::string> journals;  // beside each move, in turn
   std::vector<int> journalFds;        // open and locked while the journals stand
-  // What each journal names the targets by: from its own folder.
+  // How each journal's folder reaches the others'.
   std::vector<std::vector<std::string>> named(moves.size());
   for (size_t i = 0; i < moves.size() && several && failed.empty(); ++i)
-    for (const Move& to : moves)
-      named[i].push_back(FolderFrom(moves[i].b.dir, moves[i].path, to.b.dir, to.path) + to.b.target);
+    for (const Move& to : moves) named[i].push_back(WayBetween(moves[i].b.dir, to.b.dir));
   for (size_t i = 0; i < moves.size(); ++i) {
     const Move& m = moves[i];
     if (!several || !failed.empty()) break;
@@ -282,7 +274,7 @@ std::string OutputSet::RenameStaged() {
   }
   bool anyDone = false;
   if (failed.empty()) {
-    for (const Move& m : moves) SyncFolder(m.b.dir);
+    for (const Move& m : moves) ::fsync(m.b.dir);
     for (Move& m : moves) {
       Step();
       failed = Replace(m);
@@ -314,7 +306,7 @@ std::string OutputSet::RenameStaged() {
     }
   }
   if (whole) {
-    for (const Move& m : moves) SyncFolder(m.b.dir);
+    for (const Move& m : moves) ::fsync(m.b.dir);
     // What is left beside the targets: the old files once the new set stands, the new ones where
     // the old set does.
     for (const Move& m : moves) RemoveLeftOf(m.r, m.b);

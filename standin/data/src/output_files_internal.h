@@ -27,21 +27,22 @@ namespace output_internal {
 // ---- places (output_places.cpp) ----
 
 void SplitPath(const std::string& path, std::string* dir, std::string* base);
-std::string Absolute(const std::string& path);
 // Opens the folder at path, of any length (one past the system's limit on a path is opened a few
 // of its parts at a time), for reading, or only to name files in where it may not be read: its
 // descriptor, or -1 with errno.
 int OpenFolder(const std::string& path);
 // As OpenFolder, a relative path taken from the folder base (AT_FDCWD: the working folder).
 int OpenFolderAt(int base, const std::string& path);
-// How the folder toDir (to: a file in it, as this process names it) is reached from the folder
-// fromDir (from: likewise): "" for the same folder, else a relative path ending in '/' that leads
-// there, or, where none is found, its absolute path ending in '/'.
-std::string FolderFrom(int fromDir, const std::string& from, int toDir, const std::string& to);
+// How the folder to is reached from the folder from, found by where ".." leads from each: "" for
+// the same folder, a relative path ending in '/', or "-" for none.
+std::string WayBetween(int from, int to);
+// The whole path of the folder dir as the system names it, ending in '/': "" where it has none.
+std::string WholePathOf(int dir);
 // A folder held open while it lives (fd() < 0, with errno, when it could not be opened).
 class Folder {
  public:
   explicit Folder(const std::string& path) : m_fd(OpenFolder(path)) {}
+  explicit Folder(int fd) : m_fd(fd) {}  // taken over
   ~Folder();
   Folder(const Folder&) = delete;
   Folder& operator=(const Folder&) = delete;
@@ -59,6 +60,8 @@ bool Resolve(const std::string& path, OutputPlace* place, std::string* error);
 std::string StagedFileOf(const std::string& path);
 // Whether two paths name the same entry of the same folder, however each was spelt.
 bool NamesSameFile(const std::string& a, const std::string& b);
+// Whether two open folders are one.
+bool SameFolder(int a, int b);
 // Whether two files written into where they stand (st of each) are one.
 bool SameDirectFile(const struct stat& a, const struct stat& b);
 // What refuses the output name, whose links lead to file (exists, with st), to be replaced by a
@@ -70,6 +73,11 @@ bool OnlyItsOwnerMayReplace(const struct stat& folder, const struct stat& st);
 extern const char kOnlyItsOwner[];
 
 // ---- staging (output_staging.cpp) ----
+
+// Writes size bytes of data to fd: 0, or the error that stopped it (EIO for a write of none).
+int WriteAll(int fd, const void* data, size_t size);
+// Reads at most size bytes of fd into bytes (fewer where it ends first): false, with errno.
+bool ReadAll(int fd, size_t size, std::string* bytes);
 
 // The temporaries staged and not yet renamed or removed, for RemoveStagedTemporaries and the
 // ending signals.
@@ -89,10 +97,6 @@ extern const char kJournalMarker[];
 // Where the names beside base in the folder dir begin (base + a marker + ...): base itself, or,
 // where it leaves no room in its folder for what follows, base cut and ended by a hash of it.
 std::string SideBase(int dir, const std::string& base);
-// As SideBase, for target's path: target's folder as target names it, then its side base.
-std::string SidePrefix(const std::string& target);
-// The journal that process pid writes beside target.
-std::string JournalPath(const std::string& target, long pid);
 // Its name in target's folder dir (base: target's name there).
 std::string JournalName(int dir, const std::string& base, long pid);
 // Marks fd's file (name in the folder dir) as its writer's while this process holds it open:
@@ -101,11 +105,9 @@ bool LockAsWriter(int fd, int dir, const std::string& name);
 // Whether the writer of the file name in the folder dir (process pid, as its name says) may still
 // run.
 bool WriterMayRun(int dir, const std::string& name, long pid);
-bool SyncFolder(int dir);
-// Finishes what killed runs left beside target (journals, temporaries); throws DataError when a
-// set it belongs to cannot be finished now (its journals stay, for the next command).
-void Recover(const std::string& target);
-// As Recover, for the target base in the folder dir (target: as the command names it).
+// Finishes what killed runs left beside the target base in the folder dir (target: as the command
+// names it): journals, temporaries; throws DataError when a set it belongs to cannot be finished
+// now (its journals stay, for the next command).
 void RecoverAt(int dir, const std::string& base, const std::string& target);
 
 // The locks that make commits over the same outputs one at a time: a lock file beside each target
@@ -152,7 +154,7 @@ struct FileId {
 };
 // What a journal says of one target's replacement.
 struct Rename {
-  std::string temp, target;
+  std::string temp, target;  // their names in the target's folder
   std::string kept;  // a second name the old file gets before it is replaced where the file
                      // system cannot exchange files, or ""
   FileId made;       // the new file (none in a version 1 journal)
@@ -160,18 +162,25 @@ struct Rename {
   bool oldExists = false;  // the target held one (else it is made)
   FileId old;
   long long oldSize = 0, oldMtimeSec = 0, oldMtimeNsec = 0, oldCtimeSec = 0, oldCtimeNsec = 0;
+  // Read: the target's folder, the way to it from the journal's folder ("" the same, "-" none),
+  // its whole path ("" none) and, from version 5, its device and inode.
+  std::string way = "-", whole;
+  FileId folder;
 };
 struct Journal {
+  int version = 5;
   long pid = 0;
   bool back = false;        // its writer was putting the old set back (a late failure)
   struct timespec written {};  // when the journal read was written
   std::vector<Rename> renames;
 };
-// The journal beside one target, which names the set's targets as targets says (from its folder).
-std::string JournalText(const Journal& j, const std::vector<std::string>& targets);
+// The journal beside one target, whose folder reaches the other targets' as ways says.
+std::string JournalText(const Journal& j, const std::vector<std::string>& ways);
 // Writes bytes to a new file name in the folder dir through a synced temporary beside target (its
 // name there), returning it open and locked as its writer's (-1 with errno on a failure).
 int WriteSmallFile(int dir, const std::string& name, const std::string& target, const std::string& bytes);
+// Puts 6 letters drawn at random in place of the last 6 characters of name.
+void EndWithLetters(std::string* name);
 // Makes the file "<name without its last 6 characters>XXXXXX" in the folder dir anew, as mkostemp
 // does, but with these permissions less the umask, and marks it as this process's (LockAsWriter):
 // its descriptor, -1 with errno.
@@ -182,10 +191,9 @@ bool IsUnchangedOld(const struct stat& st, const Rename& r, bool linkedByWriter)
 // Whether st is the old file r describes, untouched, taken out of its target by an exchange (which
 // changed its status time).
 bool IsOldTakenOut(const struct stat& st, const Rename& r);
-// A live writer (not except) whose whole journal beside base in the folder dir (target: as this
-// process names it) names it, waited
+// A live writer (not except) whose whole journal beside base in the folder dir names it, waited
 // for at most the bound (SetLiveWriterWaitForTesting): its process id, or 0.
-long AwaitLiveWriter(int dir, const std::string& base, const std::string& target, long except);
+long AwaitLiveWriter(int dir, const std::string& base, long except);
 // One line for a file left as another program put it, through the process's notice sink.
 void Notice(const std::string& line);
 // A rename's names in its target's folder (held open by whoever made it).
@@ -193,8 +201,6 @@ struct Beside {
   int dir = -1;
   std::string temp, target, kept;  // kept: "" for none
 };
-// The names of r's files in the folder dir (r's target's).
-Beside BesideOf(const Rename& r, int dir);
 // Removes what a finished set leaves beside r's target (names b): the old file's other names, the
 // new file where it does not stand; only files told to be the set's own.
 void RemoveLeftOf(const Rename& r, const Beside& b);

@@ -189,22 +189,9 @@ void RemoveStaleTemporaries(int dir, const std::string& base) {
 
 std::string LockName(int dir, const std::string& base) { return SideBase(dir, base) + kLockMarker; }
 
-std::string SidePrefix(const std::string& target) {
-  std::string dir, base;
-  SplitPath(target, &dir, &base);
-  const Folder folder(dir);
-  return target.substr(0, target.size() - base.size()) + SideBase(folder.fd(), base);
-}
-
-std::string JournalPath(const std::string& target, long pid) {
-  return SidePrefix(target) + kJournalMarker + std::to_string(pid);
-}
-
 std::string JournalName(int dir, const std::string& base, long pid) {
   return SideBase(dir, base) + kJournalMarker + std::to_string(pid);
 }
-
-bool SyncFolder(int dir) { return ::fsync(dir) == 0; }
 
 namespace {
 
@@ -330,18 +317,16 @@ TargetLocks::~TargetLocks() {
 
 namespace {
 
-// Version 4 names each target as it stands from the folder that holds the journal (its name alone
-// in that folder, a relative path to another folder of the set), and its temporary and second name
-// by their names beside it, so that whatever next reaches the folder, by any path, from any working
-// folder or mount namespace, finishes the set. Version 3 names them by absolute paths, and
-// describes the old file of each target too (so that only the file the set replaced is put back or
-// replaced, never one another program or the user put there since) and whether the writer was
-// putting the set back. Version 2 names the new file by its inode; version 1 names only the
-// renames. All are still finished.
-const char kJournalHeader[] = "tavhost output journal 4";
-const char kJournalHeaderV3[] = "tavhost output journal 3";
-const char kJournalHeaderV2[] = "tavhost output journal 2";
-const char kJournalHeaderV1[] = "tavhost output journal 1";
+// Version 5 names each target in its folder, and the folder by the way to it from the journal's,
+// its whole path and its device and inode: a folder is the set's own only where it is that very
+// folder (not a copy, nor what a bind mount or a rename put at its name); a journal missing anywhere
+// else proves nothing. Version 4 names each target by a path from the journal's folder; version 3
+// by a whole path, and describes the old file too (so that only the file the set replaced is put
+// back or replaced) and whether the writer was putting the set back; version 2 names the new file
+// by its inode; version 1 only the renames. An older set is finished only where each folder holds
+// its journal or is the one the journal read stands in.
+const char kJournalHeader[] = "tavhost output journal ";  // and the version's digit
+constexpr char kJournalVersion = '5';
 constexpr size_t kMaxJournalBytes = 1 << 20;
 
 std::function<void()>& StepHook() {
@@ -355,18 +340,17 @@ void Step() {
   if (StepHook()) StepHook()();
 }
 
-// A journal: its header, the writer's pid and "forward" or "back", then for each target the name
-// of its temporary, itself (as targets[i] names it from the journal's folder), the name of its old
-// file's second name (or ""), the new file ("DEV INO") and the old one ("-" for none, or "DEV INO
-// SIZE MTIME MTIME_NS CTIME CTIME_NS"), every field ended by a NUL (no path holds one).
-std::string JournalText(const Journal& j, const std::vector<std::string>& targets) {
-  std::string text = std::string(kJournalHeader) + '\0' + std::to_string(j.pid) + '\0' + (j.back ? "back" : "forward") + '\0';
+// A journal: its header, the writer's pid and "forward" or "back", then for each
+// target the names of its temporary, itself and its old file's second name (or "") in its folder,
+// the new file ("DEV INO"), the old one ("-" for none, or "DEV INO SIZE MTIME MTIME_NS CTIME
+// CTIME_NS"), the way to its folder (ways[i]), the folder's whole path and "DEV INO", every field
+// ended by a NUL (no path holds one).
+std::string JournalText(const Journal& j, const std::vector<std::string>& ways) {
+  std::string text = std::string(kJournalHeader) + kJournalVersion + '\0' + std::to_string(j.pid) + '\0' +
+                     (j.back ? "back" : "forward") + '\0';
   for (size_t i = 0; i < j.renames.size(); ++i) {
     const Rename& r = j.renames[i];
-    std::string folder, temp, kept;
-    SplitPath(r.temp, &folder, &temp);
-    if (!r.kept.empty()) SplitPath(r.kept, &folder, &kept);
-    text += temp + '\0' + targets[i] + '\0' + kept + '\0';
+    text += r.temp + '\0' + r.target + '\0' + r.kept + '\0';
     text += std::to_string(r.made.dev) + ' ' + std::to_string(r.made.ino) + '\0';
     if (!r.oldExists) {
       text += std::string("-") + '\0';
@@ -376,18 +360,19 @@ std::string JournalText(const Journal& j, const std::vector<std::string>& target
         text += std::to_string(static_cast<unsigned long long>(n)) + ' ';
       text.back() = '\0';
     }
+    text += ways[i] + '\0' + r.whole + '\0' + std::to_string(r.folder.dev) + ' ' + std::to_string(r.folder.ino) + '\0';
   }
   return text;
 }
 
 namespace {
 
-// Whether name is one process pid made beside target (so a planted journal cannot rename any
-// other file).
-bool IsTemporaryOf(const std::string& temp, const std::string& target, long pid) {
-  const std::string prefix = SidePrefix(target) + kTempMarker + std::to_string(pid) + "-";
-  if (temp.size() != prefix.size() + 6 || temp.compare(0, prefix.size(), prefix) != 0) return false;
-  return temp.find('/', prefix.size()) == std::string::npos;
+// Whether temp is a name process pid gives a temporary beside target, both names in a folder like
+// dir (so a planted journal cannot rename any other file).
+bool IsTemporaryOf(int dir, const std::string& temp, const std::string& target, long pid) {
+  const std::string prefix = SideBase(dir, target) + kTempMarker + std::to_string(pid) + "-";
+  return temp.size() == prefix.size() + 6 && temp.compare(0, prefix.size(), prefix) == 0 &&
+         temp.find('/') == std::string::npos && target.find('/') == std::string::npos;
 }
 
 // Unsigned numbers separated by single spaces, exactly count of them.
@@ -409,54 +394,42 @@ bool ParseNumbers(const std::string& field, size_t count, std::vector<unsigned l
 
 enum class Read { kWhole, kNotOne, kUnreadable };
 
-// Whether path names the entry base of the folder dir, however it was spelt.
-bool IsEntry(const std::string& path, int dir, const std::string& base) {
-  std::string pathDir, pathBase;
-  SplitPath(path, &pathDir, &pathBase);
-  if (pathBase != base) return false;
-  const Folder folder(pathDir);
-  struct stat a, b;
-  return folder.fd() >= 0 && ::fstat(folder.fd(), &a) == 0 && ::fstat(dir, &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
-}
+// The folder of target, a path to it, as it names it ("" for the working folder).
+std::string FolderPrefix(const std::string& target) { return target.substr(0, target.find_last_of('/') + 1); }
 
-// What precedes base in target, a path to it: its folder as this process names it ("" for the
-// working folder).
-std::string FolderPrefix(const std::string& target) {
-  std::string dir, base;
-  SplitPath(target, &dir, &base);
-  return target.substr(0, target.size() - base.size());
+// The folder of r that its way (else its whole path) leads to from the folder dir of the journal
+// j, where it is the one the set was written in (version 5: by its identity; older: on the device
+// its new file was made on): -1 where none is. A target of the journal's own folder is in that
+// folder, whatever its whole path leads to.
+int PlaceOf(int dir, const Rename& r, const Journal& j) {
+  for (const bool whole : {false, true}) {
+    const int fd = whole           ? (r.whole.empty() || r.way.empty() ? -1 : OpenFolder(r.whole))
+                   : r.way.empty() ? ::fcntl(dir, F_DUPFD_CLOEXEC, 3)
+                                   : r.way == "-" ? -1 : OpenFolderAt(dir, r.way);
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) == 0 &&
+        (j.version >= 5 ? Holds(st, r.folder) : r.made.dev == 0 || st.st_dev == r.made.dev))
+      return fd;
+    if (fd >= 0) ::close(fd);
+  }
+  return -1;
 }
 
 // Reads the journal name in the folder dir, written by pid for a set that holds base (a target in
-// that folder; at: the folder as this process names it, as FolderPrefix gives it): kNotOne when it
-// is not a whole journal of that kind, kUnreadable (errno set) when it cannot be read. The names
-// of a version 4 journal come out as paths this process can take from where it is.
-Read ReadJournal(int dir, const std::string& name, const std::string& base, long pid, const std::string& at,
-                 Journal* out) {
+// that folder): kNotOne when it is not a whole journal of that kind, kUnreadable (errno set) when
+// it cannot be read. Each rename comes out with the names in its folder and how to reach it.
+Read ReadJournal(int dir, const std::string& name, const std::string& base, long pid, Journal* out) {
   const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT || errno == ELOOP ? Read::kNotOne : Read::kUnreadable;
-  struct stat st;
+  struct stat st {};
   std::string text;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) <= kMaxJournalBytes) {
-    out->written = st.st_mtim;
-    text.resize(size_t(st.st_size));
-    size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t r = ::read(fd, &text[done], text.size() - done);
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0) {
-        const int err = errno;
-        ::close(fd);
-        errno = err;
-        return Read::kUnreadable;
-      }
-      if (r == 0) break;
-      done += size_t(r);
-    }
-    text.resize(done);
-  }
+  const bool small = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) <= kMaxJournalBytes;
+  out->written = st.st_mtim;
+  const bool read = !small || ReadAll(fd, size_t(st.st_size), &text);
+  const int err = errno;
   ::close(fd);
+  errno = err;
+  if (!read) return Read::kUnreadable;
   std::vector<std::string> fields;
   for (size_t at = 0; at < text.size();) {
     const size_t nul = text.find('\0', at);
@@ -465,20 +438,19 @@ Read ReadJournal(int dir, const std::string& name, const std::string& base, long
     at = nul + 1;
   }
   if (fields.size() < 2 || fields[1] != std::to_string(pid)) return Read::kNotOne;
-  const int version = fields[0] == kJournalHeader     ? 4
-                      : fields[0] == kJournalHeaderV3 ? 3
-                      : fields[0] == kJournalHeaderV2 ? 2
-                      : fields[0] == kJournalHeaderV1 ? 1
-                                                      : 0;
+  const std::string& h = fields[0];
+  const int version = h.size() == sizeof kJournalHeader && h.compare(0, h.size() - 1, kJournalHeader) == 0 &&
+                      h.back() >= '1' && h.back() <= kJournalVersion ? h.back() - '0' : 0;
   if (version == 0) return Read::kNotOne;
   size_t first = 2;
+  out->version = version;
   out->back = false;
   if (version >= 3) {
     if (fields.size() < 3 || (fields[2] != "forward" && fields[2] != "back")) return Read::kNotOne;
     out->back = fields[2] == "back";
     first = 3;
   }
-  const size_t each = version >= 3 ? 5 : version == 2 ? 3 : 2;
+  const size_t each = version >= 5 ? 8 : version >= 3 ? 5 : version == 2 ? 3 : 2;
   if (fields.size() < first + each || (fields.size() - first) % each != 0) return Read::kNotOne;
   out->pid = pid;
   out->renames.clear();
@@ -487,22 +459,33 @@ Read ReadJournal(int dir, const std::string& name, const std::string& base, long
   for (size_t i = first; i < fields.size(); i += each) {
     Rename r;
     r.temp = fields[i];
-    r.target = fields[i + 1];
-    if (version == 4) {
-      // Names beside the target, which stands where the journal's folder leads.
-      if (r.target.empty() || r.temp.find('/') != std::string::npos || fields[i + 2].find('/') != std::string::npos)
-        return Read::kNotOne;
-      if (r.target[0] != '/') r.target = at + r.target;
-      r.temp = FolderPrefix(r.target) + r.temp;
-      if (!fields[i + 2].empty()) fields[i + 2] = FolderPrefix(r.target) + fields[i + 2];
+    r.kept = version >= 3 ? fields[i + 2] : "";
+    if (version >= 5) {
+      r.target = fields[i + 1];
+      r.way = fields[i + 5];
+      r.whole = fields[i + 6];
+      if (!ParseNumbers(fields[i + 7], 2, &n) || n[1] == 0) return Read::kNotOne;
+      r.folder = FileId{n[0], n[1]};
+    } else {
+      // Older versions name the target by a path: relative to the journal's folder (version 4),
+      // or whole, or from the writer's working folder; and (before version 4) its temporary and
+      // second name by paths to the same folder.
+      const std::string prefix = FolderPrefix(fields[i + 1]);
+      r.target = fields[i + 1].substr(prefix.size());
+      if (version == 4 && prefix[0] != '/') r.way = prefix;
+      else r.whole = prefix.empty() ? "./" : prefix;
+      for (std::string* beside : {&r.temp, &r.kept})
+        if (version < 4 && !beside->empty()) {
+          if (FolderPrefix(*beside) != prefix) return Read::kNotOne;
+          *beside = beside->substr(prefix.size());
+        }
     }
-    if (!IsTemporaryOf(r.temp, r.target, pid)) return Read::kNotOne;
+    if (r.target.empty() || !IsTemporaryOf(dir, r.temp, r.target, pid)) return Read::kNotOne;
     if (version == 2) {
       if (!ParseNumbers(fields[i + 2], 1, &n) || n[0] == 0) return Read::kNotOne;
       r.made.ino = n[0];
     } else if (version >= 3) {
-      r.kept = fields[i + 2];
-      if (!r.kept.empty() && !IsTemporaryOf(r.kept, r.target, pid)) return Read::kNotOne;
+      if (!r.kept.empty() && !IsTemporaryOf(dir, r.kept, r.target, pid)) return Read::kNotOne;
       if (!ParseNumbers(fields[i + 3], 2, &n) || n[1] == 0) return Read::kNotOne;
       r.made = FileId{n[0], n[1]};
       r.oldKnown = true;
@@ -519,7 +502,11 @@ Read ReadJournal(int dir, const std::string& name, const std::string& base, long
         return Read::kNotOne;
       }
     }
-    holdsTarget = holdsTarget || IsEntry(r.target, dir, base);
+    if (r.target == base && !holdsTarget) {
+      const int at = r.way.empty() || version >= 5 ? -1 : PlaceOf(dir, r, *out);
+      holdsTarget = r.way.empty() || SameFolder(at, dir);
+      if (at >= 0) ::close(at);
+    }
     out->renames.push_back(std::move(r));
   }
   return holdsTarget ? Read::kWhole : Read::kNotOne;
@@ -532,11 +519,10 @@ bool Holds(const struct stat& st, const FileId& id) {
 }
 
 bool IsUnchangedOld(const struct stat& st, const Rename& r, bool linkedByWriter) {
-  if (!r.oldExists || !S_ISREG(st.st_mode) || !Holds(st, r.old) || st.st_size != r.oldSize) return false;
-  if (st.st_mtim.tv_sec != r.oldMtimeSec || st.st_mtim.tv_nsec != r.oldMtimeNsec) return false;
   // The writer's own second name changed its status time; a write, a change of mode or owner, or
   // another link would have too.
-  return linkedByWriter || (st.st_ctim.tv_sec == r.oldCtimeSec && st.st_ctim.tv_nsec == r.oldCtimeNsec);
+  return r.oldExists && IsOldTakenOut(st, r) &&
+         (linkedByWriter || (st.st_ctim.tv_sec == r.oldCtimeSec && st.st_ctim.tv_nsec == r.oldCtimeNsec));
 }
 
 bool IsOldTakenOut(const struct stat& st, const Rename& r) {
@@ -565,27 +551,12 @@ bool ExchangeAt(int dir, const std::string& a, const std::string& b) {
   return ::renameat2(dir, a.c_str(), dir, b.c_str(), RENAME_EXCHANGE) == 0;
 }
 
-Beside BesideOf(const Rename& r, int dir) {
-  Beside b;
-  b.dir = dir;
-  std::string folder;
-  SplitPath(r.temp, &folder, &b.temp);
-  SplitPath(r.target, &folder, &b.target);
-  if (!r.kept.empty()) SplitPath(r.kept, &folder, &b.kept);
-  return b;
-}
-
 void Notice(const std::string& line) {
   // As the programs say their warnings, with nothing in a name that could drive a terminal.
   std::string text = std::string(program_invocation_short_name) + ": warning: ";
   for (const char c : line) text += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
   text += '\n';
-  for (size_t done = 0; done < text.size();) {
-    const ssize_t w = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) break;
-    done += size_t(w);
-  }
+  WriteAll(STDERR_FILENO, text.data(), text.size());
 }
 
 // Removes what a finished set leaves beside r's target: its old file's other names (the new file
@@ -605,10 +576,9 @@ void RemoveLeftOf(const Rename& r, const Beside& b) {
 
 namespace {
 
-std::string Listed(const Journal& j) {
+std::string Listed(const std::vector<std::string>& shown) {
   std::string names;
-  for (size_t i = 0; i < j.renames.size(); ++i)
-    names += (i == 0 ? "" : i + 1 == j.renames.size() ? " and " : ", ") + j.renames[i].target;
+  for (size_t i = 0; i < shown.size(); ++i) names += (i == 0 ? "" : i + 1 == shown.size() ? " and " : ", ") + shown[i];
   return names;
 }
 
@@ -655,11 +625,17 @@ bool GaveBack(const Rename& r, const Beside& b, const struct stat& to, bool temp
   return ExchangeAt(b.dir, b.temp, b.target);
 }
 
-// Whether a version 1 or 2 journal's target (st) was changed after the journal was written (j):
-// those describe no old file, but a change since is seen by its time.
-bool ChangedSince(const struct stat& st, const Journal& j) {
-  return st.st_ctim.tv_sec > j.written.tv_sec ||
-         (st.st_ctim.tv_sec == j.written.tv_sec && st.st_ctim.tv_nsec > j.written.tv_nsec);
+// Whether t is later than the journal j was written: version 1 and 2 journals describe no old
+// file, but a change since is seen by its time.
+bool After(const struct timespec& t, const Journal& j) {
+  return t.tv_sec > j.written.tv_sec || (t.tv_sec == j.written.tv_sec && t.tv_nsec > j.written.tv_nsec);
+}
+
+// Whether a version 1 journal's target (to) and its temporary were exchanged since the journal and
+// neither written: the new file stands at the target, nothing changed.
+bool ExchangedSince(const struct stat& to, const struct stat& temp, const Journal& j) {
+  return S_ISREG(to.st_mode) && S_ISREG(temp.st_mode) && After(to.st_ctim, j) && After(temp.st_ctim, j) &&
+         !After(to.st_mtim, j) && !After(temp.st_mtim, j);
 }
 
 // Puts r's new file in place of the old one, as its writer would have: done, left (the target
@@ -674,7 +650,8 @@ Outcome Forward(const Rename& r, const Beside& b, const Journal& j) {
     // An older writer's journal: a target that is not a regular file is no old one, nor is one
     // changed since the journal was written.
     if (r.made.ino != 0 ? !(tempThere && Holds(temp, r.made)) : !(tempThere && S_ISREG(temp.st_mode))) return Outcome::kDone;
-    if (targetThere && (!S_ISREG(to.st_mode) || ChangedSince(to, j))) return Outcome::kLeft;
+    if (targetThere && r.made.ino == 0 && ExchangedSince(to, temp, j)) return Outcome::kDone;
+    if (targetThere && (!S_ISREG(to.st_mode) || After(to.st_ctim, j))) return Outcome::kLeft;
     if (!targetThere) return RenameNoReplace(b.dir, b.temp, b.target) ? Outcome::kDone : Outcome::kFailed;
     // One that names no file is renamed over, as its writer did: an old file kept under the
     // temporary's name could not be told from the new one by a command cut short after it.
@@ -746,56 +723,69 @@ std::vector<long> JournalWriters(int dir, const std::string& base) {
 std::string FinishSet(int dir, const std::string& base, const std::string& target, long pid) {
   const std::string name = JournalName(dir, base, pid);
   Journal j;
-  switch (ReadJournal(dir, name, base, pid, FolderPrefix(target), &j)) {
+  switch (ReadJournal(dir, name, base, pid, &j)) {
     case Read::kNotOne:
       ::unlinkat(dir, name.c_str(), 0);
       return "";
     case Read::kUnreadable:
       return "cannot finish the outputs process " + std::to_string(pid) + " was replacing when it was cut short: " +
-             JournalPath(target, pid) + ": " + std::strerror(errno);
+             FolderPrefix(target) + name + ": " + std::strerror(errno);
     case Read::kWhole:
       break;
   }
-  // Each target's folder, held open while the set is finished.
+  // Each target's folder (held open while the set is finished), and the target as named from here.
+  const std::string at = FolderPrefix(target);
   std::vector<std::unique_ptr<Folder>> folders;
   std::vector<Beside> sides;
   std::vector<std::pair<int, std::string>> targets;
+  std::vector<std::string> shown;
   for (const Rename& r : j.renames) {
-    std::string folder, ignored;
-    SplitPath(r.target, &folder, &ignored);
-    folders.emplace_back(new Folder(folder));
-    sides.push_back(BesideOf(r, folders.back()->fd()));
+    folders.emplace_back(new Folder(PlaceOf(dir, r, j)));
+    shown.push_back((r.way != "-" ? at + r.way : r.whole) + r.target);
+    sides.push_back(Beside{folders.back()->fd(), r.temp, r.target, r.kept});
     targets.emplace_back(sides.back().dir, sides.back().target);
   }
+  const std::string cannot = "cannot finish the outputs " + Listed(shown) + " that process " + std::to_string(pid) +
+                             " was replacing when it was cut short: ";
+  // A set whose folders are not all proven its own (a copy of it among them) is left as it is
+  // (a live command over them is waited for).
+  const auto unproven = [&](const Rename& r) {
+    std::string ways = r.way == "-" ? r.whole : at + r.way + (r.whole.empty() ? "" : " nor " + r.whole);
+    return cannot +
+           (r.way.empty() ? "this folder is not the one it wrote " + r.target + " in (a copy of it, or one made anew)"
+                          : (ways.empty() ? "nothing" : ways) + " leads from here to the folder it wrote " + r.target +
+                                " in") +
+           "; run a command over them from where they were written, or remove " + at + name +
+           " to keep the files as they stand";
+  };
+  for (size_t i = 0; i < sides.size(); ++i)
+    if (sides[i].dir < 0) return unproven(j.renames[i]);
   // No commit over these outputs runs meanwhile; one that held them may have finished the set.
   TargetLocks targetLocks;
   size_t late = 0;
   std::string why;
-  if (!targetLocks.Take(targets, &late, &why)) {
-    if (why.empty()) return "";  // a live command over them: it is waited for
-    return "cannot finish the outputs " + Listed(j) + " that process " + std::to_string(pid) +
-           " was replacing when it was cut short: " + j.renames[late].target + ": " + why;
-  }
+  if (!targetLocks.Take(targets, &late, &why)) return why.empty() ? "" : cannot + shown[late] + ": " + why;
   struct stat still;
   if (!StatAt(dir, name, &still)) return "";
   // Every target of a set gets the journal before the first rename and loses it only after the
-  // last: with all of them present the renames may have begun; with any missing, either none has
-  // begun (the old set stands) or all are done (the new one does), and the journals only go.
+  // last: with all of them present the renames may have begun; with any missing from a folder
+  // proven the set's own (an older set's: only the journal's own), either none has begun (the old
+  // set stands) or all are done (the new one does), and the journals only go.
   bool whole = true;
-  for (const Beside& b : sides) {
+  for (size_t i = 0; i < sides.size(); ++i) {
     struct stat st;
-    whole = whole && StatAt(b.dir, JournalName(b.dir, b.target, pid), &st);
+    const bool there = StatAt(sides[i].dir, JournalName(sides[i].dir, sides[i].target, pid), &st);
+    if (!there && j.version < 5 && !SameFolder(sides[i].dir, dir)) return unproven(j.renames[i]);
+    whole = whole && there;
   }
   if (whole) {
     const SetLocks locks(sides, pid);
     if (!locks.Taken()) return "";  // another command finishes it
     // The writer marks its journals when it begins to put the set back (those it still can).
     bool back = j.back;
-    for (size_t i = 0; i < sides.size(); ++i) {
-      const Beside& b = sides[i];
+    for (const Beside& b : sides) {
       Journal other;
-      if (!back && ReadJournal(b.dir, JournalName(b.dir, b.target, pid), b.target, pid,
-                               FolderPrefix(j.renames[i].target), &other) == Read::kWhole)
+      if (!back && ReadJournal(b.dir, JournalName(b.dir, b.target, pid), b.target, pid, &other) == Read::kWhole)
         back = other.back;
     }
     std::string failed, left;
@@ -803,13 +793,11 @@ std::string FinishSet(int dir, const std::string& base, const std::string& targe
       const Rename& r = j.renames[i];
       const Outcome o = back ? Back(r, sides[i]) : Forward(r, sides[i], j);
       if (o == Outcome::kFailed && failed.empty())
-        failed = "cannot finish the outputs " + Listed(j) + " that process " + std::to_string(pid) +
-                 " was replacing when it was cut short: " + r.target + ": " + std::strerror(errno) +
-                 " (they are finished by the next command that can)";
-      if (o == Outcome::kLeft) left += (left.empty() ? "" : ", ") + r.target;
+        failed = cannot + shown[i] + ": " + std::strerror(errno) + " (they are finished by the next command that can)";
+      if (o == Outcome::kLeft) left += (left.empty() ? "" : ", ") + shown[i];
     }
     if (!failed.empty()) return failed;
-    for (const Beside& b : sides) SyncFolder(b.dir);
+    for (const Beside& b : sides) ::fsync(b.dir);
     for (size_t i = 0; i < j.renames.size(); ++i) RemoveLeftOf(j.renames[i], sides[i]);
     if (!left.empty())
       Notice(left + " was changed after process " + std::to_string(pid) +
@@ -824,23 +812,21 @@ std::string FinishSet(int dir, const std::string& base, const std::string& targe
 
 }  // namespace
 
+void EndWithLetters(std::string* name) {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::atomic<uint64_t> counter{0};
+  uint64_t bits = 0;
+  if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != ssize_t(sizeof bits))
+    bits = (uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^ (uint64_t(::getpid()) << 32)) +
+           counter.fetch_add(1) * 0x9E3779B97F4A7C15ull;
+  for (size_t i = name->size() - 6; i < name->size(); ++i, bits /= 62) (*name)[i] = kLetters[bits % 62];
+}
+
 namespace {
 
 int MakeFileAt(int dir, std::string* name, mode_t mode) {
-  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  static std::atomic<uint64_t> counter{0};
-  const size_t at = name->size() - 6;
-  uint64_t x = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-               (uint64_t(::getpid()) << 32) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    uint64_t bits = 0;
-    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != ssize_t(sizeof bits)) {
-      x ^= x << 13;  // a clash is only tried again: O_EXCL keeps it from taking another's file
-      x ^= x >> 7;
-      x ^= x << 17;
-      bits = x;
-    }
-    for (size_t i = 0; i < 6; ++i, bits /= 62) (*name)[at + i] = kLetters[bits % 62];
+    EndWithLetters(name);  // a clash is only tried again: O_EXCL keeps it from taking another's file
     const int fd = ::openat(dir, name->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -870,17 +856,8 @@ int WriteSmallFile(int dir, const std::string& name, const std::string& target, 
   if (fd < 0) return -1;
   // Readable by all, so that another user's command in the same folder can finish the set.
   ::fchmod(fd, 0644);
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < bytes.size()) {
-    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    ok = w > 0;
-    if (ok) done += size_t(w);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ok = ok && ::renameat(dir, temp.c_str(), dir, name.c_str()) == 0;
-  if (!ok) {
+  if (WriteAll(fd, bytes.data(), bytes.size()) != 0 || ::fsync(fd) != 0 ||
+      ::renameat(dir, temp.c_str(), dir, name.c_str()) != 0) {
     const int err = errno;
     ::unlinkat(dir, temp.c_str(), 0);
     ::close(fd);
@@ -903,25 +880,26 @@ void RecoverAt(int dir, const std::string& base, const std::string& target) {
   if (!failed.empty()) throw DataError(failed);
 }
 
-void Recover(const std::string& target) {
-  std::string dir, base;
-  SplitPath(target, &dir, &base);
-  const Folder folder(dir);
-  if (folder.fd() >= 0) RecoverAt(folder.fd(), base, target);
+// The writers (not except) of whole journals beside base in the folder dir that name it, one that
+// may still run and one that no longer does (0 for none).
+static void WritersOf(int dir, const std::string& base, long except, long* live, long* dead) {
+  *live = *dead = 0;
+  for (long pid : JournalWriters(dir, base)) {
+    Journal j;  // only a whole journal naming this file holds it back
+    const std::string name = JournalName(dir, base, pid);
+    struct stat st;
+    if (pid == except || ReadJournal(dir, name, base, pid, &j) != Read::kWhole) continue;
+    if (WriterMayRun(dir, name, pid)) *live = pid;
+    else if (StatAt(dir, name, &st)) *dead = pid;  // (gone: its writer ended meanwhile)
+  }
 }
 
-long AwaitLiveWriter(int dir, const std::string& base, const std::string& target, long except) {
+long AwaitLiveWriter(int dir, const std::string& base, long except) {
   if (base.empty()) return 0;
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_liveWriterWaitMs.load());
   for (;;) {
-    long writer = 0;
-    for (long pid : JournalWriters(dir, base)) {
-      Journal j;  // only a whole journal naming this file holds it back
-      const std::string name = JournalName(dir, base, pid);
-      if (pid != except && ReadJournal(dir, name, base, pid, FolderPrefix(target), &j) == Read::kWhole &&
-          WriterMayRun(dir, name, pid))
-        writer = pid;
-    }
+    long writer = 0, dead = 0;
+    WritersOf(dir, base, except, &writer, &dead);
     if (!writer || std::chrono::steady_clock::now() >= until) return writer;
     // A commit takes a few milliseconds.
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -935,7 +913,10 @@ using namespace output_internal;
 void RecoverOutputs(const std::vector<std::string>& targets) {
   for (const std::string& t : targets) {
     const std::string file = t.empty() ? t : StagedFileOf(t);
-    if (!file.empty()) Recover(file);
+    std::string dir, base;
+    SplitPath(file, &dir, &base);
+    const Folder folder(dir);
+    if (!file.empty() && folder.fd() >= 0) RecoverAt(folder.fd(), base, file);
   }
 }
 
@@ -953,16 +934,7 @@ void RecoverBeforeReading(const std::string& name) {
   for (;;) {
     RecoverAt(folder.fd(), base, file);
     long writer = 0, dead = 0;
-    for (long pid : JournalWriters(folder.fd(), base)) {
-      Journal j;  // only a whole journal naming this file holds it back
-      const std::string journal = JournalName(folder.fd(), base, pid);
-      if (ReadJournal(folder.fd(), journal, base, pid, FolderPrefix(file), &j) != Read::kWhole) continue;
-      struct stat st;
-      if (WriterMayRun(folder.fd(), journal, pid))
-        writer = pid;
-      else if (StatAt(folder.fd(), journal, &st))  // (gone: its writer ended meanwhile)
-        dead = pid;
-    }
+    WritersOf(folder.fd(), base, 0, &writer, &dead);
     // A writer killed since the recovery above is finished by the next; one it could not finish
     // is said.
     if (dead != 0 && dead == deadBefore)

@@ -1,5 +1,6 @@
 // Where each output's name leads (through links, to a device, a FIFO, a standard stream), and what
 // a set of outputs is refused before any work.
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
@@ -33,13 +34,6 @@ void SplitPath(const std::string& path, std::string* dir, std::string* base) {
     *dir = slash == 0 ? "/" : path.substr(0, slash);
     *base = path.substr(slash + 1);
   }
-}
-
-std::string Absolute(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  char cwd[4096];
-  if (!::getcwd(cwd, sizeof cwd)) return path;
-  return std::string(cwd) + "/" + path;
 }
 
 int OpenFolder(const std::string& path) { return OpenFolderAt(AT_FDCWD, path); }
@@ -81,51 +75,73 @@ int OpenFolderAt(int base, const std::string& path) {
 
 namespace {
 
-// The parts of a folder's path, with "." and empty ones dropped and "x/.." taken as nothing.
-std::vector<std::string> PartsOf(const std::string& folder) {
-  std::vector<std::string> parts;
-  size_t from = 0;
-  while (from <= folder.size()) {
-    const size_t end = std::min(folder.find('/', from), folder.size());
-    const std::string part = folder.substr(from, end - from);
-    if (part == ".." && !parts.empty() && parts.back() != "..")
-      parts.pop_back();
-    else if (!part.empty() && part != ".")
-      parts.push_back(part);
-    from = end + 1;
+bool SameId(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The name of the folder child in the folder parent ("" where none is found), told by its status
+// (a mount point lists the number of the folder it covers).
+std::string NameIn(int parent, const struct stat& child) {
+  const int fd = ::openat(parent, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* d = fd >= 0 ? ::fdopendir(fd) : nullptr;
+  if (!d && fd >= 0) ::close(fd);
+  std::string found;
+  while (const dirent* e = d && found.empty() ? ::readdir(d) : nullptr) {
+    struct stat st;
+    if ((e->d_type == DT_DIR || e->d_type == DT_UNKNOWN) && std::strcmp(e->d_name, "..") != 0 &&
+        ::fstatat(parent, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && SameId(st, child))
+      found = e->d_name;
   }
-  return parts;
+  if (d) ::closedir(d);
+  return found;
+}
+
+// The folder above the folder at (whose descriptor it closes): -1 for none.
+int Up(int at) {
+  const int parent = ::openat(at, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ::close(at);
+  return parent;
 }
 
 }  // namespace
 
-std::string FolderFrom(int fromDir, const std::string& from, int toDir, const std::string& to) {
-  struct stat a, b;
-  if (::fstat(fromDir, &a) == 0 && ::fstat(toDir, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino) return "";
-  std::string fromFolder, toFolder, ignored;
-  SplitPath(from, &fromFolder, &ignored);
-  SplitPath(to, &toFolder, &ignored);
-  if ((fromFolder[0] == '/') != (toFolder[0] == '/')) {
-    fromFolder = Absolute(fromFolder);
-    toFolder = Absolute(toFolder);
+std::string WayBetween(int from, int to) {
+  struct stat a, b, st;
+  if (::fstat(from, &a) != 0 || ::fstat(to, &b) != 0) return "-";
+  // The folders above from, nearest first, as ".." leads (no link nor name a path took counts).
+  std::vector<struct stat> up{a};
+  int at = ::fcntl(from, F_DUPFD_CLOEXEC, 3);
+  for (int level = 0; at >= 0 && level < 4096; ++level) {
+    at = Up(at);
+    if (at < 0 || ::fstat(at, &st) != 0 || SameId(st, up.back())) break;
+    up.push_back(st);
   }
-  std::string absolute = Absolute(toFolder);
-  if (absolute.back() != '/') absolute += '/';
-  if ((fromFolder[0] == '/') != (toFolder[0] == '/')) return absolute;
-  const std::vector<std::string> up = PartsOf(fromFolder), down = PartsOf(toFolder);
-  size_t common = 0;
-  while (common < up.size() && common < down.size() && up[common] == down[common] && up[common] != "..") ++common;
-  std::string path;
-  for (size_t i = common; i < up.size(); ++i) {
-    if (up[i] == "..") return absolute;  // above where the path begins: no name for the way back
-    path += "../";
+  if (at >= 0) ::close(at);
+  // Up from to, each folder named in the one above it, to the first folder that is above from too.
+  std::string down, way = "-";
+  int here = ::fcntl(to, F_DUPFD_CLOEXEC, 3);
+  st = b;
+  for (int level = 0; here >= 0 && level < 4096; ++level) {
+    const auto common = std::find_if(up.begin(), up.end(), [&](const struct stat& u) { return SameId(u, st); });
+    if (common != up.end()) {
+      way.clear();
+      for (auto u = up.begin(); u != common; ++u) way += "../";
+      way += down;
+      break;
+    }
+    here = Up(here);
+    const std::string name = here >= 0 ? NameIn(here, st) : "";
+    if (name.empty() || ::fstat(here, &st) != 0) break;
+    down = name + "/" + down;
   }
-  for (size_t i = common; i < down.size(); ++i) path += down[i] + "/";
-  // Only a way that leads there: a link among the parts may lead elsewhere.
-  const int fd = path.empty() ? -1 : OpenFolderAt(fromDir, path);
-  const bool leads = fd >= 0 && ::fstat(fd, &a) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-  if (fd >= 0) ::close(fd);
-  return leads ? path : absolute;
+  if (here >= 0) ::close(here);
+  return way;  // (a reader takes it only where it leads to the folder itself)
+}
+
+std::string WholePathOf(int dir) {
+  // As the system names the open folder: no link, no "..".
+  char path[PATH_MAX + 1];
+  const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(dir)).c_str(), path, PATH_MAX);
+  if (n <= 0 || path[0] != '/') return "";
+  return std::string(path, size_t(n)) + (path[n - 1] == '/' ? "" : "/");
 }
 
 Folder::~Folder() {
@@ -259,11 +275,13 @@ bool NamesSameFile(const std::string& a, const std::string& b) {
   std::string dirA, baseA, dirB, baseB;
   SplitPath(a, &dirA, &baseA);
   SplitPath(b, &dirB, &baseB);
-  if (baseA != baseB) return false;
   const Folder folderA(dirA), folderB(dirB);
+  return baseA == baseB && SameFolder(folderA.fd(), folderB.fd());
+}
+
+bool SameFolder(int a, int b) {
   struct stat sa, sb;
-  return folderA.fd() >= 0 && folderB.fd() >= 0 && ::fstat(folderA.fd(), &sa) == 0 && ::fstat(folderB.fd(), &sb) == 0 &&
-         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return a >= 0 && b >= 0 && ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && SameId(sa, sb);
 }
 
 // Whether two files written into where they stand are one: a FIFO (or any other file) by its

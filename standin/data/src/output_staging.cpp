@@ -104,6 +104,28 @@ void ProbeFolder(int dir, const std::string& base) {
   ProbedFolders().ways[folder.st_dev] = ways;
 }
 
+int WriteAll(int fd, const void* data, size_t size) {
+  for (size_t done = 0; done < size;) {
+    const ssize_t w = ::write(fd, static_cast<const char*>(data) + done, size - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return w < 0 ? errno : EIO;
+    done += size_t(w);
+  }
+  return 0;
+}
+
+bool ReadAll(int fd, size_t size, std::string* bytes) {
+  bytes->resize(size);
+  size_t done = 0;
+  for (ssize_t r = 1; r != 0 && done < size;) {
+    r = ::read(fd, &(*bytes)[done], size - done);
+    if (r < 0 && errno != EINTR) return false;
+    done += r > 0 ? size_t(r) : 0;
+  }
+  bytes->resize(done);
+  return true;
+}
+
 }  // namespace output_internal
 
 using namespace output_internal;
@@ -212,21 +234,16 @@ bool Holds(int dir, const std::string& path, const std::vector<uint8_t>& bytes) 
   const int fd = ::openat(dir, base.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
-  bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) == bytes.size();
-  std::vector<uint8_t> held(same ? bytes.size() + 1 : 0);
-  size_t done = 0;
-  while (same && done < held.size()) {
-    const ssize_t r = ::read(fd, held.data() + done, held.size() - done);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) same = false;
-    if (r <= 0) break;
-    done += size_t(r);
-  }
+  std::string held;
+  const bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) == bytes.size() &&
+                    ReadAll(fd, bytes.size() + 1, &held) && held.size() == bytes.size() &&
+                    (bytes.empty() || std::memcmp(held.data(), bytes.data(), bytes.size()) == 0);
   ::close(fd);
-  return same && done == bytes.size() && std::equal(bytes.begin(), bytes.end(), held.begin());
+  return same;
 }
 
 }  // namespace
+
 
 OutputSet::~OutputSet() {
   for (File& f : m_files) {
@@ -430,20 +447,11 @@ void OutputSet::WriteBytes(size_t index, const std::vector<uint8_t>& bytes) {
   }
   const int fd = WritingDescriptor(index);
   const std::string& name = m_files[index].name;
-  size_t done = 0;
   int err = 0;
   {
     PipeSignalHeld held;
-    while (done < bytes.size()) {
-      const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        err = w < 0 ? errno : EIO;
-        if (err == EPIPE) held.ReaderGone();
-        break;
-      }
-      done += size_t(w);
-    }
+    err = WriteAll(fd, bytes.data(), bytes.size());
+    if (err == EPIPE) held.ReaderGone();
   }
   if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
   if (err) {
