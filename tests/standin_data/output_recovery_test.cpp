@@ -186,14 +186,17 @@ TEST(OutputRecovery, AnOlderJournalMetInAFolderItsPathDoesNotLeadToIsKeptAndSaid
   // the path does not lead to (the folder renamed, or copied with what a killed run left in it)
   // may be that target's, so neither it nor anything beside it goes, and nothing is renamed: the
   // command says so in one line, and finishes the set where the path leads once it is met there.
+  // A version 4 writer named a target of the journal's own folder by its name alone: that leads
+  // to the folder renamed, where the set is finished, and to a copy, whose files are none of the
+  // set's (a copy on the same file system: its device tells nothing).
   const std::string w = std::to_string(kWriter);
   const struct {
     int version;
-    bool relative;  // version 4: the target by the way from the journal's folder, else whole
-  } forms[] = {{1, false}, {2, false}, {3, false}, {4, true}, {4, false}};
+    const char* named;  // version 4: how it names the target ("" whole, as earlier ones do)
+  } forms[] = {{1, ""}, {2, ""}, {3, ""}, {4, "../x/a"}, {4, ""}, {4, "a"}};
   for (const auto& form : forms) {
     for (const bool copied : {false, true}) {
-      SCOPED_TRACE("version " + std::to_string(form.version) + (form.relative ? ", named from its folder" : "") +
+      SCOPED_TRACE("version " + std::to_string(form.version) + ", named " + (*form.named ? form.named : "whole") +
                    (copied ? ", the folder copied" : ", the folder renamed"));
       TestDir dir;
       ASSERT_EQ(0, mkdir((dir / "x").c_str(), 0755));
@@ -203,7 +206,7 @@ TEST(OutputRecovery, AnOlderJournalMetInAFolderItsPathDoesNotLeadToIsKeptAndSaid
       std::string text = "tavhost output journal " + std::to_string(form.version) + '\0' + w + '\0';
       if (form.version >= 3) text += std::string("forward") + '\0';
       if (form.version < 4) text += temp + '\0' + there + '\0';
-      else text += temp.substr(temp.rfind('/') + 1) + '\0' + (form.relative ? "../x/a" : there) + '\0';
+      else text += temp.substr(temp.rfind('/') + 1) + '\0' + (*form.named ? form.named : there) + '\0';
       struct stat made {};
       stat(temp.c_str(), &made);
       if (form.version == 2) text += std::to_string(made.st_ino) + '\0';
@@ -222,16 +225,23 @@ TEST(OutputRecovery, AnOlderJournalMetInAFolderItsPathDoesNotLeadToIsKeptAndSaid
         }
       });
       EXPECT_EQ("", said);
-      EXPECT_EQ(0u, refused.rfind("cannot finish the outputs ", 0)) << refused;
-      EXPECT_NE(std::string::npos, refused.find(" that process " + w + " was replacing when it was cut short: this "
-                                                "folder is not proven to be the one it wrote ")) << refused;
-      const std::string remedy = "; run a command over them from where they were written, or remove " + journal +
-                                 " to keep the files as they stand";
-      EXPECT_EQ(refused.size() - remedy.size(), refused.rfind(remedy)) << refused;
-      EXPECT_EQ("old a", Text(here));
-      EXPECT_EQ("new a", Text(dir / ("y/a.tavhost-tmp-" + w + "-abcdef")));
-      EXPECT_EQ(text, Text(journal));
-      EXPECT_EQ(3, std::distance(std::filesystem::directory_iterator(dir / "y"), {})) << "all kept";
+      if (std::string(form.named) == "a" && !copied) {
+        EXPECT_EQ("", refused);
+        EXPECT_EQ("new a", Text(here));
+        EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir / "y"), {})) << "nothing beside";
+      } else {
+        EXPECT_EQ(0u, refused.rfind("cannot finish the outputs ", 0)) << refused;
+        EXPECT_NE(std::string::npos,
+                  refused.find(" that process " + w + " was replacing when it was cut short: this folder is not "))
+            << refused;
+        const std::string remedy = "; run a command over them from where they were written, or remove " + journal +
+                                   " to keep the files as they stand";
+        EXPECT_EQ(refused.size() - remedy.size(), refused.rfind(remedy)) << refused;
+        EXPECT_EQ("old a", Text(here));
+        EXPECT_EQ("new a", Text(dir / ("y/a.tavhost-tmp-" + w + "-abcdef")));
+        EXPECT_EQ(text, Text(journal));
+        EXPECT_EQ(3, std::distance(std::filesystem::directory_iterator(dir / "y"), {})) << "all kept";
+      }
       // Reached by its own path, the set is finished and nothing is left beside it.
       if (!copied) {
         ASSERT_EQ(0, rename((dir / "y").c_str(), (dir / "x").c_str()));

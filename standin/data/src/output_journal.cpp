@@ -691,6 +691,21 @@ Outcome Forward(const Rename& r, const Beside& b, const Journal& j) {
   return Outcome::kLeft;
 }
 
+// Whether r's folder (names b) shows the set's own files, as a version 3 or 4 journal describes
+// them by their device and inode: one of its names holds the new file or the old one, or none
+// holds a file. Its folder is told by its device alone: a copy on the same file system has the
+// files, but none of them.
+bool ShowsItsFiles(const Rename& r, const Beside& b) {
+  bool any = false;
+  for (const std::string* name : {&b.target, &b.temp, &b.kept}) {
+    struct stat st;
+    if (name->empty() || !StatAt(b.dir, *name, &st) || !S_ISREG(st.st_mode)) continue;
+    if (Holds(st, r.made) || (r.oldExists && Holds(st, r.old))) return true;
+    any = true;
+  }
+  return !any;
+}
+
 // Puts r's old file back, as its writer had begun to: done, left or failed, as above.
 Outcome Back(const Rename& r, const Beside& b) {
   struct stat to, held;
@@ -781,12 +796,15 @@ std::string FinishSet(int dir, const std::string& base, const std::string& targe
   // Every target of a set gets the journal before the first rename and loses it only after the
   // last: with all of them present the renames may have begun; with any missing from a folder
   // proven the set's own (an older set's: only the journal's own), either none has begun (the old
-  // set stands) or all are done (the new one does), and the journals only go.
+  // set stands) or all are done (the new one does), and the journals only go. An older set's
+  // folder that holds none of the files its journal describes is not proven its own.
   bool whole = true;
   for (size_t i = 0; i < sides.size(); ++i) {
     struct stat st;
     const bool there = StatAt(sides[i].dir, JournalName(sides[i].dir, sides[i].target, pid), &st);
-    if (!there && j.version < 5 && !SameFolder(sides[i].dir, dir)) return unproven(i, false);
+    if (j.version < 5 && ((!there && !SameFolder(sides[i].dir, dir)) ||
+                          (j.renames[i].oldKnown && !ShowsItsFiles(j.renames[i], sides[i]))))
+      return unproven(i, false);
     whole = whole && there;
   }
   if (whole) {
