@@ -179,27 +179,77 @@ TEST(OutputRecovery, AJournalNamingAFileThatIsNoTemporaryOfItsTargetMovesNothing
     EXPECT_EQ("mine", Text(other));
     EXPECT_EQ(2u, dir.EntryCount()) << "the journal goes, and nothing else";
   }
-  {
-    // One beside a target that names a file of the same name in another folder (a folder copied
-    // with what a killed run left in it): it goes too, and nothing of the other folder moves.
-    SCOPED_TRACE("a journal naming a target of the same name in another folder");
-    TestDir dir;
-    ASSERT_EQ(0, mkdir((dir / "x").c_str(), 0755));
-    ASSERT_EQ(0, mkdir((dir / "y").c_str(), 0755));
-    const std::string there = dir / "x/a", temp = dir / "x/a.tavhost-tmp-4242-abcdef", here = dir / "y/a";
-    std::ofstream(there) << "old x";
-    std::ofstream(temp) << "new x";
-    std::ofstream(here) << "y";
-    const std::string journal = here + ".tavhost-journal-" + std::to_string(kWriter);
-    std::ofstream(journal, std::ios::binary) << std::string("tavhost output journal 3") + '\0' +
-                                                    std::to_string(kWriter) + '\0' + "forward" + '\0' + temp + '\0' +
-                                                    there + '\0' + "" + '\0' + Id(temp, false) + '\0' +
-                                                    Id(there, true) + '\0';
-    EXPECT_NO_THROW(RecoverOutputs({here}));
-    EXPECT_EQ("old x", Text(there));
-    EXPECT_EQ("new x", Text(temp));
-    EXPECT_EQ("y", Text(here));
-    EXPECT_EQ("(none)", Text(journal));
+}
+
+TEST(OutputRecovery, AnOlderJournalMetInAFolderItsPathDoesNotLeadToIsKeptAndSaid) {
+  // An older journal names its target by a path: one met beside a target of that name in a folder
+  // the path does not lead to (the folder renamed, or copied with what a killed run left in it)
+  // may be that target's, so neither it nor anything beside it goes, and nothing is renamed: the
+  // command says so in one line, and finishes the set where the path leads once it is met there.
+  // A version 4 writer named a target of the journal's own folder by its name alone: that leads
+  // to the folder renamed, where the set is finished, and to a copy, whose files are none of the
+  // set's (a copy on the same file system: its device tells nothing).
+  const std::string w = std::to_string(kWriter);
+  const struct {
+    int version;
+    const char* named;  // version 4: how it names the target ("" whole, as earlier ones do)
+  } forms[] = {{1, ""}, {2, ""}, {3, ""}, {4, "../x/a"}, {4, ""}, {4, "a"}};
+  for (const auto& form : forms) {
+    for (const bool copied : {false, true}) {
+      SCOPED_TRACE("version " + std::to_string(form.version) + ", named " + (*form.named ? form.named : "whole") +
+                   (copied ? ", the folder copied" : ", the folder renamed"));
+      TestDir dir;
+      ASSERT_EQ(0, mkdir((dir / "x").c_str(), 0755));
+      const std::string there = dir / "x/a", temp = there + ".tavhost-tmp-" + w + "-abcdef";
+      std::ofstream(there) << "old a";
+      std::ofstream(temp) << "new a";
+      std::string text = "tavhost output journal " + std::to_string(form.version) + '\0' + w + '\0';
+      if (form.version >= 3) text += std::string("forward") + '\0';
+      if (form.version < 4) text += temp + '\0' + there + '\0';
+      else text += temp.substr(temp.rfind('/') + 1) + '\0' + (*form.named ? form.named : there) + '\0';
+      struct stat made {};
+      stat(temp.c_str(), &made);
+      if (form.version == 2) text += std::to_string(made.st_ino) + '\0';
+      if (form.version >= 3) text += std::string("") + '\0' + Id(temp, false) + '\0' + Id(there, true) + '\0';
+      std::ofstream(there + ".tavhost-journal-" + w, std::ios::binary) << text;
+      // Met in y: x renamed to it, or copied to it (x kept as the killed run left it).
+      const std::string here = dir / "y/a", journal = here + ".tavhost-journal-" + w;
+      if (copied) std::filesystem::copy(dir / "x", dir / "y", std::filesystem::copy_options::recursive);
+      else ASSERT_EQ(0, rename((dir / "x").c_str(), (dir / "y").c_str()));
+      std::string refused;
+      const std::string said = tavtest::StandardErrorOf([&] {
+        try {
+          RecoverBeforeReading(here);
+        } catch (const DataError& e) {
+          refused = e.what();
+        }
+      });
+      EXPECT_EQ("", said);
+      if (std::string(form.named) == "a" && !copied) {
+        EXPECT_EQ("", refused);
+        EXPECT_EQ("new a", Text(here));
+        EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir / "y"), {})) << "nothing beside";
+      } else {
+        EXPECT_EQ(0u, refused.rfind("cannot finish the outputs ", 0)) << refused;
+        EXPECT_NE(std::string::npos,
+                  refused.find(" that process " + w + " was replacing when it was cut short: this folder is not "))
+            << refused;
+        const std::string remedy = "; run a command over them from where they were written, or remove " + journal +
+                                   " to keep the files as they stand";
+        EXPECT_EQ(refused.size() - remedy.size(), refused.rfind(remedy)) << refused;
+        EXPECT_EQ("old a", Text(here));
+        EXPECT_EQ("new a", Text(dir / ("y/a.tavhost-tmp-" + w + "-abcdef")));
+        EXPECT_EQ(text, Text(journal));
+        EXPECT_EQ(3, std::distance(std::filesystem::directory_iterator(dir / "y"), {})) << "all kept";
+      }
+      // Reached by its own path, the set is finished and nothing is left beside it.
+      if (!copied) {
+        ASSERT_EQ(0, rename((dir / "y").c_str(), (dir / "x").c_str()));
+      }
+      EXPECT_EQ("", tavtest::StandardErrorOf([&] { RecoverBeforeReading(there); }));
+      EXPECT_EQ("new a", Text(there));
+      EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir / "x"), {})) << "nothing beside";
+    }
   }
 }
 

@@ -392,7 +392,7 @@ bool ParseNumbers(const std::string& field, size_t count, std::vector<unsigned l
   return out->size() == count;
 }
 
-enum class Read { kWhole, kNotOne, kUnreadable };
+enum class Read { kWhole, kElsewhere, kNotOne, kUnreadable };
 
 // The folder of target, a path to it, as it names it ("" for the working folder).
 std::string FolderPrefix(const std::string& target) { return target.substr(0, target.find_last_of('/') + 1); }
@@ -416,8 +416,9 @@ int PlaceOf(int dir, const Rename& r, const Journal& j) {
 }
 
 // Reads the journal name in the folder dir, written by pid for a set that holds base (a target in
-// that folder): kNotOne when it is not a whole journal of that kind, kUnreadable (errno set) when
-// it cannot be read. Each rename comes out with the names in its folder and how to reach it.
+// that folder): kNotOne when it is not a whole journal of that kind, kElsewhere when it names a
+// target of that name only in a folder not proven dir, kUnreadable (errno set) when it cannot be
+// read. Each rename comes out with the names in its folder and how to reach it.
 Read ReadJournal(int dir, const std::string& name, const std::string& base, long pid, Journal* out) {
   const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT || errno == ELOOP ? Read::kNotOne : Read::kUnreadable;
@@ -454,7 +455,7 @@ Read ReadJournal(int dir, const std::string& name, const std::string& base, long
   if (fields.size() < first + each || (fields.size() - first) % each != 0) return Read::kNotOne;
   out->pid = pid;
   out->renames.clear();
-  bool holdsTarget = false;
+  bool holdsTarget = false, namesTarget = false;
   std::vector<unsigned long long> n;
   for (size_t i = first; i < fields.size(); i += each) {
     Rename r;
@@ -503,13 +504,16 @@ Read ReadJournal(int dir, const std::string& name, const std::string& base, long
       }
     }
     if (r.target == base && !holdsTarget) {
+      namesTarget = true;
       const int at = r.way.empty() || version >= 5 ? -1 : PlaceOf(dir, r, *out);
       holdsTarget = r.way.empty() || SameFolder(at, dir);
       if (at >= 0) ::close(at);
     }
     out->renames.push_back(std::move(r));
   }
-  return holdsTarget ? Read::kWhole : Read::kNotOne;
+  // One whose path to its target leads elsewhere may still be this target's, read in its folder
+  // renamed, moved or copied: it proves nothing, and nothing it names goes.
+  return holdsTarget ? Read::kWhole : namesTarget ? Read::kElsewhere : Read::kNotOne;
 }
 
 }  // namespace
@@ -687,6 +691,21 @@ Outcome Forward(const Rename& r, const Beside& b, const Journal& j) {
   return Outcome::kLeft;
 }
 
+// Whether r's folder (names b) shows the set's own files, as a version 3 or 4 journal describes
+// them by their device and inode: one of its names holds the new file or the old one, or none
+// holds a file. Its folder is told by its device alone: a copy on the same file system has the
+// files, but none of them.
+bool ShowsItsFiles(const Rename& r, const Beside& b) {
+  bool any = false;
+  for (const std::string* name : {&b.target, &b.temp, &b.kept}) {
+    struct stat st;
+    if (name->empty() || !StatAt(b.dir, *name, &st) || !S_ISREG(st.st_mode)) continue;
+    if (Holds(st, r.made) || (r.oldExists && Holds(st, r.old))) return true;
+    any = true;
+  }
+  return !any;
+}
+
 // Puts r's old file back, as its writer had begun to: done, left or failed, as above.
 Outcome Back(const Rename& r, const Beside& b) {
   struct stat to, held;
@@ -723,7 +742,8 @@ std::vector<long> JournalWriters(int dir, const std::string& base) {
 std::string FinishSet(int dir, const std::string& base, const std::string& target, long pid) {
   const std::string name = JournalName(dir, base, pid);
   Journal j;
-  switch (ReadJournal(dir, name, base, pid, &j)) {
+  const Read read = ReadJournal(dir, name, base, pid, &j);
+  switch (read) {
     case Read::kNotOne:
       ::unlinkat(dir, name.c_str(), 0);
       return "";
@@ -731,6 +751,7 @@ std::string FinishSet(int dir, const std::string& base, const std::string& targe
       return "cannot finish the outputs process " + std::to_string(pid) + " was replacing when it was cut short: " +
              FolderPrefix(target) + name + ": " + std::strerror(errno);
     case Read::kWhole:
+    case Read::kElsewhere:
       break;
   }
   // Each target's folder (held open while the set is finished), and the target as named from here.
@@ -747,19 +768,24 @@ std::string FinishSet(int dir, const std::string& base, const std::string& targe
   }
   const std::string cannot = "cannot finish the outputs " + Listed(shown) + " that process " + std::to_string(pid) +
                              " was replacing when it was cut short: ";
-  // A set whose folders are not all proven its own (a copy of it among them) is left as it is
-  // (a live command over them is waited for).
-  const auto unproven = [&](const Rename& r) {
-    std::string ways = r.way == "-" ? r.whole : at + r.way + (r.whole.empty() ? "" : " nor " + r.whole);
+  // A set whose folders are not all proven its own (a copy of it among them, or this folder where
+  // the journal's path to its target leads elsewhere) is left as it is (a live command over them
+  // is waited for).
+  const auto unproven = [&](size_t i, bool here) {
+    const Rename& r = j.renames[i];
+    const std::string ways = r.way == "-" ? r.whole : at + r.way + (r.whole.empty() ? "" : " or " + r.whole);
     return cannot +
-           (r.way.empty() ? "this folder is not the one it wrote " + r.target + " in (a copy of it, or one made anew)"
-                          : (ways.empty() ? "nothing" : ways) + " leads from here to the folder it wrote " + r.target +
-                                " in") +
+           (here ? "this folder is not proven to be the one it wrote " + shown[i] +
+                       " in (a copy of it, or one renamed or moved)"
+            : r.way.empty() ? "this folder is not the one it wrote " + r.target + " in (a copy of it, or one made anew)"
+            : ways.empty()  ? "nothing leads from here to the folder it wrote " + r.target + " in"
+                            : "where " + ways + " leads from here is not proven the folder it wrote " + r.target + " in") +
            "; run a command over them from where they were written, or remove " + at + name +
            " to keep the files as they stand";
   };
+  const bool here = read == Read::kElsewhere;
   for (size_t i = 0; i < sides.size(); ++i)
-    if (sides[i].dir < 0) return unproven(j.renames[i]);
+    if (here ? j.renames[i].target == base : sides[i].dir < 0) return unproven(i, here);
   // No commit over these outputs runs meanwhile; one that held them may have finished the set.
   TargetLocks targetLocks;
   size_t late = 0;
@@ -770,12 +796,15 @@ std::string FinishSet(int dir, const std::string& base, const std::string& targe
   // Every target of a set gets the journal before the first rename and loses it only after the
   // last: with all of them present the renames may have begun; with any missing from a folder
   // proven the set's own (an older set's: only the journal's own), either none has begun (the old
-  // set stands) or all are done (the new one does), and the journals only go.
+  // set stands) or all are done (the new one does), and the journals only go. An older set's
+  // folder that holds none of the files its journal describes is not proven its own.
   bool whole = true;
   for (size_t i = 0; i < sides.size(); ++i) {
     struct stat st;
     const bool there = StatAt(sides[i].dir, JournalName(sides[i].dir, sides[i].target, pid), &st);
-    if (!there && j.version < 5 && !SameFolder(sides[i].dir, dir)) return unproven(j.renames[i]);
+    if (j.version < 5 && ((!there && !SameFolder(sides[i].dir, dir)) ||
+                          (j.renames[i].oldKnown && !ShowsItsFiles(j.renames[i], sides[i]))))
+      return unproven(i, false);
     whole = whole && there;
   }
   if (whole) {
