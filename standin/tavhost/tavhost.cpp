@@ -307,8 +307,8 @@ bool NamesAnOutput(const std::string& option) {
 bool EndsTheOptions(const std::string& word) { return word == "--"; }
 
 // The files a command line names as outputs, read as far as it can be whatever is wrong with it (an
-// unknown option, a value refused, --help among its words): the values of the output options and a
-// run's OUT.
+// unknown option, a value refused or missing, --help among its words): the values of the output
+// options and a run's OUT.
 std::vector<std::string> OutputsNamed(int argc, char** argv) {
   std::vector<std::string> outputs, positional;
   const std::string command = argc >= 2 ? argv[1] : "";
@@ -321,7 +321,9 @@ std::vector<std::string> OutputsNamed(int argc, char** argv) {
       if (!options || a != "-h") positional.push_back(a);
     } else if (TakesValue(a) && i + 1 < argc) {
       if (NamesAnOutput(a)) outputs.push_back(argv[i + 1]);
-      ++i;
+      // An option whose value is another option that takes one was most likely given none: the
+      // word is read as that option too, so that the output it names is ended whichever was meant.
+      if (!TakesValue(argv[i + 1])) ++i;
     }
   }
   if ((command == "run" || command == "repeat" || command == "play") && positional.size() >= 2)

@@ -107,16 +107,23 @@ class UsageError : public std::runtime_error {
 };
 
 bool NamesAnOutput(const std::string& option) { return option == "--record" || option == "--screenshot"; }
+bool TakesValue(const std::string& option) {
+  return NamesAnOutput(option) || option == "--pane" || option == "--hosts-dir" || option == "--enter" ||
+         option == "--exit";
+}
 
-// The outputs the command line names, whatever stands before or after them (a bad word, --help),
-// so that a FIFO among them is ended however the run ends. An option's value is never looked for
-// past the last word.
+// The outputs the command line names, whatever stands before or after them (a bad word, --help, an
+// option without its value), so that a FIFO among them is ended however the run ends. An option's
+// value is never looked for past the last word.
 std::vector<std::string> OutputsNamed(int argc, char** argv) {
   std::vector<std::string> named;
   for (int i = 1; i + 1 < argc; ++i) {
     const std::string a = argv[i];
-    if (NamesAnOutput(a)) named.push_back(argv[++i]);
-    else if (a == "--pane" || a == "--hosts-dir" || a == "--enter" || a == "--exit") ++i;
+    if (!TakesValue(a)) continue;
+    if (NamesAnOutput(a)) named.push_back(argv[i + 1]);
+    // An option whose value is another option that takes one was most likely given none: the word
+    // is read as that option too, so that the output it names is ended whichever was meant.
+    if (!TakesValue(argv[i + 1])) ++i;
   }
   return named;
 }
