@@ -9,28 +9,44 @@
              makes none, the toolkit's word that it has opened its display (the byte is then 'p',
              at a GL probe 'g');
      opened  the toolkit's word that it has opened its display (its start not done yet).
-   The byte sent is 'p' but at a GL probe. The processes the run starts go straight through. */
+   The byte sent is 'p' but at a GL probe. Only the process the test started is held: the processes
+   it starts (the palette's filter process) go straight through, as the socket and its variables are
+   taken from the environment at load. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
 typedef struct _XDisplay Display;
 
+static int pauseSocket = -1;
+static char pauseAt[16];
+
+/* Taken before the program runs: its children inherit neither the variables nor the socket. */
+__attribute__((constructor)) static void TakePauseSocket(void) {
+  const char* fd = getenv("TAV_PAUSE_SOCKET");
+  const char* at = getenv("TAV_PAUSE_AT");
+  if (fd && *fd && at && strlen(at) < sizeof pauseAt) {
+    pauseSocket = atoi(fd);
+    strcpy(pauseAt, at);
+    fcntl(pauseSocket, F_SETFD, FD_CLOEXEC);
+  }
+  unsetenv("TAV_PAUSE_SOCKET");
+  unsetenv("TAV_PAUSE_AT");
+}
+
 /* Holds this process here once, when the moment asked for is one of `moments` (a list of names
    each followed by a space). */
 static void PauseOnce(const char* moments, char byte) {
   static int paused;
-  const char* fd = getenv("TAV_PAUSE_SOCKET");
-  const char* at = getenv("TAV_PAUSE_AT");
-  if (paused || !fd || !*fd || !at || !*at) return;
-  const char* found = strstr(moments, at);
-  if (!found || (found != moments && found[-1] != ' ') || found[strlen(at)] != ' ') return;
+  if (paused || pauseSocket < 0) return;
+  const char* found = strstr(moments, pauseAt);
+  if (!found || (found != moments && found[-1] != ' ') || found[strlen(pauseAt)] != ' ') return;
   paused = 1;
-  const int socket = atoi(fd);
-  unsetenv("TAV_PAUSE_SOCKET"); /* the run's own children go through */
+  const int socket = pauseSocket;
   while (write(socket, &byte, 1) < 0 && errno == EINTR) {
   }
   char b;
