@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -45,29 +47,48 @@ class DisplayStart : public ::testing::Test {
   void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
   std::string P(const std::string& name) const { return dir + "/" + name; }
 
-  // The names in the folder (the test's own by default) that a run stages beside its outputs.
-  std::string Staged(const std::string& folder = "") const {
+  // The names in the folder (the test's own by default) that a run stages beside its outputs, of
+  // outputs whose names begin with prefix.
+  std::string Staged(const std::string& folder = "", const std::string& prefix = "") const {
     std::string names;
     if (DIR* d = opendir((folder.empty() ? dir : folder).c_str())) {
       while (const dirent* e = readdir(d)) {
         const std::string name = e->d_name;
-        if (name.find(".tavhost-") != std::string::npos || name.find("-tmp") != std::string::npos) names += name + " ";
+        if (name.compare(0, prefix.size(), prefix) == 0 &&
+            (name.find(".tavhost-") != std::string::npos || name.find("-tmp") != std::string::npos))
+          names += name + " ";
       }
       closedir(d);
     }
     return names;
   }
+  // Removes what a run that was not judged (killed) left beside its outputs.
+  void RemoveStaged(const std::string& prefix = "") const {
+    std::istringstream names(Staged(dir, prefix));
+    for (std::string name; names >> name;) unlink(P(name).c_str());
+  }
 
   std::string dir;
 };
 
-// The number of an ended display, held while a run goes on as a server's lock file holds it: a
-// server another test starts now would take the free number, and the run would find a display
-// there. The lock is written whole before it is put in place, as a server does: a server that finds
-// a lock file shorter than a process number takes it for a broken one and removes it.
+// The number of an ended display, held while a run goes on, so that the run finds no server there:
+// a server another test starts now would take the free number, and the run would connect to it.
+// Servers that pick their number themselves (-displayfd, as the suites start theirs) look at no lock
+// file: they take the first number whose sockets they can make, and only then at its lock (and end
+// if it is taken, having listened there for a moment). So the number is held by its abstract socket,
+// bound and never listening (a connection to it is refused, as to no server), and by a lock file for
+// servers given the number, written whole before it is put in place, as a server does: a server that
+// finds a lock file shorter than a process number takes it for a broken one and removes it.
 class NumberHeld {
  public:
   explicit NumberHeld(const std::string& display) : m_lock("/tmp/.X" + display.substr(1) + "-lock") {
+    m_socket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string name = "/tmp/.X11-unix/X" + display.substr(1);
+    std::memcpy(address.sun_path + 1, name.data(), name.size());  // abstract: begins with a NUL
+    const socklen_t size = socklen_t(sizeof(sa_family_t) + 1 + name.size());
+    m_bound = m_socket >= 0 && bind(m_socket, reinterpret_cast<const sockaddr*>(&address), size) == 0;
     snprintf(m_text, sizeof m_text, "%10d\n", int(getpid()));
     const std::string whole = m_lock + "." + std::to_string(getpid());  // beside it, for link
     const int f = open(whole.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0444);
@@ -75,18 +96,28 @@ class NumberHeld {
     const bool written = write(f, m_text, 11) == 11;
     close(f);
     m_linked = written && link(whole.c_str(), m_lock.c_str()) == 0;
+    // A lock a process that ended left behind (a server killed outright, a test that crashed) is
+    // replaced, as a server replaces it; the number's socket is this test's already.
+    if (written && !m_linked && m_bound && errno == EEXIST) {
+      const long owner = std::atol(ReadText(m_lock).c_str());
+      if (owner > 0 && kill(pid_t(owner), 0) != 0 && errno == ESRCH)
+        m_linked = rename(whole.c_str(), m_lock.c_str()) == 0;
+    }
     unlink(whole.c_str());
   }
   ~NumberHeld() {
     if (StillOurs()) unlink(m_lock.c_str());
+    if (m_socket >= 0) close(m_socket);
   }
   NumberHeld(const NumberHeld&) = delete;
   NumberHeld& operator=(const NumberHeld&) = delete;
-  // Whether the lock put in place is still this one: no server took the number meanwhile.
-  bool StillOurs() const { return m_linked && ReadText(m_lock) == std::string(m_text, 11); }
+  // Whether the number is this test's: its socket was free to bind and its lock is still this one.
+  bool StillOurs() const { return m_bound && m_linked && ReadText(m_lock) == std::string(m_text, 11); }
 
  private:
   std::string m_lock;
+  int m_socket = -1;
+  bool m_bound = false;
   char m_text[16];
   bool m_linked = false;
 };
@@ -165,6 +196,8 @@ TEST_F(DisplayStart, ADisplayThatGoesAwayAsTheToolkitConnectsEndsTheRunWithExit6
     ASSERT_EQ(0, kill(display.Pid(), SIGTERM));
     EXPECT_TRUE(EndedWithin(display.Pid(), 60)) << "the display's server did not end";
     NumberHeld number(display.Name());
+    // Another server took the number at once: the run would show its windows there.
+    if (!number.StillOurs()) kill(pid, SIGKILL);
     if (held) {
       EXPECT_EQ(1, write(pause[0], "g", 1));
     }
@@ -173,6 +206,7 @@ TEST_F(DisplayStart, ADisplayThatGoesAwayAsTheToolkitConnectsEndsTheRunWithExit6
     if (!number.StillOurs()) {
       // Another server took the number at once: what the run found there is no sign of anything.
       std::cerr << "the display's number was taken by another server: row " << c.what << " not judged\n";
+      RemoveStaged();
       continue;
     }
     EXPECT_FALSE(r.hung) << "still running with its display gone";
@@ -215,7 +249,8 @@ TEST_F(DisplayStart, ADisplayKilledAtAnyMomentOfTheStartEndsTheRunWithExit6AndIt
       {"run", Env("TAVHOST"),
        {"run", tavtest::Coffee(), P("run-out.png"), "--filter", "lup3::Fog", "--show-dialog", "--record", P("run-R"),
         "--plugins", plugins},
-       {"run-out.png"}},
+       {"run-out.png"},
+       ""},
       {"about", Env("TAVHOST"),
        {"about", "--record", P("about-R"), "--screenshot", P("about-a.png"), "--plugins", plugins},
        {},
@@ -223,11 +258,13 @@ TEST_F(DisplayStart, ADisplayKilledAtAnyMomentOfTheStartEndsTheRunWithExit6AndIt
       {"palette", Env("TAVHOST"),
        {"palette", tavtest::Coffee(), "--show", "--save", P("palette-s.png"), "--record", P("palette-R"), "--plugins",
         plugins},
-       {"palette-s.png"}},
+       {"palette-s.png"},
+       ""},
       {"installer", Env("TAVINSTALLER"),
        {"--pane", plugins + "/HostPickerPane.plugin", "--hosts-dir", P("installer-hosts"), "--instant-ticks",
         "--record", P("installer-R")},
-       {}},
+       {},
+       ""},
   };
   // Seconds after the start, or a moment the pausing library holds.
   const std::vector<std::string> kMoments = {"0.1", "0.3", "0.6", "1.0", "1.5", "2.2", "3.0", "inside", "gl"};
@@ -313,11 +350,14 @@ TEST_F(DisplayStart, ADisplayKilledAtAnyMomentOfTheStartEndsTheRunWithExit6AndIt
       Row& row = rows[k];
       const std::string w = c.what;
       SCOPED_TRACE(w + ", the display killed at " + moment + (held ? "" : " s"));
+      // Another server took the number at once: the program may be showing its windows there.
+      if (!row.number->StillOurs()) kill(row.pid, SIGKILL);
       const tavtest::ProcessResult r =
           tavtest::WaitForProgram(row.pid, P(w + "-stdout.txt"), P(w + "-stderr.txt"), 120);
       if (!row.number->StillOurs()) {
         // Another server took the number at once: what the program found there is no sign of anything.
         std::cerr << "the display's number was taken by another server: row not judged\n";
+        RemoveStaged(w + "-");
         continue;
       }
       EXPECT_FALSE(r.hung) << "still running with its display gone";
@@ -328,6 +368,7 @@ TEST_F(DisplayStart, ADisplayKilledAtAnyMomentOfTheStartEndsTheRunWithExit6AndIt
       EXPECT_EQ('\n', r.err.empty() ? 0 : r.err.back()) << r.err;
       EXPECT_TRUE(row.reader->EndedWithin(std::chrono::seconds(60))) << "the reader of the record still waits";
       EXPECT_EQ("", ReadText(P(w + "-got")));
+      EXPECT_EQ("", Staged(dir, w + "-"));
       for (const std::string& kept : c.kept) EXPECT_TRUE(ReadText(P(kept)) == kOld) << kept << " changed";
       if (!c.picture.empty()) {
         // The picture of a window already shown is written whole as it shows; else the file is as it was.
@@ -337,7 +378,6 @@ TEST_F(DisplayStart, ADisplayKilledAtAnyMomentOfTheStartEndsTheRunWithExit6AndIt
             << c.picture << " is neither as it was nor a whole picture";
       }
     }
-    EXPECT_EQ("", Staged(dir));
     EXPECT_EQ("", Staged(P("installer-hosts")));
   }
 }
