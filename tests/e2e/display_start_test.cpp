@@ -198,8 +198,9 @@ TEST_F(DisplayStart, ADisplayThatGoesAwayAsTheToolkitConnectsEndsTheRunWithExit6
     NumberHeld number(display.Name());
     // Another server took the number at once: the run would show its windows there.
     if (!number.StillOurs()) kill(pid, SIGKILL);
-    if (held) {
-      EXPECT_EQ(1, write(pause[0], "g", 1));
+    // A run ended above reads nothing (and must not end this test with SIGPIPE).
+    if (held && number.StillOurs()) {
+      EXPECT_EQ(1, send(pause[0], "g", 1, MSG_NOSIGNAL));
     }
     close(pause[0]);
     const tavtest::ProcessResult r = tavtest::WaitForProgram(pid, P("stdout.txt"), P("stderr.txt"), 120);
