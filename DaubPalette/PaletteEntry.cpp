@@ -69,6 +69,7 @@ int32_t StartPaletteToolkit() {
   // A second start-up message finds the toolkit running and leaves it as it is.
   if (g_toolkitUp && wxTheApp) return 0;
   SetToolkitEmbedded(true);
+  KeepToolkitFromProbingGl();
   int argc = 0;
   {
     // The toolkit's own words for a display it cannot open would be followed by a cancelled run.

@@ -1,5 +1,7 @@
 #include "ToolkitEmbedding.h"
 
+#include <stdlib.h>
+
 #include <wx/apptrait.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
@@ -58,6 +60,8 @@ EmbeddedModalHook* s_hook = nullptr;
 
 bool IsToolkitEmbedded() { return s_embedded; }
 void SetToolkitEmbedded(bool embedded) { s_embedded = embedded; }
+
+void KeepToolkitFromProbingGl() { setenv("GDK_GL", "disable", 0); }
 
 int RunOnePass(wxAppConsole* app) {
   if (app == nullptr) return -1;

@@ -27,6 +27,12 @@ class Timer;
 bool IsToolkitEmbedded();
 void SetToolkitEmbedded(bool embedded);
 
+// Called before every start of the toolkit: its X back end makes no GL probe of the display as it
+// opens it (GDK_GL=disable for this process and those it starts), unless the user set GDK_GL.
+// Nothing here draws with GL; the probe takes about a second on a loaded machine, and a display
+// that goes away during it crashes the process inside the GL driver.
+void KeepToolkitFromProbingGl();
+
 // One pass of toolkit event processing: creates the application's main loop when it has none
 // (and, embedded, makes it the active loop), then runs RunOnePass. Nothing without an application.
 void PumpEmbeddedEvents(wxAppConsole* app);

@@ -1,5 +1,7 @@
 #include "HostColourPicker.h"
 
+#include <wx/frame.h>  // wxFRAME_NO_TASKBAR, which the dialog takes too
+
 #include "HostBitmaps.h"
 
 wxBEGIN_EVENT_TABLE(PSColourPickerDialogMac, wxDialog)
@@ -8,10 +10,21 @@ wxEND_EVENT_TABLE()
 
 PSColourPickerDialogMac::PSColourPickerDialogMac(wxWindow* parent, FilterRecord* record, int16_t space,
                                                  int16_t* components)
-    : wxDialog(parent, wxID_ANY, "Colorpicker", wxPoint(0, 0), wxSize(0, 0), wxBORDER_NONE, "dialog"),
+    : wxDialog(parent, wxID_ANY, "Colorpicker", wxPoint(0, 0), wxSize(0, 0), wxBORDER_NONE | wxFRAME_NO_TASKBAR,
+               "dialog"),
       filterRecord(record),
       colour(components),
-      colourSpace(space) {}
+      colourSpace(space) {
+  // Only the host's picker ends it. A close request (a window list's, a pager's) would end the loop
+  // under the picker, or before the picker opens: the picker's answer would then end a loop that is
+  // over, and a picker that never opened would leave no answer at all.
+  Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& event) {
+    if (event.CanVeto())
+      event.Veto();
+    else
+      event.Skip();
+  });
+}
 
 int PSColourPickerDialogMac::ShowModal() {
   // Handled once the modal loop runs, so that the host's picker opens over a disabled dialog.

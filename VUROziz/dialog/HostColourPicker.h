@@ -1,6 +1,7 @@
 // The host application's own colour picker, run from inside a toolkit modal loop: an invisible
 // dialog whose ShowModal queues a start event, calls the host's colour services when the loop
-// handles it and ends the loop with their answer. The main dialog stays disabled behind it.
+// handles it and ends the loop with their answer. The main dialog stays disabled behind it. It is
+// in no window list, and a request to close it is refused: only the host's picker ends it.
 //
 // Results: 0 a colour was chosen (the array holds it); -128 the user cancelled; anything else the
 // colour services' error, such as -1715 without services. Without a filter record or array the

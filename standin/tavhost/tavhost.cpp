@@ -44,6 +44,7 @@
 #include "standin/descriptor.h"
 #include "standin/automation/own_window.h"
 #include "standin/descriptor_procs.h"
+#include "standin/display_gone_handler.h"
 #include "standin/engine/colour_chooser.h"
 #include "standin/engine/host.h"
 #include "standin/engine/loader.h"
@@ -150,7 +151,7 @@ const char kUsageExits[] =
     "  nothing or never ends its dialog too) or an output that cannot be written (a file, standard output,\n"
     "  the --timings line; a reader of standard output or error that stops early, as | head does, is no\n"
     "  failure), 5 the dialog ended with Brush or a separate layer, which only the palette carries out,\n"
-    "  6 no display (the one DISPLAY names does not answer at the start, or\n"
+    "  6 no display (the one DISPLAY names does not answer at the start, the toolkit cannot open it, or\n"
     "  it went away: its X server ended or the connection broke; a palette whose own connection the window\n"
     "  system cut while the display lives ends as at a close, and a run, play or about whose window it\n"
     "  closed so ends as cancelled, exit 2), 70 a toolkit assertion failed in a run nobody watches;\n"
@@ -306,8 +307,8 @@ bool NamesAnOutput(const std::string& option) {
 bool EndsTheOptions(const std::string& word) { return word == "--"; }
 
 // The files a command line names as outputs, read as far as it can be whatever is wrong with it (an
-// unknown option, a value refused, --help among its words): the values of the output options and a
-// run's OUT.
+// unknown option, a value refused or missing, --help among its words): the values of the output
+// options and a run's OUT.
 std::vector<std::string> OutputsNamed(int argc, char** argv) {
   std::vector<std::string> outputs, positional;
   const std::string command = argc >= 2 ? argv[1] : "";
@@ -320,7 +321,9 @@ std::vector<std::string> OutputsNamed(int argc, char** argv) {
       if (!options || a != "-h") positional.push_back(a);
     } else if (TakesValue(a) && i + 1 < argc) {
       if (NamesAnOutput(a)) outputs.push_back(argv[i + 1]);
-      ++i;
+      // An option whose value is another option that takes one was most likely given none: the
+      // word is read as that option too, so that the output it names is ended whichever was meant.
+      if (!TakesValue(argv[i + 1])) ++i;
     }
   }
   if ((command == "run" || command == "repeat" || command == "play") && positional.size() >= 2)
@@ -1421,6 +1424,11 @@ void PauseCommitStepsForTesting() {
   });
 }
 
+// The display's connection broke: said and ended as every lost display is (a palette's filter
+// process leaves the saying to its parent), the run's clean-up first. Xlib ends the process if this
+// returns: it never does.
+[[noreturn]] int ConnectionBroke(_XDisplay*) { pl::test::DialogScript::EndForLostDisplay(); }
+
 int RunCommand(int argc, char** argv) {
   // Before any thread starts (the filter's workers, the toolkit's): an ending signal removes what
   // the run staged and ends it, and one that comes while its outputs are renamed ends it once
@@ -1429,6 +1437,9 @@ int RunCommand(int argc, char** argv) {
   // A toolkit assertion in an unattended run ends the process at once (exit 70), as a display gone
   // does: what it staged beside its outputs goes with it, and the readers of its FIFOs get their end.
   pl::test::DialogScript::SetBeforeForcedExit(EndOutputsAtOnce);
+  // From here on, the plug-in's toolkit start included (its X back end would end the run with exit 1
+  // and its own words), a broken display connection ends the run as every lost display does.
+  standin::PinDisplayGoneHandler(ConnectionBroke);
   pl::test::DialogScript::SetFileWriter(WritePictureFile);
   PauseCommitStepsForTesting();
   // Every FIFO the command line names as an output is ended on the way out (its reader gets its end),

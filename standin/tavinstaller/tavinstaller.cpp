@@ -58,12 +58,14 @@
 
 #include "QuietToolkit.h"
 #include "ScriptedDialogs.h"
+#include "ToolkitEmbedding.h"
 #include "WindowPlacement.h"
 #include "pl/bundle.h"
 #include "pl/dialog_script.h"
 #include "pl/installer.h"
 #include "pl/plist.h"
 #include "standin/display_answers.h"
+#include "standin/display_gone_handler.h"
 #include "standin/error.h"
 #include "standin/output_files.h"
 #include "standin/state_file.h"
@@ -105,16 +107,23 @@ class UsageError : public std::runtime_error {
 };
 
 bool NamesAnOutput(const std::string& option) { return option == "--record" || option == "--screenshot"; }
+bool TakesValue(const std::string& option) {
+  return NamesAnOutput(option) || option == "--pane" || option == "--hosts-dir" || option == "--enter" ||
+         option == "--exit";
+}
 
-// The outputs the command line names, whatever stands before or after them (a bad word, --help),
-// so that a FIFO among them is ended however the run ends. An option's value is never looked for
-// past the last word.
+// The outputs the command line names, whatever stands before or after them (a bad word, --help, an
+// option without its value), so that a FIFO among them is ended however the run ends. An option's
+// value is never looked for past the last word.
 std::vector<std::string> OutputsNamed(int argc, char** argv) {
   std::vector<std::string> named;
   for (int i = 1; i + 1 < argc; ++i) {
     const std::string a = argv[i];
-    if (NamesAnOutput(a)) named.push_back(argv[++i]);
-    else if (a == "--pane" || a == "--hosts-dir" || a == "--enter" || a == "--exit") ++i;
+    if (!TakesValue(a)) continue;
+    if (NamesAnOutput(a)) named.push_back(argv[i + 1]);
+    // An option whose value is another option that takes one was most likely given none: the word
+    // is read as that option too, so that the output it names is ended whichever was meant.
+    if (!TakesValue(argv[i + 1])) ++i;
   }
   return named;
 }
@@ -462,6 +471,10 @@ class InstallerApp : public wxApp {
 // failure, instead of ending the run (a handled signal is back to its default in a child).
 extern "C" void ReaderGone(int) {}
 
+// The display's connection broke: said and ended as every lost display is, the outputs' clean-up
+// first. Xlib ends the process if this returns: it never does.
+[[noreturn]] int ConnectionBroke(_XDisplay*) { pl::test::DialogScript::EndForLostDisplay(); }
+
 }  // namespace
 
 wxIMPLEMENT_APP_NO_MAIN(InstallerApp);
@@ -479,6 +492,9 @@ int main(int argc, char** argv) {
   // that comes while an output is renamed ends it once that is done.
   standin::OwnEndingSignals();
   pl::test::DialogScript::SetBeforeForcedExit(standin::EndOutputsAtOnce);
+  // From here on, the toolkit's start included (its X back end would end the run with exit 1 and
+  // its own words), a broken display connection ends the run as every lost display does.
+  standin::PinDisplayGoneHandler(ConnectionBroke);
   // The command line is read before any display is asked for: a bad one is said as such with a
   // display or without.
   bool help = false;
@@ -524,6 +540,7 @@ int main(int argc, char** argv) {
     const wxLogNull quiet;  // the toolkit's own words for it; one line of ours says it below
     int toolkitArgc = 1;  // the options are the runner's, none the toolkit's
     char* toolkitArgv[] = {argv[0], nullptr};
+    KeepToolkitFromProbingGl();
     up = wxEntryStart(toolkitArgc, toolkitArgv);
   }
   if (!up) {

@@ -24,6 +24,7 @@
 #include "standin/image_io.h"
 
 // Last: Xlib's macros (None, Status, Bool) must not meet the other headers.
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -415,6 +416,117 @@ TEST_F(HostServices, APersonsPicturedChooserStaysUpUntilThePersonEndsIt) {
       EXPECT_NE(std::string::npos, desc.find("col:lup3::Vignette.advancedColor1=" + start)) << desc;
     }
   }
+// The window that has the keyboard as the window manager says it (_NET_ACTIVE_WINDOW), or 0.
+Window ActiveWindow(Display* x) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, left = 0;
+  unsigned char* data = nullptr;
+  Window active = 0;
+  if (XGetWindowProperty(x, DefaultRootWindow(x), XInternAtom(x, "_NET_ACTIVE_WINDOW", False), 0, 1, False,
+                         XA_WINDOW, &type, &format, &n, &left, &data) == Success &&
+      data && n == 1)
+    active = *reinterpret_cast<Window*>(data);
+  if (data) XFree(data);
+  return active;
+}
+
+// A key as a person presses it: to whatever window has the keyboard, with Alt held when asked.
+void PressKey(Display* x, KeySym key, bool alt) {
+  const KeyCode altCode = XKeysymToKeycode(x, XK_Alt_L), code = XKeysymToKeycode(x, key);
+  if (alt) XTestFakeKeyEvent(x, altCode, True, CurrentTime);
+  XTestFakeKeyEvent(x, code, True, CurrentTime);
+  XTestFakeKeyEvent(x, code, False, CurrentTime);
+  if (alt) XTestFakeKeyEvent(x, altCode, False, CurrentTime);
+  XSync(x, False);
+}
+
+// Every end of the host's chooser a person makes is recorded. Under a window manager, as on a
+// person's desktop, one run opens the chooser 20 times from Vignette's colour button, and each time a
+// person ends it as soon as it has the keyboard: by Escape, or by the window manager's close
+// (Alt+F4, as its close box does), each key going where the person's key goes. In a third run the
+// plug-in's own stand-in behind the chooser (an invisible dialog that keeps the plug-in's dialog
+// disabled) is first asked to close, as a window list or a pager would ask it, then the chooser is
+// ended by Escape: the stand-in stays, the chooser's end is recorded and nothing is said (the
+// stand-in once ended its loop under the chooser, and the chooser's answer then ended the run as a
+// toolkit assertion, exit 70, nothing recorded). Every chooser is one record line.
+TEST_F(HostServices, EveryEndOfTheChooserAPersonMakesIsRecorded) {
+  Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(nullptr, x);
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, left = 0;
+  unsigned char* wm = nullptr;
+  const bool managed = XGetWindowProperty(x, DefaultRootWindow(x), XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False),
+                                          0, 1, False, XA_WINDOW, &type, &format, &n, &left, &wm) == Success &&
+                       n == 1;
+  if (wm) XFree(wm);
+  if (!managed) {
+    XCloseDisplay(x);
+    GTEST_SKIP() << "no window manager on this display (dialog_e2e_wm_tests runs this under one)";
+  }
+  const std::string config = dir + "/config", data = dir + "/data";
+  const struct {
+    const char* what;
+    int choosers;
+    bool alt;
+    KeySym key;
+    bool standInAskedToClose;
+  } kCases[] = {
+      {"Escape", 20, false, XK_Escape, false},
+      {"the window manager's close", 20, true, XK_F4, false},
+      {"the stand-in asked to close, then Escape", 3, false, XK_Escape, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    // Each chooser gets Space from the script (it leaves the chooser up), so the person's key ends it.
+    std::string clicks;
+    for (int i = 0; i < c.choosers; ++i) clicks += "click:advancedColor1@50%x50%,";
+    std::vector<std::string> args = {"run", photo, P("out.png"), "--filter", "lup3::Vignette", "--show-dialog",
+                                     "--answer", clicks + "click:OK@50%x50%", "--record", P("record.txt")};
+    for (int i = 0; i < c.choosers; ++i) args.insert(args.end(), {"--answer", "key:Space"});
+    std::remove(P("record.txt").c_str());
+    const pid_t pid = tavtest::StartProgram(
+        Env("TAVHOST"), args, P("stdout.txt"), P("stderr.txt"),
+        {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", config.c_str()}, {"XDG_DATA_HOME", data.c_str()}});
+    ASSERT_GT(pid, 0);
+    int ended = 0;
+    for (int i = 0; i < c.choosers; ++i) {
+      // The bound only ends a chooser that never shows or never gets the keyboard.
+      Window chooser = 0;
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (std::chrono::steady_clock::now() < end) {
+        chooser = TitledWindowOf(x, pid, "Color Picker");
+        if (chooser && ActiveWindow(x) == chooser) break;
+        chooser = 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      if (!chooser) break;
+      if (c.standInAskedToClose) {
+        const Window standIn = TitledWindowOf(x, pid, "Colorpicker");
+        EXPECT_NE(0u, standIn) << "the stand-in is not shown";
+        // Straight to it, as the window manager passes on a window list's request: it comes before the key.
+        if (standIn) tavtest::AskToClose(x, standIn);
+      }
+      PressKey(x, c.key, c.alt);
+      // Gone before the next one comes (the bound only ends a chooser the key never reaches).
+      const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (TitledWindowOf(x, pid, "Color Picker") == chooser && std::chrono::steady_clock::now() < gone)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      ++ended;
+    }
+    const Result r = tavtest::WaitForProgram(pid, P("stdout.txt"), P("stderr.txt"), 180);
+    EXPECT_EQ(c.choosers, ended) << "a chooser never showed with the keyboard: " << r.err;
+    ASSERT_FALSE(r.hung) << "the run froze";
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_EQ("", r.err);
+    const std::string record = ReadText(P("record.txt"));
+    const std::string line = "colour choose cancelled 0->0 (255,255,255,0) -> -128\n";
+    int lines = 0;
+    for (size_t at = record.find(line); at != std::string::npos; at = record.find(line, at + 1)) ++lines;
+    EXPECT_EQ(c.choosers, lines) << record;
+  }
+  XCloseDisplay(x);
 }
 
 // An answer to the host's chooser that names nothing it has is the script's fault, as in the

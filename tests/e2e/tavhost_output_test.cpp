@@ -1022,6 +1022,11 @@ TEST_F(TavhostOutput, ARefusedCommandLineOrItsUsageEndsTheReaderOfEveryFifoItNam
       {"the palette's --save, an empty value", with(palette, {"--save", P("F"), "--fake-filter", ""}), 4, {"F"}},
       {"an unknown command's --record", {"frobnicate", "--record", P("F")}, 4, {"F"}},
       {"help's --record", {"help", "run", "--record", P("F")}, 4, {"F"}},
+      {"run's --record after an option without its value, --screenshot after it",
+       with(run, {"--answer", "--record", P("F"), "--screenshot", P("G")}), 4, {"F", "G"}},
+      {"about's --record after an option without its value", {"about", "--plugins", "--record", P("F")}, 4, {"F"}},
+      {"the palette's --save after an option without its value, --record after it",
+       with(palette, {"--events", "--save", P("F"), "--record", P("G")}), 4, {"F", "G"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);

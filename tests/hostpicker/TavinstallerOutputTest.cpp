@@ -452,7 +452,8 @@ TEST_F(InstallerRun, ABadCommandLineIsRefusedInTwoLinesWithOrWithoutADisplay) {
 // display, also where no runtime folder is set for it to be in, and where its name is longer than a
 // socket's name holds; one whose socket ends each connection sends it there too, where it finds no
 // server), with DISPLAY set but empty, when the command line is refused after the
-// record was named (also as the second of two) or asks for --help, and
+// record was named (also as the second of two, or after an option left without its value) or asks
+// for --help, and
 // when another output is refused before the page shows (exit 4: a folder that does not exist, or,
 // run as an ordinary user, one of their own they may not write; also with a FIFO nobody reads for
 // the picture). As root and as nobody.
@@ -523,6 +524,11 @@ TEST_F(InstallerRun, EveryWayOutEndsTheReaderOfAFifoAndNoRunWaitsForEver) {
        {"--record", P("R"), "--bogus"}, 2, "unknown option --bogus", false, nullptr, true, true},
       {"a hosts folder named like the record's option, then the record and a bad word", screen.Name().c_str(),
        {"--hosts-dir", "--record", "--record", P("R"), "--bogus"}, 2, "unknown option --bogus", false},
+      {"a direction without its value before the record and the picture", screen.Name().c_str(),
+       {"--exit", "--record", P("R"), "--screenshot", P("R2.png")}, 2, "--exit takes forward or backward, not \"--record\"",
+       false, nullptr, true, true},
+      {"a hosts folder without its value before the record", screen.Name().c_str(),
+       {"--hosts-dir", "--record", P("R"), "--bogus"}, 2, "unknown option " + P("R"), false},
       {"an unknown option before the record", screen.Name().c_str(),
        {"--bogus", "--hosts-dir", dir, "--record", P("R")}, 2, "unknown option --bogus", false},
       {"an empty value before the record", screen.Name().c_str(), {"--hosts-dir", "", "--record", P("R")}, 2,

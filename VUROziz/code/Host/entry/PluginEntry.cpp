@@ -228,6 +228,7 @@ bool StartToolkit(bool windows) {
   const char* current = std::setlocale(LC_ALL, nullptr);
   s_savedLocale = current ? current : "C";
   SetToolkitEmbedded(true);
+  KeepToolkitFromProbingGl();
   if (windows)
     InstallVUROzizAppInitializer();
   else
