@@ -416,6 +416,8 @@ TEST_F(HostServices, APersonsPicturedChooserStaysUpUntilThePersonEndsIt) {
       EXPECT_NE(std::string::npos, desc.find("col:lup3::Vignette.advancedColor1=" + start)) << desc;
     }
   }
+}
+
 // The window that has the keyboard as the window manager says it (_NET_ACTIVE_WINDOW), or 0.
 Window ActiveWindow(Display* x) {
   Atom type = 0;
