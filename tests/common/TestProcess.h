@@ -149,8 +149,9 @@ inline ProcessResult RunHost(const std::vector<std::string>& args, const std::st
 class PrivateXServer {
  public:
   // screen: the screen's width, height and depth, as Xvfb takes them. resets: the server resets
-  // whenever its last client leaves, as an X server started without -noreset does.
-  explicit PrivateXServer(const char* screen = "1280x1024x24", bool resets = false) {
+  // whenever its last client leaves, as an X server started without -noreset does. number: the
+  // display number asked for (no server when it is taken); by default the first free one.
+  explicit PrivateXServer(const char* screen = "1280x1024x24", bool resets = false, int number = -1) {
     int fds[2];
     if (pipe(fds) != 0) return;
     m_pid = fork();
@@ -164,25 +165,31 @@ class PrivateXServer {
         dup2(devnull, STDERR_FILENO);
       }
       const std::string fd = std::to_string(fds[1]);
-      // The server picks a free display number and writes it to the pipe once it takes clients.
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
-             resets ? static_cast<char*>(nullptr) : "-noreset", static_cast<char*>(nullptr));
+      // The server picks a free display number (or takes the one asked for) and writes it to the
+      // pipe once it takes clients.
+      const std::string asked = ":" + std::to_string(number);
+      std::vector<const char*> args = {"Xvfb"};
+      if (number >= 0) args.push_back(asked.c_str());
+      for (const char* a : {"-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp"}) args.push_back(a);
+      if (!resets) args.push_back("-noreset");
+      args.push_back(nullptr);
+      execvp("Xvfb", const_cast<char* const*>(args.data()));
       _exit(127);
     }
     close(fds[1]);
-    std::string number;
+    std::string written;
     struct pollfd p{fds[0], POLLIN, 0};
     // Normally a fraction of a second; the bound only ends a server that never comes up.
     while (m_pid > 0 && poll(&p, 1, 60000) > 0) {
       char buf[16];
       const ssize_t n = read(fds[0], buf, sizeof buf);
       if (n <= 0) break;
-      number.append(buf, size_t(n));
-      if (number.find('\n') != std::string::npos) break;
+      written.append(buf, size_t(n));
+      if (written.find('\n') != std::string::npos) break;
     }
     close(fds[0]);
-    while (!number.empty() && (number.back() == '\n' || number.back() == '\r')) number.pop_back();
-    if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos) m_name = ":" + number;
+    while (!written.empty() && (written.back() == '\n' || written.back() == '\r')) written.pop_back();
+    if (!written.empty() && written.find_first_not_of("0123456789") == std::string::npos) m_name = ":" + written;
   }
   ~PrivateXServer() {
     if (m_pid > 0) {

@@ -122,6 +122,18 @@ class NumberHeld {
   bool m_linked = false;
 };
 
+// A server on a display number far above those that servers picking their own number take (the
+// lowest free one, as the other suites' are) or that `xvfb-run -a` tries (99 up): once this test
+// ends it, no other server takes its number before the test holds it. Null when none started.
+std::unique_ptr<tavtest::PrivateXServer> ServerOfAHighNumber() {
+  const int base = 600 + int(getpid() % 300);
+  for (int tried = 0; tried < 64; ++tried) {
+    auto server = std::make_unique<tavtest::PrivateXServer>("1280x1024x24", false, base + tried);
+    if (!server->Name().empty()) return server;
+  }
+  return nullptr;
+}
+
 // Whether the process has ended (a zombie holds no socket of its own any more); the bound only keeps
 // a server that never ends from hanging the suite.
 bool EndedWithin(pid_t pid, int seconds) {
@@ -168,8 +180,9 @@ TEST_F(DisplayStart, ADisplayThatGoesAwayAsTheToolkitConnectsEndsTheRunWithExit6
   for (const bool after : {false, true}) {
     for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.what) + (after ? ", the toolkit's display just opened" : ", before the toolkit's connection"));
-    tavtest::PrivateXServer display;
-    ASSERT_FALSE(display.Name().empty()) << "no X server could be started (is Xvfb installed?)";
+    const std::unique_ptr<tavtest::PrivateXServer> server = ServerOfAHighNumber();
+    ASSERT_TRUE(server) << "no X server could be started (is Xvfb installed?)";
+    const tavtest::PrivateXServer& display = *server;
     unlink(P("R").c_str());
     tavtest::WaitingFifoReader reader(P("R"), P("got"));
     ASSERT_TRUE(reader.Waiting());
@@ -286,8 +299,8 @@ TEST_F(DisplayStart, ADisplayKilledAtAnyMomentOfTheStartEndsTheRunWithExit6AndIt
       const Command& c = kCommands[k];
       Row& row = rows[k];
       const std::string w = c.what;
-      row.display = std::make_unique<tavtest::PrivateXServer>();
-      ASSERT_FALSE(row.display->Name().empty()) << "no X server could be started (is Xvfb installed?)";
+      row.display = ServerOfAHighNumber();
+      ASSERT_TRUE(row.display) << "no X server could be started (is Xvfb installed?)";
       for (const std::string& kept : c.kept) std::ofstream(P(kept)) << kOld;
       if (!c.picture.empty()) std::ofstream(P(c.picture)) << kOld;
       unlink(P(w + "-R").c_str());
