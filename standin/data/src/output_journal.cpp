@@ -220,7 +220,6 @@ std::string WhyNoLock(int dir, const std::string& base) {
 }
 
 bool TargetLocks::Take(const std::vector<std::pair<int, std::string>>& targets, size_t* late, std::string* why) {
-  why->clear();
   struct Wanted {
     dev_t dev;
     ino_t ino;  // of the folder
@@ -242,6 +241,11 @@ bool TargetLocks::Take(const std::vector<std::pair<int, std::string>>& targets, 
   for (size_t i = 0; i < wanted.size(); ++i) {
     const Wanted& w = wanted[i];
     if (i > 0 && !(wanted[i - 1] < w)) continue;  // one lock for two names of one target
+    const auto notTaken = [&](const std::string& reason) {
+      *why = reason;
+      *late = w.index;
+      return false;
+    };
     for (;;) {
       bool made = true;
       int fd = ::openat(w.dir, w.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
@@ -254,24 +258,20 @@ bool TargetLocks::Take(const std::vector<std::pair<int, std::string>>& targets, 
         if (err == ENOENT && !made) {
           // Removed by its holder between the two opens: again, within the bound.
           if (std::chrono::steady_clock::now() < until) continue;
-          *late = w.index;
-          return false;
+          return notTaken("");
         }
         if (made) break;  // a folder this process cannot write: it renames nothing there either
         // Something this command cannot take as a lock stands there: never a commit without it.
         struct stat st;
-        *why = NoLockFile(w.name, StatAt(w.dir, w.name, &st) ? &st : nullptr, err);
-        *late = w.index;
-        return false;
+        return notTaken(NoLockFile(w.name, StatAt(w.dir, w.name, &st) ? &st : nullptr, err));
       }
       if (made) ::fchmod(fd, 0644);  // so that another user's command can take it too
       struct stat st, now;
       const bool known = ::fstat(fd, &st) == 0;
       if (!known || !S_ISREG(st.st_mode)) {
-        *why = NoLockFile(w.name, known ? &st : nullptr, errno);
+        const std::string reason = NoLockFile(w.name, known ? &st : nullptr, errno);
         ::close(fd);
-        *late = w.index;
-        return false;
+        return notTaken(reason);
       }
       if (HeldHere().count({st.st_dev, st.st_ino})) {
         ::close(fd);
@@ -284,10 +284,7 @@ bool TargetLocks::Take(const std::vector<std::pair<int, std::string>>& targets, 
           if (made) ::unlinkat(w.dir, w.name.c_str(), 0);
           break;
         }
-        if (std::chrono::steady_clock::now() >= until) {
-          *late = w.index;
-          return false;
-        }
+        if (std::chrono::steady_clock::now() >= until) return notTaken("");
         // A commit takes a few milliseconds.
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         continue;

@@ -276,7 +276,7 @@ bool NamesSameFile(const std::string& a, const std::string& b) {
 bool SameDirectFile(const struct stat& a, const struct stat& b) {
   if ((S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode)) || (S_ISBLK(a.st_mode) && S_ISBLK(b.st_mode)))
     return a.st_rdev == b.st_rdev;
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  return SameId(a, b);
 }
 
 // Whether this process has the capability (number cap) in its effective set.
