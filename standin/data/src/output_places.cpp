@@ -89,27 +89,25 @@ int Up(int at) {
 }  // namespace
 
 std::string WayBetween(int from, int to) {
-  struct stat a, b, st;
-  if (::fstat(from, &a) != 0 || ::fstat(to, &b) != 0) return "-";
+  struct stat a, st;
+  if (::fstat(from, &a) != 0 || ::fstat(to, &st) != 0) return "-";
   // The folders above from, nearest first, as ".." leads (no link nor name a path took counts).
   std::vector<struct stat> up{a};
   int at = ::fcntl(from, F_DUPFD_CLOEXEC, 3);
   for (int level = 0; at >= 0 && level < 4096; ++level) {
     at = Up(at);
-    if (at < 0 || ::fstat(at, &st) != 0 || SameId(st, up.back())) break;
-    up.push_back(st);
+    if (at < 0 || ::fstat(at, &a) != 0 || SameId(a, up.back())) break;
+    up.push_back(a);
   }
   if (at >= 0) ::close(at);
   // Up from to, each folder named in the one above it, to the first folder that is above from too.
   std::string down, way = "-";
   int here = ::fcntl(to, F_DUPFD_CLOEXEC, 3);
-  st = b;
   for (int level = 0; here >= 0 && level < 4096; ++level) {
     const auto common = std::find_if(up.begin(), up.end(), [&](const struct stat& u) { return SameId(u, st); });
     if (common != up.end()) {
-      way.clear();
-      for (auto u = up.begin(); u != common; ++u) way += "../";
-      way += down;
+      for (auto u = up.begin(); u != common; ++u) down.insert(0, "../");
+      way = down;
       break;
     }
     here = Up(here);
