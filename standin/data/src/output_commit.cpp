@@ -196,9 +196,8 @@ std::string OutputSet::RenameStaged() {
     // Every step is taken in the target's folder, held open since it was staged: a folder of any
     // depth, whatever the working folder is now. Each journal names the files from its own folder.
     m.path = f.target;
-    std::string folder;
-    SplitPath(f.temp, &folder, &m.r.temp);
-    SplitPath(f.target, &folder, &m.r.target);
+    m.r.temp = BaseOf(f.temp);
+    m.r.target = BaseOf(f.target);
     m.r.oldKnown = true;
     m.b = Beside{f.dir, m.r.temp, m.r.target, ""};
     struct stat st;

@@ -39,13 +39,10 @@ OpenedFifos& Opened() {
   return *opened;
 }
 
-}  // namespace
+// How long a FIFO waits for its reader where a run may not wait for ever (a failed one's).
+constexpr auto kFifoReaderWait = std::chrono::seconds(2);
 
-void NoteOpenedFifo(const struct stat& st) {
-  std::lock_guard<std::mutex> lock(Opened().mutex);
-  Opened().last[{st.st_dev, st.st_ino}] = ++Opened().count;
-}
-
+// Whether the FIFO st was noted as opened after the count of openings was since.
 bool OpenedSince(const struct stat& st, uint64_t since) {
   std::lock_guard<std::mutex> lock(Opened().mutex);
   const auto it = Opened().last.find({st.st_dev, st.st_ino});
@@ -55,6 +52,13 @@ bool OpenedSince(const struct stat& st, uint64_t since) {
 uint64_t FifoOpenings() {
   std::lock_guard<std::mutex> lock(Opened().mutex);
   return Opened().count;
+}
+
+}  // namespace
+
+void NoteOpenedFifo(const struct stat& st) {
+  std::lock_guard<std::mutex> lock(Opened().mutex);
+  Opened().last[{st.st_dev, st.st_ino}] = ++Opened().count;
 }
 
 int OpenFifoNow(const std::string& path) {

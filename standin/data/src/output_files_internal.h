@@ -10,12 +10,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <atomic>
-#include <chrono>
-#include <cstdint>
 #include <map>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +23,8 @@ namespace output_internal {
 // ---- places (output_places.cpp) ----
 
 void SplitPath(const std::string& path, std::string* dir, std::string* base);
+// The last part of path: the file's name in its folder.
+std::string BaseOf(const std::string& path);
 // Opens the folder at path, of any length (one past the system's limit on a path is opened a few
 // of its parts at a time), for reading, or only to name files in where it may not be read: its
 // descriptor, or -1 with errno.
@@ -58,12 +56,8 @@ bool StatAt(int dir, const std::string& name, struct stat* st);
 bool Resolve(const std::string& path, OutputPlace* place, std::string* error);
 // The file to recover before path is written or read: "" when path leads to none that is staged.
 std::string StagedFileOf(const std::string& path);
-// Whether two paths name the same entry of the same folder, however each was spelt.
-bool NamesSameFile(const std::string& a, const std::string& b);
 // Whether two open folders are one.
 bool SameFolder(int a, int b);
-// Whether two files written into where they stand (st of each) are one.
-bool SameDirectFile(const struct stat& a, const struct stat& b);
 // What refuses the output name, whose links lead to file (exists, with st), to be replaced by a
 // file renamed over it: the line to say ("cannot write NAME: why"), or "" when nothing does.
 std::string WhyNotReplaceable(const std::string& name, const std::string& file, bool exists, const struct stat& st);
@@ -93,18 +87,11 @@ void UnlinkStagedLocked();
 
 // ---- journal (output_journal.cpp) ----
 
-extern const char kJournalMarker[];
 // Where the names beside base in the folder dir begin (base + a marker + ...): base itself, or,
 // where it leaves no room in its folder for what follows, base cut and ended by a hash of it.
 std::string SideBase(int dir, const std::string& base);
 // Its name in target's folder dir (base: target's name there).
 std::string JournalName(int dir, const std::string& base, long pid);
-// Marks fd's file (name in the folder dir) as its writer's while this process holds it open:
-// false when a clean-up took it (it is gone).
-bool LockAsWriter(int fd, int dir, const std::string& name);
-// Whether the writer of the file name in the folder dir (process pid, as its name says) may still
-// run.
-bool WriterMayRun(int dir, const std::string& name, long pid);
 // Finishes what killed runs left beside the target base in the folder dir (target: as the command
 // names it): journals, temporaries; throws DataError when a set it belongs to cannot be finished
 // now (its journals stay, for the next command).
@@ -140,8 +127,6 @@ class TargetLocks {
   };
   std::vector<Held> m_held;
 };
-// The name of a lock file beside base in the folder dir.
-std::string LockName(int dir, const std::string& base);
 // Why the lock beside base in the folder dir could not be taken ("its lock file NAME is a
 // folder..."), found before the work: "" when it can be (or is made when it is taken).
 std::string WhyNoLock(int dir, const std::string& base);
@@ -194,8 +179,6 @@ bool IsOldTakenOut(const struct stat& st, const Rename& r);
 // A live writer (not except) whose whole journal beside base in the folder dir names it, waited
 // for at most the bound (SetLiveWriterWaitForTesting): its process id, or 0.
 long AwaitLiveWriter(int dir, const std::string& base, long except);
-// One line for a file left as another program put it, through the process's notice sink.
-void Notice(const std::string& line);
 // A rename's names in its target's folder (held open by whoever made it).
 struct Beside {
   int dir = -1;
@@ -241,14 +224,8 @@ class EndingSignalsHeld {
 
 // ---- FIFOs (output_fifos.cpp) ----
 
-// How long a FIFO waits for its reader where a run may not wait for ever (a failed one's).
-constexpr auto kFifoReaderWait = std::chrono::seconds(2);
 // Notes that this process has opened the FIFO st as an output (or given up on its reader).
 void NoteOpenedFifo(const struct stat& st);
-// Whether it was noted after the count was since.
-bool OpenedSince(const struct stat& st, uint64_t since);
-// The count of notes so far.
-uint64_t FifoOpenings();
 // Opens the FIFO at path for writing without waiting (noted as opened): -1 with errno ENXIO when
 // nobody reads it.
 int OpenFifoNow(const std::string& path);

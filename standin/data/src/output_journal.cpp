@@ -31,6 +31,7 @@
 
 namespace standin {
 namespace output_internal {
+namespace {
 
 const char kJournalMarker[] = ".tavhost-journal-";
 
@@ -39,7 +40,8 @@ const char kJournalMarker[] = ".tavhost-journal-";
 // with the writer however it ends. Unlike a process id, the lock means the same in every process-id
 // namespace that shares the file, and no other process comes to hold it by chance.
 // A clean-up takes a file it finds unlocked with a lock of its own before it removes it, so that a
-// writer that marks its new file at that moment waits, then finds it gone and makes another.
+// writer that marks its new file at that moment waits, then finds it gone and makes another: false
+// when a clean-up took it.
 bool LockAsWriter(int fd, int dir, const std::string& name) {
   struct flock l {};
   l.l_type = F_WRLCK;
@@ -70,8 +72,6 @@ bool WriterMayRun(int dir, const std::string& name, long pid) {
   if (err != EINVAL && err != ENOLCK && err != EOPNOTSUPP) return true;
   return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
 }
-
-namespace {
 
 // The longest that follows a side prefix: ".tavhost-tmp-" (13), a process id (at most 10
 // digits) and "-XXXXXX" (7); ".tavhost-journal-" and an id is shorter.
@@ -136,6 +136,9 @@ std::set<std::pair<dev_t, ino_t>>& HeldHere() {
 
 bool NoLocksHere(int err) { return err == ENOLCK || err == EINVAL || err == EOPNOTSUPP || err == ENOSYS; }
 
+// The name of a lock file beside base in the folder dir.
+std::string LockName(int dir, const std::string& base) { return SideBase(dir, base) + kLockMarker; }
+
 // Removes the lock file beside base in dir when nobody holds it (a killed command's): only an empty
 // regular file that no other command can be holding.
 void RemoveFreeLock(int dir, const std::string& base) {
@@ -187,8 +190,6 @@ void RemoveStaleTemporaries(int dir, const std::string& base) {
 
 }  // namespace
 
-std::string LockName(int dir, const std::string& base) { return SideBase(dir, base) + kLockMarker; }
-
 std::string JournalName(int dir, const std::string& base, long pid) {
   return SideBase(dir, base) + kJournalMarker + std::to_string(pid);
 }
@@ -219,7 +220,6 @@ std::string WhyNoLock(int dir, const std::string& base) {
 }
 
 bool TargetLocks::Take(const std::vector<std::pair<int, std::string>>& targets, size_t* late, std::string* why) {
-  why->clear();
   struct Wanted {
     dev_t dev;
     ino_t ino;  // of the folder
@@ -241,6 +241,11 @@ bool TargetLocks::Take(const std::vector<std::pair<int, std::string>>& targets, 
   for (size_t i = 0; i < wanted.size(); ++i) {
     const Wanted& w = wanted[i];
     if (i > 0 && !(wanted[i - 1] < w)) continue;  // one lock for two names of one target
+    const auto notTaken = [&](const std::string& reason) {
+      *why = reason;
+      *late = w.index;
+      return false;
+    };
     for (;;) {
       bool made = true;
       int fd = ::openat(w.dir, w.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
@@ -253,24 +258,20 @@ bool TargetLocks::Take(const std::vector<std::pair<int, std::string>>& targets, 
         if (err == ENOENT && !made) {
           // Removed by its holder between the two opens: again, within the bound.
           if (std::chrono::steady_clock::now() < until) continue;
-          *late = w.index;
-          return false;
+          return notTaken("");
         }
         if (made) break;  // a folder this process cannot write: it renames nothing there either
         // Something this command cannot take as a lock stands there: never a commit without it.
         struct stat st;
-        *why = NoLockFile(w.name, StatAt(w.dir, w.name, &st) ? &st : nullptr, err);
-        *late = w.index;
-        return false;
+        return notTaken(NoLockFile(w.name, StatAt(w.dir, w.name, &st) ? &st : nullptr, err));
       }
       if (made) ::fchmod(fd, 0644);  // so that another user's command can take it too
       struct stat st, now;
       const bool known = ::fstat(fd, &st) == 0;
       if (!known || !S_ISREG(st.st_mode)) {
-        *why = NoLockFile(w.name, known ? &st : nullptr, errno);
+        const std::string reason = NoLockFile(w.name, known ? &st : nullptr, errno);
         ::close(fd);
-        *late = w.index;
-        return false;
+        return notTaken(reason);
       }
       if (HeldHere().count({st.st_dev, st.st_ino})) {
         ::close(fd);
@@ -283,10 +284,7 @@ bool TargetLocks::Take(const std::vector<std::pair<int, std::string>>& targets, 
           if (made) ::unlinkat(w.dir, w.name.c_str(), 0);
           break;
         }
-        if (std::chrono::steady_clock::now() >= until) {
-          *late = w.index;
-          return false;
-        }
+        if (std::chrono::steady_clock::now() >= until) return notTaken("");
         // A commit takes a few milliseconds.
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         continue;
@@ -505,9 +503,8 @@ Read ReadJournal(int dir, const std::string& name, const std::string& base, long
     }
     if (r.target == base && !holdsTarget) {
       namesTarget = true;
-      const int at = r.way.empty() || version >= 5 ? -1 : PlaceOf(dir, r, *out);
-      holdsTarget = r.way.empty() || SameFolder(at, dir);
-      if (at >= 0) ::close(at);
+      const Folder at(r.way.empty() || version >= 5 ? -1 : PlaceOf(dir, r, *out));
+      holdsTarget = r.way.empty() || SameFolder(at.fd(), dir);
     }
     out->renames.push_back(std::move(r));
   }
@@ -555,14 +552,6 @@ bool ExchangeAt(int dir, const std::string& a, const std::string& b) {
   return ::renameat2(dir, a.c_str(), dir, b.c_str(), RENAME_EXCHANGE) == 0;
 }
 
-void Notice(const std::string& line) {
-  // As the programs say their warnings, with nothing in a name that could drive a terminal.
-  std::string text = std::string(program_invocation_short_name) + ": warning: ";
-  for (const char c : line) text += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
-  text += '\n';
-  WriteAll(STDERR_FILENO, text.data(), text.size());
-}
-
 // Removes what a finished set leaves beside r's target: its old file's other names (the new file
 // or a third one stands there, or the old file itself does), its new file where that does not
 // stand. Only files told to be the set's own go.
@@ -579,6 +568,15 @@ void RemoveLeftOf(const Rename& r, const Beside& b) {
 }
 
 namespace {
+
+// One line for a file left as another program put it, through the process's notice sink.
+void Notice(const std::string& line) {
+  // As the programs say their warnings, with nothing in a name that could drive a terminal.
+  std::string text = std::string(program_invocation_short_name) + ": warning: ";
+  for (const char c : line) text += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+  text += '\n';
+  WriteAll(STDERR_FILENO, text.data(), text.size());
+}
 
 std::string Listed(const std::vector<std::string>& shown) {
   std::string names;
@@ -851,25 +849,11 @@ void EndWithLetters(std::string* name) {
   for (size_t i = name->size() - 6; i < name->size(); ++i, bits /= 62) (*name)[i] = kLetters[bits % 62];
 }
 
-namespace {
-
-int MakeFileAt(int dir, std::string* name, mode_t mode) {
+int MakeTemporaryAt(int dir, std::string* name, mode_t mode) {
   for (int attempt = 0; attempt < 1000; ++attempt) {
     EndWithLetters(name);  // a clash is only tried again: O_EXCL keeps it from taking another's file
     const int fd = ::openat(dir, name->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
-}  // namespace
-
-int MakeTemporaryAt(int dir, std::string* name, mode_t mode) {
-  const std::string pattern = *name;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    *name = pattern;
-    const int fd = MakeFileAt(dir, name, mode);
+    if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0 || LockAsWriter(fd, dir, *name)) return fd;
     ::close(fd);  // taken by a clean-up before it was marked: another
   }

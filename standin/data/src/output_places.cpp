@@ -36,37 +36,22 @@ void SplitPath(const std::string& path, std::string* dir, std::string* base) {
   }
 }
 
+std::string BaseOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
 int OpenFolder(const std::string& path) { return OpenFolderAt(AT_FDCWD, path); }
 
 int OpenFolderAt(int base, const std::string& path) {
   const int flags = O_DIRECTORY | O_CLOEXEC;
   int fd = ::openat(base, path.c_str(), O_RDONLY | flags);
   if (fd < 0 && errno == EACCES) fd = ::openat(base, path.c_str(), O_PATH | flags);
-  if (fd >= 0 || errno != ENAMETOOLONG || path.empty()) return fd;
   // Longer than the system takes in one path (a shell that went down into it still writes there):
-  // whole parts of it, each far shorter, one after the other.
-  constexpr size_t kPart = 1024;
-  int at = ::openat(base, path[0] == '/' ? "/" : ".", O_PATH | flags);
-  size_t from = 0;
-  while (at >= 0) {
-    while (from < path.size() && path[from] == '/') ++from;
-    if (from >= path.size()) break;
-    size_t end = std::min(path.find('/', from), path.size());
-    while (end < path.size()) {
-      const size_t more = std::min(path.find('/', end + 1), path.size());
-      if (more - from > kPart) break;
-      end = more;
-    }
-    const int in = ::openat(at, path.substr(from, end - from).c_str(), O_PATH | flags);
-    const int err = errno;
-    ::close(at);
-    errno = err;
-    at = in;
-    from = end;
-  }
+  // its first whole parts, far shorter, then the rest from the folder they lead to.
+  const size_t cut = fd < 0 && errno == ENAMETOOLONG ? path.rfind('/', 1024) : std::string::npos;
+  const size_t rest = cut == std::string::npos ? cut : path.find_first_not_of('/', cut);
+  if (rest == std::string::npos) return fd;
+  const int at = ::openat(base, cut == 0 ? "/" : path.substr(0, cut).c_str(), O_PATH | flags);
   if (at < 0) return -1;
-  fd = ::openat(at, ".", O_RDONLY | flags);
-  if (fd < 0 && errno == EACCES) fd = ::openat(at, ".", O_PATH | flags);
+  fd = OpenFolderAt(at, path.substr(rest));
   const int err = errno;
   ::close(at);
   errno = err;
@@ -104,27 +89,25 @@ int Up(int at) {
 }  // namespace
 
 std::string WayBetween(int from, int to) {
-  struct stat a, b, st;
-  if (::fstat(from, &a) != 0 || ::fstat(to, &b) != 0) return "-";
+  struct stat a, st;
+  if (::fstat(from, &a) != 0 || ::fstat(to, &st) != 0) return "-";
   // The folders above from, nearest first, as ".." leads (no link nor name a path took counts).
   std::vector<struct stat> up{a};
   int at = ::fcntl(from, F_DUPFD_CLOEXEC, 3);
   for (int level = 0; at >= 0 && level < 4096; ++level) {
     at = Up(at);
-    if (at < 0 || ::fstat(at, &st) != 0 || SameId(st, up.back())) break;
-    up.push_back(st);
+    if (at < 0 || ::fstat(at, &a) != 0 || SameId(a, up.back())) break;
+    up.push_back(a);
   }
   if (at >= 0) ::close(at);
   // Up from to, each folder named in the one above it, to the first folder that is above from too.
   std::string down, way = "-";
   int here = ::fcntl(to, F_DUPFD_CLOEXEC, 3);
-  st = b;
   for (int level = 0; here >= 0 && level < 4096; ++level) {
     const auto common = std::find_if(up.begin(), up.end(), [&](const struct stat& u) { return SameId(u, st); });
     if (common != up.end()) {
-      way.clear();
-      for (auto u = up.begin(); u != common; ++u) way += "../";
-      way += down;
+      for (auto u = up.begin(); u != common; ++u) down.insert(0, "../");
+      way = down;
       break;
     }
     here = Up(here);
@@ -268,6 +251,13 @@ std::string StagedFileOf(const std::string& path) {
   return place.file;
 }
 
+bool SameFolder(int a, int b) {
+  struct stat sa, sb;
+  return a >= 0 && b >= 0 && ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && SameId(sa, sb);
+}
+
+namespace {
+
 // Whether two paths name the same entry of the same folder, however each was spelt (relative to
 // another working folder, through "." or a link to the folder).
 bool NamesSameFile(const std::string& a, const std::string& b) {
@@ -279,20 +269,13 @@ bool NamesSameFile(const std::string& a, const std::string& b) {
   return baseA == baseB && SameFolder(folderA.fd(), folderB.fd());
 }
 
-bool SameFolder(int a, int b) {
-  struct stat sa, sb;
-  return a >= 0 && b >= 0 && ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && SameId(sa, sb);
-}
-
 // Whether two files written into where they stand are one: a FIFO (or any other file) by its
 // inode, a device by its number, however many nodes lead to it.
 bool SameDirectFile(const struct stat& a, const struct stat& b) {
   if ((S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode)) || (S_ISBLK(a.st_mode) && S_ISBLK(b.st_mode)))
     return a.st_rdev == b.st_rdev;
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  return SameId(a, b);
 }
-
-namespace {
 
 // Whether this process has the capability (number cap) in its effective set.
 bool HasCapability(unsigned cap) {
@@ -417,9 +400,7 @@ bool OutputSet::Plan(const std::string& name, const std::vector<Planned>& earlie
     }
   }
   if (place.direct) return true;
-  std::string dir, base;
-  SplitPath(place.file, &dir, &base);
-  if (base.empty()) {
+  if (BaseOf(place.file).empty()) {
     *error = "cannot write " + name + ": no file name";
     return false;
   }

@@ -229,9 +229,7 @@ void KeepWhatItHad(int fd, const struct stat& old, const std::string& acl) {
 
 // Whether the regular file at path (in the folder dir) holds exactly bytes.
 bool Holds(int dir, const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::string folder, base;
-  SplitPath(path, &folder, &base);
-  const int fd = ::openat(dir, base.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = ::openat(dir, BaseOf(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
   std::string held;
@@ -255,16 +253,14 @@ OutputSet::~OutputSet() {
 }
 
 void OutputSet::RemoveTemporaryOf(File& f) {
-  std::string dir, base;
-  SplitPath(f.temp, &dir, &base);
-  ::unlinkat(f.dir, base.c_str(), 0);
+  ::unlinkat(f.dir, BaseOf(f.temp).c_str(), 0);
   Untrack(f.temp);
   f.temp.clear();
 }
 
 namespace {
 
-// Opens the folder of f's target for the set, or throws DataError.
+// Opens the folder of target (output name's) for the set, or throws DataError.
 int OpenFolderOf(const std::string& name, const std::string& target) {
   std::string dir, base;
   SplitPath(target, &dir, &base);
@@ -305,27 +301,18 @@ size_t OutputSet::Add(const std::string& name, bool keptIfUnchanged) {
     if (known && S_ISFIFO(st.st_mode)) NoteOpenedFifo(st);
     // A regular file reached through another process's descriptor link: added to, never cut.
     if (place.fd < 0 && known && S_ISREG(st.st_mode)) ::lseek(f.fd, 0, SEEK_END);
-  } else if (keptIfUnchanged) {
-    f.keptIfUnchanged = true;
-    f.dir = OpenFolderOf(name, f.target);
-    std::string dir, base;
-    SplitPath(f.target, &dir, &base);
-    std::string refused;
-    try {
-      RecoverAt(f.dir, base, f.target);
-      ProbeFolder(f.dir, base);
-      refused = WhyNotWhole(f);
-    } catch (const DataError& e) {
-      refused = e.what();
-    }
-    if (!refused.empty()) {
-      ::close(f.dir);
-      throw DataError(refused);
-    }
   } else {
+    f.keptIfUnchanged = keptIfUnchanged;
     std::string refused;
     try {
-      MakeTemporaryOf(f);
+      f.dir = OpenFolderOf(name, f.target);
+      if (keptIfUnchanged) {
+        const std::string base = BaseOf(f.target);
+        RecoverAt(f.dir, base, f.target);
+        ProbeFolder(f.dir, base);
+      } else {
+        MakeTemporaryOf(f);
+      }
       refused = WhyNotWhole(f);
     } catch (const DataError& e) {
       refused = e.what();
@@ -356,9 +343,7 @@ std::string OutputSet::WhyNotWhole(const File& added) const {
       return "cannot write " + f->name +
              ": its file system keeps no locks, so another command could replace it while it is replaced together "
              "with other outputs; write it on its own";
-    std::string dir, base;
-    SplitPath(f->target, &dir, &base);
-    if (::fstatat(f->dir, base.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;  // made: nothing to put back
+    if (::fstatat(f->dir, BaseOf(f->target).c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;  // made: nothing to put back
     const ReplaceWays ways = WaysOn(st.st_dev);
     if (!ways.exchange && !ways.link)
       return "cannot write " + f->name +
@@ -370,9 +355,7 @@ std::string OutputSet::WhyNotWhole(const File& added) const {
 
 void OutputSet::MakeTemporaryOf(File& f) {
   const std::string& target = f.target;
-  if (f.dir < 0) f.dir = OpenFolderOf(f.name, target);
-  std::string dir, base;
-  SplitPath(target, &dir, &base);
+  const std::string base = BaseOf(target);
   RecoverAt(f.dir, base, target);
   // Its commit takes its lock (what a killed command's left went with the recovery): one that
   // cannot be taken is said now, before the work.
@@ -411,9 +394,7 @@ int OutputSet::WritingDescriptor(size_t index) {
   if (f.keptIfUnchanged && f.temp.empty()) {
     // Replaced after all: what would refuse that is refused now, before anything is renamed.
     struct stat st;
-    std::string dir, base;
-    SplitPath(f.target, &dir, &base);
-    const bool exists = ::fstatat(f.dir, base.c_str(), &st, 0) == 0;
+    const bool exists = ::fstatat(f.dir, BaseOf(f.target).c_str(), &st, 0) == 0;
     const std::string refused = WhyNotReplaceable(f.name, f.target, exists, st);
     if (!refused.empty()) throw DataError(refused);
     f.keptIfUnchanged = false;

@@ -168,7 +168,7 @@ class OutputSet {
   // Removes f's temporary (and forgets it).
   static void RemoveTemporaryOf(File& f);
   size_t Add(const std::string& name, bool keptIfUnchanged);
-  // Makes the temporary of f, or throws DataError.
+  // Makes the temporary of f in its folder (open), or throws DataError.
   void MakeTemporaryOf(File& f);
   // What refuses the set, with added, to be replaced whole (an existing target where the file
   // system can neither exchange files nor link them): the line, or "".
