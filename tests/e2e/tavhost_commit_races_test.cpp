@@ -2099,3 +2099,99 @@ TEST_F(CommitRaces, ASetOverSiblingFoldersKilledInItsCommitIsFinishedWholeOrKept
     }
   }
 }
+
+TEST_F(CommitRaces, AStateFolderReachedThroughABindMountIsFinishedByTheWholePathsElseKeptAndSaidNamingItsJournal) {
+  // A run in top/a writes its state in the sibling folder top/s and is killed once its image is
+  // replaced. A dump of the state is then run in a mount namespace of its own where top/s is also
+  // seen at ns, so that "../a" leads nowhere from there. Where the whole paths the journals hold
+  // still lead to the set's folders, the set is finished new, nothing said, nothing left beside.
+  // Where they lead nowhere either (top renamed first), every journal and temporary is kept and
+  // one line says so, naming the journal to remove as the dump reaches it (exit 4); then by its
+  // own path the set is finished new.
+  const std::string top = P("top"), moved = P("top2"), bound = P("ns");
+  for (const char* f : {"top", "top/a", "top/s", "ns"}) ASSERT_EQ(0, mkdir(P(f).c_str(), 0755));
+  {
+    const pid_t probe = fork();
+    if (probe == 0) _exit(OwnNamespaceWith(P("top/s"), bound) ? 0 : 1);
+    int status = 0;
+    waitpid(probe, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      GTEST_SKIP() << "not tried here (the system gives no mount namespace of its own)";
+  }
+  const auto args = [&](const char* filter) {
+    return std::vector<std::string>{"run", tavtest::Coffee(), "o.png", "--filter", filter,
+                                    "--plugin", testPlugin, "--state", "../s/s.state"};
+  };
+  Child inA;
+  inA.cwd = top + "/a";
+  const auto setIn = [&](const std::string& base) {
+    return std::vector<std::string>{ReadText(base + "/a/o.png"), ReadText(base + "/s/s.state")};
+  };
+  // What stands beside the outputs under base (lock files apart, with locks false).
+  const auto besideIn = [&](const std::string& base, bool locks) {
+    std::string left;
+    for (const char* f : {"a", "s"})
+      if (DIR* d = opendir((base + "/" + f).c_str())) {
+        while (const dirent* e = readdir(d)) {
+          const std::string name = e->d_name;
+          if (name.find(".tavhost-") != std::string::npos && (locks || name.find(".tavhost-lock") == std::string::npos))
+            left += std::string(f) + "/" + name + "\n";
+        }
+        closedir(d);
+      }
+    return left;
+  };
+  const auto reset = [&] {
+    for (const char* f : {"/a/o.png", "/s/s.state"}) unlink((top + f).c_str());
+    ASSERT_EQ(0, Host(args("test::Copy"), inA)) << ReadText(P("err.txt"));
+  };
+  reset();
+  const std::vector<std::string> old = setIn(top);
+  ASSERT_EQ(0, Host(args("test::Invert"), inA)) << ReadText(P("err.txt"));
+  const std::vector<std::string> fresh = setIn(top);
+  ASSERT_NE(old, fresh);
+  for (const bool parentRenamed : {false, true}) {
+    SCOPED_TRACE(parentRenamed ? "top renamed first: the whole paths lead nowhere" : "the whole paths lead there");
+    reset();
+    // Two journals (steps 1, 2), the image replaced (3), the state (4): killed before the state.
+    const pid_t pid = RunStopping(
+        [&](pid_t run, int n) {
+          if (n == 4) kill(run, SIGKILL);
+        },
+        inA, args("test::Invert"));
+    EXPECT_EQ(-1, Finish(pid));
+    ASSERT_EQ((std::vector<std::string>{fresh[0], old[1]}), setIn(top)) << "the image replaced, the state not";
+    std::string base = top;
+    if (parentRenamed) {
+      ASSERT_EQ(0, rename(top.c_str(), moved.c_str()));
+      base = moved;
+    }
+    const std::string before = besideIn(base, false);
+    Child there;
+    there.bind = {base + "/s", bound};
+    there.cwd = dir;
+    const int code = Host({"dump-state", "ns/s.state"}, there);
+    const std::string lines = HostLines();
+    if (!parentRenamed) {
+      EXPECT_EQ(0, code) << lines;
+      EXPECT_EQ("", lines);
+      EXPECT_TRUE(fresh == setIn(top)) << "a mixed set";
+      EXPECT_EQ("", besideIn(top, true));
+      continue;
+    }
+    EXPECT_EQ(4, code);
+    EXPECT_EQ(1, std::count(lines.begin(), lines.end(), '\n')) << lines;
+    EXPECT_NE(std::string::npos, lines.find("or remove ns/s.state.tavhost-journal-" + std::to_string(pid) +
+                                            " to keep the files as they stand"))
+        << lines;
+    EXPECT_EQ(before, besideIn(base, false)) << "every journal and temporary kept";
+    EXPECT_TRUE((std::vector<std::string>{fresh[0], old[1]}) == setIn(base)) << "nothing renamed";
+    ASSERT_EQ(0, rename(moved.c_str(), top.c_str()));
+    Child own;
+    own.cwd = top + "/s";
+    EXPECT_EQ(0, Host({"dump-state", "s.state"}, own)) << ReadText(P("err.txt"));
+    EXPECT_EQ("", HostLines());
+    EXPECT_TRUE(fresh == setIn(top)) << "a mixed set";
+    EXPECT_EQ("", besideIn(top, true));
+  }
+}
