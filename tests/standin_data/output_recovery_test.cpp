@@ -446,6 +446,44 @@ TEST(OutputRecovery, AVersion4SetNamedThroughParentsAndByWholePathsIsFinishedFro
   }
 }
 
+TEST(OutputRecovery, AVersion4SetWhoseFolderANameNowLeadsToLacksItsJournalIsKeptAndSaid) {
+  // The same set of three folders, killed once a/o was exchanged; then r was moved away and a new
+  // empty folder made at its name, which the other journals name r by (its whole path). A version
+  // 4 journal proves no folder but its own: the journal missing there proves nothing, so the set
+  // is not cleaned as if none or all of it were done. From either other folder, nothing moves,
+  // every journal and temporary stays, and the command is refused.
+  const std::string w = std::to_string(kWriter);
+  for (const char* side : {"a/o", "s/s"}) {
+    SCOPED_TRACE(side);
+    TestDir dir;
+    for (const char* f : {"a", "s", "r"}) ASSERT_EQ(0, mkdir((dir / f).c_str(), 0755));
+    const std::vector<Target> set = {Make(dir, "a/o", true), Make(dir, "s/s", false), Make(dir, "r/r", false)};
+    const std::vector<std::vector<std::string>> named = {
+        {"o", "../s/s", dir / "r/r"}, {"../a/o", "s", dir / "r/r"}, {dir / "a/o", dir / "s/s", "r"}};
+    for (size_t j = 0; j < set.size(); ++j) {
+      std::string text = std::string("tavhost output journal 4") + '\0' + w + '\0' + "forward" + '\0';
+      for (size_t i = 0; i < set.size(); ++i) {
+        const Target& t = set[i];
+        const std::string temp = t.temp.substr(t.temp.rfind('/') + 1);
+        text += temp + '\0' + named[j][i] + '\0' + "" + '\0' + Id(t.replaced ? t.path : t.temp, false) + '\0' +
+                Id(t.replaced ? t.temp : t.path, true) + '\0';
+      }
+      std::ofstream(set[j].path + ".tavhost-journal-" + w, std::ios::binary) << text;
+    }
+    ASSERT_EQ(0, rename((dir / "r").c_str(), (dir / "r2").c_str()));
+    ASSERT_EQ(0, mkdir((dir / "r").c_str(), 0755));
+    const std::string said = tavtest::StandardErrorOf([&] { EXPECT_THROW(RecoverBeforeReading(dir / side), DataError); });
+    EXPECT_EQ("", said);
+    EXPECT_EQ("new a/o", Text(dir / "a/o"));
+    EXPECT_EQ("old a/o", Text(set[0].temp));
+    EXPECT_EQ("old s/s", Text(dir / "s/s"));
+    EXPECT_EQ("new s/s", Text(set[1].temp));
+    EXPECT_EQ("old r/r", Text(dir / "r2/r"));
+    for (const char* t : {"a/o", "s/s", "r2/r"})
+      EXPECT_NE("(none)", Text(dir / (t + (".tavhost-journal-" + w)))) << t << ": its journal kept";
+  }
+}
+
 }  // namespace
 }  // namespace output_recovery
 }  // namespace standin
