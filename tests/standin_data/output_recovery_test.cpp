@@ -484,6 +484,36 @@ TEST(OutputRecovery, AVersion4SetWhoseFolderANameNowLeadsToLacksItsJournalIsKept
   }
 }
 
+TEST(OutputRecovery, AJournalNamingATargetThroughAFolderMovesNothing) {
+  // A journal someone else could put beside "a" in a shared folder, naming a second target
+  // "<long folder>/v": a path, not a name in the folder. Its temporary's name is formed as one
+  // beside so long a target is (the name cut, ended by "~" and its 64-bit FNV-1a hash), so that it
+  // holds no "/" itself. It is no journal of a set: the planted file moves into no other folder.
+  TestDir dir;
+  const std::string w = std::to_string(kWriter), folder(240, 'l'), target = folder + "/v";
+  ASSERT_EQ(0, mkdir((dir / folder).c_str(), 0755));
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (const unsigned char c : target) hash = (hash ^ c) * 0x100000001b3ull;
+  char ended[18];
+  snprintf(ended, sizeof ended, "~%016llx", static_cast<unsigned long long>(hash));
+  const std::string side = target.substr(0, 255 - 30 - 17) + ended;
+  const std::string planted = dir / (side + ".tavhost-tmp-" + w + "-abcdef");
+  std::ofstream(dir / "a") << "new a";
+  std::ofstream(planted) << "planted";
+  const std::string here = Id(dir / ".", false), whole = dir / "";
+  std::string text = std::string("tavhost output journal 5") + '\0' + w + '\0' + "forward" + '\0';
+  text += "a.tavhost-tmp-" + w + "-abcdef" + '\0' + "a" + '\0' + "" + '\0' + Id(dir / "a", false) + '\0' + "-" +
+          '\0' + "" + '\0' + whole + '\0' + here + '\0';
+  text += side + ".tavhost-tmp-" + w + "-abcdef" + '\0' + target + '\0' + "" + '\0' + Id(planted, false) + '\0' +
+          "-" + '\0' + "" + '\0' + whole + '\0' + here + '\0';
+  for (const std::string& name : {std::string("a"), side})
+    std::ofstream(dir / (name + ".tavhost-journal-" + w), std::ios::binary) << text;
+  EXPECT_NO_THROW(RecoverOutputs({dir / "a"}));
+  EXPECT_EQ("(none)", Text(dir / target));
+  EXPECT_EQ("planted", Text(planted));
+  EXPECT_EQ("new a", Text(dir / "a"));
+}
+
 }  // namespace
 }  // namespace output_recovery
 }  // namespace standin
