@@ -62,7 +62,14 @@ struct Child {
   int umask = -1;        // its umask (-1: the test's)
   // In a mount namespace of its own, where the first folder is also seen at the second.
   std::pair<std::string, std::string> bind;
+  std::string readOnly;  // in that namespace, a folder seen read-only at its own path
 };
+
+// Makes the folder at path read-only at that path, in this process's own mount namespace.
+bool ReadOnlyThere(const std::string& path) {
+  return mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+         mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
 
 // Whether a mount namespace of its own, where from is also seen at to, can be had here.
 bool OwnNamespaceWith(const std::string& from, const std::string& to) {
@@ -157,6 +164,7 @@ class CommitRaces : public ::testing::Test {
       setenv(s.first, std::to_string(s.second).c_str(), 1);
     }
     if (!c.bind.first.empty() && !OwnNamespaceWith(c.bind.first, c.bind.second)) _exit(123);
+    if (!c.readOnly.empty() && !ReadOnlyThere(c.readOnly)) _exit(123);
     if (!c.cwd.empty() && !GoDown(c.cwd)) _exit(124);
     if (c.umask >= 0) umask(mode_t(c.umask));
     if (c.asNobody) {
@@ -2194,4 +2202,62 @@ TEST_F(CommitRaces, AStateFolderReachedThroughABindMountIsFinishedByTheWholePath
     EXPECT_TRUE(fresh == setIn(top)) << "a mixed set";
     EXPECT_EQ("", besideIn(top, true));
   }
+}
+
+TEST_F(CommitRaces, AFolderIsReachedByItsWayFromTheJournalsFolderBeforeItsWholePath) {
+  // A run in top/a writes its state in the sibling folder top/s and is killed once its image is
+  // replaced. The dump of the state runs in a mount namespace of its own where top is also seen
+  // at ns, and where top/a (the image folder's whole path) was then made read-only: from ns/s,
+  // "../a" reaches the same folder through ns, where it can be written. The set is finished new
+  // that way, nothing said and nothing left beside.
+  const std::string top = P("top"), bound = P("ns");
+  for (const char* f : {"top", "top/a", "top/s", "ns"}) ASSERT_EQ(0, mkdir(P(f).c_str(), 0755));
+  {
+    const pid_t probe = fork();
+    if (probe == 0) _exit(OwnNamespaceWith(top, bound) && ReadOnlyThere(top + "/a") ? 0 : 1);
+    int status = 0;
+    waitpid(probe, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      GTEST_SKIP() << "not tried here (the system gives no mount namespace of its own, or no read-only bind mount)";
+  }
+  const auto args = [&](const char* filter) {
+    return std::vector<std::string>{"run", tavtest::Coffee(), "o.png", "--filter", filter,
+                                    "--plugin", testPlugin, "--state", "../s/s.state"};
+  };
+  Child inA;
+  inA.cwd = top + "/a";
+  const auto set = [&] { return std::vector<std::string>{ReadText(top + "/a/o.png"), ReadText(top + "/s/s.state")}; };
+  const auto reset = [&] {
+    for (const char* f : {"/a/o.png", "/s/s.state"}) unlink((top + f).c_str());
+    ASSERT_EQ(0, Host(args("test::Copy"), inA)) << ReadText(P("err.txt"));
+  };
+  reset();
+  const std::vector<std::string> old = set();
+  ASSERT_EQ(0, Host(args("test::Invert"), inA)) << ReadText(P("err.txt"));
+  const std::vector<std::string> fresh = set();
+  ASSERT_NE(old, fresh);
+  reset();
+  // Two journals (steps 1, 2), the image replaced (3), the state (4): killed before the state.
+  const pid_t pid = RunStopping(
+      [&](pid_t run, int n) {
+        if (n == 4) kill(run, SIGKILL);
+      },
+      inA, args("test::Invert"));
+  EXPECT_EQ(-1, Finish(pid));
+  ASSERT_EQ((std::vector<std::string>{fresh[0], old[1]}), set()) << "the image replaced, the state not";
+  Child there;
+  there.bind = {top, bound};
+  there.readOnly = top + "/a";
+  there.cwd = bound + "/s";
+  EXPECT_EQ(0, Host({"dump-state", "s.state"}, there)) << ReadText(P("err.txt"));
+  EXPECT_EQ("", HostLines());
+  EXPECT_TRUE(fresh == set()) << "a mixed set";
+  std::string left;
+  for (const char* f : {"/a", "/s"})
+    if (DIR* d = opendir((top + f).c_str())) {
+      while (const dirent* e = readdir(d))
+        if (std::string(e->d_name).find(".tavhost-") != std::string::npos) left += std::string(e->d_name) + "\n";
+      closedir(d);
+    }
+  EXPECT_EQ("", left) << "nothing beside";
 }
