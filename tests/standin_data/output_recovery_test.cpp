@@ -395,7 +395,8 @@ TEST(OutputRecovery, AVersion1SetCutShortAfterSomeExchangesIsWarnedOfOnlyWhereAF
       }
       for (const std::string& t : names)
         std::ofstream(dir / (t + ".tavhost-journal-" + std::to_string(kWriter)), std::ios::binary) << text;
-      AfterTheClockPasses(dir / ("a.tavhost-journal-" + std::to_string(kWriter)));
+      // Past every journal's time: the reader of b judges by b's, written after a's (maybe a tick later).
+      for (const std::string& t : names) AfterTheClockPasses(dir / (t + ".tavhost-journal-" + std::to_string(kWriter)));
       for (int i = 0; i < exchanged; ++i) {
         const std::string target = dir / names[i], temp = target + ".tavhost-tmp-" + std::to_string(kWriter) + "-abcdef";
         ASSERT_EQ(0, renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE));
@@ -508,7 +509,7 @@ TEST(OutputRecovery, AJournalNamingATargetThroughAFolderMovesNothing) {
           "-" + '\0' + "" + '\0' + whole + '\0' + here + '\0';
   for (const std::string& name : {std::string("a"), side})
     std::ofstream(dir / (name + ".tavhost-journal-" + w), std::ios::binary) << text;
-  EXPECT_NO_THROW(RecoverOutputs({dir / "a"}));
+  EXPECT_EQ("", tavtest::StandardErrorOf([&] { EXPECT_NO_THROW(RecoverOutputs({dir / "a"})); }));
   EXPECT_EQ("(none)", Text(dir / target));
   EXPECT_EQ("planted", Text(planted));
   EXPECT_EQ("new a", Text(dir / "a"));
