@@ -515,6 +515,28 @@ TEST(OutputRecovery, AJournalNamingATargetThroughAFolderMovesNothing) {
   EXPECT_EQ("new a", Text(dir / "a"));
 }
 
+TEST(OutputRecovery, AJournalBesideATargetNamingOnlyAFileOfItsNameInAnotherFolderIsNotItsOwn) {
+  // Beside y/a stands a journal (put there by someone else, or copied) that names "a" only in the
+  // folder x, reached by "../x/" and proven there by its identity. It holds nothing of y/a: it
+  // goes, y/a is read, and nothing beside x/a is touched.
+  TestDir dir;
+  const std::string w = std::to_string(kWriter);
+  for (const char* f : {"x", "y"}) ASSERT_EQ(0, mkdir((dir / f).c_str(), 0755));
+  std::ofstream(dir / "x/a") << "x";
+  std::ofstream(dir / ("x/a.tavhost-tmp-" + w + "-abcdef")) << "new x";
+  std::ofstream(dir / "y/a") << "y";
+  const std::string journal = dir / ("y/a.tavhost-journal-" + w);
+  std::ofstream(journal, std::ios::binary)
+      << std::string("tavhost output journal 5") + '\0' + w + '\0' + "forward" + '\0' + "a.tavhost-tmp-" + w +
+             "-abcdef" + '\0' + "a" + '\0' + "" + '\0' + Id(dir / ("x/a.tavhost-tmp-" + w + "-abcdef"), false) + '\0' +
+             "-" + '\0' + "../x/" + '\0' + dir / "x/" + '\0' + Id(dir / "x", false) + '\0';
+  EXPECT_EQ("", tavtest::StandardErrorOf([&] { EXPECT_NO_THROW(RecoverBeforeReading(dir / "y/a")); }));
+  EXPECT_EQ("(none)", Text(journal));
+  EXPECT_EQ("y", Text(dir / "y/a"));
+  EXPECT_EQ("x", Text(dir / "x/a"));
+  EXPECT_EQ("new x", Text(dir / ("x/a.tavhost-tmp-" + w + "-abcdef")));
+}
+
 }  // namespace
 }  // namespace output_recovery
 }  // namespace standin
