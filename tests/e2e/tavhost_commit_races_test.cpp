@@ -62,7 +62,14 @@ struct Child {
   int umask = -1;        // its umask (-1: the test's)
   // In a mount namespace of its own, where the first folder is also seen at the second.
   std::pair<std::string, std::string> bind;
+  std::string readOnly;  // in that namespace, a folder seen read-only at its own path
 };
+
+// Makes the folder at path read-only at that path, in this process's own mount namespace.
+bool ReadOnlyThere(const std::string& path) {
+  return mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+         mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
 
 // Whether a mount namespace of its own, where from is also seen at to, can be had here.
 bool OwnNamespaceWith(const std::string& from, const std::string& to) {
@@ -157,6 +164,7 @@ class CommitRaces : public ::testing::Test {
       setenv(s.first, std::to_string(s.second).c_str(), 1);
     }
     if (!c.bind.first.empty() && !OwnNamespaceWith(c.bind.first, c.bind.second)) _exit(123);
+    if (!c.readOnly.empty() && !ReadOnlyThere(c.readOnly)) _exit(123);
     if (!c.cwd.empty() && !GoDown(c.cwd)) _exit(124);
     if (c.umask >= 0) umask(mode_t(c.umask));
     if (c.asNobody) {
@@ -2098,4 +2106,158 @@ TEST_F(CommitRaces, ASetOverSiblingFoldersKilledInItsCommitIsFinishedWholeOrKept
       }
     }
   }
+}
+
+TEST_F(CommitRaces, AStateFolderReachedThroughABindMountIsFinishedByTheWholePathsElseKeptAndSaidNamingItsJournal) {
+  // A run in top/a writes its state in the sibling folder top/s and is killed once its image is
+  // replaced. A dump of the state is then run in a mount namespace of its own where top/s is also
+  // seen at ns, so that "../a" leads nowhere from there. Where the whole paths the journals hold
+  // still lead to the set's folders, the set is finished new, nothing said, nothing left beside.
+  // Where they lead nowhere either (top renamed first), every journal and temporary is kept and
+  // one line says so, naming the journal to remove as the dump reaches it (exit 4); then by its
+  // own path the set is finished new.
+  const std::string top = P("top"), moved = P("top2"), bound = P("ns");
+  for (const char* f : {"top", "top/a", "top/s", "ns"}) ASSERT_EQ(0, mkdir(P(f).c_str(), 0755));
+  {
+    const pid_t probe = fork();
+    if (probe == 0) _exit(OwnNamespaceWith(P("top/s"), bound) ? 0 : 1);
+    int status = 0;
+    waitpid(probe, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      GTEST_SKIP() << "not tried here (the system gives no mount namespace of its own)";
+  }
+  const auto args = [&](const char* filter) {
+    return std::vector<std::string>{"run", tavtest::Coffee(), "o.png", "--filter", filter,
+                                    "--plugin", testPlugin, "--state", "../s/s.state"};
+  };
+  Child inA;
+  inA.cwd = top + "/a";
+  const auto setIn = [&](const std::string& base) {
+    return std::vector<std::string>{ReadText(base + "/a/o.png"), ReadText(base + "/s/s.state")};
+  };
+  // What stands beside the outputs under base (lock files apart, with locks false).
+  const auto besideIn = [&](const std::string& base, bool locks) {
+    std::string left;
+    for (const char* f : {"a", "s"})
+      if (DIR* d = opendir((base + "/" + f).c_str())) {
+        while (const dirent* e = readdir(d)) {
+          const std::string name = e->d_name;
+          if (name.find(".tavhost-") != std::string::npos && (locks || name.find(".tavhost-lock") == std::string::npos))
+            left += std::string(f) + "/" + name + "\n";
+        }
+        closedir(d);
+      }
+    return left;
+  };
+  const auto reset = [&] {
+    for (const char* f : {"/a/o.png", "/s/s.state"}) unlink((top + f).c_str());
+    ASSERT_EQ(0, Host(args("test::Copy"), inA)) << ReadText(P("err.txt"));
+  };
+  reset();
+  const std::vector<std::string> old = setIn(top);
+  ASSERT_EQ(0, Host(args("test::Invert"), inA)) << ReadText(P("err.txt"));
+  const std::vector<std::string> fresh = setIn(top);
+  ASSERT_NE(old, fresh);
+  for (const bool parentRenamed : {false, true}) {
+    SCOPED_TRACE(parentRenamed ? "top renamed first: the whole paths lead nowhere" : "the whole paths lead there");
+    reset();
+    // Two journals (steps 1, 2), the image replaced (3), the state (4): killed before the state.
+    const pid_t pid = RunStopping(
+        [&](pid_t run, int n) {
+          if (n == 4) kill(run, SIGKILL);
+        },
+        inA, args("test::Invert"));
+    EXPECT_EQ(-1, Finish(pid));
+    ASSERT_EQ((std::vector<std::string>{fresh[0], old[1]}), setIn(top)) << "the image replaced, the state not";
+    std::string base = top;
+    if (parentRenamed) {
+      ASSERT_EQ(0, rename(top.c_str(), moved.c_str()));
+      base = moved;
+    }
+    const std::string before = besideIn(base, false);
+    Child there;
+    there.bind = {base + "/s", bound};
+    there.cwd = dir;
+    const int code = Host({"dump-state", "ns/s.state"}, there);
+    const std::string lines = HostLines();
+    if (!parentRenamed) {
+      EXPECT_EQ(0, code) << lines;
+      EXPECT_EQ("", lines);
+      EXPECT_TRUE(fresh == setIn(top)) << "a mixed set";
+      EXPECT_EQ("", besideIn(top, true));
+      continue;
+    }
+    EXPECT_EQ(4, code);
+    EXPECT_EQ(1, std::count(lines.begin(), lines.end(), '\n')) << lines;
+    EXPECT_NE(std::string::npos, lines.find("or remove ns/s.state.tavhost-journal-" + std::to_string(pid) +
+                                            " to keep the files as they stand"))
+        << lines;
+    EXPECT_EQ(before, besideIn(base, false)) << "every journal and temporary kept";
+    EXPECT_TRUE((std::vector<std::string>{fresh[0], old[1]}) == setIn(base)) << "nothing renamed";
+    ASSERT_EQ(0, rename(moved.c_str(), top.c_str()));
+    Child own;
+    own.cwd = top + "/s";
+    EXPECT_EQ(0, Host({"dump-state", "s.state"}, own)) << ReadText(P("err.txt"));
+    EXPECT_EQ("", HostLines());
+    EXPECT_TRUE(fresh == setIn(top)) << "a mixed set";
+    EXPECT_EQ("", besideIn(top, true));
+  }
+}
+
+TEST_F(CommitRaces, AFolderIsReachedByItsWayFromTheJournalsFolderBeforeItsWholePath) {
+  // A run in top/a writes its state in the sibling folder top/s and is killed once its image is
+  // replaced. The dump of the state runs in a mount namespace of its own where top is also seen
+  // at ns, and where top/a (the image folder's whole path) was then made read-only: from ns/s,
+  // "../a" reaches the same folder through ns, where it can be written. The set is finished new
+  // that way, nothing said and nothing left beside.
+  const std::string top = P("top"), bound = P("ns");
+  for (const char* f : {"top", "top/a", "top/s", "ns"}) ASSERT_EQ(0, mkdir(P(f).c_str(), 0755));
+  {
+    const pid_t probe = fork();
+    if (probe == 0) _exit(OwnNamespaceWith(top, bound) && ReadOnlyThere(top + "/a") ? 0 : 1);
+    int status = 0;
+    waitpid(probe, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      GTEST_SKIP() << "not tried here (the system gives no mount namespace of its own, or no read-only bind mount)";
+  }
+  const auto args = [&](const char* filter) {
+    return std::vector<std::string>{"run", tavtest::Coffee(), "o.png", "--filter", filter,
+                                    "--plugin", testPlugin, "--state", "../s/s.state"};
+  };
+  Child inA;
+  inA.cwd = top + "/a";
+  const auto set = [&] { return std::vector<std::string>{ReadText(top + "/a/o.png"), ReadText(top + "/s/s.state")}; };
+  const auto reset = [&] {
+    for (const char* f : {"/a/o.png", "/s/s.state"}) unlink((top + f).c_str());
+    ASSERT_EQ(0, Host(args("test::Copy"), inA)) << ReadText(P("err.txt"));
+  };
+  reset();
+  const std::vector<std::string> old = set();
+  ASSERT_EQ(0, Host(args("test::Invert"), inA)) << ReadText(P("err.txt"));
+  const std::vector<std::string> fresh = set();
+  ASSERT_NE(old, fresh);
+  reset();
+  // Two journals (steps 1, 2), the image replaced (3), the state (4): killed before the state.
+  const pid_t pid = RunStopping(
+      [&](pid_t run, int n) {
+        if (n == 4) kill(run, SIGKILL);
+      },
+      inA, args("test::Invert"));
+  EXPECT_EQ(-1, Finish(pid));
+  ASSERT_EQ((std::vector<std::string>{fresh[0], old[1]}), set()) << "the image replaced, the state not";
+  Child there;
+  there.bind = {top, bound};
+  there.readOnly = top + "/a";
+  there.cwd = bound + "/s";
+  EXPECT_EQ(0, Host({"dump-state", "s.state"}, there)) << ReadText(P("err.txt"));
+  EXPECT_EQ("", HostLines());
+  EXPECT_TRUE(fresh == set()) << "a mixed set";
+  std::string left;
+  for (const char* f : {"/a", "/s"})
+    if (DIR* d = opendir((top + f).c_str())) {
+      while (const dirent* e = readdir(d))
+        if (std::string(e->d_name).find(".tavhost-") != std::string::npos) left += std::string(e->d_name) + "\n";
+      closedir(d);
+    }
+  EXPECT_EQ("", left) << "nothing beside";
 }

@@ -445,7 +445,8 @@ TEST(OutputRecovery, AVersion1SetCutShortAfterSomeExchangesIsWarnedOfOnlyWhereAF
       }
       for (const std::string& t : names)
         std::ofstream(dir / (t + ".tavhost-journal-" + std::to_string(kWriter)), std::ios::binary) << text;
-      AfterTheClockPasses(dir / ("a.tavhost-journal-" + std::to_string(kWriter)));
+      // Past every journal's time: the reader of b judges by b's, written after a's (maybe a tick later).
+      for (const std::string& t : names) AfterTheClockPasses(dir / (t + ".tavhost-journal-" + std::to_string(kWriter)));
       for (int i = 0; i < exchanged; ++i) {
         const std::string target = dir / names[i], temp = target + ".tavhost-tmp-" + std::to_string(kWriter) + "-abcdef";
         ASSERT_EQ(0, renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE));
@@ -494,6 +495,96 @@ TEST(OutputRecovery, AVersion4SetNamedThroughParentsAndByWholePathsIsFinishedFro
       EXPECT_EQ(1, entries) << f << ": nothing beside";
     }
   }
+}
+
+TEST(OutputRecovery, AVersion4SetWhoseFolderANameNowLeadsToLacksItsJournalIsKeptAndSaid) {
+  // The same set of three folders, killed once a/o was exchanged; then r was moved away and a new
+  // empty folder made at its name, which the other journals name r by (its whole path). A version
+  // 4 journal proves no folder but its own: the journal missing there proves nothing, so the set
+  // is not cleaned as if none or all of it were done. From either other folder, nothing moves,
+  // every journal and temporary stays, and the command is refused.
+  const std::string w = std::to_string(kWriter);
+  for (const char* side : {"a/o", "s/s"}) {
+    SCOPED_TRACE(side);
+    TestDir dir;
+    for (const char* f : {"a", "s", "r"}) ASSERT_EQ(0, mkdir((dir / f).c_str(), 0755));
+    const std::vector<Target> set = {Make(dir, "a/o", true), Make(dir, "s/s", false), Make(dir, "r/r", false)};
+    const std::vector<std::vector<std::string>> named = {
+        {"o", "../s/s", dir / "r/r"}, {"../a/o", "s", dir / "r/r"}, {dir / "a/o", dir / "s/s", "r"}};
+    for (size_t j = 0; j < set.size(); ++j) {
+      std::string text = std::string("tavhost output journal 4") + '\0' + w + '\0' + "forward" + '\0';
+      for (size_t i = 0; i < set.size(); ++i) {
+        const Target& t = set[i];
+        const std::string temp = t.temp.substr(t.temp.rfind('/') + 1);
+        text += temp + '\0' + named[j][i] + '\0' + "" + '\0' + Id(t.replaced ? t.path : t.temp, false) + '\0' +
+                Id(t.replaced ? t.temp : t.path, true) + '\0';
+      }
+      std::ofstream(set[j].path + ".tavhost-journal-" + w, std::ios::binary) << text;
+    }
+    ASSERT_EQ(0, rename((dir / "r").c_str(), (dir / "r2").c_str()));
+    ASSERT_EQ(0, mkdir((dir / "r").c_str(), 0755));
+    const std::string said = tavtest::StandardErrorOf([&] { EXPECT_THROW(RecoverBeforeReading(dir / side), DataError); });
+    EXPECT_EQ("", said);
+    EXPECT_EQ("new a/o", Text(dir / "a/o"));
+    EXPECT_EQ("old a/o", Text(set[0].temp));
+    EXPECT_EQ("old s/s", Text(dir / "s/s"));
+    EXPECT_EQ("new s/s", Text(set[1].temp));
+    EXPECT_EQ("old r/r", Text(dir / "r2/r"));
+    for (const char* t : {"a/o", "s/s", "r2/r"})
+      EXPECT_NE("(none)", Text(dir / (t + (".tavhost-journal-" + w)))) << t << ": its journal kept";
+  }
+}
+
+TEST(OutputRecovery, AJournalNamingATargetThroughAFolderMovesNothing) {
+  // A journal someone else could put beside "a" in a shared folder, naming a second target
+  // "<long folder>/v": a path, not a name in the folder. Its temporary's name is formed as one
+  // beside so long a target is (the name cut, ended by "~" and its 64-bit FNV-1a hash), so that it
+  // holds no "/" itself. It is no journal of a set: the planted file moves into no other folder.
+  TestDir dir;
+  const std::string w = std::to_string(kWriter), folder(240, 'l'), target = folder + "/v";
+  ASSERT_EQ(0, mkdir((dir / folder).c_str(), 0755));
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (const unsigned char c : target) hash = (hash ^ c) * 0x100000001b3ull;
+  char ended[18];
+  snprintf(ended, sizeof ended, "~%016llx", static_cast<unsigned long long>(hash));
+  const std::string side = target.substr(0, 255 - 30 - 17) + ended;
+  const std::string planted = dir / (side + ".tavhost-tmp-" + w + "-abcdef");
+  std::ofstream(dir / "a") << "new a";
+  std::ofstream(planted) << "planted";
+  const std::string here = Id(dir / ".", false), whole = dir / "";
+  std::string text = std::string("tavhost output journal 5") + '\0' + w + '\0' + "forward" + '\0';
+  text += "a.tavhost-tmp-" + w + "-abcdef" + '\0' + "a" + '\0' + "" + '\0' + Id(dir / "a", false) + '\0' + "-" +
+          '\0' + "" + '\0' + whole + '\0' + here + '\0';
+  text += side + ".tavhost-tmp-" + w + "-abcdef" + '\0' + target + '\0' + "" + '\0' + Id(planted, false) + '\0' +
+          "-" + '\0' + "" + '\0' + whole + '\0' + here + '\0';
+  for (const std::string& name : {std::string("a"), side})
+    std::ofstream(dir / (name + ".tavhost-journal-" + w), std::ios::binary) << text;
+  EXPECT_EQ("", tavtest::StandardErrorOf([&] { EXPECT_NO_THROW(RecoverOutputs({dir / "a"})); }));
+  EXPECT_EQ("(none)", Text(dir / target));
+  EXPECT_EQ("planted", Text(planted));
+  EXPECT_EQ("new a", Text(dir / "a"));
+}
+
+TEST(OutputRecovery, AJournalBesideATargetNamingOnlyAFileOfItsNameInAnotherFolderIsNotItsOwn) {
+  // Beside y/a stands a journal (put there by someone else, or copied) that names "a" only in the
+  // folder x, reached by "../x/" and proven there by its identity. It holds nothing of y/a: it
+  // goes, y/a is read, and nothing beside x/a is touched.
+  TestDir dir;
+  const std::string w = std::to_string(kWriter);
+  for (const char* f : {"x", "y"}) ASSERT_EQ(0, mkdir((dir / f).c_str(), 0755));
+  std::ofstream(dir / "x/a") << "x";
+  std::ofstream(dir / ("x/a.tavhost-tmp-" + w + "-abcdef")) << "new x";
+  std::ofstream(dir / "y/a") << "y";
+  const std::string journal = dir / ("y/a.tavhost-journal-" + w);
+  std::ofstream(journal, std::ios::binary)
+      << std::string("tavhost output journal 5") + '\0' + w + '\0' + "forward" + '\0' + "a.tavhost-tmp-" + w +
+             "-abcdef" + '\0' + "a" + '\0' + "" + '\0' + Id(dir / ("x/a.tavhost-tmp-" + w + "-abcdef"), false) + '\0' +
+             "-" + '\0' + "../x/" + '\0' + dir / "x/" + '\0' + Id(dir / "x", false) + '\0';
+  EXPECT_EQ("", tavtest::StandardErrorOf([&] { EXPECT_NO_THROW(RecoverBeforeReading(dir / "y/a")); }));
+  EXPECT_EQ("(none)", Text(journal));
+  EXPECT_EQ("y", Text(dir / "y/a"));
+  EXPECT_EQ("x", Text(dir / "x/a"));
+  EXPECT_EQ("new x", Text(dir / ("x/a.tavhost-tmp-" + w + "-abcdef")));
 }
 
 }  // namespace
