@@ -258,7 +258,10 @@ bool Decoded(const std::string& bytes, std::string* utf8) {
       // Encoded here, not by the toolkit: it asserts on a character that no UTF-8 can hold.
       for (const wxUniChar c : text) {
         const char32_t cp = char32_t(c.GetValue());
-        if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;  // a lone surrogate, say
+        if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {  // a lone surrogate, say
+          utf8->clear();  // what was decoded before it is no text to read either
+          return false;
+        }
         AppendUtf8(cp, utf8);
       }
     }

@@ -759,6 +759,8 @@ TEST_F(ConfigFiles, TextIsDecodedAsTheToolkitsAutomaticConversionDoes) {
       {std::string("\xfe\xff\0k\0=\0v", 8), true, "k=v"},
       {std::string("\xff\xfek\0=", 5), false, ""},  // an odd byte after UTF-16
       {std::string("\xff\xfe\x00\xd8k\0", 6), false, ""},  // a lone surrogate
+      // A NUL inside: what decoded before it is not kept either.
+      {std::string("\xff\xfe=\0\0\0\0\xf9\x84\x7b", 10), false, ""},
       // The toolkit's UTF-32 decoders pass a lone surrogate through; no UTF-8 can hold it.
       {std::string("\x00\x00\xfe\xff\x00\x00\xd8\x00\x00\x00\x00k", 12), false, ""},
       {std::string("\xff\xfe\x00\x00\xff\xdf\x00\x00k\x00\x00\x00", 12), false, ""},
@@ -782,6 +784,26 @@ TEST_F(ConfigFiles, TextIsDecodedAsTheToolkitsAutomaticConversionDoes) {
     EXPECT_TRUE(kind.write(path, "lup3::Rain"));
     EXPECT_EQ("Note=caf\xc3\xa9\n" + TextWith(kind, "lup3::Rain"), Slurp(path));
   }
+}
+
+// A copy that is no text (UTF-16 with a NUL inside) is refused whole: what decoded before the NUL
+// (here "=", an entry with an empty name, on which the toolkit's parser asserts) never reaches it.
+TEST_F(ConfigFiles, APreferencesCopyThatIsNoTextIsReadAsNothing) {
+  const std::string bytes("\xff\xfe=\0\0\0\0\xf9\x84\x7b", 10);
+  Put(dir + "/user.prefs", bytes);
+  Put(dir + "/system.prefs", bytes);
+  static std::string asserted;
+  asserted.clear();
+  const wxAssertHandler_t previous = wxSetAssertHandler(
+      [](const wxString&, int, const wxString& func, const wxString& cond, const wxString&) {
+        if (asserted.empty()) asserted = std::string(cond.utf8_str()) + " in " + std::string(func.utf8_str());
+      });
+  std::unique_ptr<wxFileConfig> config(configtext::OpenPreferences("App", "Vendor", dir + "/user.prefs", dir + "/system.prefs"));
+  wxSetAssertHandler(previous);
+  EXPECT_EQ("", asserted);
+  ASSERT_TRUE(config);
+  EXPECT_EQ(0u, config->GetNumberOfEntries(true));
+  EXPECT_EQ(bytes, Slurp(dir + "/user.prefs"));
 }
 
 // Style 2's rules: an entry of the system copy marked "!" is what every read gives and no write
