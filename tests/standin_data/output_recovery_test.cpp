@@ -564,8 +564,9 @@ TEST(OutputRecovery, AJournalNamingATargetThroughAFolderMovesNothing) {
 
 TEST(OutputRecovery, AJournalBesideATargetNamingOnlyAFileOfItsNameInAnotherFolderIsNotItsOwn) {
   // Beside y/a stands a journal (put there by someone else, or copied) that names "a" only in the
-  // folder x, reached by "../x/" and proven there by its identity. It holds nothing of y/a: it
-  // goes, y/a is read, and nothing beside x/a is touched.
+  // folder x, reached by "../x/" and proven there by its identity. It proves nothing of y: it is
+  // kept and said, as a journal whose path to its target leads elsewhere is, and nothing beside
+  // x/a is touched.
   TestDir dir;
   const std::string w = std::to_string(kWriter);
   for (const char* f : {"x", "y"}) ASSERT_EQ(0, mkdir((dir / f).c_str(), 0755));
@@ -577,8 +578,17 @@ TEST(OutputRecovery, AJournalBesideATargetNamingOnlyAFileOfItsNameInAnotherFolde
       << std::string("tavhost output journal 5") + '\0' + w + '\0' + "forward" + '\0' + "a.tavhost-tmp-" + w +
              "-abcdef" + '\0' + "a" + '\0' + "" + '\0' + Id(dir / ("x/a.tavhost-tmp-" + w + "-abcdef"), false) + '\0' +
              "-" + '\0' + "../x/" + '\0' + dir / "x/" + '\0' + Id(dir / "x", false) + '\0';
-  EXPECT_EQ("", tavtest::StandardErrorOf([&] { EXPECT_NO_THROW(RecoverBeforeReading(dir / "y/a")); }));
-  EXPECT_EQ("(none)", Text(journal));
+  std::string refused;
+  EXPECT_EQ("", tavtest::StandardErrorOf([&] {
+              try {
+                RecoverBeforeReading(dir / "y/a");
+              } catch (const DataError& e) {
+                refused = e.what();
+              }
+            }));
+  EXPECT_NE(std::string::npos, refused.find("this folder is not proven to be the one it wrote")) << refused;
+  EXPECT_NE(std::string::npos, refused.find("or remove " + journal + " to keep the files as they stand")) << refused;
+  EXPECT_NE("(none)", Text(journal));
   EXPECT_EQ("y", Text(dir / "y/a"));
   EXPECT_EQ("x", Text(dir / "x/a"));
   EXPECT_EQ("new x", Text(dir / ("x/a.tavhost-tmp-" + w + "-abcdef")));
