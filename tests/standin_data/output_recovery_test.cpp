@@ -405,7 +405,9 @@ TEST(OutputRecovery, WhatStandsBesideATargetIsRemovedOrFinishedOnlyAsWhatItIs) {
     EXPECT_EQ(c.refused.empty(), refused.empty()) << refused;
     EXPECT_NE(std::string::npos, refused.find(c.refused)) << refused;
     EXPECT_EQ(c.warned.empty(), said.find("warning: ") == std::string::npos) << said;
-    if (!c.warned.empty()) EXPECT_NE(std::string::npos, said.find("warning: " + dir / c.warned + " was changed")) << said;
+    if (!c.warned.empty()) {
+      EXPECT_NE(std::string::npos, said.find("warning: " + dir / c.warned + " was changed")) << said;
+    }
     if (c.a == "(folder)") {
       EXPECT_EQ("kept", Text(dir / "a/inside"));
     } else {
@@ -464,6 +466,28 @@ TEST(OutputRecovery, AVersion1SetCutShortAfterSomeExchangesIsWarnedOfOnlyWhereAF
   }
 }
 
+// A version 4 set over the folders a, s and r, killed once a/o (the first of its three targets)
+// was exchanged; each folder's journal names a target in another folder by the way up and down to
+// it where one led there (a and s to each other), else by its whole path (r, and a and s from r).
+std::vector<Target> Version4SetOverThreeFolders(const TestDir& dir) {
+  const std::string w = std::to_string(kWriter);
+  for (const char* f : {"a", "s", "r"}) mkdir((dir / f).c_str(), 0755);
+  const std::vector<Target> set = {Make(dir, "a/o", true), Make(dir, "s/s", false), Make(dir, "r/r", false)};
+  const std::vector<std::vector<std::string>> named = {
+      {"o", "../s/s", dir / "r/r"}, {"../a/o", "s", dir / "r/r"}, {dir / "a/o", dir / "s/s", "r"}};
+  for (size_t j = 0; j < set.size(); ++j) {
+    std::string text = std::string("tavhost output journal 4") + '\0' + w + '\0' + "forward" + '\0';
+    for (size_t i = 0; i < set.size(); ++i) {
+      const Target& t = set[i];
+      const std::string temp = t.temp.substr(t.temp.rfind('/') + 1);
+      text += temp + '\0' + named[j][i] + '\0' + "" + '\0' + Id(t.replaced ? t.path : t.temp, false) + '\0' +
+              Id(t.replaced ? t.temp : t.path, true) + '\0';
+    }
+    std::ofstream(set[j].path + ".tavhost-journal-" + w, std::ios::binary) << text;
+  }
+  return set;
+}
+
 TEST(OutputRecovery, AVersion4SetNamedThroughParentsAndByWholePathsIsFinishedFromEachOfItsFolders) {
   // A version 4 writer named a target in another folder by the way up and down to it where one
   // led there, else by its whole path. Killed once the first of three targets (in three folders)
@@ -472,21 +496,7 @@ TEST(OutputRecovery, AVersion4SetNamedThroughParentsAndByWholePathsIsFinishedFro
   for (const char* side : {"a/o", "s/s", "r/r"}) {
     SCOPED_TRACE(side);
     TestDir dir;
-    for (const char* f : {"a", "s", "r"}) ASSERT_EQ(0, mkdir((dir / f).c_str(), 0755));
-    const std::vector<Target> set = {Make(dir, "a/o", true), Make(dir, "s/s", false), Make(dir, "r/r", false)};
-    // How each folder's journal names the three targets.
-    const std::vector<std::vector<std::string>> named = {
-        {"o", "../s/s", dir / "r/r"}, {"../a/o", "s", dir / "r/r"}, {dir / "a/o", dir / "s/s", "r"}};
-    for (size_t j = 0; j < set.size(); ++j) {
-      std::string text = std::string("tavhost output journal 4") + '\0' + w + '\0' + "forward" + '\0';
-      for (size_t i = 0; i < set.size(); ++i) {
-        const Target& t = set[i];
-        const std::string temp = t.temp.substr(t.temp.rfind('/') + 1);
-        text += temp + '\0' + named[j][i] + '\0' + "" + '\0' + Id(t.replaced ? t.path : t.temp, false) + '\0' +
-                Id(t.replaced ? t.temp : t.path, true) + '\0';
-      }
-      std::ofstream(set[j].path + ".tavhost-journal-" + w, std::ios::binary) << text;
-    }
+    const std::vector<Target> set = Version4SetOverThreeFolders(dir);
     const std::string said = tavtest::StandardErrorOf([&] { RecoverBeforeReading(dir / side); });
     EXPECT_EQ("", said);
     for (const char* t : {"a/o", "s/s", "r/r"}) EXPECT_EQ(std::string("new ") + t, Text(dir / t));
@@ -507,20 +517,7 @@ TEST(OutputRecovery, AVersion4SetWhoseFolderANameNowLeadsToLacksItsJournalIsKept
   for (const char* side : {"a/o", "s/s"}) {
     SCOPED_TRACE(side);
     TestDir dir;
-    for (const char* f : {"a", "s", "r"}) ASSERT_EQ(0, mkdir((dir / f).c_str(), 0755));
-    const std::vector<Target> set = {Make(dir, "a/o", true), Make(dir, "s/s", false), Make(dir, "r/r", false)};
-    const std::vector<std::vector<std::string>> named = {
-        {"o", "../s/s", dir / "r/r"}, {"../a/o", "s", dir / "r/r"}, {dir / "a/o", dir / "s/s", "r"}};
-    for (size_t j = 0; j < set.size(); ++j) {
-      std::string text = std::string("tavhost output journal 4") + '\0' + w + '\0' + "forward" + '\0';
-      for (size_t i = 0; i < set.size(); ++i) {
-        const Target& t = set[i];
-        const std::string temp = t.temp.substr(t.temp.rfind('/') + 1);
-        text += temp + '\0' + named[j][i] + '\0' + "" + '\0' + Id(t.replaced ? t.path : t.temp, false) + '\0' +
-                Id(t.replaced ? t.temp : t.path, true) + '\0';
-      }
-      std::ofstream(set[j].path + ".tavhost-journal-" + w, std::ios::binary) << text;
-    }
+    const std::vector<Target> set = Version4SetOverThreeFolders(dir);
     ASSERT_EQ(0, rename((dir / "r").c_str(), (dir / "r2").c_str()));
     ASSERT_EQ(0, mkdir((dir / "r").c_str(), 0755));
     const std::string said = tavtest::StandardErrorOf([&] { EXPECT_THROW(RecoverBeforeReading(dir / side), DataError); });
@@ -567,8 +564,9 @@ TEST(OutputRecovery, AJournalNamingATargetThroughAFolderMovesNothing) {
 
 TEST(OutputRecovery, AJournalBesideATargetNamingOnlyAFileOfItsNameInAnotherFolderIsNotItsOwn) {
   // Beside y/a stands a journal (put there by someone else, or copied) that names "a" only in the
-  // folder x, reached by "../x/" and proven there by its identity. It holds nothing of y/a: it
-  // goes, y/a is read, and nothing beside x/a is touched.
+  // folder x, reached by "../x/" and proven there by its identity. It proves nothing of y: it is
+  // kept and said, as a journal whose path to its target leads elsewhere is, and nothing beside
+  // x/a is touched.
   TestDir dir;
   const std::string w = std::to_string(kWriter);
   for (const char* f : {"x", "y"}) ASSERT_EQ(0, mkdir((dir / f).c_str(), 0755));
@@ -580,8 +578,17 @@ TEST(OutputRecovery, AJournalBesideATargetNamingOnlyAFileOfItsNameInAnotherFolde
       << std::string("tavhost output journal 5") + '\0' + w + '\0' + "forward" + '\0' + "a.tavhost-tmp-" + w +
              "-abcdef" + '\0' + "a" + '\0' + "" + '\0' + Id(dir / ("x/a.tavhost-tmp-" + w + "-abcdef"), false) + '\0' +
              "-" + '\0' + "../x/" + '\0' + dir / "x/" + '\0' + Id(dir / "x", false) + '\0';
-  EXPECT_EQ("", tavtest::StandardErrorOf([&] { EXPECT_NO_THROW(RecoverBeforeReading(dir / "y/a")); }));
-  EXPECT_EQ("(none)", Text(journal));
+  std::string refused;
+  EXPECT_EQ("", tavtest::StandardErrorOf([&] {
+              try {
+                RecoverBeforeReading(dir / "y/a");
+              } catch (const DataError& e) {
+                refused = e.what();
+              }
+            }));
+  EXPECT_NE(std::string::npos, refused.find("this folder is not proven to be the one it wrote")) << refused;
+  EXPECT_NE(std::string::npos, refused.find("or remove " + journal + " to keep the files as they stand")) << refused;
+  EXPECT_NE("(none)", Text(journal));
   EXPECT_EQ("y", Text(dir / "y/a"));
   EXPECT_EQ("x", Text(dir / "x/a"));
   EXPECT_EQ("new x", Text(dir / ("x/a.tavhost-tmp-" + w + "-abcdef")));
