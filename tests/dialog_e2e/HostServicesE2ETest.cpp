@@ -433,6 +433,22 @@ Window ActiveWindow(Display* x) {
   return active;
 }
 
+// Whether the window's _NET_WM_STATE (as its window manager keeps it) holds the state named.
+bool HasWindowState(Display* x, Window w, const char* state) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, left = 0;
+  unsigned char* data = nullptr;
+  bool has = false;
+  const Atom wanted = XInternAtom(x, state, False);
+  if (XGetWindowProperty(x, w, XInternAtom(x, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type, &format, &n,
+                         &left, &data) == Success &&
+      data)
+    for (unsigned long k = 0; k < n && !has; ++k) has = reinterpret_cast<Atom*>(data)[k] == wanted;
+  if (data) XFree(data);
+  return has;
+}
+
 // A key as a person presses it: to whatever window has the keyboard, with Alt held when asked.
 void PressKey(Display* x, KeySym key, bool alt) {
   const KeyCode altCode = XKeysymToKeycode(x, XK_Alt_L), code = XKeysymToKeycode(x, key);
@@ -448,10 +464,10 @@ void PressKey(Display* x, KeySym key, bool alt) {
 // person ends it as soon as it has the keyboard: by Escape, or by the window manager's close
 // (Alt+F4, as its close box does), each key going where the person's key goes. In a third run the
 // plug-in's own stand-in behind the chooser (an invisible dialog that keeps the plug-in's dialog
-// disabled) is first asked to close, as a window list or a pager would ask it, then the chooser is
-// ended by Escape: the stand-in stays, the chooser's end is recorded and nothing is said (the
-// stand-in once ended its loop under the chooser, and the chooser's answer then ended the run as a
-// toolkit assertion, exit 70, nothing recorded). Every chooser is one record line.
+// disabled; no taskbar offers it) is first asked to close, as a window list or a pager would ask it,
+// then the chooser is ended by Escape: the stand-in stays, the chooser's end is recorded and nothing
+// is said (the stand-in once ended its loop under the chooser, and the chooser's answer then ended
+// the run as a toolkit assertion, exit 70, nothing recorded). Every chooser is one record line.
 TEST_F(HostServices, EveryEndOfTheChooserAPersonMakesIsRecorded) {
   Display* x = XOpenDisplay(nullptr);
   ASSERT_NE(nullptr, x);
@@ -507,6 +523,10 @@ TEST_F(HostServices, EveryEndOfTheChooserAPersonMakesIsRecorded) {
       if (c.standInAskedToClose) {
         const Window standIn = TitledWindowOf(x, pid, "Colorpicker");
         EXPECT_NE(0u, standIn) << "the stand-in is not shown";
+        // A window list or taskbar never offers it to a person: only its request reaches it.
+        if (standIn) {
+          EXPECT_TRUE(HasWindowState(x, standIn, "_NET_WM_STATE_SKIP_TASKBAR")) << "the stand-in is in the taskbar";
+        }
         // Straight to it, as the window manager passes on a window list's request: it comes before the key.
         if (standIn) tavtest::AskToClose(x, standIn);
       }

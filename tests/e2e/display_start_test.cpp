@@ -396,6 +396,51 @@ TEST_F(DisplayStart, ADisplayKilledAtAnyMomentOfTheStartEndsTheRunWithExit6AndIt
   }
 }
 
+// A GDK_GL the user set is theirs: the toolkit's start makes the GL probe it asks for (the byte the
+// pausing library sends at the probe), in the plug-in's run, the palette and the installer alike.
+TEST_F(DisplayStart, AGdkGlTheUserSetIsLeftAsItIs) {
+  const std::string plugins = Env("TAV_PLUGINS_DIR");
+  const std::string asan = Env("ASAN_OPTIONS") + ":verify_asan_link_order=0";
+  const struct {
+    const char* what;
+    std::string program;
+    std::vector<std::string> args;
+  } kCases[] = {
+      {"about", Env("TAVHOST"), {"about", "--plugins", plugins}},
+      {"the palette", Env("TAVHOST"), {"palette", tavtest::Coffee(), "--show", "--plugins", plugins}},
+      {"the installer", Env("TAVINSTALLER"),
+       {"--pane", plugins + "/HostPickerPane.plugin", "--hosts-dir", dir, "--instant-ticks"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    tavtest::PrivateXServer display;
+    ASSERT_FALSE(display.Name().empty()) << "no X server could be started (is Xvfb installed?)";
+    int pause[2];
+    ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pause));
+    const std::string fd = std::to_string(pause[1]);
+    const pid_t pid = tavtest::StartProgram(
+        c.program, c.args, P("stdout.txt"), P("stderr.txt"),
+        {{"DISPLAY", display.Name().c_str()}, {"WAYLAND_DISPLAY", nullptr}, {"NO_AT_BRIDGE", "1"},
+         {"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", dir.c_str()}, {"GDK_GL", "legacy"},
+         {"LD_PRELOAD", Env("TAV_PAUSE_DISPLAY_OPEN_SHIM").c_str()}, {"TAV_PAUSE_SOCKET", fd.c_str()},
+         {"TAV_PAUSE_AT", "gl"}, {"ASAN_OPTIONS", asan.c_str()}},
+        [&] { fcntl(pause[1], F_SETFD, 0); });
+    ASSERT_GT(pid, 0);
+    close(pause[1]);
+    // The bound only keeps a program that never gets there from hanging the suite.
+    struct pollfd p{pause[0], POLLIN, 0};
+    char b = 0;
+    const bool held = poll(&p, 1, 120000) == 1 && read(pause[0], &b, 1) == 1;
+    EXPECT_TRUE(held) << "the program never got to the toolkit's start: " << ReadText(P("stderr.txt"));
+    EXPECT_EQ('g', b) << "the toolkit made no GL probe: the user's GDK_GL was replaced";
+    // Nothing more to see: the program, waiting for a person now, is ended. Nothing said till then.
+    kill(pid, SIGKILL);
+    close(pause[0]);
+    const tavtest::ProcessResult r = tavtest::WaitForProgram(pid, P("stdout.txt"), P("stderr.txt"), 120);
+    EXPECT_EQ("", r.err);
+  }
+}
+
 // Runs started together on a display whose server resets when its last client leaves (one started
 // without -noreset): the check that the display answers must not leave the server without clients
 // just before the toolkit connects, or the reset drops the toolkit's connection and the run ends

@@ -1027,6 +1027,8 @@ TEST_F(TavhostOutput, ARefusedCommandLineOrItsUsageEndsTheReaderOfEveryFifoItNam
       {"about's --record after an option without its value", {"about", "--plugins", "--record", P("F")}, 4, {"F"}},
       {"the palette's --save after an option without its value, --record after it",
        with(palette, {"--events", "--save", P("F"), "--record", P("G")}), 4, {"F", "G"}},
+      {"about's --record without its value, --screenshot after it", {"about", "--record", "--screenshot", P("F")}, 4,
+       {"F"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);

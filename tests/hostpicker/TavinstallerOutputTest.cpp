@@ -527,6 +527,8 @@ TEST_F(InstallerRun, EveryWayOutEndsTheReaderOfAFifoAndNoRunWaitsForEver) {
       {"a direction without its value before the record and the picture", screen.Name().c_str(),
        {"--exit", "--record", P("R"), "--screenshot", P("R2.png")}, 2, "--exit takes forward or backward, not \"--record\"",
        false, nullptr, true, true},
+      {"the picture without its value before the record", screen.Name().c_str(),
+       {"--screenshot", "--record", P("R"), "--bogus"}, 2, "unknown option " + P("R"), false},
       {"a hosts folder without its value before the record", screen.Name().c_str(),
        {"--hosts-dir", "--record", P("R"), "--bogus"}, 2, "unknown option " + P("R"), false},
       {"an unknown option before the record", screen.Name().c_str(),
