@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +21,6 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/strconv.h>
-#include <wx/wfstream.h>
 
 namespace configtext {
 
@@ -403,6 +403,29 @@ void SayTooLargeToWrite(const char* what, const wxString& path, size_t maxBytes)
 
 namespace {
 
+// Replaces the file at dest with text by a temporary file beside it renamed over it, which keeps
+// the file's permission bits (a new file gets 0666 less the umask). The rename alone replaces it:
+// a hard link to the old file keeps the old bytes, a write cut short (a full disk, a size limit)
+// leaves the old file whole, and another process replacing it at the same moment, or reading it,
+// never finds it missing (the toolkit's temporary file removes the old one before its rename).
+bool ReplaceWhole(const std::string& dest, const std::string& text) {
+  static std::atomic<unsigned> count{0};
+  struct stat old;
+  const bool existed = stat(dest.c_str(), &old) == 0;
+  std::string temp;
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+    temp = dest + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(count++);
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  bool done = (!existed || fchmod(fd, old.st_mode & 07777) == 0) && WriteAll(fd, text);
+  done = close(fd) == 0 && done && rename(temp.c_str(), dest.c_str()) == 0;
+  if (!done) unlink(temp.c_str());
+  return done;
+}
+
 // Where a write of the file at path goes: the path itself, or for a link the file it leads to,
 // so the link stays a link; empty for a link that leads nowhere (nothing is made through it).
 wxString WriteTarget(const wxString& path) {
@@ -490,17 +513,7 @@ bool StoredConfig::Flush(bool) {
     return false;
   }
   const wxString target = WriteTarget(path);
-  bool done = false;
-  if (!target.empty()) {
-    // A temporary file beside the copy renamed over it: a hard link to the old copy keeps the old
-    // bytes, and a write cut short (a full disk, a size limit) leaves the old copy whole.
-    wxTempFileOutputStream out(target);
-    if (out.IsOk()) {
-      out.Write(now.data(), now.size());
-      done = out.LastWrite() == now.size() && out.IsOk() && out.Commit();
-      if (!done) out.Discard();
-    }
-  }
+  const bool done = !target.empty() && ReplaceWhole(std::string(target.fn_str()), now);
   if (!done) {
     if (what) SayNotWritten(what, path);
     return false;

@@ -806,6 +806,50 @@ TEST_F(ConfigFiles, APreferencesCopyThatIsNoTextIsReadAsNothing) {
   EXPECT_EQ(bytes, Slurp(dir + "/user.prefs"));
 }
 
+// Processes that write the user's preferences at the same moment (runs started together) each
+// replace the file whole: none fails, and a reader meanwhile always finds the file, old or new.
+TEST_F(ConfigFiles, PreferencesWrittenByProcessesAtOnceAreEachReplacedWholeAndNeverMissing) {
+  const std::string local = dir + "/user.prefs", global = dir + "/system.prefs";
+  Put(local, "language=en\n");
+  Put(global, "");
+  std::vector<pid_t> writers;
+  for (int w = 0; w < 6; ++w) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      // Standard error to a file of its own: a line there is a failed write.
+      const int err = open((dir + "/err" + std::to_string(w)).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (err < 0 || dup2(err, STDERR_FILENO) < 0) _exit(3);
+      for (int round = 0; round < 150; ++round) {
+        std::unique_ptr<wxFileConfig> config(configtext::OpenPreferences("App", "Vendor", local, global));
+        config->Write("writer", long(w * 1000 + round));
+        if (!config->Flush()) _exit(1);
+      }
+      _exit(0);
+    }
+    writers.push_back(pid);
+  }
+  int missing = 0, left = int(writers.size());
+  while (left > 0) {
+    struct stat st;
+    if (stat(local.c_str(), &st) != 0) ++missing;
+    int status = 0;
+    for (pid_t& pid : writers)
+      if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed: " << status;
+        pid = 0;
+        --left;
+      }
+  }
+  EXPECT_EQ(0, missing) << "the file was missing while it was replaced";
+  for (int w = 0; w < 6; ++w) EXPECT_EQ("", Slurp(dir + "/err" + std::to_string(w)));
+  std::unique_ptr<wxFileConfig> config(configtext::OpenPreferences("App", "Vendor", local, global));
+  EXPECT_EQ("en", config->Read("language", ""));
+  EXPECT_EQ(0, std::count_if(std::filesystem::directory_iterator(dir), {}, [](const auto& e) {
+              return e.path().filename().string().rfind("user.prefs", 0) == 0 && e.path().filename() != "user.prefs";
+            })) << "nothing left beside the file";
+}
+
 // Style 2's rules: an entry of the system copy marked "!" is what every read gives and no write
 // changes; the keys of both copies are listed.
 TEST_F(ConfigFiles, TheSystemCopysFixedEntriesWinAndBothCopiesAreListed) {
