@@ -420,6 +420,11 @@ bool ReplaceWhole(const std::string& dest, const std::string& text) {
     if (fd < 0 && errno != EEXIST) return false;
   }
   if (fd < 0) return false;
+  // Its owner and group too where this process may give them (root may): a copy root writes in a
+  // user's folder stays the user's; elsewhere the new copy is this process's own. The bits after,
+  // as a change of owner may clear some.
+  const int owned = existed ? fchown(fd, old.st_uid, old.st_gid) : 0;
+  (void)owned;
   bool done = (!existed || fchmod(fd, old.st_mode & 07777) == 0) && WriteAll(fd, text);
   done = close(fd) == 0 && done && rename(temp.c_str(), dest.c_str()) == 0;
   if (!done) unlink(temp.c_str());

@@ -845,6 +845,18 @@ TEST_F(ConfigFiles, PreferencesWrittenByProcessesAtOnceAreEachReplacedWholeAndNe
   for (int w = 0; w < 6; ++w) EXPECT_EQ("", Slurp(dir + "/err" + std::to_string(w)));
   std::unique_ptr<wxFileConfig> config(configtext::OpenPreferences("App", "Vendor", local, global));
   EXPECT_EQ("en", config->Read("language", ""));
+  // A copy root writes in a user's folder stays the user's, with its permission bits.
+  if (geteuid() == 0) {
+    ASSERT_EQ(0, chown(local.c_str(), 65534, 65534));
+    ASSERT_EQ(0, chmod(local.c_str(), 0640));
+    config->Write("writer", -1L);
+    ASSERT_TRUE(config->Flush());
+    struct stat st;
+    ASSERT_EQ(0, stat(local.c_str(), &st));
+    EXPECT_EQ(65534u, st.st_uid);
+    EXPECT_EQ(65534u, st.st_gid);
+    EXPECT_EQ(0640u, st.st_mode & 07777);
+  }
   EXPECT_EQ(0, std::count_if(std::filesystem::directory_iterator(dir), {}, [](const auto& e) {
               return e.path().filename().string().rfind("user.prefs", 0) == 0 && e.path().filename() != "user.prefs";
             })) << "nothing left beside the file";
