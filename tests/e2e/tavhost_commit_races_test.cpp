@@ -1957,6 +1957,22 @@ TEST_F(CommitRaces, AnotherUsersFileMetAtTheCommitInAStickyFolderIsSaidAsTheChec
 
 }  // namespace
 
+// What a run left beside its outputs in the given folders under base, each "folder/name" a line
+// (lock files apart, with locks false).
+static std::string BesideIn(const std::string& base, std::initializer_list<const char*> folders, bool locks) {
+  std::string left;
+  for (const char* f : folders)
+    if (DIR* d = opendir((base + "/" + f).c_str())) {
+      while (const dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.find(".tavhost-") != std::string::npos && (locks || name.find(".tavhost-lock") == std::string::npos))
+          left += std::string(f) + "/" + name + "\n";
+      }
+      closedir(d);
+    }
+  return left;
+}
+
 TEST_F(CommitRaces, ASetOverSiblingFoldersKilledInItsCommitIsFinishedWholeOrKeptAndSaidWhereverItIsReached) {
   // A run in top/a writes outputs in folders beside it (named through "..", or every one by its
   // whole path) and is killed at a step of its commit. The state's folder is then reached: by the
@@ -2018,19 +2034,9 @@ TEST_F(CommitRaces, ASetOverSiblingFoldersKilledInItsCommitIsFinishedWholeOrKept
       for (const auto& o : outputs) files.push_back(ReadText(base + "/" + o.second));
       return files;
     };
-    // What stands beside the outputs under base (lock files apart, with keepLocks false).
+    // What stands beside the outputs under base (lock files apart, with locks false).
     const auto besideIn = [&](const std::string& base, bool locks) {
-      std::string left;
-      for (const char* f : {"a", "a/sub", "s", "r"})
-        if (DIR* d = opendir((base + "/" + f).c_str())) {
-          while (const dirent* e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name.find(".tavhost-") != std::string::npos && (locks || name.find(".tavhost-lock") == std::string::npos))
-              left += std::string(f) + "/" + name + "\n";
-          }
-          closedir(d);
-        }
-      return left;
+      return BesideIn(base, {"a", "a/sub", "s", "r"}, locks);
     };
     const auto reset = [&] {
       for (const auto& o : outputs) unlink((top + "/" + o.second).c_str());
@@ -2136,19 +2142,7 @@ TEST_F(CommitRaces, AStateFolderReachedThroughABindMountIsFinishedByTheWholePath
     return std::vector<std::string>{ReadText(base + "/a/o.png"), ReadText(base + "/s/s.state")};
   };
   // What stands beside the outputs under base (lock files apart, with locks false).
-  const auto besideIn = [&](const std::string& base, bool locks) {
-    std::string left;
-    for (const char* f : {"a", "s"})
-      if (DIR* d = opendir((base + "/" + f).c_str())) {
-        while (const dirent* e = readdir(d)) {
-          const std::string name = e->d_name;
-          if (name.find(".tavhost-") != std::string::npos && (locks || name.find(".tavhost-lock") == std::string::npos))
-            left += std::string(f) + "/" + name + "\n";
-        }
-        closedir(d);
-      }
-    return left;
-  };
+  const auto besideIn = [&](const std::string& base, bool locks) { return BesideIn(base, {"a", "s"}, locks); };
   const auto reset = [&] {
     for (const char* f : {"/a/o.png", "/s/s.state"}) unlink((top + f).c_str());
     ASSERT_EQ(0, Host(args("test::Copy"), inA)) << ReadText(P("err.txt"));
