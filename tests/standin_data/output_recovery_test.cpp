@@ -234,8 +234,12 @@ TEST(OutputRecovery, AnOlderJournalMetInAFolderItsPathDoesNotLeadToIsKeptAndSaid
         EXPECT_NE(std::string::npos,
                   refused.find(" that process " + w + " was replacing when it was cut short: this folder is not "))
             << refused;
-        const std::string remedy = "; run a command over them from where they were written, or remove " + journal +
-                                   " to keep the files as they stand";
+        // Where the journal's own folder is not the one it names, that folder may be gone for good.
+        const std::string remedy = (std::string(form.named) == "a"
+                                        ? "; where the one it wrote them in still stands, run a command over them from "
+                                          "there, or remove "
+                                        : "; run a command over them from where they were written, or remove ") +
+                                   journal + " to keep the files as they stand";
         EXPECT_EQ(refused.size() - remedy.size(), refused.rfind(remedy)) << refused;
         EXPECT_EQ("old a", Text(here));
         EXPECT_EQ("new a", Text(dir / ("y/a.tavhost-tmp-" + w + "-abcdef")));
@@ -529,6 +533,97 @@ TEST(OutputRecovery, AVersion4SetWhoseFolderANameNowLeadsToLacksItsJournalIsKept
     EXPECT_EQ("old r/r", Text(dir / "r2/r"));
     for (const char* t : {"a/o", "s/s", "r2/r"})
       EXPECT_NE("(none)", Text(dir / (t + (".tavhost-journal-" + w)))) << t << ": its journal kept";
+  }
+}
+
+// A version 5 set over x/a and y/b as a killed writer left it: x/a exchanged (its new file at the
+// target), y/b not yet. Each journal names the folders by the way from its own, their whole paths
+// and the numbers ids holds ("DEV INO" for each target: its folder, its new file, then its old
+// file with "SIZE MTIME MTIME_NS CTIME CTIME_NS"), which edit may change first.
+std::vector<Target> Version5SetOverTwoFolders(const TestDir& dir, const std::function<void(std::vector<std::string>*)>& edit) {
+  const std::string w = std::to_string(kWriter);
+  for (const char* f : {"x", "y"}) mkdir((dir / f).c_str(), 0755);
+  const std::vector<Target> set = {Make(dir, "x/a", true), Make(dir, "y/b", false)};
+  const char* folders[] = {"x", "y"};
+  std::vector<std::string> ids;
+  for (size_t i = 0; i < set.size(); ++i) {
+    const Target& t = set[i];
+    ids.push_back(Id(dir / folders[i], false));
+    ids.push_back(Id(t.replaced ? t.path : t.temp, false));
+    ids.push_back(Id(t.replaced ? t.temp : t.path, true));
+  }
+  edit(&ids);
+  const std::vector<std::vector<std::string>> ways = {{"", "../y/"}, {"../x/", ""}};
+  for (size_t j = 0; j < set.size(); ++j) {
+    std::string text = std::string("tavhost output journal 5") + '\0' + w + '\0' + "forward" + '\0';
+    for (size_t i = 0; i < set.size(); ++i) {
+      const Target& t = set[i];
+      text += t.temp.substr(t.temp.rfind('/') + 1) + '\0' + t.path.substr(t.path.rfind('/') + 1) + '\0' + "" + '\0' +
+              ids[3 * i + 1] + '\0' + ids[3 * i + 2] + '\0' + ways[j][i] + '\0' + dir / folders[i] + "/" + '\0' +
+              ids[3 * i] + '\0';
+    }
+    std::ofstream(set[j].path + ".tavhost-journal-" + w, std::ios::binary) << text;
+  }
+  return set;
+}
+
+TEST(OutputRecovery, AVersion5SetsFoldersAreProvenByWhatTheyHoldNotByTheirNumbersAlone) {
+  // The set over x and y, killed once x/a was exchanged. Where every device number its journals
+  // give is another one (the disk mounted again from another device, the same folders and files),
+  // it is finished new from either folder, nothing said and nothing left beside. Where y was made
+  // anew and its journals give the new folder's numbers (numbers handed out again), as a copy of
+  // y (cp -a: its files new ones), y proves nothing: from either folder nothing moves, every
+  // journal and temporary stays, and the command is refused in one line.
+  const std::string w = std::to_string(kWriter);
+  const auto otherDevice = [](std::vector<std::string>* ids) {
+    for (std::string& id : *ids) id = std::to_string(std::stoull(id.substr(0, id.find(' '))) + 1) + id.substr(id.find(' '));
+  };
+  const struct {
+    const char* what;
+    bool made;  // y made anew as a copy of it (else the numbers of another device)
+  } kCases[] = {
+      {"every device number another", false},
+      {"y made anew as a copy of it, its numbers handed out again", true},
+  };
+  for (const auto& c : kCases) {
+    for (const char* side : {"x/a", "y/b"}) {
+      SCOPED_TRACE(std::string(c.what) + ", from " + side);
+      TestDir dir;
+      const std::vector<Target> set = Version5SetOverTwoFolders(dir, [&](std::vector<std::string>* ids) {
+        if (!c.made) return otherDevice(ids);
+        // The old y stays (as y0), so that what is made anew has numbers of its own.
+        ASSERT_EQ(0, rename((dir / "y").c_str(), (dir / "y0").c_str()));
+        std::filesystem::copy(dir / "y0", dir / "y", std::filesystem::copy_options::recursive);
+        (*ids)[3] = Id(dir / "y", false);
+      });
+      std::string refused;
+      const std::string said = tavtest::StandardErrorOf([&] {
+        try {
+          RecoverBeforeReading(dir / side);
+        } catch (const DataError& e) {
+          refused = e.what();
+        }
+      });
+      EXPECT_EQ("", said);
+      if (!c.made) {
+        EXPECT_EQ("", refused);
+        EXPECT_EQ("new x/a", Text(dir / "x/a"));
+        EXPECT_EQ("new y/b", Text(dir / "y/b"));
+        for (const char* f : {"x", "y"})
+          EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir / f), {})) << f << ": nothing beside";
+        continue;
+      }
+      EXPECT_EQ(0u, refused.rfind("cannot finish the outputs ", 0)) << refused;
+      EXPECT_EQ(std::string::npos, refused.find('\n')) << refused;
+      EXPECT_EQ("new x/a", Text(dir / "x/a"));
+      EXPECT_EQ("old x/a", Text(set[0].temp));
+      EXPECT_NE("(none)", Text(dir / ("x/a.tavhost-journal-" + w))) << "its journal kept";
+      for (const char* y : {"y0", "y"}) {
+        EXPECT_EQ("old y/b", Text(dir / (std::string(y) + "/b")));
+        EXPECT_EQ("new y/b", Text(dir / (std::string(y) + "/b.tavhost-tmp-" + w + "-abcdef")));
+      }
+      EXPECT_NE("(none)", Text(dir / ("y/b.tavhost-journal-" + w))) << "its journal kept";
+    }
   }
 }
 

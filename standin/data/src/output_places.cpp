@@ -116,7 +116,17 @@ std::string WayBetween(int from, int to) {
     down = name + "/" + down;
   }
   if (here >= 0) ::close(here);
-  return way;  // (a reader takes it only where it leads to the folder itself)
+  // A folder above that may not be listed (0711): the way the whole paths spell, where it leads to
+  // the folder itself (as a reader takes any way).
+  const std::string p = way == "-" ? WholePathOf(from) : "", q = p.empty() ? "" : WholePathOf(to);
+  size_t common = 0;
+  for (size_t k = 0; k < p.size() && k < q.size() && p[k] == q[k]; ++k)
+    if (p[k] == '/') common = k + 1;
+  std::string spelt;
+  for (size_t k = common; k < p.size(); ++k) spelt += p[k] == '/' ? "../" : "";
+  spelt += q.substr(common);
+  const Folder there(q.empty() ? -1 : OpenFolderAt(from, spelt.empty() ? "." : spelt));
+  return SameFolder(there.fd(), to) ? spelt : way;
 }
 
 std::string WholePathOf(int dir) {
