@@ -315,16 +315,18 @@ TargetLocks::~TargetLocks() {
 
 namespace {
 
-// Version 5 names each target in its folder, and the folder by the way to it from the journal's,
-// its whole path and its device and inode: a folder is the set's own only where it is that very
-// folder, as its inode and the set's files in it show (not a copy, nor what a bind mount or a
-// rename put at its name); a journal missing anywhere else proves nothing. Version 4 names each target by a path from the journal's folder; version 3
-// by a whole path, and describes the old file too (so that only the file the set replaced is put
-// back or replaced) and whether the writer was putting the set back; version 2 names the new file
-// by its inode; version 1 only the renames. An older set is finished only where each folder holds
-// its journal or is the one the journal read stands in.
+// Version 6 gives each file and folder its birth time too, which one made anew with a freed inode
+// number lacks. Version 5 names each target in its folder, and the folder by the way to it from
+// the journal's, its whole path and its device and inode: a folder is the set's own only where it
+// is that very folder, as its inode and the set's files in it show (not a copy, nor what a bind
+// mount or a rename put at its name); a journal missing anywhere else proves nothing. Version 4
+// names each target by a path from the journal's folder; version 3 by a whole path, and describes
+// the old file too (so that only the file the set replaced is put back or replaced) and whether
+// the writer was putting the set back; version 2 names the new file by its inode; version 1 only
+// the renames. An older set is finished only where each folder holds its journal or is the one the
+// journal read stands in.
 const char kJournalHeader[] = "tavhost output journal ";  // and the version's digit
-constexpr char kJournalVersion = '5';
+constexpr char kJournalVersion = '6';
 constexpr size_t kMaxJournalBytes = 1 << 20;
 
 std::function<void()>& StepHook() {
@@ -340,25 +342,26 @@ void Step() {
 
 // A journal: its header, the writer's pid and "forward" or "back", then for each
 // target the names of its temporary, itself and its old file's second name (or "") in its folder,
-// the new file ("DEV INO"), the old one ("-" for none, or "DEV INO SIZE MTIME MTIME_NS CTIME
-// CTIME_NS"), the way to its folder (ways[i]), the folder's whole path and "DEV INO", every field
-// ended by a NUL (no path holds one).
+// the new file ("DEV INO BORN"), the old one ("-" for none, or "DEV INO SIZE MTIME MTIME_NS CTIME
+// CTIME_NS BORN"), the way to its folder (ways[i]), the folder's whole path and "DEV INO BORN",
+// every field ended by a NUL (no path holds one).
 std::string JournalText(const Journal& j, const std::vector<std::string>& ways) {
   std::string text = std::string(kJournalHeader) + kJournalVersion + '\0' + std::to_string(j.pid) + '\0' +
                      (j.back ? "back" : "forward") + '\0';
   for (size_t i = 0; i < j.renames.size(); ++i) {
     const Rename& r = j.renames[i];
     text += r.temp + '\0' + r.target + '\0' + r.kept + '\0';
-    text += std::to_string(r.made.dev) + ' ' + std::to_string(r.made.ino) + '\0';
+    text += std::to_string(r.made.dev) + ' ' + std::to_string(r.made.ino) + ' ' + std::to_string(r.made.born) + '\0';
     if (!r.oldExists) {
       text += std::string("-") + '\0';
     } else {
       for (const long long n : {(long long)r.old.dev, (long long)r.old.ino, r.oldSize, r.oldMtimeSec, r.oldMtimeNsec,
-                                r.oldCtimeSec, r.oldCtimeNsec})
+                                r.oldCtimeSec, r.oldCtimeNsec, (long long)r.old.born})
         text += std::to_string(static_cast<unsigned long long>(n)) + ' ';
       text.back() = '\0';
     }
-    text += ways[i] + '\0' + r.whole + '\0' + std::to_string(r.folder.dev) + ' ' + std::to_string(r.folder.ino) + '\0';
+    text += ways[i] + '\0' + r.whole + '\0' + std::to_string(r.folder.dev) + ' ' + std::to_string(r.folder.ino) + ' ' +
+            std::to_string(r.folder.born) + '\0';
   }
   return text;
 }
@@ -397,14 +400,16 @@ std::string FolderPrefix(const std::string& target) { return target.substr(0, ta
 
 // Whether the folder fd is r's own, as far as the journal j records it: its inode (version 5),
 // and a target's name there holding the set's new file or old one (version 2 on) by their inodes
-// on the folder's device now, so that a disk mounted again under another device number is the
-// same folder, and one made anew with its number handed out again (a copy restored, one moved
-// back from another file system) is not (where none holds a file, nothing there tells). r's
-// numbers then take the folder's device. Unseen (errno) where it cannot look into it.
+// on the folder's device now and (version 6) their birth times, so that a disk mounted again under
+// another device number is the same folder, and one made anew with its numbers handed out again
+// (a copy restored, one moved back from another file system) is not (where none holds a file,
+// nothing there tells). r's numbers then take the folder's device. Unseen (errno) where it cannot
+// look into it.
 enum class Proof { kOwn, kNot, kUnseen };
 Proof Prove(int fd, Rename* r, const Journal& j) {
   struct stat st, f;
-  if (::fstat(fd, &st) != 0) return Proof::kUnseen;
+  unsigned long long born = 0, b = 0;
+  if (!StatAt(fd, "", &st, &born)) return Proof::kUnseen;
   const auto onThisDevice = [&](Rename x) {
     const unsigned long long recorded = j.version >= 5 ? x.folder.dev : x.made.dev;
     for (FileId* id : {&x.made, &x.old, &x.folder})
@@ -412,19 +417,19 @@ Proof Prove(int fd, Rename* r, const Journal& j) {
     return x;
   };
   std::vector<Rename> here{onThisDevice(*r)};
-  if (j.version >= 5 && !Holds(st, here[0].folder)) return Proof::kNot;
+  if (j.version >= 5 && !Holds(st, here[0].folder, born)) return Proof::kNot;
   for (const Rename& o : j.renames)
     if (o.way == r->way && o.whole == r->whole) here.push_back(onThisDevice(o));
   bool shown = here[0].made.ino == 0, any = false;  // a version 1 journal names no file
   for (const Rename& o : here)
     for (const std::string* name : {&o.target, &o.temp, &o.kept}) {
       if (shown || name->empty()) continue;
-      if (!StatAt(fd, *name, &f)) {
+      if (!StatAt(fd, *name, &f, &b)) {
         if (errno != ENOENT) return Proof::kUnseen;
         continue;
       }
       any = any || S_ISREG(f.st_mode);
-      shown = S_ISREG(f.st_mode) && (Holds(f, o.made) || (o.oldExists && Holds(f, o.old)));
+      shown = S_ISREG(f.st_mode) && (Holds(f, o.made, b) || (o.oldExists && Holds(f, o.old, b)));
     }
   if (!shown && any) return Proof::kNot;
   *r = here[0];
@@ -494,6 +499,7 @@ Read ReadJournal(int dir, const std::string& name, const std::string& base, long
   out->renames.clear();
   bool holdsTarget = false, namesTarget = false;
   std::vector<unsigned long long> n;
+  const size_t born = version >= 6 ? 1 : 0;  // each file's birth time follows its numbers
   for (size_t i = first; i < fields.size(); i += each) {
     Rename r;
     r.temp = fields[i];
@@ -502,8 +508,8 @@ Read ReadJournal(int dir, const std::string& name, const std::string& base, long
       r.target = fields[i + 1];
       r.way = fields[i + 5];
       r.whole = fields[i + 6];
-      if (!ParseNumbers(fields[i + 7], 2, &n) || n[1] == 0) return Read::kNotOne;
-      r.folder = FileId{n[0], n[1]};
+      if (!ParseNumbers(fields[i + 7], 2 + born, &n) || n[1] == 0) return Read::kNotOne;
+      r.folder = FileId{n[0], n[1], born ? n[2] : 0};
     } else {
       // Older versions name the target by a path: relative to the journal's folder (version 4),
       // or whole, or from the writer's working folder; and (before version 4) its temporary and
@@ -524,13 +530,13 @@ Read ReadJournal(int dir, const std::string& name, const std::string& base, long
       r.made.ino = n[0];
     } else if (version >= 3) {
       if (!r.kept.empty() && !IsTemporaryOf(dir, r.kept, r.target, pid)) return Read::kNotOne;
-      if (!ParseNumbers(fields[i + 3], 2, &n) || n[1] == 0) return Read::kNotOne;
-      r.made = FileId{n[0], n[1]};
+      if (!ParseNumbers(fields[i + 3], 2 + born, &n) || n[1] == 0) return Read::kNotOne;
+      r.made = FileId{n[0], n[1], born ? n[2] : 0};
       r.oldKnown = true;
       if (fields[i + 4] != "-") {
-        if (!ParseNumbers(fields[i + 4], 7, &n) || n[1] == 0) return Read::kNotOne;
+        if (!ParseNumbers(fields[i + 4], 7 + born, &n) || n[1] == 0) return Read::kNotOne;
         r.oldExists = true;
-        r.old = FileId{n[0], n[1]};
+        r.old = FileId{n[0], n[1], born ? n[7] : 0};
         r.oldSize = (long long)n[2];
         r.oldMtimeSec = (long long)n[3];
         r.oldMtimeNsec = (long long)n[4];
@@ -554,8 +560,9 @@ Read ReadJournal(int dir, const std::string& name, const std::string& base, long
 
 }  // namespace
 
-bool Holds(const struct stat& st, const FileId& id) {
-  return id.ino != 0 && st.st_ino == id.ino && (id.dev == 0 || st.st_dev == id.dev);
+bool Holds(const struct stat& st, const FileId& id, unsigned long long born) {
+  return id.ino != 0 && st.st_ino == id.ino && (id.dev == 0 || st.st_dev == id.dev) &&
+         (id.born == 0 || born == 0 || born == id.born);
 }
 
 bool IsUnchangedOld(const struct stat& st, const Rename& r, bool linkedByWriter) {
@@ -804,12 +811,11 @@ std::string FinishSet(int dir, const std::string& base, const std::string& targe
                        " in (a copy of it, or one renamed or moved)"
             : r.way.empty() ? "this folder is not the one it wrote " + r.target +
                                   " in, nor are its files (a copy of it, or one moved from another file system or "
-                                  "made anew); where the one it wrote them in still stands, run a command over them "
-                                  "from there"
+                                  "made anew)"
             : ways.empty()  ? "nothing leads from here to the folder it wrote " + r.target + " in"
                             : "where " + ways + " leads from here is not proven the folder it wrote " + r.target + " in") +
-           (r.way.empty() && !here ? "" : "; run a command over them from where they were written") + ", or remove " +
-           at + name + " to keep the files as they stand";
+           "; where that folder still stands, run a command over them from there, or remove " + at + name +
+           " to keep the files as they stand";
   };
   const bool here = read == Read::kElsewhere;
   for (size_t i = 0; i < sides.size(); ++i)

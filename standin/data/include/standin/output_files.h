@@ -10,9 +10,10 @@
 //
 // Before the first rename of a set of several outputs, a journal naming every rename is written
 // beside each target ("<target>.tavhost-journal-<pid>"): the new file and the old one it replaces
-// (device, inode, size, times), each target's folder (the way to it from the journal's folder, its
-// whole path, device and inode), and whether the writer was putting the set back. It is removed
-// after the last rename. What would make a rename fail (a file the real user may not write, one
+// (device, inode, birth, size, times), each target's folder (the way to it from the journal's
+// folder, its whole path, device, inode and birth), and whether the writer was putting the set
+// back. It is removed after the last rename.
+// What would make a rename fail (a file the real user may not write, one
 // that is append-only, immutable or a mount point, another user's file in a sticky folder, a
 // folder that is missing, not a folder, one the real user may not write, append-only or
 // immutable) is refused when the output is staged or checked, before any work, in a line that
