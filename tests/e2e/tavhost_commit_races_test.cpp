@@ -2114,6 +2114,112 @@ TEST_F(CommitRaces, ASetOverSiblingFoldersKilledInItsCommitIsFinishedWholeOrKept
   }
 }
 
+TEST_F(CommitRaces, ACommandThatMayNotLookIntoAFolderOfAKilledSetKeepsItAsItIsAndSaysSo) {
+  // Root's run writes its image, record and descriptor in a shared folder a (0777) and its state
+  // in its own folder s (0700), and is killed after 2 of its 4 exchanges. Nobody's dump of the
+  // descriptor in a cannot look into s: exit 4, one line naming s, and nothing is renamed or
+  // removed. Root's next dump there finishes the set new, says nothing and leaves nothing beside.
+  if (geteuid() != 0 || !getpwnam("nobody")) GTEST_SKIP() << "needs root, to run as nobody";
+  for (const char* f : {"a", "s"}) ASSERT_EQ(0, mkdir(P(f).c_str(), 0700));
+  ASSERT_EQ(0, chmod(P("a").c_str(), 0777));
+  const auto args = [&](const char* filter) {
+    return std::vector<std::string>{"run",      tavtest::Coffee(), "o.png",  "--filter", filter,  "--plugin",
+                                    testPlugin, "--state", "../s/s.state", "--record", "r.txt", "--save-descriptor",
+                                    "d.txt"};
+  };
+  Child inA;
+  inA.cwd = P("a");
+  const auto set = [&] {
+    return std::vector<std::string>{ReadText(P("a/o.png")), ReadText(P("s/s.state")), ReadText(P("a/r.txt")),
+                                    ReadText(P("a/d.txt"))};
+  };
+  const auto reset = [&] {
+    for (const char* f : {"a/o.png", "s/s.state", "a/r.txt", "a/d.txt"}) unlink(P(f).c_str());
+    ASSERT_EQ(0, Host(args("test::Copy"), inA)) << ReadText(P("err.txt"));
+  };
+  reset();
+  const std::vector<std::string> old = set();
+  ASSERT_EQ(0, Host(args("test::Invert"), inA)) << ReadText(P("err.txt"));
+  const std::vector<std::string> fresh = set();
+  reset();
+  // Four journals (steps 1-4), then the exchanges (5-8): killed before the third.
+  const pid_t pid = RunStopping(
+      [&](pid_t run, int n) {
+        if (n == 7) kill(run, SIGKILL);
+      },
+      inA, args("test::Invert"));
+  EXPECT_EQ(-1, Finish(pid));
+  const std::vector<std::string> mixed = set();
+  ASSERT_TRUE(mixed != old && mixed != fresh) << "killed between its exchanges";
+  const std::string before = BesideIn(dir, {"a", "s"}, false);
+  Child nobody = inA;
+  nobody.asNobody = true;
+  EXPECT_EQ(4, Host({"dump-descriptor", "d.txt"}, nobody));
+  const std::string lines = HostLines();
+  EXPECT_EQ(1, std::count(lines.begin(), lines.end(), '\n')) << lines;
+  EXPECT_NE(std::string::npos, lines.find("that process " + std::to_string(pid) +
+                                          " was replacing when it was cut short: the folder ../s/ cannot be looked "
+                                          "into (Permission denied); a command over them by a user who may look "
+                                          "into it finishes them\n"))
+      << lines;
+  EXPECT_TRUE(mixed == set()) << "nothing renamed";
+  EXPECT_EQ(before, BesideIn(dir, {"a", "s"}, false)) << "every journal and temporary kept";
+  EXPECT_EQ(0, Host({"dump-descriptor", "d.txt"}, inA)) << ReadText(P("err.txt"));
+  EXPECT_EQ("", HostLines());
+  EXPECT_TRUE(fresh == set()) << "a mixed set";
+  EXPECT_EQ("", BesideIn(dir, {"a", "s"}, true));
+}
+
+TEST_F(CommitRaces, ASetUnderAFolderThatMayNotBeListedIsFinishedOnceThatFolderIsRenamed) {
+  // Nobody's run in top/a writes its state in top/s; top is root's, 0711: nobody may go through it
+  // but not list it. The run is killed once its image is replaced, then top is renamed. A dump of
+  // the state from the renamed top/s finishes the set new (the way from a to s was recorded all
+  // the same), says nothing and leaves nothing beside.
+  const passwd* nobody = getpwnam("nobody");
+  if (geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root, to run as nobody";
+  const std::string top = P("top"), moved = P("top2");
+  ASSERT_EQ(0, mkdir(top.c_str(), 0711));
+  for (const char* f : {"top/a", "top/s"}) {
+    ASSERT_EQ(0, mkdir(P(f).c_str(), 0755));
+    ASSERT_EQ(0, chown(P(f).c_str(), nobody->pw_uid, nobody->pw_gid));
+  }
+  const auto args = [&](const char* filter) {
+    return std::vector<std::string>{"run", tavtest::Coffee(), "o.png", "--filter", filter,
+                                    "--plugin", testPlugin, "--state", "../s/s.state"};
+  };
+  Child inA;
+  inA.cwd = top + "/a";
+  inA.asNobody = true;
+  const auto setIn = [&](const std::string& base) {
+    return std::vector<std::string>{ReadText(base + "/a/o.png"), ReadText(base + "/s/s.state")};
+  };
+  const auto reset = [&] {
+    for (const char* f : {"/a/o.png", "/s/s.state"}) unlink((top + f).c_str());
+    ASSERT_EQ(0, Host(args("test::Copy"), inA)) << ReadText(P("err.txt"));
+  };
+  reset();
+  const std::vector<std::string> old = setIn(top);
+  ASSERT_EQ(0, Host(args("test::Invert"), inA)) << ReadText(P("err.txt"));
+  const std::vector<std::string> fresh = setIn(top);
+  ASSERT_NE(old, fresh);
+  reset();
+  // Two journals (steps 1, 2), the image replaced (3), the state (4): killed before the state.
+  const pid_t pid = RunStopping(
+      [&](pid_t run, int n) {
+        if (n == 4) kill(run, SIGKILL);
+      },
+      inA, args("test::Invert"));
+  EXPECT_EQ(-1, Finish(pid));
+  ASSERT_EQ((std::vector<std::string>{fresh[0], old[1]}), setIn(top)) << "the image replaced, the state not";
+  ASSERT_EQ(0, rename(top.c_str(), moved.c_str()));
+  Child there = inA;
+  there.cwd = moved + "/s";
+  EXPECT_EQ(0, Host({"dump-state", "s.state"}, there)) << ReadText(P("err.txt"));
+  EXPECT_EQ("", HostLines());
+  EXPECT_TRUE(fresh == setIn(moved)) << "a mixed set";
+  EXPECT_EQ("", BesideIn(moved, {"a", "s"}, true));
+}
+
 TEST_F(CommitRaces, AStateFolderReachedThroughABindMountIsFinishedByTheWholePathsElseKeptAndSaidNamingItsJournal) {
   // A run in top/a writes its state in the sibling folder top/s and is killed once its image is
   // replaced. A dump of the state is then run in a mount namespace of its own where top/s is also

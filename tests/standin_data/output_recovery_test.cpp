@@ -157,6 +157,28 @@ TEST(OutputRecovery, EachTargetIsFinishedByWhatItHoldsAndNothingElseIsTouched) {
   }
 }
 
+TEST(OutputRecovery, SeveralTargetsChangedSinceAKillAreSaidInOneLineAsSeveral) {
+  // A set of three, killed before its first exchange; then a note was appended to two of them.
+  // Those two are kept as they are and said in one line, as two files; the third is finished.
+  TestDir dir;
+  const std::vector<Target> set = {Make(dir, "a", false), Make(dir, "b", false), Make(dir, "c", false)};
+  std::vector<std::string> oldIds;
+  for (const Target& t : set) oldIds.push_back(Id(t.path, true));
+  WriteJournals(set, oldIds, false);
+  for (const Target& t : {set[0], set[1]}) std::ofstream(t.path, std::ios::app) << " note";
+  const std::string said = tavtest::StandardErrorOf([&] { EXPECT_NO_THROW(RecoverOutputs({set[2].path})); });
+  EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
+  EXPECT_NE(std::string::npos,
+            said.find(": warning: " + set[0].path + " and " + set[1].path +
+                      " were changed after process 4242 was cut short while replacing them with its other outputs, "
+                      "and are kept as they are (not replaced)\n"))
+      << said;
+  EXPECT_EQ("old a note", Text(set[0].path));
+  EXPECT_EQ("old b note", Text(set[1].path));
+  EXPECT_EQ("new c", Text(set[2].path));
+  EXPECT_EQ(3u, dir.EntryCount()) << "no journal or temporary left";
+}
+
 TEST(OutputRecovery, AJournalNamingAFileThatIsNoTemporaryOfItsTargetMovesNothing) {
   // A journal someone else could put beside a target in a shared folder, naming another file of
   // the folder as the target's temporary (its set going forward) or as the old file's second
@@ -234,8 +256,8 @@ TEST(OutputRecovery, AnOlderJournalMetInAFolderItsPathDoesNotLeadToIsKeptAndSaid
         EXPECT_NE(std::string::npos,
                   refused.find(" that process " + w + " was replacing when it was cut short: this folder is not "))
             << refused;
-        const std::string remedy = "; run a command over them from where they were written, or remove " + journal +
-                                   " to keep the files as they stand";
+        const std::string remedy = "; where that folder still stands, run a command over them from there, or remove " +
+                                   journal + " to keep the files as they stand";
         EXPECT_EQ(refused.size() - remedy.size(), refused.rfind(remedy)) << refused;
         EXPECT_EQ("old a", Text(here));
         EXPECT_EQ("new a", Text(dir / ("y/a.tavhost-tmp-" + w + "-abcdef")));
@@ -529,6 +551,119 @@ TEST(OutputRecovery, AVersion4SetWhoseFolderANameNowLeadsToLacksItsJournalIsKept
     EXPECT_EQ("old r/r", Text(dir / "r2/r"));
     for (const char* t : {"a/o", "s/s", "r2/r"})
       EXPECT_NE("(none)", Text(dir / (t + (".tavhost-journal-" + w)))) << t << ": its journal kept";
+  }
+}
+
+// The birth time of the file at path in nanoseconds (0 where its file system keeps none).
+unsigned long long Born(const std::string& path) {
+  struct statx sx {};
+  if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) != 0 || !(sx.stx_mask & STATX_BTIME)) return 0;
+  return (unsigned long long)sx.stx_btime.tv_sec * 1000000000ull + sx.stx_btime.tv_nsec;
+}
+
+// A set of version 5 or 6 over x/a and y/b as a killed writer left it: x/a exchanged (its new
+// file at the target), y/b not yet. Each journal names the folders by the way from its own, their
+// whole paths and the numbers ids holds for each target: its folder's, its new file's, its old
+// file's ("DEV INO", the old file's then "SIZE MTIME MTIME_NS CTIME CTIME_NS", and from version 6
+// each one's birth time), which edit may change first.
+std::vector<Target> SetOverTwoFolders(const TestDir& dir, int version,
+                                      const std::function<void(std::vector<std::string>*)>& edit) {
+  const std::string w = std::to_string(kWriter);
+  for (const char* f : {"x", "y"}) mkdir((dir / f).c_str(), 0755);
+  const std::vector<Target> set = {Make(dir, "x/a", true), Make(dir, "y/b", false)};
+  const char* folders[] = {"x", "y"};
+  std::vector<std::string> ids;
+  for (size_t i = 0; i < set.size(); ++i) {
+    const Target& t = set[i];
+    for (const auto& [path, more] : {std::make_pair(dir / folders[i], false),
+                                     std::make_pair(t.replaced ? t.path : t.temp, false),
+                                     std::make_pair(t.replaced ? t.temp : t.path, true)})
+      ids.push_back(Id(path, more) + (version >= 6 ? " " + std::to_string(Born(path)) : ""));
+  }
+  edit(&ids);
+  const std::vector<std::vector<std::string>> ways = {{"", "../y/"}, {"../x/", ""}};
+  for (size_t j = 0; j < set.size(); ++j) {
+    std::string text = "tavhost output journal " + std::to_string(version) + '\0' + w + '\0' + "forward" + '\0';
+    for (size_t i = 0; i < set.size(); ++i) {
+      const Target& t = set[i];
+      text += t.temp.substr(t.temp.rfind('/') + 1) + '\0' + t.path.substr(t.path.rfind('/') + 1) + '\0' + "" + '\0' +
+              ids[3 * i + 1] + '\0' + ids[3 * i + 2] + '\0' + ways[j][i] + '\0' + dir / folders[i] + "/" + '\0' +
+              ids[3 * i] + '\0';
+    }
+    std::ofstream(set[j].path + ".tavhost-journal-" + w, std::ios::binary) << text;
+  }
+  return set;
+}
+
+TEST(OutputRecovery, ASetsFoldersAreProvenByWhatTheyHoldNotByTheirNumbersAlone) {
+  // The set over x and y, killed once x/a was exchanged. Where every device number its journals
+  // give is another one (the disk mounted again from another device, the same folders and files),
+  // it is finished new from either folder, nothing said and nothing left beside. Where y was made
+  // anew as a copy of it (cp -a) and its journals give the new folder's numbers: by version 5, its
+  // files' numbers are still the old ones; by version 6, they are the new ones too (all handed out
+  // again), but the birth times are the old files'. Then y proves nothing: from either folder
+  // nothing moves, every journal and temporary stays, and the command is refused in one line.
+  const std::string w = std::to_string(kWriter);
+  const auto otherDevice = [](std::vector<std::string>* ids) {
+    for (std::string& id : *ids) id = std::to_string(std::stoull(id.substr(0, id.find(' '))) + 1) + id.substr(id.find(' '));
+  };
+  const struct {
+    const char* what;
+    int version;
+    bool made;  // y made anew as a copy of it (else the numbers of another device)
+  } kCases[] = {
+      {"every device number another", 5, false},
+      {"every device number another", 6, false},
+      {"y made anew as a copy of it, the folder's number handed out again", 5, true},
+      {"y made anew as a copy of it, every number handed out again", 6, true},
+  };
+  for (const auto& c : kCases) {
+    for (const char* side : {"x/a", "y/b"}) {
+      SCOPED_TRACE(std::string(c.what) + ", version " + std::to_string(c.version) + ", from " + side);
+      TestDir dir;
+      if (c.version >= 6 && Born(dir / ".") == 0) {
+        std::cerr << "not tried here (a file system that keeps no birth times): " << c.what << "\n";
+        break;
+      }
+      const std::vector<Target> set = SetOverTwoFolders(dir, c.version, [&](std::vector<std::string>* ids) {
+        if (!c.made) return otherDevice(ids);
+        // The old y stays (as y0), so that what is made anew has numbers of its own.
+        ASSERT_EQ(0, rename((dir / "y").c_str(), (dir / "y0").c_str()));
+        std::filesystem::copy(dir / "y0", dir / "y", std::filesystem::copy_options::recursive);
+        (*ids)[3] = Id(dir / "y", false) + (*ids)[3].substr(Id(dir / "y0", false).size());
+        if (c.version < 6) return;
+        const std::string b = "y/b", temp = "y/b.tavhost-tmp-" + w + "-abcdef";
+        (*ids)[4] = Id(dir / temp, false) + (*ids)[4].substr((*ids)[4].rfind(' '));
+        (*ids)[5] = Id(dir / b, true) + (*ids)[5].substr((*ids)[5].rfind(' '));
+      });
+      std::string refused;
+      const std::string said = tavtest::StandardErrorOf([&] {
+        try {
+          RecoverBeforeReading(dir / side);
+        } catch (const DataError& e) {
+          refused = e.what();
+        }
+      });
+      EXPECT_EQ("", said);
+      if (!c.made) {
+        EXPECT_EQ("", refused);
+        EXPECT_EQ("new x/a", Text(dir / "x/a"));
+        EXPECT_EQ("new y/b", Text(dir / "y/b"));
+        for (const char* f : {"x", "y"})
+          EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir / f), {})) << f << ": nothing beside";
+        continue;
+      }
+      EXPECT_EQ(0u, refused.rfind("cannot finish the outputs ", 0)) << refused;
+      EXPECT_EQ(std::string::npos, refused.find('\n')) << refused;
+      EXPECT_EQ("new x/a", Text(dir / "x/a"));
+      EXPECT_EQ("old x/a", Text(set[0].temp));
+      EXPECT_NE("(none)", Text(dir / ("x/a.tavhost-journal-" + w))) << "its journal kept";
+      for (const char* y : {"y0", "y"}) {
+        EXPECT_EQ("old y/b", Text(dir / (std::string(y) + "/b")));
+        EXPECT_EQ("new y/b", Text(dir / (std::string(y) + "/b.tavhost-tmp-" + w + "-abcdef")));
+      }
+      EXPECT_NE("(none)", Text(dir / ("y/b.tavhost-journal-" + w))) << "its journal kept";
+    }
   }
 }
 

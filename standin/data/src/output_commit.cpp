@@ -44,9 +44,9 @@ std::string Displaced(const std::string& name, const struct stat* st) {
   return CannotWrite(name, "another file was put in its place while it was being replaced, and is left as it is");
 }
 
-void DescribeOld(const struct stat& st, Rename* r) {
+void DescribeOld(const struct stat& st, unsigned long long born, Rename* r) {
   r->oldExists = true;
-  r->old = FileId{st.st_dev, st.st_ino};
+  r->old = FileId{st.st_dev, st.st_ino, born};
   r->oldSize = st.st_size;
   r->oldMtimeSec = st.st_mtim.tv_sec;
   r->oldMtimeNsec = st.st_mtim.tv_nsec;
@@ -201,8 +201,9 @@ std::string OutputSet::RenameStaged() {
     m.r.oldKnown = true;
     m.b = Beside{f.dir, m.r.temp, m.r.target, ""};
     struct stat st;
-    if (::fstat(f.fd, &st) == 0) m.r.made = FileId{st.st_dev, st.st_ino};
-    if (::fstat(f.dir, &st) == 0) m.r.folder = FileId{st.st_dev, st.st_ino};
+    unsigned long long born = 0;
+    if (StatAt(f.fd, "", &st, &born)) m.r.made = FileId{st.st_dev, st.st_ino, born};
+    if (StatAt(f.dir, "", &st, &born)) m.r.folder = FileId{st.st_dev, st.st_ino, born};
     m.r.whole = WholePathOf(f.dir);
     targets.emplace_back(m.b.dir, m.b.target);
     moves.push_back(std::move(m));
@@ -232,7 +233,8 @@ std::string OutputSet::RenameStaged() {
     ProbeFolder(m.b.dir, m.b.target);
     // What each target holds now is what the set replaces, and all it may put back or replace.
     struct stat st;
-    if (!StatAt(m.b.dir, m.b.target, &st)) {
+    unsigned long long born = 0;
+    if (!StatAt(m.b.dir, m.b.target, &st, &born)) {
       if (errno != ENOENT) failed = CannotWrite(m.name, std::strerror(errno));
       m.how = How::kMake;
     } else if (!S_ISREG(st.st_mode)) {
@@ -240,7 +242,7 @@ std::string OutputSet::RenameStaged() {
     } else if (struct stat folder; ::fstat(m.b.dir, &folder) == 0 && OnlyItsOwnerMayReplace(folder, st)) {
       failed = CannotWrite(m.name, kOnlyItsOwner);  // put there since the check before the work
     } else {
-      DescribeOld(st, &m.r);
+      DescribeOld(st, born, &m.r);
       const ReplaceWays ways = WaysOn(st.st_dev);
       m.how = ways.exchange ? How::kExchange : ways.link ? How::kLink : How::kRename;
       if (m.how == How::kLink) {

@@ -49,9 +49,10 @@ class Folder {
  private:
   int m_fd;
 };
-// The status of the entry name in the folder dir, not followed if it is a link, as the file system
-// has it now (never a copy it keeps).
-bool StatAt(int dir, const std::string& name, struct stat* st);
+// The status of the entry name in the folder dir ("": dir itself), not followed if it is a link, as
+// the file system has it now (never a copy it keeps), and its birth time in nanoseconds where born
+// is given (0 where the file system keeps none).
+bool StatAt(int dir, const std::string& name, struct stat* st, unsigned long long* born = nullptr);
 // ResolveOutput without throwing: false, with the message, when path leads nowhere it can be written.
 bool Resolve(const std::string& path, OutputPlace* place, std::string* error);
 // The file to recover before path is written or read: "" when path leads to none that is staged.
@@ -133,9 +134,10 @@ std::string WhyNoLock(int dir, const std::string& base);
 // The test hook, before each journal write, rename and journal removal.
 void Step();
 
-// A file told by its device and inode (a version 2 journal knows only the inode: dev 0).
+// A file told by its device and inode (a version 2 journal knows only the inode: dev 0), and from
+// version 6 its birth time (0: unknown), which a file made anew with a freed inode number lacks.
 struct FileId {
-  unsigned long long dev = 0, ino = 0;
+  unsigned long long dev = 0, ino = 0, born = 0;
 };
 // What a journal says of one target's replacement.
 struct Rename {
@@ -170,7 +172,8 @@ void EndWithLetters(std::string* name);
 // does, but with these permissions less the umask, and marks it as this process's (LockAsWriter):
 // its descriptor, -1 with errno.
 int MakeTemporaryAt(int dir, std::string* name, mode_t mode);
-bool Holds(const struct stat& st, const FileId& id);
+// Whether st (born then, in nanoseconds, where known) is the file id.
+bool Holds(const struct stat& st, const FileId& id, unsigned long long born = 0);
 // Whether st is the old file r describes, untouched since (its writer's own link aside).
 bool IsUnchangedOld(const struct stat& st, const Rename& r, bool linkedByWriter);
 // Whether st is the old file r describes, untouched, taken out of its target by an exchange (which

@@ -315,16 +315,18 @@ TargetLocks::~TargetLocks() {
 
 namespace {
 
-// Version 5 names each target in its folder, and the folder by the way to it from the journal's,
-// its whole path and its device and inode: a folder is the set's own only where it is that very
-// folder (not a copy, nor what a bind mount or a rename put at its name); a journal missing anywhere
-// else proves nothing. Version 4 names each target by a path from the journal's folder; version 3
-// by a whole path, and describes the old file too (so that only the file the set replaced is put
-// back or replaced) and whether the writer was putting the set back; version 2 names the new file
-// by its inode; version 1 only the renames. An older set is finished only where each folder holds
-// its journal or is the one the journal read stands in.
+// Version 6 gives each file and folder its birth time too, which one made anew with a freed inode
+// number lacks. Version 5 names each target in its folder, and the folder by the way to it from
+// the journal's, its whole path and its device and inode: a folder is the set's own only where it
+// is that very folder, as its inode and the set's files in it show (not a copy, nor what a bind
+// mount or a rename put at its name); a journal missing anywhere else proves nothing. Version 4
+// names each target by a path from the journal's folder; version 3 by a whole path, and describes
+// the old file too (so that only the file the set replaced is put back or replaced) and whether
+// the writer was putting the set back; version 2 names the new file by its inode; version 1 only
+// the renames. An older set is finished only where each folder holds its journal or is the one the
+// journal read stands in.
 const char kJournalHeader[] = "tavhost output journal ";  // and the version's digit
-constexpr char kJournalVersion = '5';
+constexpr char kJournalVersion = '6';
 constexpr size_t kMaxJournalBytes = 1 << 20;
 
 std::function<void()>& StepHook() {
@@ -340,25 +342,26 @@ void Step() {
 
 // A journal: its header, the writer's pid and "forward" or "back", then for each
 // target the names of its temporary, itself and its old file's second name (or "") in its folder,
-// the new file ("DEV INO"), the old one ("-" for none, or "DEV INO SIZE MTIME MTIME_NS CTIME
-// CTIME_NS"), the way to its folder (ways[i]), the folder's whole path and "DEV INO", every field
-// ended by a NUL (no path holds one).
+// the new file ("DEV INO BORN"), the old one ("-" for none, or "DEV INO SIZE MTIME MTIME_NS CTIME
+// CTIME_NS BORN"), the way to its folder (ways[i]), the folder's whole path and "DEV INO BORN",
+// every field ended by a NUL (no path holds one).
 std::string JournalText(const Journal& j, const std::vector<std::string>& ways) {
   std::string text = std::string(kJournalHeader) + kJournalVersion + '\0' + std::to_string(j.pid) + '\0' +
                      (j.back ? "back" : "forward") + '\0';
   for (size_t i = 0; i < j.renames.size(); ++i) {
     const Rename& r = j.renames[i];
     text += r.temp + '\0' + r.target + '\0' + r.kept + '\0';
-    text += std::to_string(r.made.dev) + ' ' + std::to_string(r.made.ino) + '\0';
+    text += std::to_string(r.made.dev) + ' ' + std::to_string(r.made.ino) + ' ' + std::to_string(r.made.born) + '\0';
     if (!r.oldExists) {
       text += std::string("-") + '\0';
     } else {
       for (const long long n : {(long long)r.old.dev, (long long)r.old.ino, r.oldSize, r.oldMtimeSec, r.oldMtimeNsec,
-                                r.oldCtimeSec, r.oldCtimeNsec})
+                                r.oldCtimeSec, r.oldCtimeNsec, (long long)r.old.born})
         text += std::to_string(static_cast<unsigned long long>(n)) + ' ';
       text.back() = '\0';
     }
-    text += ways[i] + '\0' + r.whole + '\0' + std::to_string(r.folder.dev) + ' ' + std::to_string(r.folder.ino) + '\0';
+    text += ways[i] + '\0' + r.whole + '\0' + std::to_string(r.folder.dev) + ' ' + std::to_string(r.folder.ino) + ' ' +
+            std::to_string(r.folder.born) + '\0';
   }
   return text;
 }
@@ -395,19 +398,60 @@ enum class Read { kWhole, kElsewhere, kNotOne, kUnreadable };
 // The folder of target, a path to it, as it names it ("" for the working folder).
 std::string FolderPrefix(const std::string& target) { return target.substr(0, target.find_last_of('/') + 1); }
 
+// Whether the folder fd is r's own, as far as the journal j records it: its inode (version 5),
+// and a target's name there holding the set's new file or old one (version 2 on) by their inodes
+// on the folder's device now and (version 6) their birth times, so that a disk mounted again under
+// another device number is the same folder, and one made anew with its numbers handed out again
+// (a copy restored, one moved back from another file system) is not (where none holds a file,
+// nothing there tells). r's numbers then take the folder's device. Unseen (errno) where it cannot
+// look into it.
+enum class Proof { kOwn, kNot, kUnseen };
+Proof Prove(int fd, Rename* r, const Journal& j) {
+  struct stat st, f;
+  unsigned long long born = 0, b = 0;
+  if (!StatAt(fd, "", &st, &born)) return Proof::kUnseen;
+  const auto onThisDevice = [&](Rename x) {
+    const unsigned long long recorded = j.version >= 5 ? x.folder.dev : x.made.dev;
+    for (FileId* id : {&x.made, &x.old, &x.folder})
+      if (recorded != 0 && id->dev == recorded) id->dev = st.st_dev;
+    return x;
+  };
+  std::vector<Rename> here{onThisDevice(*r)};
+  if (j.version >= 5 && !Holds(st, here[0].folder, born)) return Proof::kNot;
+  for (const Rename& o : j.renames)
+    if (o.way == r->way && o.whole == r->whole) here.push_back(onThisDevice(o));
+  bool shown = here[0].made.ino == 0, any = false;  // a version 1 journal names no file
+  for (const Rename& o : here)
+    for (const std::string* name : {&o.target, &o.temp, &o.kept}) {
+      if (shown || name->empty()) continue;
+      if (!StatAt(fd, *name, &f, &b)) {
+        if (errno != ENOENT) return Proof::kUnseen;
+        continue;
+      }
+      any = any || S_ISREG(f.st_mode);
+      shown = S_ISREG(f.st_mode) && (Holds(f, o.made, b) || (o.oldExists && Holds(f, o.old, b)));
+    }
+  if (!shown && any) return Proof::kNot;
+  *r = here[0];
+  return Proof::kOwn;
+}
+
 // The folder of r that its way (else its whole path) leads to from the folder dir of the journal
-// j, where it is the one the set was written in (version 5: by its identity; older: on the device
-// its new file was made on): -1 where none is. A target of the journal's own folder is in that
-// folder, whatever its whole path leads to.
-int PlaceOf(int dir, const Rename& r, const Journal& j) {
+// j, proven its own (Prove): -1 where none is, with the folder it could not look into (as reached
+// from dir, named at) in *unseen where one was met. A target of the journal's own folder is in
+// that folder, whatever its whole path leads to.
+int PlaceOf(int dir, Rename* r, const Journal& j, const std::string& at, std::string* unseen) {
   for (const bool whole : {false, true}) {
-    const int fd = whole           ? (r.whole.empty() || r.way.empty() ? -1 : OpenFolder(r.whole))
-                   : r.way.empty() ? ::fcntl(dir, F_DUPFD_CLOEXEC, 3)
-                                   : r.way == "-" ? -1 : OpenFolderAt(dir, r.way);
-    struct stat st;
-    if (fd >= 0 && ::fstat(fd, &st) == 0 &&
-        (j.version >= 5 ? Holds(st, r.folder) : r.made.dev == 0 || st.st_dev == r.made.dev))
-      return fd;
+    errno = ENOENT;  // where there is none to try
+    const int fd = whole            ? (r->whole.empty() || r->way.empty() ? -1 : OpenFolder(r->whole))
+                   : r->way.empty() ? ::fcntl(dir, F_DUPFD_CLOEXEC, 3)
+                                    : r->way == "-" ? -1 : OpenFolderAt(dir, r->way);
+    const Proof proof = fd >= 0 ? Prove(fd, r, j) : errno == ENOENT || errno == ENOTDIR ? Proof::kNot
+                                                                                                   : Proof::kUnseen;
+    const std::string path = whole ? r->whole : at + r->way;
+    if (proof == Proof::kUnseen && unseen && unseen->empty())
+      *unseen = "the folder " + (path.empty() ? "./" : path) + " cannot be looked into (" + std::strerror(errno) + ")";
+    if (proof == Proof::kOwn) return fd;
     if (fd >= 0) ::close(fd);
   }
   return -1;
@@ -455,6 +499,7 @@ Read ReadJournal(int dir, const std::string& name, const std::string& base, long
   out->renames.clear();
   bool holdsTarget = false, namesTarget = false;
   std::vector<unsigned long long> n;
+  const size_t born = version >= 6 ? 1 : 0;  // each file's birth time follows its numbers
   for (size_t i = first; i < fields.size(); i += each) {
     Rename r;
     r.temp = fields[i];
@@ -463,8 +508,8 @@ Read ReadJournal(int dir, const std::string& name, const std::string& base, long
       r.target = fields[i + 1];
       r.way = fields[i + 5];
       r.whole = fields[i + 6];
-      if (!ParseNumbers(fields[i + 7], 2, &n) || n[1] == 0) return Read::kNotOne;
-      r.folder = FileId{n[0], n[1]};
+      if (!ParseNumbers(fields[i + 7], 2 + born, &n) || n[1] == 0) return Read::kNotOne;
+      r.folder = FileId{n[0], n[1], born ? n[2] : 0};
     } else {
       // Older versions name the target by a path: relative to the journal's folder (version 4),
       // or whole, or from the writer's working folder; and (before version 4) its temporary and
@@ -485,13 +530,13 @@ Read ReadJournal(int dir, const std::string& name, const std::string& base, long
       r.made.ino = n[0];
     } else if (version >= 3) {
       if (!r.kept.empty() && !IsTemporaryOf(dir, r.kept, r.target, pid)) return Read::kNotOne;
-      if (!ParseNumbers(fields[i + 3], 2, &n) || n[1] == 0) return Read::kNotOne;
-      r.made = FileId{n[0], n[1]};
+      if (!ParseNumbers(fields[i + 3], 2 + born, &n) || n[1] == 0) return Read::kNotOne;
+      r.made = FileId{n[0], n[1], born ? n[2] : 0};
       r.oldKnown = true;
       if (fields[i + 4] != "-") {
-        if (!ParseNumbers(fields[i + 4], 7, &n) || n[1] == 0) return Read::kNotOne;
+        if (!ParseNumbers(fields[i + 4], 7 + born, &n) || n[1] == 0) return Read::kNotOne;
         r.oldExists = true;
-        r.old = FileId{n[0], n[1]};
+        r.old = FileId{n[0], n[1], born ? n[7] : 0};
         r.oldSize = (long long)n[2];
         r.oldMtimeSec = (long long)n[3];
         r.oldMtimeNsec = (long long)n[4];
@@ -503,7 +548,7 @@ Read ReadJournal(int dir, const std::string& name, const std::string& base, long
     }
     if (r.target == base && !holdsTarget) {
       namesTarget = true;
-      const Folder at(r.way.empty() || version >= 5 ? -1 : PlaceOf(dir, r, *out));
+      const Folder at(r.way.empty() || version >= 5 ? -1 : PlaceOf(dir, &r, *out, "", nullptr));
       holdsTarget = r.way.empty() || SameFolder(at.fd(), dir);
     }
     out->renames.push_back(std::move(r));
@@ -515,8 +560,9 @@ Read ReadJournal(int dir, const std::string& name, const std::string& base, long
 
 }  // namespace
 
-bool Holds(const struct stat& st, const FileId& id) {
-  return id.ino != 0 && st.st_ino == id.ino && (id.dev == 0 || st.st_dev == id.dev);
+bool Holds(const struct stat& st, const FileId& id, unsigned long long born) {
+  return id.ino != 0 && st.st_ino == id.ino && (id.dev == 0 || st.st_dev == id.dev) &&
+         (id.born == 0 || born == 0 || born == id.born);
 }
 
 bool IsUnchangedOld(const struct stat& st, const Rename& r, bool linkedByWriter) {
@@ -689,21 +735,6 @@ Outcome Forward(const Rename& r, const Beside& b, const Journal& j) {
   return Outcome::kLeft;
 }
 
-// Whether r's folder (names b) shows the set's own files, as a version 3 or 4 journal describes
-// them by their device and inode: one of its names holds the new file or the old one, or none
-// holds a file. Its folder is told by its device alone: a copy on the same file system has the
-// files, but none of them.
-bool ShowsItsFiles(const Rename& r, const Beside& b) {
-  bool any = false;
-  for (const std::string* name : {&b.target, &b.temp, &b.kept}) {
-    struct stat st;
-    if (name->empty() || !StatAt(b.dir, *name, &st) || !S_ISREG(st.st_mode)) continue;
-    if (Holds(st, r.made) || (r.oldExists && Holds(st, r.old))) return true;
-    any = true;
-  }
-  return !any;
-}
-
 // Puts r's old file back, as its writer had begun to: done, left or failed, as above.
 Outcome Back(const Rename& r, const Beside& b) {
   struct stat to, held;
@@ -757,9 +788,10 @@ std::string FinishSet(int dir, const std::string& base, const std::string& targe
   std::vector<std::unique_ptr<Folder>> folders;
   std::vector<Beside> sides;
   std::vector<std::pair<int, std::string>> targets;
-  std::vector<std::string> shown;
-  for (const Rename& r : j.renames) {
-    folders.emplace_back(new Folder(PlaceOf(dir, r, j)));
+  std::vector<std::string> shown, unseen(j.renames.size());
+  for (size_t i = 0; i < j.renames.size(); ++i) {
+    Rename& r = j.renames[i];
+    folders.emplace_back(new Folder(PlaceOf(dir, &r, j, at, &unseen[i])));
     shown.push_back((r.way != "-" ? at + r.way : r.whole) + r.target);
     sides.push_back(Beside{folders.back()->fd(), r.temp, r.target, r.kept});
     targets.emplace_back(sides.back().dir, sides.back().target);
@@ -767,18 +799,22 @@ std::string FinishSet(int dir, const std::string& base, const std::string& targe
   const std::string cannot = "cannot finish the outputs " + Listed(shown) + " that process " + std::to_string(pid) +
                              " was replacing when it was cut short: ";
   // A set whose folders are not all proven its own (a copy of it among them, or this folder where
-  // the journal's path to its target leads elsewhere) is left as it is (a live command over them
-  // is waited for).
+  // the journal's path to its target leads elsewhere), or one it cannot look into (never taken for
+  // one without its files or journal), is left as it is (a live command over them is waited for).
   const auto unproven = [&](size_t i, bool here) {
     const Rename& r = j.renames[i];
     const std::string ways = r.way == "-" ? r.whole : at + r.way + (r.whole.empty() ? "" : " or " + r.whole);
+    if (!here && !unseen[i].empty())
+      return cannot + unseen[i] + "; a command over them by a user who may look into it finishes them";
     return cannot +
            (here ? "this folder is not proven to be the one it wrote " + shown[i] +
                        " in (a copy of it, or one renamed or moved)"
-            : r.way.empty() ? "this folder is not the one it wrote " + r.target + " in (a copy of it, or one made anew)"
+            : r.way.empty() ? "this folder is not the one it wrote " + r.target +
+                                  " in, nor are its files (a copy of it, or one moved from another file system or "
+                                  "made anew)"
             : ways.empty()  ? "nothing leads from here to the folder it wrote " + r.target + " in"
                             : "where " + ways + " leads from here is not proven the folder it wrote " + r.target + " in") +
-           "; run a command over them from where they were written, or remove " + at + name +
+           "; where that folder still stands, run a command over them from there, or remove " + at + name +
            " to keep the files as they stand";
   };
   const bool here = read == Read::kElsewhere;
@@ -794,15 +830,14 @@ std::string FinishSet(int dir, const std::string& base, const std::string& targe
   // Every target of a set gets the journal before the first rename and loses it only after the
   // last: with all of them present the renames may have begun; with any missing from a folder
   // proven the set's own (an older set's: only the journal's own), either none has begun (the old
-  // set stands) or all are done (the new one does), and the journals only go. An older set's
-  // folder that holds none of the files its journal describes is not proven its own.
+  // set stands) or all are done (the new one does), and the journals only go.
   bool whole = true;
   for (size_t i = 0; i < sides.size(); ++i) {
     struct stat st;
     const bool there = StatAt(sides[i].dir, JournalName(sides[i].dir, sides[i].target, pid), &st);
-    if (j.version < 5 && ((!there && !SameFolder(sides[i].dir, dir)) ||
-                          (j.renames[i].oldKnown && !ShowsItsFiles(j.renames[i], sides[i]))))
-      return unproven(i, false);
+    if (!there && errno != ENOENT)
+      unseen[i] = "the folder " + FolderPrefix(shown[i]) + " cannot be looked into (" + std::strerror(errno) + ")";
+    if (!unseen[i].empty() || (j.version < 5 && !there && !SameFolder(sides[i].dir, dir))) return unproven(i, false);
     whole = whole && there;
   }
   if (whole) {
@@ -815,21 +850,23 @@ std::string FinishSet(int dir, const std::string& base, const std::string& targe
       if (!back && ReadJournal(b.dir, JournalName(b.dir, b.target, pid), b.target, pid, &other) == Read::kWhole)
         back = other.back;
     }
-    std::string failed, left;
+    std::string failed;
+    std::vector<std::string> left;
     for (size_t i = 0; i < j.renames.size(); ++i) {
       const Rename& r = j.renames[i];
       const Outcome o = back ? Back(r, sides[i]) : Forward(r, sides[i], j);
       if (o == Outcome::kFailed && failed.empty())
         failed = cannot + shown[i] + ": " + std::strerror(errno) + " (they are finished by the next command that can)";
-      if (o == Outcome::kLeft) left += (left.empty() ? "" : ", ") + shown[i];
+      if (o == Outcome::kLeft) left.push_back(shown[i]);
     }
     if (!failed.empty()) return failed;
     for (const Beside& b : sides) ::fsync(b.dir);
     for (size_t i = 0; i < j.renames.size(); ++i) RemoveLeftOf(j.renames[i], sides[i]);
+    const bool one = left.size() == 1;
     if (!left.empty())
-      Notice(left + " was changed after process " + std::to_string(pid) +
-             " was cut short while replacing it with its other outputs, and is kept as it is (not " +
-             (back ? "put back" : "replaced") + ")");
+      Notice(Listed(left) + (one ? " was" : " were") + " changed after process " + std::to_string(pid) +
+             " was cut short while replacing " + (one ? "it" : "them") + " with its other outputs, and " +
+             (one ? "is kept as it is" : "are kept as they are") + " (not " + (back ? "put back" : "replaced") + ")");
   }
   for (const Beside& b : sides) ::unlinkat(b.dir, JournalName(b.dir, b.target, pid).c_str(), 0);
   // What a writer killed before its set's journals were all written left beside the others.

@@ -116,7 +116,17 @@ std::string WayBetween(int from, int to) {
     down = name + "/" + down;
   }
   if (here >= 0) ::close(here);
-  return way;  // (a reader takes it only where it leads to the folder itself)
+  // A folder above that may not be listed (0711): the way the whole paths spell, where it leads to
+  // the folder itself (as a reader takes any way).
+  const std::string p = way == "-" ? WholePathOf(from) : "", q = p.empty() ? "" : WholePathOf(to);
+  size_t common = 0;
+  for (size_t k = 0; k < p.size() && k < q.size() && p[k] == q[k]; ++k)
+    if (p[k] == '/') common = k + 1;
+  std::string spelt;
+  for (size_t k = common; k < p.size(); ++k) spelt += p[k] == '/' ? "../" : "";
+  spelt += q.substr(common);
+  const Folder there(q.empty() ? -1 : OpenFolderAt(from, spelt.empty() ? "." : spelt));
+  return SameFolder(there.fd(), to) ? spelt : way;
 }
 
 std::string WholePathOf(int dir) {
@@ -131,15 +141,19 @@ Folder::~Folder() {
   if (m_fd >= 0) ::close(m_fd);
 }
 
-bool StatAt(int dir, const std::string& name, struct stat* st) {
+bool StatAt(int dir, const std::string& name, struct stat* st, unsigned long long* born) {
   // Asked of the file system itself: a FUSE mount otherwise answers from a copy it keeps for a
   // while, left stale by a name the file gained or lost behind it, and a commit that compared
   // such a copy with a fresh status would take the old file it looked at for another one.
   struct statx sx;
-  if (::statx(dir, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &sx) != 0) {
+  const int flags = AT_SYMLINK_NOFOLLOW | AT_EMPTY_PATH;
+  if (born) *born = 0;
+  if (::statx(dir, name.c_str(), flags | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
     if (errno != ENOSYS && errno != EPERM) return false;  // (EPERM: a sandbox that refuses statx)
-    return ::fstatat(dir, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
+    return ::fstatat(dir, name.c_str(), st, flags) == 0;
   }
+  if (born && (sx.stx_mask & STATX_BTIME))
+    *born = (unsigned long long)sx.stx_btime.tv_sec * 1000000000ull + sx.stx_btime.tv_nsec;
   *st = {};
   st->st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
   st->st_ino = sx.stx_ino;

@@ -10,9 +10,10 @@
 //
 // Before the first rename of a set of several outputs, a journal naming every rename is written
 // beside each target ("<target>.tavhost-journal-<pid>"): the new file and the old one it replaces
-// (device, inode, size, times), each target's folder (the way to it from the journal's folder, its
-// whole path, device and inode), and whether the writer was putting the set back. It is removed
-// after the last rename. What would make a rename fail (a file the real user may not write, one
+// (device, inode, birth, size, times), each target's folder (the way to it from the journal's
+// folder, its whole path, device, inode and birth), and whether the writer was putting the set
+// back. It is removed after the last rename.
+// What would make a rename fail (a file the real user may not write, one
 // that is append-only, immutable or a mount point, another user's file in a sticky folder, a
 // folder that is missing, not a folder, one the real user may not write, append-only or
 // immutable) is refused when the output is staged or checked, before any work, in a line that
@@ -29,8 +30,9 @@
 // second name), and only a file proven by its identity to be the set's own is renamed or removed.
 // A run killed between (even by SIGKILL) leaves the journals; the next command over any of these
 // outputs (RecoverOutputs, a reader, or staging one) finishes the set (back where its writer had
-// begun to put it back) where each folder of it is proven by its identity the one written in, else
-// keeps it all and says so. A target changed since (the user's edit, another program's file) is
+// begun to put it back) where each folder of it is proven the one written in by what it holds (its
+// inode and those of the set's files there, on whatever device the file system is now), else keeps
+// it all and says so, as where a folder of it cannot be looked into. A target changed since (the user's edit, another program's file) is
 // kept as it is, in one line of warning; a rename that fails keeps the journals and says so
 // (DataError), and the next command finishes the set once it can. Commits over the same outputs
 // are one at a time: a commit locks every target ("<target>.tavhost-lock", in one order) before it
