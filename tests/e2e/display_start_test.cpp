@@ -242,7 +242,9 @@ TEST_F(DisplayStart, ADisplayThatGoesAwayAsTheToolkitConnectsEndsTheRunWithExit6
 // the display, just after its connection is made (its X back end's own handler of a broken
 // connection, which ends the process with exit 1, is in place there), and at its GL probe (whose
 // driver crashed on a connection gone; the toolkit makes none now, so that row holds where the
-// probe was over). Every row: exit 6, one line naming the display and nothing else on standard
+// probe was over), and at the accessibility bridge's own connection as the toolkit starts (it cannot
+// open the display then, and says so through GLib). The programs run as on a person's desktop, the
+// bridge on (no NO_AT_BRIDGE). Every row: exit 6, one line naming the display and nothing else on standard
 // error, no crash, the record's FIFO reader ended with nothing, the outputs that stood before
 // keep their bytes, and nothing beside them. The four programs of a moment run at once, each on a
 // display of its own.
@@ -281,10 +283,11 @@ TEST_F(DisplayStart, ADisplayKilledAtAnyMomentOfTheStartEndsTheRunWithExit6AndIt
        ""},
   };
   // Seconds after the start, or a moment the pausing library holds.
-  const std::vector<std::string> kMoments = {"0.1", "0.3", "0.6", "1.0", "1.5", "2.2", "3.0", "inside", "gl"};
+  const std::vector<std::string> kMoments = {"0.1", "0.3", "0.6", "1.0", "1.3", "1.5", "2.2", "3.0", "inside", "gl",
+                                             "bridge"};
   ASSERT_EQ(0, mkdir(P("installer-hosts").c_str(), 0755));
   for (const std::string& moment : kMoments) {
-    const bool held = moment == "inside" || moment == "gl";
+    const bool held = moment == "inside" || moment == "gl" || moment == "bridge";
     struct Row {
       std::unique_ptr<tavtest::PrivateXServer> display;
       std::unique_ptr<tavtest::WaitingFifoReader> reader;
@@ -309,7 +312,7 @@ TEST_F(DisplayStart, ADisplayKilledAtAnyMomentOfTheStartEndsTheRunWithExit6AndIt
       const std::string home = P(w + "-home");
       mkdir(home.c_str(), 0755);
       std::vector<tavtest::EnvChange> env = {{"DISPLAY", row.display->Name().c_str()}, {"WAYLAND_DISPLAY", nullptr},
-                                             {"NO_AT_BRIDGE", "1"}, {"HOME", home.c_str()},
+                                             {"NO_AT_BRIDGE", nullptr}, {"HOME", home.c_str()},
                                              {"XDG_CONFIG_HOME", home.c_str()}, {"GDK_GL", nullptr}};
       int pause[2] = {-1, -1};
       std::string fd;

@@ -8,7 +8,9 @@
      gl      the toolkit's GL probe of the display, as its GL library is loaded; where the toolkit
              makes none, the toolkit's word that it has opened its display (the byte is then 'p',
              at a GL probe 'g');
-     opened  the toolkit's word that it has opened its display (its start not done yet).
+     opened  the toolkit's word that it has opened its display (its start not done yet);
+     bridge  the accessibility bridge's own XOpenDisplay (it looks for its bus on the display as the
+             toolkit starts), before it is made.
    The byte sent is 'p' but at a GL probe. Only the process the test started is held: the processes
    it starts (the palette's filter process) go straight through, as the socket and its variables are
    taken from the environment at load. */
@@ -62,9 +64,19 @@ static void Opened(void* manager, void* display, void* data) {
   PauseOnce("opened gl ", 'p');
 }
 
+/* Whether the caller's code is in the accessibility library. */
+static int CalledByTheBridge(void* caller) {
+  Dl_info info;
+  return dladdr(caller, &info) && info.dli_fname && strstr(info.dli_fname, "libatspi");
+}
+
 __attribute__((visibility("default"))) Display* XOpenDisplay(const char* name) {
   static Display* (*real_open)(const char*);
   if (!real_open) real_open = (Display * (*)(const char*)) dlsym(RTLD_NEXT, "XOpenDisplay");
+  if (CalledByTheBridge(__builtin_return_address(0))) {
+    PauseOnce("bridge ", 'p');
+    return real_open(name);
+  }
   PauseOnce("open ", 'p');
   Display* display = real_open(name);
   if (display) PauseOnce("inside ", 'p');
