@@ -1264,10 +1264,11 @@ TEST_F(ConfigFiles, AWriteCutShortLeavesTheOldCopyWhole) {
 // immutable (chattr +i), or another user's in a sticky folder written by a user who is not root
 // ("Operation not permitted" both). A copy mounted over its name, as a container mounts a single
 // file, is no rename's to replace: it is written in place (the mounted file keeps its inode and
-// holds the change), and nothing is said. Each in a child process: a user of its own, a mount
-// namespace of its own. A case this machine cannot make is skipped and said.
+// holds the change), and nothing is said; on a full disk it is left as it was, and the disk named.
+// Each in a child process: a user of its own, a mount namespace of its own. A case this machine
+// cannot make is skipped and said.
 TEST_F(ConfigFiles, ACopyThatCannotBeReplacedIsSaidWithItsReasonOrWrittenInPlace) {
-  enum Way { kImmutable, kSticky, kMounted };
+  enum Way { kImmutable, kSticky, kMounted, kMountedFull };
   const struct {
     const char* what;
     Way way;
@@ -1275,6 +1276,7 @@ TEST_F(ConfigFiles, ACopyThatCannotBeReplacedIsSaidWithItsReasonOrWrittenInPlace
       {"an immutable copy", kImmutable},
       {"another user's copy in a sticky folder", kSticky},
       {"a copy mounted over its name", kMounted},
+      {"a copy mounted over its name, on a full disk", kMountedFull},
   };
   constexpr int kCannotMake = 77;
   ASSERT_EQ(0, chmod(dir.c_str(), 0755));  // the other user goes through it
@@ -1287,6 +1289,16 @@ TEST_F(ConfigFiles, ACopyThatCannotBeReplacedIsSaidWithItsReasonOrWrittenInPlace
       ASSERT_EQ(0, mkdir(source.c_str(), 0755));
       const std::string path = FileOf(kind, folder), mounted = FileOf(kind, source);
       const std::string old = TextWith(kind, "lup3::Fog");
+      // The mounted copy on a disk whose last page it takes: a change over a page finds no room.
+      std::unique_ptr<tavtest::NearlyFullFolder> disk;
+      if (c.way == kMountedFull) {
+        disk = std::make_unique<tavtest::NearlyFullFolder>(source, 4096);
+        if (!disk->Ready()) {
+          std::cerr << "no file system can be mounted here: row not judged\n";
+          continue;
+        }
+      }
+      const std::string value = c.way == kMountedFull ? "lup3::" + std::string(6000, 'G') : "lup3::Glow";
       Put(path, old);
       Put(mounted, old);
       const Found before = At(path), sourceBefore = At(mounted);
@@ -1309,12 +1321,12 @@ TEST_F(ConfigFiles, ACopyThatCannotBeReplacedIsSaidWithItsReasonOrWrittenInPlace
         const int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         dup2(out, 2);
         if (c.way == kSticky && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(kCannotMake);
-        if (c.way == kMounted &&
+        if ((c.way == kMounted || c.way == kMountedFull) &&
             (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
              mount(mounted.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0))
           _exit(kCannotMake);
-        const bool written = kind.write(path, "lup3::Glow");
-        _exit(written && kind.read(path) == "lup3::Glow" ? 0 : 1);
+        const bool written = kind.write(path, value);
+        _exit(written && kind.read(path) == value ? 0 : 1);
       }
       int status = 0;
       ASSERT_EQ(child, waitpid(child, &status, 0));
@@ -1335,17 +1347,19 @@ TEST_F(ConfigFiles, ACopyThatCannotBeReplacedIsSaidWithItsReasonOrWrittenInPlace
       } else {
         EXPECT_EQ(1, WEXITSTATUS(status)) << "said written";
         EXPECT_TRUE(before == At(path));
+        EXPECT_TRUE(sourceBefore == At(mounted));
         // The dialog tells of quick-save slots in a message box.
+        const char* why = c.way == kMountedFull ? "No space left on device" : "Operation not permitted";
         EXPECT_EQ(std::string(kind.name) == "quick-save"
                       ? std::string()
-                      : std::string(kind.name) + " " + path +
-                            " not written: Operation not permitted; the file is left as it was\n",
+                      : std::string(kind.name) + " " + path + " not written: " + why + "; the file is left as it was\n",
                   text);
       }
       // Nothing staged is left beside either.
       for (const std::string& f : {folder, source}) {
         std::set<std::string> names;
         for (const auto& e : std::filesystem::directory_iterator(f)) names.insert(e.path().filename().string());
+        names.erase("filler");
         EXPECT_EQ((std::set<std::string>{Base(path)}), names) << f;
       }
     }
