@@ -399,6 +399,29 @@ TEST_F(DisplayStart, ADisplayKilledAtAnyMomentOfTheStartEndsTheRunWithExit6AndIt
   }
 }
 
+// On a display that lives, the toolkit's libraries' warnings are the person's to read: the
+// accessibility bridge that cannot open the display (refused by the pausing library) says so, and the
+// run goes on to its end.
+TEST_F(DisplayStart, AWarningOfTheToolkitsLibrariesOnADisplayThatLivesIsWritten) {
+  tavtest::PrivateXServer display;
+  ASSERT_FALSE(display.Name().empty()) << "no X server could be started (is Xvfb installed?)";
+  const std::string asan = Env("ASAN_OPTIONS") + ":verify_asan_link_order=0";
+  const pid_t pid = tavtest::StartProgram(
+      Env("TAVHOST"), {"about", "--answer", "default", "--plugins", Env("TAV_PLUGINS_DIR")}, P("stdout.txt"),
+      P("stderr.txt"),
+      {{"DISPLAY", display.Name().c_str()}, {"WAYLAND_DISPLAY", nullptr}, {"NO_AT_BRIDGE", nullptr},
+       {"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", dir.c_str()},
+       {"LD_PRELOAD", Env("TAV_PAUSE_DISPLAY_OPEN_SHIM").c_str()}, {"TAV_REFUSE_BRIDGE", "1"},
+       {"ASAN_OPTIONS", asan.c_str()}});
+  ASSERT_GT(pid, 0);
+  // The bound only keeps a run that hangs from hanging the suite.
+  const tavtest::ProcessResult r = tavtest::WaitForProgram(pid, P("stdout.txt"), P("stderr.txt"), 120);
+  EXPECT_FALSE(r.hung);
+  EXPECT_EQ(0, r.code) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("dbind-WARNING **: ")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find(": Could not open X display\n")) << r.err;
+}
+
 // A GDK_GL the user set is theirs: the toolkit's start makes the GL probe it asks for (the byte the
 // pausing library sends at the probe), in the plug-in's run, the palette and the installer alike.
 TEST_F(DisplayStart, AGdkGlTheUserSetIsLeftAsItIs) {
