@@ -478,11 +478,11 @@ int CarryAccessList(const std::string& from, int fd) {
 
 // Replaces the file at dest with text by a temporary file beside it renamed over it, which keeps
 // the file's permission bits and access list (a new file gets 0666 less the umask). The rename
-// alone replaces it: a hard link to the old file keeps the old bytes, a write cut short (a full disk, a size limit)
-// leaves the old file whole, and another process replacing it at the same moment, or reading it,
-// never finds it missing (the toolkit's temporary file removes the old one before its rename). A
-// file the rename cannot replace because it is mounted over its name is written in place. 0 or the
-// error.
+// alone replaces it: a hard link to the old file keeps the old bytes, a write cut short (a full
+// disk, a size limit) leaves the old file whole, and another process replacing it at the same
+// moment, or reading it, never finds it missing (the toolkit's temporary file removes the old one
+// before its rename). A file the rename cannot replace because it is mounted over its name is
+// written in place. 0 or the error.
 int ReplaceWhole(const std::string& dest, const std::string& text) {
   static std::atomic<unsigned> count{0};
   struct stat old;
