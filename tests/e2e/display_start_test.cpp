@@ -244,8 +244,8 @@ TEST_F(DisplayStart, ADisplayThatGoesAwayAsTheToolkitConnectsEndsTheRunWithExit6
 // driver crashed on a connection gone; the toolkit makes none now, so that row holds where the
 // probe was over), and at the accessibility bridge's own connection as the toolkit starts (it cannot
 // open the display then, and says so through GLib). The programs run as on a person's desktop, the
-// bridge on (no NO_AT_BRIDGE). Every row: exit 6, one line naming the display and nothing else on standard
-// error, no crash, the record's FIFO reader ended with nothing, the outputs that stood before
+// bridge on (no NO_AT_BRIDGE; given no bus address, it asks the display for one). Every row: exit
+// 6, one line naming the display and nothing else on standard error, no crash, the record's FIFO reader ended with nothing, the outputs that stood before
 // keep their bytes, and nothing beside them. The four programs of a moment run at once, each on a
 // display of its own.
 TEST_F(DisplayStart, ADisplayKilledAtAnyMomentOfTheStartEndsTheRunWithExit6AndItsLine) {
@@ -312,7 +312,8 @@ TEST_F(DisplayStart, ADisplayKilledAtAnyMomentOfTheStartEndsTheRunWithExit6AndIt
       const std::string home = P(w + "-home");
       mkdir(home.c_str(), 0755);
       std::vector<tavtest::EnvChange> env = {{"DISPLAY", row.display->Name().c_str()}, {"WAYLAND_DISPLAY", nullptr},
-                                             {"NO_AT_BRIDGE", nullptr}, {"HOME", home.c_str()},
+                                             {"NO_AT_BRIDGE", nullptr}, {"AT_SPI_BUS_ADDRESS", nullptr},
+                                             {"HOME", home.c_str()},
                                              {"XDG_CONFIG_HOME", home.c_str()}, {"GDK_GL", nullptr}};
       int pause[2] = {-1, -1};
       std::string fd;
@@ -405,12 +406,14 @@ TEST_F(DisplayStart, ADisplayKilledAtAnyMomentOfTheStartEndsTheRunWithExit6AndIt
 TEST_F(DisplayStart, AWarningOfTheToolkitsLibrariesOnADisplayThatLivesIsWritten) {
   tavtest::PrivateXServer display;
   ASSERT_FALSE(display.Name().empty()) << "no X server could be started (is Xvfb installed?)";
-  const std::string asan = Env("ASAN_OPTIONS") + ":verify_asan_link_order=0";
+  // The bridge keeps blocks no leak suppression can name (see scripts/asan): this run, which ends
+  // normally, is not checked for leaks.
+  const std::string asan = Env("ASAN_OPTIONS") + ":verify_asan_link_order=0:detect_leaks=0";
   const pid_t pid = tavtest::StartProgram(
       Env("TAVHOST"), {"about", "--answer", "default", "--plugins", Env("TAV_PLUGINS_DIR")}, P("stdout.txt"),
       P("stderr.txt"),
       {{"DISPLAY", display.Name().c_str()}, {"WAYLAND_DISPLAY", nullptr}, {"NO_AT_BRIDGE", nullptr},
-       {"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", dir.c_str()},
+       {"AT_SPI_BUS_ADDRESS", nullptr}, {"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", dir.c_str()},
        {"LD_PRELOAD", Env("TAV_PAUSE_DISPLAY_OPEN_SHIM").c_str()}, {"TAV_REFUSE_BRIDGE", "1"},
        {"ASAN_OPTIONS", asan.c_str()}});
   ASSERT_GT(pid, 0);
