@@ -1,14 +1,17 @@
 #include "ConfigText.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwctype>
 #include <functional>
 #include <mutex>
@@ -384,13 +387,15 @@ void SayNotRead(const char* what, const wxString& path, size_t maxBytes) {
               std::to_string(maxBytes) + " bytes or not text; the defaults are used and the file is left as it is\n");
 }
 
-void SayNotWritten(const char* what, const wxString& path) {
+void SayNotWritten(const char* what, const wxString& path, const std::string& why) {
   static std::set<std::string> said;
   const std::string name(path.utf8_str());
-  SayOnce(said, name,
-          std::string(what) + " " + name +
-              " not written: a link to nothing, a full disk or a folder that cannot be written; the file is left as "
-              "it was\n");
+  SayOnce(said, name, std::string(what) + " " + name + " not written: " + why + "; the file is left as it was\n");
+}
+
+std::string WhyNotWritten(int error) {
+  if (error == kLinkToNothing) return "it is a link to nothing";
+  return std::strerror(error);
 }
 
 void SayTooLargeToWrite(const char* what, const wxString& path, size_t maxBytes) {
@@ -403,12 +408,82 @@ void SayTooLargeToWrite(const char* what, const wxString& path, size_t maxBytes)
 
 namespace {
 
+// Writes text into the file at dest itself, for a file that cannot be replaced by a rename (one
+// mounted over its name, as a container mounts a single file). Whole or not at all as far as the
+// system allows: the old bytes are read first, room for the whole text is taken before a byte is
+// written (a full disk then leaves the file as it was), and a write that fails after all puts the
+// old bytes back. Writers of this code take turns on the file. 0 or the error.
+int WriteInPlace(const std::string& dest, const std::string& text) {
+  const int fd = open(dest.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return EBUSY;  // the rename's own reason: nothing but a regular file is written into
+  }
+  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  int error = 0;
+  std::string old;
+  if (fstat(fd, &st) != 0) error = errno;
+  if (!error) {
+    old.resize(size_t(st.st_size));
+    size_t got = 0;
+    while (got < old.size()) {
+      const ssize_t n = pread(fd, &old[got], old.size() - got, off_t(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) error = errno;
+      if (n <= 0) break;
+      got += size_t(n);
+    }
+    old.resize(got);
+  }
+  if (!error && text.size() > old.size()) error = posix_fallocate(fd, 0, off_t(text.size()));
+  const auto put = [fd](const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return errno;
+      if (n == 0) return EIO;
+      done += size_t(n);
+    }
+    return ftruncate(fd, off_t(bytes.size())) == 0 && fsync(fd) == 0 ? 0 : errno;
+  };
+  if (!error) {
+    error = put(text);
+    if (error) put(old);
+  } else if (text.size() > old.size()) {
+    const int cut = ftruncate(fd, off_t(old.size()));  // room taken before the failure is given back
+    (void)cut;
+  }
+  close(fd);
+  return error;
+}
+
+// Gives the file open as fd the access list (POSIX ACL) of the file at from, if it has one. 0 or
+// the error.
+int CarryAccessList(const std::string& from, int fd) {
+  static const char kName[] = "system.posix_acl_access";
+  std::string list(256, '\0');
+  ssize_t n;
+  while ((n = getxattr(from.c_str(), kName, &list[0], list.size())) < 0 && errno == ERANGE) {
+    const ssize_t size = getxattr(from.c_str(), kName, nullptr, 0);
+    if (size < 0) break;
+    list.resize(size_t(size) + 1);
+  }
+  if (n < 0) return errno == ENODATA || errno == ENOTSUP ? 0 : errno;
+  return fsetxattr(fd, kName, list.data(), size_t(n), 0) == 0 ? 0 : errno;
+}
+
 // Replaces the file at dest with text by a temporary file beside it renamed over it, which keeps
-// the file's permission bits (a new file gets 0666 less the umask). The rename alone replaces it:
-// a hard link to the old file keeps the old bytes, a write cut short (a full disk, a size limit)
-// leaves the old file whole, and another process replacing it at the same moment, or reading it,
-// never finds it missing (the toolkit's temporary file removes the old one before its rename).
-bool ReplaceWhole(const std::string& dest, const std::string& text) {
+// the file's permission bits and access list (a new file gets 0666 less the umask). The rename
+// alone replaces it: a hard link to the old file keeps the old bytes, a write cut short (a full
+// disk, a size limit) leaves the old file whole, and another process replacing it at the same
+// moment, or reading it, never finds it missing (the toolkit's temporary file removes the old one
+// before its rename). A file the rename cannot replace because it is mounted over its name is
+// written in place. 0 or the error.
+int ReplaceWhole(const std::string& dest, const std::string& text) {
   static std::atomic<unsigned> count{0};
   struct stat old;
   const bool existed = stat(dest.c_str(), &old) == 0;
@@ -417,18 +492,27 @@ bool ReplaceWhole(const std::string& dest, const std::string& text) {
   for (int tries = 0; fd < 0 && tries < 100; ++tries) {
     temp = dest + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(count++);
     fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
+    if (fd < 0 && errno != EEXIST) return errno;
   }
-  if (fd < 0) return false;
+  if (fd < 0) return EEXIST;
   // Its owner and group too where this process may give them (root may): a copy root writes in a
   // user's folder stays the user's; elsewhere the new copy is this process's own. The bits after,
   // as a change of owner may clear some.
   const int owned = existed ? fchown(fd, old.st_uid, old.st_gid) : 0;
   (void)owned;
-  bool done = (!existed || fchmod(fd, old.st_mode & 07777) == 0) && WriteAll(fd, text);
-  done = close(fd) == 0 && done && rename(temp.c_str(), dest.c_str()) == 0;
-  if (!done) unlink(temp.c_str());
-  return done;
+  int error = 0;
+  if (existed && fchmod(fd, old.st_mode & 07777) != 0) error = errno;
+  // An access list on the old copy is carried over whole: the bits alone would hand its mask to
+  // the group (a group that could only read could then write) and drop the names it lists.
+  if (existed && !error) error = CarryAccessList(dest, fd);
+  errno = 0;
+  if (!error && !WriteAll(fd, text)) error = errno ? errno : EIO;
+  if (close(fd) != 0 && !error) error = errno;
+  if (!error && rename(temp.c_str(), dest.c_str()) != 0) error = errno;
+  if (!error) return 0;
+  unlink(temp.c_str());
+  if (existed && (error == EBUSY || error == EXDEV)) return WriteInPlace(dest, text);
+  return error;
 }
 
 // Where a write of the file at path goes: the path itself, or for a link the file it leads to,
@@ -518,9 +602,9 @@ bool StoredConfig::Flush(bool) {
     return false;
   }
   const wxString target = WriteTarget(path);
-  const bool done = !target.empty() && ReplaceWhole(std::string(target.fn_str()), now);
-  if (!done) {
-    if (what) SayNotWritten(what, path);
+  const int error = target.empty() ? kLinkToNothing : ReplaceWhole(std::string(target.fn_str()), now);
+  if (error) {
+    if (what) SayNotWritten(what, path, WhyNotWritten(error));
     return false;
   }
   written = now;

@@ -66,10 +66,14 @@ FileRead ReadConfigText(const wxString& path, size_t maxBytes, bool followLinks,
 // "quick-save" file) is there but was not read, so the defaults are used and the file is left as it
 // is. Said once per path in the process.
 void SayNotRead(const char* what, const wxString& path, size_t maxBytes);
-// One line on standard error saying that a change to the file at path could not be written (a link
-// that leads nowhere, a full disk, a folder that cannot be written), so the file is as it was.
+// One line on standard error saying that a change to the file at path could not be written and why
+// (WhyNotWritten: the system's own reason, or a link that leads nowhere), so the file is as it was.
 // Said once per path in the process.
-void SayNotWritten(const char* what, const wxString& path);
+void SayNotWritten(const char* what, const wxString& path, const std::string& why);
+// The error kept for a link that leads nowhere (never written through).
+constexpr int kLinkToNothing = -1;
+// The reason for a write that failed with error (an errno value, or kLinkToNothing), as said.
+std::string WhyNotWritten(int error);
 // One line on standard error saying that a change to the file at path was not written because the
 // file would then be over maxBytes, more than its reader takes, so the file is as it was. Said once
 // per path in the process.
@@ -77,7 +81,7 @@ void SayTooLargeToWrite(const char* what, const wxString& path, size_t maxBytes)
 
 // A configuration over the cleaned text of the file at path, writing itself back to that file,
 // whole, through a temporary file renamed over it (a link keeps pointing at its file, which is the
-// one replaced), at Flush and when it is deleted, and only when its text differs from the one it
+// one replaced; a file mounted over its name, which no rename replaces, is written in place), at Flush and when it is deleted, and only when its text differs from the one it
 // was opened with. Never written when path is empty (a file that was there but not read), nor when
 // its text would be over maxBytes (the cap its reader applies), which would leave a file that is
 // never read again. A change that cannot be written is said on standard error (SayNotWritten,

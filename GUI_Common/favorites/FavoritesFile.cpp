@@ -1,7 +1,9 @@
 #include "FavoritesFile.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include <wx/fileconf.h>
 #include <wx/filename.h>
@@ -89,8 +91,9 @@ bool Write(const wxString& productId, const wxArrayString& ids, const Folders& f
   if (name.empty()) return false;
   const wxString dir = Folder(folders.user, pl::UserConfigDir);
   const wxString path = dir + "/" + name;
-  if (!wxFileName::DirExists(dir) && !wxFileName::Mkdir(dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL)) {
-    configtext::SayNotWritten("favourites", path);
+  std::error_code made;
+  if (!wxFileName::DirExists(dir) && !std::filesystem::create_directories(std::string(dir.fn_str()), made) && made) {
+    configtext::SayNotWritten("favourites", path, made.message());
     return false;
   }
   // A copy that cannot be read is left as it is: writing the list alone would lose its other keys

@@ -116,6 +116,10 @@ bool PrivateDisplay::Ensure(std::string* error) {
     return false;
   }
   setenv("DISPLAY", (":" + number).c_str(), 1);
+  // A connection kept to it, as to a display the run was given: should the server end, what the
+  // toolkit's libraries say of it then is known for the words of a display gone (CheckedServerEnded).
+  // A server that does not answer is left to the toolkit's own connection, as before.
+  standin::WhyTheDisplayDoesNotAnswer();
   return true;
 }
 

@@ -57,6 +57,7 @@
 #include "standin/output_files.h"
 #include "standin/panel_ranges.h"
 #include "standin/state_file.h"
+#include "standin/toolkit_words.h"
 
 #ifndef TAVHOST_DEFAULT_PLUGINS_DIR
 #define TAVHOST_DEFAULT_PLUGINS_DIR "plugins"
@@ -1440,6 +1441,9 @@ int RunCommand(int argc, char** argv) {
   // From here on, the plug-in's toolkit start included (its X back end would end the run with exit 1
   // and its own words), a broken display connection ends the run as every lost display does.
   standin::PinDisplayGoneHandler(ConnectionBroke);
+  // Nor do the toolkit's libraries say anything of their own once that display has gone (the
+  // accessibility bridge that cannot open it, as the toolkit starts).
+  standin::KeepToolkitWordsOfALostDisplayUnsaid(pl::test::DialogScript::EndForLostDisplay);
   pl::test::DialogScript::SetFileWriter(WritePictureFile);
   PauseCommitStepsForTesting();
   // Every FIFO the command line names as an output is ended on the way out (its reader gets its end),

@@ -69,6 +69,7 @@
 #include "standin/error.h"
 #include "standin/output_files.h"
 #include "standin/state_file.h"
+#include "standin/toolkit_words.h"
 
 namespace {
 
@@ -495,6 +496,8 @@ int main(int argc, char** argv) {
   // From here on, the toolkit's start included (its X back end would end the run with exit 1 and
   // its own words), a broken display connection ends the run as every lost display does.
   standin::PinDisplayGoneHandler(ConnectionBroke);
+  // Nor do the toolkit's libraries say anything of their own once that display has gone.
+  standin::KeepToolkitWordsOfALostDisplayUnsaid(pl::test::DialogScript::EndForLostDisplay);
   // The command line is read before any display is asked for: a bad one is said as such with a
   // display or without.
   bool help = false;

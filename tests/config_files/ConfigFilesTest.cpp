@@ -7,12 +7,15 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1004,9 +1007,7 @@ TEST_F(ConfigFiles, ALinkToNothingIsNeverWrittenAndSaidOnce) {
       EXPECT_EQ("", said);
       continue;
     }
-    EXPECT_EQ(std::string(kind.name) + " " + path +
-                  " not written: a link to nothing, a full disk or a folder that cannot be written; the file is left as "
-                  "it was\n",
+    EXPECT_EQ(std::string(kind.name) + " " + path + " not written: it is a link to nothing; the file is left as it was\n",
               said);
   }
 }
@@ -1259,6 +1260,163 @@ TEST_F(ConfigFiles, AWriteCutShortLeavesTheOldCopyWhole) {
   }
 }
 
+// A copy that cannot be replaced is said with the system's own reason, naming the file: one made
+// immutable (chattr +i), or another user's in a sticky folder written by a user who is not root
+// ("Operation not permitted" both). A copy mounted over its name, as a container mounts a single
+// file, is no rename's to replace: it is written in place (the mounted file keeps its inode and
+// holds the change), and nothing is said; on a full disk it is left as it was, and the disk named.
+// Each in a child process: a user of its own, a mount namespace of its own. A case this machine
+// cannot make is skipped and said.
+TEST_F(ConfigFiles, ACopyThatCannotBeReplacedIsSaidWithItsReasonOrWrittenInPlace) {
+  enum Way { kImmutable, kSticky, kMounted, kMountedFull };
+  const struct {
+    const char* what;
+    Way way;
+  } kCases[] = {
+      {"an immutable copy", kImmutable},
+      {"another user's copy in a sticky folder", kSticky},
+      {"a copy mounted over its name", kMounted},
+      {"a copy mounted over its name, on a full disk", kMountedFull},
+  };
+  constexpr int kCannotMake = 77;
+  ASSERT_EQ(0, chmod(dir.c_str(), 0755));  // the other user goes through it
+  int n = 0;
+  for (const auto& c : kCases) {
+    for (const Kind& kind : kKinds) {
+      SCOPED_TRACE(std::string(c.what) + ", " + kind.name);
+      const std::string folder = dir + "/" + std::to_string(++n), source = folder + "-source";
+      ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+      ASSERT_EQ(0, mkdir(source.c_str(), 0755));
+      const std::string path = FileOf(kind, folder), mounted = FileOf(kind, source);
+      const std::string old = TextWith(kind, "lup3::Fog");
+      // The mounted copy on a disk whose last page it takes: a change over a page finds no room.
+      std::unique_ptr<tavtest::NearlyFullFolder> disk;
+      if (c.way == kMountedFull) {
+        disk = std::make_unique<tavtest::NearlyFullFolder>(source, 4096);
+        if (!disk->Ready()) {
+          std::cerr << "no file system can be mounted here: row not judged\n";
+          continue;
+        }
+      }
+      const std::string value = c.way == kMountedFull ? "lup3::" + std::string(6000, 'G') : "lup3::Glow";
+      Put(path, old);
+      Put(mounted, old);
+      const Found before = At(path), sourceBefore = At(mounted);
+      if (c.way == kImmutable && std::system(("chattr +i '" + path + "' 2>/dev/null").c_str()) != 0) {
+        std::cerr << "this file system takes no immutable mark: row not judged\n";
+        continue;
+      }
+      if (c.way == kSticky) {
+        if (geteuid() != 0) {
+          std::cerr << "not root: no other user's copy can be made, row not judged\n";
+          continue;
+        }
+        ASSERT_EQ(0, chmod(folder.c_str(), 01777));
+      }
+      const std::string said = folder + ".said";
+      std::fflush(nullptr);
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        const int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        dup2(out, 2);
+        if (c.way == kSticky && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(kCannotMake);
+        if ((c.way == kMounted || c.way == kMountedFull) &&
+            (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+             mount(mounted.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0))
+          _exit(kCannotMake);
+        const bool written = kind.write(path, value);
+        _exit(written && kind.read(path) == value ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(child, waitpid(child, &status, 0));
+      if (c.way == kImmutable) std::system(("chattr -i '" + path + "'").c_str());
+      ASSERT_TRUE(WIFEXITED(status)) << status;
+      if (WEXITSTATUS(status) == kCannotMake) {
+        std::cerr << "this machine cannot make " << c.what << ": row not judged\n";
+        continue;
+      }
+      const std::string text = Slurp(said);
+      if (c.way == kMounted) {
+        EXPECT_EQ(0, WEXITSTATUS(status)) << "not written in place: " << text;
+        EXPECT_EQ("", text);
+        const Found now = At(mounted);
+        EXPECT_EQ(sourceBefore.inode, now.inode);
+        EXPECT_EQ("lup3::Glow", kind.read(mounted));
+        EXPECT_TRUE(before == At(path));  // under the mount, the name's own file is as it was
+      } else {
+        EXPECT_EQ(1, WEXITSTATUS(status)) << "said written";
+        EXPECT_TRUE(before == At(path));
+        EXPECT_TRUE(sourceBefore == At(mounted));
+        // The dialog tells of quick-save slots in a message box.
+        const char* why = c.way == kMountedFull ? "No space left on device" : "Operation not permitted";
+        EXPECT_EQ(std::string(kind.name) == "quick-save"
+                      ? std::string()
+                      : std::string(kind.name) + " " + path + " not written: " + why + "; the file is left as it was\n",
+                  text);
+      }
+      // Nothing staged is left beside either.
+      for (const std::string& f : {folder, source}) {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(f)) names.insert(e.path().filename().string());
+        names.erase("filler");
+        EXPECT_EQ((std::set<std::string>{Base(path)}), names) << f;
+      }
+    }
+  }
+}
+
+// A copy replaced with a change keeps its permission bits, a read-only one (0444) included, and its
+// access list: a user it names keeps their access, and the group does not get the list's mask (it
+// could only read, and would then write). A second hard link to the old copy keeps the old text.
+TEST_F(ConfigFiles, AReplacedCopyKeepsItsBitsAndAccessList) {
+  // The list as the kernel keeps it: owner rw, the user 65534 rw, group r, mask rw, others r.
+  const uint32_t kUndefinedId = 0xffffffff;
+  const struct Entry {
+    uint16_t tag, perm;
+    uint32_t id;
+  } kEntries[] = {{0x01, 6, kUndefinedId}, {0x02, 6, 65534}, {0x04, 4, kUndefinedId},
+                  {0x10, 6, kUndefinedId}, {0x20, 4, kUndefinedId}};
+  std::string acl("\x02\0\0\0", 4);
+  for (const Entry& e : kEntries) acl.append(reinterpret_cast<const char*>(&e), sizeof e);
+  const auto aclOf = [](const std::string& path) {
+    char bytes[256];
+    const ssize_t n = getxattr(path.c_str(), "system.posix_acl_access", bytes, sizeof bytes);
+    return n < 0 ? std::string() : std::string(bytes, size_t(n));
+  };
+  int n = 0;
+  for (const Kind& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    const std::string folder = dir + "/" + std::to_string(++n);
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+    const std::string path = FileOf(kind, folder), listed = path + "-listed", second = folder + "/second";
+    const std::string old = TextWith(kind, "lup3::Fog");
+    Put(path, old);
+    ASSERT_EQ(0, chmod(path.c_str(), 0444));
+    ASSERT_EQ(0, link(path.c_str(), second.c_str()));
+    ASSERT_TRUE(kind.write(path, "lup3::Glow"));
+    EXPECT_EQ("lup3::Glow", kind.read(path));
+    struct stat st {};
+    ASSERT_EQ(0, stat(path.c_str(), &st));
+    EXPECT_EQ(0444u, st.st_mode & 07777);
+    EXPECT_EQ(old, Slurp(second));
+    // The list, on a copy of its own (the kind reads the name it knows: the copy is moved there).
+    ASSERT_EQ(0, rename(second.c_str(), listed.c_str()));
+    ASSERT_EQ(0, chmod(listed.c_str(), 0644));
+    if (setxattr(listed.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+      std::cerr << "this file system takes no access list (" << std::strerror(errno) << "): row not judged\n";
+      continue;
+    }
+    ASSERT_EQ(0, rename(listed.c_str(), path.c_str()));
+    ASSERT_EQ(acl, aclOf(path));
+    ASSERT_TRUE(kind.write(path, "lup3::Vignette"));
+    EXPECT_EQ("lup3::Vignette", kind.read(path));
+    EXPECT_EQ(acl, aclOf(path));
+    ASSERT_EQ(0, stat(path.c_str(), &st));
+    EXPECT_EQ(0664u, st.st_mode & 07777);  // the group bits show the mask, as before
+  }
+}
+
 // "#pp..p\n" lines after head, to exactly size bytes (the lines fit the toolkit's reader and writer).
 std::string Padded(std::string head, size_t size) {
   while (head.size() < size) {
@@ -1352,9 +1510,7 @@ TEST_F(ConfigFiles, AFavouritesFolderThatCannotBeMadeIsSaidOnce) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(favorites::Write("com.tav.k", ids, folders));
   EXPECT_FALSE(favorites::Write("com.tav.k", ids, folders));
-  EXPECT_EQ("favourites " + dir +
-                "/plain/user/com.tav.k.favs not written: a link to nothing, a full disk or a folder that cannot be "
-                "written; the file is left as it was\n",
+  EXPECT_EQ("favourites " + dir + "/plain/user/com.tav.k.favs not written: Not a directory; the file is left as it was\n",
             testing::internal::GetCapturedStderr());
   EXPECT_EQ("kept", Slurp(dir + "/plain"));
 }

@@ -242,8 +242,10 @@ TEST_F(DisplayStart, ADisplayThatGoesAwayAsTheToolkitConnectsEndsTheRunWithExit6
 // the display, just after its connection is made (its X back end's own handler of a broken
 // connection, which ends the process with exit 1, is in place there), and at its GL probe (whose
 // driver crashed on a connection gone; the toolkit makes none now, so that row holds where the
-// probe was over). Every row: exit 6, one line naming the display and nothing else on standard
-// error, no crash, the record's FIFO reader ended with nothing, the outputs that stood before
+// probe was over), and at the accessibility bridge's own connection as the toolkit starts (it cannot
+// open the display then, and says so through GLib). The programs run as on a person's desktop, the
+// bridge on (no NO_AT_BRIDGE; given no bus address, it asks the display for one). Every row: exit
+// 6, one line naming the display and nothing else on standard error, no crash, the record's FIFO reader ended with nothing, the outputs that stood before
 // keep their bytes, and nothing beside them. The four programs of a moment run at once, each on a
 // display of its own.
 TEST_F(DisplayStart, ADisplayKilledAtAnyMomentOfTheStartEndsTheRunWithExit6AndItsLine) {
@@ -281,10 +283,11 @@ TEST_F(DisplayStart, ADisplayKilledAtAnyMomentOfTheStartEndsTheRunWithExit6AndIt
        ""},
   };
   // Seconds after the start, or a moment the pausing library holds.
-  const std::vector<std::string> kMoments = {"0.1", "0.3", "0.6", "1.0", "1.5", "2.2", "3.0", "inside", "gl"};
+  const std::vector<std::string> kMoments = {"0.1", "0.3", "0.6", "1.0", "1.3", "1.5", "2.2", "3.0", "inside", "gl",
+                                             "bridge"};
   ASSERT_EQ(0, mkdir(P("installer-hosts").c_str(), 0755));
   for (const std::string& moment : kMoments) {
-    const bool held = moment == "inside" || moment == "gl";
+    const bool held = moment == "inside" || moment == "gl" || moment == "bridge";
     struct Row {
       std::unique_ptr<tavtest::PrivateXServer> display;
       std::unique_ptr<tavtest::WaitingFifoReader> reader;
@@ -309,7 +312,8 @@ TEST_F(DisplayStart, ADisplayKilledAtAnyMomentOfTheStartEndsTheRunWithExit6AndIt
       const std::string home = P(w + "-home");
       mkdir(home.c_str(), 0755);
       std::vector<tavtest::EnvChange> env = {{"DISPLAY", row.display->Name().c_str()}, {"WAYLAND_DISPLAY", nullptr},
-                                             {"NO_AT_BRIDGE", "1"}, {"HOME", home.c_str()},
+                                             {"NO_AT_BRIDGE", nullptr}, {"AT_SPI_BUS_ADDRESS", nullptr},
+                                             {"HOME", home.c_str()},
                                              {"XDG_CONFIG_HOME", home.c_str()}, {"GDK_GL", nullptr}};
       int pause[2] = {-1, -1};
       std::string fd;
@@ -394,6 +398,100 @@ TEST_F(DisplayStart, ADisplayKilledAtAnyMomentOfTheStartEndsTheRunWithExit6AndIt
     }
     EXPECT_EQ("", Staged(P("installer-hosts")));
   }
+}
+
+// The process's child of the given name (the private X server a run started), or -1.
+pid_t ChildNamed(pid_t parent, const std::string& name) {
+  DIR* proc = opendir("/proc");
+  if (!proc) return -1;
+  pid_t found = -1;
+  while (const dirent* e = readdir(proc)) {
+    const std::string stat = ReadText(std::string("/proc/") + e->d_name + "/stat");
+    const size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 2 >= stat.size()) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string state;
+    long ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent && stat.substr(open + 1, close - open - 1) == name) found = pid_t(std::atol(e->d_name));
+  }
+  closedir(proc);
+  return found;
+}
+
+// The host's own private X server (no DISPLAY) killed as the accessibility bridge connects to it:
+// About and the palette end with exit 6 and their one line, the bridge's words unsaid.
+TEST_F(DisplayStart, APrivateDisplayKilledAsTheBridgeConnectsEndsTheRunInItsOneLine) {
+  const std::string plugins = Env("TAV_PLUGINS_DIR");
+  const std::string asan = Env("ASAN_OPTIONS") + ":verify_asan_link_order=0";
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+  } kCases[] = {
+      {"About", {"about", "--plugins", plugins}},
+      {"the palette", {"palette", tavtest::Coffee(), "--show", "--plugins", plugins}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    int pause[2];
+    ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pause));
+    const std::string fd = std::to_string(pause[1]);
+    const pid_t pid = tavtest::StartProgram(
+        Env("TAVHOST"), c.args, P("stdout.txt"), P("stderr.txt"),
+        {{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}, {"NO_AT_BRIDGE", nullptr}, {"AT_SPI_BUS_ADDRESS", nullptr},
+         {"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", dir.c_str()},
+         {"LD_PRELOAD", Env("TAV_PAUSE_DISPLAY_OPEN_SHIM").c_str()}, {"TAV_PAUSE_SOCKET", fd.c_str()},
+         {"TAV_PAUSE_AT", "bridge"}, {"ASAN_OPTIONS", asan.c_str()}},
+        [&] { fcntl(pause[1], F_SETFD, 0); });
+    ASSERT_GT(pid, 0);
+    close(pause[1]);
+    // The bound only keeps a run that never gets there from hanging the suite.
+    struct pollfd p{pause[0], POLLIN, 0};
+    char b = 0;
+    const bool held = poll(&p, 1, 120000) == 1 && read(pause[0], &b, 1) == 1;
+    EXPECT_TRUE(held) << "the bridge never connected: " << ReadText(P("stderr.txt"));
+    const pid_t server = ChildNamed(pid, "Xvfb");
+    EXPECT_GT(server, 0) << "no private X server";
+    if (server > 0) {
+      EXPECT_EQ(0, kill(server, SIGTERM));
+      EXPECT_TRUE(EndedWithin(server, 60)) << "the display's server did not end";
+    }
+    send(pause[0], "g", 1, MSG_NOSIGNAL);
+    close(pause[0]);
+    const tavtest::ProcessResult r = tavtest::WaitForProgram(pid, P("stdout.txt"), P("stderr.txt"), 120);
+    EXPECT_FALSE(r.hung) << "still running with its display gone";
+    EXPECT_EQ(6, r.code) << r.err;
+    EXPECT_EQ(0u, r.err.find("tavhost: the display :")) << r.err;
+    EXPECT_NE(std::string::npos,
+              r.err.find(" went away (its X server ended or the connection to it broke): the run ends here (exit 6)\n"))
+        << r.err;
+    EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+  }
+}
+
+// On a display that lives, the toolkit's libraries' warnings are the person's to read: the
+// accessibility bridge that cannot open the display (refused by the pausing library) says so, and the
+// run goes on to its end.
+TEST_F(DisplayStart, AWarningOfTheToolkitsLibrariesOnADisplayThatLivesIsWritten) {
+  tavtest::PrivateXServer display;
+  ASSERT_FALSE(display.Name().empty()) << "no X server could be started (is Xvfb installed?)";
+  // The bridge keeps blocks no leak suppression can name (see scripts/asan): this run, which ends
+  // normally, is not checked for leaks.
+  const std::string asan = Env("ASAN_OPTIONS") + ":verify_asan_link_order=0:detect_leaks=0";
+  const pid_t pid = tavtest::StartProgram(
+      Env("TAVHOST"), {"about", "--answer", "default", "--plugins", Env("TAV_PLUGINS_DIR")}, P("stdout.txt"),
+      P("stderr.txt"),
+      {{"DISPLAY", display.Name().c_str()}, {"WAYLAND_DISPLAY", nullptr}, {"NO_AT_BRIDGE", nullptr},
+       {"AT_SPI_BUS_ADDRESS", nullptr}, {"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", dir.c_str()},
+       {"LD_PRELOAD", Env("TAV_PAUSE_DISPLAY_OPEN_SHIM").c_str()}, {"TAV_REFUSE_BRIDGE", "1"},
+       {"ASAN_OPTIONS", asan.c_str()}});
+  ASSERT_GT(pid, 0);
+  // The bound only keeps a run that hangs from hanging the suite.
+  const tavtest::ProcessResult r = tavtest::WaitForProgram(pid, P("stdout.txt"), P("stderr.txt"), 120);
+  EXPECT_FALSE(r.hung);
+  EXPECT_EQ(0, r.code) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("dbind-WARNING **: ")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find(": Could not open X display\n")) << r.err;
 }
 
 // A GDK_GL the user set is theirs: the toolkit's start makes the GL probe it asks for (the byte the

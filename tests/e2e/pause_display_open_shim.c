@@ -8,7 +8,11 @@
      gl      the toolkit's GL probe of the display, as its GL library is loaded; where the toolkit
              makes none, the toolkit's word that it has opened its display (the byte is then 'p',
              at a GL probe 'g');
-     opened  the toolkit's word that it has opened its display (its start not done yet).
+     opened  the toolkit's word that it has opened its display (its start not done yet);
+     bridge  the accessibility bridge's own XOpenDisplay (it looks for its bus on the display as the
+             toolkit starts), before it is made.
+   With TAV_REFUSE_BRIDGE=1 the accessibility bridge's XOpenDisplay fails at once, on a display
+   that lives (the bridge then warns through GLib that it could not open the display).
    The byte sent is 'p' but at a GL probe. Only the process the test started is held: the processes
    it starts (the palette's filter process) go straight through, as the socket and its variables are
    taken from the environment at load. */
@@ -24,6 +28,7 @@ typedef struct _XDisplay Display;
 
 static int pauseSocket = -1;
 static char pauseAt[16];
+static int refuseBridge;
 
 /* Taken before the program runs: its children inherit neither the variables nor the socket. */
 __attribute__((constructor)) static void TakePauseSocket(void) {
@@ -34,6 +39,9 @@ __attribute__((constructor)) static void TakePauseSocket(void) {
     strcpy(pauseAt, at);
     fcntl(pauseSocket, F_SETFD, FD_CLOEXEC);
   }
+  const char* refuse = getenv("TAV_REFUSE_BRIDGE");
+  refuseBridge = refuse && strcmp(refuse, "1") == 0;
+  unsetenv("TAV_REFUSE_BRIDGE");
   unsetenv("TAV_PAUSE_SOCKET");
   unsetenv("TAV_PAUSE_AT");
 }
@@ -62,9 +70,20 @@ static void Opened(void* manager, void* display, void* data) {
   PauseOnce("opened gl ", 'p');
 }
 
+/* Whether the caller's code is in the accessibility library. */
+static int CalledByTheBridge(void* caller) {
+  Dl_info info;
+  return dladdr(caller, &info) && info.dli_fname && strstr(info.dli_fname, "libatspi");
+}
+
 __attribute__((visibility("default"))) Display* XOpenDisplay(const char* name) {
   static Display* (*real_open)(const char*);
   if (!real_open) real_open = (Display * (*)(const char*)) dlsym(RTLD_NEXT, "XOpenDisplay");
+  if (CalledByTheBridge(__builtin_return_address(0))) {
+    if (refuseBridge) return NULL;
+    PauseOnce("bridge ", 'p');
+    return real_open(name);
+  }
   PauseOnce("open ", 'p');
   Display* display = real_open(name);
   if (display) PauseOnce("inside ", 'p');
