@@ -809,6 +809,71 @@ TEST_F(ConfigFiles, APreferencesCopyThatIsNoTextIsReadAsNothing) {
   EXPECT_EQ(bytes, Slurp(dir + "/user.prefs"));
 }
 
+// Each byte-order mark the toolkit's automatic conversion tells apart is read as its encoding,
+// before text and alone: a copy that is only a mark (a person's editor saved it empty) is empty
+// text, read as no entries and written over when a value changes, never refused (which would leave
+// every change unsaved for good).
+TEST_F(ConfigFiles, EveryByteOrderMarkIsReadBeforeTextAndAloneAsEmptyText) {
+  const struct {
+    const char* encoding;
+    std::string mark, kv;  // the mark, and "k=v" in its encoding
+  } kMarks[] = {
+      {"UTF-32BE", std::string("\0\0\xfe\xff", 4), std::string("\0\0\0k\0\0\0=\0\0\0v", 12)},
+      {"UTF-32LE", std::string("\xff\xfe\0\0", 4), std::string("k\0\0\0=\0\0\0v\0\0\0", 12)},
+      {"UTF-16BE", "\xfe\xff", std::string("\0k\0=\0v", 6)},
+      {"UTF-16LE", "\xff\xfe", std::string("k\0=\0v\0", 6)},
+      {"UTF-8", "\xef\xbb\xbf", "k=v"},
+  };
+  for (const auto& m : kMarks) {
+    SCOPED_TRACE(m.encoding);
+    std::string utf8 = "stale";
+    EXPECT_TRUE(configtext::Decoded(m.mark + m.kv, &utf8));
+    EXPECT_EQ("k=v", utf8);
+    utf8 = "stale";
+    EXPECT_TRUE(configtext::Decoded(m.mark, &utf8));
+    EXPECT_EQ("", utf8);
+    for (const Kind& kind : kKinds) {
+      SCOPED_TRACE(kind.name);
+      const std::string path = FileOf(kind, dir);
+      Put(path, m.mark);
+      testing::internal::CaptureStderr();
+      EXPECT_EQ("", kind.read(path));
+      EXPECT_TRUE(kind.write(path, "lup3::Fog"));
+      EXPECT_EQ("", testing::internal::GetCapturedStderr());
+      EXPECT_EQ("lup3::Fog", kind.read(path));
+    }
+  }
+}
+
+// A copy made anew gets read and write for everyone less the umask, as a file the toolkit or a
+// shell makes does; one that stood keeps its bits.
+TEST_F(ConfigFiles, ANewCopyGetsReadAndWriteForEveryoneLessTheUmask) {
+  for (const mode_t mask : {mode_t(022), mode_t(027), mode_t(002)}) {
+    SCOPED_TRACE("umask " + std::to_string(mask));
+    for (const Kind& kind : kKinds) {
+      SCOPED_TRACE(kind.name);
+      const std::string path = FileOf(kind, dir);
+      unlink(path.c_str());
+      const mode_t before = umask(mask);
+      const bool written = kind.write(path, "lup3::Fog");
+      struct stat st {};
+      const int made = stat(path.c_str(), &st);
+      const int changed = chmod(path.c_str(), 0604);
+      const bool rewritten = kind.write(path, "lup3::Rain");
+      struct stat again {};
+      const int kept = stat(path.c_str(), &again);
+      umask(before);
+      ASSERT_TRUE(written);
+      ASSERT_EQ(0, made);
+      EXPECT_EQ(0666u & ~mask, st.st_mode & 07777);
+      ASSERT_EQ(0, changed);
+      ASSERT_TRUE(rewritten);
+      ASSERT_EQ(0, kept);
+      EXPECT_EQ(0604u, again.st_mode & 07777);
+    }
+  }
+}
+
 // Processes that write the user's preferences at the same moment (runs started together) each
 // replace the file whole: none fails, and a reader meanwhile always finds the file, old or new.
 TEST_F(ConfigFiles, PreferencesWrittenByProcessesAtOnceAreEachReplacedWholeAndNeverMissing) {

@@ -16,12 +16,15 @@
    asked of that file (its device and inode), however it has changed since; only a statx with
    AT_STATX_FORCE_SYNC asks the file system (and renews the copy). TAV_SHIM_CACHE_EXPIRES=CHOICE:
    the copies are dropped before that call, and every status is asked afresh from then on.
-   TAV_SHIM_NO_STATX=1: every statx answers EPERM, as a sandbox that refuses the call does. */
+   TAV_SHIM_NO_STATX=1: every statx answers EPERM, as a sandbox that refuses the call does.
+   TAV_SHIM_NO_ENTRY_TYPES=1: every entry a folder's listing gives (readdir) is of no known type
+   (DT_UNKNOWN), as on a file system whose listings give none. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <dirent.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -324,4 +327,22 @@ __attribute__((visibility("default"))) int stat64(const char* path, struct stat6
 
 __attribute__((visibility("default"))) int lstat64(const char* path, struct stat64* st) {
   return lstat(path, (struct stat*)st);
+}
+
+/* (On this platform a struct dirent64 is a struct dirent.) */
+static struct dirent* Untyped(struct dirent* e) {
+  if (e && getenv("TAV_SHIM_NO_ENTRY_TYPES")) e->d_type = DT_UNKNOWN;
+  return e;
+}
+
+__attribute__((visibility("default"))) struct dirent* readdir(DIR* d) {
+  static struct dirent* (*real)(DIR*);
+  if (!real) real = (struct dirent * (*)(DIR*)) dlsym(RTLD_NEXT, "readdir");
+  return Untyped(real(d));
+}
+
+__attribute__((visibility("default"))) struct dirent64* readdir64(DIR* d) {
+  static struct dirent64* (*real)(DIR*);
+  if (!real) real = (struct dirent64 * (*)(DIR*)) dlsym(RTLD_NEXT, "readdir64");
+  return (struct dirent64*)Untyped((struct dirent*)real(d));
 }

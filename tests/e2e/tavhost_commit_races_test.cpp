@@ -2361,3 +2361,83 @@ TEST_F(CommitRaces, AFolderIsReachedByItsWayFromTheJournalsFolderBeforeItsWholeP
     }
   EXPECT_EQ("", left) << "nothing beside";
 }
+
+TEST_F(CommitRaces, AKilledSetWhoseFoldersParentIsThenRenamedIsFinishedWhateverItsListingsAndWaysAre) {
+  // A run in top/a writes its image there and its state in another folder under top, and is killed
+  // once its image is replaced; top is then renamed, so that only the ways between the set's
+  // folders its journals hold lead to them. A dump of the state from there finishes the set new,
+  // nothing said, nothing left beside: on a file system whose listings give no entry types (every
+  // command's listings, the run's and the dump's); and with the state 1,400 folders below top/a,
+  // named relatively, so that its way up to the image's folder is longer than a path the system
+  // takes at once.
+  const std::string top = P("top"), moved = P("top2");
+  std::string deep;  // 1,400 folders below top/a, 2,800 bytes
+  for (int i = 0; i < 1400; ++i) deep += i ? "/x" : "x";
+  for (const char* f : {"top", "top/a", "top/s"}) ASSERT_EQ(0, mkdir(P(f).c_str(), 0755));
+  {
+    std::string made = top + "/a";
+    for (int i = 0; i < 1400; ++i) ASSERT_EQ(0, mkdir((made += "/x").c_str(), 0755)) << i;
+  }
+  Child untyped;
+  untyped.preload = true;
+  untyped.env = {{"TAV_SHIM_NO_ENTRY_TYPES", "1"}};
+  const struct {
+    const char* what;
+    std::string state;  // as the run in top/a names it
+    Child as;           // how both commands run (but for their folder)
+  } rows[] = {
+      {"listings that give no entry types", "../s/s.state", untyped},
+      {"a way between the folders longer than a path takes", deep + "/s.state", Child()},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string stateFolder = row.state.substr(0, row.state.rfind('/'));
+    const std::string stateFromTop = row.state.compare(0, 3, "../") == 0 ? row.state.substr(3) : "a/" + row.state;
+    const auto args = [&](const char* filter) {
+      return std::vector<std::string>{"run",      tavtest::Coffee(), "o.png",   "--filter", filter,
+                                      "--plugin", testPlugin,        "--state", row.state};
+    };
+    Child inA = row.as;
+    inA.cwd = top + "/a";
+    const auto setIn = [&](const std::string& base) {
+      return std::vector<std::string>{ReadText(base + "/a/o.png"), ReadText(base + "/" + stateFromTop)};
+    };
+    const auto besideIn = [&](const std::string& base) {
+      std::string left;
+      for (const std::string& f : {std::string("a"), "a/" + stateFolder, std::string("s")})
+        if (DIR* d = opendir((base + "/" + f).c_str())) {
+          while (const dirent* e = readdir(d))
+            if (std::string(e->d_name).find(".tavhost-") != std::string::npos) left += f + "/" + e->d_name + "\n";
+          closedir(d);
+        }
+      return left;
+    };
+    const auto reset = [&] {
+      for (const std::string& f : {std::string("a/o.png"), stateFromTop}) unlink((top + "/" + f).c_str());
+      ASSERT_EQ(0, Host(args("test::Copy"), inA)) << ReadText(P("err.txt"));
+    };
+    reset();
+    const std::vector<std::string> old = setIn(top);
+    ASSERT_EQ(0, Host(args("test::Invert"), inA)) << ReadText(P("err.txt"));
+    const std::vector<std::string> fresh = setIn(top);
+    ASSERT_NE(old[0], fresh[0]);
+    ASSERT_NE(old[1], fresh[1]);
+    reset();
+    // Two journals (steps 1, 2), the image replaced (3), the state (4): killed before the state.
+    const pid_t pid = RunStopping(
+        [&](pid_t run, int n) {
+          if (n == 4) kill(run, SIGKILL);
+        },
+        inA, args("test::Invert"));
+    EXPECT_EQ(-1, Finish(pid));
+    ASSERT_EQ((std::vector<std::string>{fresh[0], old[1]}), setIn(top)) << "the image replaced, the state not";
+    ASSERT_EQ(0, rename(top.c_str(), moved.c_str()));
+    Child there = row.as;
+    there.cwd = moved + "/" + stateFromTop.substr(0, stateFromTop.rfind('/'));
+    EXPECT_EQ(0, Host({"dump-state", "s.state"}, there)) << ReadText(P("err.txt"));
+    EXPECT_EQ("", HostLines());
+    EXPECT_TRUE(fresh == setIn(moved)) << "a mixed set";
+    EXPECT_EQ("", besideIn(moved));
+    ASSERT_EQ(0, rename(moved.c_str(), top.c_str()));
+  }
+}

@@ -75,4 +75,19 @@ TEST(DisplayGoneHandler, APinnedHandlerStaysInXlibAndLaterCallsAreAnsweredAsXlib
   EXPECT_EQ(&E, HeldByXlib(xlib));
 }
 
+// No handler asked for after a pin (a setter putting back the null it was given before) is
+// answered as any other: recorded and given back,
+// never passed to Xlib, where it would put back Xlib's default and unpin the program's handler.
+// (After the sequence above: the pin is the process's for good.)
+TEST(DisplayGoneHandler, NoHandlerAskedForAfterThePinNeverReachesXlib) {
+  const Setter xlib = XlibSetter();
+  ASSERT_NE(nullptr, xlib) << "Xlib cannot be loaded";
+  ASSERT_TRUE(standin::PinDisplayGoneHandler(A));
+  XSetIOErrorHandler(B);
+  EXPECT_EQ(&B, XSetIOErrorHandler(nullptr));
+  EXPECT_EQ(&A, HeldByXlib(xlib)) << "the null handler unpinned the program's";
+  EXPECT_EQ(nullptr, XSetIOErrorHandler(C));
+  EXPECT_EQ(&A, HeldByXlib(xlib));
+}
+
 }  // namespace
