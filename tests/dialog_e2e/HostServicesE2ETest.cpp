@@ -449,6 +449,15 @@ bool HasWindowState(Display* x, Window w, const char* state) {
   return has;
 }
 
+// Whether a window manager may give the window the keyboard: its WM_HINTS ask for input (or say
+// nothing, which counts as asking).
+bool TakesKeyboard(Display* x, Window w) {
+  XWMHints* hints = XGetWMHints(x, w);
+  const bool takes = !hints || !(hints->flags & InputHint) || hints->input;
+  if (hints) XFree(hints);
+  return takes;
+}
+
 // A key as a person presses it: to whatever window has the keyboard, with Alt held when asked.
 void PressKey(Display* x, KeySym key, bool alt) {
   const KeyCode altCode = XKeysymToKeycode(x, XK_Alt_L), code = XKeysymToKeycode(x, key);
@@ -467,7 +476,8 @@ void PressKey(Display* x, KeySym key, bool alt) {
 // disabled; no taskbar offers it) is first asked to close, as a window list or a pager would ask it,
 // then the chooser is ended by Escape: the stand-in stays, the chooser's end is recorded and nothing
 // is said (the stand-in once ended its loop under the chooser, and the chooser's answer then ended
-// the run as a toolkit assertion, exit 70, nothing recorded). Every chooser is one record line.
+// the run as a toolkit assertion, exit 70, nothing recorded); the stand-in never takes the keyboard
+// (mapped after the chooser, it once took the person's close). Every chooser is one record line.
 TEST_F(HostServices, EveryEndOfTheChooserAPersonMakesIsRecorded) {
   Display* x = XOpenDisplay(nullptr);
   ASSERT_NE(nullptr, x);
@@ -526,6 +536,8 @@ TEST_F(HostServices, EveryEndOfTheChooserAPersonMakesIsRecorded) {
         // A window list or taskbar never offers it to a person: only its request reaches it.
         if (standIn) {
           EXPECT_TRUE(HasWindowState(x, standIn, "_NET_WM_STATE_SKIP_TASKBAR")) << "the stand-in is in the taskbar";
+          // Mapped after the chooser (as happens under load), it would otherwise take the person's key.
+          EXPECT_FALSE(TakesKeyboard(x, standIn)) << "the stand-in takes the keyboard";
         }
         // Straight to it, as the window manager passes on a window list's request: it comes before the key.
         if (standIn) tavtest::AskToClose(x, standIn);
