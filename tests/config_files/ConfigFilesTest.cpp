@@ -1636,6 +1636,18 @@ TEST_F(ConfigFiles, AFavouritesFolderThatCannotBeMadeIsSaidOnce) {
   EXPECT_EQ("kept", Slurp(dir + "/plain"));
 }
 
+// A favourites folder not there yet (a fresh user's, two levels missing) is made, and the list written
+// in it, nothing said.
+TEST_F(ConfigFiles, AFavouritesFolderNotThereYetIsMadeAndTheListWritten) {
+  const favorites::Folders folders{dir + "/none", dir + "/fresh/user"};
+  wxArrayString ids;
+  ids.Add("lup3::Fog");
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(favorites::Write("com.tav.k", ids, folders));
+  EXPECT_EQ("", testing::internal::GetCapturedStderr());
+  EXPECT_EQ("lup3::Fog", kKinds[1].read(dir + "/fresh/user/com.tav.k.favs"));
+}
+
 TEST(ConfigFuzzCorpus, EveryKeptInputIsHandled) {
   const struct {
     const char* folder;
