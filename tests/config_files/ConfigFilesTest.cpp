@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -1330,10 +1331,23 @@ TEST_F(ConfigFiles, AWriteCutShortLeavesTheOldCopyWhole) {
 // ("Operation not permitted" both). A copy mounted over its name, as a container mounts a single
 // file, is no rename's to replace: it is written in place (the mounted file keeps its inode and
 // holds the change), and nothing is said; on a full disk it is left as it was, and the disk named.
-// Each in a child process: a user of its own, a mount namespace of its own. A case this machine
-// cannot make is skipped and said.
+// A mounted copy holds the bytes the change makes of a copy replaced (a shorter text leaves no
+// tail of the old). Whole or not at all: on a full disk not a byte is written into it (the process
+// is killed at its first write there), and a write that fails once made (its size cannot be set)
+// puts the old bytes back. A copy the system will not rename onto as it would cross devices (as some
+// file systems say) is written in place too. Each in a child process: a user of its own, a mount namespace of its
+// own. A case this machine cannot make is skipped and said.
 TEST_F(ConfigFiles, ACopyThatCannotBeReplacedIsSaidWithItsReasonOrWrittenInPlace) {
-  enum Way { kImmutable, kSticky, kMounted, kMountedFull };
+  enum Way {
+    kImmutable,
+    kSticky,
+    kMounted,
+    kMountedShorter,
+    kMountedFull,
+    kMountedFullKilledAtAWrite,
+    kMountedCutShort,
+    kRenameCrossesDevices
+  };
   const struct {
     const char* what;
     Way way;
@@ -1341,8 +1355,14 @@ TEST_F(ConfigFiles, ACopyThatCannotBeReplacedIsSaidWithItsReasonOrWrittenInPlace
       {"an immutable copy", kImmutable},
       {"another user's copy in a sticky folder", kSticky},
       {"a copy mounted over its name", kMounted},
+      {"a copy mounted over its name, given a shorter text", kMountedShorter},
       {"a copy mounted over its name, on a full disk", kMountedFull},
+      {"a copy mounted over its name, on a full disk, killed at a write into it", kMountedFullKilledAtAWrite},
+      {"a copy mounted over its name whose size cannot be set", kMountedCutShort},
+      {"a copy the system will not rename onto, as across devices", kRenameCrossesDevices},
   };
+  const auto isMounted = [](Way w) { return w != kImmutable && w != kSticky && w != kRenameCrossesDevices; };
+  const auto isFull = [](Way w) { return w == kMountedFull || w == kMountedFullKilledAtAWrite; };
   constexpr int kCannotMake = 77;
   ASSERT_EQ(0, chmod(dir.c_str(), 0755));  // the other user goes through it
   int n = 0;
@@ -1356,14 +1376,18 @@ TEST_F(ConfigFiles, ACopyThatCannotBeReplacedIsSaidWithItsReasonOrWrittenInPlace
       const std::string old = TextWith(kind, "lup3::Fog");
       // The mounted copy on a disk whose last page it takes: a change over a page finds no room.
       std::unique_ptr<tavtest::NearlyFullFolder> disk;
-      if (c.way == kMountedFull) {
+      if (isFull(c.way)) {
         disk = std::make_unique<tavtest::NearlyFullFolder>(source, 4096);
         if (!disk->Ready()) {
           std::cerr << "no file system can be mounted here: row not judged\n";
           continue;
         }
       }
-      const std::string value = c.way == kMountedFull ? "lup3::" + std::string(6000, 'G') : "lup3::Glow";
+      // A change over a page for the full disk; as long as the old text where its size cannot be set.
+      const std::string value = isFull(c.way)                 ? "lup3::" + std::string(6000, 'G')
+                                : c.way == kMountedShorter    ? "lup3::X"
+                                : c.way == kMountedCutShort   ? "lup3::Hue"
+                                                              : "lup3::Glow";
       Put(path, old);
       Put(mounted, old);
       const Found before = At(path), sourceBefore = At(mounted);
@@ -1386,10 +1410,29 @@ TEST_F(ConfigFiles, ACopyThatCannotBeReplacedIsSaidWithItsReasonOrWrittenInPlace
         const int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         dup2(out, 2);
         if (c.way == kSticky && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(kCannotMake);
-        if ((c.way == kMounted || c.way == kMountedFull) &&
+        if (isMounted(c.way) &&
             (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
              mount(mounted.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0))
           _exit(kCannotMake);
+        // The process killed at a write at an offset (a write into the copy), a file's size never
+        // set, or a rename refused as across devices, where the case says so.
+        if (c.way == kMountedFullKilledAtAWrite || c.way == kMountedCutShort || c.way == kRenameCrossesDevices) {
+          const std::vector<uint32_t> calls = c.way == kMountedCutShort   ? std::vector<uint32_t>{__NR_ftruncate}
+                                              : c.way == kRenameCrossesDevices ? std::vector<uint32_t>{__NR_rename, __NR_renameat, __NR_renameat2}
+                                                                           : std::vector<uint32_t>{__NR_pwrite64};
+          const uint32_t action = c.way == kMountedCutShort        ? SECCOMP_RET_ERRNO | EIO
+                                  : c.way == kRenameCrossesDevices ? SECCOMP_RET_ERRNO | EXDEV
+                                                                   : SECCOMP_RET_KILL_PROCESS;
+          std::vector<sock_filter> rules = {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr))};
+          for (const uint32_t call : calls) {
+            rules.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 1));
+            rules.push_back(BPF_STMT(BPF_RET | BPF_K, action));
+          }
+          rules.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+          struct sock_fprog program = {static_cast<unsigned short>(rules.size()), rules.data()};
+          if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            _exit(kCannotMake);
+        }
         const bool written = kind.write(path, value);
         _exit(written && kind.read(path) == value ? 0 : 1);
       }
@@ -1402,19 +1445,29 @@ TEST_F(ConfigFiles, ACopyThatCannotBeReplacedIsSaidWithItsReasonOrWrittenInPlace
         continue;
       }
       const std::string text = Slurp(said);
-      if (c.way == kMounted) {
+      if (c.way == kMounted || c.way == kMountedShorter || c.way == kRenameCrossesDevices) {
         EXPECT_EQ(0, WEXITSTATUS(status)) << "not written in place: " << text;
         EXPECT_EQ("", text);
-        const Found now = At(mounted);
-        EXPECT_EQ(sourceBefore.inode, now.inode);
-        EXPECT_EQ("lup3::Glow", kind.read(mounted));
-        EXPECT_TRUE(before == At(path));  // under the mount, the name's own file is as it was
+        const bool crosses = c.way == kRenameCrossesDevices;
+        const Found now = At(crosses ? path : mounted);
+        EXPECT_EQ((crosses ? before : sourceBefore).inode, now.inode);
+        EXPECT_EQ(value, kind.read(crosses ? path : mounted));
+        // Under the mount, the name's own file is as it was.
+        if (!crosses) EXPECT_TRUE(before == At(path));
+        // The bytes a copy replaced by a rename gets from the same change.
+        const std::string plain = folder + "-plain";
+        ASSERT_EQ(0, mkdir(plain.c_str(), 0755));
+        Put(FileOf(kind, plain), old);
+        ASSERT_TRUE(kind.write(FileOf(kind, plain), value));
+        EXPECT_EQ(Slurp(FileOf(kind, plain)), now.bytes);
       } else {
-        EXPECT_EQ(1, WEXITSTATUS(status)) << "said written";
+        EXPECT_EQ(1, WEXITSTATUS(status)) << "said written: " << text;
         EXPECT_TRUE(before == At(path));
         EXPECT_TRUE(sourceBefore == At(mounted));
         // The dialog tells of quick-save slots in a message box.
-        const char* why = c.way == kMountedFull ? "No space left on device" : "Operation not permitted";
+        const char* why = isFull(c.way)                ? "No space left on device"
+                          : c.way == kMountedCutShort ? "Input/output error"
+                                                      : "Operation not permitted";
         EXPECT_EQ(std::string(kind.name) == "quick-save"
                       ? std::string()
                       : std::string(kind.name) + " " + path + " not written: " + why + "; the file is left as it was\n",
@@ -1445,7 +1498,7 @@ TEST_F(ConfigFiles, AReplacedCopyKeepsItsBitsAndAccessList) {
   std::string acl("\x02\0\0\0", 4);
   for (const Entry& e : kEntries) acl.append(reinterpret_cast<const char*>(&e), sizeof e);
   const auto aclOf = [](const std::string& path) {
-    char bytes[256];
+    char bytes[4096];
     const ssize_t n = getxattr(path.c_str(), "system.posix_acl_access", bytes, sizeof bytes);
     return n < 0 ? std::string() : std::string(bytes, size_t(n));
   };
@@ -1479,6 +1532,74 @@ TEST_F(ConfigFiles, AReplacedCopyKeepsItsBitsAndAccessList) {
     EXPECT_EQ(acl, aclOf(path));
     ASSERT_EQ(0, stat(path.c_str(), &st));
     EXPECT_EQ(0664u, st.st_mode & 07777);  // the group bits show the mask, as before
+    // A list longer than a first guess at its size (forty users named) is carried whole too.
+    std::string longAcl("\x02\0\0\0", 4);
+    std::vector<Entry> longEntries = {{0x01, 6, kUndefinedId}};
+    for (uint32_t id = 1000; id < 1040; ++id) longEntries.push_back({0x02, 4, id});
+    longEntries.insert(longEntries.end(), {{0x04, 4, kUndefinedId}, {0x10, 6, kUndefinedId}, {0x20, 4, kUndefinedId}});
+    for (const Entry& e : longEntries) longAcl.append(reinterpret_cast<const char*>(&e), sizeof e);
+    ASSERT_EQ(0, setxattr(path.c_str(), "system.posix_acl_access", longAcl.data(), longAcl.size(), 0));
+    ASSERT_TRUE(kind.write(path, "lup3::Sepia"));
+    EXPECT_EQ("lup3::Sepia", kind.read(path));
+    EXPECT_EQ(longAcl, aclOf(path));
+  }
+}
+
+// Writers of a mounted copy take turns: one that finds the copy held by another (an flock on it,
+// as this code's writers take) waits until it is let go before a byte of its own is written. The
+// writer's wait is seen in the kernel's list of locks; the bound only keeps a fault from hanging.
+TEST_F(ConfigFiles, AMountedCopyIsWrittenInPlaceOnlyWhenNoOtherWriterHoldsIt) {
+  constexpr int kCannotMake = 77;
+  int n = 0;
+  for (const Kind& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    const std::string folder = dir + "/" + std::to_string(++n), source = folder + "-source";
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+    ASSERT_EQ(0, mkdir(source.c_str(), 0755));
+    const std::string path = FileOf(kind, folder), mounted = FileOf(kind, source);
+    const std::string old = TextWith(kind, "lup3::Fog");
+    Put(path, old);
+    Put(mounted, old);
+    struct stat st {};
+    ASSERT_EQ(0, stat(mounted.c_str(), &st));
+    const int held = open(mounted.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(0, flock(held, LOCK_EX));
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          mount(mounted.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        _exit(kCannotMake);
+      _exit(kind.write(path, "lup3::Glow") && kind.read(path) == "lup3::Glow" ? 0 : 1);
+    }
+    // A waiter on the copy: "N: -> FLOCK ... <pid> <major>:<minor>:<inode> ...".
+    const std::string waiter = " " + std::to_string(child) + " ", inode = ":" + std::to_string(st.st_ino) + " ";
+    bool waiting = false, ended = false;
+    int status = 0;
+    for (int i = 0; i < 1200 && !waiting && !ended; ++i) {
+      std::istringstream locks(Slurp("/proc/locks"));
+      for (std::string line; std::getline(locks, line);)
+        waiting = waiting || (line.find("-> FLOCK") != std::string::npos && line.find(waiter) != std::string::npos &&
+                              line.find(inode) != std::string::npos);
+      ended = !waiting && waitpid(child, &status, WNOHANG) == child;
+      if (!waiting && !ended) usleep(100000);
+    }
+    EXPECT_EQ(old, Slurp(mounted)) << "written while another writer held it";
+    EXPECT_TRUE(waiting || ended) << "the writer neither waited nor ended";
+    if (ended && WIFEXITED(status) && WEXITSTATUS(status) == kCannotMake) {
+      std::cerr << "no file can be mounted here: row not judged\n";
+      close(held);
+      continue;
+    }
+    EXPECT_TRUE(waiting) << "the writer did not wait for the copy to be let go";
+    ASSERT_EQ(0, flock(held, LOCK_UN));
+    close(held);
+    if (!ended) ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ("lup3::Glow", kind.read(mounted));
   }
 }
 
@@ -1578,6 +1699,18 @@ TEST_F(ConfigFiles, AFavouritesFolderThatCannotBeMadeIsSaidOnce) {
   EXPECT_EQ("favourites " + dir + "/plain/user/com.tav.k.favs not written: Not a directory; the file is left as it was\n",
             testing::internal::GetCapturedStderr());
   EXPECT_EQ("kept", Slurp(dir + "/plain"));
+}
+
+// A favourites folder not there yet (a fresh user's, two levels missing) is made, and the list written
+// in it, nothing said.
+TEST_F(ConfigFiles, AFavouritesFolderNotThereYetIsMadeAndTheListWritten) {
+  const favorites::Folders folders{dir + "/none", dir + "/fresh/user"};
+  wxArrayString ids;
+  ids.Add("lup3::Fog");
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(favorites::Write("com.tav.k", ids, folders));
+  EXPECT_EQ("", testing::internal::GetCapturedStderr());
+  EXPECT_EQ("lup3::Fog", kKinds[1].read(dir + "/fresh/user/com.tav.k.favs"));
 }
 
 TEST(ConfigFuzzCorpus, EveryKeptInputIsHandled) {

@@ -420,16 +420,22 @@ pid_t ChildNamed(pid_t parent, const std::string& name) {
 }
 
 // The host's own private X server (no DISPLAY) killed as the accessibility bridge connects to it:
-// About and the palette end with exit 6 and their one line, the bridge's words unsaid.
+// About and the palette end with exit 6 and their one line, the bridge's words unsaid. So too when
+// a library then says a critical word or a fatal error of the display it cannot open (the pausing
+// library says it through GLib, as the bridge's own code would): the critical is unsaid, and the
+// fatal error ends the run with the line rather than GLib's abort.
 TEST_F(DisplayStart, APrivateDisplayKilledAsTheBridgeConnectsEndsTheRunInItsOneLine) {
   const std::string plugins = Env("TAV_PLUGINS_DIR");
   const std::string asan = Env("ASAN_OPTIONS") + ":verify_asan_link_order=0";
   const struct {
     const char* what;
     std::vector<std::string> args;
+    const char* says;
   } kCases[] = {
-      {"About", {"about", "--plugins", plugins}},
-      {"the palette", {"palette", tavtest::Coffee(), "--show", "--plugins", plugins}},
+      {"About", {"about", "--plugins", plugins}, nullptr},
+      {"the palette", {"palette", tavtest::Coffee(), "--show", "--plugins", plugins}, nullptr},
+      {"About, a critical word after", {"about", "--plugins", plugins}, "critical"},
+      {"About, a fatal error after", {"about", "--plugins", plugins}, "error"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -441,7 +447,7 @@ TEST_F(DisplayStart, APrivateDisplayKilledAsTheBridgeConnectsEndsTheRunInItsOneL
         {{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}, {"NO_AT_BRIDGE", nullptr}, {"AT_SPI_BUS_ADDRESS", nullptr},
          {"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", dir.c_str()},
          {"LD_PRELOAD", Env("TAV_PAUSE_DISPLAY_OPEN_SHIM").c_str()}, {"TAV_PAUSE_SOCKET", fd.c_str()},
-         {"TAV_PAUSE_AT", "bridge"}, {"ASAN_OPTIONS", asan.c_str()}},
+         {"TAV_PAUSE_AT", "bridge"}, {"TAV_BRIDGE_SAYS", c.says}, {"ASAN_OPTIONS", asan.c_str()}},
         [&] { fcntl(pause[1], F_SETFD, 0); });
     ASSERT_GT(pid, 0);
     close(pause[1]);

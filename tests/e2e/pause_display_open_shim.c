@@ -13,6 +13,8 @@
              toolkit starts), before it is made.
    With TAV_REFUSE_BRIDGE=1 the accessibility bridge's XOpenDisplay fails at once, on a display
    that lives (the bridge then warns through GLib that it could not open the display).
+   With TAV_BRIDGE_SAYS=critical or error, an XOpenDisplay of the bridge that fails (its display
+   gone) is followed by a message of that level through GLib, as a library's own code would say.
    The byte sent is 'p' but at a GL probe. Only the process the test started is held: the processes
    it starts (the palette's filter process) go straight through, as the socket and its variables are
    taken from the environment at load. */
@@ -29,6 +31,7 @@ typedef struct _XDisplay Display;
 static int pauseSocket = -1;
 static char pauseAt[16];
 static int refuseBridge;
+static int bridgeSays; /* the GLib level said after the bridge's failed open, or 0 */
 
 /* Taken before the program runs: its children inherit neither the variables nor the socket. */
 __attribute__((constructor)) static void TakePauseSocket(void) {
@@ -42,6 +45,10 @@ __attribute__((constructor)) static void TakePauseSocket(void) {
   const char* refuse = getenv("TAV_REFUSE_BRIDGE");
   refuseBridge = refuse && strcmp(refuse, "1") == 0;
   unsetenv("TAV_REFUSE_BRIDGE");
+  const char* says = getenv("TAV_BRIDGE_SAYS");
+  /* GLib's G_LOG_LEVEL_CRITICAL and G_LOG_LEVEL_ERROR. */
+  bridgeSays = !says ? 0 : strcmp(says, "critical") == 0 ? 1 << 3 : strcmp(says, "error") == 0 ? 1 << 2 : 0;
+  unsetenv("TAV_BRIDGE_SAYS");
   unsetenv("TAV_PAUSE_SOCKET");
   unsetenv("TAV_PAUSE_AT");
 }
@@ -82,7 +89,11 @@ __attribute__((visibility("default"))) Display* XOpenDisplay(const char* name) {
   if (CalledByTheBridge(__builtin_return_address(0))) {
     if (refuseBridge) return NULL;
     PauseOnce("bridge ", 'p');
-    return real_open(name);
+    Display* display = real_open(name);
+    void (*say)(const char*, int, const char*, ...) =
+        (void (*)(const char*, int, const char*, ...))dlsym(RTLD_DEFAULT, "g_log");
+    if (!display && bridgeSays && say) say("tav-pause", bridgeSays, "%s", "the display could not be opened");
+    return display;
   }
   PauseOnce("open ", 'p');
   Display* display = real_open(name);
