@@ -668,6 +668,34 @@ TEST(OutputRecovery, ASetsFoldersAreProvenByWhatTheyHoldNotByTheirNumbersAlone) 
   }
 }
 
+TEST(OutputRecovery, AFolderMadeAnewWithTheNumberOfTheSetsFolderButNoneOfItsFilesProvesNothing) {
+  // The set over x and y, killed once x/a was exchanged; then y was removed and an empty folder
+  // made in its place got its inode number again (here: its journal gives the new folder's
+  // numbers, with the birth time of the one it wrote in). Nothing in y tells it is the set's, so
+  // nothing moves: x keeps its journal and the old file under the temporary's name.
+  const std::string w = std::to_string(kWriter);
+  TestDir dir;
+  if (Born(dir / ".") == 0) GTEST_SKIP() << "a file system that keeps no birth times";
+  const std::vector<Target> set = SetOverTwoFolders(dir, 6, [&](std::vector<std::string>* ids) {
+    ASSERT_EQ(0, rename((dir / "y").c_str(), (dir / "y0").c_str()));
+    ASSERT_EQ(0, mkdir((dir / "y").c_str(), 0755));
+    (*ids)[3] = Id(dir / "y", false) + (*ids)[3].substr((*ids)[3].rfind(' '));
+  });
+  std::string refused;
+  const std::string said = tavtest::StandardErrorOf([&] {
+    try {
+      RecoverBeforeReading(dir / "x/a");
+    } catch (const DataError& e) {
+      refused = e.what();
+    }
+  });
+  EXPECT_EQ("", said);
+  EXPECT_EQ(0u, refused.rfind("cannot finish the outputs ", 0)) << refused;
+  EXPECT_EQ("new x/a", Text(dir / "x/a"));
+  EXPECT_EQ("old x/a", Text(set[0].temp));
+  EXPECT_NE("(none)", Text(dir / ("x/a.tavhost-journal-" + w))) << "its journal kept";
+}
+
 TEST(OutputRecovery, AFolderTheCommandMayNotEnterKeepsTheSetAsItIsInALineNamingIt) {
   // The set over x and y, killed once x/a was exchanged; y is then reached only through p, a
   // folder nobody may enter (y a link to p/y). Nobody's command over x/a cannot open y: nothing
