@@ -668,6 +668,27 @@ TEST(OutputRecovery, ASetsFoldersAreProvenByWhatTheyHoldNotByTheirNumbersAlone) 
   }
 }
 
+TEST(OutputRecovery, AnOlderSetOnADiskMountedAgainUnderAnotherDeviceNumberIsFinished) {
+  // A version 3 set of a and b, killed before its first exchange, on a disk since mounted again
+  // under another device number: every device number its journals give is another one. Its files
+  // are the same ones, so the set is finished new, nothing said and nothing left beside.
+  TestDir dir;
+  const std::vector<Target> set = {Make(dir, "a", false), Make(dir, "b", false)};
+  const auto elsewhere = [](const std::string& id) {
+    return std::to_string(std::stoull(id.substr(0, id.find(' '))) + 1) + id.substr(id.find(' '));
+  };
+  std::string text = std::string("tavhost output journal 3") + '\0' + std::to_string(kWriter) + '\0' + "forward" + '\0';
+  for (const Target& t : set)
+    text += t.temp + '\0' + t.path + '\0' + "" + '\0' + elsewhere(Id(t.temp, false)) + '\0' + elsewhere(Id(t.path, true)) +
+            '\0';
+  for (const Target& t : set) std::ofstream(t.path + ".tavhost-journal-" + std::to_string(kWriter), std::ios::binary) << text;
+  const std::string said = tavtest::StandardErrorOf([&] { EXPECT_NO_THROW(RecoverOutputs({set[0].path})); });
+  EXPECT_EQ("", said);
+  EXPECT_EQ("new a", Text(set[0].path));
+  EXPECT_EQ("new b", Text(set[1].path));
+  EXPECT_EQ(2u, dir.EntryCount()) << "no journal or temporary left";
+}
+
 TEST(OutputRecovery, AFolderMadeAnewWithTheNumberOfTheSetsFolderButNoneOfItsFilesProvesNothing) {
   // The set over x and y, killed once x/a was exchanged; then y was removed and an empty folder
   // made in its place got its inode number again (here: its journal gives the new folder's
