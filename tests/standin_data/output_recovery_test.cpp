@@ -668,6 +668,24 @@ TEST(OutputRecovery, ASetsFoldersAreProvenByWhatTheyHoldNotByTheirNumbersAlone) 
   }
 }
 
+TEST(OutputRecovery, AFolderIsProvenByAnyOfTheSetsFilesInIt) {
+  // A set of a and b killed before its first exchange; since, a's temporary was removed and a
+  // saved over (a file of its own, made before the temporary went, so that it cannot take its
+  // inode). b's files still show the folder is the set's: b is finished new, and a kept as it is.
+  TestDir dir;
+  const std::vector<Target> set = {Make(dir, "a", false), Make(dir, "b", false)};
+  std::vector<std::string> oldIds;
+  for (const Target& t : set) oldIds.push_back(Id(t.path, true));
+  WriteJournals(set, oldIds, false);
+  std::ofstream(set[0].path + "~") << "saved";
+  ASSERT_EQ(0, unlink(set[0].temp.c_str()));
+  ASSERT_EQ(0, rename((set[0].path + "~").c_str(), set[0].path.c_str()));
+  tavtest::StandardErrorOf([&] { EXPECT_NO_THROW(RecoverOutputs({set[1].path})); });
+  EXPECT_EQ("saved", Text(set[0].path));
+  EXPECT_EQ("new b", Text(set[1].path));
+  EXPECT_EQ(2u, dir.EntryCount()) << "no journal or temporary left";
+}
+
 TEST(OutputRecovery, AnOlderSetOnADiskMountedAgainUnderAnotherDeviceNumberIsFinished) {
   // A version 3 set of a and b, killed before its first exchange, on a disk since mounted again
   // under another device number: every device number its journals give is another one. Its files
