@@ -6,13 +6,18 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstddef>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -666,6 +671,42 @@ TEST(OutputRecovery, ASetsFoldersAreProvenByWhatTheyHoldNotByTheirNumbersAlone) 
       EXPECT_NE("(none)", Text(dir / ("y/b.tavhost-journal-" + w))) << "its journal kept";
     }
   }
+}
+
+TEST(OutputRecovery, ASetIsFinishedByACommandInASandboxThatRefusesStatx) {
+  // The set over x and y, killed once x/a was exchanged, its journals giving the birth times.
+  // A command over x/a in a sandbox that refuses statx (so that no birth time is known to it)
+  // finishes it new from the numbers alone, nothing left beside.
+  TestDir dir;
+  if (Born(dir / ".") == 0) GTEST_SKIP() << "a file system that keeps no birth times";
+  SetOverTwoFolders(dir, 6, [](std::vector<std::string>*) {});
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    struct sock_filter rules[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_statx, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {static_cast<unsigned short>(sizeof rules / sizeof rules[0]), rules};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+      _exit(3);
+    try {
+      RecoverBeforeReading(dir / "x/a");
+    } catch (const DataError&) {
+      _exit(4);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "no seccomp filter can be set here";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ("new x/a", Text(dir / "x/a"));
+  EXPECT_EQ("new y/b", Text(dir / "y/b"));
+  for (const char* f : {"x", "y"})
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir / f), {})) << f << ": nothing beside";
 }
 
 TEST(OutputRecovery, AFolderIsProvenByAnyOfTheSetsFilesInIt) {
