@@ -6,12 +6,18 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstddef>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -664,6 +670,211 @@ TEST(OutputRecovery, ASetsFoldersAreProvenByWhatTheyHoldNotByTheirNumbersAlone) 
       }
       EXPECT_NE("(none)", Text(dir / ("y/b.tavhost-journal-" + w))) << "its journal kept";
     }
+  }
+}
+
+TEST(OutputRecovery, ASetIsFinishedByACommandInASandboxThatRefusesStatx) {
+  // The set over x and y, killed once x/a was exchanged, its journals giving the birth times.
+  // A command over x/a in a sandbox that refuses statx (so that no birth time is known to it)
+  // finishes it new from the numbers alone, nothing left beside.
+  TestDir dir;
+  if (Born(dir / ".") == 0) GTEST_SKIP() << "a file system that keeps no birth times";
+  SetOverTwoFolders(dir, 6, [](std::vector<std::string>*) {});
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    struct sock_filter rules[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_statx, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {static_cast<unsigned short>(sizeof rules / sizeof rules[0]), rules};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+      _exit(3);
+    try {
+      RecoverBeforeReading(dir / "x/a");
+    } catch (const DataError&) {
+      _exit(4);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "no seccomp filter can be set here";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ("new x/a", Text(dir / "x/a"));
+  EXPECT_EQ("new y/b", Text(dir / "y/b"));
+  for (const char* f : {"x", "y"})
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir / f), {})) << f << ": nothing beside";
+}
+
+TEST(OutputRecovery, AFolderIsProvenByAnyOfTheSetsFilesInIt) {
+  // A set of a and b killed before its first exchange; since, a's temporary was removed and a
+  // saved over (a file of its own, made before the temporary went, so that it cannot take its
+  // inode). b's files still show the folder is the set's: b is finished new, and a kept as it is.
+  TestDir dir;
+  const std::vector<Target> set = {Make(dir, "a", false), Make(dir, "b", false)};
+  std::vector<std::string> oldIds;
+  for (const Target& t : set) oldIds.push_back(Id(t.path, true));
+  WriteJournals(set, oldIds, false);
+  std::ofstream(set[0].path + "~") << "saved";
+  ASSERT_EQ(0, unlink(set[0].temp.c_str()));
+  ASSERT_EQ(0, rename((set[0].path + "~").c_str(), set[0].path.c_str()));
+  tavtest::StandardErrorOf([&] { EXPECT_NO_THROW(RecoverOutputs({set[1].path})); });
+  EXPECT_EQ("saved", Text(set[0].path));
+  EXPECT_EQ("new b", Text(set[1].path));
+  EXPECT_EQ(2u, dir.EntryCount()) << "no journal or temporary left";
+}
+
+TEST(OutputRecovery, AnOlderSetOnADiskMountedAgainUnderAnotherDeviceNumberIsFinished) {
+  // A version 3 set of a and b, killed before its first exchange, on a disk since mounted again
+  // under another device number: every device number its journals give is another one. Its files
+  // are the same ones, so the set is finished new, nothing said and nothing left beside.
+  TestDir dir;
+  const std::vector<Target> set = {Make(dir, "a", false), Make(dir, "b", false)};
+  const auto elsewhere = [](const std::string& id) {
+    return std::to_string(std::stoull(id.substr(0, id.find(' '))) + 1) + id.substr(id.find(' '));
+  };
+  std::string text = std::string("tavhost output journal 3") + '\0' + std::to_string(kWriter) + '\0' + "forward" + '\0';
+  for (const Target& t : set)
+    text += t.temp + '\0' + t.path + '\0' + "" + '\0' + elsewhere(Id(t.temp, false)) + '\0' + elsewhere(Id(t.path, true)) +
+            '\0';
+  for (const Target& t : set) std::ofstream(t.path + ".tavhost-journal-" + std::to_string(kWriter), std::ios::binary) << text;
+  const std::string said = tavtest::StandardErrorOf([&] { EXPECT_NO_THROW(RecoverOutputs({set[0].path})); });
+  EXPECT_EQ("", said);
+  EXPECT_EQ("new a", Text(set[0].path));
+  EXPECT_EQ("new b", Text(set[1].path));
+  EXPECT_EQ(2u, dir.EntryCount()) << "no journal or temporary left";
+}
+
+TEST(OutputRecovery, AFolderMadeAnewWithTheNumberOfTheSetsFolderButNoneOfItsFilesProvesNothing) {
+  // The set over x and y, killed once x/a was exchanged; then y was removed and an empty folder
+  // made in its place got its inode number again (here: its journal gives the new folder's
+  // numbers, with the birth time of the one it wrote in). Nothing in y tells it is the set's, so
+  // nothing moves: x keeps its journal and the old file under the temporary's name.
+  const std::string w = std::to_string(kWriter);
+  TestDir dir;
+  if (Born(dir / ".") == 0) GTEST_SKIP() << "a file system that keeps no birth times";
+  const std::vector<Target> set = SetOverTwoFolders(dir, 6, [&](std::vector<std::string>* ids) {
+    ASSERT_EQ(0, rename((dir / "y").c_str(), (dir / "y0").c_str()));
+    ASSERT_EQ(0, mkdir((dir / "y").c_str(), 0755));
+    (*ids)[3] = Id(dir / "y", false) + (*ids)[3].substr((*ids)[3].rfind(' '));
+  });
+  std::string refused;
+  const std::string said = tavtest::StandardErrorOf([&] {
+    try {
+      RecoverBeforeReading(dir / "x/a");
+    } catch (const DataError& e) {
+      refused = e.what();
+    }
+  });
+  EXPECT_EQ("", said);
+  EXPECT_EQ(0u, refused.rfind("cannot finish the outputs ", 0)) << refused;
+  EXPECT_EQ("new x/a", Text(dir / "x/a"));
+  EXPECT_EQ("old x/a", Text(set[0].temp));
+  EXPECT_NE("(none)", Text(dir / ("x/a.tavhost-journal-" + w))) << "its journal kept";
+}
+
+TEST(OutputRecovery, AFolderTheCommandMayNotEnterKeepsTheSetAsItIsInALineNamingIt) {
+  // The set over x and y, killed once x/a was exchanged; y is then reached only through p, a
+  // folder nobody may enter (y a link to p/y). Nobody's command over x/a cannot open y: nothing
+  // moves, every journal and temporary stays, and one line names the folder it cannot look into.
+  // Root's next command finishes the set new and leaves nothing beside.
+  const passwd* nobody = getpwnam("nobody");
+  if (geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root, to run as nobody";
+  const std::string w = std::to_string(kWriter);
+  TestDir dir;
+  ASSERT_EQ(0, chmod((dir / ".").c_str(), 0755));
+  const std::vector<Target> set = SetOverTwoFolders(dir, 6, [](std::vector<std::string>*) {});
+  ASSERT_EQ(0, chmod((dir / "x").c_str(), 0777));
+  ASSERT_EQ(0, mkdir((dir / "p").c_str(), 0700));
+  ASSERT_EQ(0, rename((dir / "y").c_str(), (dir / "p/y").c_str()));
+  ASSERT_EQ(0, symlink("p/y", (dir / "y").c_str()));
+  int pipe_[2];
+  ASSERT_EQ(0, pipe(pipe_));
+  std::string refused;
+  const std::string said = tavtest::StandardErrorOf([&] {
+    const pid_t child = fork();
+    if (child == 0) {
+      close(pipe_[0]);
+      if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(125);
+      std::string why = "(nothing refused)";
+      try {
+        RecoverBeforeReading(dir / "x/a");
+      } catch (const DataError& e) {
+        why = e.what();
+      }
+      _exit(write(pipe_[1], why.data(), why.size()) == ssize_t(why.size()) ? 0 : 126);
+    }
+    close(pipe_[1]);
+    char buf[4096];
+    for (ssize_t n; (n = read(pipe_[0], buf, sizeof buf)) > 0;) refused.append(buf, size_t(n));
+    close(pipe_[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  });
+  EXPECT_EQ("", said);
+  EXPECT_EQ(0u, refused.rfind("cannot finish the outputs ", 0)) << refused;
+  EXPECT_EQ(std::string::npos, refused.find('\n')) << refused;
+  const std::string tail = ": the folder " + dir / "x/../y/" +
+                           " cannot be looked into (Permission denied); a command over them by a user who may look "
+                           "into it finishes them";
+  EXPECT_EQ(refused.size() - tail.size(), refused.rfind(tail)) << refused;
+  EXPECT_EQ("new x/a", Text(dir / "x/a"));
+  EXPECT_EQ("old x/a", Text(set[0].temp));
+  EXPECT_EQ("old y/b", Text(dir / "p/y/b"));
+  EXPECT_EQ("new y/b", Text(dir / ("p/y/b.tavhost-tmp-" + w + "-abcdef")));
+  for (const char* j : {"x/a", "p/y/b"}) EXPECT_NE("(none)", Text(dir / (std::string(j) + ".tavhost-journal-" + w))) << j;
+  EXPECT_NO_THROW(RecoverBeforeReading(dir / "x/a"));
+  EXPECT_EQ("new x/a", Text(dir / "x/a"));
+  EXPECT_EQ("new y/b", Text(dir / "p/y/b"));
+  for (const char* f : {"x", "p/y"})
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir / f), {})) << f << ": nothing beside";
+}
+
+TEST(OutputRecovery, AKilledCommitsJournalGivesEachFolderAndFileItsBirthTime) {
+  // A commit of x/a (over an old file) and y/b (none before), killed once its journals are
+  // written, before its first rename. The journal gives each target's folder, its new file (under
+  // the temporary's name) and its old file the birth time the file system keeps for each, so that
+  // one made anew with its numbers handed out again proves nothing.
+  TestDir dir;
+  if (Born(dir / ".") == 0) GTEST_SKIP() << "a file system that keeps no birth times";
+  for (const char* f : {"x", "y"}) ASSERT_EQ(0, mkdir((dir / f).c_str(), 0755));
+  std::ofstream(dir / "x/a") << "old x/a";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int steps = 0;
+    SetCommitStepHookForTesting([&] {
+      if (steps++ == 2) raise(SIGKILL);  // both journals written
+    });
+    OutputSet out;
+    for (const char* t : {"x/a", "y/b"}) out.WriteBytes(out.Stage(dir / t), {'n'});
+    out.Commit();
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  const std::string journal = Text(dir / ("x/a.tavhost-journal-" + std::to_string(child)));
+  std::vector<std::string> f;  // its fields, each ended by a NUL
+  for (size_t at = 0, end; (end = journal.find('\0', at)) != std::string::npos; at = end + 1)
+    f.push_back(journal.substr(at, end - at));
+  ASSERT_EQ(3u + 2 * 8, f.size()) << journal;
+  EXPECT_EQ("tavhost output journal 6", f[0]);
+  const auto last = [](const std::string& numbers) { return numbers.substr(numbers.rfind(' ') + 1); };
+  for (size_t i = 0; i < 2; ++i) {
+    const std::string* r = &f[3 + 8 * i];  // temporary, target, second name, new, old, way, whole path, folder
+    SCOPED_TRACE(r[6] + r[1]);
+    EXPECT_EQ(std::to_string(Born(r[6] + r[0])), last(r[3])) << "the new file: " << r[3];
+    if (r[1] == "a") {
+      EXPECT_EQ(std::to_string(Born(r[6] + r[1])), last(r[4])) << "the old file: " << r[4];
+    } else {
+      EXPECT_EQ("-", r[4]);
+    }
+    EXPECT_EQ(std::to_string(Born(r[6])), last(r[7])) << "the folder: " << r[7];
   }
 }
 
