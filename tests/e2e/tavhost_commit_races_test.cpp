@@ -297,13 +297,14 @@ class CommitRaces : public ::testing::Test {
     pollfd waiting{stop->test, POLLIN, 0};
     return poll(&waiting, 1, 120000) == 1 && recv(stop->test, &b, 1, 0) == 1 ? pid : -1;
   }
-  // A new run over the set killed (SIGKILL) at a step of its commit: its process id.
-  pid_t KilledAt(int step, const Child& as = Child()) {
+  // A run (args, else a new run over the set) killed (SIGKILL) at a step of its commit: its process
+  // id.
+  pid_t KilledAt(int step, const Child& as = Child(), const std::vector<std::string>& args = {}) {
     const pid_t pid = RunStopping(
         [&](pid_t run, int n) {
           if (n == step) kill(run, SIGKILL);
         },
-        as);
+        as, args);
     EXPECT_EQ(-1, Finish(pid));
     return pid;
   }
@@ -1673,12 +1674,7 @@ TEST_F(CommitRaces, ASetKilledInItsRenamesIsFinishedFromWhereverItsFolderIsNextR
     for (const int step : {kStateStep, kRecordStep, kRecordStep + 1}) {
       SCOPED_TRACE("killed at step " + std::to_string(step));
       reset();
-      const pid_t pid = RunStopping(
-          [&](pid_t run, int n) {
-            if (n == step) kill(run, SIGKILL);
-          },
-          row.run, args("test::Invert"));
-      EXPECT_EQ(-1, Finish(pid));
+      const pid_t pid = KilledAt(step, row.run, args("test::Invert"));
       const std::vector<std::string> mixed = seenIn(row.here);
       EXPECT_EQ(fresh[0], mixed[0]) << "the image not replaced before the kill";
       if (row.here != row.there) ASSERT_EQ(0, rename(row.here.c_str(), row.there.c_str()));
@@ -2058,12 +2054,7 @@ TEST_F(CommitRaces, ASetOverSiblingFoldersKilledInItsCommitIsFinishedWholeOrKept
       for (const int step : steps) {
         SCOPED_TRACE("killed at step " + std::to_string(step));
         reset();
-        const pid_t pid = RunStopping(
-            [&](pid_t run, int at) {
-              if (at == step) kill(run, SIGKILL);
-            },
-            inA, args("test::Invert"));
-        EXPECT_EQ(-1, Finish(pid));
+        const pid_t pid = KilledAt(step, inA, args("test::Invert"));
         Child there;
         std::string base = top;
         if (way == kSame) {
@@ -2143,12 +2134,7 @@ TEST_F(CommitRaces, ACommandThatMayNotLookIntoAFolderOfAKilledSetKeepsItAsItIsAn
   const std::vector<std::string> fresh = set();
   reset();
   // Four journals (steps 1-4), then the exchanges (5-8): killed before the third.
-  const pid_t pid = RunStopping(
-      [&](pid_t run, int n) {
-        if (n == 7) kill(run, SIGKILL);
-      },
-      inA, args("test::Invert"));
-  EXPECT_EQ(-1, Finish(pid));
+  const pid_t pid = KilledAt(7, inA, args("test::Invert"));
   const std::vector<std::string> mixed = set();
   ASSERT_TRUE(mixed != old && mixed != fresh) << "killed between its exchanges";
   const std::string before = BesideIn(dir, {"a", "s"}, false);
@@ -2204,12 +2190,7 @@ TEST_F(CommitRaces, ASetUnderAFolderThatMayNotBeListedIsFinishedOnceThatFolderIs
   ASSERT_NE(old, fresh);
   reset();
   // Two journals (steps 1, 2), the image replaced (3), the state (4): killed before the state.
-  const pid_t pid = RunStopping(
-      [&](pid_t run, int n) {
-        if (n == 4) kill(run, SIGKILL);
-      },
-      inA, args("test::Invert"));
-  EXPECT_EQ(-1, Finish(pid));
+  const pid_t pid = KilledAt(4, inA, args("test::Invert"));
   ASSERT_EQ((std::vector<std::string>{fresh[0], old[1]}), setIn(top)) << "the image replaced, the state not";
   ASSERT_EQ(0, rename(top.c_str(), moved.c_str()));
   Child there = inA;
@@ -2262,12 +2243,7 @@ TEST_F(CommitRaces, AStateFolderReachedThroughABindMountIsFinishedByTheWholePath
     SCOPED_TRACE(parentRenamed ? "top renamed first: the whole paths lead nowhere" : "the whole paths lead there");
     reset();
     // Two journals (steps 1, 2), the image replaced (3), the state (4): killed before the state.
-    const pid_t pid = RunStopping(
-        [&](pid_t run, int n) {
-          if (n == 4) kill(run, SIGKILL);
-        },
-        inA, args("test::Invert"));
-    EXPECT_EQ(-1, Finish(pid));
+    const pid_t pid = KilledAt(4, inA, args("test::Invert"));
     ASSERT_EQ((std::vector<std::string>{fresh[0], old[1]}), setIn(top)) << "the image replaced, the state not";
     std::string base = top;
     if (parentRenamed) {
@@ -2338,12 +2314,7 @@ TEST_F(CommitRaces, AFolderIsReachedByItsWayFromTheJournalsFolderBeforeItsWholeP
   ASSERT_NE(old, fresh);
   reset();
   // Two journals (steps 1, 2), the image replaced (3), the state (4): killed before the state.
-  const pid_t pid = RunStopping(
-      [&](pid_t run, int n) {
-        if (n == 4) kill(run, SIGKILL);
-      },
-      inA, args("test::Invert"));
-  EXPECT_EQ(-1, Finish(pid));
+  const pid_t pid = KilledAt(4, inA, args("test::Invert"));
   ASSERT_EQ((std::vector<std::string>{fresh[0], old[1]}), set()) << "the image replaced, the state not";
   Child there;
   there.bind = {top, bound};
@@ -2424,12 +2395,7 @@ TEST_F(CommitRaces, AKilledSetWhoseFoldersParentIsThenRenamedIsFinishedWhateverI
     ASSERT_NE(old[1], fresh[1]);
     reset();
     // Two journals (steps 1, 2), the image replaced (3), the state (4): killed before the state.
-    const pid_t pid = RunStopping(
-        [&](pid_t run, int n) {
-          if (n == 4) kill(run, SIGKILL);
-        },
-        inA, args("test::Invert"));
-    EXPECT_EQ(-1, Finish(pid));
+    const pid_t pid = KilledAt(4, inA, args("test::Invert"));
     ASSERT_EQ((std::vector<std::string>{fresh[0], old[1]}), setIn(top)) << "the image replaced, the state not";
     ASSERT_EQ(0, rename(top.c_str(), moved.c_str()));
     Child there = row.as;
