@@ -98,11 +98,14 @@ wxRect CentredOnTheScreen(const wxSize& size) {
 
 // Shows the dialog modally until step, called while it is up, answers true (then it is ended
 // unless step ended it), or the bound passes. Returns where it stood once placed and still: a
-// window manager may move a window a moment after it maps it.
+// window manager may move a window a moment after it maps it, and the program places it once more
+// when it is first painted (on a busy machine the window can stand still on the screen, unpainted,
+// for longer than the half second counted here).
 // The looks are a fortieth of a second apart counted from the end of the last one, so that however
 // slow a look is on a busy machine, the toolkit gets its turn to lay out and draw the window between
 // two (a repeating timer that is always due would take every turn of the loop).
-wxRect SettledRect(wxDialog* d, const std::function<bool()>& step = [] { return true; }) {
+template <class Placed>
+wxRect SettledRect(Placed* d, const std::function<bool()>& step = [] { return true; }) {
   wxRect seen;
   int still = 0;
   const wxLongLong end = wxGetLocalTimeMillis() + 30000;
@@ -110,7 +113,7 @@ wxRect SettledRect(wxDialog* d, const std::function<bool()>& step = [] { return 
   timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
     if (d->IsModal()) {
       const wxRect now = FramedRect(d);
-      still = !now.IsEmpty() && now == seen ? still + 1 : 0;
+      still = !d->IsPlacing() && !now.IsEmpty() && now == seen ? still + 1 : 0;
       seen = now;
       if (wxGetLocalTimeMillis() > end || (still >= 20 && step() && d->IsModal())) d->EndModal(wxID_CANCEL);
     }
