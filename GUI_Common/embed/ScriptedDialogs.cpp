@@ -22,6 +22,7 @@
 #include <wx/mstream.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 #include <wx/weakref.h>
 
 #include "pl/dialog_script.h"
@@ -110,7 +111,7 @@ class DialogRunner : public wxTimer {
     }
     if ((ticks - kSettleTicks) % kStepTicks != 0) return;
     if (next < steps.size()) {
-      Act(steps[next++]);
+      if (Act(steps[next])) ++next;
       return;
     }
     // Every step was played and the dialog is still open: the script's mistake, once it has had a
@@ -199,9 +200,54 @@ class DialogRunner : public wxTimer {
     }
   }
 
+  // Whether the display has the dialog's own window, or one inside it, under a point of the screen
+  // (a press there goes to the dialog). True for a point beside the dialog's client area (the
+  // dialog never comes there), and where the display cannot be asked (not an X display).
+  bool ShowsAt(const wxPoint& at) const {
+    if (!wxRect(dialog->ClientToScreen(wxPoint(0, 0)), dialog->GetClientSize()).Contains(at)) return true;
+#ifdef __WXGTK3__
+    const wxDisplayInfo display = wxGetDisplayInfo();
+    using WidgetWindow = void* (*)(void*);
+    using Xid = unsigned long (*)(void*);
+    using RootOf = unsigned long (*)(void*);
+    using Translate = int (*)(void*, unsigned long, unsigned long, int, int, int*, int*, unsigned long*);
+    using Trap = void (*)(void*);
+    static const auto window = reinterpret_cast<WidgetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+    static const auto displayOf = reinterpret_cast<WidgetWindow>(dlsym(RTLD_DEFAULT, "gdk_window_get_display"));
+    static const auto xid = reinterpret_cast<Xid>(dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
+    static const auto root = reinterpret_cast<RootOf>(dlsym(RTLD_DEFAULT, "XDefaultRootWindow"));
+    static const auto translate = reinterpret_cast<Translate>(dlsym(RTLD_DEFAULT, "XTranslateCoordinates"));
+    static const auto trap = reinterpret_cast<Trap>(dlsym(RTLD_DEFAULT, "gdk_x11_display_error_trap_push"));
+    static const auto untrap = reinterpret_cast<Trap>(dlsym(RTLD_DEFAULT, "gdk_x11_display_error_trap_pop_ignored"));
+    if (display.type != wxDisplayX11 || !display.dpy || !window || !displayOf || !xid || !root || !translate ||
+        !trap || !untrap || !dialog->GetHandle())
+      return true;
+    void* made = window(dialog->GetHandle());
+    if (!made) return true;
+    const unsigned long own = xid(made);
+    // From the root down through the windows that hold the point, as the server picks the one a
+    // press goes to; errors trapped, as a window on the way may go meanwhile.
+    trap(displayOf(made));
+    const unsigned long top = root(display.dpy);
+    unsigned long holder = top, child = 0;
+    bool shows = false;
+    int x = 0, y = 0;
+    for (int depth = 0; depth < 32 && !shows; ++depth) {
+      if (!translate(display.dpy, top, holder, at.x, at.y, &x, &y, &child) || !child) break;
+      holder = child;
+      shows = holder == own;
+    }
+    untrap(displayOf(made));
+    return shows;
+#else
+    return true;
+#endif
+  }
+
   // "click:NAME@XxY" and "drag:NAME@XxY-XxY": the pointer as a person moves it, through the
-  // display, on a point of the named window.
-  bool ActPointer(const std::string& step) {
+  // display, on a point of the named window. False when the step is neither; *held when it was not
+  // played yet, to be tried again on a later tick.
+  bool ActPointer(const std::string& step, bool* held) {
     const bool click = step.rfind("click:", 0) == 0, drag = step.rfind("drag:", 0) == 0;
     if (!click && !drag) return false;
     const std::string rest = step.substr(click ? 6 : 5);
@@ -218,6 +264,14 @@ class DialogRunner : public wxTimer {
     if (!ok) DialogScript::EndForAnswerOfNothing(step, Title(), "window", WindowsShown());
     dialog->Raise();
     MoveTo(from);
+    // A person presses once they see the dialog there: another window at the point (the frame of
+    // one just ended, which a window manager may take away a moment late) would take the press.
+    // Within the answer's bound; after it, the press goes as it is.
+    if (!ShowsAt(from) && ++heldSteps * kStepTicks < kAnswerTicks) {
+      *held = true;
+      return true;
+    }
+    heldSteps = 0;
     Sim().MouseDown();
     wxYield();
     if (drag) {
@@ -236,8 +290,10 @@ class DialogRunner : public wxTimer {
   // One step of an answer. A button gets a left press and release at its centre, sent to the
   // control as the pointer would (no shared pointer, so parallel runs on one display cannot
   // disturb it); a key goes through the display like a person's, to the dialog under the pointer.
-  void Act(const std::string& step) {
-    if (ActPointer(step)) return;
+  // False when the step waits for a later tick.
+  bool Act(const std::string& step) {
+    bool held = false;
+    if (ActPointer(step, &held)) return !held;
     wxWindow* target = nullptr;
     int key = 0;
     if (step == "default") {
@@ -262,7 +318,7 @@ class DialogRunner : public wxTimer {
         e.SetId(target->GetId());
         e.m_leftDown = type == wxEVT_LEFT_DOWN;
         target->GetEventHandler()->ProcessEvent(e);
-        if (!dialog) return;  // the click ended and destroyed it
+        if (!dialog) return true;  // the click ended and destroyed it
       }
     } else if (key) {
       dialog->Raise();
@@ -270,6 +326,7 @@ class DialogRunner : public wxTimer {
       for (int i = 0; i < 100 && wxGetMousePosition() != inside; ++i) Sim().MouseMove(inside);
       Sim().Char(key);
     }
+    return true;
   }
 
   // Whether this dialog is the last to have entered its modal loop of those still in it.
@@ -301,6 +358,7 @@ class DialogRunner : public wxTimer {
   std::unique_ptr<wxUIActionSimulator> simulator;
   int ticks = 0;
   int waited = 0;
+  int heldSteps = 0;  // step ticks the pointer step now due has waited for the dialog at its point
   int busyTicks = 0;
 };
 

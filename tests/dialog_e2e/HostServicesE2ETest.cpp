@@ -468,6 +468,19 @@ void PressKey(Display* x, KeySym key, bool alt) {
   XSync(x, False);
 }
 
+// Whether a window manager runs on the display (it announces itself on the root window).
+bool Managed(Display* x) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, left = 0;
+  unsigned char* wm = nullptr;
+  const bool managed = XGetWindowProperty(x, DefaultRootWindow(x), XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False),
+                                          0, 1, False, XA_WINDOW, &type, &format, &n, &left, &wm) == Success &&
+                       n == 1;
+  if (wm) XFree(wm);
+  return managed;
+}
+
 // Every end of the host's chooser a person makes is recorded. Under a window manager, as on a
 // person's desktop, one run opens the chooser 20 times from Vignette's colour button, and each time a
 // person ends it as soon as it has the keyboard: by Escape, or by the window manager's close
@@ -481,15 +494,7 @@ void PressKey(Display* x, KeySym key, bool alt) {
 TEST_F(HostServices, EveryEndOfTheChooserAPersonMakesIsRecorded) {
   Display* x = XOpenDisplay(nullptr);
   ASSERT_NE(nullptr, x);
-  Atom type = 0;
-  int format = 0;
-  unsigned long n = 0, left = 0;
-  unsigned char* wm = nullptr;
-  const bool managed = XGetWindowProperty(x, DefaultRootWindow(x), XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False),
-                                          0, 1, False, XA_WINDOW, &type, &format, &n, &left, &wm) == Success &&
-                       n == 1;
-  if (wm) XFree(wm);
-  if (!managed) {
+  if (!Managed(x)) {
     XCloseDisplay(x);
     GTEST_SKIP() << "no window manager on this display (dialog_e2e_wm_tests runs this under one)";
   }
@@ -561,6 +566,70 @@ TEST_F(HostServices, EveryEndOfTheChooserAPersonMakesIsRecorded) {
     EXPECT_EQ(c.choosers, lines) << record;
   }
   XCloseDisplay(x);
+}
+
+// A scripted click presses once the dialog shows at its point, as a person's does: while another
+// window is over the swatch (a frame the window manager has not yet taken away; here a window of
+// the test's own, over the whole screen, which no frame the window manager stacks comes above) the
+// pointer goes there but nothing is pressed, and once it is gone the click opens the chooser, whose
+// end is recorded (the press once went to the window over it: no chooser, nothing recorded).
+TEST_F(HostServices, AScriptedClickWaitsUntilTheDialogShowsAtItsPoint) {
+  const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+  Display* x = display.get();
+  ASSERT_NE(nullptr, x);
+  if (!Managed(x)) GTEST_SKIP() << "no window manager on this display (dialog_e2e_wm_tests runs this under one)";
+  const Window root = DefaultRootWindow(x);
+  XSetWindowAttributes cover{};
+  cover.override_redirect = True;
+  cover.background_pixel = BlackPixel(x, DefaultScreen(x));
+  cover.event_mask = PointerMotionMask | ButtonPressMask;
+  const Window over = XCreateWindow(x, root, 0, 0, unsigned(DisplayWidth(x, DefaultScreen(x))),
+                                    unsigned(DisplayHeight(x, DefaultScreen(x))), 0, CopyFromParent, InputOutput,
+                                    CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &cover);
+  XMapRaised(x, over);
+  XSync(x, False);
+  const std::string config = dir + "/config", data = dir + "/data";
+  const pid_t pid = tavtest::StartProgram(
+      Env("TAVHOST"),
+      {"run", photo, P("out.png"), "--filter", "lup3::Vignette", "--show-dialog", "--answer",
+       "click:advancedColor1@50%x50%,click:OK@50%x50%", "--answer", "key:Escape", "--record", P("record.txt")},
+      P("stdout.txt"), P("stderr.txt"),
+      {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", config.c_str()}, {"XDG_DATA_HOME", data.c_str()}});
+  ASSERT_GT(pid, 0);
+  // The script's pointer reaching the swatch (the bound only ends a wait for a click that never comes).
+  XEvent e;
+  const bool reached = WaitFor([&] {
+    XRaiseWindow(x, over);
+    XSync(x, False);
+    return XCheckTypedWindowEvent(x, over, MotionNotify, &e) == True;
+  });
+  bool covered = false, pressed = false;
+  if (reached) {
+    // Over the dialog there (the window the display has under the point is the cover).
+    Window child = 0;
+    int cx = 0, cy = 0;
+    covered = XTranslateCoordinates(x, root, root, e.xmotion.x_root, e.xmotion.y_root, &cx, &cy, &child) &&
+              child == over;
+    // The cover stays a while (a press meanwhile goes to it); the script's is to come once it is gone.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!pressed && std::chrono::steady_clock::now() < end) {
+      XRaiseWindow(x, over);
+      XSync(x, False);
+      pressed = XCheckTypedWindowEvent(x, over, ButtonPress, &e) == True;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  XDestroyWindow(x, over);
+  XSync(x, False);
+  const Result r = tavtest::WaitForProgram(pid, P("stdout.txt"), P("stderr.txt"), 120);
+  ASSERT_TRUE(reached) << "the script's pointer never came: " << r.err;
+  ASSERT_TRUE(covered) << "the test's window was not over the point";
+  EXPECT_FALSE(pressed) << "the click pressed on the window over the dialog";
+  ASSERT_FALSE(r.hung) << "the run froze";
+  EXPECT_EQ(0, r.code) << r.err;
+  EXPECT_TRUE(tavtest::NoToolkitComplaint(r.err));
+  EXPECT_NE(std::string::npos, ReadText(P("record.txt")).find("colour choose cancelled 0->0 (255,255,255,0) -> -128\n"))
+      << "no chooser was ended";
 }
 
 // An answer to the host's chooser that names nothing it has is the script's fault, as in the
