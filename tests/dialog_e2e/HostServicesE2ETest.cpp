@@ -131,7 +131,9 @@ TEST_F(HostServices, AClickOnAColourSwatchOpensTheHostsChooserWhoseOKSetsTheColo
     EXPECT_EQ(std::string::npos, r.err.find("did not end")) << r.err;
     for (const char* said : {"CRITICAL", "WARNING", "Gtk-"}) EXPECT_EQ(std::string::npos, r.err.find(said)) << r.err;
     struct stat chooserPicture {};
-    if (!c.unpictured) EXPECT_EQ(0, stat(P("shot-2.png").c_str(), &chooserPicture)) << "no chooser was shown";
+    if (!c.unpictured) {
+      EXPECT_EQ(0, stat(P("shot-2.png").c_str(), &chooserPicture)) << "no chooser was shown";
+    }
     const std::string record = ReadText(P("record.txt")), desc = ReadText(P("out.desc"));
     std::smatch m;
     if (c.chosen) {
