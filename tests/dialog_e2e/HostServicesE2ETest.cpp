@@ -574,66 +574,103 @@ TEST_F(HostServices, EveryEndOfTheChooserAPersonMakesIsRecorded) {
 // window is over the swatch (a frame the window manager has not yet taken away; here a window of
 // the test's own, over the whole screen, which no frame the window manager stacks comes above) the
 // pointer goes there but nothing is pressed, and once it is gone the click opens the chooser, whose
-// end is recorded (the press once went to the window over it: no chooser, nothing recorded).
+// end is recorded (the press once went to the window over it: no chooser, nothing recorded), and
+// the run goes on at once (a click the dialog shows at is never held to the answer's 30 s bound).
+// A window that stays over the point takes the press once that bound has passed, and the next click
+// waits a bound of its own; once the window is gone, OK ends the dialog with no chooser opened.
 TEST_F(HostServices, AScriptedClickWaitsUntilTheDialogShowsAtItsPoint) {
   const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
   Display* x = display.get();
   ASSERT_NE(nullptr, x);
   if (!Managed(x)) GTEST_SKIP() << "no window manager on this display (dialog_e2e_wm_tests runs this under one)";
   const Window root = DefaultRootWindow(x);
-  XSetWindowAttributes cover{};
-  cover.override_redirect = True;
-  cover.background_pixel = BlackPixel(x, DefaultScreen(x));
-  cover.event_mask = PointerMotionMask | ButtonPressMask;
-  const Window over = XCreateWindow(x, root, 0, 0, unsigned(DisplayWidth(x, DefaultScreen(x))),
-                                    unsigned(DisplayHeight(x, DefaultScreen(x))), 0, CopyFromParent, InputOutput,
-                                    CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &cover);
-  XMapRaised(x, over);
-  XSync(x, False);
-  const std::string config = dir + "/config", data = dir + "/data";
-  const pid_t pid = tavtest::StartProgram(
-      Env("TAVHOST"),
-      {"run", photo, P("out.png"), "--filter", "lup3::Vignette", "--show-dialog", "--answer",
-       "click:advancedColor1@50%x50%,click:OK@50%x50%", "--answer", "key:Escape", "--record", P("record.txt")},
-      P("stdout.txt"), P("stderr.txt"),
-      {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", config.c_str()}, {"XDG_DATA_HOME", data.c_str()}});
-  ASSERT_GT(pid, 0);
-  // The script's pointer reaching the swatch (the bound only ends a wait for a click that never comes).
-  XEvent e;
-  const bool reached = WaitFor([&] {
-    XRaiseWindow(x, over);
+  const struct {
+    const char* what;
+    bool staysPastTheBound;
+  } kCases[] = {{"the window goes a while after the pointer came", false},
+                {"the window stays until the click presses on it", true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::remove(P("record.txt").c_str());
+    XSetWindowAttributes cover{};
+    cover.override_redirect = True;
+    cover.background_pixel = BlackPixel(x, DefaultScreen(x));
+    cover.event_mask = PointerMotionMask | ButtonPressMask;
+    const Window over = XCreateWindow(x, root, 0, 0, unsigned(DisplayWidth(x, DefaultScreen(x))),
+                                      unsigned(DisplayHeight(x, DefaultScreen(x))), 0, CopyFromParent, InputOutput,
+                                      CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &cover);
+    XMapRaised(x, over);
     XSync(x, False);
-    return XCheckTypedWindowEvent(x, over, MotionNotify, &e) == True;
-  });
-  bool covered = false, pressed = false;
-  if (reached) {
-    // Over the dialog there (the window the display has under the point is the cover).
-    Window child = 0;
-    int cx = 0, cy = 0;
-    covered = XTranslateCoordinates(x, root, root, e.xmotion.x_root, e.xmotion.y_root, &cx, &cy, &child) &&
-              child == over;
-    // The cover stays a while (a press meanwhile goes to it); the script's is to come once it is gone.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!pressed && std::chrono::steady_clock::now() < end) {
+    const std::string config = dir + "/config", data = dir + "/data";
+    const pid_t pid = tavtest::StartProgram(
+        Env("TAVHOST"),
+        {"run", photo, P("out.png"), "--filter", "lup3::Vignette", "--show-dialog", "--answer",
+         "click:advancedColor1@50%x50%,click:OK@50%x50%", "--answer", "key:Escape", "--record", P("record.txt")},
+        P("stdout.txt"), P("stderr.txt"),
+        {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", config.c_str()}, {"XDG_DATA_HOME", data.c_str()}});
+    ASSERT_GT(pid, 0);
+    XEvent e;
+    const auto pressedOnIt = [&] {
       XRaiseWindow(x, over);
       XSync(x, False);
-      pressed = XCheckTypedWindowEvent(x, over, ButtonPress, &e) == True;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      return XCheckTypedWindowEvent(x, over, ButtonPress, &e) == True;
+    };
+    // Whether the script presses on the window over the dialog within a while (a press meanwhile
+    // goes to it; the script's is to come once it is gone).
+    const auto pressedWithin = [&](std::chrono::seconds wait) {
+      const auto end = std::chrono::steady_clock::now() + wait;
+      bool pressed = false;
+      while (!pressed && std::chrono::steady_clock::now() < end) {
+        pressed = pressedOnIt();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      return pressed;
+    };
+    // The script's pointer reaching the swatch (the bound only ends a wait for a click that never comes).
+    const bool reached = WaitFor([&] {
+      XRaiseWindow(x, over);
+      XSync(x, False);
+      return XCheckTypedWindowEvent(x, over, MotionNotify, &e) == True;
+    });
+    bool covered = false, pressedEarly = false, pressedAtTheBound = false, nextPressedAtOnce = false;
+    if (reached) {
+      // Over the dialog there (the window the display has under the point is the cover).
+      Window child = 0;
+      int cx = 0, cy = 0;
+      covered = XTranslateCoordinates(x, root, root, e.xmotion.x_root, e.xmotion.y_root, &cx, &cy, &child) &&
+                child == over;
+      pressedEarly = pressedWithin(std::chrono::seconds(2));
+      if (c.staysPastTheBound && !pressedEarly) {
+        // The bound (30 s of the script's ticks) is what ends this wait; the test's own only ends a wait
+        // for a press that never comes.
+        pressedAtTheBound = WaitFor(pressedOnIt, 180);
+        if (pressedAtTheBound) nextPressedAtOnce = pressedWithin(std::chrono::seconds(2));
+      }
+    }
+    XDestroyWindow(x, over);
+    XSync(x, False);
+    const auto gone = std::chrono::steady_clock::now();
+    const Result r = tavtest::WaitForProgram(pid, P("stdout.txt"), P("stderr.txt"), 120);
+    const auto ending = std::chrono::steady_clock::now() - gone;
+    ASSERT_TRUE(reached) << "the script's pointer never came: " << r.err;
+    ASSERT_TRUE(covered) << "the test's window was not over the point";
+    EXPECT_FALSE(pressedEarly) << "the click pressed on the window over the dialog";
+    ASSERT_FALSE(r.hung) << "the run froze";
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_TRUE(tavtest::NoToolkitComplaint(r.err));
+    const std::string record = ReadText(P("record.txt"));
+    if (c.staysPastTheBound) {
+      EXPECT_TRUE(pressedAtTheBound) << "the click never pressed while the window stayed";
+      EXPECT_FALSE(nextPressedAtOnce) << "the next click pressed on the window without a wait of its own";
+      EXPECT_EQ(std::string::npos, record.find("colour choose")) << record;
+    } else {
+      EXPECT_NE(std::string::npos, record.find("colour choose cancelled 0->0 (255,255,255,0) -> -128\n"))
+          << "no chooser was ended";
+      // Two clicks, each held to the bound, would take a minute; unheld, a few seconds even under load.
+      EXPECT_LT(ending, std::chrono::seconds(40)) << "a click was held where the dialog showed at its point";
     }
   }
-  XDestroyWindow(x, over);
-  XSync(x, False);
-  const Result r = tavtest::WaitForProgram(pid, P("stdout.txt"), P("stderr.txt"), 120);
-  ASSERT_TRUE(reached) << "the script's pointer never came: " << r.err;
-  ASSERT_TRUE(covered) << "the test's window was not over the point";
-  EXPECT_FALSE(pressed) << "the click pressed on the window over the dialog";
-  ASSERT_FALSE(r.hung) << "the run froze";
-  EXPECT_EQ(0, r.code) << r.err;
-  EXPECT_TRUE(tavtest::NoToolkitComplaint(r.err));
-  EXPECT_NE(std::string::npos, ReadText(P("record.txt")).find("colour choose cancelled 0->0 (255,255,255,0) -> -128\n"))
-      << "no chooser was ended";
 }
-
 // An answer to the host's chooser that names nothing it has is the script's fault, as in the
 // plug-in's own dialogs: the run ends at once (exit 4) in one tavhost line saying what the chooser
 // shows, writing none of its outputs, never a cancel after a while.
