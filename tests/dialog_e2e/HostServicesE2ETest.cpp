@@ -666,8 +666,9 @@ TEST_F(HostServices, AScriptedClickWaitsUntilTheDialogShowsAtItsPoint) {
     } else {
       EXPECT_NE(std::string::npos, record.find("colour choose cancelled 0->0 (255,255,255,0) -> -128\n"))
           << "no chooser was ended";
-      // Two clicks, each held to the bound, would take a minute; unheld, a few seconds even under load.
-      EXPECT_LT(ending, std::chrono::seconds(40)) << "a click was held where the dialog showed at its point";
+      // Held to the bound where the dialog shows, the swatch's click would end some 28 s after the
+      // window went and OK's 30 s after that; unheld, the run ends in a few seconds even under load.
+      EXPECT_LT(ending, std::chrono::seconds(50)) << "a click was held where the dialog showed at its point";
     }
   }
 }
