@@ -421,9 +421,9 @@ pid_t ChildNamed(pid_t parent, const std::string& name) {
 
 // The host's own private X server (no DISPLAY) killed as the accessibility bridge connects to it:
 // About and the palette end with exit 6 and their one line, the bridge's words unsaid. So too when
-// a library then says a critical word or a fatal error of the display it cannot open (the pausing
-// library says it through GLib, as the bridge's own code would): the critical is unsaid, and the
-// fatal error ends the run with the line rather than GLib's abort.
+// a library then says a plain message, a critical word or a fatal error of the display it cannot
+// open (the pausing library says it through GLib, as the bridge's own code would): the message and
+// the critical are unsaid, and the fatal error ends the run with the line rather than GLib's abort.
 TEST_F(DisplayStart, APrivateDisplayKilledAsTheBridgeConnectsEndsTheRunInItsOneLine) {
   const std::string plugins = Env("TAV_PLUGINS_DIR");
   const std::string asan = Env("ASAN_OPTIONS") + ":verify_asan_link_order=0";
@@ -434,6 +434,7 @@ TEST_F(DisplayStart, APrivateDisplayKilledAsTheBridgeConnectsEndsTheRunInItsOneL
   } kCases[] = {
       {"About", {"about", "--plugins", plugins}, nullptr},
       {"the palette", {"palette", tavtest::Coffee(), "--show", "--plugins", plugins}, nullptr},
+      {"About, a plain message after", {"about", "--plugins", plugins}, "message"},
       {"About, a critical word after", {"about", "--plugins", plugins}, "critical"},
       {"About, a fatal error after", {"about", "--plugins", plugins}, "error"},
   };

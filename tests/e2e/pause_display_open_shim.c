@@ -13,7 +13,7 @@
              toolkit starts), before it is made.
    With TAV_REFUSE_BRIDGE=1 the accessibility bridge's XOpenDisplay fails at once, on a display
    that lives (the bridge then warns through GLib that it could not open the display).
-   With TAV_BRIDGE_SAYS=critical or error, an XOpenDisplay of the bridge that fails (its display
+   With TAV_BRIDGE_SAYS=message, critical or error, an XOpenDisplay of the bridge that fails (its display
    gone) is followed by a message of that level through GLib, as a library's own code would say.
    The byte sent is 'p' but at a GL probe. Only the process the test started is held: the processes
    it starts (the palette's filter process) go straight through, as the socket and its variables are
@@ -46,8 +46,12 @@ __attribute__((constructor)) static void TakePauseSocket(void) {
   refuseBridge = refuse && strcmp(refuse, "1") == 0;
   unsetenv("TAV_REFUSE_BRIDGE");
   const char* says = getenv("TAV_BRIDGE_SAYS");
-  /* GLib's G_LOG_LEVEL_CRITICAL and G_LOG_LEVEL_ERROR. */
-  bridgeSays = !says ? 0 : strcmp(says, "critical") == 0 ? 1 << 3 : strcmp(says, "error") == 0 ? 1 << 2 : 0;
+  /* GLib's G_LOG_LEVEL_MESSAGE, G_LOG_LEVEL_CRITICAL and G_LOG_LEVEL_ERROR. */
+  bridgeSays = !says                          ? 0
+               : strcmp(says, "message") == 0  ? 1 << 5
+               : strcmp(says, "critical") == 0 ? 1 << 3
+               : strcmp(says, "error") == 0    ? 1 << 2
+                                               : 0;
   unsetenv("TAV_BRIDGE_SAYS");
   unsetenv("TAV_PAUSE_SOCKET");
   unsetenv("TAV_PAUSE_AT");

@@ -2,7 +2,8 @@
    link or unlink of a command, so that the test (a second process) can act at that very moment.
    A choice is "CALL NAME NTH": the NTH call CALL ("exchange": renameat2 with
    RENAME_EXCHANGE; "rename": rename or renameat2 without it; "move": either of those; "link";
-   "unlink"; "open": an open that may write; "lock": a flock of the file) whose destination (for unlink and open, its path)
+   "unlink"; "open": an open that may write; "lock": a flock of the file; "stat": a statx of it) whose destination (for
+   unlink, open and stat, its path)
    ends in a file name that NAME matches (a shell's pattern: "o.png.tavhost-tmp-*").
    TAV_SHIM_STOP=CHOICE: before that call (an exchange the file system refuses too) the shim sends one byte ('x') on the socket
    TAV_SHIM_SOCKET and waits for one byte back.
@@ -293,6 +294,7 @@ __attribute__((visibility("default"))) int statx(int dirfd, const char* path, in
     errno = EPERM;
     return -1;
   }
+  if (path && Before("stat", path) != 0) return -1;
   if (Cached(path)) return CachedStatx(dirfd, path, flags, mask, into);
   return RealStatx(dirfd, path, flags, mask, into);
 }

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -675,10 +676,13 @@ TEST_F(CommitRaces, ACommandThatMeetsACommitHeldPastTheBoundIsRefusedNamingTheOu
 
 TEST_F(CommitRaces, TheBoundOnAWaitForLocksIsOneForAllOfThem) {
   // A run over the image and the record waits for the image's lock (another run over the image
-  // holds it), then for the record's (a third run's). The first holder goes on 4.5 s after the wait
-  // began, the second 8 s after: the waiting run has been refused by then (exit 4, naming the
-  // record), 5 s after it began to wait for either, not 5 s after it got the image's. (The times
-  // are far apart, so that a loaded machine does not blur them.)
+  // holds it), then for the record's (a third run's, held until the waiting run has ended). The
+  // waiting run is held in its wait for the image's lock (at its second try) until its 5-s bound
+  // has passed; meanwhile the image's holder ends. Let go, the waiting run takes the image's lock
+  // and is refused at the record's at once (exit 4, naming the record): its bound ran out while
+  // it waited for the first, and a second lock gets no bound of its own, which would keep it
+  // waiting 5 s more. (The holder's end, not a clock, orders the steps; the only time measured is
+  // that the refusal comes well within those 5 s.)
   ASSERT_EQ(0, mkdir(P("img").c_str(), 0777));
   Names("img/o.png", "img/s.state", "img/r.txt");
   const auto over = [&](const std::string& out, bool withRecord) {
@@ -692,18 +696,22 @@ TEST_F(CommitRaces, TheBoundOnAWaitForLocksIsOneForAllOfThem) {
   ASSERT_GT(one, 0);
   const pid_t two = StartHeld(over(P("img/x.png"), true), "move r.txt 1", &recordHolder, "two.out", "two.err");
   ASSERT_GT(two, 0);
-  // (Its first two locks of the image's lock file are the clean-ups' before the work.)
-  const pid_t waiting = StartHeld(over(image, true), "lock o.png.tavhost-lock 3", &waiter);
+  // (Its first two locks of the image's lock file are the clean-ups' before the work, its third
+  // the wait's first try, refused while the first run holds it.)
+  const pid_t waiting = StartHeld(over(image, true), "lock o.png.tavhost-lock 4", &waiter);
   ASSERT_GT(waiting, 0);
-  const auto began = std::chrono::steady_clock::now();
-  send(waiter.test, "g", 1, MSG_NOSIGNAL);
-  std::this_thread::sleep_until(began + std::chrono::milliseconds(4500));
+  // Its bound began before this, the first try having been made.
+  const auto held = std::chrono::steady_clock::now();
   send(imageHolder.test, "g", 1, MSG_NOSIGNAL);
   EXPECT_EQ(0, Finish(one)) << ReadText(P("one.err"));
-  std::this_thread::sleep_until(began + std::chrono::milliseconds(8000));
-  send(recordHolder.test, "g", 1, MSG_NOSIGNAL);
+  std::this_thread::sleep_until(held + std::chrono::milliseconds(5000));
+  const auto letGo = std::chrono::steady_clock::now();
+  send(waiter.test, "g", 1, MSG_NOSIGNAL);
   EXPECT_EQ(4, Finish(waiting));
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - letGo);
+  EXPECT_LT(waited.count(), 4000) << "ms: a second bound for the record's lock";
   EXPECT_EQ("tavhost: cannot write " + record + ": another command is still replacing it\n", HostLines());
+  send(recordHolder.test, "g", 1, MSG_NOSIGNAL);
   EXPECT_EQ(0, Finish(two)) << ReadText(P("two.err"));
   EXPECT_EQ("", LeftBeside());
   for (const Channel* c : {&imageHolder, &recordHolder, &waiter}) close(c->test);
@@ -2156,49 +2164,107 @@ TEST_F(CommitRaces, ACommandThatMayNotLookIntoAFolderOfAKilledSetKeepsItAsItIsAn
   EXPECT_EQ("", BesideIn(dir, {"a", "s"}, true));
 }
 
+TEST_F(CommitRaces, AJournalThatCannotBeLookedUpForAnotherReasonThanItsAbsenceKeepsTheSetAsItIs) {
+  // A run writes its image, record and descriptor in a and its state in s, and is killed after 2
+  // of its 4 exchanges. A dump of the descriptor whose lookup of the state's journal fails (the
+  // shim's error: a disk's, a network file system's) cannot tell whether the set is done: exit 4,
+  // one line naming s, nothing renamed or removed. The next dump finishes it new.
+  for (const int err : {EIO, ESTALE}) {
+    SCOPED_TRACE(strerror(err));
+    const std::string base = P("e" + std::to_string(err));
+    for (const std::string& f : {base, base + "/a", base + "/s"}) ASSERT_EQ(0, mkdir(f.c_str(), 0755));
+    const auto args = [&](const char* filter) {
+      return std::vector<std::string>{"run",      tavtest::Coffee(), "o.png",  "--filter", filter,  "--plugin",
+                                      testPlugin, "--state", "../s/s.state", "--record", "r.txt", "--save-descriptor",
+                                      "d.txt"};
+    };
+    Child inA;
+    inA.cwd = base + "/a";
+    const auto set = [&] {
+      std::vector<std::string> files;
+      for (const char* f : {"/a/o.png", "/s/s.state", "/a/r.txt", "/a/d.txt"}) files.push_back(ReadText(base + f));
+      return files;
+    };
+    const auto reset = [&] {
+      for (const char* f : {"/a/o.png", "/s/s.state", "/a/r.txt", "/a/d.txt"}) unlink((base + f).c_str());
+      ASSERT_EQ(0, Host(args("test::Copy"), inA)) << ReadText(P("err.txt"));
+    };
+    reset();
+    ASSERT_EQ(0, Host(args("test::Invert"), inA)) << ReadText(P("err.txt"));
+    const std::vector<std::string> fresh = set();
+    reset();
+    // Four journals (steps 1-4), then the exchanges (5-8): killed before the third.
+    const pid_t pid = KilledAt(7, inA, args("test::Invert"));
+    const std::vector<std::string> mixed = set();
+    ASSERT_TRUE(mixed != fresh) << "killed between its exchanges";
+    const std::string before = BesideIn(base, {"a", "s"}, false);
+    Child failing = inA;
+    failing.preload = true;
+    failing.env = {{"TAV_SHIM_FAIL", "stat s.state.tavhost-journal-* 1 " + std::to_string(err)}};
+    EXPECT_EQ(4, Host({"dump-descriptor", "d.txt"}, failing));
+    const std::string lines = HostLines();
+    EXPECT_EQ(1, std::count(lines.begin(), lines.end(), '\n')) << lines;
+    EXPECT_NE(std::string::npos, lines.find("that process " + std::to_string(pid) +
+                                            " was replacing when it was cut short: the folder ../s/ cannot be looked "
+                                            "into (" + strerror(err) + ")"))
+        << lines;
+    EXPECT_TRUE(mixed == set()) << "nothing renamed";
+    EXPECT_EQ(before, BesideIn(base, {"a", "s"}, false)) << "every journal and temporary kept";
+    EXPECT_EQ(0, Host({"dump-descriptor", "d.txt"}, inA)) << ReadText(P("err.txt"));
+    EXPECT_EQ("", HostLines());
+    EXPECT_TRUE(fresh == set()) << "a mixed set";
+    EXPECT_EQ("", BesideIn(base, {"a", "s"}, true));
+  }
+}
+
 TEST_F(CommitRaces, ASetUnderAFolderThatMayNotBeListedIsFinishedOnceThatFolderIsRenamed) {
-  // Nobody's run in top/a writes its state in top/s; top is root's, 0711: nobody may go through it
-  // but not list it. The run is killed once its image is replaced, then top is renamed. A dump of
-  // the state from the renamed top/s finishes the set new (the way from a to s was recorded all
-  // the same), says nothing and leaves nothing beside.
+  // Nobody's run in top/a writes its state in top/s, or in top/s/t a folder deeper; top is root's,
+  // 0711: nobody may go through it but not list it. The run is killed once its image is replaced,
+  // then top is renamed. A dump of the state from the renamed top finishes the set new (the way
+  // between a and the state's folder was recorded all the same), says nothing and leaves nothing
+  // beside.
   const passwd* nobody = getpwnam("nobody");
   if (geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root, to run as nobody";
-  const std::string top = P("top"), moved = P("top2");
-  ASSERT_EQ(0, mkdir(top.c_str(), 0711));
-  for (const char* f : {"top/a", "top/s"}) {
-    ASSERT_EQ(0, mkdir(P(f).c_str(), 0755));
-    ASSERT_EQ(0, chown(P(f).c_str(), nobody->pw_uid, nobody->pw_gid));
+  for (const char* stateFolder : {"s", "s/t"}) {
+    SCOPED_TRACE(stateFolder);
+    const std::string top = P(std::string("top-") + (stateFolder[1] ? "deeper" : "sibling")), moved = top + "2";
+    ASSERT_EQ(0, mkdir(top.c_str(), 0711));
+    for (const char* f : {"a", "s", "s/t"}) {
+      ASSERT_EQ(0, mkdir((top + "/" + f).c_str(), 0755));
+      ASSERT_EQ(0, chown((top + "/" + f).c_str(), nobody->pw_uid, nobody->pw_gid));
+    }
+    const std::string state = std::string(stateFolder) + "/s.state";
+    const auto args = [&](const char* filter) {
+      return std::vector<std::string>{"run", tavtest::Coffee(), "o.png", "--filter", filter,
+                                      "--plugin", testPlugin, "--state", "../" + state};
+    };
+    Child inA;
+    inA.cwd = top + "/a";
+    inA.asNobody = true;
+    const auto setIn = [&](const std::string& base) {
+      return std::vector<std::string>{ReadText(base + "/a/o.png"), ReadText(base + "/" + state)};
+    };
+    const auto reset = [&] {
+      for (const std::string& f : {std::string("a/o.png"), state}) unlink((top + "/" + f).c_str());
+      ASSERT_EQ(0, Host(args("test::Copy"), inA)) << ReadText(P("err.txt"));
+    };
+    reset();
+    const std::vector<std::string> old = setIn(top);
+    ASSERT_EQ(0, Host(args("test::Invert"), inA)) << ReadText(P("err.txt"));
+    const std::vector<std::string> fresh = setIn(top);
+    ASSERT_NE(old, fresh);
+    reset();
+    // Two journals (steps 1, 2), the image replaced (3), the state (4): killed before the state.
+    KilledAt(4, inA, args("test::Invert"));
+    ASSERT_EQ((std::vector<std::string>{fresh[0], old[1]}), setIn(top)) << "the image replaced, the state not";
+    ASSERT_EQ(0, rename(top.c_str(), moved.c_str()));
+    Child there = inA;
+    there.cwd = moved + "/" + stateFolder;
+    EXPECT_EQ(0, Host({"dump-state", "s.state"}, there)) << ReadText(P("err.txt"));
+    EXPECT_EQ("", HostLines());
+    EXPECT_TRUE(fresh == setIn(moved)) << "a mixed set";
+    EXPECT_EQ("", BesideIn(moved, {"a", "s", "s/t"}, true));
   }
-  const auto args = [&](const char* filter) {
-    return std::vector<std::string>{"run", tavtest::Coffee(), "o.png", "--filter", filter,
-                                    "--plugin", testPlugin, "--state", "../s/s.state"};
-  };
-  Child inA;
-  inA.cwd = top + "/a";
-  inA.asNobody = true;
-  const auto setIn = [&](const std::string& base) {
-    return std::vector<std::string>{ReadText(base + "/a/o.png"), ReadText(base + "/s/s.state")};
-  };
-  const auto reset = [&] {
-    for (const char* f : {"/a/o.png", "/s/s.state"}) unlink((top + f).c_str());
-    ASSERT_EQ(0, Host(args("test::Copy"), inA)) << ReadText(P("err.txt"));
-  };
-  reset();
-  const std::vector<std::string> old = setIn(top);
-  ASSERT_EQ(0, Host(args("test::Invert"), inA)) << ReadText(P("err.txt"));
-  const std::vector<std::string> fresh = setIn(top);
-  ASSERT_NE(old, fresh);
-  reset();
-  // Two journals (steps 1, 2), the image replaced (3), the state (4): killed before the state.
-  const pid_t pid = KilledAt(4, inA, args("test::Invert"));
-  ASSERT_EQ((std::vector<std::string>{fresh[0], old[1]}), setIn(top)) << "the image replaced, the state not";
-  ASSERT_EQ(0, rename(top.c_str(), moved.c_str()));
-  Child there = inA;
-  there.cwd = moved + "/s";
-  EXPECT_EQ(0, Host({"dump-state", "s.state"}, there)) << ReadText(P("err.txt"));
-  EXPECT_EQ("", HostLines());
-  EXPECT_TRUE(fresh == setIn(moved)) << "a mixed set";
-  EXPECT_EQ("", BesideIn(moved, {"a", "s"}, true));
 }
 
 TEST_F(CommitRaces, AStateFolderReachedThroughABindMountIsFinishedByTheWholePathsElseKeptAndSaidNamingItsJournal) {

@@ -340,6 +340,16 @@ TEST(OutputRecovery, WhatStandsBesideATargetIsRemovedOrFinishedOnlyAsWhatItIs) {
          utimensat(AT_FDCWD, temp.c_str(), dayOld, 0);
        },
        true, "", "", "old a", "old b", 3},
+      // (A temporary is looked at by the clean-up alone; a journal, by whether its writer runs.)
+      {"another user's live journal, which the command cannot open: its set left to its writer",
+       [&](const TestDir& d) {
+         const std::string temp = d / ("a.tavhost-tmp-" + me + "-abcdef"), name = d / ("a.tavhost-journal-" + me);
+         std::ofstream(temp) << "theirs";
+         std::ofstream(name, std::ios::binary) << journal(getpid(), temp + '\0' + d / "a" + '\0' + "" + '\0' +
+                                                                         Id(temp, false) + '\0' + Id(d / "a", true) + '\0');
+         for (const std::string& f : {temp, name}) chmod(f.c_str(), 0600);
+       },
+       true, "", "", "old a", "old b", 4},
       {"a user's non-empty file named like a lock file: kept",
        [](const TestDir& d) { std::ofstream(d / "a.tavhost-lock") << "notes"; }, false, "", "", "old a", "old b", 3},
       {"two dead sets, the first of which cannot be finished",
@@ -774,6 +784,74 @@ TEST(OutputRecovery, AFolderMadeAnewWithTheNumberOfTheSetsFolderButNoneOfItsFile
   EXPECT_EQ("new x/a", Text(dir / "x/a"));
   EXPECT_EQ("old x/a", Text(set[0].temp));
   EXPECT_NE("(none)", Text(dir / ("x/a.tavhost-journal-" + w))) << "its journal kept";
+}
+
+TEST(OutputRecovery, AnOlderSetWhoseFolderWasMovedAwayAndAnEmptyOneMadeAtItsNameIsKept) {
+  // A version 5 set over x and y, killed once x/a was exchanged; then y was moved away (to y0) and
+  // an empty folder made at its name. Its journals give each folder's numbers: the new y is not
+  // the set's, so nothing is finished there (which would delete the old x/a kept under its
+  // temporary's name, and the journal).
+  TestDir dir;
+  const std::vector<Target> set = SetOverTwoFolders(dir, 5, [](std::vector<std::string>*) {});
+  ASSERT_EQ(0, rename((dir / "y").c_str(), (dir / "y0").c_str()));
+  ASSERT_EQ(0, mkdir((dir / "y").c_str(), 0755));
+  std::string refused;
+  const std::string said = tavtest::StandardErrorOf([&] {
+    try {
+      RecoverBeforeReading(dir / "x/a");
+    } catch (const DataError& e) {
+      refused = e.what();
+    }
+  });
+  EXPECT_EQ("", said);
+  EXPECT_EQ(0u, refused.rfind("cannot finish the outputs ", 0)) << refused;
+  EXPECT_EQ("new x/a", Text(dir / "x/a"));
+  EXPECT_EQ("old x/a", Text(set[0].temp)) << "the old file under its temporary's name";
+  EXPECT_NE("(none)", Text(dir / ("x/a.tavhost-journal-" + std::to_string(kWriter)))) << "its journal kept";
+  EXPECT_EQ("old y/b", Text(dir / "y0/b"));
+  EXPECT_NE("(none)", Text(dir / ("y0/b.tavhost-journal-" + std::to_string(kWriter))));
+  EXPECT_EQ(0, std::distance(std::filesystem::directory_iterator(dir / "y"), {})) << "nothing put in the new y";
+}
+
+TEST(OutputRecovery, FilesMadeAnewInTheSetsFolderWithItsFilesNumbersAreNotItsOwn) {
+  // The set over x and y, killed once x/a was exchanged; then y's target and temporary were
+  // removed and made anew, and got their numbers again (here: the journals give the new files'
+  // numbers, with the birth times of the set's). The folder is the set's, but nothing in it is:
+  // from either folder nothing is renamed over or removed.
+  TestDir dir;
+  if (Born(dir / ".") == 0) GTEST_SKIP() << "a file system that keeps no birth times";
+  const std::string w = std::to_string(kWriter);
+  const std::vector<Target> set = SetOverTwoFolders(dir, 6, [&](std::vector<std::string>* ids) {
+    const std::string b = dir / "y/b", temp = dir / ("y/b.tavhost-tmp-" + w + "-abcdef");
+    // Born later than the set's files (a birth time is the clock's at the time).
+    AfterTheClockPasses(b);
+    AfterTheClockPasses(temp);
+    for (const std::string& f : {b, temp}) {
+      std::ofstream(f + "~") << "made anew " << f.substr(f.rfind('/') + 1);
+      ASSERT_EQ(0, rename((f + "~").c_str(), f.c_str()));
+    }
+    ASSERT_NE(Born(b), std::stoull((*ids)[5].substr((*ids)[5].rfind(' ') + 1)));
+    (*ids)[4] = Id(temp, false) + (*ids)[4].substr((*ids)[4].rfind(' '));
+    (*ids)[5] = Id(b, true) + (*ids)[5].substr((*ids)[5].rfind(' '));
+  });
+  for (const char* side : {"x/a", "y/b"}) {
+    SCOPED_TRACE(std::string("from ") + side);
+    std::string refused;
+    const std::string said = tavtest::StandardErrorOf([&] {
+      try {
+        RecoverBeforeReading(dir / side);
+      } catch (const DataError& e) {
+        refused = e.what();
+      }
+    });
+    EXPECT_EQ("", said);
+    EXPECT_EQ(0u, refused.rfind("cannot finish the outputs ", 0)) << refused;
+    EXPECT_EQ("new x/a", Text(dir / "x/a"));
+    EXPECT_EQ("old x/a", Text(set[0].temp)) << "the old file under its temporary's name";
+    EXPECT_EQ("made anew b", Text(dir / "y/b"));
+    EXPECT_EQ("made anew " + set[1].temp.substr(set[1].temp.rfind('/') + 1), Text(set[1].temp));
+    for (const char* j : {"x/a", "y/b"}) EXPECT_NE("(none)", Text(dir / (j + (".tavhost-journal-" + w)))) << j;
+  }
 }
 
 TEST(OutputRecovery, AFolderTheCommandMayNotEnterKeepsTheSetAsItIsInALineNamingIt) {
