@@ -10,6 +10,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
@@ -17,13 +19,17 @@
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -63,6 +69,7 @@ struct Child {
   // In a mount namespace of its own, where the first folder is also seen at the second.
   std::pair<std::string, std::string> bind;
   std::string readOnly;  // in that namespace, a folder seen read-only at its own path
+  std::function<bool()> before;  // last before tavhost starts (a sandbox): false ends the child
 };
 
 // Makes the folder at path read-only at that path, in this process's own mount namespace.
@@ -167,6 +174,7 @@ class CommitRaces : public ::testing::Test {
     if (!c.readOnly.empty() && !ReadOnlyThere(c.readOnly)) _exit(123);
     if (!c.cwd.empty() && !GoDown(c.cwd)) _exit(124);
     if (c.umask >= 0) umask(mode_t(c.umask));
+    if (c.before && !c.before()) _exit(122);
     if (c.asNobody) {
       const passwd* nobody = getpwnam("nobody");
       if (!nobody || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
@@ -2405,5 +2413,67 @@ TEST_F(CommitRaces, AKilledSetWhoseFoldersParentIsThenRenamedIsFinishedWhateverI
     EXPECT_TRUE(fresh == setIn(moved)) << "a mixed set";
     EXPECT_EQ("", besideIn(moved));
     ASSERT_EQ(0, rename(moved.c_str(), top.c_str()));
+  }
+}
+
+// A sandbox for the calling process and what it starts: every statx answers err, or (flagOnly)
+// only one asking the file system itself (AT_STATX_FORCE_SYNC), as the C library's stand-in for a
+// missing statx refuses that flag. False where no filter can be set.
+static bool StatxAnswers(int err, bool flagOnly) {
+  struct sock_filter rules[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_statx, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[2])),  // its flags (low half)
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, AT_STATX_FORCE_SYNC, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (unsigned(err) & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  if (!flagOnly) rules[3] = BPF_STMT(BPF_JMP | BPF_JA | BPF_K, 0);  // whatever its flags
+  struct sock_fprog program = {static_cast<unsigned short>(sizeof rules / sizeof rules[0]), rules};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+TEST_F(CommitRaces, WhereStatxIsMissingOrItsFlagRefusedOutputsAreWrittenAndAKilledSetIsFinished) {
+  // statx missing (ENOSYS: the C library then stands in for it), or its flag that asks the file
+  // system itself refused (EINVAL, as that stand-in refuses it): a run with one output and one
+  // with three write them, exit 0, nothing said or left beside; a run killed between its
+  // exchanges leaves a set the next command finishes whole, saying nothing. Where statx fails
+  // otherwise (EIO), the run says so and leaves nothing beside.
+  struct Row {
+    const char* what;
+    int err;
+    bool flagOnly;
+    bool works;
+  };
+  const Row rows[] = {{"statx missing", ENOSYS, false, true},
+                      {"its flag refused", EINVAL, true, true},
+                      {"statx failing", EIO, false, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const pid_t probe = fork();
+    if (probe == 0) _exit(StatxAnswers(row.err, row.flagOnly) ? 0 : 1);
+    int status = 0;
+    waitpid(probe, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) GTEST_SKIP() << "no seccomp filter can be set here";
+    Child c;
+    c.before = [&row] { return StatxAnswers(row.err, row.flagOnly); };
+    Names("o.png", "s.state", "r.txt");
+    EXPECT_EQ(row.works ? 0 : 4,
+              Host({"run", tavtest::Coffee(), image, "--filter", "test::Invert", "--plugin", testPlugin}, c))
+        << ReadText(P("err.txt"));
+    EXPECT_EQ(row.works ? "" : "tavhost: cannot write " + image + ": " + std::strerror(row.err) + "\n", HostLines());
+    EXPECT_EQ("", LeftBeside());
+    if (!row.works) continue;
+    const std::vector<Seen> fresh = Fresh(c);
+    EXPECT_EQ("", HostLines());
+    EXPECT_EQ("", LeftBeside());
+    Reset(c);
+    const std::vector<Seen> old = SeeSet();
+    KilledAt(kStateStep, c);
+    EXPECT_NE(std::string(), LeftBeside()) << "killed with its journals standing";
+    EXPECT_EQ(0, Host({"dump-state", state}, c)) << ReadText(P("err.txt"));
+    EXPECT_EQ("", HostLines());
+    EXPECT_TRUE(IsNew(SeeSet(), fresh, old)) << "a mixed set";
+    EXPECT_EQ("", LeftBeside());
   }
 }

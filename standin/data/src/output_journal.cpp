@@ -41,18 +41,27 @@ const char kJournalMarker[] = ".tavhost-journal-";
 // namespace that shares the file, and no other process comes to hold it by chance.
 // A clean-up takes a file it finds unlocked with a lock of its own before it removes it, so that a
 // writer that marks its new file at that moment waits, then finds it gone and makes another: false
-// when a clean-up took it.
+// when a clean-up took it (errno 0), or when the file cannot be looked at (errno set).
 bool LockAsWriter(int fd, int dir, const std::string& name) {
   struct flock l {};
   l.l_type = F_WRLCK;
   l.l_whence = SEEK_SET;
   for (int attempt = 0; ::fcntl(fd, F_OFD_SETLK, &l) != 0; ++attempt) {
     if (errno != EAGAIN && errno != EACCES && errno != EINTR) return true;  // no locks here: judged by the id
-    if (attempt >= 2000) return false;
+    if (attempt >= 2000) {
+      errno = 0;
+      return false;
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(500));  // a clean-up holds it for a moment
   }
   struct stat mine, now;
-  return ::fstat(fd, &mine) == 0 && StatAt(dir, name, &now) && now.st_dev == mine.st_dev && now.st_ino == mine.st_ino;
+  if (::fstat(fd, &mine) != 0) return false;
+  if (!StatAt(dir, name, &now)) {
+    if (errno == ENOENT) errno = 0;
+    return false;
+  }
+  errno = 0;
+  return now.st_dev == mine.st_dev && now.st_ino == mine.st_ino;
 }
 
 // Whether the writer of the file name in the folder dir (process pid, as its name says) may still
@@ -289,7 +298,14 @@ bool TargetLocks::Take(const std::vector<std::pair<int, std::string>>& targets, 
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         continue;
       }
-      if (!StatAt(w.dir, w.name, &now) || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+      const bool seen = StatAt(w.dir, w.name, &now);
+      if (!seen && errno != ENOENT) {
+        // (one that cannot be looked at would be taken anew for ever)
+        const std::string reason = NoLockFile(w.name, nullptr, errno);
+        ::close(fd);
+        return notTaken(reason);
+      }
+      if (!seen || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
         ::close(fd);  // its holder removed it as it released it: taken anew
         continue;
       }
@@ -892,7 +908,13 @@ int MakeTemporaryAt(int dir, std::string* name, mode_t mode) {
     const int fd = ::openat(dir, name->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0 || LockAsWriter(fd, dir, *name)) return fd;
-    ::close(fd);  // taken by a clean-up before it was marked: another
+    const int err = errno;
+    ::close(fd);
+    if (err == 0) continue;  // taken by a clean-up before it was marked: another
+    // One that cannot be marked is removed, and why said: another would fare the same.
+    ::unlinkat(dir, name->c_str(), 0);
+    errno = err;
+    return -1;
   }
   errno = EEXIST;
   return -1;

@@ -149,7 +149,10 @@ bool StatAt(int dir, const std::string& name, struct stat* st, unsigned long lon
   const int flags = AT_SYMLINK_NOFOLLOW | AT_EMPTY_PATH;
   if (born) *born = 0;
   if (::statx(dir, name.c_str(), flags | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
-    if (errno != ENOSYS && errno != EPERM) return false;  // (EPERM: a sandbox that refuses statx)
+    // Asked as before statx came where it is missing (ENOSYS), refused (EPERM: a sandbox), or
+    // stood in for by the C library, whose stand-in refuses the flag that asks the file system
+    // itself (EINVAL): there with no birth time.
+    if (errno != ENOSYS && errno != EPERM && errno != EINVAL) return false;
     return ::fstatat(dir, name.c_str(), st, flags) == 0;
   }
   if (born && (sx.stx_mask & STATX_BTIME))
