@@ -2633,3 +2633,31 @@ TEST_F(CommitRaces, OnAFileSystemWithoutBirthTimesAKilledSetMovedOrRestoredIsFin
     }
   EXPECT_EQ(0, mixed);
 }
+
+TEST_F(CommitRaces, ASetMetThroughAFuseMountThatCannotExchangeFilesSaysToRunTheCommandWhereTheFilesAre) {
+  // A run killed after its image's exchange; its set is then met through a FUSE mount that cannot
+  // exchange files (the shim: every exchange EINVAL, every fstatfs a FUSE mount's), as bindfs
+  // over the same folder is. The dump there renames nothing and says, in one line, to run the
+  // command where the files themselves are; there (without the shim) the set is finished new.
+  Names("o.png", "s.state", "r.txt");
+  const std::vector<Seen> fresh = Fresh();
+  Reset();
+  const std::vector<Seen> old = SeeSet();
+  const pid_t pid = KilledAt(kStateStep);
+  const std::vector<Seen> killed = SeeSet();
+  Child fuse = NoExchange();
+  fuse.env.push_back({"TAV_SHIM_FUSE", "1"});
+  EXPECT_EQ(4, Host({"dump-state", state}, fuse));
+  const std::string lines = HostLines();
+  EXPECT_EQ(1, std::count(lines.begin(), lines.end(), '\n')) << lines;
+  EXPECT_NE(std::string::npos, lines.find("process " + std::to_string(pid) + " was replacing when it was cut short: "))
+      << lines;
+  EXPECT_NE(std::string::npos, lines.find(": Invalid argument (a FUSE mount that cannot exchange files: run the "
+                                          "command where the files themselves are to finish them)\n"))
+      << lines;
+  EXPECT_TRUE(killed == SeeSet()) << "nothing renamed";
+  EXPECT_EQ(0, Host({"dump-state", state}));
+  EXPECT_EQ("", HostLines());
+  EXPECT_TRUE(IsNew(SeeSet(), fresh, old)) << "a mixed set";
+  EXPECT_EQ("", LeftBeside());
+}

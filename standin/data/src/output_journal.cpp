@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -916,8 +917,17 @@ std::string FinishSet(int dir, const std::string& base, const std::string& targe
     for (size_t i = 0; i < j.renames.size(); ++i) {
       const Rename& r = j.renames[i];
       const Outcome o = back ? Back(r, sides[i]) : Forward(r, sides[i], j);
-      if (o == Outcome::kFailed && failed.empty())
-        failed = cannot + shown[i] + ": " + std::strerror(errno) + " (they are finished by the next command that can)";
+      if (o == Outcome::kFailed && failed.empty()) {
+        // Through a FUSE mount that cannot exchange files (bindfs over a folder that can), only a
+        // command where the files themselves are finishes them.
+        const int err = errno;
+        struct statfs fs;
+        const bool fuse = err == EINVAL && ::fstatfs(sides[i].dir, &fs) == 0 && fs.f_type == 0x65735546;
+        failed = cannot + shown[i] + ": " + std::strerror(err) +
+                 (fuse ? " (a FUSE mount that cannot exchange files: run the command where the files themselves are "
+                         "to finish them)"
+                       : " (they are finished by the next command that can)");
+      }
       if (o == Outcome::kLeft) left.push_back(shown[i]);
     }
     if (!failed.empty()) return failed;
