@@ -19,7 +19,8 @@
    the copies are dropped before that call, and every status is asked afresh from then on.
    TAV_SHIM_NO_STATX=1: every statx answers EPERM, as a sandbox that refuses the call does.
    TAV_SHIM_NO_ENTRY_TYPES=1: every entry a folder's listing gives (readdir) is of no known type
-   (DT_UNKNOWN), as on a file system whose listings give none. */
+   (DT_UNKNOWN), as on a file system whose listings give none.
+   TAV_SHIM_FUSE=1: every fstatfs says a FUSE mount, as one through bindfs does. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -34,6 +35,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 /* path as a whole path: relative to the folder dirfd is open on (through /proc) where it is not
@@ -347,4 +349,12 @@ __attribute__((visibility("default"))) struct dirent64* readdir64(DIR* d) {
   static struct dirent64* (*real)(DIR*);
   if (!real) real = (struct dirent64 * (*)(DIR*)) dlsym(RTLD_NEXT, "readdir64");
   return (struct dirent64*)Untyped((struct dirent*)real(d));
+}
+
+__attribute__((visibility("default"))) int fstatfs(int fd, struct statfs* into) {
+  static int (*real)(int, struct statfs*);
+  if (!real) real = (int (*)(int, struct statfs*))dlsym(RTLD_NEXT, "fstatfs");
+  const int answer = real(fd, into);
+  if (answer == 0 && getenv("TAV_SHIM_FUSE")) into->f_type = 0x65735546; /* FUSE_SUPER_MAGIC */
+  return answer;
 }

@@ -10,6 +10,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
@@ -17,13 +19,16 @@
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -64,6 +69,7 @@ struct Child {
   // In a mount namespace of its own, where the first folder is also seen at the second.
   std::pair<std::string, std::string> bind;
   std::string readOnly;  // in that namespace, a folder seen read-only at its own path
+  std::function<bool()> before;  // last before tavhost starts (a sandbox): false ends the child
 };
 
 // Makes the folder at path read-only at that path, in this process's own mount namespace.
@@ -168,6 +174,7 @@ class CommitRaces : public ::testing::Test {
     if (!c.readOnly.empty() && !ReadOnlyThere(c.readOnly)) _exit(123);
     if (!c.cwd.empty() && !GoDown(c.cwd)) _exit(124);
     if (c.umask >= 0) umask(mode_t(c.umask));
+    if (c.before && !c.before()) _exit(122);
     if (c.asNobody) {
       const passwd* nobody = getpwnam("nobody");
       if (!nobody || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
@@ -2472,4 +2479,250 @@ TEST_F(CommitRaces, AKilledSetWhoseFoldersParentIsThenRenamedIsFinishedWhateverI
     EXPECT_EQ("", besideIn(moved));
     ASSERT_EQ(0, rename(moved.c_str(), top.c_str()));
   }
+}
+
+// A sandbox for the calling process and what it starts: every statx answers err, or (flagOnly)
+// only one asking the file system itself (AT_STATX_FORCE_SYNC), as the C library's stand-in for a
+// missing statx refuses that flag. False where no filter can be set.
+static bool StatxAnswers(int err, bool flagOnly) {
+  struct sock_filter rules[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_statx, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[2])),  // its flags (low half)
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, AT_STATX_FORCE_SYNC, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (unsigned(err) & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  if (!flagOnly) rules[3] = BPF_STMT(BPF_JMP | BPF_JA | BPF_K, 0);  // whatever its flags
+  struct sock_fprog program = {static_cast<unsigned short>(sizeof rules / sizeof rules[0]), rules};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+TEST_F(CommitRaces, WhereStatxIsMissingOrItsFlagRefusedOutputsAreWrittenAndAKilledSetIsFinished) {
+  // statx missing (ENOSYS: the C library then stands in for it), or its flag that asks the file
+  // system itself refused (EINVAL, as that stand-in refuses it): a run with one output and one
+  // with three write them, exit 0, nothing said or left beside; a run killed between its
+  // exchanges leaves a set the next command finishes whole, saying nothing. Where statx fails
+  // otherwise (EIO), the run says so and leaves nothing beside.
+  struct Row {
+    const char* what;
+    int err;
+    bool flagOnly;
+    bool works;
+  };
+  const Row rows[] = {{"statx missing", ENOSYS, false, true},
+                      {"its flag refused", EINVAL, true, true},
+                      {"statx failing", EIO, false, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const pid_t probe = fork();
+    if (probe == 0) _exit(StatxAnswers(row.err, row.flagOnly) ? 0 : 1);
+    int status = 0;
+    waitpid(probe, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) GTEST_SKIP() << "no seccomp filter can be set here";
+    Child c;
+    c.before = [&row] { return StatxAnswers(row.err, row.flagOnly); };
+    Names("o.png", "s.state", "r.txt");
+    EXPECT_EQ(row.works ? 0 : 4,
+              Host({"run", tavtest::Coffee(), image, "--filter", "test::Invert", "--plugin", testPlugin}, c))
+        << ReadText(P("err.txt"));
+    EXPECT_EQ(row.works ? "" : "tavhost: cannot write " + image + ": " + std::strerror(row.err) + "\n", HostLines());
+    EXPECT_EQ("", LeftBeside());
+    if (!row.works) continue;
+    const std::vector<Seen> fresh = Fresh(c);
+    EXPECT_EQ("", HostLines());
+    EXPECT_EQ("", LeftBeside());
+    Reset(c);
+    const std::vector<Seen> old = SeeSet();
+    KilledAt(kStateStep, c);
+    EXPECT_NE(std::string(), LeftBeside()) << "killed with its journals standing";
+    EXPECT_EQ(0, Host({"dump-state", state}, c)) << ReadText(P("err.txt"));
+    EXPECT_EQ("", HostLines());
+    EXPECT_TRUE(IsNew(SeeSet(), fresh, old)) << "a mixed set";
+    EXPECT_EQ("", LeftBeside());
+  }
+}
+
+// A loop device's ext4 made with 128-byte inodes, which keep no birth times, mounted at a folder
+// for as long as it lives (at is "" where none can be had here).
+struct UnbornFileSystem {
+  std::string image, at;
+  explicit UnbornFileSystem(const std::string& base) : image(base + "/unborn.img"), at(base + "/unborn") {
+    const std::string make = "truncate -s 64M '" + image + "' && mkfs.ext4 -q -F -I 128 '" + image +
+                             "' >/dev/null 2>&1 && mkdir '" + at + "' && mount -o loop '" + image + "' '" + at + "'";
+    if (std::system(make.c_str()) != 0) at.clear();
+  }
+  ~UnbornFileSystem() {
+    if (!at.empty()) umount2(at.c_str(), MNT_DETACH);
+  }
+};
+
+// Writes each journal of process pid in folder anew as a file system that handed the files'
+// numbers out again would make it true: each output's new file and old one at the numbers of the
+// names that hold them now (told by their bytes), the folder at its own.
+static void NumbersHandedOutAgain(const std::string& folder, long pid,
+                                  const std::map<std::string, std::string>& fresh) {
+  struct stat f {};
+  stat(folder.c_str(), &f);
+  const std::string marker = ".tavhost-journal-" + std::to_string(pid);
+  std::vector<std::string> journals;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (const dirent* e = readdir(d))
+      if (std::string(e->d_name).find(marker) != std::string::npos) journals.push_back(folder + "/" + e->d_name);
+    closedir(d);
+  }
+  // A field of numbers with its k-th one n.
+  const auto numbered = [](const std::string& field, size_t k, unsigned long long n) {
+    std::vector<std::string> parts;
+    std::istringstream in(field);
+    for (std::string p; in >> p;) parts.push_back(p);
+    parts[k] = std::to_string(n);
+    std::string out;
+    for (const std::string& p : parts) out += (out.empty() ? "" : " ") + p;
+    return out;
+  };
+  for (const std::string& journal : journals) {
+    const std::string text = ReadText(journal);
+    std::vector<std::string> fields;
+    for (size_t at = 0, nul; (nul = text.find('\0', at)) != std::string::npos; at = nul + 1)
+      fields.push_back(text.substr(at, nul - at));
+    // The header, the pid and the direction, then 8 fields for each output: its temporary, its
+    // name, its second name, the new file, the old one, the way, the whole path, the folder.
+    for (size_t i = 3; i + 8 <= fields.size(); i += 8) {
+      const std::string target = folder + "/" + fields[i + 1], temp = folder + "/" + fields[i];
+      const bool exchanged = ReadText(target) == fresh.at(fields[i + 1]);
+      struct stat isNew {}, isOld {};
+      stat((exchanged ? target : temp).c_str(), &isNew);
+      stat((exchanged ? temp : target).c_str(), &isOld);
+      fields[i + 3] = numbered(fields[i + 3], 1, isNew.st_ino);
+      // (and the old file last changed before the copy was made, as it was but for this file
+      // system's whole seconds)
+      if (fields[i + 4] != "-")
+        fields[i + 4] = numbered(numbered(fields[i + 4], 1, isOld.st_ino), 5, isOld.st_ctim.tv_sec - 1);
+      fields[i + 7] = numbered(fields[i + 7], 1, f.st_ino);
+    }
+    std::string out;
+    for (const std::string& field : fields) out += field + '\0';
+    std::ofstream(journal, std::ios::binary | std::ios::trunc) << out;
+  }
+}
+
+TEST_F(CommitRaces, OnAFileSystemWithoutBirthTimesAKilledSetMovedOrRestoredIsFinishedWholeOrKeptAndSaid) {
+  // On ext4 with 128-byte inodes (no birth times), a run writes four outputs in one folder and is
+  // killed after 2 of its 4 exchanges. The folder is then left as it is; moved to a tmpfs and
+  // back; or removed and restored from a `cp -a` copy, as it comes or with every number handed
+  // out again as the copy's (its journals made to say so). A dump there finds the set whole (old
+  // or new), says nothing and leaves nothing beside; or keeps every file as it stands, journals
+  // too, in one line naming every journal to remove (exit 4); never mixed. Left as it is, the
+  // set is finished new.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount a file system";
+  const UnbornFileSystem fs(dir);
+  if (fs.at.empty()) GTEST_SKIP() << "no loop device's ext4 can be made and mounted here";
+  struct statx sx {};
+  if (statx(AT_FDCWD, fs.at.c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME))
+    GTEST_SKIP() << "ext4 with 128-byte inodes keeps birth times here";
+  const std::string away = OtherFileSystemFolder();
+  if (away.empty()) GTEST_SKIP() << "no tmpfs beside the test's file system";
+  const std::string w = fs.at + "/w";
+  ASSERT_EQ(0, mkdir(w.c_str(), 0755));
+  const std::vector<std::string> names = {"o.png", "s.state", "r.txt", "d.txt"};
+  const auto args = [&](const char* filter) {
+    return std::vector<std::string>{"run",      tavtest::Coffee(), "o.png",   "--filter", filter,
+                                    "--plugin", testPlugin,        "--state", "s.state",  "--record",
+                                    "r.txt",    "--save-descriptor", "d.txt"};
+  };
+  Child inW;
+  inW.cwd = w;
+  const auto set = [&] {
+    std::vector<std::string> files;
+    for (const std::string& n : names) files.push_back(ReadText(w + "/" + n));
+    return files;
+  };
+  // The old set, written an hour before the new one (as a set is replaced later than it was
+  // written: this file system keeps whole seconds only).
+  const auto reset = [&] {
+    for (const std::string& n : names) unlink((w + "/" + n).c_str());
+    ASSERT_EQ(0, Host(args("test::Copy"), inW)) << ReadText(P("err.txt"));
+    const timespec times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    for (const std::string& n : names) ASSERT_EQ(0, utimensat(AT_FDCWD, (w + "/" + n).c_str(), times, 0)) << n;
+  };
+  reset();
+  const std::vector<std::string> old = set();
+  ASSERT_EQ(0, Host(args("test::Invert"), inW)) << ReadText(P("err.txt"));
+  const std::vector<std::string> fresh = set();
+  std::map<std::string, std::string> freshOf;
+  for (size_t k = 0; k < names.size(); ++k) freshOf[names[k]] = fresh[k];
+  enum Way { kLeft, kMovedAndBack, kRestored, kRestoredNumbersAgain };
+  const char* const wayNames[] = {"left as it is", "moved to a tmpfs and back", "restored from a copy",
+                                  "restored from a copy, every number handed out again"};
+  int mixed = 0;
+  for (const Way way : {kLeft, kMovedAndBack, kRestored, kRestoredNumbersAgain})
+    for (int attempt = 0; attempt < (way == kMovedAndBack || way == kRestored ? 6 : 2); ++attempt) {
+      SCOPED_TRACE(std::string(wayNames[way]) + ", try " + std::to_string(attempt + 1));
+      reset();
+      // Four journals (steps 1-4), then the exchanges (5-8): killed before the third.
+      const pid_t pid = KilledAt(7, inW, args("test::Invert"));
+      const std::vector<std::string> killed = set();
+      ASSERT_TRUE(killed != old && killed != fresh) << "killed between its exchanges";
+      const std::string there = away + "/w";
+      const std::string move = way == kMovedAndBack ? "mv '" + w + "' '" + there + "' && mv '" + there + "' '" + w + "'"
+                               : way == kLeft       ? "true"
+                                                    : "rm -rf '" + there + "' && cp -a '" + w + "' '" + there +
+                                                    "' && rm -rf '" + w + "' && cp -a '" + there + "' '" + w +
+                                                    "' && rm -rf '" + there + "'";
+      ASSERT_EQ(0, std::system(move.c_str()));
+      if (way == kRestoredNumbersAgain) NumbersHandedOutAgain(w, pid, freshOf);
+      const std::string before = BesideIn(fs.at, {"w"}, false);
+      const int code = Host({"dump-state", "s.state"}, inW);
+      const std::string lines = HostLines();
+      const std::vector<std::string> now = set();
+      if (code == 0 && lines.empty()) {
+        mixed += now != old && now != fresh;
+        EXPECT_TRUE(now == old || now == fresh) << "a mixed set";
+        EXPECT_EQ("", BesideIn(fs.at, {"w"}, true));
+        EXPECT_TRUE(way != kLeft || now == fresh) << "finished new";
+      } else {
+        EXPECT_NE(way, kLeft) << lines;
+        EXPECT_EQ(4, code) << lines;
+        EXPECT_EQ(1, std::count(lines.begin(), lines.end(), '\n')) << lines;
+        const std::string journal = ".tavhost-journal-" + std::to_string(pid);
+        EXPECT_NE(std::string::npos, lines.find("or remove o.png" + journal + ", s.state" + journal + ", d.txt" +
+                                                journal + " and r.txt" + journal +
+                                                " to keep the files as they stand\n"))
+            << lines;
+        EXPECT_TRUE(now == killed) << "nothing renamed";
+        EXPECT_EQ(before, BesideIn(fs.at, {"w"}, false)) << "every journal and temporary kept";
+        // As the line says: the next run then goes on over the files as they stand.
+        for (const std::string& n : names) unlink((w + "/" + n + journal).c_str());
+      }
+    }
+  EXPECT_EQ(0, mixed);
+}
+
+TEST_F(CommitRaces, ASetMetThroughAFuseMountThatCannotExchangeFilesSaysToRunTheCommandWhereTheFilesAre) {
+  // A run killed after its image's exchange; its set is then met through a FUSE mount that cannot
+  // exchange files (the shim: every exchange EINVAL, every fstatfs a FUSE mount's), as bindfs
+  // over the same folder is. The dump there renames nothing and says, in one line, to run the
+  // command where the files themselves are; there (without the shim) the set is finished new.
+  Names("o.png", "s.state", "r.txt");
+  const std::vector<Seen> fresh = Fresh();
+  Reset();
+  const std::vector<Seen> old = SeeSet();
+  const pid_t pid = KilledAt(kStateStep);
+  const std::vector<Seen> killed = SeeSet();
+  Child fuse = NoExchange();
+  fuse.env.push_back({"TAV_SHIM_FUSE", "1"});
+  EXPECT_EQ(4, Host({"dump-state", state}, fuse));
+  const std::string lines = HostLines();
+  EXPECT_EQ(1, std::count(lines.begin(), lines.end(), '\n')) << lines;
+  EXPECT_NE(std::string::npos, lines.find("process " + std::to_string(pid) + " was replacing when it was cut short: "))
+      << lines;
+  EXPECT_NE(std::string::npos, lines.find(": Invalid argument (a FUSE mount that cannot exchange files: run the "
+                                          "command where the files themselves are to finish them)\n"))
+      << lines;
+  EXPECT_TRUE(killed == SeeSet()) << "nothing renamed";
+  EXPECT_EQ(0, Host({"dump-state", state}));
+  EXPECT_EQ("", HostLines());
+  EXPECT_TRUE(IsNew(SeeSet(), fresh, old)) << "a mixed set";
+  EXPECT_EQ("", LeftBeside());
 }

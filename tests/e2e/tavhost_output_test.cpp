@@ -11,17 +11,22 @@
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
+#include <linux/filter.h>
 #include <linux/fs.h>
+#include <linux/seccomp.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <sstream>
 #include <cstdlib>
 #include <fstream>
@@ -1352,6 +1357,70 @@ TEST_F(TavhostOutput, TwoFifosAreTwoOutputsEachRead) {
   EXPECT_EQ(0u, descriptor.Text().find("'dRes' intg 5104\n"));
   EXPECT_EQ("fifo", tavtest::KindAt(P("P")));
   EXPECT_EQ("fifo", tavtest::KindAt(P("Q")));
+}
+
+// A sandbox for the calling process and what it starts where statx is missing (ENOSYS: the C
+// library then stands in for it, telling no attributes). False where none can be set.
+bool StatxMissing() {
+  struct sock_filter rules[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_statx, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  struct sock_fprog program = {static_cast<unsigned short>(sizeof rules / sizeof rules[0]), rules};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Where statx is missing, an immutable file and an append-only folder are still refused before
+// the work (exit 4, one line naming the file and why), both outputs left as they were.
+TEST_F(TavhostOutput, WhereStatxIsMissingAnImmutableFileOrAnAppendOnlyFolderIsRefusedBeforeTheWork) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to set attributes";
+  {
+    const pid_t probe = fork();
+    if (probe == 0) _exit(StatxMissing() ? 0 : 1);
+    int status = 0;
+    waitpid(probe, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) GTEST_SKIP() << "no seccomp filter can be set here";
+  }
+  const std::string folder = P("F");
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+  ASSERT_EQ(0, mkdir((folder + "/sub").c_str(), 0755));
+  std::ofstream(folder + "/probe") << "x";
+  const bool attributes = SetAttributes(folder + "/probe", FS_APPEND_FL) && SetAttributes(folder + "/probe", 0);
+  unlink((folder + "/probe").c_str());
+  if (!attributes) GTEST_SKIP() << "the test's file system keeps no attributes";
+  const struct {
+    const char* what;
+    std::string record, attributed;
+    int flags;
+    std::string why;
+  } kCases[] = {
+      {"an immutable file", folder + "/f.txt", folder + "/f.txt", FS_IMMUTABLE_FL,
+       "it is immutable, so it cannot be replaced"},
+      {"a file in an append-only folder", folder + "/sub/f.txt", folder + "/sub", FS_APPEND_FL,
+       "its folder is append-only, so no file in it can be replaced"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string image = folder + "/o.png";
+    std::ofstream(image) << "old image";
+    std::ofstream(c.record) << "old record";
+    ASSERT_TRUE(SetAttributes(c.attributed, c.flags));
+    const int code = Host({"run", tavtest::Coffee(), image, "--filter", "test::Copy", "--plugin", testPlugin,
+                           "--record", c.record},
+                          P("out.txt"), P("err.txt"), [] {
+                            if (!StatxMissing()) _exit(122);
+                          });
+    EXPECT_TRUE(SetAttributes(c.attributed, 0));
+    EXPECT_EQ(4, code);
+    EXPECT_EQ("tavhost: cannot write " + c.record + ": " + c.why + "\n", HostLines()) << ReadText(P("err.txt"));
+    EXPECT_EQ("old image", ReadText(image));
+    EXPECT_EQ("old record", ReadText(c.record));
+    EXPECT_EQ("", LeftIn(folder) + LeftIn(folder + "/sub"));
+    unlink(image.c_str());
+    unlink(c.record.c_str());
+  }
 }
 
 }  // namespace

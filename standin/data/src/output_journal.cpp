@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,18 +42,27 @@ const char kJournalMarker[] = ".tavhost-journal-";
 // namespace that shares the file, and no other process comes to hold it by chance.
 // A clean-up takes a file it finds unlocked with a lock of its own before it removes it, so that a
 // writer that marks its new file at that moment waits, then finds it gone and makes another: false
-// when a clean-up took it.
+// when a clean-up took it (errno 0), or when the file cannot be looked at (errno set).
 bool LockAsWriter(int fd, int dir, const std::string& name) {
   struct flock l {};
   l.l_type = F_WRLCK;
   l.l_whence = SEEK_SET;
   for (int attempt = 0; ::fcntl(fd, F_OFD_SETLK, &l) != 0; ++attempt) {
     if (errno != EAGAIN && errno != EACCES && errno != EINTR) return true;  // no locks here: judged by the id
-    if (attempt >= 2000) return false;
+    if (attempt >= 2000) {
+      errno = 0;
+      return false;
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(500));  // a clean-up holds it for a moment
   }
   struct stat mine, now;
-  return ::fstat(fd, &mine) == 0 && StatAt(dir, name, &now) && now.st_dev == mine.st_dev && now.st_ino == mine.st_ino;
+  if (::fstat(fd, &mine) != 0) return false;
+  if (!StatAt(dir, name, &now)) {
+    if (errno == ENOENT) errno = 0;
+    return false;
+  }
+  errno = 0;
+  return now.st_dev == mine.st_dev && now.st_ino == mine.st_ino;
 }
 
 // Whether the writer of the file name in the folder dir (process pid, as its name says) may still
@@ -289,7 +299,14 @@ bool TargetLocks::Take(const std::vector<std::pair<int, std::string>>& targets, 
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         continue;
       }
-      if (!StatAt(w.dir, w.name, &now) || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+      const bool seen = StatAt(w.dir, w.name, &now);
+      if (!seen && errno != ENOENT) {
+        // (one that cannot be looked at would be taken anew for ever)
+        const std::string reason = NoLockFile(w.name, nullptr, errno);
+        ::close(fd);
+        return notTaken(reason);
+      }
+      if (!seen || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
         ::close(fd);  // its holder removed it as it released it: taken anew
         continue;
       }
@@ -754,6 +771,36 @@ Outcome Back(const Rename& r, const Beside& b) {
   return ExchangeAt(b.dir, b.temp, b.target) ? Outcome::kDone : Outcome::kFailed;
 }
 
+// Whether r's names in its folder (b) could hold a copy of the set's files rather than the files
+// themselves: where the folder or its record has no birth time, its numbers may have been handed
+// out again to a copy (a folder moved to another file system and back, restored from a copy),
+// whose files are then new ones at the old numbers, or at each other's. Such a folder is taken as
+// the set's only where every name of r that stands holds the set's new file or its old one as it
+// was left (no person writes a temporary; a copy changes every status time). An older journal's
+// set (before birth times were recorded) is finished as its version always was.
+bool Untold(const Rename& r, const Beside& b, bool back, const Journal& j) {
+  struct stat folder, st, target;
+  unsigned long long born = 0;
+  if (j.version < 6 || (StatAt(b.dir, "", &folder, &born) && born != 0 && r.folder.born != 0)) return false;
+  const bool targetThere = StatAt(b.dir, b.target, &target);
+  for (const std::string* name : {&b.target, &b.temp, &b.kept}) {
+    if (name->empty()) continue;
+    if (!StatAt(b.dir, *name, &st)) {
+      if (errno == ENOENT) continue;
+      return true;
+    }
+    if (!S_ISREG(st.st_mode)) return true;
+    if (Holds(st, r.made)) continue;
+    if (!IsOldTakenOut(st, r)) return true;
+    // The old file still at its target, to be replaced: as it was left, status time and all
+    // (the writer's second name of it changed that).
+    const bool linked = !b.kept.empty() && name == &b.target && StatAt(b.dir, b.kept, &st) && targetThere &&
+                        st.st_ino == target.st_ino && st.st_dev == target.st_dev;
+    if (!back && name == &b.target && !linked && !IsUnchangedOld(target, r, false)) return true;
+  }
+  return false;
+}
+
 // The writers of the journals beside base in the folder dir, by the pid their names end in (in
 // their order, so that sets are finished in one order whatever the folder lists first).
 std::vector<long> JournalWriters(int dir, const std::string& base) {
@@ -798,6 +845,16 @@ std::string FinishSet(int dir, const std::string& base, const std::string& targe
   }
   const std::string cannot = "cannot finish the outputs " + Listed(shown) + " that process " + std::to_string(pid) +
                              " was replacing when it was cut short: ";
+  // Every journal of the set in this folder; one elsewhere is said by a command over its output
+  // there (where this folder is a copy, that may be the set's own).
+  std::vector<std::string> inThisFolder;
+  for (size_t i = 0; i < shown.size(); ++i)
+    if (FolderPrefix(shown[i]) == at) inThisFolder.push_back(at + JournalName(dir, j.renames[i].target, pid));
+  if (std::find(inThisFolder.begin(), inThisFolder.end(), at + name) == inThisFolder.end())
+    inThisFolder.insert(inThisFolder.begin(), at + name);  // the one read here, wherever its path leads
+  const bool others = inThisFolder.size() < shown.size();
+  const std::string journals = Listed(inThisFolder) + " to keep the files as they stand" +
+                               (others ? " (a command over each of the others names its own)" : "");
   // A set whose folders are not all proven its own (a copy of it among them, or this folder where
   // the journal's path to its target leads elsewhere), or one it cannot look into (never taken for
   // one without its files or journal), is left as it is (a live command over them is waited for).
@@ -814,8 +871,7 @@ std::string FinishSet(int dir, const std::string& base, const std::string& targe
                                   "made anew)"
             : ways.empty()  ? "nothing leads from here to the folder it wrote " + r.target + " in"
                             : "where " + ways + " leads from here is not proven the folder it wrote " + r.target + " in") +
-           "; where that folder still stands, run a command over them from there, or remove " + at + name +
-           " to keep the files as they stand";
+           "; where that folder still stands, run a command over them from there, or remove " + journals;
   };
   const bool here = read == Read::kElsewhere;
   for (size_t i = 0; i < sides.size(); ++i)
@@ -850,13 +906,28 @@ std::string FinishSet(int dir, const std::string& base, const std::string& targe
       if (!back && ReadJournal(b.dir, JournalName(b.dir, b.target, pid), b.target, pid, &other) == Read::kWhole)
         back = other.back;
     }
+    for (size_t i = 0; i < j.renames.size(); ++i)
+      if (Untold(j.renames[i], sides[i], back, j))
+        return cannot + shown[i] + " is not as it was left, and with no birth times known there a change since " +
+               "cannot be told from a copy of its folder (one moved to another file system and back, or restored " +
+               "from a copy); where the folder it was written in still stands, run a command over them from " +
+               "there, or remove " + journals;
     std::string failed;
     std::vector<std::string> left;
     for (size_t i = 0; i < j.renames.size(); ++i) {
       const Rename& r = j.renames[i];
       const Outcome o = back ? Back(r, sides[i]) : Forward(r, sides[i], j);
-      if (o == Outcome::kFailed && failed.empty())
-        failed = cannot + shown[i] + ": " + std::strerror(errno) + " (they are finished by the next command that can)";
+      if (o == Outcome::kFailed && failed.empty()) {
+        // Through a FUSE mount that cannot exchange files (bindfs over a folder that can), only a
+        // command where the files themselves are finishes them.
+        const int err = errno;
+        struct statfs fs;
+        const bool fuse = err == EINVAL && ::fstatfs(sides[i].dir, &fs) == 0 && fs.f_type == 0x65735546;
+        failed = cannot + shown[i] + ": " + std::strerror(err) +
+                 (fuse ? " (a FUSE mount that cannot exchange files: run the command where the files themselves are "
+                         "to finish them)"
+                       : " (they are finished by the next command that can)");
+      }
       if (o == Outcome::kLeft) left.push_back(shown[i]);
     }
     if (!failed.empty()) return failed;
@@ -892,7 +963,13 @@ int MakeTemporaryAt(int dir, std::string* name, mode_t mode) {
     const int fd = ::openat(dir, name->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0 || LockAsWriter(fd, dir, *name)) return fd;
-    ::close(fd);  // taken by a clean-up before it was marked: another
+    const int err = errno;
+    ::close(fd);
+    if (err == 0) continue;  // taken by a clean-up before it was marked: another
+    // One that cannot be marked is removed, and why said: another would fare the same.
+    ::unlinkat(dir, name->c_str(), 0);
+    errno = err;
+    return -1;
   }
   errno = EEXIST;
   return -1;

@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
@@ -149,7 +151,10 @@ bool StatAt(int dir, const std::string& name, struct stat* st, unsigned long lon
   const int flags = AT_SYMLINK_NOFOLLOW | AT_EMPTY_PATH;
   if (born) *born = 0;
   if (::statx(dir, name.c_str(), flags | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
-    if (errno != ENOSYS && errno != EPERM) return false;  // (EPERM: a sandbox that refuses statx)
+    // Asked as before statx came where it is missing (ENOSYS), refused (EPERM: a sandbox), or
+    // stood in for by the C library, whose stand-in refuses the flag that asks the file system
+    // itself (EINVAL): there with no birth time.
+    if (errno != ENOSYS && errno != EPERM && errno != EINVAL) return false;
     return ::fstatat(dir, name.c_str(), st, flags) == 0;
   }
   if (born && (sx.stx_mask & STATX_BTIME))
@@ -302,9 +307,24 @@ bool HasCapability(unsigned cap) {
 // The attributes (STATX_ATTR_*) of the file path leads to, and which of them its file system reports.
 bool Attributes(const std::string& path, uint64_t* attributes, uint64_t* known) {
   struct statx sx;
-  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE, &sx) != 0) return false;
-  *attributes = sx.stx_attributes;
-  *known = sx.stx_attributes_mask;
+  *attributes = *known = 0;
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE, &sx) == 0) {
+    *attributes = sx.stx_attributes;
+    *known = sx.stx_attributes_mask;
+  }
+  // Where statx is missing or refused (the C library's stand-in tells none), the file's own flags
+  // tell the two that refuse a replacement, as chattr sets them.
+  constexpr uint64_t kFlags = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+  if ((*known & kFlags) != kFlags) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int flags = 0;
+    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      *known |= kFlags;
+      *attributes = (*attributes & ~kFlags) | (flags & FS_IMMUTABLE_FL ? STATX_ATTR_IMMUTABLE : 0) |
+                    (flags & FS_APPEND_FL ? STATX_ATTR_APPEND : 0);
+    }
+    if (fd >= 0) ::close(fd);
+  }
   return true;
 }
 
