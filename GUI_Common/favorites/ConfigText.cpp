@@ -385,12 +385,18 @@ FileRead ReadConfigText(const wxString& path, size_t maxBytes, bool followLinks,
 
 namespace {
 
-// Writes line to standard error unless key is in said already: each message keeps its own set.
+// The files said "not written ... left as it was" in this process (both such lines share it).
+std::set<std::string>& LeftAsItWas() {
+  static std::set<std::string> said;
+  return said;
+}
+
 std::mutex& SayLock() {
   static std::mutex lock;
   return lock;
 }
 
+// Writes line to standard error unless key is in said already: each message keeps its own set.
 void SayOnce(std::set<std::string>& said, const std::string& key, const std::string& line) {
   std::lock_guard<std::mutex> hold(SayLock());
   if (!said.insert(key).second) return;
@@ -413,12 +419,6 @@ void SayNotRead(const char* what, const wxString& path, size_t maxBytes) {
   SayOnce(said, key,
           std::string(what) + " " + name + " not read: not a regular file, unreadable, over " +
               std::to_string(maxBytes) + " bytes or not text; the defaults are used and the file is left as it is\n");
-}
-
-// The files said "not written ... left as it was" in this process.
-std::set<std::string>& LeftAsItWas() {
-  static std::set<std::string> said;
-  return said;
 }
 
 bool SaidLeftAsItWas(const wxString& path) {

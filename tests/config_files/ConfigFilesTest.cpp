@@ -1749,16 +1749,24 @@ TEST_F(ConfigFiles, AMountedCopyIsWrittenInPlaceOnlyWhenNoOtherWriterHoldsIt) {
     const int held = open(mounted.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(0, flock(held, LOCK_EX));
+    int let[2];
+    ASSERT_EQ(0, pipe(let));
     std::fflush(nullptr);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      // The test's own hold is not the run's: the run opens the copy itself, once this is gone.
+      close(held);
+      if (write(let[1], "x", 1) != 1) _exit(1);
       if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
           mount(mounted.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0)
         _exit(kCannotMake);
       _exit(kind.write(path, "lup3::Glow") && kind.read(path) == "lup3::Glow" ? 0 : 1);
     }
-    const bool waiting = OpensFile(child, st.st_ino, 120);
+    char x;
+    close(let[1]);
+    const bool waiting = read(let[0], &x, 1) == 1 && OpensFile(child, st.st_ino, 120);
+    close(let[0]);
     int status = 0;
     const bool ended = waitpid(child, &status, WNOHANG) == child;
     EXPECT_EQ(old, Slurp(mounted)) << "written while another writer held it";
@@ -2007,6 +2015,7 @@ TEST_F(ConfigFiles, AMountedCopyHeldByAnotherProgramIsLeftAfterABoundedWait) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      close(held);  // the test's own hold is not the run's
       const int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
       dup2(out, 2);
       if (!MountOver(mounted, path)) _exit(kCannotMake);
@@ -2023,7 +2032,10 @@ TEST_F(ConfigFiles, AMountedCopyHeldByAnotherProgramIsLeftAfterABoundedWait) {
     }
     const int status = WaitBounded(child, 120);
     close(held);
-    ASSERT_NE(-1, status) << "still waiting for the copy long past the bound";
+    if (status == -1) {
+      ADD_FAILURE() << "still waiting for the copy long past the bound";
+      continue;
+    }
     ASSERT_TRUE(WIFEXITED(status)) << status;
     if (WEXITSTATUS(status) == kCannotMake) {
       std::cerr << "no file can be mounted here: row not judged\n";
@@ -2091,10 +2103,15 @@ TEST_F(ConfigFiles, AFailedWriteInPlacePutsBackTheCopyAsItWasUnderTheLock) {
   const int held = open(mounted.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(0, flock(held, LOCK_EX));
+  int let[2];
+  ASSERT_EQ(0, pipe(let));
   std::fflush(nullptr);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    // The test's own hold is not the run's: the run opens the copy itself, once this is gone.
+    close(held);
+    if (write(let[1], "x", 1) != 1) _exit(1);
     const int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     dup2(out, 2);
     if (!MountOver(mounted, path) || !Answer({__NR_fsync, __NR_fdatasync}, SECCOMP_RET_ERRNO | EIO)) _exit(kCannotMake);
@@ -2103,7 +2120,10 @@ TEST_F(ConfigFiles, AFailedWriteInPlacePutsBackTheCopyAsItWasUnderTheLock) {
     _exit(config->Flush() ? 1 : 0);
   }
   // Once the writer has the copy open (it waits for the lock), the copy is grown in place and let go.
-  const bool opened = OpensFile(child, st.st_ino, 120);
+  char x;
+  close(let[1]);
+  const bool opened = read(let[0], &x, 1) == 1 && OpensFile(child, st.st_ino, 120);
+  close(let[0]);
   const std::string grown = "k=lup3::" + std::string(500, 'G') + "\n";
   ASSERT_EQ(ssize_t(grown.size()), pwrite(held, grown.data(), grown.size(), 0));
   flock(held, LOCK_UN);
