@@ -421,14 +421,29 @@ void SayNotRead(const char* what, const wxString& path, size_t maxBytes) {
               std::to_string(maxBytes) + " bytes or not text; the defaults are used and the file is left as it is\n");
 }
 
+namespace {
+
+// The file at path as a line said of it names it: the path and what lies there (a link itself),
+// so another file put there later is a file of its own.
+std::string FileKey(const wxString& path) {
+  std::string key(path.utf8_str());
+  struct stat st;
+  const wxScopedCharBuffer fn = path.fn_str();
+  if (fn.data() && lstat(fn.data(), &st) == 0) key += '\0' + std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino);
+  return key;
+}
+
+}  // namespace
+
 bool SaidLeftAsItWas(const wxString& path) {
+  const std::string key = FileKey(path);
   std::lock_guard<std::mutex> hold(SayLock());
-  return LeftAsItWas().count(std::string(path.utf8_str())) != 0;
+  return LeftAsItWas().count(key) != 0;
 }
 
 void SayNotWritten(const char* what, const wxString& path, const std::string& why) {
   const std::string name(path.utf8_str());
-  SayOnce(LeftAsItWas(), name, std::string(what) + " " + name + " not written: " + why + "; the file is left as it was\n");
+  SayOnce(LeftAsItWas(), FileKey(path), std::string(what) + " " + name + " not written: " + why + "; the file is left as it was\n");
 }
 
 std::string WhyNotWritten(int error) {
@@ -439,7 +454,7 @@ std::string WhyNotWritten(int error) {
 
 void SayTooLargeToWrite(const char* what, const wxString& path, size_t maxBytes) {
   const std::string name(path.utf8_str());
-  SayOnce(LeftAsItWas(), name,
+  SayOnce(LeftAsItWas(), FileKey(path),
           std::string(what) + " " + name + " not written: it would be over " + std::to_string(maxBytes) +
               " bytes and could not be read again; the file is left as it was\n");
 }
@@ -513,11 +528,15 @@ int WriteInPlace(const std::string& dest, const std::string& text) {
   const off_t oldSize = off_t(old.size());
   std::string bytes = text;
   if (bytes.size() < old.size()) bytes.append(old.size() - bytes.size(), '\n');
-  // Puts the old bytes and size back after a failure; the room taken goes with the size.
+  // Puts the old bytes and size back after a failure; the room taken goes with the size. Where the
+  // old bytes cannot be put back, the size is set only when it is the old one still (giving the room
+  // back): the file is never cut to a text that is neither the old nor the new.
   const auto putBack = [&] {
-    const int put = PutAt(fd, old, 0);
-    const int cut = ftruncate(fd, oldSize);
-    (void)put, (void)cut;
+    struct stat now;
+    if (PutAt(fd, old, 0) == 0 || (fstat(fd, &now) == 0 && now.st_size == oldSize)) {
+      const int cut = ftruncate(fd, oldSize);
+      (void)cut;
+    }
   };
   if (bytes.size() > old.size()) {
     if (fallocate(fd, FALLOC_FL_KEEP_SIZE, oldSize, off_t(bytes.size()) - oldSize) != 0) error = errno;

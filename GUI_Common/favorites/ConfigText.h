@@ -70,10 +70,10 @@ FileRead ReadConfigText(const wxString& path, size_t maxBytes, bool followLinks,
 void SayNotRead(const char* what, const wxString& path, size_t maxBytes);
 // One line on standard error saying that a change to the file at path could not be written and why
 // (WhyNotWritten: the system's own reason, or a link that leads nowhere), so the file is as it was.
-// Said once per path in the process.
+// Said once per file in the process (the path and what lies there).
 void SayNotWritten(const char* what, const wxString& path, const std::string& why);
-// Whether a change to the file at path was said not written (SayNotWritten, SayTooLargeToWrite)
-// in this process.
+// Whether a change to the file at path (the file that lies there now) was said not written
+// (SayNotWritten, SayTooLargeToWrite) in this process.
 bool SaidLeftAsItWas(const wxString& path);
 // The error kept for a link that leads nowhere (never written through).
 constexpr int kLinkToNothing = -1;
@@ -86,7 +86,7 @@ constexpr int kHeldTooLong = -2;
 std::string WhyNotWritten(int error);
 // One line on standard error saying that a change to the file at path was not written because the
 // file would then be over maxBytes, more than its reader takes, so the file is as it was. Said once
-// per path in the process.
+// per file in the process, as SayNotWritten (either line only once).
 void SayTooLargeToWrite(const char* what, const wxString& path, size_t maxBytes);
 
 // A configuration over the cleaned text of the file at path, writing itself back to that file,
@@ -95,8 +95,8 @@ void SayTooLargeToWrite(const char* what, const wxString& path, size_t maxBytes)
 // was opened with. Never written when path is empty (a file that was there but not read), nor when
 // its text would be over maxBytes (the cap its reader applies), which would leave a file that is
 // never read again. A change that cannot be written is said on standard error (SayNotWritten,
-// SayTooLargeToWrite) when what names the file; once said, the file is not written again in
-// this process, so the line holds when the run ends.
+// SayTooLargeToWrite) when what names the file; once said, that file is not written again in
+// this process, so the line holds when the run ends (another file put at the path may be).
 class StoredConfig : public wxFileConfig {
  public:
   StoredConfig(wxInputStream& text, const wxString& path, size_t maxBytes, const char* what = nullptr);
