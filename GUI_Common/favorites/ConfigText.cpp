@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -38,6 +39,26 @@ bool WriteAll(int fd, const std::string& text) {
   return done == text.size();
 }
 
+namespace {
+
+// Takes a lock on fd (flock: LOCK_EX or LOCK_SH), waiting for another holder at most kLockWaitSeconds.
+// False when it is still held then; a file system without these locks is taken as unlocked.
+bool TakeLock(int fd, int how) {
+  timespec start{}, now{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    if (flock(fd, how | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return true;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (now.tv_sec - start.tv_sec + (now.tv_nsec - start.tv_nsec) / 1e9 >= kLockWaitSeconds) return false;
+    const timespec pause{0, 10 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+}  // namespace
+
 FileRead ReadRegularFile(const wxString& path, size_t maxBytes, bool followLinks, std::string* bytes) {
   bytes->clear();
   const wxScopedCharBuffer name = path.fn_str();
@@ -50,7 +71,10 @@ FileRead ReadRegularFile(const wxString& path, size_t maxBytes, bool followLinks
   const int fd = open(name.data(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
   if (fd < 0) return FileRead::kRefused;
   FileRead result = FileRead::kOk;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 || uint64_t(st.st_size) > maxBytes) {
+  // Checked before the lock is taken: a FIFO or device is never locked or waited on.
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !TakeLock(fd, LOCK_SH)) {
+    result = FileRead::kRefused;
+  } else if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 || uint64_t(st.st_size) > maxBytes) {
     result = FileRead::kRefused;
   } else {
     bytes->resize(size_t(st.st_size));
@@ -361,10 +385,20 @@ FileRead ReadConfigText(const wxString& path, size_t maxBytes, bool followLinks,
 
 namespace {
 
+// The files said "not written ... left as it was" in this process (both such lines share it).
+std::set<std::string>& LeftAsItWas() {
+  static std::set<std::string> said;
+  return said;
+}
+
+std::mutex& SayLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 // Writes line to standard error unless key is in said already: each message keeps its own set.
 void SayOnce(std::set<std::string>& said, const std::string& key, const std::string& line) {
-  static std::mutex lock;
-  std::lock_guard<std::mutex> hold(lock);
+  std::lock_guard<std::mutex> hold(SayLock());
   if (!said.insert(key).second) return;
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
@@ -387,32 +421,79 @@ void SayNotRead(const char* what, const wxString& path, size_t maxBytes) {
               std::to_string(maxBytes) + " bytes or not text; the defaults are used and the file is left as it is\n");
 }
 
+namespace {
+
+// The file at path as a line said of it names it: the path and what lies there (a link itself),
+// so another file put there later is a file of its own.
+std::string FileKey(const wxString& path) {
+  std::string key(path.utf8_str());
+  struct stat st;
+  const wxScopedCharBuffer fn = path.fn_str();
+  if (fn.data() && lstat(fn.data(), &st) == 0) key += '\0' + std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino);
+  return key;
+}
+
+}  // namespace
+
+bool SaidLeftAsItWas(const wxString& path) {
+  const std::string key = FileKey(path);
+  std::lock_guard<std::mutex> hold(SayLock());
+  return LeftAsItWas().count(key) != 0;
+}
+
 void SayNotWritten(const char* what, const wxString& path, const std::string& why) {
-  static std::set<std::string> said;
   const std::string name(path.utf8_str());
-  SayOnce(said, name, std::string(what) + " " + name + " not written: " + why + "; the file is left as it was\n");
+  SayOnce(LeftAsItWas(), FileKey(path), std::string(what) + " " + name + " not written: " + why + "; the file is left as it was\n");
 }
 
 std::string WhyNotWritten(int error) {
   if (error == kLinkToNothing) return "it is a link to nothing";
+  if (error == kHeldTooLong) return "another program held it for " + std::to_string(kLockWaitSeconds) + " seconds";
   return std::strerror(error);
 }
 
 void SayTooLargeToWrite(const char* what, const wxString& path, size_t maxBytes) {
-  static std::set<std::string> said;
   const std::string name(path.utf8_str());
-  SayOnce(said, name,
+  SayOnce(LeftAsItWas(), FileKey(path),
           std::string(what) + " " + name + " not written: it would be over " + std::to_string(maxBytes) +
               " bytes and could not be read again; the file is left as it was\n");
 }
 
 namespace {
 
+// Writes all of bytes at offset at; 0 or the error.
+int PutAt(int fd, const std::string& bytes, off_t at) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, at + off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    done += size_t(n);
+  }
+  return 0;
+}
+
+// Whether newlines after old leave it read as the same text: not under a UTF-16 or UTF-32 mark, where
+// a lone newline byte would join the last character.
+bool ReadSameWithNewlinesAfter(const std::string& old) {
+  return old.compare(0, 2, "\xFE\xFF") != 0 && old.compare(0, 2, "\xFF\xFE") != 0 &&
+         old.compare(0, 4, std::string("\x00\x00\xFE\xFF", 4)) != 0;
+}
+
 // Writes text into the file at dest itself, for a file that cannot be replaced by a rename (one
-// mounted over its name, as a container mounts a single file). Whole or not at all as far as the
-// system allows: the old bytes are read first, room for the whole text is taken before a byte is
-// written (a full disk then leaves the file as it was), and a write that fails after all puts the
-// old bytes back. Writers of this code take turns on the file. 0 or the error.
+// mounted over its name, as a container mounts a single file). At every system call a kill can
+// come at, and after any failure, the file holds its old bytes or text read as the new one:
+// - room for a longer text is taken without changing the size (a kill or a full disk leaves the
+//   old bytes); where the file system takes no such reservation, the old text is first followed by
+//   newlines, which its reader takes as nothing, up to the new size;
+// - a shorter text is written followed by newlines up to the old size, so a kill before the file
+//   is cut to it leaves the new text and blank lines, never the old one's tail;
+// - a failure once a byte is written puts the old bytes back, and the old size (room taken but not
+//   used is given back with it).
+// Writers take the file exclusively and this code's readers share it, so none reads it half
+// written; another holder is waited for kLockWaitSeconds at most (kHeldTooLong). A failure to
+// read the old text touches nothing. 0 or the error.
 int WriteInPlace(const std::string& dest, const std::string& text) {
   const int fd = open(dest.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return errno;
@@ -421,11 +502,13 @@ int WriteInPlace(const std::string& dest, const std::string& text) {
     close(fd);
     return EBUSY;  // the rename's own reason: nothing but a regular file is written into
   }
-  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  if (!TakeLock(fd, LOCK_EX)) {
+    close(fd);
+    return kHeldTooLong;
   }
-  int error = 0;
+  // The old text as it is under the lock: another writer may have changed it meanwhile.
+  int error = fstat(fd, &st) != 0 ? errno : 0;
   std::string old;
-  if (fstat(fd, &st) != 0) error = errno;
   if (!error) {
     old.resize(size_t(st.st_size));
     size_t got = 0;
@@ -436,33 +519,47 @@ int WriteInPlace(const std::string& dest, const std::string& text) {
       if (n <= 0) break;
       got += size_t(n);
     }
-    old.resize(got);
+    if (!error && got != old.size()) error = EIO;  // cut meanwhile by another program: left to it
   }
-  if (!error && text.size() > old.size()) error = posix_fallocate(fd, 0, off_t(text.size()));
-  const auto put = [fd](const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return errno;
-      if (n == 0) return EIO;
-      done += size_t(n);
+  if (error) {
+    close(fd);
+    return error;
+  }
+  const off_t oldSize = off_t(old.size());
+  std::string bytes = text;
+  if (bytes.size() < old.size()) bytes.append(old.size() - bytes.size(), '\n');
+  // Puts the old bytes and size back after a failure; the room taken goes with the size. Where the
+  // old bytes cannot be put back, the size is set only when it is the old one still (giving the room
+  // back): the file is never cut to a text that is neither the old nor the new.
+  const auto putBack = [&] {
+    struct stat now;
+    if (PutAt(fd, old, 0) == 0 || (fstat(fd, &now) == 0 && now.st_size == oldSize)) {
+      const int cut = ftruncate(fd, oldSize);
+      (void)cut;
     }
-    return ftruncate(fd, off_t(bytes.size())) == 0 && fsync(fd) == 0 ? 0 : errno;
   };
-  if (!error) {
-    error = put(text);
-    if (error) put(old);
-  } else if (text.size() > old.size()) {
-    const int cut = ftruncate(fd, off_t(old.size()));  // room taken before the failure is given back
-    (void)cut;
+  if (bytes.size() > old.size()) {
+    if (fallocate(fd, FALLOC_FL_KEEP_SIZE, oldSize, off_t(bytes.size()) - oldSize) != 0) error = errno;
+    if ((error == EOPNOTSUPP || error == ENOSYS) && ReadSameWithNewlinesAfter(old))
+      error = PutAt(fd, std::string(bytes.size() - old.size(), '\n'), oldSize);
+    if (error) {
+      const int cut = ftruncate(fd, oldSize);  // the old bytes are untouched: only the room goes
+      (void)cut;
+      close(fd);
+      return error;
+    }
   }
+  error = PutAt(fd, bytes, 0);
+  if (!error && ftruncate(fd, off_t(text.size())) != 0) error = errno;
+  if (!error && fsync(fd) != 0) error = errno;
+  if (error) putBack();
   close(fd);
   return error;
 }
 
-// Gives the file open as fd the access list (POSIX ACL) of the file at from, if it has one. 0 or
-// the error.
+// Gives the file open as fd the access list (POSIX ACL) of the file at from, or none when it has
+// none: a list the new file took from its folder's default one is taken off. A file system
+// without access lists has none to carry. 0 or the error.
 int CarryAccessList(const std::string& from, int fd) {
   static const char kName[] = "system.posix_acl_access";
   std::string list(256, '\0');
@@ -472,7 +569,9 @@ int CarryAccessList(const std::string& from, int fd) {
     if (size < 0) break;
     list.resize(size_t(size) + 1);
   }
-  if (n < 0) return errno == ENODATA || errno == ENOTSUP ? 0 : errno;
+  const auto none = [](int e) { return e == ENODATA || e == ENOTSUP || e == EOPNOTSUPP; };
+  if (n < 0 && !none(errno)) return errno;
+  if (n < 0) return fremovexattr(fd, kName) == 0 || none(errno) ? 0 : errno;
   return fsetxattr(fd, kName, list.data(), size_t(n), 0) == 0 ? 0 : errno;
 }
 
@@ -501,10 +600,11 @@ int ReplaceWhole(const std::string& dest, const std::string& text) {
   const int owned = existed ? fchown(fd, old.st_uid, old.st_gid) : 0;
   (void)owned;
   int error = 0;
-  if (existed && fchmod(fd, old.st_mode & 07777) != 0) error = errno;
   // An access list on the old copy is carried over whole: the bits alone would hand its mask to
-  // the group (a group that could only read could then write) and drop the names it lists.
-  if (existed && !error) error = CarryAccessList(dest, fd);
+  // the group (a group that could only read could then write) and drop the names it lists. The
+  // bits after it, as taking off an inherited list leaves its mask in the group's bits.
+  if (existed) error = CarryAccessList(dest, fd);
+  if (existed && !error && fchmod(fd, old.st_mode & 07777) != 0) error = errno;
   errno = 0;
   if (!error && !WriteAll(fd, text)) error = errno ? errno : EIO;
   if (close(fd) != 0 && !error) error = errno;
@@ -601,6 +701,8 @@ bool StoredConfig::Flush(bool) {
     if (what) SayTooLargeToWrite(what, path, maxBytes);
     return false;
   }
+  // A copy said to be left as it was stays so: a later write would make the line untrue.
+  if (what && SaidLeftAsItWas(path)) return false;
   const wxString target = WriteTarget(path);
   const int error = target.empty() ? kLinkToNothing : ReplaceWhole(std::string(target.fn_str()), now);
   if (error) {

@@ -27,7 +27,9 @@ enum class FileRead {
 
 // Reads the regular file at path, at most maxBytes of it. Nothing is opened in a way that can
 // block: a FIFO or a device is refused without being read. A link is followed only when
-// followLinks is set.
+// followLinks is set. Read under a shared lock, so a copy being written in place is read once its
+// writer is done; one that another program holds longer than kLockWaitSeconds is refused (it may
+// be half written).
 FileRead ReadRegularFile(const wxString& path, size_t maxBytes, bool followLinks, std::string* bytes);
 // Writes all of text to fd (again after an interrupted write); false when it could not.
 bool WriteAll(int fd, const std::string& text);
@@ -68,15 +70,23 @@ FileRead ReadConfigText(const wxString& path, size_t maxBytes, bool followLinks,
 void SayNotRead(const char* what, const wxString& path, size_t maxBytes);
 // One line on standard error saying that a change to the file at path could not be written and why
 // (WhyNotWritten: the system's own reason, or a link that leads nowhere), so the file is as it was.
-// Said once per path in the process.
+// Said once per file in the process (the path and what lies there).
 void SayNotWritten(const char* what, const wxString& path, const std::string& why);
+// Whether a change to the file at path (the file that lies there now) was said not written
+// (SayNotWritten, SayTooLargeToWrite) in this process.
+bool SaidLeftAsItWas(const wxString& path);
 // The error kept for a link that leads nowhere (never written through).
 constexpr int kLinkToNothing = -1;
-// The reason for a write that failed with error (an errno value, or kLinkToNothing), as said.
+// How long a copy written in place is waited for while another program holds it (a writer), or
+// holds it to write (a reader), before it is left as it is.
+constexpr int kLockWaitSeconds = 5;
+// The error kept for a copy written in place that another program held all that time.
+constexpr int kHeldTooLong = -2;
+// The reason for a write that failed with error (an errno value, kLinkToNothing or kHeldTooLong), as said.
 std::string WhyNotWritten(int error);
 // One line on standard error saying that a change to the file at path was not written because the
 // file would then be over maxBytes, more than its reader takes, so the file is as it was. Said once
-// per path in the process.
+// per file in the process, as SayNotWritten (either line only once).
 void SayTooLargeToWrite(const char* what, const wxString& path, size_t maxBytes);
 
 // A configuration over the cleaned text of the file at path, writing itself back to that file,
@@ -85,7 +95,8 @@ void SayTooLargeToWrite(const char* what, const wxString& path, size_t maxBytes)
 // was opened with. Never written when path is empty (a file that was there but not read), nor when
 // its text would be over maxBytes (the cap its reader applies), which would leave a file that is
 // never read again. A change that cannot be written is said on standard error (SayNotWritten,
-// SayTooLargeToWrite) when what names the file.
+// SayTooLargeToWrite) when what names the file; once said, that file is not written again in
+// this process, so the line holds when the run ends (another file put at the path may be).
 class StoredConfig : public wxFileConfig {
  public:
   StoredConfig(wxInputStream& text, const wxString& path, size_t maxBytes, const char* what = nullptr);

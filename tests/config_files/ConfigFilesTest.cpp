@@ -15,6 +15,7 @@
 #include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -1545,64 +1546,6 @@ TEST_F(ConfigFiles, AReplacedCopyKeepsItsBitsAndAccessList) {
   }
 }
 
-// Writers of a mounted copy take turns: one that finds the copy held by another (an flock on it,
-// as this code's writers take) waits until it is let go before a byte of its own is written. The
-// writer's wait is seen in the kernel's list of locks; the bound only keeps a fault from hanging.
-TEST_F(ConfigFiles, AMountedCopyIsWrittenInPlaceOnlyWhenNoOtherWriterHoldsIt) {
-  constexpr int kCannotMake = 77;
-  int n = 0;
-  for (const Kind& kind : kKinds) {
-    SCOPED_TRACE(kind.name);
-    const std::string folder = dir + "/" + std::to_string(++n), source = folder + "-source";
-    ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
-    ASSERT_EQ(0, mkdir(source.c_str(), 0755));
-    const std::string path = FileOf(kind, folder), mounted = FileOf(kind, source);
-    const std::string old = TextWith(kind, "lup3::Fog");
-    Put(path, old);
-    Put(mounted, old);
-    struct stat st {};
-    ASSERT_EQ(0, stat(mounted.c_str(), &st));
-    const int held = open(mounted.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(0, flock(held, LOCK_EX));
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-          mount(mounted.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0)
-        _exit(kCannotMake);
-      _exit(kind.write(path, "lup3::Glow") && kind.read(path) == "lup3::Glow" ? 0 : 1);
-    }
-    // A waiter on the copy: "N: -> FLOCK ... <pid> <major>:<minor>:<inode> ...".
-    const std::string waiter = " " + std::to_string(child) + " ", inode = ":" + std::to_string(st.st_ino) + " ";
-    bool waiting = false, ended = false;
-    int status = 0;
-    for (int i = 0; i < 1200 && !waiting && !ended; ++i) {
-      std::istringstream locks(Slurp("/proc/locks"));
-      for (std::string line; std::getline(locks, line);)
-        waiting = waiting || (line.find("-> FLOCK") != std::string::npos && line.find(waiter) != std::string::npos &&
-                              line.find(inode) != std::string::npos);
-      ended = !waiting && waitpid(child, &status, WNOHANG) == child;
-      if (!waiting && !ended) usleep(100000);
-    }
-    EXPECT_EQ(old, Slurp(mounted)) << "written while another writer held it";
-    EXPECT_TRUE(waiting || ended) << "the writer neither waited nor ended";
-    if (ended && WIFEXITED(status) && WEXITSTATUS(status) == kCannotMake) {
-      std::cerr << "no file can be mounted here: row not judged\n";
-      close(held);
-      continue;
-    }
-    EXPECT_TRUE(waiting) << "the writer did not wait for the copy to be let go";
-    ASSERT_EQ(0, flock(held, LOCK_UN));
-    close(held);
-    if (!ended) ASSERT_EQ(child, waitpid(child, &status, 0));
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(0, WEXITSTATUS(status));
-    EXPECT_EQ("lup3::Glow", kind.read(mounted));
-  }
-}
-
 // "#pp..p\n" lines after head, to exactly size bytes (the lines fit the toolkit's reader and writer).
 std::string Padded(std::string head, size_t size) {
   while (head.size() < size) {
@@ -1733,6 +1676,524 @@ TEST(ConfigFuzzCorpus, EveryKeptInputIsHandled) {
     EXPECT_GT(n, 0u) << r.folder;
   }
   std::filesystem::remove_all(config_fuzz::Folder());
+}
+
+// For the rows of copies mounted over their names, in a child process: mounts the file at source
+// over the name path in a mount namespace of the process's own. False where that cannot be made.
+bool MountOver(const std::string& source, const std::string& path) {
+  return unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount(source.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
+// Makes each of calls, in this process from now on, answer action (a seccomp return: an error or
+// a kill at the call). False where no filter can be set.
+bool Answer(const std::vector<uint32_t>& calls, uint32_t action) {
+  std::vector<sock_filter> rules = {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr))};
+  for (const uint32_t call : calls) {
+    rules.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 1));
+    rules.push_back(BPF_STMT(BPF_RET | BPF_K, action));
+  }
+  rules.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  struct sock_fprog program = {static_cast<unsigned short>(rules.size()), rules.data()};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Waits for child, at most bound seconds (a fault that hangs it then fails the row, not the run):
+// its status, or -1 after it was killed for running past the bound.
+int WaitBounded(pid_t child, int bound) {
+  int status = 0;
+  for (int i = 0; i < bound * 10; ++i) {
+    if (waitpid(child, &status, WNOHANG) == child) return status;
+    usleep(100000);
+  }
+  kill(child, SIGKILL);
+  waitpid(child, &status, 0);
+  return -1;
+}
+
+// Whether process pid has the file of inode open (its writer has opened the copy), waiting for it
+// at most bound seconds; false at once when it ends first.
+bool OpensFile(pid_t pid, ino_t inode, int bound) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (int i = 0; i < bound * 100; ++i) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(fds, ec)) {
+      struct stat st {};
+      if (stat(e.path().c_str(), &st) == 0 && st.st_ino == inode) return true;
+    }
+    siginfo_t info {};
+    if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) return false;
+    usleep(10000);
+  }
+  return false;
+}
+
+// Writers of a mounted copy take turns: one that finds the copy held by another (an flock on it,
+// as this code's writers take) waits until it is let go before a byte of its own is written (its
+// reading first waits as well). The wait is seen as the run having the copy open; the copy is let
+// go at once then, well within the bound a run waits for it.
+TEST_F(ConfigFiles, AMountedCopyIsWrittenInPlaceOnlyWhenNoOtherWriterHoldsIt) {
+  constexpr int kCannotMake = 77;
+  int n = 0;
+  for (const Kind& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    const std::string folder = dir + "/" + std::to_string(++n), source = folder + "-source";
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+    ASSERT_EQ(0, mkdir(source.c_str(), 0755));
+    const std::string path = FileOf(kind, folder), mounted = FileOf(kind, source);
+    const std::string old = TextWith(kind, "lup3::Fog");
+    Put(path, old);
+    Put(mounted, old);
+    struct stat st {};
+    ASSERT_EQ(0, stat(mounted.c_str(), &st));
+    const int held = open(mounted.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(0, flock(held, LOCK_EX));
+    int let[2];
+    ASSERT_EQ(0, pipe(let));
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // The test's own hold is not the run's: the run opens the copy itself, once this is gone.
+      close(held);
+      if (write(let[1], "x", 1) != 1) _exit(1);
+      if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          mount(mounted.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        _exit(kCannotMake);
+      _exit(kind.write(path, "lup3::Glow") && kind.read(path) == "lup3::Glow" ? 0 : 1);
+    }
+    char x;
+    close(let[1]);
+    const bool waiting = read(let[0], &x, 1) == 1 && OpensFile(child, st.st_ino, 120);
+    close(let[0]);
+    int status = 0;
+    const bool ended = waitpid(child, &status, WNOHANG) == child;
+    EXPECT_EQ(old, Slurp(mounted)) << "written while another writer held it";
+    if (ended && WIFEXITED(status) && WEXITSTATUS(status) == kCannotMake) {
+      std::cerr << "no file can be mounted here: row not judged\n";
+      close(held);
+      continue;
+    }
+    EXPECT_TRUE(waiting) << "the writer did not wait for the copy to be let go";
+    ASSERT_EQ(0, flock(held, LOCK_UN));
+    close(held);
+    if (!ended) status = WaitBounded(child, 120);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ("lup3::Glow", kind.read(mounted));
+  }
+}
+
+// A mounted copy is written in place, and at every system call of that writing a kill can come at
+// (taking room, writing, setting the size, syncing), and when every write fails, it holds its old
+// text byte for byte or the whole new text (a shorter one followed by blank lines up to the old
+// size, read as nothing): never NUL bytes, never the old text's tail. The next run reads it
+// without a word. Where the file system takes no reservation of room, a longer text is written
+// whole too. For an old text shorter and one longer than the new. Each in a child process with a
+// mount namespace of its own, killed (or failed) by a system-call filter.
+TEST_F(ConfigFiles, AMountedCopyKilledOrFailingAtEachWriteHoldsItsOldOrItsNewText) {
+  const struct {
+    const char* what;
+    std::vector<uint32_t> calls;
+    uint32_t action;
+  } kCalls[] = {
+      {"killed at taking room", {__NR_fallocate}, SECCOMP_RET_KILL_PROCESS},
+      {"killed at a write", {__NR_pwrite64}, SECCOMP_RET_KILL_PROCESS},
+      {"killed at setting the size", {__NR_ftruncate}, SECCOMP_RET_KILL_PROCESS},
+      {"killed at syncing", {__NR_fsync}, SECCOMP_RET_KILL_PROCESS},
+      {"every write into it failing", {__NR_pwrite64}, SECCOMP_RET_ERRNO | EIO},
+      {"on a file system that reserves no room", {__NR_fallocate}, SECCOMP_RET_ERRNO | EOPNOTSUPP},
+  };
+  const std::string kLong = "lup3::" + std::string(300, 'L');
+  const struct {
+    const char* what;
+    std::string oldValue, newValue;
+  } kTexts[] = {{"old text shorter", "lup3::Fog", kLong}, {"old text longer", kLong, "lup3::Fog"}};
+  constexpr int kCannotMake = 77;
+  int n = 0;
+  for (const auto& call : kCalls) {
+    for (const auto& t : kTexts) {
+      for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(std::string(call.what) + ", " + t.what + ", " + kind.name);
+        const std::string folder = dir + "/" + std::to_string(++n), source = folder + "-source",
+                          plain = folder + "-plain";
+        for (const std::string& f : {folder, source, plain}) ASSERT_EQ(0, mkdir(f.c_str(), 0755));
+        const std::string path = FileOf(kind, folder), mounted = FileOf(kind, source);
+        const std::string old = TextWith(kind, t.oldValue);
+        Put(path, old);
+        Put(mounted, old);
+        // The bytes the change gives a copy replaced by a rename.
+        Put(FileOf(kind, plain), old);
+        ASSERT_TRUE(kind.write(FileOf(kind, plain), t.newValue));
+        const std::string written = Slurp(FileOf(kind, plain));
+        const std::string said = folder + ".said";
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+          const int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+          dup2(out, 2);
+          if (!MountOver(mounted, path) || !Answer(call.calls, call.action)) _exit(kCannotMake);
+          _exit(kind.write(path, t.newValue) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotMake) {
+          std::cerr << "no file can be mounted or filtered here: row not judged\n";
+          continue;
+        }
+        const std::string bytes = Slurp(mounted);
+        const bool asOld = bytes == old, asNew = bytes == written,
+                   asNewPadded = written.size() < old.size() && bytes == written + std::string(old.size() - written.size(), '\n');
+        EXPECT_TRUE(asOld || asNew || asNewPadded) << bytes.size() << " bytes: " << bytes;
+        // A write said done left the new text; one said failed, the old.
+        if (WIFEXITED(status)) {
+          EXPECT_EQ(WEXITSTATUS(status) == 0, !asOld) << Slurp(said);
+        }
+        testing::internal::CaptureStderr();
+        const std::string value = kind.read(mounted);
+        EXPECT_EQ("", testing::internal::GetCapturedStderr());
+        EXPECT_EQ(asOld ? t.oldValue : t.newValue, value);
+      }
+    }
+  }
+}
+
+// Eight runs at once over one mounted copy, each writing it (texts longer and shorter by turns)
+// and reading it back, while a ninth reads it over and over: no run finds it half written (no "not
+// read" line), and every read finds a whole text one of them wrote.
+TEST_F(ConfigFiles, RunsAtOnceOverAMountedCopyNeverReadItHalfWritten) {
+  constexpr int kWriters = 8, kRounds = 60, kCannotMake = 77;
+  const Kind& kind = kKinds[0];  // preferences: "k=<value>\n" as written
+  const std::string folder = dir + "/copy", source = dir + "/source";
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+  ASSERT_EQ(0, mkdir(source.c_str(), 0755));
+  const std::string path = FileOf(kind, folder), mounted = FileOf(kind, source);
+  Put(path, "k=lup3::Fog\n");
+  Put(mounted, "k=lup3::Fog\n");
+  const auto valueOf = [](int writer, int round) {
+    return "lup3::" + std::string(size_t(round % 2 ? 3 : 400 + writer * 10), char('a' + writer));
+  };
+  const std::string stop = dir + "/stop";
+  std::fflush(nullptr);
+  std::vector<pid_t> children;
+  for (int k = 0; k <= kWriters; ++k) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const int out = open((dir + "/said-" + std::to_string(k)).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      dup2(out, 2);
+      if (!MountOver(mounted, path)) _exit(kCannotMake);
+      if (k == kWriters) {
+        // The reader: every text it reads is one whole text a writer wrote.
+        int bad = 0;
+        for (int reads = 0; access(stop.c_str(), F_OK) != 0 || reads == 0; ++reads) {
+          std::string bytes;
+          const auto read = configtext::ReadRegularFile(wxString::FromUTF8(path), configtext::kMaxConfigBytes, true, &bytes);
+          const bool whole = bytes.size() > 9 && bytes.compare(0, 8, "k=lup3::") == 0 && bytes.back() == '\n' &&
+                             bytes.find_first_not_of(bytes[8], 8) == bytes.size() - 1;
+          if (read != configtext::FileRead::kOk || (!whole && bytes != "k=lup3::Fog\n")) ++bad;
+        }
+        _exit(bad == 0 ? 0 : 1);
+      }
+      int wrong = 0;
+      for (int round = 0; round < kRounds; ++round) {
+        if (!kind.write(path, valueOf(k, round))) ++wrong;
+        if (kind.read(path).compare(0, 6, "lup3::") != 0) ++wrong;
+      }
+      _exit(wrong == 0 ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  std::vector<int> statuses;
+  for (int k = 0; k < kWriters; ++k) statuses.push_back(WaitBounded(children[k], 600));
+  Put(stop, "");
+  statuses.push_back(WaitBounded(children[kWriters], 600));
+  if (WIFEXITED(statuses[0]) && WEXITSTATUS(statuses[0]) == kCannotMake) GTEST_SKIP() << "no file can be mounted here";
+  for (int k = 0; k <= kWriters; ++k) {
+    SCOPED_TRACE(k == kWriters ? std::string("the reader") : "run " + std::to_string(k));
+    EXPECT_TRUE(WIFEXITED(statuses[k]) && WEXITSTATUS(statuses[k]) == 0) << statuses[k];
+    EXPECT_EQ("", Slurp(dir + "/said-" + std::to_string(k)));
+  }
+  testing::internal::CaptureStderr();
+  const std::string last = kind.read(mounted);
+  EXPECT_EQ("", testing::internal::GetCapturedStderr());
+  bool ofAWriter = false;
+  for (int k = 0; k < kWriters; ++k) ofAWriter = ofAWriter || last == valueOf(k, kRounds - 1);
+  EXPECT_TRUE(ofAWriter) << last;
+}
+
+// A change keeps the copy's access list as it was: a copy with none has none after it, though its
+// folder has a default list a new file takes (the user 65534 rwx); its bits are kept. On a file
+// system without access lists (every call on one answers "not supported") a change is written.
+TEST_F(ConfigFiles, AChangeKeepsACopyWithoutAnAccessListWithout) {
+  const uint32_t kUndefinedId = 0xffffffff;
+  const struct Entry {
+    uint16_t tag, perm;
+    uint32_t id;
+  } kDefault[] = {{0x01, 7, kUndefinedId}, {0x02, 7, 65534}, {0x04, 5, kUndefinedId},
+                  {0x10, 7, kUndefinedId}, {0x20, 5, kUndefinedId}};
+  std::string list("\x02\0\0\0", 4);
+  for (const Entry& e : kDefault) list.append(reinterpret_cast<const char*>(&e), sizeof e);
+  enum Way { kDefaultList, kNoLists };
+  const struct {
+    const char* what;
+    Way way;
+  } kCases[] = {{"in a folder with a default list", kDefaultList}, {"on a file system without lists", kNoLists}};
+  constexpr int kCannotMake = 77;
+  int n = 0;
+  for (const auto& c : kCases) {
+    for (const Kind& kind : kKinds) {
+      SCOPED_TRACE(std::string(c.what) + ", " + kind.name);
+      const std::string folder = dir + "/" + std::to_string(++n);
+      ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+      const std::string path = FileOf(kind, folder);
+      Put(path, TextWith(kind, "lup3::Fog"));
+      ASSERT_EQ(0, chmod(path.c_str(), 0640));
+      if (c.way == kDefaultList &&
+          setxattr(folder.c_str(), "system.posix_acl_default", list.data(), list.size(), 0) != 0) {
+        std::cerr << "this file system takes no access list (" << std::strerror(errno) << "): row not judged\n";
+        continue;
+      }
+      std::fflush(nullptr);
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        if (c.way == kNoLists &&
+            !Answer({__NR_getxattr, __NR_lgetxattr, __NR_fgetxattr, __NR_setxattr, __NR_lsetxattr, __NR_fsetxattr,
+                     __NR_removexattr, __NR_lremovexattr, __NR_fremovexattr},
+                    SECCOMP_RET_ERRNO | EOPNOTSUPP))
+          _exit(kCannotMake);
+        _exit(kind.write(path, "lup3::Glow") ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(child, waitpid(child, &status, 0));
+      ASSERT_TRUE(WIFEXITED(status)) << status;
+      if (WEXITSTATUS(status) == kCannotMake) {
+        std::cerr << "no system-call filter can be set here: row not judged\n";
+        continue;
+      }
+      EXPECT_EQ(0, WEXITSTATUS(status));
+      EXPECT_EQ("lup3::Glow", kind.read(path));
+      char bytes[4096];
+      EXPECT_GT(0, getxattr(path.c_str(), "system.posix_acl_access", bytes, sizeof bytes)) << "a list was gained";
+      struct stat st {};
+      ASSERT_EQ(0, stat(path.c_str(), &st));
+      EXPECT_EQ(0640u, st.st_mode & 07777);
+    }
+  }
+}
+
+// A mounted copy another program holds is waited for a bounded time, then left as it is: a
+// writer finding it held (exclusively, as a writer holds it, or shared, as a reader does) says it
+// not written, with the reason, and a reader finding it held by a writer does not read it (it may
+// be half written). Held here until the child ends; the test's own bound only keeps a fault from
+// hanging it.
+TEST_F(ConfigFiles, AMountedCopyHeldByAnotherProgramIsLeftAfterABoundedWait) {
+  const struct {
+    const char* what;
+    int held;
+    bool writes;
+  } kCases[] = {{"a writer, the copy held by a writer", LOCK_EX, true},
+                {"a writer, the copy held by a reader", LOCK_SH, true},
+                {"a reader, the copy held by a writer", LOCK_EX, false}};
+  constexpr int kCannotMake = 77;
+  int n = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = dir + "/" + std::to_string(++n), source = folder + "-source";
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+    ASSERT_EQ(0, mkdir(source.c_str(), 0755));
+    const std::string path = folder + "/user.prefs", mounted = source + "/user.prefs", said = folder + ".said";
+    Put(path, "k=lup3::Fog\n");
+    Put(mounted, "k=lup3::Fog\n");
+    const int held = open(mounted.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(0, flock(held, c.held));
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(held);  // the test's own hold is not the run's
+      const int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      dup2(out, 2);
+      if (!MountOver(mounted, path)) _exit(kCannotMake);
+      if (!c.writes) {
+        std::string text;
+        _exit(configtext::ReadConfigText(wxString::FromUTF8(path), configtext::kMaxConfigBytes, true, &text) ==
+                      configtext::FileRead::kRefused
+                  ? 0
+                  : 1);
+      }
+      auto config = configtext::OpenText("k=lup3::Fog\n", wxString::FromUTF8(path), configtext::kMaxConfigBytes, "preferences");
+      config->Write("k", "lup3::Glow");
+      _exit(config->Flush() ? 1 : 0);
+    }
+    const int status = WaitBounded(child, 120);
+    close(held);
+    if (status == -1) {
+      ADD_FAILURE() << "still waiting for the copy long past the bound";
+      continue;
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == kCannotMake) {
+      std::cerr << "no file can be mounted here: row not judged\n";
+      continue;
+    }
+    EXPECT_EQ(0, WEXITSTATUS(status)) << Slurp(said);
+    EXPECT_EQ("k=lup3::Fog\n", Slurp(mounted));
+    EXPECT_EQ(c.writes ? "preferences " + path + " not written: another program held it for 5 seconds; the file is left as it was\n"
+                       : std::string(),
+              Slurp(said));
+  }
+}
+
+// A copy said "not written" is not written later in the same run, so the line holds when the run
+// ends: here a first change fails (a file-size limit, in a child process), the limit is lifted,
+// and a second change and the last flush as the configuration ends leave the copy as it was.
+TEST_F(ConfigFiles, ACopySaidNotWrittenIsNotWrittenLaterInTheRun) {
+  const std::string path = dir + "/user.prefs", said = dir + "/said";
+  Put(path, "k=lup3::Fog\n");
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    dup2(out, 2);
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlim_t was = limit.rlim_cur;
+    limit.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    auto config = configtext::OpenText("k=lup3::Fog\n", wxString::FromUTF8(path), configtext::kMaxConfigBytes, "preferences");
+    config->Write("k", wxString(std::string(64 << 10, 'x')));
+    const bool first = config->Flush();
+    limit.rlim_cur = was;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    config->Write("k", "lup3::Glow");
+    const bool second = config->Flush();
+    config->Write("k", "lup3::Sepia");
+    config.reset();
+    _exit(!first && !second ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ("k=lup3::Fog\n", Slurp(path));
+  const std::string text = Slurp(said);
+  EXPECT_EQ(1, std::count(text.begin(), text.end(), '\n')) << text;
+  EXPECT_EQ(0u, text.find("preferences " + path + " not written: ")) << text;
+}
+
+// A write into a mounted copy that fails puts back the copy as it is under the writer's lock: one
+// another writer grew while this one waited for it is put back whole, not cut to the size it had
+// before the wait. Here the copy's sync fails, after the new text is written.
+TEST_F(ConfigFiles, AFailedWriteInPlacePutsBackTheCopyAsItWasUnderTheLock) {
+  constexpr int kCannotMake = 77;
+  const std::string folder = dir + "/copy", source = dir + "/source";
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+  ASSERT_EQ(0, mkdir(source.c_str(), 0755));
+  const std::string path = folder + "/user.prefs", mounted = source + "/user.prefs", said = dir + "/said";
+  Put(path, "k=lup3::Fog\n");
+  Put(mounted, "k=lup3::Fog\n");
+  struct stat st {};
+  ASSERT_EQ(0, stat(mounted.c_str(), &st));
+  const int held = open(mounted.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(0, flock(held, LOCK_EX));
+  int let[2];
+  ASSERT_EQ(0, pipe(let));
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The test's own hold is not the run's: the run opens the copy itself, once this is gone.
+    close(held);
+    if (write(let[1], "x", 1) != 1) _exit(1);
+    const int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    dup2(out, 2);
+    if (!MountOver(mounted, path) || !Answer({__NR_fsync, __NR_fdatasync}, SECCOMP_RET_ERRNO | EIO)) _exit(kCannotMake);
+    auto config = configtext::OpenText("k=lup3::Fog\n", wxString::FromUTF8(path), configtext::kMaxConfigBytes, "preferences");
+    config->Write("k", "lup3::Glow");
+    _exit(config->Flush() ? 1 : 0);
+  }
+  // Once the writer has the copy open (it waits for the lock), the copy is grown in place and let go.
+  char x;
+  close(let[1]);
+  const bool opened = read(let[0], &x, 1) == 1 && OpensFile(child, st.st_ino, 120);
+  close(let[0]);
+  const std::string grown = "k=lup3::" + std::string(500, 'G') + "\n";
+  ASSERT_EQ(ssize_t(grown.size()), pwrite(held, grown.data(), grown.size(), 0));
+  flock(held, LOCK_UN);
+  close(held);
+  const int status = WaitBounded(child, 120);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  if (WEXITSTATUS(status) == kCannotMake) GTEST_SKIP() << "no file can be mounted or filtered here";
+  EXPECT_TRUE(opened) << "the writer never opened the copy";
+  EXPECT_EQ(0, WEXITSTATUS(status)) << Slurp(said);
+  EXPECT_EQ(grown, Slurp(mounted));
+}
+
+// A mounted copy on a disk too full for its change (a file system that keeps room taken in part,
+// as ext4 does) is left as it was, and so is the disk: the room taken before the disk ran out is
+// given back. On a small ext4 image of its own, mounted through a loop device (root).
+TEST_F(ConfigFiles, AMountedCopyOnAFullDiskGivesBackTheRoomItTook) {
+  constexpr int kCannotMake = 77;
+  const std::string image = dir + "/image", disk = dir + "/disk", folder = dir + "/copy";
+  ASSERT_EQ(0, mkdir(disk.c_str(), 0755));
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+  Put(image, "");
+  ASSERT_EQ(0, truncate(image.c_str(), 4 << 20));
+  if (std::system(("mkfs.ext4 -q -F -m 0 '" + image + "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + disk +
+                   "' 2>/dev/null")
+                      .c_str()) != 0)
+    GTEST_SKIP() << "no ext4 image can be made and mounted here (root, mkfs.ext4 and a loop device are needed)";
+  struct Unmount {
+    std::string at;
+    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  const std::string path = folder + "/user.prefs", mounted = disk + "/user.prefs", said = dir + "/said";
+  Put(path, "k=lup3::Fog\n");
+  Put(mounted, "k=lup3::Fog\n");
+  // All but 16 KB of the disk taken: the change needs 64 KB.
+  struct statvfs fs {};
+  ASSERT_EQ(0, statvfs(disk.c_str(), &fs));
+  const int filler = open((disk + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(filler, 0);
+  const off_t fill = off_t(fs.f_bavail * fs.f_frsize) - (16 << 10);
+  ASSERT_EQ(0, fallocate(filler, 0, 0, fill));
+  close(filler);
+  sync();
+  struct stat before {};
+  ASSERT_EQ(0, stat(mounted.c_str(), &before));
+  ASSERT_EQ(0, statvfs(disk.c_str(), &fs));
+  const auto freeBefore = fs.f_bfree;
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    dup2(out, 2);
+    if (!MountOver(mounted, path)) _exit(kCannotMake);
+    auto config = configtext::OpenText("k=lup3::Fog\n", wxString::FromUTF8(path), configtext::kMaxConfigBytes, "preferences");
+    config->Write("k", wxString("lup3::" + std::string(64 << 10, 'G')));
+    _exit(config->Flush() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  if (WEXITSTATUS(status) == kCannotMake) GTEST_SKIP() << "no file can be mounted here";
+  EXPECT_EQ(0, WEXITSTATUS(status)) << Slurp(said);
+  EXPECT_EQ("preferences " + path + " not written: No space left on device; the file is left as it was\n", Slurp(said));
+  EXPECT_EQ("k=lup3::Fog\n", Slurp(mounted));
+  sync();
+  struct stat after {};
+  ASSERT_EQ(0, stat(mounted.c_str(), &after));
+  EXPECT_EQ(before.st_blocks, after.st_blocks) << "room kept by the copy";
+  ASSERT_EQ(0, statvfs(disk.c_str(), &fs));
+  EXPECT_EQ(freeBefore, fs.f_bfree) << "room kept on the disk";
 }
 
 }  // namespace
