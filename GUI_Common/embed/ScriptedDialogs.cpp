@@ -304,10 +304,13 @@ class DialogRunner : public wxTimer {
     MoveTo(from);
     // A person presses once they see the dialog there: another window at the point (the frame of
     // one just ended, which a window manager may take away a moment late) would take the press.
-    // Within the answer's bound; after it, the press goes as it is. The dialog is raised only then:
-    // raised over its own open list, it would take the press meant for the list.
+    // Within the answer's bound; after it, the press goes as it is. The dialog is raised only then
+    // (raised over its own open list, it would take the press meant for the list), and once, as a
+    // person brings a window forward once: raised on every tick against a window that keeps itself
+    // on top, the dialog would show there for moments, and a press meant for a moment would land
+    // on that window.
     if (!ShowsAt(from) && ++heldSteps * kStepTicks < kAnswerTicks) {
-      dialog->Raise();
+      if (heldSteps == 1) dialog->Raise();
       *held = true;
       return true;
     }
