@@ -20,6 +20,8 @@
 #include <wx/graphics.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
+#include <wx/settings.h>
+#include <wx/time.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -70,6 +72,34 @@ static_assert(kEndlessAnswersExit == pl::test::DialogScript::kBadAnswerExit, "on
 }
 
 using pl::test::DialogScript;
+
+// The last scripted press through the display, from any dialog's script: where, and when (taken
+// once the press has come back from the display, so never before the display's own time of it).
+struct LastPress {
+  bool made = false;
+  wxPoint at;
+  wxLongLong when;
+};
+LastPress& LastScriptedPress() {
+  static LastPress last;
+  return last;
+}
+
+// Whether a press at a point now would be taken as the second of a double click with the last
+// scripted press: the toolkit makes one of two presses on one spot within its double-click time,
+// and a button then sees no press of its own (a click on a colour swatch right after its chooser
+// ended, with the pointer still there, opened nothing). Somewhat longer than that time, as the
+// display's times of the two presses may lie closer together than ours.
+bool WouldBeADoubleClick(const wxPoint& at) {
+  const LastPress& last = LastScriptedPress();
+  if (!last.made) return false;
+  int near = std::max(wxSystemSettings::GetMetric(wxSYS_DCLICK_X), wxSystemSettings::GetMetric(wxSYS_DCLICK_Y));
+  if (near < 5) near = 5;  // the toolkit's own distance where it gives none
+  if (std::abs(at.x - last.at.x) > near || std::abs(at.y - last.at.y) > near) return false;
+  int time = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC);
+  if (time <= 0) time = 500;
+  return wxGetUTCTimeMillis() - last.when < time + 100;
+}
 
 class DialogRunner : public wxTimer {
  public:
@@ -201,8 +231,10 @@ class DialogRunner : public wxTimer {
   }
 
   // Whether the display has the dialog's own window, or one inside it, under a point of the screen
-  // (a press there goes to the dialog). True for a point beside the dialog's client area (the
-  // dialog never comes there), and where the display cannot be asked (not an X display).
+  // (a press there goes to the dialog). The popups this program shows over its windows (the
+  // dialog's open list, a menu) count as the dialog: they are its own. True for a point beside the
+  // dialog's client area (the dialog never comes there), and where the display cannot be asked (not
+  // an X display).
   bool ShowsAt(const wxPoint& at) const {
     if (!wxRect(dialog->ClientToScreen(wxPoint(0, 0)), dialog->GetClientSize()).Contains(at)) return true;
 #ifdef __WXGTK3__
@@ -219,8 +251,13 @@ class DialogRunner : public wxTimer {
     static const auto translate = reinterpret_cast<Translate>(dlsym(RTLD_DEFAULT, "XTranslateCoordinates"));
     static const auto trap = reinterpret_cast<Trap>(dlsym(RTLD_DEFAULT, "gdk_x11_display_error_trap_push"));
     static const auto untrap = reinterpret_cast<Trap>(dlsym(RTLD_DEFAULT, "gdk_x11_display_error_trap_pop_ignored"));
+    using Lookup = void* (*)(void*, unsigned long);
+    using TypeOf = int (*)(void*);
+    static const auto lookup = reinterpret_cast<Lookup>(dlsym(RTLD_DEFAULT, "gdk_x11_window_lookup_for_display"));
+    static const auto typeOf = reinterpret_cast<TypeOf>(dlsym(RTLD_DEFAULT, "gdk_window_get_window_type"));
+    constexpr int kPopup = 3;  // GDK_WINDOW_TEMP: a menu's, a list's or another popup's window
     if (display.type != wxDisplayX11 || !display.dpy || !window || !displayOf || !xid || !root || !translate ||
-        !trap || !untrap || !dialog->GetHandle())
+        !trap || !untrap || !lookup || !typeOf || !dialog->GetHandle())
       return true;
     void* made = window(dialog->GetHandle());
     if (!made) return true;
@@ -235,7 +272,9 @@ class DialogRunner : public wxTimer {
     for (int depth = 0; depth < 32 && !shows; ++depth) {
       if (!translate(display.dpy, top, holder, at.x, at.y, &x, &y, &child) || !child) break;
       holder = child;
-      shows = holder == own;
+      // A window this process's toolkit knows is one of its own.
+      void* known = lookup(displayOf(made), holder);
+      shows = holder == own || (known && typeOf(known) == kPopup);
     }
     untrap(displayOf(made));
     return shows;
@@ -262,18 +301,29 @@ class DialogRunner : public wxTimer {
       ok = PointOf(rest.substr(0, atSign + 1) + rest.substr(dash + 1), &window, &to);
     }
     if (!ok) DialogScript::EndForAnswerOfNothing(step, Title(), "window", WindowsShown());
-    dialog->Raise();
     MoveTo(from);
     // A person presses once they see the dialog there: another window at the point (the frame of
     // one just ended, which a window manager may take away a moment late) would take the press.
-    // Within the answer's bound; after it, the press goes as it is.
+    // Within the answer's bound; after it, the press goes as it is. The dialog is raised only then
+    // (raised over its own open list, it would take the press meant for the list), and once, as a
+    // person brings a window forward once: raised on every tick against a window that keeps itself
+    // on top, the dialog would show there for moments, and a press meant for a moment would land
+    // on that window.
     if (!ShowsAt(from) && ++heldSteps * kStepTicks < kAnswerTicks) {
+      if (heldSteps == 1) dialog->Raise();
+      *held = true;
+      return true;
+    }
+    // Nor would a press taken as the second half of a double click: it waits until it is a press
+    // of its own, as a person's next click on the spot is (a step tick or two).
+    if (WouldBeADoubleClick(from)) {
       *held = true;
       return true;
     }
     heldSteps = 0;
     Sim().MouseDown();
     wxYield();
+    LastScriptedPress() = {true, from, wxGetUTCTimeMillis()};
     if (drag) {
       // In small steps, so that the control follows the pointer as it would a hand.
       const wxPoint start = from;

@@ -29,6 +29,7 @@
 #include "standin/automation/automation_host.h"
 #include "standin/automation/filter_server.h"
 #include "standin/automation/own_window.h"
+#include "standin/display_answers.h"
 #include "standin/engine/loader.h"
 #include "standin/error.h"
 #include "standin/image_io.h"
@@ -547,6 +548,10 @@ int FilterServerCommand(int fd, const std::string& bundle, const std::vector<std
   pl::test::DialogScript::Reset();
   // The palette shares this display: if it goes away, the palette says so for both.
   pl::test::DialogScript::SetLostDisplaySaidByParent(true);
+  // A connection of its own kept to it, as the palette keeps one: once its server has ended, the
+  // toolkit's libraries here say nothing of it either (CheckedServerEnded). One that does not answer
+  // is left to the toolkit's own connection, which ends this process as a display gone.
+  standin::WhyTheDisplayDoesNotAnswer();
   if (!answers.empty()) pl::test::DialogScript::SetAnswers(answers);
   pl::test::DialogScript::SetUnattended(!answers.empty());
   std::string error;

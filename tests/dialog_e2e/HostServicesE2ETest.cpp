@@ -570,6 +570,55 @@ TEST_F(HostServices, EveryEndOfTheChooserAPersonMakesIsRecorded) {
   XCloseDisplay(x);
 }
 
+// Two scripted clicks on one spot are two clicks, never a double click (the toolkit makes one of two
+// presses on a spot within its double-click time, and the swatch takes no press then): each opens
+// the host's picker, whose queue answers them in turn, so the second colour is the one kept. The
+// steps come 300 ms apart, within that time (the second press once opened nothing, in silence).
+TEST_F(HostServices, TwoScriptedClicksOnOneSpotAreTwoClicksNeverADoubleClick) {
+  std::remove(P("out.desc").c_str());
+  const Result r = Host({"run", photo, P("out.png"), "--filter", "lup3::Vignette", "--show-dialog", "--answer",
+                         "click:advancedColor1@50%x50%,click:advancedColor1@50%x50%,button:OK", "--pick-colour",
+                         "10,20,30", "--pick-colour", "40,50,60", "--save-descriptor", P("out.desc")});
+  ASSERT_FALSE(r.hung) << "the dialog froze";
+  EXPECT_EQ(0, r.code) << r.err;
+  EXPECT_EQ("", r.err);
+  const std::string desc = ReadText(P("out.desc"));
+  EXPECT_NE(std::string::npos, desc.find("col:lup3::Vignette.advancedColor1=(40,50,60)")) << desc;
+}
+
+// A scripted click on an item of the dialog's own open list picks it at once, with a window manager
+// and without one: the list is the dialog's own (a click once waited there the whole 30-s bound for
+// "another window" to go), and the dialog is never raised over it (a bare server once put the
+// dialog over its list, and the click picked nothing). A second click on the list's button closes
+// the list as a person's does, and OK then ends the run. The time is bounded loosely: a held click
+// takes the answer's 30-s bound.
+TEST_F(DialogEndToEnd, AScriptedClickPicksAnItemOfTheDialogsOwnOpenListAtOnce) {
+  const struct {
+    const char* what;
+    const char* answer;
+    const char* stored;
+  } kCases[] = {
+      {"an item of the open list, then OK", "click:popup@50%x50%,click:popup@50%x250%,button:OK",
+       "int:lup3::Vignette.popup=1\""},
+      {"the list's button twice, then OK", "click:popup@50%x50%,click:popup@50%x50%,click:OK@50%x50%",
+       "int:lup3::Vignette.popup=0\""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::remove(P("out.desc").c_str());
+    const auto start = std::chrono::steady_clock::now();
+    const Result r = Host({"run", photo, P("out.png"), "--filter", "lup3::Vignette", "--show-dialog", "--answer",
+                           c.answer, "--save-descriptor", P("out.desc")});
+    const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    ASSERT_FALSE(r.hung) << "the dialog froze";
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_EQ("", r.err);
+    const std::string desc = ReadText(P("out.desc"));
+    EXPECT_NE(std::string::npos, desc.find(c.stored)) << desc;
+    EXPECT_LT(took.count(), 20) << "a click on the dialog's own list was held";
+  }
+}
+
 // A scripted click presses once the dialog shows at its point, as a person's does: while another
 // window is over the swatch (a frame the window manager has not yet taken away; here a window of
 // the test's own, over the whole screen, which no frame the window manager stacks comes above) the

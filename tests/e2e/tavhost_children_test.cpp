@@ -685,7 +685,9 @@ TEST_F(RunChildren, TheFiltersProcessEndsWhenItsChannelClosesWhileItsDialogWaits
 // The display a run shows its windows on goes away (its X server ends): the run says so in one line
 // and ends with exit 6, none of its outputs written and nothing of them left; the processes it
 // started end with it. The readers of its FIFOs it never wrote (the palette's --save and --record,
-// and its script's save) get their end, with nothing in them.
+// and its script's save) get their end, with nothing in them. Nor do the toolkit's libraries say
+// anything of the display gone, in the run's process or in the filter's (a module that warns every
+// 20 ms once it finds the display gone speaks for them).
 TEST_F(RunChildren, ARunWhoseDisplayGoesAwaySaysSoInOneLineAndEnds) {
   std::ofstream(P("waits.txt")) << "palette state\nwait 60000\n";
   std::ofstream(P("waits-saves.txt")) << "palette state\nwait 60000\nsave " << P("Q.png") << "\n";
@@ -696,6 +698,7 @@ TEST_F(RunChildren, ARunWhoseDisplayGoesAwaySaysSoInOneLineAndEnds) {
     std::vector<std::string> args;
     const char* shown;  // the sign that its window is up: a line in its log, a file, or the filter's dialog
     std::vector<std::string> fifos = {};  // FIFOs among its outputs, each with a reader waiting
+    bool librariesWarn = false;           // the warning module loaded in every process of the run
   } kCases[] = {
       {"a palette waiting in its script",
        {"palette", tavtest::Coffee(), "--show", "--events", P("waits.txt"), "--record", P("record.txt"), "--save",
@@ -710,6 +713,12 @@ TEST_F(RunChildren, ARunWhoseDisplayGoesAwaySaysSoInOneLineAndEnds) {
        {"palette", tavtest::Coffee(), "--show", "--events", P("filter.txt"), "--answer", "key:Tab", "--record",
         P("record.txt"), "--save", P("saved.png"), "--plugins", plugins},
        " filter-server "},
+      {"a palette whose filter's dialog waits, its libraries warning once the display is gone",
+       {"palette", tavtest::Coffee(), "--show", "--events", P("filter.txt"), "--answer", "key:Tab", "--plugins",
+        plugins},
+       " filter-server ",
+       {},
+       true},
       {"a run whose dialog waits",
        {"run", tavtest::Coffee(), P("saved.png"), "--filter", "lup3::Vignette", "--show-dialog", "--answer", "key:Tab",
         "--screenshot", P("shot.png"), "--record", P("record.txt"), "--state", P("s.state"), "--plugins", plugins},
@@ -725,7 +734,9 @@ TEST_F(RunChildren, ARunWhoseDisplayGoesAwaySaysSoInOneLineAndEnds) {
     }
     // The last case's log, which holds this one's sign too, would be read before the run has its own.
     unlink(P("log.txt").c_str());
+    if (c.librariesWarn) setenv("GTK_MODULES", Env("TAV_WARNING_MODULE").c_str(), 1);
     const pid_t host = Start(c.args, "");
+    unsetenv("GTK_MODULES");
     ASSERT_GT(host, 0);
     std::vector<Process> children;
     int status = 0;
@@ -779,6 +790,14 @@ TEST_F(RunChildren, ARunWhoseDisplayGoesAwaySaysSoInOneLineAndEnds) {
     for (size_t k = 0; k < c.fifos.size(); ++k) {
       EXPECT_TRUE(readers[k]->EndedWithin(std::chrono::seconds(60))) << "the reader of " << c.fifos[k] << " still waits";
       EXPECT_EQ("", ReadText(P(c.fifos[k] + ".got"))) << c.fifos[k];
+    }
+    if (c.librariesWarn) {
+      const std::string log = ReadText(P("log.txt"));
+      // Loaded in the filter's process too, or the case shows nothing.
+      EXPECT_NE(std::string::npos,
+                log.find("the warning module is loaded in " + std::to_string(Find(children, shown)->pid) + "\n"))
+          << log;
+      EXPECT_EQ(std::string::npos, log.find("a library's word of a display gone")) << log;
     }
     EXPECT_EQ("", Staged());
     unlink(P("shot.png").c_str());
