@@ -1454,7 +1454,9 @@ TEST_F(ConfigFiles, ACopyThatCannotBeReplacedIsSaidWithItsReasonOrWrittenInPlace
         EXPECT_EQ((crosses ? before : sourceBefore).inode, now.inode);
         EXPECT_EQ(value, kind.read(crosses ? path : mounted));
         // Under the mount, the name's own file is as it was.
-        if (!crosses) EXPECT_TRUE(before == At(path));
+        if (!crosses) {
+          EXPECT_TRUE(before == At(path));
+        }
         // The bytes a copy replaced by a rename gets from the same change.
         const std::string plain = folder + "-plain";
         ASSERT_EQ(0, mkdir(plain.c_str(), 0755));
@@ -1791,19 +1793,25 @@ TEST_F(ConfigFiles, AMountedCopyIsWrittenInPlaceOnlyWhenNoOtherWriterHoldsIt) {
 // size, read as nothing): never NUL bytes, never the old text's tail. The next run reads it
 // without a word. Where the file system takes no reservation of room, a longer text is written
 // whole too. For an old text shorter and one longer than the new. Each in a child process with a
-// mount namespace of its own, killed (or failed) by a system-call filter.
+// mount namespace of its own, killed (or failed) by a system-call filter. A failure once the new
+// text is written (its sync) puts the old one back byte for byte; a file system without locks or
+// without reservations takes the change.
 TEST_F(ConfigFiles, AMountedCopyKilledOrFailingAtEachWriteHoldsItsOldOrItsNewText) {
+  enum Ends { kOldOrNew, kOld, kNew };
   const struct {
     const char* what;
     std::vector<uint32_t> calls;
     uint32_t action;
+    Ends ends;
   } kCalls[] = {
-      {"killed at taking room", {__NR_fallocate}, SECCOMP_RET_KILL_PROCESS},
-      {"killed at a write", {__NR_pwrite64}, SECCOMP_RET_KILL_PROCESS},
-      {"killed at setting the size", {__NR_ftruncate}, SECCOMP_RET_KILL_PROCESS},
-      {"killed at syncing", {__NR_fsync}, SECCOMP_RET_KILL_PROCESS},
-      {"every write into it failing", {__NR_pwrite64}, SECCOMP_RET_ERRNO | EIO},
-      {"on a file system that reserves no room", {__NR_fallocate}, SECCOMP_RET_ERRNO | EOPNOTSUPP},
+      {"killed at taking room", {__NR_fallocate}, SECCOMP_RET_KILL_PROCESS, kOldOrNew},
+      {"killed at a write", {__NR_pwrite64}, SECCOMP_RET_KILL_PROCESS, kOldOrNew},
+      {"killed at setting the size", {__NR_ftruncate}, SECCOMP_RET_KILL_PROCESS, kOldOrNew},
+      {"killed at syncing", {__NR_fsync}, SECCOMP_RET_KILL_PROCESS, kOldOrNew},
+      {"every write into it failing", {__NR_pwrite64}, SECCOMP_RET_ERRNO | EIO, kOld},
+      {"its sync failing", {__NR_fsync, __NR_fdatasync}, SECCOMP_RET_ERRNO | EIO, kOld},
+      {"on a file system that reserves no room", {__NR_fallocate}, SECCOMP_RET_ERRNO | EOPNOTSUPP, kNew},
+      {"on a file system without locks", {__NR_flock}, SECCOMP_RET_ERRNO | ENOLCK, kNew},
   };
   const std::string kLong = "lup3::" + std::string(300, 'L');
   const struct {
@@ -1850,6 +1858,9 @@ TEST_F(ConfigFiles, AMountedCopyKilledOrFailingAtEachWriteHoldsItsOldOrItsNewTex
         // A write said done left the new text; one said failed, the old.
         if (WIFEXITED(status)) {
           EXPECT_EQ(WEXITSTATUS(status) == 0, !asOld) << Slurp(said);
+        }
+        if (call.ends != kOldOrNew) {
+          EXPECT_EQ(call.ends == kOld, asOld) << bytes.size() << " bytes: " << bytes;
         }
         testing::internal::CaptureStderr();
         const std::string value = kind.read(mounted);
@@ -1988,7 +1999,7 @@ TEST_F(ConfigFiles, AChangeKeepsACopyWithoutAnAccessListWithout) {
 // A mounted copy another program holds is waited for a bounded time, then left as it is: a
 // writer finding it held (exclusively, as a writer holds it, or shared, as a reader does) says it
 // not written, with the reason, and a reader finding it held by a writer does not read it (it may
-// be half written). Held here until the child ends; the test's own bound only keeps a fault from
+// be half written). A reader finding it held by another reader reads it at once. Held here until the child ends; the test's own bound only keeps a fault from
 // hanging it.
 TEST_F(ConfigFiles, AMountedCopyHeldByAnotherProgramIsLeftAfterABoundedWait) {
   const struct {
@@ -1997,7 +2008,8 @@ TEST_F(ConfigFiles, AMountedCopyHeldByAnotherProgramIsLeftAfterABoundedWait) {
     bool writes;
   } kCases[] = {{"a writer, the copy held by a writer", LOCK_EX, true},
                 {"a writer, the copy held by a reader", LOCK_SH, true},
-                {"a reader, the copy held by a writer", LOCK_EX, false}};
+                {"a reader, the copy held by a writer", LOCK_EX, false},
+                {"a reader, the copy held by a reader", LOCK_SH, false}};
   constexpr int kCannotMake = 77;
   int n = 0;
   for (const auto& c : kCases) {
@@ -2020,11 +2032,10 @@ TEST_F(ConfigFiles, AMountedCopyHeldByAnotherProgramIsLeftAfterABoundedWait) {
       dup2(out, 2);
       if (!MountOver(mounted, path)) _exit(kCannotMake);
       if (!c.writes) {
+        // Readers share the copy: one held by a reader is read at once.
         std::string text;
-        _exit(configtext::ReadConfigText(wxString::FromUTF8(path), configtext::kMaxConfigBytes, true, &text) ==
-                      configtext::FileRead::kRefused
-                  ? 0
-                  : 1);
+        const auto read = configtext::ReadConfigText(wxString::FromUTF8(path), configtext::kMaxConfigBytes, true, &text);
+        _exit(read == (c.held == LOCK_SH ? configtext::FileRead::kOk : configtext::FileRead::kRefused) ? 0 : 1);
       }
       auto config = configtext::OpenText("k=lup3::Fog\n", wxString::FromUTF8(path), configtext::kMaxConfigBytes, "preferences");
       config->Write("k", "lup3::Glow");
@@ -2052,6 +2063,7 @@ TEST_F(ConfigFiles, AMountedCopyHeldByAnotherProgramIsLeftAfterABoundedWait) {
 // A copy said "not written" is not written later in the same run, so the line holds when the run
 // ends: here a first change fails (a file-size limit, in a child process), the limit is lifted,
 // and a second change and the last flush as the configuration ends leave the copy as it was.
+// Another file put at the path afterwards is a file of its own: a change to it is written.
 TEST_F(ConfigFiles, ACopySaidNotWrittenIsNotWrittenLaterInTheRun) {
   const std::string path = dir + "/user.prefs", said = dir + "/said";
   Put(path, "k=lup3::Fog\n");
@@ -2076,12 +2088,20 @@ TEST_F(ConfigFiles, ACopySaidNotWrittenIsNotWrittenLaterInTheRun) {
     const bool second = config->Flush();
     config->Write("k", "lup3::Sepia");
     config.reset();
-    _exit(!first && !second ? 0 : 1);
+    // The first file kept under a name of its own; another put at the path.
+    if (link(path.c_str(), (path + ".first").c_str()) != 0) _exit(2);
+    Put(path + ".new", "k=lup3::Fog\n");
+    if (rename((path + ".new").c_str(), path.c_str()) != 0) _exit(2);
+    auto other = configtext::OpenText("k=lup3::Fog\n", wxString::FromUTF8(path), configtext::kMaxConfigBytes, "preferences");
+    other->Write("k", "lup3::Glow");
+    const bool third = other->Flush();
+    _exit(!first && !second && third ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(child, waitpid(child, &status, 0));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ("k=lup3::Fog\n", Slurp(path));
+  EXPECT_EQ("k=lup3::Fog\n", Slurp(path + ".first"));
+  EXPECT_EQ("k=lup3::Glow\n", Slurp(path));
   const std::string text = Slurp(said);
   EXPECT_EQ(1, std::count(text.begin(), text.end(), '\n')) << text;
   EXPECT_EQ(0u, text.find("preferences " + path + " not written: ")) << text;
