@@ -17,7 +17,8 @@
    asked of that file (its device and inode), however it has changed since; only a statx with
    AT_STATX_FORCE_SYNC asks the file system (and renews the copy). TAV_SHIM_CACHE_EXPIRES=CHOICE:
    the copies are dropped before that call, and every status is asked afresh from then on.
-   TAV_SHIM_NO_STATX=1: every statx answers EPERM, as a sandbox that refuses the call does.
+   TAV_SHIM_NO_STATX=ERRNO: every statx answers ERRNO (a number): 1 (EPERM) as a sandbox that refuses
+   the call does, 38 (ENOSYS) as a C library with no stand-in for it does on a kernel without it.
    TAV_SHIM_NO_ENTRY_TYPES=1: every entry a folder's listing gives (readdir) is of no known type
    (DT_UNKNOWN), as on a file system whose listings give none.
    TAV_SHIM_FUSE=1: every fstatfs says a FUSE mount, as one through bindfs does. */
@@ -293,7 +294,7 @@ static int CachedStat(int dirfd, const char* path, int flags, struct stat* st) {
 __attribute__((visibility("default"))) int statx(int dirfd, const char* path, int flags, unsigned int mask,
                                                  struct statx* into) {
   if (getenv("TAV_SHIM_NO_STATX")) {
-    errno = EPERM;
+    errno = atoi(getenv("TAV_SHIM_NO_STATX"));
     return -1;
   }
   if (path && Before("stat", path) != 0) return -1;

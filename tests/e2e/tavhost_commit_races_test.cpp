@@ -930,45 +930,59 @@ TEST_F(CommitRaces, ARollForwardThatCannotRenameSaysSoAndFinishesOnceItCan) {
 TEST_F(CommitRaces, APutBackCutShortIsFinishedBackWhileItsCauseLasts) {
   // As an ordinary user: the record's folder is made read-only just before the record is
   // replaced, so the run fails and puts back the state and the image; it is killed inside the
-  // state's put-back. The folder stays read-only: the next command still puts the set back whole.
+  // state's put-back, or inside the image's once the state's is done. The folder stays read-only:
+  // the next command still puts the set back whole; also where statx is refused, with no birth
+  // times known (a file put back, its status time new, shows no copy).
   const passwd* nobody = getpwnam("nobody");
   const bool root = geteuid() == 0;
   if (root && !nobody) GTEST_SKIP() << "no user nobody to run as";
   ASSERT_EQ(0, mkdir(P("rec").c_str(), 0777));
-  ASSERT_EQ(0, chmod(P("rec").c_str(), 0777));
   Names("o.png", "s.state", "rec/r.txt");
-  Child asUser;
-  asUser.asNobody = root;
-  Reset(asUser);
-  ASSERT_EQ(0, Host({"dump-state", state}, asUser));
-  const std::string oldDump = ReadText(P("out.txt"));
-  const std::vector<Seen> old = SeeSet();
-  Channel pause;  // the commit's steps and the shim's stop, on one socket
-  Child c = asUser;
-  c.pauseSocket = pause.host;
-  c.shimSocket = pause.host;
-  c.preload = true;
-  c.env = {{"TAV_SHIM_STOP", "exchange s.state 2"}};  // the state's put-back
-  const pid_t pid = Start(NewRun(), c, "run.out", "run.err");
-  pause.Started();
-  bool stopped = false;
-  Drive(pause.test, [&](int step, char b) {
-    if (b == 's' && step == kRecordStep) {
-      ASSERT_EQ(0, chmod(P("rec").c_str(), 0555));
+  const struct {
+    bool statxRefused;
+    const char* stop;
+  } kCases[] = {{false, "exchange s.state 2"}, {true, "exchange s.state 2"}, {true, "exchange o.png 2"}};
+  for (const auto& k : kCases) {
+    const bool statxRefused = k.statxRefused;
+    SCOPED_TRACE(std::string(statxRefused ? "statx refused" : "statx answering") + ", killed before " + k.stop);
+    ASSERT_EQ(0, chmod(P("rec").c_str(), 0777));
+    Child asUser;
+    asUser.asNobody = root;
+    if (statxRefused) {
+      asUser.preload = true;
+      asUser.env = {{"TAV_SHIM_NO_STATX", "1"}};
     }
-    if (b != 'x') return;
-    stopped = true;
-    kill(pid, SIGKILL);
-  });
-  EXPECT_TRUE(stopped) << ReadText(P("run.err"));
-  EXPECT_EQ(-1, Finish(pid));
-  EXPECT_EQ(0, Host({"dump-state", state}, asUser)) << ReadText(P("err.txt"));
-  EXPECT_EQ("", HostLines());
-  EXPECT_EQ(oldDump, ReadText(P("out.txt")));
-  EXPECT_TRUE(old == SeeSet()) << "the old set itself stands";
-  ASSERT_EQ(0, chmod(P("rec").c_str(), 0777));
-  Reset(asUser);
-  EXPECT_EQ("", LeftBeside()) << "the next run over the outputs";
+    Reset(asUser);
+    ASSERT_EQ(0, Host({"dump-state", state}, asUser));
+    const std::string oldDump = ReadText(P("out.txt"));
+    const std::vector<Seen> old = SeeSet();
+    Channel pause;  // the commit's steps and the shim's stop, on one socket
+    Child c = asUser;
+    c.pauseSocket = pause.host;
+    c.shimSocket = pause.host;
+    c.preload = true;
+    c.env.push_back({"TAV_SHIM_STOP", k.stop});  // a put-back
+    const pid_t pid = Start(NewRun(), c, "run.out", "run.err");
+    pause.Started();
+    bool stopped = false;
+    Drive(pause.test, [&](int step, char b) {
+      if (b == 's' && step == kRecordStep) {
+        ASSERT_EQ(0, chmod(P("rec").c_str(), 0555));
+      }
+      if (b != 'x') return;
+      stopped = true;
+      kill(pid, SIGKILL);
+    });
+    EXPECT_TRUE(stopped) << ReadText(P("run.err"));
+    EXPECT_EQ(-1, Finish(pid));
+    EXPECT_EQ(0, Host({"dump-state", state}, asUser)) << ReadText(P("err.txt"));
+    EXPECT_EQ("", HostLines());
+    EXPECT_EQ(oldDump, ReadText(P("out.txt")));
+    EXPECT_TRUE(old == SeeSet()) << "the old set itself stands";
+    ASSERT_EQ(0, chmod(P("rec").c_str(), 0777));
+    Reset(asUser);
+    EXPECT_EQ("", LeftBeside()) << "the next run over the outputs";
+  }
 }
 
 TEST_F(CommitRaces, APutBackThatCannotFinishIsFinishedBackByTheNextCommandThatCan) {
@@ -1189,24 +1203,28 @@ TEST_F(CommitRaces, WhereFilesCannotBeExchangedASetIsStillPutBackOrRefusedBefore
 }
 
 TEST_F(CommitRaces, WhereStatxIsRefusedASetIsStillWrittenWholeOrPutBack) {
-  // A sandbox that refuses statx (EPERM): a file's status is asked as before it came. The set is
-  // written; a failure of its last rename puts it back whole.
+  // A sandbox that refuses statx (EPERM), or a C library with no stand-in for it on a kernel
+  // without it (ENOSYS): a file's status is asked as before it came. The set is written; a failure
+  // of its last rename puts it back whole.
   Names("o.png", "s.state", "r.txt");
-  Child c;
-  c.preload = true;
-  c.env = {{"TAV_SHIM_NO_STATX", "1"}};
-  const std::vector<Seen> fresh = Fresh(c);
-  EXPECT_EQ("", HostLines());
-  for (const bool fails : {false, true}) {
-    SCOPED_TRACE(fails ? "the record's exchange fails" : "written");
-    Reset(c);
-    const std::vector<Seen> old = SeeSet();
-    Child run = c;
-    if (fails) run.env.push_back({"TAV_SHIM_FAIL", "exchange r.txt 1 5"});
-    EXPECT_EQ(fails ? 4 : 0, Host(NewRun(), run));
-    EXPECT_EQ(fails ? "tavhost: cannot write " + record + ": Input/output error\n" : "", HostLines());
-    EXPECT_TRUE(fails ? old == SeeSet() : IsNew(SeeSet(), fresh, old));
-    EXPECT_EQ("", LeftBeside());
+  for (const char* const err : {"1", "38"}) {
+    SCOPED_TRACE(std::string("statx answering errno ") + err);
+    Child c;
+    c.preload = true;
+    c.env = {{"TAV_SHIM_NO_STATX", err}};
+    const std::vector<Seen> fresh = Fresh(c);
+    EXPECT_EQ("", HostLines());
+    for (const bool fails : {false, true}) {
+      SCOPED_TRACE(fails ? "the record's exchange fails" : "written");
+      Reset(c);
+      const std::vector<Seen> old = SeeSet();
+      Child run = c;
+      if (fails) run.env.push_back({"TAV_SHIM_FAIL", "exchange r.txt 1 5"});
+      EXPECT_EQ(fails ? 4 : 0, Host(NewRun(), run));
+      EXPECT_EQ(fails ? "tavhost: cannot write " + record + ": Input/output error\n" : "", HostLines());
+      EXPECT_TRUE(fails ? old == SeeSet() : IsNew(SeeSet(), fresh, old));
+      EXPECT_EQ("", LeftBeside());
+    }
   }
 }
 
@@ -1794,10 +1812,35 @@ TEST_F(CommitRaces, ALockThatCannotBeTakenIsSaidBeforeTheWorkAndNeverPassedOver)
   }
 }
 
+TEST_F(CommitRaces, ATemporaryACleanUpRemovesAsItsWriterMarksItIsMadeAnew) {
+  // A clean-up removes the image's first temporary once its writer has marked it, before the
+  // writer looks whether it still stands: the run makes another and writes the set, exit 0,
+  // nothing said or left beside.
+  Names("o.png", "s.state", "r.txt");
+  const std::vector<Seen> fresh = Fresh();
+  Reset();
+  const std::vector<Seen> old = SeeSet();
+  int removed = 0;
+  // (The first two temporaries beside it are the probe of what its folder's file system can do.)
+  const pid_t pid = StartStopping(NewRun(), "stat o.png.tavhost-tmp-* 3", [&](pid_t) {
+    if (DIR* d = opendir(dir.c_str())) {
+      while (const dirent* e = readdir(d))
+        if (std::string(e->d_name).rfind("o.png.tavhost-tmp-", 0) == 0) removed += unlink(P(e->d_name).c_str()) == 0;
+      closedir(d);
+    }
+  });
+  EXPECT_EQ(0, Finish(pid)) << ReadText(P("err.txt"));
+  EXPECT_EQ(1, removed);
+  EXPECT_EQ("", HostLines());
+  EXPECT_TRUE(IsNew(SeeSet(), fresh, old)) << "the new set";
+  EXPECT_EQ("", LeftBeside());
+}
+
 TEST_F(CommitRaces, SomethingPutAtALocksNameAfterTheCheckBeforeTheWorkIsRefusedAtTheCommit) {
   // A run passes the check before the work; as it makes its image's first temporary, a folder or
-  // a link is put at the image's lock name. Its commit cannot take that as a lock: it is refused
-  // (exit 4), in one line naming the lock file and why, the set as it was and what stands there kept.
+  // a link is put at the image's lock name, or the lock file its commit makes cannot be looked at
+  // (its status fails). Its commit cannot take that as a lock: it is refused (exit 4), in one line
+  // naming the lock file and why, the set as it was and what stands there kept.
   Names("o.png", "s.state", "r.txt");
   const std::string lock = P("o.png.tavhost-lock");
   std::ofstream(P("mine")) << "mine";
@@ -1806,20 +1849,30 @@ TEST_F(CommitRaces, SomethingPutAtALocksNameAfterTheCheckBeforeTheWorkIsRefusedA
     std::function<void()> plant;
     const char* why;
     const char* kind;
+    const char* fail = nullptr;  // a call of the run that fails (the shim's TAV_SHIM_FAIL)
   } kCases[] = {
       {"a folder", [&] { mkdir(lock.c_str(), 0755); }, "is a folder, which no command takes as a lock", "other"},
       {"a link to a file", [&] { symlink(P("mine").c_str(), lock.c_str()); },
        "is a link, which no command takes as a lock", "link"},
+      // (never taken anew for ever: its first status is asked by the check before the work)
+      {"the lock file's status failing at the commit", [] {},
+       "cannot be opened (Input/output error), so another command could replace it meanwhile", "file",
+       "stat o.png.tavhost-lock 2 5"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     Reset();
     const std::vector<Seen> old = SeeSet();
     bool planted = false;
-    const pid_t pid = StartStopping(NewRun(), "open o.png.tavhost-tmp-* 1", [&](pid_t) {
-      c.plant();
-      planted = true;
-    });
+    Child as;
+    if (c.fail) as.env.push_back({"TAV_SHIM_FAIL", c.fail});
+    const pid_t pid = StartStopping(
+        NewRun(), "open o.png.tavhost-tmp-* 1",
+        [&](pid_t) {
+          c.plant();
+          planted = true;
+        },
+        "out.txt", "err.txt", as);
     EXPECT_EQ(4, Finish(pid)) << ReadText(P("err.txt"));
     EXPECT_TRUE(planted);
     EXPECT_EQ("tavhost: cannot write " + image + ": its lock file o.png.tavhost-lock " + c.why + "\n", HostLines());
@@ -2697,6 +2750,76 @@ TEST_F(CommitRaces, OnAFileSystemWithoutBirthTimesAKilledSetMovedOrRestoredIsFin
       }
     }
   EXPECT_EQ(0, mixed);
+}
+
+TEST_F(CommitRaces, ABirthTimeKnownOnOneSideOnlyProvesNoFolderAndACopyOfItIsKeptAndSaid) {
+  // A run killed after its image's exchange, its folder then restored from a `cp -a` copy with
+  // every number handed out again (its journals made to say so). Birth times are known to one
+  // side only: the run's (statx refused to the dump) or the dump's (statx refused to the run).
+  // Or a run whose record is new, killed before the record's rename, the record's new file then at
+  // another number than the copy gave (as one moved away and back gets): only its temporary shows
+  // the copy. The dump keeps every file as it stands, journals too, in one line (exit 4); never
+  // mixed, nothing lost.
+  const pid_t probe = fork();
+  if (probe == 0) _exit(StatxAnswers(ENOSYS, false) ? 0 : 1);
+  int status = 0;
+  waitpid(probe, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) GTEST_SKIP() << "no seccomp filter can be set here";
+  struct statx sx {};
+  if (statx(AT_FDCWD, dir.c_str(), 0, STATX_BTIME, &sx) != 0 || !(sx.stx_mask & STATX_BTIME))
+    GTEST_SKIP() << "the test's file system keeps no birth times";
+  Child refused;
+  refused.before = [] { return StatxAnswers(ENOSYS, false); };
+  const std::string w = P("w");
+  ASSERT_EQ(0, mkdir(w.c_str(), 0755));
+  Names("w/o.png", "w/s.state", "w/r.txt");
+  const auto beside = [&] {
+    std::string left;
+    if (DIR* d = opendir(w.c_str())) {
+      while (const dirent* e = readdir(d))
+        // (a lock the killed run left goes with the next command)
+        if (std::string(e->d_name).find(".tavhost-") != std::string::npos &&
+            std::string(e->d_name).find(".tavhost-lock") == std::string::npos)
+          left += std::string(e->d_name) + "\n";
+      closedir(d);
+    }
+    return left;
+  };
+  const struct {
+    const char* what;
+    bool runKnows, newRecord;
+  } kCases[] = {{"known to the run only", true, false},
+                {"known to the dump only", false, false},
+                {"known to the run only, the record new and its new file at another number", true, true}};
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.what);
+    const Child& run = k.runKnows ? Child() : refused;
+    const Child& dump = k.runKnows ? refused : Child();
+    const std::vector<Seen> fresh = Fresh(run);
+    const std::map<std::string, std::string> freshOf = {
+        {"o.png", fresh[0].bytes}, {"s.state", fresh[1].bytes}, {"r.txt", fresh[2].bytes}};
+    Reset(run);
+    if (k.newRecord) unlink(record.c_str());
+    const pid_t pid = KilledAt(k.newRecord ? kRecordStep : kStateStep, run);
+    const std::string copy = P("copy");
+    ASSERT_EQ(0, std::system(("cp -a '" + w + "' '" + copy + "' && rm -rf '" + w + "' && mv '" + copy + "' '" + w +
+                              "'").c_str()));
+    NumbersHandedOutAgain(w, pid, freshOf);
+    if (k.newRecord)
+      ASSERT_EQ(0, std::system(("cd '" + w + "' && for t in r.txt.tavhost-tmp-*; do cp -a \"$t\" x && mv x \"$t\"; done")
+                                   .c_str()));
+    const std::vector<Seen> killed = SeeSet();
+    const std::string before = beside();
+    EXPECT_EQ(4, Host({"dump-state", state}, dump));
+    const std::string lines = HostLines();
+    EXPECT_EQ(1, std::count(lines.begin(), lines.end(), '\n')) << lines;
+    EXPECT_NE(std::string::npos, lines.find("with no birth times known there a change since cannot be told from a "
+                                            "copy of its folder"))
+        << lines;
+    EXPECT_TRUE(killed == SeeSet()) << "nothing renamed";
+    EXPECT_EQ(before, beside()) << "every journal and temporary kept";
+    std::system(("rm -rf '" + w + "' && mkdir '" + w + "'").c_str());
+  }
 }
 
 TEST_F(CommitRaces, ASetMetThroughAFuseMountThatCannotExchangeFilesSaysToRunTheCommandWhereTheFilesAre) {
