@@ -297,7 +297,7 @@ __attribute__((visibility("default"))) int statx(int dirfd, const char* path, in
     errno = atoi(getenv("TAV_SHIM_NO_STATX"));
     return -1;
   }
-  if (path && Before("stat", path) != 0) return -1;
+  if (Before("stat", path) != 0) return -1;
   if (Cached(path)) return CachedStatx(dirfd, path, flags, mask, into);
   return RealStatx(dirfd, path, flags, mask, into);
 }

@@ -1707,15 +1707,19 @@ TEST_F(CommitRaces, ASetKilledInItsRenamesIsFinishedFromWhereverItsFolderIsNextR
     for (const int step : {kStateStep, kRecordStep, kRecordStep + 1}) {
       SCOPED_TRACE("killed at step " + std::to_string(step));
       reset();
-      const pid_t pid = KilledAt(step, row.run, args("test::Invert"));
+      KilledAt(step, row.run, args("test::Invert"));
       const std::vector<std::string> mixed = seenIn(row.here);
       EXPECT_EQ(fresh[0], mixed[0]) << "the image not replaced before the kill";
-      if (row.here != row.there) ASSERT_EQ(0, rename(row.here.c_str(), row.there.c_str()));
+      if (row.here != row.there) {
+        ASSERT_EQ(0, rename(row.here.c_str(), row.there.c_str()));
+      }
       EXPECT_EQ(0, Host({"dump-state", row.dumpState}, row.dump)) << ReadText(P("err.txt"));
       EXPECT_EQ("", HostLines());
       EXPECT_TRUE(fresh == seenIn(row.there)) << "a mixed set";
       EXPECT_EQ("", besideIn(row.there));
-      if (row.here != row.there) ASSERT_EQ(0, rename(row.there.c_str(), row.here.c_str()));
+      if (row.here != row.there) {
+        ASSERT_EQ(0, rename(row.there.c_str(), row.here.c_str()));
+      }
     }
   }
 }
@@ -2440,7 +2444,7 @@ TEST_F(CommitRaces, AFolderIsReachedByItsWayFromTheJournalsFolderBeforeItsWholeP
   ASSERT_NE(old, fresh);
   reset();
   // Two journals (steps 1, 2), the image replaced (3), the state (4): killed before the state.
-  const pid_t pid = KilledAt(4, inA, args("test::Invert"));
+  KilledAt(4, inA, args("test::Invert"));
   ASSERT_EQ((std::vector<std::string>{fresh[0], old[1]}), set()) << "the image replaced, the state not";
   Child there;
   there.bind = {top, bound};
@@ -2521,7 +2525,7 @@ TEST_F(CommitRaces, AKilledSetWhoseFoldersParentIsThenRenamedIsFinishedWhateverI
     ASSERT_NE(old[1], fresh[1]);
     reset();
     // Two journals (steps 1, 2), the image replaced (3), the state (4): killed before the state.
-    const pid_t pid = KilledAt(4, inA, args("test::Invert"));
+    KilledAt(4, inA, args("test::Invert"));
     ASSERT_EQ((std::vector<std::string>{fresh[0], old[1]}), setIn(top)) << "the image replaced, the state not";
     ASSERT_EQ(0, rename(top.c_str(), moved.c_str()));
     Child there = row.as;
@@ -2805,9 +2809,10 @@ TEST_F(CommitRaces, ABirthTimeKnownOnOneSideOnlyProvesNoFolderAndACopyOfItIsKept
     ASSERT_EQ(0, std::system(("cp -a '" + w + "' '" + copy + "' && rm -rf '" + w + "' && mv '" + copy + "' '" + w +
                               "'").c_str()));
     NumbersHandedOutAgain(w, pid, freshOf);
-    if (k.newRecord)
+    if (k.newRecord) {
       ASSERT_EQ(0, std::system(("cd '" + w + "' && for t in r.txt.tavhost-tmp-*; do cp -a \"$t\" x && mv x \"$t\"; done")
                                    .c_str()));
+    }
     const std::vector<Seen> killed = SeeSet();
     const std::string before = beside();
     EXPECT_EQ(4, Host({"dump-state", state}, dump));
