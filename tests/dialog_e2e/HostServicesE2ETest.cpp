@@ -641,6 +641,12 @@ TEST_F(HostServices, AScriptedClickWaitsUntilTheDialogShowsAtItsPoint) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     std::remove(P("record.txt").c_str());
+    // The pointer away from the swatch first: the script's coming is told by its motion over the
+    // cover, and a pointer left on the swatch by an earlier run on this display (the dialog comes at
+    // the same place) makes none; the press at the bound and the next step's motion were then taken
+    // for an early press.
+    XWarpPointer(x, None, root, 0, 0, 0, 0, 0, 0);
+    XSync(x, False);
     XSetWindowAttributes cover{};
     cover.override_redirect = True;
     cover.background_pixel = BlackPixel(x, DefaultScreen(x));
