@@ -573,17 +573,28 @@ TEST_F(HostServices, EveryEndOfTheChooserAPersonMakesIsRecorded) {
 // Two scripted clicks on one spot are two clicks, never a double click (the toolkit makes one of two
 // presses on a spot within its double-click time, and the swatch takes no press then): each opens
 // the host's picker, whose queue answers them in turn, so the second colour is the one kept. The
-// steps come 300 ms apart, within that time (the second press once opened nothing, in silence).
+// steps come 300 ms apart, within that time (the second press once opened nothing, in silence). A
+// second press a few pixels from the first is on the same spot for the toolkit.
 TEST_F(HostServices, TwoScriptedClicksOnOneSpotAreTwoClicksNeverADoubleClick) {
-  std::remove(P("out.desc").c_str());
-  const Result r = Host({"run", photo, P("out.png"), "--filter", "lup3::Vignette", "--show-dialog", "--answer",
-                         "click:advancedColor1@50%x50%,click:advancedColor1@50%x50%,button:OK", "--pick-colour",
-                         "10,20,30", "--pick-colour", "40,50,60", "--save-descriptor", P("out.desc")});
-  ASSERT_FALSE(r.hung) << "the dialog froze";
-  EXPECT_EQ(0, r.code) << r.err;
-  EXPECT_EQ("", r.err);
-  const std::string desc = ReadText(P("out.desc"));
-  EXPECT_NE(std::string::npos, desc.find("col:lup3::Vignette.advancedColor1=(40,50,60)")) << desc;
+  const struct {
+    const char* what;
+    const char* answer;
+  } kCases[] = {
+      {"the same point", "click:advancedColor1@50%x50%,click:advancedColor1@50%x50%,button:OK"},
+      {"3 pixels apart", "click:advancedColor1@10x10,click:advancedColor1@13x10,button:OK"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::remove(P("out.desc").c_str());
+    const Result r = Host({"run", photo, P("out.png"), "--filter", "lup3::Vignette", "--show-dialog", "--answer",
+                           c.answer, "--pick-colour", "10,20,30", "--pick-colour", "40,50,60", "--save-descriptor",
+                           P("out.desc")});
+    ASSERT_FALSE(r.hung) << "the dialog froze";
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_EQ("", r.err);
+    const std::string desc = ReadText(P("out.desc"));
+    EXPECT_NE(std::string::npos, desc.find("col:lup3::Vignette.advancedColor1=(40,50,60)")) << desc;
+  }
 }
 
 // A scripted click on an item of the dialog's own open list picks it at once, with a window manager
@@ -641,6 +652,12 @@ TEST_F(HostServices, AScriptedClickWaitsUntilTheDialogShowsAtItsPoint) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     std::remove(P("record.txt").c_str());
+    // The pointer away from the swatch first: the script's coming is told by its motion over the
+    // cover, and a pointer left on the swatch by an earlier run on this display (the dialog comes at
+    // the same place) makes none; the press at the bound and the next step's motion were then taken
+    // for an early press.
+    XWarpPointer(x, None, root, 0, 0, 0, 0, 0, 0);
+    XSync(x, False);
     XSetWindowAttributes cover{};
     cover.override_redirect = True;
     cover.background_pixel = BlackPixel(x, DefaultScreen(x));
