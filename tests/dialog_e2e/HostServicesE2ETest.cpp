@@ -738,6 +738,69 @@ TEST_F(HostServices, AScriptedClickWaitsUntilTheDialogShowsAtItsPoint) {
     }
   }
 }
+// A scripted click on a point an ordinary window covers (one the window manager stacks, mapped over
+// the dialog once it shows, as a person's other window may be) brings the dialog forward, as a person
+// does, and presses at once: the chooser opens and its end is recorded within a while of the window
+// coming (never raised, the click waited out the answer's 30-s bound and then pressed on the window).
+TEST_F(HostServices, AScriptedClickBringsTheDialogOverAnOrdinaryWindowAtItsPoint) {
+  const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+  Display* x = display.get();
+  ASSERT_NE(nullptr, x);
+  if (!Managed(x)) GTEST_SKIP() << "no window manager on this display (dialog_e2e_wm_tests runs this under one)";
+  const Window root = DefaultRootWindow(x);
+  bool shown = false, covered = false, chosen = false;
+  std::chrono::seconds took{0};
+  Result r;
+  // The window must come before the script's first step, a few ticks after the dialog shows: on a
+  // busy machine it may come too late, and the run is then tried again (never judged on it).
+  for (int attempt = 0; attempt < 3 && !(shown && covered); ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt + 1));
+    std::remove(P("record.txt").c_str());
+    // The pointer away from the swatch: the script's coming is told by its motion over the window.
+    XWarpPointer(x, None, root, 0, 0, 0, 0, 0, 0);
+    XSync(x, False);
+    const std::string config = dir + "/config", data = dir + "/data";
+    const pid_t pid = tavtest::StartProgram(
+        Env("TAVHOST"),
+        {"run", photo, P("out.png"), "--filter", "lup3::Vignette", "--show-dialog", "--answer",
+         "click:advancedColor1@50%x50%,click:OK@50%x50%", "--answer", "key:Escape", "--record", P("record.txt")},
+        P("stdout.txt"), P("stderr.txt"),
+        {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", config.c_str()}, {"XDG_DATA_HOME", data.c_str()}});
+    ASSERT_GT(pid, 0);
+    // Over the whole screen once the dialog shows (the script's first step comes a few ticks later).
+    Window frame = 0, client = 0;
+    shown = WaitFor([&] { return tavtest::FramedWindowOf(x, pid, &frame, &client); });
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = BlackPixel(x, DefaultScreen(x));
+    attributes.event_mask = PointerMotionMask;
+    const Window over = XCreateWindow(x, root, 0, 0, unsigned(DisplayWidth(x, DefaultScreen(x))),
+                                      unsigned(DisplayHeight(x, DefaultScreen(x))), 0, CopyFromParent, InputOutput,
+                                      CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+    XMapRaised(x, over);
+    XSync(x, False);
+    const auto came = std::chrono::steady_clock::now();
+    XEvent e;
+    // The script's pointer reaching the swatch while the window is over it.
+    covered = shown && WaitFor([&] { return XCheckTypedWindowEvent(x, over, MotionNotify, &e) == True; });
+    // Held to the bound, the chooser would open some 30 s after the window came; raised, within a few
+    // seconds even under load.
+    chosen = covered && WaitFor([&] {
+      return ReadText(P("record.txt")).find("colour choose cancelled 0->0 (255,255,255,0) -> -128\n") !=
+             std::string::npos;
+    }, 20);
+    took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - came);
+    XDestroyWindow(x, over);
+    XSync(x, False);
+    r = tavtest::WaitForProgram(pid, P("stdout.txt"), P("stderr.txt"), 120);
+  }
+  ASSERT_TRUE(shown) << "the dialog never showed: " << r.err;
+  ASSERT_TRUE(covered) << "the script's pointer never came over the test's window: " << r.err;
+  EXPECT_TRUE(chosen) << "the click did not open the chooser within " << took.count()
+                      << " s of the window coming: " << ReadText(P("record.txt"));
+  ASSERT_FALSE(r.hung) << "the run froze";
+  EXPECT_EQ(0, r.code) << r.err;
+  EXPECT_TRUE(tavtest::NoToolkitComplaint(r.err));
+}
 // An answer to the host's chooser that names nothing it has is the script's fault, as in the
 // plug-in's own dialogs: the run ends at once (exit 4) in one tavhost line saying what the chooser
 // shows, writing none of its outputs, never a cancel after a while.
