@@ -2650,7 +2650,9 @@ static void NumbersHandedOutAgain(const std::string& folder, long pid,
       const bool exchanged = ReadText(target) == fresh.at(fields[i + 1]);
       struct stat isNew {}, isOld {};
       stat((exchanged ? target : temp).c_str(), &isNew);
-      stat((exchanged ? temp : target).c_str(), &isOld);
+      // (where files are not exchanged, a replaced target's old file is at its second name)
+      if (stat((exchanged ? temp : target).c_str(), &isOld) != 0 && !fields[i + 2].empty())
+        stat((folder + "/" + fields[i + 2]).c_str(), &isOld);
       fields[i + 3] = numbered(fields[i + 3], 1, isNew.st_ino);
       // (and the old file last changed before the copy was made, as it was but for this file
       // system's whole seconds)
@@ -2762,8 +2764,10 @@ TEST_F(CommitRaces, ABirthTimeKnownOnOneSideOnlyProvesNoFolderAndACopyOfItIsKept
   // side only: the run's (statx refused to the dump) or the dump's (statx refused to the run).
   // Or a run whose record is new, killed before the record's rename, the record's new file then at
   // another number than the copy gave (as one moved away and back gets): only its temporary shows
-  // the copy. The dump keeps every file as it stands, journals too, in one line (exit 4); never
-  // mixed, nothing lost.
+  // the copy. Or, known to neither where files cannot be exchanged, a run whose record's rename
+  // fails, killed as it puts the state back from its second name, each old file's second name then
+  // at another number than the copy gave: only those show the copy. The dump keeps every file as
+  // it stands, journals too, in one line (exit 4); never mixed, nothing lost.
   const pid_t probe = fork();
   if (probe == 0) _exit(StatxAnswers(ENOSYS, false) ? 0 : 1);
   int status = 0;
@@ -2789,28 +2793,50 @@ TEST_F(CommitRaces, ABirthTimeKnownOnOneSideOnlyProvesNoFolderAndACopyOfItIsKept
     }
     return left;
   };
+  Child neither = refused;
+  neither.preload = true;
+  neither.env = {{"TAV_SHIM_NO_EXCHANGE", "1"}};
   const struct {
     const char* what;
-    bool runKnows, newRecord;
-  } kCases[] = {{"known to the run only", true, false},
-                {"known to the dump only", false, false},
-                {"known to the run only, the record new and its new file at another number", true, true}};
+    bool runKnows, newRecord, putBack;
+  } kCases[] = {
+      {"known to the run only", true, false, false},
+      {"known to the dump only", false, false, false},
+      {"known to the run only, the record new and its new file at another number", true, true, false},
+      {"known to neither, no exchange, killed inside a put-back, the second names at other numbers", false, false,
+       true}};
   for (const auto& k : kCases) {
     SCOPED_TRACE(k.what);
-    const Child& run = k.runKnows ? Child() : refused;
-    const Child& dump = k.runKnows ? refused : Child();
+    const Child& run = k.putBack ? neither : k.runKnows ? Child() : refused;
+    const Child& dump = k.putBack ? neither : k.runKnows ? refused : Child();
     const std::vector<Seen> fresh = Fresh(run);
     const std::map<std::string, std::string> freshOf = {
         {"o.png", fresh[0].bytes}, {"s.state", fresh[1].bytes}, {"r.txt", fresh[2].bytes}};
     Reset(run);
     if (k.newRecord) unlink(record.c_str());
-    const pid_t pid = KilledAt(k.newRecord ? kRecordStep : kStateStep, run);
+    pid_t pid = -1;
+    if (k.putBack) {
+      Child failing = run;
+      failing.env.push_back({"TAV_SHIM_FAIL", "rename r.txt 1 5"});  // EIO
+      pid = StartStopping(NewRun(), "rename s.state 2", [](pid_t r) { kill(r, SIGKILL); }, "run.out", "run.err",
+                          failing);
+      EXPECT_EQ(-1, Finish(pid));
+    } else {
+      pid = KilledAt(k.newRecord ? kRecordStep : kStateStep, run);
+    }
     const std::string copy = P("copy");
     ASSERT_EQ(0, std::system(("cp -a '" + w + "' '" + copy + "' && rm -rf '" + w + "' && mv '" + copy + "' '" + w +
                               "'").c_str()));
     NumbersHandedOutAgain(w, pid, freshOf);
     if (k.newRecord) {
       ASSERT_EQ(0, std::system(("cd '" + w + "' && for t in r.txt.tavhost-tmp-*; do cp -a \"$t\" x && mv x \"$t\"; done")
+                                   .c_str()));
+    }
+    if (k.putBack) {
+      // (the image's and the state's new files are at their targets: their one name beside is the
+      // old file's second one)
+      ASSERT_EQ(0, std::system(("cd '" + w + "' && for t in o.png.tavhost-tmp-* s.state.tavhost-tmp-*; do cp -a \"$t\" " +
+                                "x && mv x \"$t\"; done")
                                    .c_str()));
     }
     const std::vector<Seen> killed = SeeSet();
