@@ -424,12 +424,16 @@ void SayNotRead(const char* what, const wxString& path, size_t maxBytes) {
 namespace {
 
 // The file at path as a line said of it names it: the path and what lies there (a link itself),
-// so another file put there later is a file of its own.
+// so another file put there later is a file of its own. Its kind and status time too, as a file
+// made after another was removed may get the removed one's number.
 std::string FileKey(const wxString& path) {
   std::string key(path.utf8_str());
   struct stat st;
   const wxScopedCharBuffer fn = path.fn_str();
-  if (fn.data() && lstat(fn.data(), &st) == 0) key += '\0' + std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino);
+  if (fn.data() && lstat(fn.data(), &st) == 0)
+    key += '\0' + std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' +
+           std::to_string(st.st_mode & S_IFMT) + ':' + std::to_string(st.st_ctim.tv_sec) + '.' +
+           std::to_string(st.st_ctim.tv_nsec);
   return key;
 }
 

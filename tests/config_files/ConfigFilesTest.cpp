@@ -2095,13 +2095,24 @@ TEST_F(ConfigFiles, ACopySaidNotWrittenIsNotWrittenLaterInTheRun) {
     auto other = configtext::OpenText("k=lup3::Fog\n", wxString::FromUTF8(path), configtext::kMaxConfigBytes, "preferences");
     other->Write("k", "lup3::Glow");
     const bool third = other->Flush();
-    _exit(!first && !second && third ? 0 : 1);
+    other.reset();
+    if (Slurp(path + ".first") != "k=lup3::Fog\n" || Slurp(path) != "k=lup3::Glow\n") _exit(3);
+    // So is one made once the first is gone, which the file system may give the first's number.
+    struct stat gone {}, now {};
+    if (stat((path + ".first").c_str(), &gone) != 0 || unlink((path + ".first").c_str()) != 0) _exit(2);
+    usleep(50 * 1000);
+    Put(path + ".new", "k=lup3::Fog\n");
+    if (rename((path + ".new").c_str(), path.c_str()) != 0 || stat(path.c_str(), &now) != 0) _exit(2);
+    dprintf(STDOUT_FILENO, "%s\n", gone.st_ino == now.st_ino ? "the first's number again" : "another number");
+    auto again = configtext::OpenText("k=lup3::Fog\n", wxString::FromUTF8(path), configtext::kMaxConfigBytes, "preferences");
+    again->Write("k", "lup3::Sepia");
+    const bool fourth = again->Flush();
+    _exit(!first && !second && third && fourth ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(child, waitpid(child, &status, 0));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ("k=lup3::Fog\n", Slurp(path + ".first"));
-  EXPECT_EQ("k=lup3::Glow\n", Slurp(path));
+  EXPECT_EQ("k=lup3::Sepia\n", Slurp(path));
   const std::string text = Slurp(said);
   EXPECT_EQ(1, std::count(text.begin(), text.end(), '\n')) << text;
   EXPECT_EQ(0u, text.find("preferences " + path + " not written: ")) << text;
