@@ -315,8 +315,11 @@ bool Attributes(const std::string& path, uint64_t* attributes, uint64_t* known) 
   // Where statx is missing or refused (the C library's stand-in tells none), the file's own flags
   // tell the two that refuse a replacement, as chattr sets them.
   constexpr uint64_t kFlags = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
-  if ((*known & kFlags) != kFlags) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // Only a file or folder has them: a device or FIFO is never opened for them (an ioctl there goes
+  // to its driver).
+  struct stat st;
+  if ((*known & kFlags) != kFlags && ::stat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     int flags = 0;
     if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
       *known |= kFlags;
