@@ -574,7 +574,8 @@ TEST_F(HostServices, EveryEndOfTheChooserAPersonMakesIsRecorded) {
 // presses on a spot within its double-click time, and the swatch takes no press then): each opens
 // the host's picker, whose queue answers them in turn, so the second colour is the one kept. The
 // steps come 300 ms apart, within that time (the second press once opened nothing, in silence). A
-// second press a few pixels from the first is on the same spot for the toolkit.
+// second press a few pixels from the first, up to the toolkit's double-click distance, is on the same
+// spot for the toolkit.
 TEST_F(HostServices, TwoScriptedClicksOnOneSpotAreTwoClicksNeverADoubleClick) {
   const struct {
     const char* what;
@@ -582,6 +583,9 @@ TEST_F(HostServices, TwoScriptedClicksOnOneSpotAreTwoClicksNeverADoubleClick) {
   } kCases[] = {
       {"the same point", "click:advancedColor1@50%x50%,click:advancedColor1@50%x50%,button:OK"},
       {"3 pixels apart", "click:advancedColor1@10x10,click:advancedColor1@13x10,button:OK"},
+      // The toolkit's own distance (5 pixels here), which it still counts as the same spot.
+      {"5 pixels across", "click:advancedColor1@10x10,click:advancedColor1@15x10,button:OK"},
+      {"5 pixels down", "click:advancedColor1@10x10,click:advancedColor1@10x15,button:OK"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
