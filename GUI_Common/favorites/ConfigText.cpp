@@ -74,7 +74,7 @@ FileRead ReadRegularFile(const wxString& path, size_t maxBytes, bool followLinks
   // Checked before the lock is taken: a FIFO or device is never locked or waited on.
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !TakeLock(fd, LOCK_SH)) {
     result = FileRead::kRefused;
-  } else if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 || uint64_t(st.st_size) > maxBytes) {
+  } else if (fstat(fd, &st) != 0 || st.st_size < 0 || uint64_t(st.st_size) > maxBytes) {  // its size under the lock
     result = FileRead::kRefused;
   } else {
     bytes->resize(size_t(st.st_size));

@@ -1760,9 +1760,7 @@ TEST_F(ConfigFiles, AMountedCopyIsWrittenInPlaceOnlyWhenNoOtherWriterHoldsIt) {
       // The test's own hold is not the run's: the run opens the copy itself, once this is gone.
       close(held);
       if (write(let[1], "x", 1) != 1) _exit(1);
-      if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-          mount(mounted.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0)
-        _exit(kCannotMake);
+      if (!MountOver(mounted, path)) _exit(kCannotMake);
       _exit(kind.write(path, "lup3::Glow") && kind.read(path) == "lup3::Glow" ? 0 : 1);
     }
     char x;
