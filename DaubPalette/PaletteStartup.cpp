@@ -171,7 +171,8 @@ int32_t PaletteStartup() {
   s.dialogDisabled = false;
   const wxString installFile = folder + "/DaubKitInst.cfg";
   std::string installText;
-  if (configtext::ReadRegularFile(installFile, 1 << 20, true, &installText) == configtext::FileRead::kOk) {
+  // The installer's file, never written in place: read whatever lock another program holds on it.
+  if (configtext::ReadRegularFile(installFile, 1 << 20, true, &installText, false) == configtext::FileRead::kOk) {
     const std::unique_ptr<wxFileConfig> install = configtext::FromText(installText);
     long disable = 0;
     install->Read("HostType", &hostType, 0L);

@@ -227,13 +227,15 @@ std::unique_ptr<SectionRecord> ReadSectionFile(const wxString& path, bool own, c
                                                std::string* why) {
   why->clear();
   // Only a regular file is read: a FIFO or a device named like a section file is refused unread.
+  // The product's own file, never written in place: read whatever lock another program holds on it.
   std::string bytes;
-  switch (configtext::ReadRegularFile(path, size_t(kMaxSectionFileBytes), true, &bytes)) {
+  switch (configtext::ReadRegularFile(path, size_t(kMaxSectionFileBytes), true, &bytes, false)) {
     case configtext::FileRead::kOk: break;
     case configtext::FileRead::kMissing:
       *why = "cannot be read";
       return nullptr;
     case configtext::FileRead::kRefused:
+    case configtext::FileRead::kHeld:
       *why = "is not a regular file of at most 4 MiB";
       return nullptr;
   }

@@ -41,9 +41,22 @@ bool WriteAll(int fd, const std::string& text) {
 
 namespace {
 
-// Takes a lock on fd (flock: LOCK_EX or LOCK_SH), waiting for another holder at most kLockWaitSeconds.
-// False when it is still held then; a file system without these locks is taken as unlocked.
+// The files (device and number) this process waited kLockWaitSeconds for in vain: it waits for
+// each once at most, not once per read or write.
+bool WaitedBefore(const struct stat& st, bool remember) {
+  static std::mutex lock;
+  static std::set<std::pair<dev_t, ino_t>> waited;
+  std::lock_guard<std::mutex> hold(lock);
+  return remember ? !waited.insert({st.st_dev, st.st_ino}).second : waited.count({st.st_dev, st.st_ino}) != 0;
+}
+
+// Takes a lock on fd (flock: LOCK_EX or LOCK_SH), waiting for another holder at most kLockWaitSeconds,
+// and not at all for a file this process waited for before. False when it is still held then; a
+// file system without these locks is taken as unlocked.
 bool TakeLock(int fd, int how) {
+  struct stat st {};
+  const bool known = fstat(fd, &st) == 0;
+  const bool waitedBefore = known && WaitedBefore(st, false);
   timespec start{}, now{};
   clock_gettime(CLOCK_MONOTONIC, &start);
   for (;;) {
@@ -51,7 +64,10 @@ bool TakeLock(int fd, int how) {
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return true;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    if (now.tv_sec - start.tv_sec + (now.tv_nsec - start.tv_nsec) / 1e9 >= kLockWaitSeconds) return false;
+    if (waitedBefore || now.tv_sec - start.tv_sec + (now.tv_nsec - start.tv_nsec) / 1e9 >= kLockWaitSeconds) {
+      if (known) WaitedBefore(st, true);
+      return false;
+    }
     const timespec pause{0, 10 * 1000 * 1000};
     nanosleep(&pause, nullptr);
   }
@@ -59,7 +75,7 @@ bool TakeLock(int fd, int how) {
 
 }  // namespace
 
-FileRead ReadRegularFile(const wxString& path, size_t maxBytes, bool followLinks, std::string* bytes) {
+FileRead ReadRegularFile(const wxString& path, size_t maxBytes, bool followLinks, std::string* bytes, bool shared) {
   bytes->clear();
   const wxScopedCharBuffer name = path.fn_str();
   if (!name.data() || !*name.data()) return FileRead::kMissing;
@@ -72,8 +88,10 @@ FileRead ReadRegularFile(const wxString& path, size_t maxBytes, bool followLinks
   if (fd < 0) return FileRead::kRefused;
   FileRead result = FileRead::kOk;
   // Checked before the lock is taken: a FIFO or device is never locked or waited on.
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !TakeLock(fd, LOCK_SH)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     result = FileRead::kRefused;
+  } else if (shared && !TakeLock(fd, LOCK_SH)) {
+    result = FileRead::kHeld;
   } else if (fstat(fd, &st) != 0 || st.st_size < 0 || uint64_t(st.st_size) > maxBytes) {  // its size under the lock
     result = FileRead::kRefused;
   } else {
@@ -421,6 +439,15 @@ void SayNotRead(const char* what, const wxString& path, size_t maxBytes) {
               std::to_string(maxBytes) + " bytes or not text; the defaults are used and the file is left as it is\n");
 }
 
+void SayHeldNotRead(const char* what, const wxString& path) {
+  static std::set<std::string> said;
+  const std::string name(path.utf8_str());
+  // Once per path: the process waits for it once, and later reads that find it held say nothing new.
+  SayOnce(said, name,
+          std::string(what) + " " + name + " not read: another program held it for " + std::to_string(kLockWaitSeconds) +
+              " seconds; the defaults are used in its place and never written over it\n");
+}
+
 namespace {
 
 // The file at path as a line said of it names it: the path and what lies there (a link itself),
@@ -438,12 +465,6 @@ std::string FileKey(const wxString& path) {
 }
 
 }  // namespace
-
-bool SaidLeftAsItWas(const wxString& path) {
-  const std::string key = FileKey(path);
-  std::lock_guard<std::mutex> hold(SayLock());
-  return LeftAsItWas().count(key) != 0;
-}
 
 void SayNotWritten(const char* what, const wxString& path, const std::string& why) {
   const std::string name(path.utf8_str());
@@ -532,12 +553,17 @@ int WriteInPlace(const std::string& dest, const std::string& text) {
   const off_t oldSize = off_t(old.size());
   std::string bytes = text;
   if (bytes.size() < old.size()) bytes.append(old.size() - bytes.size(), '\n');
-  // Puts the old bytes and size back after a failure; the room taken goes with the size. Where the
-  // old bytes cannot be put back, the size is set only when it is the old one still (giving the room
-  // back): the file is never cut to a text that is neither the old nor the new.
+  // Puts the old bytes and size back after a failure; the room taken goes with the size. The old
+  // bytes go back followed by newlines up to the size the file has now, so a cut that fails too
+  // leaves the old text and blank lines, never the new text's tail. Where the old bytes cannot be
+  // put back, the size is set only when it is the old one still (giving the room back): the file is
+  // never cut to a text that is neither the old nor the new.
   const auto putBack = [&] {
     struct stat now;
-    if (PutAt(fd, old, 0) == 0 || (fstat(fd, &now) == 0 && now.st_size == oldSize)) {
+    const bool sized = fstat(fd, &now) == 0;
+    std::string back = old;
+    if (sized && now.st_size > oldSize && ReadSameWithNewlinesAfter(old)) back.append(size_t(now.st_size - oldSize), '\n');
+    if (PutAt(fd, back, 0) == 0 || (sized && now.st_size == oldSize)) {
       const int cut = ftruncate(fd, oldSize);
       (void)cut;
     }
@@ -700,17 +726,23 @@ bool StoredConfig::Flush(bool) {
   const std::string now = Text();
   if (now == written) return true;
   if (path.empty()) return false;  // a file that was not read: said so when it was refused
+  // A change said not written stays so: this text holds it, and a later write would make the line untrue.
+  if (saidNotWritten) return false;
   // Checked before anything is staged: a copy its reader refuses would lose every value in it.
   if (now.size() > maxBytes) {
-    if (what) SayTooLargeToWrite(what, path, maxBytes);
+    if (what) {
+      SayTooLargeToWrite(what, path, maxBytes);
+      saidNotWritten = true;
+    }
     return false;
   }
-  // A copy said to be left as it was stays so: a later write would make the line untrue.
-  if (what && SaidLeftAsItWas(path)) return false;
   const wxString target = WriteTarget(path);
   const int error = target.empty() ? kLinkToNothing : ReplaceWhole(std::string(target.fn_str()), now);
   if (error) {
-    if (what) SayNotWritten(what, path, WhyNotWritten(error));
+    if (what) {
+      SayNotWritten(what, path, WhyNotWritten(error));
+      saidNotWritten = true;
+    }
     return false;
   }
   written = now;
@@ -735,6 +767,7 @@ std::string PreferencesText(const wxString& path, FileRead* result) {
   std::string text;
   *result = ReadConfigText(path, kMaxConfigBytes, true, &text);
   if (*result == FileRead::kRefused) SayNotRead("preferences", path, kMaxConfigBytes);
+  if (*result == FileRead::kHeld) SayHeldNotRead("preferences", path);
   return text;
 }
 
@@ -891,8 +924,8 @@ wxFileConfig* OpenPreferences(const wxString& appName, const wxString& vendorNam
   FileRead globalRead, localRead;
   const std::string globalText = PreferencesText(global, &globalRead);
   const std::string localText = PreferencesText(local, &localRead);
-  // A copy that was refused is never replaced.
-  wxString writeTo = localRead == FileRead::kRefused ? wxString() : local;
+  // A copy that was not read is never replaced.
+  wxString writeTo = localRead == FileRead::kOk || localRead == FileRead::kMissing ? local : wxString();
   auto* config = static_cast<StoredConfig*>(FromPrivateCopies(
       localText, &globalText, local, Stored(appName, vendorName, writeTo, kMaxConfigBytes, "preferences")));
   if (!config) {

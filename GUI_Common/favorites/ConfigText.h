@@ -22,15 +22,19 @@ constexpr size_t kMaxGroupDepth = 64;
 enum class FileRead {
   kMissing,  // nothing at the path
   kRefused,  // not a regular file (a folder, a FIFO, a device, a refused link), unreadable or too large
+  kHeld,     // another program held it to write past the wait (see kLockWaitSeconds): not read
   kOk,
 };
 
 // Reads the regular file at path, at most maxBytes of it. Nothing is opened in a way that can
 // block: a FIFO or a device is refused without being read. A link is followed only when
-// followLinks is set. Read under a shared lock, so a copy being written in place is read once its
-// writer is done; one that another program holds longer than kLockWaitSeconds is refused (it may
-// be half written).
-FileRead ReadRegularFile(const wxString& path, size_t maxBytes, bool followLinks, std::string* bytes);
+// followLinks is set. A copy a person or another program may write in place (shared) is read
+// under a shared lock, so it is read once its writer is done; one that another program holds
+// longer than kLockWaitSeconds is not read (kHeld: it may be half written). A process waits so for
+// a file once at most: a later read of it takes it only when it is free then. The product's own
+// files, which it never writes in place, are read without a lock (shared false), whoever holds one.
+FileRead ReadRegularFile(const wxString& path, size_t maxBytes, bool followLinks, std::string* bytes,
+                         bool shared = true);
 // Writes all of text to fd (again after an interrupted write); false when it could not.
 bool WriteAll(int fd, const std::string& text);
 
@@ -60,25 +64,26 @@ std::string WithoutDeepGroups(const std::string& text);
 // All three of the above, on decoded (UTF-8) text.
 std::string Cleaned(const std::string& text);
 
-// Reads the regular file at path (ReadRegularFile) and gives its decoded, cleaned text. A file
-// that cannot be decoded (see Decoded) is kRefused like one that cannot be read.
+// Reads the regular file at path (ReadRegularFile, under a shared lock) and gives its decoded,
+// cleaned text. A file that cannot be decoded (see Decoded) is kRefused like one that cannot be read.
 FileRead ReadConfigText(const wxString& path, size_t maxBytes, bool followLinks, std::string* text);
 
 // One line on standard error saying that the file at path (a "preferences", "favourites" or
 // "quick-save" file) is there but was not read, so the defaults are used and the file is left as it
 // is. Said once per path in the process.
 void SayNotRead(const char* what, const wxString& path, size_t maxBytes);
+// The same for a file another program held (FileRead::kHeld): it names that cause, and says that
+// the defaults used in its place are never written over it (a caller never writes what it did not
+// read). Said once per path in the process.
+void SayHeldNotRead(const char* what, const wxString& path);
 // One line on standard error saying that a change to the file at path could not be written and why
 // (WhyNotWritten: the system's own reason, or a link that leads nowhere), so the file is as it was.
 // Said once per file in the process (the path and what lies there).
 void SayNotWritten(const char* what, const wxString& path, const std::string& why);
-// Whether a change to the file at path (the file that lies there now) was said not written
-// (SayNotWritten, SayTooLargeToWrite) in this process.
-bool SaidLeftAsItWas(const wxString& path);
 // The error kept for a link that leads nowhere (never written through).
 constexpr int kLinkToNothing = -1;
 // How long a copy written in place is waited for while another program holds it (a writer), or
-// holds it to write (a reader), before it is left as it is.
+// holds it to write (a reader), before it is left as it is; once per file in a process.
 constexpr int kLockWaitSeconds = 5;
 // The error kept for a copy written in place that another program held all that time.
 constexpr int kHeldTooLong = -2;
@@ -95,8 +100,9 @@ void SayTooLargeToWrite(const char* what, const wxString& path, size_t maxBytes)
 // was opened with. Never written when path is empty (a file that was there but not read), nor when
 // its text would be over maxBytes (the cap its reader applies), which would leave a file that is
 // never read again. A change that cannot be written is said on standard error (SayNotWritten,
-// SayTooLargeToWrite) when what names the file; once said, that file is not written again in
-// this process, so the line holds when the run ends (another file put at the path may be).
+// SayTooLargeToWrite) when what names the file; once said, this object never writes again (its
+// text holds that change), so the line holds when the run ends. Another object, made from a later
+// reading of the file, writes its own change.
 class StoredConfig : public wxFileConfig {
  public:
   StoredConfig(wxInputStream& text, const wxString& path, size_t maxBytes, const char* what = nullptr);
@@ -121,6 +127,7 @@ class StoredConfig : public wxFileConfig {
   size_t maxBytes;
   const char* what;
   std::string written;  // the text the file holds as far as this object knows
+  bool saidNotWritten = false;  // a change of it was said not written: never written later
 };
 
 // A configuration over text (decoded and cleaned, as ReadConfigText gives it) that writes itself
@@ -147,7 +154,8 @@ std::unique_ptr<wxFileConfig> FromText(const std::string& bytes);
 // wxCONFIG_USE_GLOBAL_FILE: the keys of both are listed. Each copy is read here, capped, and the
 // toolkit parses only its cleaned text: a copy that needed cleaning is read cleaned and left as it
 // is until a value changes. A copy that cannot be read (not a regular file, unreadable, too large,
-// not text) is not read (one line on standard error), and the user's copy is then never replaced.
+// not text, held by another program) is not read (one line on standard error), and the user's copy
+// is then never replaced by that configuration.
 // The toolkit is handed the two texts without any folder: only where that cannot be done and no
 // private folder can be made either is the system copy left out (one line on standard error), and
 // the user's copy is then never written while the system copy fixes an entry.

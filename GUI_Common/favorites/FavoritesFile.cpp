@@ -23,10 +23,11 @@ const char kKey[] = "FavoriteFilters";
 // The cleaned text of one copy. A link is followed, as for preferences (people keep their
 // configuration files in a folder of their own, linked into place); what it leads to must be a
 // regular file, and a link to nothing is a missing copy. A copy that is there but cannot be read is
-// said once on standard error and holds nothing.
-configtext::FileRead Load(const wxString& path, std::string* text) {
+// said once on standard error (a held one only when sayHeld) and holds nothing.
+configtext::FileRead Load(const wxString& path, std::string* text, bool sayHeld = true) {
   const configtext::FileRead read = configtext::ReadConfigText(path, kMaxFileBytes, true, text);
   if (read == configtext::FileRead::kRefused) configtext::SayNotRead("favourites", path, kMaxFileBytes);
+  if (read == configtext::FileRead::kHeld && sayHeld) configtext::SayHeldNotRead("favourites", path);
   return read;
 }
 
@@ -66,16 +67,21 @@ wxString Format(const wxArrayString& ids) {
   return value;
 }
 
-wxArrayString Read(const wxString& productId, const Folders& folders, wxString* from) {
+wxArrayString Read(const wxString& productId, const Folders& folders, wxString* from, bool* usersCopyRead) {
   wxLogNull quiet;  // a missing or damaged copy is an empty list, without the toolkit's alerts
   if (from) from->clear();
+  if (usersCopyRead) *usersCopyRead = true;
   const wxString name = FileName(productId);
   if (name.empty()) return wxArrayString();
   // The user's copy first: the system copy is read only when the user's holds no list.
+  bool user = true;
   for (const wxString& dir : {Folder(folders.user, pl::UserConfigDir), Folder(folders.system, pl::SystemConfigDir)}) {
     std::string text;
     const wxString path = dir + "/" + name;
-    if (Load(path, &text) != configtext::FileRead::kOk) continue;
+    const configtext::FileRead read = Load(path, &text);
+    if (user && usersCopyRead) *usersCopyRead = read == configtext::FileRead::kOk || read == configtext::FileRead::kMissing;
+    user = false;
+    if (read != configtext::FileRead::kOk) continue;
     wxString value;
     if (configtext::ReadText(text)->Read(kKey, &value)) {
       if (from) *from = path;
@@ -97,9 +103,12 @@ bool Write(const wxString& productId, const wxArrayString& ids, const Folders& f
     return false;
   }
   // A copy that cannot be read is left as it is: writing the list alone would lose its other keys
-  // (and replace a FIFO with a file).
+  // (and replace a FIFO with a file). One another program holds is said not written.
   std::string text;
-  if (Load(path, &text) == configtext::FileRead::kRefused) return false;
+  const configtext::FileRead read = Load(path, &text, false);
+  if (read == configtext::FileRead::kHeld)
+    configtext::SayNotWritten("favourites", path, configtext::WhyNotWritten(configtext::kHeldTooLong));
+  if (read == configtext::FileRead::kRefused || read == configtext::FileRead::kHeld) return false;
   // A list the copy holds already leaves it as it is, found by reading it alone: the whole text is
   // saved again only to write a change.
   const wxString value = Format(ids);

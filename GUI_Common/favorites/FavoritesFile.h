@@ -34,7 +34,10 @@ struct Folders {
 // file, is unreadable, is larger than any favourites file can be or is not text (see
 // configtext::Decoded) counts as holding nothing; one that is there is named once on standard error.
 // *from, when given, gets the path of the copy whose list it is (empty when none holds one).
-wxArrayString Read(const wxString& productId, const Folders& folders = Folders(), wxString* from = nullptr);
+// *usersCopyRead, when given, is false when the user's copy is there but was not read (held by
+// another program, or refused): the list is then not the user's, and is never to be written over it.
+wxArrayString Read(const wxString& productId, const Folders& folders = Folders(), wxString* from = nullptr,
+                   bool* usersCopyRead = nullptr);
 // Writes the list into the user's copy, keeping its other keys, through a temporary file renamed
 // over it, when the list differs from the one it holds; through a link, the file it leads to is
 // replaced and the link kept. A copy that cannot be read, or a link to nothing, is never replaced,

@@ -5,7 +5,9 @@
 
 namespace vuroziz {
 
-wxArrayString ReadFavourites() { return favorites::Read(kPluginBundleIdentifier); }
+wxArrayString ReadFavourites(bool* usersCopyRead) {
+  return favorites::Read(kPluginBundleIdentifier, favorites::Folders(), nullptr, usersCopyRead);
+}
 
 bool WriteFavourites(const wxArrayString& ids) { return favorites::Write(kPluginBundleIdentifier, ids); }
 

@@ -11,8 +11,9 @@ namespace vuroziz {
 
 // The favourites of the product's favourites file, which the palette shares (FavoritesFile.h):
 // read from the system copy and the user's copy over it, written to the user's copy (false when
-// it could not be written).
-wxArrayString ReadFavourites();
+// it could not be written). *usersCopyRead, when given, is false when the user's copy is there but
+// was not read (held by another program, or refused): that list is never written over it.
+wxArrayString ReadFavourites(bool* usersCopyRead = nullptr);
 bool WriteFavourites(const wxArrayString& ids);
 
 // "CategoryTabs" as category numbers: one per character, a character that is not a digit is 0.

@@ -76,7 +76,8 @@ constexpr size_t kMaxSlotFileBytes = 16 << 20;
 // at all (the slots then have no entries, and the next opening seeds again), never one cut short.
 void Seed(const wxString& seed, const wxString& file) {
   std::string bytes;
-  if (configtext::ReadRegularFile(seed, kMaxSlotFileBytes, true, &bytes) != configtext::FileRead::kOk) return;
+  // The plug-in's own file, never written in place: read whatever lock another program holds on it.
+  if (configtext::ReadRegularFile(seed, kMaxSlotFileBytes, true, &bytes, false) != configtext::FileRead::kOk) return;
   const std::string name(file.fn_str());
   static std::atomic<unsigned> count{0};
   const std::string temporary = name + ".seed-" + std::to_string(getpid()) + "-" + std::to_string(count++);
@@ -114,8 +115,13 @@ std::unique_ptr<wxFileConfig> OpenSlotFile(const wxString& classId, const wxStri
   std::string text;
   // A link to nothing reads as an empty file; anything else that is not a readable regular file of
   // text (a folder, a FIFO, a device, one too large, one with a NUL) is neither read nor replaced.
-  if (configtext::ReadConfigText(file, kMaxSlotFileBytes, true, &text) == configtext::FileRead::kRefused) {
+  const configtext::FileRead read = configtext::ReadConfigText(file, kMaxSlotFileBytes, true, &text);
+  if (read == configtext::FileRead::kRefused) {
     configtext::SayNotRead("quick-save", file, kMaxSlotFileBytes);
+    return nullptr;
+  }
+  if (read == configtext::FileRead::kHeld) {
+    configtext::SayHeldNotRead("quick-save", file);
     return nullptr;
   }
   // Written back, through a temporary file, only when a slot changed, and never bigger than it is read.

@@ -613,7 +613,7 @@ void VUROzizDialog::FocusForKeys() {
 
 void VUROzizDialog::LoadFavourites() {
   delete favourites;
-  favourites = new wxArrayString(vuroziz::ReadFavourites());
+  favourites = new wxArrayString(vuroziz::ReadFavourites(&favouritesRead));
 }
 
 void VUROzizDialog::SavePreferences(bool geometryOnly) {
@@ -623,7 +623,8 @@ void VUROzizDialog::SavePreferences(bool geometryOnly) {
     if (prefs && controlColumn && slotPanel) prefs->Write("ShowQSS", controlColumn->IsSectionExpanded(slotPanel) ? 1 : 0);
     if (prefs && navigatorColumn && navigator) prefs->Write("ShowLoupe", navigatorColumn->IsSectionExpanded(navigator));
     if (controlPanel) controlPanel->SaveSettings();
-    if (filterBrowser && favourites) vuroziz::WriteFavourites(*favourites);
+    // A list that is not the user's copy's (it could not be read) would replace the one it holds.
+    if (filterBrowser && favourites && favouritesRead) vuroziz::WriteFavourites(*favourites);
   }
   if (prefs) prefs->Flush();
 }

@@ -189,6 +189,7 @@ class VUROzizDialog : public DialogBase, public PreviewUpdateListener {
   VUROzizFilterbrowserPanel* filterBrowser = nullptr;
   RoundEdgeControl* categoryTabs = nullptr;
   wxArrayString* favourites = nullptr;
+  bool favouritesRead = true;  // the user's favourites copy was read (else its list is never written)
   FoldPanel* controlColumn = nullptr;
   FoldPanel* navigatorColumn = nullptr;
   Navigator* navigator = nullptr;

@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <sys/ioctl.h>
+#include <time.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -32,6 +34,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/config.h>
@@ -46,6 +49,7 @@
 #include "HostPickerModel.h"
 #include "NearlyFullFolder.h"
 #include "QuickSaveSlots.h"
+#include "SectionConfig.h"
 
 namespace {
 
@@ -1792,10 +1796,12 @@ TEST_F(ConfigFiles, AMountedCopyIsWrittenInPlaceOnlyWhenNoOtherWriterHoldsIt) {
 // without a word. Where the file system takes no reservation of room, a longer text is written
 // whole too. For an old text shorter and one longer than the new. Each in a child process with a
 // mount namespace of its own, killed (or failed) by a system-call filter. A failure once the new
-// text is written (its sync) puts the old one back byte for byte; a file system without locks or
-// without reservations takes the change.
+// text is written (its sync) puts the old one back byte for byte; one at its cut puts it back
+// followed by blank lines at most (the file may not be cut back either). A file system without
+// locks (or one refusing them: a sandbox) or without reservations (the call missing too) takes the
+// change.
 TEST_F(ConfigFiles, AMountedCopyKilledOrFailingAtEachWriteHoldsItsOldOrItsNewText) {
-  enum Ends { kOldOrNew, kOld, kNew };
+  enum Ends { kOldOrNew, kOld, kOldThenBlank, kNew };
   const struct {
     const char* what;
     std::vector<uint32_t> calls;
@@ -1808,8 +1814,12 @@ TEST_F(ConfigFiles, AMountedCopyKilledOrFailingAtEachWriteHoldsItsOldOrItsNewTex
       {"killed at syncing", {__NR_fsync}, SECCOMP_RET_KILL_PROCESS, kOldOrNew},
       {"every write into it failing", {__NR_pwrite64}, SECCOMP_RET_ERRNO | EIO, kOld},
       {"its sync failing", {__NR_fsync, __NR_fdatasync}, SECCOMP_RET_ERRNO | EIO, kOld},
+      {"its cut failing", {__NR_ftruncate}, SECCOMP_RET_ERRNO | EIO, kOldThenBlank},
       {"on a file system that reserves no room", {__NR_fallocate}, SECCOMP_RET_ERRNO | EOPNOTSUPP, kNew},
+      {"where the call to reserve room is missing", {__NR_fallocate}, SECCOMP_RET_ERRNO | ENOSYS, kNew},
       {"on a file system without locks", {__NR_flock}, SECCOMP_RET_ERRNO | ENOLCK, kNew},
+      {"where locks are refused", {__NR_flock}, SECCOMP_RET_ERRNO | EPERM, kNew},
+      {"where the call to lock is missing", {__NR_flock}, SECCOMP_RET_ERRNO | ENOSYS, kNew},
   };
   const std::string kLong = "lup3::" + std::string(300, 'L');
   const struct {
@@ -1850,15 +1860,19 @@ TEST_F(ConfigFiles, AMountedCopyKilledOrFailingAtEachWriteHoldsItsOldOrItsNewTex
           continue;
         }
         const std::string bytes = Slurp(mounted);
-        const bool asOld = bytes == old, asNew = bytes == written,
+        const bool asNew = bytes == written,
                    asNewPadded = written.size() < old.size() && bytes == written + std::string(old.size() - written.size(), '\n');
+        // The old text followed by blank lines only where its cut failed.
+        const bool asOld = bytes == old || (call.ends == kOldThenBlank && bytes.size() > old.size() &&
+                                            bytes.compare(0, old.size(), old) == 0 &&
+                                            bytes.find_first_not_of('\n', old.size()) == std::string::npos);
         EXPECT_TRUE(asOld || asNew || asNewPadded) << bytes.size() << " bytes: " << bytes;
         // A write said done left the new text; one said failed, the old.
         if (WIFEXITED(status)) {
           EXPECT_EQ(WEXITSTATUS(status) == 0, !asOld) << Slurp(said);
         }
         if (call.ends != kOldOrNew) {
-          EXPECT_EQ(call.ends == kOld, asOld) << bytes.size() << " bytes: " << bytes;
+          EXPECT_EQ(call.ends != kNew, asOld) << bytes.size() << " bytes: " << bytes;
         }
         testing::internal::CaptureStderr();
         const std::string value = kind.read(mounted);
@@ -2033,7 +2047,7 @@ TEST_F(ConfigFiles, AMountedCopyHeldByAnotherProgramIsLeftAfterABoundedWait) {
         // Readers share the copy: one held by a reader is read at once.
         std::string text;
         const auto read = configtext::ReadConfigText(wxString::FromUTF8(path), configtext::kMaxConfigBytes, true, &text);
-        _exit(read == (c.held == LOCK_SH ? configtext::FileRead::kOk : configtext::FileRead::kRefused) ? 0 : 1);
+        _exit(read == (c.held == LOCK_SH ? configtext::FileRead::kOk : configtext::FileRead::kHeld) ? 0 : 1);
       }
       auto config = configtext::OpenText("k=lup3::Fog\n", wxString::FromUTF8(path), configtext::kMaxConfigBytes, "preferences");
       config->Write("k", "lup3::Glow");
@@ -2223,6 +2237,304 @@ TEST_F(ConfigFiles, AMountedCopyOnAFullDiskGivesBackTheRoomItTook) {
   EXPECT_EQ(before.st_blocks, after.st_blocks) << "room kept by the copy";
   ASSERT_EQ(0, statvfs(disk.c_str(), &fs));
   EXPECT_EQ(freeBefore, fs.f_bfree) << "room kept on the disk";
+}
+
+
+// A mounted copy another program holds shared (a reader: a run reads it but cannot write it) past
+// the bound: a change is said not written, and a later change, made from a new reading once the
+// copy is free, is written, as a program that stays open makes it (the palette's next favourite).
+// The line stays true of the first change: its value is never written. The copy is let go once the
+// first change is said.
+TEST_F(ConfigFiles, AChangeLeftWhileTheCopyWasHeldIsFollowedByALaterOneOnceItIsFree) {
+  constexpr int kCannotMake = 77;
+  int n = 0;
+  for (const Kind* kind : {&kKinds[0], &kKinds[1]}) {
+    SCOPED_TRACE(kind->name);
+    const std::string folder = dir + "/" + std::to_string(++n), source = folder + "-source", said = folder + ".said";
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+    ASSERT_EQ(0, mkdir(source.c_str(), 0755));
+    const std::string path = FileOf(*kind, folder), mounted = FileOf(*kind, source);
+    Put(path, TextWith(*kind, "lup3::Fog"));
+    Put(mounted, TextWith(*kind, "lup3::Fog"));
+    const int held = open(mounted.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(0, flock(held, LOCK_SH));
+    int left[2], go[2];
+    ASSERT_EQ(0, pipe(left));
+    ASSERT_EQ(0, pipe(go));
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(held);  // the test's own hold is not the run's
+      const int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      dup2(out, 2);
+      if (!MountOver(mounted, path)) _exit(kCannotMake);
+      const bool first = kind->write(path, "lup3::Glow");
+      char x;
+      if (write(left[1], "x", 1) != 1 || read(go[0], &x, 1) != 1) _exit(2);
+      const bool second = kind->write(path, "lup3::Rain");
+      _exit(!first && second ? 0 : 1);
+    }
+    close(left[1]);
+    close(go[0]);
+    char x;
+    const bool firstDone = read(left[0], &x, 1) == 1;
+    close(left[0]);
+    flock(held, LOCK_UN);
+    close(held);
+    if (firstDone) EXPECT_EQ(1, write(go[1], "x", 1));
+    close(go[1]);
+    const int status = WaitBounded(child, 120);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == kCannotMake) {
+      std::cerr << "no file can be mounted here: row not judged\n";
+      continue;
+    }
+    EXPECT_EQ(0, WEXITSTATUS(status)) << Slurp(said);
+    EXPECT_EQ("lup3::Rain", kind->read(mounted));
+    EXPECT_EQ(std::string(kind->name) + " " + path +
+                  " not written: another program held it for 5 seconds; the file is left as it was\n",
+              Slurp(said));
+  }
+}
+
+// The product's own files beside its plug-ins, which it never writes in place (a palette section
+// file, a quick-save seed), are read whatever lock another program holds on them: here each is
+// held as a writer holds a copy, all the while.
+TEST_F(ConfigFiles, TheProductsOwnFilesAreReadWhateverLockAnotherProgramHolds) {
+  const std::string section = dir + "/own.config", seed = dir + "/plugins/config/K.qss";
+  Put(section,
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><localization><language>en</language><twirler>"
+      "<caption>Own</caption><tab><tabcaption>T</tabcaption><filter><id>lup3zurovivu</id><psid>1819635763</psid>"
+      "<name>Fog</name><param name=\"SelectedFilter\"><string>lup3::Fog</string></param></filter></tab></twirler>"
+      "</localization><arch><m64>yes</m64></arch></root>\n");
+  std::filesystem::create_directories(dir + "/plugins/config");
+  Put(seed, "k=lup3::Fog\n");
+  std::vector<int> holds;
+  for (const std::string& f : {section, seed}) {
+    holds.push_back(open(f.c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_GE(holds.back(), 0);
+    ASSERT_EQ(0, flock(holds.back(), LOCK_EX));
+  }
+  testing::internal::CaptureStderr();
+  std::string why;
+  const auto record = daub::ReadSectionFile(wxString::FromUTF8(section), false, wxString::FromUTF8(dir), "en", nullptr, &why);
+  const auto slots = quicksave::OpenSlotFile("lup3::K", wxString::FromUTF8(dir + "/data"), wxString::FromUTF8(dir + "/plugins"));
+  EXPECT_EQ("", testing::internal::GetCapturedStderr());
+  for (const int h : holds) close(h);
+  ASSERT_TRUE(record) << why;
+  ASSERT_EQ(1u, record->filters.size());
+  EXPECT_EQ("Fog", record->filters[0]->name);
+  ASSERT_TRUE(slots);
+  EXPECT_EQ("lup3::Fog", slots->Read("k", ""));
+}
+
+// Settings whose change was said not written are never written later, though a smaller change of
+// them would fit: said for a text over the reader's cap, of a plain copy and of one reached through
+// a link (as dotfile tools make), whose line names the link.
+TEST_F(ConfigFiles, SettingsSaidNotWrittenStayUnwrittenThoughASmallerChangeWouldFit) {
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "through a link" : "a plain copy");
+    const std::string folder = dir + (link ? "/link" : "/plain");
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+    const std::string path = folder + "/user.prefs", file = link ? folder + "/kept.prefs" : path;
+    Put(file, "k=lup3::Fog\n");
+    if (link) ASSERT_EQ(0, symlink(file.c_str(), path.c_str()));
+    testing::internal::CaptureStderr();
+    {
+      auto config = configtext::OpenText("k=lup3::Fog\n", wxString::FromUTF8(path), 64, "preferences");
+      config->Write("k", wxString(std::string(100, 'x')));
+      EXPECT_FALSE(config->Flush());
+      config->Write("k", "lup3::Glow");
+      EXPECT_FALSE(config->Flush());
+    }  // and its last flush as it ends
+    EXPECT_EQ("preferences " + path +
+                  " not written: it would be over 64 bytes and could not be read again; the file is left as it was\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_EQ("k=lup3::Fog\n", Slurp(file));
+  }
+}
+
+// A file's number and status-change time.
+struct Stamp {
+  ino_t inode;
+  timespec changed;
+};
+Stamp StampOf(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return {st.st_ino, st.st_ctim};
+}
+
+// A file put at a path after the one said not written there is a file of its own: its change
+// failing is said too, though it got the first's number within the same second (made to happen
+// here: files are made until one does).
+TEST_F(ConfigFiles, AFileMadeWhereOneWasSaidNotWrittenIsSaidAgainThoughItHasTheSameNumber) {
+  const std::string path = dir + "/user.prefs";
+  const auto failingChange = [&] {
+    auto config = configtext::OpenText("k=lup3::Fog\n", wxString::FromUTF8(path), 64, "preferences");
+    config->Write("k", wxString(std::string(100, 'x')));
+    config->Flush();
+  };
+  const std::string line =
+      "preferences " + path + " not written: it would be over 64 bytes and could not be read again; the file is left as it was\n";
+  bool reused = false;
+  for (int tries = 0; tries < 200 && !reused; ++tries) {
+    Put(path + ".new", "k=lup3::Fog\n");
+    ASSERT_EQ(0, rename((path + ".new").c_str(), path.c_str()));
+    const Stamp first = StampOf(path);
+    testing::internal::CaptureStderr();
+    failingChange();
+    // A file the clock could not tell from one before is no file of its own: not judged.
+    if (testing::internal::GetCapturedStderr() != line) continue;
+    usleep(tries % 2 ? 3000 : 0);  // a clock coarser than the calls: the next instant
+    ASSERT_EQ(0, unlink(path.c_str()));
+    Put(path + ".new", "k=lup3::Fog\n");
+    ASSERT_EQ(0, rename((path + ".new").c_str(), path.c_str()));
+    const Stamp second = StampOf(path);
+    reused = second.inode == first.inode && second.changed.tv_sec == first.changed.tv_sec &&
+             second.changed.tv_nsec != first.changed.tv_nsec;
+    if (!reused) continue;
+    testing::internal::CaptureStderr();
+    failingChange();
+    EXPECT_EQ(line, testing::internal::GetCapturedStderr());
+  }
+  ASSERT_TRUE(reused) << "no file here got the removed one's number within its second";
+}
+
+// Where no room can be reserved, the old text is followed by newlines before the new text is
+// written over it: killed between the two, the copy holds its old text and blank lines.
+TEST_F(ConfigFiles, AMountedCopyKilledAfterItsPaddingHoldsItsOldText) {
+  constexpr int kCannotMake = 77;
+  const Kind& kind = kKinds[0];
+  const std::string folder = dir + "/copy", source = dir + "/source", plain = dir + "/plain";
+  for (const std::string& f : {folder, source, plain}) ASSERT_EQ(0, mkdir(f.c_str(), 0755));
+  const std::string path = FileOf(kind, folder), mounted = FileOf(kind, source);
+  const std::string old = "k=lup3::Fog\n", value = "lup3::" + std::string(300, 'L');
+  Put(path, old);
+  Put(mounted, old);
+  Put(FileOf(kind, plain), old);
+  ASSERT_TRUE(kind.write(FileOf(kind, plain), value));
+  const uint32_t size = uint32_t(Slurp(FileOf(kind, plain)).size());  // the new text's write
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // No reservation; the write of the whole new text (its size) kills the run.
+    const std::vector<sock_filter> rules = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fallocate, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_pwrite64, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args) + 2 * sizeof(uint64_t)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, size, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {static_cast<unsigned short>(rules.size()), const_cast<sock_filter*>(rules.data())};
+    if (!MountOver(mounted, path) || prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+      _exit(kCannotMake);
+    _exit(kind.write(path, value) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotMake) GTEST_SKIP() << "no file can be mounted or filtered here";
+  EXPECT_TRUE(WIFSIGNALED(status)) << "not killed at the new text's write: " << status;
+  EXPECT_EQ(old + std::string(size - old.size(), '\n'), Slurp(mounted));
+}
+
+// A mounted copy in UTF-16 (its mark first), where no room can be reserved: newlines after it would
+// join its last character, so a longer change is said not written and the copy is left as it was.
+TEST_F(ConfigFiles, AMountedUtf16CopyWhereNoRoomCanBeReservedIsLeftAsItWas) {
+  constexpr int kCannotMake = 77;
+  const std::string folder = dir + "/copy", source = dir + "/source", said = dir + "/said";
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+  ASSERT_EQ(0, mkdir(source.c_str(), 0755));
+  const std::string path = folder + "/user.prefs", mounted = source + "/user.prefs";
+  std::string old = "\xFF\xFE";
+  for (const char c : std::string("k=lup3::Fog\n")) old += std::string{c, '\0'};
+  Put(path, old);
+  Put(mounted, old);
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    dup2(out, 2);
+    if (!MountOver(mounted, path) || !Answer({__NR_fallocate}, SECCOMP_RET_ERRNO | EOPNOTSUPP)) _exit(kCannotMake);
+    _exit(kKinds[0].write(path, "lup3::" + std::string(300, 'L')) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  if (WEXITSTATUS(status) == kCannotMake) GTEST_SKIP() << "no file can be mounted or filtered here";
+  EXPECT_EQ(0, WEXITSTATUS(status)) << Slurp(said);
+  EXPECT_EQ("preferences " + path + " not written: " + std::strerror(EOPNOTSUPP) + "; the file is left as it was\n",
+            Slurp(said));
+  EXPECT_EQ(old, Slurp(mounted));
+}
+
+
+// A write into a mounted copy whose sync fails, and whose put-back fails too (every write after the
+// new text's), leaves the copy as it is then: the whole new text, never cut to the old size.
+// The writes are answered by a thread of the run's own, told each by the system-call filter.
+TEST_F(ConfigFiles, AMountedCopyWhoseOldTextCannotBePutBackIsNotCut) {
+  constexpr int kCannotMake = 77;
+  const Kind& kind = kKinds[0];
+  const std::string folder = dir + "/copy", source = dir + "/source", plain = dir + "/plain";
+  for (const std::string& f : {folder, source, plain}) ASSERT_EQ(0, mkdir(f.c_str(), 0755));
+  const std::string path = FileOf(kind, folder), mounted = FileOf(kind, source);
+  const std::string old = "k=lup3::Fog\n", value = "lup3::" + std::string(300, 'L');
+  Put(path, old);
+  Put(mounted, old);
+  Put(FileOf(kind, plain), old);
+  ASSERT_TRUE(kind.write(FileOf(kind, plain), value));
+  const std::string written = Slurp(FileOf(kind, plain));
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!MountOver(mounted, path)) _exit(kCannotMake);
+    int handed[2];
+    if (pipe(handed) != 0) _exit(kCannotMake);
+    // Lets the first write through and fails every later one.
+    std::thread answerer([&] {
+      int listener = -1;
+      if (read(handed[0], &listener, sizeof listener) != sizeof listener) return;
+      for (int n = 0;; ++n) {
+        struct seccomp_notif call {};
+        if (ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &call) != 0) return;
+        struct seccomp_notif_resp answer {};
+        answer.id = call.id;
+        if (n == 0) answer.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+        else answer.error = -EIO;
+        ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &answer);
+      }
+    });
+    answerer.detach();
+    const std::vector<sock_filter> rules = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_pwrite64, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fsync, 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fdatasync, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {static_cast<unsigned short>(rules.size()), const_cast<sock_filter*>(rules.data())};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) _exit(kCannotMake);
+    // On this thread alone: the answerer is never stopped by it.
+    const int listener = int(syscall(__NR_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
+    if (listener < 0 || write(handed[1], &listener, sizeof listener) != sizeof listener) _exit(kCannotMake);
+    _exit(kind.write(path, value) ? 1 : 0);
+  }
+  const int status = WaitBounded(child, 120);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  if (WEXITSTATUS(status) == kCannotMake) GTEST_SKIP() << "no file can be mounted or filtered here";
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_EQ(written, Slurp(mounted));
 }
 
 }  // namespace

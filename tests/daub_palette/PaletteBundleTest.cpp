@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -351,6 +353,25 @@ TEST_F(PaletteBundleTest, TavhostPaletteRunsFoliageAndKeepsItWherePaintedIn) {
   const std::string text = ReadFile(record);
   EXPECT_EQ(std::string::npos, text.find("notify 'lup3' {'dRes' intg 1")) << text;
   EXPECT_NE(std::string::npos, text.find("play depth 1 'lup3' {'dRes' intg 1; 'P001'")) << text;
+}
+
+// A section file another program holds (an flock, as a writer takes) all the while: the palette,
+// which never writes it, reads it all the same, and its filter runs from the palette.
+TEST_F(PaletteBundleTest, ASectionFileAnotherProgramHoldsIsReadAndItsFilterRuns) {
+  const std::string tavhost = std::string(std::getenv("TAV_BINARY_DIR")) + "/standin/tavhost/tavhost";
+  const std::string image = std::string(std::getenv("TAV_SOURCE_DIR")) + "/resources/samples/coffee.png";
+  const std::string plugins = PluginsWithFoliageSection(dir);
+  const int held = open((plugins + "/foliage.config").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(0, flock(held, LOCK_EX));
+  std::ofstream(dir + "/events.txt") << "palette run 0 0\n";
+  const int code = RunCommand(tavhost + " palette " + image + " --headless --fake-filter 5104 --events " + dir +
+                              "/events.txt --plugins " + plugins + " --filter-event lup3 > " + dir + "/out.txt 2>&1");
+  close(held);
+  const std::string out = ReadFile(dir + "/out.txt");
+  EXPECT_EQ(0, code) << out;
+  EXPECT_NE(std::string::npos, out.find("palette run 0 0 -> status 0")) << out;
+  EXPECT_EQ(std::string::npos, out.find("foliage.config")) << out;
 }
 
 // On a limited host the effect lies under a copy of the photo; erasing that copy on part of the

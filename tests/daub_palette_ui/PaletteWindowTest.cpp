@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -1619,6 +1621,7 @@ struct ModalAnswer {
               text.Replace("\n", " ");
               messages.push_back(text);
             }
+            if (before) before();
             // A box without that button (another box than the one expected) is closed all the same.
             if (wxWindow* b = d->FindWindow(id))
               Press(b);
@@ -1633,6 +1636,7 @@ struct ModalAnswer {
   int id;
   int answered = 0;
   std::vector<wxString> messages;
+  std::function<void()> before;  // run as the box is found, before it is answered
   wxTimer timer;
 };
 
@@ -2006,6 +2010,41 @@ TEST_F(PaletteWindowTest, AListLongerThanAPageHoldsShowsItsFirstOnesAndKeepsTheR
   Pump();
   EXPECT_EQ("FavoriteFilters=" + shown + "\n", FavsFile(root, "com.tavsoftware.lup3zurovivu"));
   EXPECT_EQ(128, owned[0]->favoriteCount);
+}
+
+// A favourite added while another program holds the favourites file past the bound is not saved:
+// the list the palette had was not the file's, though the file is let go before the question is
+// answered. One added after it is saved with the file's own list.
+TEST_F(PaletteWindowTest, AFavouriteAddedWhileTheFileIsHeldIsNotSavedAndALaterOneIs) {
+  owned.push_back(MakeSection("Effects", "com.test.fx", {{"A", 16}, {"B", 4}, {"Favourites", 0}}, "E"));
+  Favourites("com.test.fx", "lup3::E1,");
+  Build();
+  const std::string file = (root / "config" / "com.test.fx.favs").string();
+  int held = open(file.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(0, flock(held, LOCK_EX));
+  std::string said;
+  {
+    ModalAnswer yes(wxID_YES);
+    yes.before = [&held] {
+      close(held);  // the palette has read the file in vain by now
+      held = -1;
+    };
+    said = tavtest::StandardErrorOf([&] { RightClick(Button(3)); });
+    EXPECT_EQ(1, yes.answered);
+  }
+  if (held >= 0) close(held);
+  EXPECT_EQ("favourites " + file +
+                " not read: another program held it for 5 seconds; the defaults are used in its place and never "
+                "written over it\n",
+            said);
+  EXPECT_EQ("FavoriteFilters=lup3::E1,\n", FavsFile(root, "com.test.fx"));
+  {
+    ModalAnswer yes(wxID_YES);
+    RightClick(Button(5));
+    EXPECT_EQ(1, yes.answered);
+  }
+  EXPECT_EQ("FavoriteFilters=lup3::E1,lup3::E5,\n", FavsFile(root, "com.test.fx"));
 }
 
 TEST_F(PaletteWindowTest, FavouriteQuestionAnsweredNoChangesNothing) {

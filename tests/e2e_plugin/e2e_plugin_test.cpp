@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -726,6 +727,54 @@ TEST_F(PluginEndToEnd, KeylessLinesInTheUsersFilesStopNoRun) {
                               "--show-dialog", "--answer", "button:OK"});
   EXPECT_EQ(5, dialog.code) << dialog.err;  // OK's default is a separate layer, the palette's work
   for (const Result* r : {&run, &dialog}) EXPECT_EQ(std::string::npos, r->err.find("assert")) << r->err;
+}
+
+// A user's favourites or preferences copy another program holds (an flock, as a backup or sync
+// tool or an editor may take) past the bound when a dialog run starts: the run says so in one line
+// naming that cause, and what the copy holds is kept through the dialog's OK, though the copy is
+// let go (once that line is said) before the OK.
+TEST_F(PluginEndToEnd, ACopyHeldAtADialogRunsStartKeepsWhatItHolds) {
+  ASSERT_EQ(0, ::mkdir(P(".config").c_str(), 0700));
+  const struct {
+    std::string what, path, text;
+  } kCopies[] = {
+      {"favourites", P(".config/com.tavsoftware.lup3zurovivu.favs"), "FavoriteFilters=lup3::Fog,lup3::Vignette,\n"},
+      {"preferences", P(".config/com.tavsoftware.lup3zurovivu.prefs"), "ShowQSS=1\nCategoryTabs=6543210\n"},
+  };
+  for (const auto& c : kCopies) {
+    SCOPED_TRACE(c.what);
+    for (const auto& o : kCopies) unlink(o.path.c_str());
+    std::ofstream(c.path) << c.text;
+    const int held = open(c.path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(0, flock(held, LOCK_EX));
+    const pid_t pid = tavtest::StartProgram(Env("TAVHOST"),
+                                            {"run", coffee, P("dialog.png"), "--plugin", product, "--filter",
+                                             "lup3::Foliage", "--show-dialog", "--answer", "button:OK"},
+                                            P("stdout.txt"), P("stderr.txt"), {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", nullptr}});
+    ASSERT_GT(pid, 0);
+    // Held until the run gives up on it; the bound only keeps a fault from hanging the row.
+    const std::string notRead = c.what + " " + c.path + " not read";
+    for (int tick = 0; tick < 2400 && ReadText(P("stderr.txt")).find(notRead) == std::string::npos; ++tick) {
+      siginfo_t info{};
+      if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) break;
+      usleep(50000);
+    }
+    close(held);
+    const Result r = tavtest::WaitForProgram(pid, P("stdout.txt"), P("stderr.txt"), 120);
+    EXPECT_EQ(5, r.code) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(notRead + ": another program held it for 5 seconds; the defaults are used "
+                                                      "in its place and never written over it\n"))
+        << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("not a regular file")) << r.err;
+    const std::string kept = ReadText(c.path);
+    if (c.what == "favourites") {
+      EXPECT_EQ(c.text, kept);
+    } else {
+      std::istringstream lines(c.text);
+      for (std::string line; std::getline(lines, line);) EXPECT_NE(std::string::npos, kept.find(line + "\n")) << kept;
+    }
+  }
 }
 
 // A display that does not answer when the run starts: every run that may show a window says so in
