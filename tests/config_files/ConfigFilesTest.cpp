@@ -2537,4 +2537,44 @@ TEST_F(ConfigFiles, AMountedCopyWhoseOldTextCannotBePutBackIsNotCut) {
   EXPECT_EQ(written, Slurp(mounted));
 }
 
+
+// A user's copy another program holds past the bound is waited for once in a run: a later read, or
+// a write, finds it held at once (a run that would wait again is killed here at its first pause).
+// Each reader says so in one line naming that cause; nothing is written over the copy.
+TEST_F(ConfigFiles, ACopyHeldPastTheBoundIsWaitedForOnceInARun) {
+  for (const Kind& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    const std::string folder = dir + "/" + kind.name, said = folder + ".said";
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+    const std::string path = FileOf(kind, folder), text = TextWith(kind, "lup3::Fog");
+    Put(path, text);
+    const int held = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(0, flock(held, LOCK_EX));
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(held);  // the test's own hold is not the run's
+      const int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      dup2(out, 2);
+      if (kind.read(path) != "") _exit(2);
+      if (!Answer({__NR_nanosleep, __NR_clock_nanosleep}, SECCOMP_RET_KILL_PROCESS)) _exit(3);
+      _exit(kind.read(path) == "" && !kind.write(path, "lup3::Glow") ? 0 : 1);
+    }
+    const int status = WaitBounded(child, 120);
+    close(held);
+    ASSERT_TRUE(WIFEXITED(status)) << "waited again: " << status;
+    EXPECT_EQ(0, WEXITSTATUS(status)) << Slurp(said);
+    const std::string name = std::string(kind.name) + " " + path;
+    EXPECT_EQ(name + " not read: another program held it for 5 seconds; the defaults are used in its place and never "
+                     "written over it\n" +
+                  (std::string(kind.name) == "favourites"
+                       ? name + " not written: another program held it for 5 seconds; the file is left as it was\n"
+                       : std::string()),
+              Slurp(said));
+    EXPECT_EQ(text, Slurp(path));
+  }
+}
+
 }  // namespace

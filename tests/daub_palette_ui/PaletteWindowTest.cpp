@@ -2034,10 +2034,10 @@ TEST_F(PaletteWindowTest, AFavouriteAddedWhileTheFileIsHeldIsNotSavedAndALaterOn
     EXPECT_EQ(1, yes.answered);
   }
   if (held >= 0) close(held);
-  EXPECT_EQ("favourites " + file +
-                " not read: another program held it for 5 seconds; the defaults are used in its place and never "
-                "written over it\n",
-            said);
+  EXPECT_NE(std::string::npos, said.find("favourites " + file +
+                                         " not read: another program held it for 5 seconds; the defaults are used in "
+                                         "its place and never written over it\n"))
+      << said;
   EXPECT_EQ("FavoriteFilters=lup3::E1,\n", FavsFile(root, "com.test.fx"));
   {
     ModalAnswer yes(wxID_YES);
