@@ -2072,10 +2072,10 @@ TEST_F(ConfigFiles, AMountedCopyHeldByAnotherProgramIsLeftAfterABoundedWait) {
   }
 }
 
-// A copy said "not written" is not written later in the same run, so the line holds when the run
-// ends: here a first change fails (a file-size limit, in a child process), the limit is lifted,
-// and a second change and the last flush as the configuration ends leave the copy as it was.
-// Another file put at the path afterwards is a file of its own: a change to it is written.
+// Settings whose change was said "not written" are not written later in the same run, so the line
+// holds when the run ends: here a first change fails (a file-size limit, in a child process), the
+// limit is lifted, and a second change and the last flush as the configuration ends leave the copy
+// as it was. Settings read from another file put at the path afterwards write their change.
 TEST_F(ConfigFiles, ACopySaidNotWrittenIsNotWrittenLaterInTheRun) {
   const std::string path = dir + "/user.prefs", said = dir + "/said";
   Put(path, "k=lup3::Fog\n");
