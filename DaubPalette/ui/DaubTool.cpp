@@ -642,11 +642,11 @@ void DaubTool::SelectFilterButton(int32_t position) {
 
 // ---- favourites ----
 
-std::vector<wxString> DaubTool::LoadFavorites(int32_t s, wxString* from, bool* usersCopyRead) const {
+std::vector<wxString> DaubTool::LoadFavorites(int32_t s, wxString* from, configtext::FileRead* usersCopy) const {
   std::vector<wxString> list;
-  if (usersCopyRead) *usersCopyRead = true;
+  if (usersCopy) *usersCopy = configtext::FileRead::kMissing;
   if (s < 0 || s >= int32_t(sections.size())) return list;
-  for (const wxString& id : favorites::Read(sections[size_t(s)]->productId, favorites::Folders(), from, usersCopyRead))
+  for (const wxString& id : favorites::Read(sections[size_t(s)]->productId, favorites::Folders(), from, usersCopy))
     list.push_back(wxString(kSelectedFilterPrefix) + id);
   return list;
 }
@@ -730,10 +730,17 @@ void DaubTool::OnToggleFavorite(wxCommandEvent& event) {
   if (ref.section < 0 || ref.section >= int32_t(sections.size())) return;
   const SectionRecord& section = *sections[size_t(ref.section)];
   if (ref.filter < 0 || ref.filter >= int32_t(section.filters.size())) return;
-  // A list read from anything but the user's copy (another program held it) is never saved over
-  // it: the change is not saved, and a later one, read once the copy is free, is.
-  bool read = true;
-  std::vector<wxString> favs = LoadFavorites(ref.section, nullptr, &read);
+  // A list read from anything but the user's copy (another program held it, or it was refused) is
+  // never saved over it: the change is not saved, and a later one, read once the copy is free, is.
+  configtext::FileRead usersCopy = configtext::FileRead::kMissing;
+  std::vector<wxString> favs = LoadFavorites(ref.section, nullptr, &usersCopy);
+  const bool read = usersCopy == configtext::FileRead::kOk || usersCopy == configtext::FileRead::kMissing;
+  const auto save = [&] {
+    if (read)
+      SaveFavorites(ref.section, favs);
+    else if (usersCopy == configtext::FileRead::kHeld)
+      favorites::SayHeldChangeNotSaved(section.productId);  // each change says its own outcome
+  };
   const wxString notAgain = Localizer::TranslateString("@Common.DialogButtons.NotAgain.Label");
   const auto& params = section.filters[size_t(ref.filter)]->params;
   // A favourite past the ones the page shows has no favourite button, but is one all the same.
@@ -747,7 +754,7 @@ void DaubTool::OnToggleFavorite(wxCommandEvent& event) {
       if (!p.Contains(kSelectedFilterPrefix)) continue;
       auto it = std::find(favs.begin(), favs.end(), p);
       if (it != favs.end()) favs.erase(it);
-      if (read) SaveFavorites(ref.section, favs);
+      save();
       RebuildSectionButtons(ref.section);
     }
     return;
@@ -762,7 +769,7 @@ void DaubTool::OnToggleFavorite(wxCommandEvent& event) {
   for (const wxString& p : params) {
     if (!p.Contains(kSelectedFilterPrefix)) continue;
     favs.push_back(p);
-    if (read) SaveFavorites(ref.section, favs);
+    save();
     RebuildSectionButtons(ref.section);
   }
 }

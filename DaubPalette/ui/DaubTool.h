@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ConfigText.h"
 #include "FilterRun.h"
 #include "HostEvents.h"
 #include "PaletteDialogBase.h"
@@ -89,10 +90,11 @@ class DaubTool : public DialogBase, public PaletteWindow {
   void PaintBackground(wxDC& dc, const wxRect& inner) override;
 
   // The favourites list of a section, each entry "str:SelectedFilter=" + the stored id; *from,
-  // when given, gets the path of the file it was read from. *usersCopyRead, when given, is false
-  // when the user's copy is there but was not read (held by another program): the list is then
-  // not its, and a change of it is not saved.
-  std::vector<wxString> LoadFavorites(int32_t section, wxString* from = nullptr, bool* usersCopyRead = nullptr) const;
+  // when given, gets the path of the file it was read from. *usersCopy, when given, gets how the
+  // user's copy was read (see favorites::Read): held or refused, the list is not its, and a change
+  // of it is not saved.
+  std::vector<wxString> LoadFavorites(int32_t section, wxString* from = nullptr,
+                                      configtext::FileRead* usersCopy = nullptr) const;
   // Writes a list's ids to the section's favourites file (nothing without a product id).
   void SaveFavorites(int32_t section, const std::vector<wxString>& list);
   // A yes/no question whose "do not show again" answer is kept under notAgainKey; wxID_YES

@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <cwctype>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <unordered_map>
@@ -41,36 +43,78 @@ bool WriteAll(int fd, const std::string& text) {
 
 namespace {
 
-// The files (device and number) this process waited kLockWaitSeconds for in vain: it waits for
-// each once at most, not once per read or write.
-bool WaitedBefore(const struct stat& st, bool remember) {
+double Seconds(const timespec& t) { return double(t.tv_sec) + double(t.tv_nsec) / 1e9; }
+
+double MonotonicNow() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return Seconds(now);
+}
+
+// The files (device and number) another program holds as this process found them past a wait in
+// vain, each with the moment that wait began. A file is waited for once in a hold, not once per
+// read or write; once it is found free, a later hold is waited for again.
+std::mutex& HoldsLock() {
   static std::mutex lock;
-  static std::set<std::pair<dev_t, ino_t>> waited;
-  std::lock_guard<std::mutex> hold(lock);
-  return remember ? !waited.insert({st.st_dev, st.st_ino}).second : waited.count({st.st_dev, st.st_ino}) != 0;
+  return lock;
+}
+std::map<std::pair<dev_t, ino_t>, double>& Holds() {
+  static std::map<std::pair<dev_t, ino_t>, double> holds;
+  return holds;
+}
+
+// When the hold of the file at path (a link followed) was first waited for; 0 when it is not held.
+double HoldBegan(const wxString& path) {
+  struct stat st;
+  const wxScopedCharBuffer fn = path.fn_str();
+  if (!fn.data() || stat(fn.data(), &st) != 0) return 0;
+  std::lock_guard<std::mutex> hold(HoldsLock());
+  const auto it = Holds().find({st.st_dev, st.st_ino});
+  return it == Holds().end() ? 0 : it->second;
 }
 
 // Takes a lock on fd (flock: LOCK_EX or LOCK_SH), waiting for another holder at most kLockWaitSeconds,
-// and not at all for a file this process waited for before. False when it is still held then; a
-// file system without these locks is taken as unlocked.
+// and not at all while the hold this process waited for in vain before lasts. False when it is
+// still held then; a file system without these locks is taken as unlocked.
 bool TakeLock(int fd, int how) {
   struct stat st {};
   const bool known = fstat(fd, &st) == 0;
-  const bool waitedBefore = known && WaitedBefore(st, false);
-  timespec start{}, now{};
-  clock_gettime(CLOCK_MONOTONIC, &start);
+  const std::pair<dev_t, ino_t> file{st.st_dev, st.st_ino};
+  bool waitedBefore = false;
+  if (known) {
+    std::lock_guard<std::mutex> hold(HoldsLock());
+    waitedBefore = Holds().count(file) != 0;
+  }
+  const double start = MonotonicNow();
   for (;;) {
-    if (flock(fd, how | LOCK_NB) == 0) return true;
+    if (flock(fd, how | LOCK_NB) == 0) {
+      if (waitedBefore) {
+        std::lock_guard<std::mutex> hold(HoldsLock());
+        Holds().erase(file);
+      }
+      return true;
+    }
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return true;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    if (waitedBefore || now.tv_sec - start.tv_sec + (now.tv_nsec - start.tv_nsec) / 1e9 >= kLockWaitSeconds) {
-      if (known) WaitedBefore(st, true);
+    if (waitedBefore) return false;
+    if (MonotonicNow() - start >= kLockWaitSeconds) {
+      if (known) {
+        std::lock_guard<std::mutex> hold(HoldsLock());
+        Holds().emplace(file, start);
+      }
       return false;
     }
     const timespec pause{0, 10 * 1000 * 1000};
     nanosleep(&pause, nullptr);
   }
+}
+
+// "another program held it for N seconds": N from the moment this process began to wait for the
+// hold of the file at path (the bound where that is not known).
+std::string HeldFor(const wxString& path) {
+  const double began = HoldBegan(path);
+  const long seconds = began > 0 ? std::max(long(kLockWaitSeconds), long(MonotonicNow() - began)) : long(kLockWaitSeconds);
+  return "another program held it for " + std::to_string(seconds) + " seconds";
 }
 
 }  // namespace
@@ -442,10 +486,19 @@ void SayNotRead(const char* what, const wxString& path, size_t maxBytes) {
 void SayHeldNotRead(const char* what, const wxString& path) {
   static std::set<std::string> said;
   const std::string name(path.utf8_str());
-  // Once per path: the process waits for it once, and later reads that find it held say nothing new.
-  SayOnce(said, name,
-          std::string(what) + " " + name + " not read: another program held it for " + std::to_string(kLockWaitSeconds) +
-              " seconds; the defaults are used in its place and never written over it\n");
+  // Once per hold: later reads in the same hold are not waited for and say nothing new; a later
+  // hold, after the file was found free, is said again.
+  SayOnce(said, name + '\0' + std::to_string(HoldBegan(path)),
+          std::string(what) + " " + name + " not read: " + HeldFor(path) +
+              "; the defaults are used in its place and never written over it\n");
+}
+
+void SayHeldNotWritten(const char* what, const wxString& path) {
+  const std::string line = std::string(what) + " " + std::string(path.utf8_str()) + " not written: " + HeldFor(path) +
+                           "; the file is left as it was\n";
+  std::lock_guard<std::mutex> hold(SayLock());
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
 }
 
 namespace {
@@ -740,7 +793,7 @@ bool StoredConfig::Flush(bool) {
   const int error = target.empty() ? kLinkToNothing : ReplaceWhole(std::string(target.fn_str()), now);
   if (error) {
     if (what) {
-      SayNotWritten(what, path, WhyNotWritten(error));
+      SayNotWritten(what, path, error == kHeldTooLong ? HeldFor(target) : WhyNotWritten(error));
       saidNotWritten = true;
     }
     return false;

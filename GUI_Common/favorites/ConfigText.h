@@ -30,8 +30,9 @@ enum class FileRead {
 // block: a FIFO or a device is refused without being read. A link is followed only when
 // followLinks is set. A copy a person or another program may write in place (shared) is read
 // under a shared lock, so it is read once its writer is done; one that another program holds
-// longer than kLockWaitSeconds is not read (kHeld: it may be half written). A process waits so for
-// a file once at most: a later read of it takes it only when it is free then. The product's own
+// longer than kLockWaitSeconds is not read (kHeld: it may be half written). A process waits so once
+// in a hold: a later read or write in the same hold takes the file only when it is free then, and
+// once it was found free, a later hold is waited for again. The product's own
 // files, which it never writes in place, are read without a lock (shared false), whoever holds one.
 FileRead ReadRegularFile(const wxString& path, size_t maxBytes, bool followLinks, std::string* bytes,
                          bool shared = true);
@@ -76,6 +77,9 @@ void SayNotRead(const char* what, const wxString& path, size_t maxBytes);
 // the defaults used in its place are never written over it (a caller never writes what it did not
 // read). Said once per path in the process.
 void SayHeldNotRead(const char* what, const wxString& path);
+// One line saying that a change was not saved because another program held the file at path (and
+// for how long): said at every such change, each being an outcome of its own.
+void SayHeldNotWritten(const char* what, const wxString& path);
 // One line on standard error saying that a change to the file at path could not be written and why
 // (WhyNotWritten: the system's own reason, or a link that leads nowhere), so the file is as it was.
 // Said once per file in the process (the path and what lies there).
@@ -83,7 +87,7 @@ void SayNotWritten(const char* what, const wxString& path, const std::string& wh
 // The error kept for a link that leads nowhere (never written through).
 constexpr int kLinkToNothing = -1;
 // How long a copy written in place is waited for while another program holds it (a writer), or
-// holds it to write (a reader), before it is left as it is; once per file in a process.
+// holds it to write (a reader), before it is left as it is; once in each hold.
 constexpr int kLockWaitSeconds = 5;
 // The error kept for a copy written in place that another program held all that time.
 constexpr int kHeldTooLong = -2;

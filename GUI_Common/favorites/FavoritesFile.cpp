@@ -67,10 +67,10 @@ wxString Format(const wxArrayString& ids) {
   return value;
 }
 
-wxArrayString Read(const wxString& productId, const Folders& folders, wxString* from, bool* usersCopyRead) {
+wxArrayString Read(const wxString& productId, const Folders& folders, wxString* from, configtext::FileRead* usersCopy) {
   wxLogNull quiet;  // a missing or damaged copy is an empty list, without the toolkit's alerts
   if (from) from->clear();
-  if (usersCopyRead) *usersCopyRead = true;
+  if (usersCopy) *usersCopy = configtext::FileRead::kMissing;
   const wxString name = FileName(productId);
   if (name.empty()) return wxArrayString();
   // The user's copy first: the system copy is read only when the user's holds no list.
@@ -79,7 +79,7 @@ wxArrayString Read(const wxString& productId, const Folders& folders, wxString* 
     std::string text;
     const wxString path = dir + "/" + name;
     const configtext::FileRead read = Load(path, &text);
-    if (user && usersCopyRead) *usersCopyRead = read == configtext::FileRead::kOk || read == configtext::FileRead::kMissing;
+    if (user && usersCopy) *usersCopy = read;
     user = false;
     if (read != configtext::FileRead::kOk) continue;
     wxString value;
@@ -106,8 +106,7 @@ bool Write(const wxString& productId, const wxArrayString& ids, const Folders& f
   // (and replace a FIFO with a file). One another program holds is said not written.
   std::string text;
   const configtext::FileRead read = Load(path, &text, false);
-  if (read == configtext::FileRead::kHeld)
-    configtext::SayNotWritten("favourites", path, configtext::WhyNotWritten(configtext::kHeldTooLong));
+  if (read == configtext::FileRead::kHeld) configtext::SayHeldNotWritten("favourites", path);
   if (read == configtext::FileRead::kRefused || read == configtext::FileRead::kHeld) return false;
   // A list the copy holds already leaves it as it is, found by reading it alone: the whole text is
   // saved again only to write a change.
@@ -119,6 +118,11 @@ bool Write(const wxString& productId, const wxArrayString& ids, const Folders& f
   config->Write(kKey, value);
   // Written only when the list changed, through a temporary file renamed over the copy.
   return config->Flush();
+}
+
+void SayHeldChangeNotSaved(const wxString& productId, const Folders& folders) {
+  const wxString name = FileName(productId);
+  if (!name.empty()) configtext::SayHeldNotWritten("favourites", Folder(folders.user, pl::UserConfigDir) + "/" + name);
 }
 
 }  // namespace favorites

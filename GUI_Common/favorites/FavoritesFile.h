@@ -10,6 +10,8 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+#include "ConfigText.h"
+
 namespace favorites {
 
 // "<product id>.favs", or empty when the id could leave its folder (a path separator, "..", or a
@@ -34,16 +36,19 @@ struct Folders {
 // file, is unreadable, is larger than any favourites file can be or is not text (see
 // configtext::Decoded) counts as holding nothing; one that is there is named once on standard error.
 // *from, when given, gets the path of the copy whose list it is (empty when none holds one).
-// *usersCopyRead, when given, is false when the user's copy is there but was not read (held by
-// another program, or refused): the list is then not the user's, and is never to be written over it.
+// *usersCopy, when given, gets how the user's copy was read: anything but kOk or kMissing (held by
+// another program, or refused) means the list is not the user's, and is never to be written over it.
 wxArrayString Read(const wxString& productId, const Folders& folders = Folders(), wxString* from = nullptr,
-                   bool* usersCopyRead = nullptr);
+                   configtext::FileRead* usersCopy = nullptr);
 // Writes the list into the user's copy, keeping its other keys, through a temporary file renamed
 // over it, when the list differs from the one it holds; through a link, the file it leads to is
 // replaced and the link kept. A copy that cannot be read, or a link to nothing, is never replaced,
 // and no text larger than Read takes is ever written.
 // False when a change was not written (the old copy is then as it was, and a change that could not
-// be made is said once on standard error).
+// be made is said once on standard error; a copy another program holds, at every change).
 bool Write(const wxString& productId, const wxArrayString& ids, const Folders& folders = Folders());
+// Says that a change of the list was not saved because another program held the user's copy when
+// it was to be read (Read gave kHeld): the list in hand is not the copy's, so it is never written.
+void SayHeldChangeNotSaved(const wxString& productId, const Folders& folders = Folders());
 
 }  // namespace favorites

@@ -6,7 +6,10 @@
 namespace vuroziz {
 
 wxArrayString ReadFavourites(bool* usersCopyRead) {
-  return favorites::Read(kPluginBundleIdentifier, favorites::Folders(), nullptr, usersCopyRead);
+  configtext::FileRead read = configtext::FileRead::kMissing;
+  wxArrayString list = favorites::Read(kPluginBundleIdentifier, favorites::Folders(), nullptr, &read);
+  if (usersCopyRead) *usersCopyRead = read == configtext::FileRead::kOk || read == configtext::FileRead::kMissing;
+  return list;
 }
 
 bool WriteFavourites(const wxArrayString& ids) { return favorites::Write(kPluginBundleIdentifier, ids); }

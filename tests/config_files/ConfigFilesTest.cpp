@@ -2283,7 +2283,9 @@ TEST_F(ConfigFiles, AChangeLeftWhileTheCopyWasHeldIsFollowedByALaterOneOnceItIsF
     close(left[0]);
     flock(held, LOCK_UN);
     close(held);
-    if (firstDone) EXPECT_EQ(1, write(go[1], "x", 1));
+    if (firstDone) {
+      EXPECT_EQ(1, write(go[1], "x", 1));
+    }
     close(go[1]);
     const int status = WaitBounded(child, 120);
     ASSERT_TRUE(WIFEXITED(status)) << status;
@@ -2340,7 +2342,9 @@ TEST_F(ConfigFiles, SettingsSaidNotWrittenStayUnwrittenThoughASmallerChangeWould
     ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
     const std::string path = folder + "/user.prefs", file = link ? folder + "/kept.prefs" : path;
     Put(file, "k=lup3::Fog\n");
-    if (link) ASSERT_EQ(0, symlink(file.c_str(), path.c_str()));
+    if (link) {
+      ASSERT_EQ(0, symlink(file.c_str(), path.c_str()));
+    }
     testing::internal::CaptureStderr();
     {
       auto config = configtext::OpenText("k=lup3::Fog\n", wxString::FromUTF8(path), 64, "preferences");

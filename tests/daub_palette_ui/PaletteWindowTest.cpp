@@ -2014,37 +2014,60 @@ TEST_F(PaletteWindowTest, AListLongerThanAPageHoldsShowsItsFirstOnesAndKeepsTheR
 
 // A favourite added while another program holds the favourites file past the bound is not saved:
 // the list the palette had was not the file's, though the file is let go before the question is
-// answered. One added after it is saved with the file's own list.
+// answered. One added after it is saved with the file's own list. Each change made under a hold
+// says its own outcome, also one in the same hold, which is not waited for again; a later hold is.
 TEST_F(PaletteWindowTest, AFavouriteAddedWhileTheFileIsHeldIsNotSavedAndALaterOneIs) {
   owned.push_back(MakeSection("Effects", "com.test.fx", {{"A", 16}, {"B", 4}, {"Favourites", 0}}, "E"));
   Favourites("com.test.fx", "lup3::E1,");
   Build();
   const std::string file = (root / "config" / "com.test.fx.favs").string();
-  int held = open(file.c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(0, flock(held, LOCK_EX));
-  std::string said;
-  {
+  const std::string notRead = "favourites " + file + " not read: another program held it for 5 seconds; the "
+                              "defaults are used in its place and never written over it\n";
+  const std::string notSaved = "favourites " + file + " not written: another program held it for ";
+  const auto count = [](const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  const auto hold = [&file] {
+    const int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(0, flock(fd, LOCK_EX));
+    return fd;
+  };
+  const auto add = [this](int button, std::function<void()> before = nullptr) {
     ModalAnswer yes(wxID_YES);
-    yes.before = [&held] {
-      close(held);  // the palette has read the file in vain by now
-      held = -1;
-    };
-    said = tavtest::StandardErrorOf([&] { RightClick(Button(3)); });
+    yes.before = std::move(before);
+    const std::string said = tavtest::StandardErrorOf([&] { RightClick(Button(button)); });
     EXPECT_EQ(1, yes.answered);
-  }
+    return said;
+  };
+  int held = hold();
+  std::string said = add(3, [&held] {
+    close(held);  // the palette has read the file in vain by now
+    held = -1;
+  });
   if (held >= 0) close(held);
-  EXPECT_NE(std::string::npos, said.find("favourites " + file +
-                                         " not read: another program held it for 5 seconds; the defaults are used in "
-                                         "its place and never written over it\n"))
-      << said;
+  EXPECT_EQ(1u, count(said, notRead)) << said;
+  EXPECT_EQ(1u, count(said, notSaved)) << said;
   EXPECT_EQ("FavoriteFilters=lup3::E1,\n", FavsFile(root, "com.test.fx"));
-  {
-    ModalAnswer yes(wxID_YES);
-    RightClick(Button(5));
-    EXPECT_EQ(1, yes.answered);
-  }
+  said = add(5);
+  EXPECT_EQ(0u, count(said, "favourites ")) << said;  // the toolkit's debug lines aside
   EXPECT_EQ("FavoriteFilters=lup3::E1,lup3::E5,\n", FavsFile(root, "com.test.fx"));
+
+  // A second hold: waited for again (its line said again), and a second change in it is said too.
+  held = hold();
+  said = add(6);
+  EXPECT_EQ(1u, count(said, notRead)) << said;
+  EXPECT_EQ(1u, count(said, notSaved)) << said;
+  said = add(7);
+  EXPECT_EQ(0u, count(said, notRead)) << said;
+  EXPECT_EQ(1u, count(said, notSaved)) << said;
+  close(held);
+  EXPECT_EQ("FavoriteFilters=lup3::E1,lup3::E5,\n", FavsFile(root, "com.test.fx"));
+  said = add(8);
+  EXPECT_EQ(0u, count(said, "favourites ")) << said;
+  EXPECT_EQ("FavoriteFilters=lup3::E1,lup3::E5,lup3::E8,\n", FavsFile(root, "com.test.fx"));
 }
 
 TEST_F(PaletteWindowTest, FavouriteQuestionAnsweredNoChangesNothing) {
