@@ -414,6 +414,30 @@ TEST_F(PaletteBundleTest, APictureSavedWithNothingDoneKeepsItsDepthAndMode) {
   }
 }
 
+// A picture without alpha that the user erases in part is saved with alpha, said in one line
+// before it is written; its depth stays.
+TEST_F(PaletteBundleTest, APictureMadeTransparentIsSavedWithAlphaAndSaidSo) {
+  const std::string tavhost = std::string(std::getenv("TAV_BINARY_DIR")) + "/standin/tavhost/tavhost";
+  const std::string in = dir + "/photo16.tif";
+  standin::WriteImageFile(in, standin::ConvertDepth(SamplePiece(8, 6), 16));
+  std::ofstream(dir + "/eraser.txt") << "'null' refr [class 'ErTl']\n";
+  std::ofstream(dir + "/events.txt") << "play slct " << dir << "/eraser.txt\npaint 0 0 2 3\nsave " << dir
+                                     << "/erased.tif\n";
+  ASSERT_EQ(0, RunCommand(tavhost + " palette " + in + " --headless --fake-filter 5104 --filter-event lup3 --events " +
+                          dir + "/events.txt --plugins " + PluginsDir() + " > " + dir + "/out.txt 2> " + dir +
+                          "/err.txt"))
+      << ReadFile(dir + "/out.txt") << ReadFile(dir + "/err.txt");
+  EXPECT_NE(std::string::npos, ReadFile(dir + "/err.txt").find("tavhost: " + dir + "/erased.tif: the document is "
+                                                              "transparent in places; it is saved with an alpha "
+                                                              "channel, which the picture it opened had not\n"))
+      << ReadFile(dir + "/err.txt");
+  const standin::Image erased = standin::ReadImageFile(dir + "/erased.tif").layer;
+  EXPECT_EQ(16, erased.bits);
+  ASSERT_TRUE(erased.alpha);
+  EXPECT_EQ(0, erased.alpha->At(1, 2));
+  EXPECT_EQ(32768, erased.alpha->At(2, 2));
+}
+
 // Foliage run from the palette's button on a 16-bit picture: the filter gets the layer as a run of
 // the file gives it, and the palette saves the 16-bit picture that run writes.
 TEST_F(PaletteBundleTest, FoliageFromThePaletteOnASixteenBitPictureIsWhatARunWrites) {
