@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -189,6 +190,36 @@ double WaitMs(const std::string& word) {
   return v;
 }
 
+// How the palette writes a document: a TIFF holds every colour kind the host reads (Lab too), a
+// PNG grey and RGB only (a CMYK or Lab document goes into it as RGB, said when it is saved).
+WriteOptions SaveOptions(const std::string& path) {
+  WriteOptions options;
+  const size_t dot = path.rfind('.');
+  std::string ext = dot == std::string::npos ? std::string() : path.substr(dot);
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  options.keepMode = ext != ".png";
+  return options;
+}
+
+// The current document as it is written to `path`: its depth and colour kind kept. What cannot be
+// kept is said in one line each on standard error before anything is written: alpha that the picture
+// had not (the user made the document transparent somewhere), and RGB in place of CMYK or Lab in a
+// PNG. Throws when there is no document.
+Image DocumentToSave(AutomationHost& host, const std::string& path) {
+  bool gainsAlpha = false;
+  Image image = host.ToSave(&gainsAlpha);
+  if (image.width == 0) throw DataError("no document to save");
+  std::string error;
+  const std::string shown = pl::test::ShownInMessages(path);
+  if (gainsAlpha)
+    WriteToStandardError("tavhost: " + shown + ": the document is transparent in places; it is saved with an alpha "
+                         "channel, which the picture it opened had not\n", &error);
+  if (!SaveOptions(path).keepMode && (image.colour == kPlColourCMYK || image.colour == kPlColourLab))
+    WriteToStandardError("tavhost: " + shown + ": a PNG holds no " + (image.colour == kPlColourLab ? "Lab" : "CMYK") +
+                         "; the document is saved in RGB (a .tif name keeps it)\n", &error);
+  return image;
+}
+
 // The events this host knows: its own (documents, layers, history), the ones the palette plays
 // and those it lets through while painting, and the filter plug-in's. Any other code is a slip in
 // the script: played, it would change nothing and say nothing.
@@ -306,9 +337,7 @@ void RunScript(AutomationHost& host, const std::string& path, const std::string&
         if (answer.compare(0, 6, "error:") == 0) throw DataError("palette " + pl::test::ShownInMessages(command) + ": " + pl::test::ShownInMessages(answer));
         std::cout << "palette " << pl::test::ShownInMessages(command) << " -> " << pl::test::ShownInMessages(answer) << "\n";
       } else if (verb == "save" && !rest.empty()) {
-        const Image seen = host.Composite();
-        if (seen.width == 0) throw DataError("no document to save");
-        WriteImageFile(rest, seen);
+        WriteImageFile(rest, DocumentToSave(host, rest), SaveOptions(rest));
       } else if (verb == "open" && !rest.empty()) {
         RecoverBeforeReading(rest);  // it may be one of a run's outputs
         host.UserOpens(ReadImageFile(rest, images).layer, rest);
@@ -363,7 +392,7 @@ void WriteOutputs(const PaletteOptions& o, const Image* seen, const Recorder& re
   std::optional<size_t> saved, recorded;
   if (seen) saved = out.Stage(o.save);
   if (!o.record.empty()) recorded = out.Stage(o.record);
-  if (saved) WriteImageStaged(out, *saved, *seen, WriteOptions());
+  if (saved) WriteImageStaged(out, *saved, *seen, SaveOptions(o.save));
   if (recorded) {
     const std::string text = recorder.Text();
     out.WriteBytes(*recorded, std::vector<uint8_t>(text.begin(), text.end()));
@@ -371,12 +400,8 @@ void WriteOutputs(const PaletteOptions& o, const Image* seen, const Recorder& re
   out.Commit();
 }
 
-// The document as it is seen, to be saved; throws when there is none.
-Image SeenToSave(AutomationHost& host) {
-  Image seen = host.Composite();
-  if (seen.width == 0) throw DataError("no document to save");
-  return seen;
-}
+// The document as it is seen, to be saved with --save; throws when there is none.
+Image SeenToSave(AutomationHost& host, const PaletteOptions& o) { return DocumentToSave(host, o.save); }
 
 // What a run needs to end as a close of the palette's window would, when the window system cuts
 // this process's own connection to the display while the display lives on.
@@ -402,7 +427,7 @@ void EndWithTheConnectionCut() {
   int code = 0;
   try {
     std::optional<Image> seen;
-    if (!c.options->save.empty()) seen = SeenToSave(*c.host);
+    if (!c.options->save.empty()) seen = SeenToSave(*c.host, *c.options);
     WriteOutputs(*c.options, seen ? &*seen : nullptr, *c.recorder, false);
   } catch (const DataError& e) {
     WriteToStandardError("tavhost: " + pl::test::ShownInMessages(e.what()) + "\n", &error);
@@ -436,8 +461,8 @@ int PaletteCommand(const PaletteOptions& o) {
   if (o.maxPixels > 0) images.maxPixels = o.maxPixels;
   Document doc = ReadImageFile(o.image, images);
   // An image's format is told by its name.
-  if (!o.save.empty()) CheckImageOutput(o.save, doc.layer.colour, WriteOptions());
-  for (const std::string& name : scriptImages) CheckImageOutput(name, doc.layer.colour, WriteOptions());
+  if (!o.save.empty()) CheckImageOutput(o.save, doc.layer.colour, SaveOptions(o.save));
+  for (const std::string& name : scriptImages) CheckImageOutput(name, doc.layer.colour, SaveOptions(name));
   LoadedPlugin palette;
   std::string error;
   const std::string bundle = o.plugins + "/DaubKit/DaubPalette.plugin";
@@ -522,7 +547,7 @@ int PaletteCommand(const PaletteOptions& o) {
         std::cout << "palette: the window was closed\n";
       }
       Pump(host, 0.05);
-      if (!o.save.empty()) seen = SeenToSave(host);
+      if (!o.save.empty()) seen = SeenToSave(host, o);
     } catch (...) {
       host.Shutdown();
       throw;

@@ -32,6 +32,7 @@
 #include "pl/dialog_script.h"
 #include "standin/automation/automation_host.h"
 #include "standin/automation/filter_server.h"
+#include "standin/colour.h"
 #include "standin/engine/loader.h"
 #include "standin/image_io.h"
 
@@ -372,6 +373,114 @@ TEST_F(PaletteBundleTest, ASectionFileAnotherProgramHoldsIsReadAndItsFilterRuns)
   EXPECT_EQ(0, code) << out;
   EXPECT_NE(std::string::npos, out.find("palette run 0 0 -> status 0")) << out;
   EXPECT_EQ(std::string::npos, out.find("foliage.config")) << out;
+}
+
+// A small piece of the sample photo, as the palette's fixtures are cut from it.
+standin::Image SamplePiece(int width, int height) {
+  const standin::Image photo =
+      standin::ReadImageFile(std::string(std::getenv("TAV_SOURCE_DIR")) + "/resources/samples/astronaut.png").layer;
+  standin::Image piece = standin::Image::Make(width, height, 8, kPlColourRGB, false);
+  for (size_t p = 0; p < 3; ++p)
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) piece.planes[p].Set(x, y, photo.planes[p].At(200 + 3 * x, 100 + 3 * y));
+  return piece;
+}
+
+// Pictures of every depth and mode saved by the palette with nothing done, by a script's `save` and
+// by --save: the same depth and mode, pixel for pixel, and no alpha where the picture had none. A
+// CMYK document saved as a PNG goes into it as RGB, said in one line.
+TEST_F(PaletteBundleTest, APictureSavedWithNothingDoneKeepsItsDepthAndMode) {
+  const std::string tavhost = std::string(std::getenv("TAV_BINARY_DIR")) + "/standin/tavhost/tavhost";
+  const standin::Image rgb = SamplePiece(24, 16);
+  standin::Image withAlpha = standin::ConvertDepth(standin::ConvertImage(rgb, kPlColourGrey), 16);
+  withAlpha.alpha = standin::Plane(24, 16, 16, 32768);
+  withAlpha.alpha->Set(3, 4, 1000);
+  const struct {
+    const char* name;
+    standin::Image image;
+  } cases[] = {
+      {"rgb16.tif", standin::ConvertDepth(rgb, 16)},
+      {"grey8.png", standin::ConvertImage(rgb, kPlColourGrey)},
+      {"cmyk8.tif", standin::ConvertImage(rgb, kPlColourCMYK)},
+      {"rgb8.png", rgb},
+      {"greyalpha16.png", withAlpha},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in = dir + "/" + c.name, ext = in.substr(in.rfind('.'));
+    standin::WriteImageFile(in, c.image);
+    std::ofstream(dir + "/events.txt") << "save " << dir << "/scripted" << ext << "\nsave " << dir << "/as.png\n";
+    ASSERT_EQ(0, RunCommand(tavhost + " palette " + in + " --headless --fake-filter 5104 --filter-event lup3 --events " +
+                            dir + "/events.txt --plugins " + PluginsDir() + " --save " + dir + "/saved" + ext + " > " +
+                            dir + "/out.txt 2> " + dir + "/err.txt"))
+        << ReadFile(dir + "/out.txt") << ReadFile(dir + "/err.txt");
+    const standin::Image read = standin::ReadImageFile(in).layer;
+    for (const char* saved : {"/scripted", "/saved"}) {
+      const standin::Image out = standin::ReadImageFile(dir + saved + ext).layer;
+      EXPECT_EQ(read.bits, out.bits) << saved;
+      EXPECT_EQ(read.colour, out.colour) << saved;
+      EXPECT_EQ(read.alpha.has_value(), out.alpha.has_value()) << saved;
+      EXPECT_TRUE(out == read) << saved;
+    }
+    const std::string err = ReadFile(dir + "/err.txt");
+    if (c.image.colour == kPlColourCMYK) {
+      EXPECT_NE(std::string::npos,
+                err.find("tavhost: " + dir + "/as.png: a PNG holds no CMYK; the document is saved in RGB (a .tif "
+                         "name keeps it)\n"))
+          << err;
+      EXPECT_EQ(kPlColourRGB, standin::ReadImageFile(dir + "/as.png").layer.colour);
+    } else {
+      EXPECT_EQ(std::string::npos, err.find("tavhost:")) << err;
+    }
+  }
+}
+
+// A picture without alpha that the user erases in part is saved with alpha, said in one line
+// before it is written; its depth stays.
+TEST_F(PaletteBundleTest, APictureMadeTransparentIsSavedWithAlphaAndSaidSo) {
+  const std::string tavhost = std::string(std::getenv("TAV_BINARY_DIR")) + "/standin/tavhost/tavhost";
+  const std::string in = dir + "/photo16.tif";
+  standin::WriteImageFile(in, standin::ConvertDepth(SamplePiece(8, 6), 16));
+  std::ofstream(dir + "/eraser.txt") << "'null' refr [class 'ErTl']\n";
+  std::ofstream(dir + "/events.txt") << "play slct " << dir << "/eraser.txt\npaint 0 0 2 3\nsave " << dir
+                                     << "/erased.tif\n";
+  ASSERT_EQ(0, RunCommand(tavhost + " palette " + in + " --headless --fake-filter 5104 --filter-event lup3 --events " +
+                          dir + "/events.txt --plugins " + PluginsDir() + " > " + dir + "/out.txt 2> " + dir +
+                          "/err.txt"))
+      << ReadFile(dir + "/out.txt") << ReadFile(dir + "/err.txt");
+  EXPECT_NE(std::string::npos, ReadFile(dir + "/err.txt").find("tavhost: " + dir + "/erased.tif: the document is "
+                                                              "transparent in places; it is saved with an alpha "
+                                                              "channel, which the picture it opened had not\n"))
+      << ReadFile(dir + "/err.txt");
+  const standin::Image erased = standin::ReadImageFile(dir + "/erased.tif").layer;
+  EXPECT_EQ(16, erased.bits);
+  ASSERT_TRUE(erased.alpha);
+  EXPECT_EQ(0, erased.alpha->At(1, 2));
+  EXPECT_EQ(32768, erased.alpha->At(2, 2));
+}
+
+// Foliage run from the palette's button on a 16-bit picture: the filter gets the layer as a run of
+// the file gives it, and the palette saves the 16-bit picture that run writes.
+TEST_F(PaletteBundleTest, FoliageFromThePaletteOnASixteenBitPictureIsWhatARunWrites) {
+  const std::string tavhost = std::string(std::getenv("TAV_BINARY_DIR")) + "/standin/tavhost/tavhost";
+  const std::string in = dir + "/photo16.tif";
+  standin::WriteImageFile(in, standin::ConvertDepth(SamplePiece(48, 32), 16));
+  ASSERT_EQ(0, RunCommand(tavhost + " run " + in + " " + dir + "/reference.tif --filter lup3::Foliage --plugins " +
+                          PluginsDir() + " > " + dir + "/run.txt 2>&1"))
+      << ReadFile(dir + "/run.txt");
+  std::ofstream(dir + "/events.txt") << "palette run 0 8\nsave " << dir << "/whole.tif\n";
+  ASSERT_EQ(0, RunCommand(tavhost + " palette " + in + " --headless --events " + dir + "/events.txt --plugins " +
+                          PluginsDir() + " > " + dir + "/out.txt 2>&1"))
+      << ReadFile(dir + "/out.txt");
+  EXPECT_NE(std::string::npos, ReadFile(dir + "/out.txt").find("palette run 0 8 -> status 0 state 0\n"))
+      << ReadFile(dir + "/out.txt");
+  const standin::Image reference = standin::ReadImageFile(dir + "/reference.tif").layer;
+  const standin::Image whole = standin::ReadImageFile(dir + "/whole.tif").layer;
+  ASSERT_EQ(16, reference.bits);
+  EXPECT_EQ(16, whole.bits);
+  EXPECT_FALSE(whole.alpha);
+  EXPECT_TRUE(whole == reference);
+  EXPECT_FALSE(reference == standin::ReadImageFile(in).layer) << "Foliage changes the picture";
 }
 
 // On a limited host the effect lies under a copy of the photo; erasing that copy on part of the

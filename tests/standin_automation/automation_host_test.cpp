@@ -3,10 +3,12 @@
 // recorder.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "pl/types.h"
 #include "standin/automation/automation_host.h"
+#include "standin/colour.h"
 
 namespace standin {
 namespace {
@@ -323,7 +325,8 @@ TEST_F(AutomationHostTest, ClosingAndOpeningDocumentsMovesTheCurrentOne) {
   Image other = Image::Make(2, 2, 16, kPlColourGrey, false);
   host.UserOpens(other, "second");
   EXPECT_EQ(1, host.CurrentIndex());
-  EXPECT_EQ(8, host.Current()->layers[0].pixels.bits);
+  EXPECT_EQ(16, host.Current()->layers[0].pixels.bits);  // the picture's depth and mode are kept
+  EXPECT_EQ(kPlColourGrey, host.Current()->layers[0].pixels.colour);
   EXPECT_EQ(0, Play(FourCC("slct"), [&](PlActionDescriptor d) {
     PutRef(d, [&](PlActionReference r) { rs->PutOffset(r, FourCC("Dcmn"), -1); });
   }));
@@ -340,6 +343,157 @@ TEST_F(AutomationHostTest, ClosingAndOpeningDocumentsMovesTheCurrentOne) {
 
 namespace standin {
 namespace {
+
+// Events played by descriptor, as the palette's are.
+Descriptor FillWith(uint32_t colour) {
+  Descriptor d;
+  d.Put(FourCC("Usng"), Enumerated{FourCC("FlCn"), colour});
+  return d;
+}
+Descriptor HiddenMask() {
+  Descriptor d;
+  d.Put(FourCC("Nw  "), ClassValue{FourCC("Chnl")});
+  d.Put(FourCC("Usng"), Enumerated{FourCC("UsrM"), FourCC("HdAl")});
+  return d;
+}
+Descriptor NewLayer() {
+  ReferenceElement e;
+  e.desiredClass = FourCC("Lyr ");
+  Descriptor d;
+  d.Put(FourCC("null"), Reference{{e}});
+  return d;
+}
+
+// A picture of 6 x 4 with every sample different enough to show a blend, at 8 bits or scaled to 16.
+Image Gradient(int bits) {
+  Image image = Image::Make(6, 4, bits, kPlColourRGB, false);
+  for (size_t p = 0; p < 3; ++p)
+    for (int32_t y = 0; y < 4; ++y)
+      for (int32_t x = 0; x < 6; ++x) {
+        const auto v = uint16_t((x * 40 + y * 13 + int(p) * 50) % 256);
+        image.planes[p].Set(x, y, bits == 8 ? v : Depth8To16(v));
+      }
+  return image;
+}
+
+// What the palette does to a document: a copy filled black, painted, merged down through a mask
+// painted half and whole; a new layer filled white and partly erased, and the photo erased under
+// a part of that. Answers what is saved.
+Image PaintFillAndApply(const Image& picture, bool* gainsAlpha) {
+  Recorder recorder;
+  AutomationHost host(&recorder);
+  host.OpenDocument(picture, "photo");
+  AutoDocument& doc = *host.Current();
+  doc.tool = FourCC("PbTl");
+  EXPECT_EQ(0, host.Play(FourCC("Dplc"), nullptr, 0));
+  const Descriptor black = FillWith(FourCC("Blck")), white = FillWith(FourCC("Wht ")), hidden = HiddenMask(), layer = NewLayer();
+  EXPECT_EQ(0, host.Play(FourCC("Fl  "), &black, 0));
+  doc.foreground = {200, 10, 20};
+  EXPECT_TRUE(host.UserPaints(0, 2, 2, 2));
+  EXPECT_EQ(0, host.Play(FourCC("Mk  "), &hidden, 0));
+  doc.maskSelected = true;
+  doc.foreground = {128, 128, 128};
+  EXPECT_TRUE(host.UserPaints(1, 0, 3, 4));
+  doc.foreground = {255, 255, 255};
+  EXPECT_TRUE(host.UserPaints(0, 0, 1, 4));
+  EXPECT_EQ(0, host.Play(FourCC("Mrg2"), nullptr, 0));
+  EXPECT_EQ(0, host.Play(FourCC("Mk  "), &layer, 0));
+  EXPECT_EQ(0, host.Play(FourCC("Fl  "), &white, 0));
+  doc.tool = FourCC("ErTl");
+  EXPECT_TRUE(host.UserPaints(4, 0, 2, 4));
+  ReferenceElement background;
+  background.form = ReferenceElement::kName;
+  background.desiredClass = FourCC("Lyr ");
+  background.name = "Background";
+  Descriptor select;
+  select.Put(FourCC("null"), Reference{{background}});
+  EXPECT_EQ(0, host.Play(FourCC("slct"), &select, 0));
+  EXPECT_TRUE(host.UserPaints(5, 0, 1, 4));
+  return host.ToSave(gainsAlpha);
+}
+
+// The document keeps the depth of the picture it opened through painting, fill and apply: at 16
+// bits the same picture as at 8, scaled (blends through a half mask within a level of rounding).
+TEST(AutomationHostDepth, PaintFillAndApplyAtSixteenBitsAsAtEight) {
+  bool gains8 = false, gains16 = false;
+  const Image at8 = PaintFillAndApply(Gradient(8), &gains8);
+  const Image at16 = PaintFillAndApply(Gradient(16), &gains16);
+  ASSERT_EQ(8, at8.bits);
+  ASSERT_EQ(16, at16.bits);
+  ASSERT_EQ(kPlColourRGB, at16.colour);
+  // Erased: the picture has alpha now, which the one opened had not.
+  EXPECT_TRUE(gains8 && gains16);
+  ASSERT_TRUE(at8.alpha && at16.alpha);
+  for (size_t p = 0; p < 3; ++p)
+    for (int32_t y = 0; y < 4; ++y)
+      for (int32_t x = 0; x < 6; ++x)
+        EXPECT_LE(std::abs(int(Depth16To8(at16.planes[p].At(x, y))) - int(at8.planes[p].At(x, y))), 1)
+            << p << " " << x << "," << y;
+  // Exact where nothing blends: the white layer, and the photo erased where the white is too.
+  EXPECT_EQ((std::vector<uint16_t>{32768, 32768, 32768, 32768}),
+            (std::vector<uint16_t>{at16.planes[0].At(0, 0), at16.planes[1].At(3, 3), at16.planes[2].At(0, 3),
+                                   at16.alpha->At(3, 3)}));
+  EXPECT_EQ(0, at16.alpha->At(5, 0));
+  EXPECT_EQ(32768, at16.alpha->At(4, 0));
+  // The brush's 200, 10 and 20 of 255 at 16 bits: round(v * 32768 / 255).
+  bool unused = false;
+  Recorder recorder;
+  AutomationHost host(&recorder);
+  host.OpenDocument(Gradient(16), "photo");
+  host.Current()->tool = FourCC("PbTl");
+  host.Current()->foreground = {200, 10, 20};
+  ASSERT_TRUE(host.UserPaints(0, 2, 2, 2));
+  const Image painted = host.ToSave(&unused);
+  EXPECT_FALSE(unused);
+  EXPECT_FALSE(painted.alpha) << "an opaque picture opened without alpha is saved without";
+  EXPECT_EQ((std::vector<uint16_t>{25700, 1285, 2570}),
+            (std::vector<uint16_t>{painted.planes[0].At(1, 3), painted.planes[1].At(1, 3), painted.planes[2].At(1, 3)}));
+}
+
+// Grey and CMYK documents stay grey and CMYK: the brush paints the colour's grey, a fill's white is
+// no ink and its black is the key ink alone.
+TEST(AutomationHostDepth, GreyAndCmykDocumentsKeepTheirMode) {
+  Recorder recorder;
+  AutomationHost host(&recorder);
+  host.OpenDocument(Image::Make(4, 2, 16, kPlColourGrey, false), "grey");
+  host.Current()->tool = FourCC("PbTl");
+  host.Current()->foreground = {200, 10, 20};
+  ASSERT_TRUE(host.UserPaints(0, 0, 4, 2));
+  bool gainsAlpha = false;
+  const Image grey = host.ToSave(&gainsAlpha);
+  ASSERT_EQ(16, grey.bits);
+  ASSERT_EQ(kPlColourGrey, grey.colour);
+  ASSERT_EQ(1u, grey.planes.size());
+  EXPECT_EQ(75, Depth16To8(grey.planes[0].At(3, 1)));  // (2 * 200 + 3 * 10 + 20) / 6
+
+  host.OpenDocument(Image::Make(4, 2, 8, kPlColourCMYK, true), "cmyk");
+  const Descriptor layer = NewLayer(), white = FillWith(FourCC("Wht ")), black = FillWith(FourCC("Blck"));
+  ASSERT_EQ(0, host.Play(FourCC("Mk  "), &layer, 0));
+  ASSERT_EQ(0, host.Play(FourCC("Fl  "), &white, 0));
+  Image cmyk = host.ToSave(&gainsAlpha);
+  ASSERT_EQ(kPlColourCMYK, cmyk.colour);
+  ASSERT_EQ(4u, cmyk.planes.size());
+  for (const Plane& p : cmyk.planes) EXPECT_EQ(255, p.At(2, 1));  // planes hold 255 - ink
+  ASSERT_EQ(0, host.Play(FourCC("Fl  "), &black, 0));
+  cmyk = host.ToSave(&gainsAlpha);
+  EXPECT_EQ((std::vector<uint16_t>{255, 255, 255, 0}),
+            (std::vector<uint16_t>{cmyk.planes[0].At(0, 0), cmyk.planes[1].At(0, 0), cmyk.planes[2].At(0, 0),
+                                   cmyk.planes[3].At(0, 0)}));
+  EXPECT_TRUE(cmyk.alpha) << "a picture opened with alpha keeps it";
+}
+
+// The history's bound counts the bytes the snapshots hold: a 16-bit layer's are twice an 8-bit
+// one's. An 8 x 8 RGB layer with alpha at 16 bits is 4 planes x 64 samples x 2 bytes = 512 bytes.
+TEST(AutomationHostDepth, TheUndoBoundCountsSixteenBitSamplesAsTwoBytes) {
+  Recorder recorder;
+  AutomationKnobs knobs;
+  knobs.undoBytes = 2048;
+  AutomationHost host(&recorder, knobs);
+  host.OpenDocument(Image::Make(8, 8, 16, kPlColourRGB, false), "photo");
+  const Descriptor white = FillWith(FourCC("Wht "));
+  for (int k = 0; k < 10; ++k) ASSERT_EQ(0, host.Play(FourCC("Fl  "), &white, 0));
+  EXPECT_EQ(4u, host.Current()->undo.size());
+}
 
 // The user's strokes: the brush paints the foreground into the selected mask or into the layer,
 // the eraser clears, every stroke is clipped to the document and can be undone; the composite is

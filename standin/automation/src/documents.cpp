@@ -9,18 +9,32 @@ namespace {
 
 using pl::FourCC;
 
-Image Blank(int32_t width, int32_t height) {
-  Image image = Image::Make(width, height, 8, kPlColourRGB, true);
-  image.alpha->bytes().assign(image.alpha->bytes().size(), 0);  // transparent
+// A transparent layer of the document's depth and colour kind.
+Image Blank(const AutoDocument& doc) {
+  Image image = Image::Make(doc.width, doc.height, doc.bits, doc.colour, true);
+  image.alpha->bytes().assign(image.alpha->bytes().size(), 0);
   return image;
 }
 
-// 8-bit RGB with alpha, whatever the input.
+// The picture as the document's first layer: its depth and colour kind kept, alpha added (opaque)
+// when it has none, as every layer has alpha.
 Image AsLayerPixels(const Image& image) {
-  Image rgb = image.colour == kPlColourRGB ? image : ConvertImage(image, kPlColourRGB, ColourMaths::kStandard);
-  if (rgb.bits != 8) rgb = ConvertDepth(rgb, 8);
-  if (!rgb.alpha) rgb.alpha = Plane(rgb.width, rgb.height, 8, 255);
-  return rgb;
+  Image layer = image;
+  if (!layer.alpha) layer.alpha = Plane(layer.width, layer.height, layer.bits, layer.MaxValue());
+  return layer;
+}
+
+// A colour given as 8-bit RGB levels (0..255, fractions allowed) as the document's samples: at 16
+// bits scaled to the host's 0..32768, then converted to the document's colour kind.
+std::vector<uint16_t> InDocumentMode(const AutoColour& c, const AutoDocument& doc) {
+  const auto level = [&](double v) {
+    const double clamped = std::clamp(v, 0.0, 255.0);
+    return int32_t(doc.bits == 8 ? clamped + 0.5 : clamped * PL_MAX_SAMPLE16 / 255.0 + 0.5);
+  };
+  const int32_t rgb[3] = {level(c.r), level(c.g), level(c.b)};
+  int32_t out[4] = {0, 0, 0, 0};
+  ConvertColour(kPlColourRGB, doc.colour, doc.bits, rgb, out);
+  return std::vector<uint16_t>(out, out + ColourPlanesOf(doc.colour));
 }
 
 const Reference* RefAt(const Descriptor* d, uint32_t key) {
@@ -64,28 +78,60 @@ double NumberAt(const Descriptor& d, uint32_t key, double fallback) {
   return fallback;
 }
 
-uint8_t Effective(const AutoLayer& layer, int32_t x, int32_t y) {
-  const int a = layer.pixels.alpha ? layer.pixels.alpha->At(x, y) : 255;
-  const int m = layer.mask ? layer.mask->At(x, y) : 255;
-  return uint8_t((a * m + 127) / 255);
+// The layer's alpha through its 8-bit mask, at the layer's depth.
+uint16_t Effective(const AutoLayer& layer, int32_t x, int32_t y) {
+  const uint32_t a = layer.pixels.alpha ? layer.pixels.alpha->At(x, y) : layer.pixels.MaxValue();
+  const uint32_t m = layer.mask ? layer.mask->At(x, y) : 255;
+  return uint16_t((a * m + 127) / 255);
 }
 
 // `top` over `bottom`, through the top layer's alpha and mask; the result keeps no mask of `top`.
+// Both are of the document's depth and colour kind (64-bit sums: 16-bit products overflow 32).
 void Over(Image* bottom, const AutoLayer& top) {
+  const int64_t max = bottom->MaxValue();
+  const size_t planes = size_t(bottom->ColourPlanes());
   for (int32_t y = 0; y < bottom->height; ++y) {
     for (int32_t x = 0; x < bottom->width; ++x) {
-      const int a = Effective(top, x, y);
-      const int ab = bottom->alpha->At(x, y);
-      const int out = a + ab * (255 - a) / 255;
-      for (int p = 0; p < 3; ++p) {
-        const int ct = top.pixels.planes[size_t(p)].At(x, y);
-        const int cb = bottom->planes[size_t(p)].At(x, y);
-        const int v = out == 0 ? 0 : (ct * a + cb * ab * (255 - a) / 255) / out;
-        bottom->planes[size_t(p)].Set(x, y, uint16_t(std::clamp(v, 0, 255)));
+      const int64_t a = Effective(top, x, y);
+      const int64_t ab = bottom->alpha->At(x, y);
+      const int64_t out = a + ab * (max - a) / max;
+      for (size_t p = 0; p < planes; ++p) {
+        const int64_t ct = top.pixels.planes[p].At(x, y);
+        const int64_t cb = bottom->planes[p].At(x, y);
+        const int64_t v = out == 0 ? 0 : (ct * a + cb * ab * (max - a) / max) / out;
+        bottom->planes[p].Set(x, y, uint16_t(std::clamp<int64_t>(v, 0, max)));
       }
       bottom->alpha->Set(x, y, uint16_t(out));
     }
   }
+}
+
+bool Opaque(const Image& image) {
+  if (!image.alpha) return true;
+  const uint16_t max = image.MaxValue();
+  for (int32_t y = 0; y < image.height; ++y)
+    for (int32_t x = 0; x < image.width; ++x)
+      if (image.alpha->At(x, y) != max) return false;
+  return true;
+}
+
+// The filter gets the layer as a run of the picture's file gives it: without alpha when the picture
+// had none and the layer is opaque. What it answers must be of the layer's depth and colour kind.
+int16_t PlayFilter(const FilterRunner& filter, const AutoDocument& doc, const Descriptor* played, int32_t option,
+                   Image* layer, std::optional<Descriptor>* result) {
+  const int32_t width = layer->width, height = layer->height;
+  const int bits = layer->bits;
+  const PlColourKind colour = layer->colour;
+  const bool withoutAlpha = !doc.alpha && Opaque(*layer);
+  std::optional<Plane> alpha;
+  if (withoutAlpha) alpha = std::move(layer->alpha), layer->alpha.reset();
+  // A failed play leaves the layer to be put back from the play's snapshot.
+  const int16_t status = filter(played, option, layer, result);
+  if (layer->bits != bits || layer->colour != colour || layer->width != width || layer->height != height ||
+      layer->alpha.has_value() == withoutAlpha)
+    return status != 0 ? status : int16_t(kAutoErrFilterFailed);
+  if (withoutAlpha) layer->alpha = std::move(alpha);
+  return status;
 }
 
 std::string ColourText(const AutoColour& c) { return Format("%g,%g,%g", c.r, c.g, c.b); }
@@ -97,6 +143,9 @@ AutoDocument& AutomationHost::OpenDocument(const Image& image, const std::string
   doc.name = name;
   doc.width = image.width;
   doc.height = image.height;
+  doc.bits = image.bits;
+  doc.colour = image.colour;
+  doc.alpha = image.alpha.has_value();
   AutoLayer background;
   background.name = "Background";
   background.pixels = AsLayerPixels(image);
@@ -128,11 +177,11 @@ std::string AutomationHost::Describe(const AutoDocument& doc) {
 
 namespace {
 
-// The undo history's bounds: the newest kMaxUndoSteps snapshots holding at most kMaxUndoBytes of
-// pixels between them, the newest always kept. The oldest are dropped first, so that a long script
-// of plays on a large photo runs in bounded memory.
+// The undo history's bounds: the newest kMaxUndoSteps snapshots holding at most `maxBytes` of
+// pixels between them (their planes' real bytes: two a sample at 16 bits), the newest always kept.
+// The oldest are dropped first, so that a long script of plays on a large photo runs in bounded
+// memory.
 constexpr size_t kMaxUndoSteps = 20;
-constexpr uint64_t kMaxUndoBytes = uint64_t(256) << 20;
 
 uint64_t PixelBytes(const AutoDocument& doc) {
   uint64_t total = 0;
@@ -144,14 +193,14 @@ uint64_t PixelBytes(const AutoDocument& doc) {
   return total;
 }
 
-void PushUndo(AutoDocument* doc, AutoDocument before) {
+void PushUndo(AutoDocument* doc, AutoDocument before, uint64_t maxBytes) {
   std::vector<AutoDocument>& undo = doc->undo;
   undo.push_back(std::move(before));
   size_t keep = 0;
   uint64_t bytes = 0;
   while (keep < undo.size() && keep < kMaxUndoSteps) {
     const uint64_t next = PixelBytes(undo[undo.size() - 1 - keep]);
-    if (keep > 0 && bytes + next > kMaxUndoBytes) break;
+    if (keep > 0 && bytes + next > maxBytes) break;
     bytes += next;
     ++keep;
   }
@@ -170,9 +219,11 @@ bool AutomationHost::UserPaints(int32_t x, int32_t y, int32_t width, int32_t hei
   std::vector<AutoDocument> history = std::move(doc->undo);
   AutoDocument before = *doc;
   doc->undo = std::move(history);
-  PushUndo(doc, std::move(before));
+  PushUndo(doc, std::move(before), m_knobs.undoBytes);
   AutoLayer& layer = doc->layers[size_t(doc->target)];
   const auto level = [](double v) { return uint16_t(std::clamp(v, 0.0, 255.0) + 0.5); };
+  const std::vector<uint16_t> colour = InDocumentMode(doc->foreground, *doc);
+  const uint16_t opaque = layer.pixels.MaxValue();
   for (int64_t row = y0; row < y1; ++row) {
     for (int64_t col = x0; col < x1; ++col) {
       const auto cx = int32_t(col), cy = int32_t(row);
@@ -181,10 +232,8 @@ bool AutomationHost::UserPaints(int32_t x, int32_t y, int32_t width, int32_t hei
       } else if (doc->maskSelected && layer.mask) {
         layer.mask->Set(cx, cy, level(doc->foreground.r));
       } else {
-        layer.pixels.planes[0].Set(cx, cy, level(doc->foreground.r));
-        layer.pixels.planes[1].Set(cx, cy, level(doc->foreground.g));
-        layer.pixels.planes[2].Set(cx, cy, level(doc->foreground.b));
-        layer.pixels.alpha->Set(cx, cy, 255);
+        for (size_t p = 0; p < colour.size(); ++p) layer.pixels.planes[p].Set(cx, cy, colour[p]);
+        layer.pixels.alpha->Set(cx, cy, opaque);
       }
     }
   }
@@ -194,8 +243,18 @@ bool AutomationHost::UserPaints(int32_t x, int32_t y, int32_t width, int32_t hei
 Image AutomationHost::Composite() {
   AutoDocument* doc = Current();
   if (!doc) return Image();
-  Image out = Blank(doc->width, doc->height);
+  Image out = Blank(*doc);
   for (const AutoLayer& layer : doc->layers) Over(&out, layer);
+  return out;
+}
+
+Image AutomationHost::ToSave(bool* gainsAlpha) {
+  *gainsAlpha = false;
+  Image out = Composite();
+  const AutoDocument* doc = Current();
+  if (!doc || doc->alpha) return out;
+  if (Opaque(out)) out.alpha.reset();
+  else *gainsAlpha = true;
   return out;
 }
 
@@ -233,7 +292,7 @@ int16_t AutomationHost::Execute(uint32_t event, Descriptor* d, int32_t option, s
     AutoLayer* target = doc->target >= 0 ? &doc->layers[size_t(doc->target)] : nullptr;
     if (event == m_filterEvent && m_filter) {
       if (!target) return kAutoErrNoSuchObject;
-      return m_filter(d, option, &target->pixels, result);
+      return PlayFilter(m_filter, *doc, d, option, &target->pixels, result);
     }
     if (event == FourCC("Mk  ")) {
       if (const DescriptorItem* item = d ? d->Find(FourCC("Nw  ")) : nullptr) {
@@ -250,7 +309,7 @@ int16_t AutomationHost::Execute(uint32_t event, Descriptor* d, int32_t option, s
       if (!e || e->desiredClass != FourCC("Lyr ")) return kAutoErrWrongType;
       AutoLayer layer;
       layer.name = "Layer " + std::to_string(doc->nextLayerNumber++);
-      layer.pixels = Blank(doc->width, doc->height);
+      layer.pixels = Blank(*doc);
       const size_t at = size_t(doc->target + 1);
       doc->layers.insert(doc->layers.begin() + long(at), std::move(layer));
       doc->target = int(at);
@@ -341,7 +400,7 @@ int16_t AutomationHost::Execute(uint32_t event, Descriptor* d, int32_t option, s
     }
     if (event == FourCC("MrgV")) {
       if (!target) return kAutoErrNoSuchObject;
-      Image composite = Blank(doc->width, doc->height);
+      Image composite = Blank(*doc);
       for (const AutoLayer& layer : doc->layers) Over(&composite, layer);
       target->pixels = std::move(composite);
       return 0;
@@ -381,12 +440,17 @@ int16_t AutomationHost::Execute(uint32_t event, Descriptor* d, int32_t option, s
       if (!using_) return kAutoErrMissingKey;
       const bool white = using_->value == FourCC("Wht ");
       if (!white && using_->value != FourCC("Blck")) return kAutoErrWrongType;
-      const uint8_t v = white ? 255 : 0;
       if (doc->maskSelected && target->mask) {
-        target->mask->bytes().assign(target->mask->bytes().size(), v);
+        target->mask->bytes().assign(target->mask->bytes().size(), white ? 255 : 0);
       } else {
-        for (Plane& p : target->pixels.planes) p.bytes().assign(p.bytes().size(), v);
-        target->pixels.alpha->bytes().assign(target->pixels.alpha->bytes().size(), 255);
+        const double level = white ? 255 : 0;
+        const std::vector<uint16_t> colour = InDocumentMode({level, level, level}, *doc);
+        Image& pixels = target->pixels;
+        for (size_t p = 0; p < colour.size(); ++p)
+          for (int32_t y = 0; y < pixels.height; ++y)
+            for (int32_t x = 0; x < pixels.width; ++x) pixels.planes[p].Set(x, y, colour[p]);
+        for (int32_t y = 0; y < pixels.height; ++y)
+          for (int32_t x = 0; x < pixels.width; ++x) pixels.alpha->Set(x, y, pixels.MaxValue());
       }
       return 0;
     }
@@ -394,7 +458,7 @@ int16_t AutomationHost::Execute(uint32_t event, Descriptor* d, int32_t option, s
     return 0;
   }();
   if (status != 0) return fail(status);
-  if (AutoDocument* now = Current(); now == doc) PushUndo(doc, std::move(before));
+  if (AutoDocument* now = Current(); now == doc) PushUndo(doc, std::move(before), m_knobs.undoBytes);
   return 0;
 }
 

@@ -55,7 +55,7 @@ enum : int16_t {
 
 struct AutoLayer {
   std::string name;
-  Image pixels;               // 8-bit RGB with alpha, the document's size
+  Image pixels;               // the document's depth, colour kind and size, with alpha
   std::optional<Plane> mask;  // 8-bit layer mask, 255 shows the layer
   bool smartObject = false;
 };
@@ -68,6 +68,9 @@ struct AutoColour {
 struct AutoDocument {
   std::string name;
   int32_t width = 0, height = 0;
+  int bits = 8;                      // 8 or 16, as the picture opened
+  PlColourKind colour = kPlColourRGB;  // grey, RGB, CMYK or Lab, as the picture opened
+  bool alpha = true;                 // the picture opened with an alpha channel
   std::vector<AutoLayer> layers;  // bottom first
   int target = -1;                // index into layers
   bool maskSelected = false;      // the selected channel: the target's mask, else the composite
@@ -91,6 +94,8 @@ struct AutomationKnobs {
   bool notifyNestedPlays = false;  // notify events played from inside a plug-in call too
   bool refuseMrg2Apply = false;    // "Mrg2" answers -25920
   int16_t addNotifyStatus = 0;     // non-zero: AddNotify fails with it
+  // The undo history's bound in bytes of pixels, masks included (the newest snapshot is always kept).
+  uint64_t undoBytes = uint64_t(256) << 20;
 };
 
 // Runs the filter plug-in's event on a layer: the played descriptor (null when none), the dialog
@@ -120,8 +125,9 @@ class AutomationHost {
   const ActionControlSuite* ControlSuite() const;
 
   // ---- documents ----
-  // Opens a document whose one layer, "Background", holds `image` (converted to 8-bit RGB with
-  // alpha); it becomes the current document.
+  // Opens a document whose one layer, "Background", holds `image` at its depth and in its colour
+  // kind (given an opaque alpha plane when it has none: the document remembers that it had none);
+  // it becomes the current document. Every event keeps the document's depth and colour kind.
   AutoDocument& OpenDocument(const Image& image, const std::string& name = "Untitled");
   std::vector<AutoDocument>& Documents() { return m_documents; }
   AutoDocument* Current();
@@ -133,12 +139,17 @@ class AutomationHost {
   // A stroke of the user's current tool over a rectangle of the current document, clipped to it.
   // A stroke is no action event: it is kept in the undo history but notified to nobody. The
   // paintbrush paints the foreground colour into the target's mask when the mask channel is
-  // selected (the red component as the grey level), else into the target's pixels; the eraser
-  // makes the target's pixels transparent. False without a document, a target layer or a tool.
+  // selected (the red component as the grey level), else into the target's pixels (in the
+  // document's depth and colour kind); the eraser makes the target's pixels transparent. False
+  // without a document, a target layer or a tool.
   bool UserPaints(int32_t x, int32_t y, int32_t width, int32_t height);
-  // The current document as seen: every layer over the ones below, through its alpha and mask.
-  // An empty image without a document.
+  // The current document as seen: every layer over the ones below, through its alpha and mask,
+  // at the document's depth and in its colour kind, with alpha. An empty image without a document.
   Image Composite();
+  // The current document as it is saved: the composite, without alpha when the picture it opened
+  // had none and it is opaque everywhere. *gainsAlpha tells a composite that keeps an alpha the
+  // picture had not (the user made it transparent somewhere). An empty image without a document.
+  Image ToSave(bool* gainsAlpha);
 
   // ---- the filter plug-in's event ----
   void SetFilter(uint32_t eventId, FilterRunner runner);
