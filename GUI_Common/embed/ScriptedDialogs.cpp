@@ -371,9 +371,16 @@ class DialogRunner : public wxTimer {
         if (!dialog) return true;  // the click ended and destroyed it
       }
     } else if (key) {
-      dialog->Raise();
       const wxPoint inside = dialog->ClientToScreen(wxPoint(4, 4));
       for (int i = 0; i < 100 && wxGetMousePosition() != inside; ++i) Sim().MouseMove(inside);
+      // Raised only where another window is over it, once, as a pointer step's dialog is: raised
+      // over its own open list, the list would stay open under it, holding the pointer, and the
+      // next click would land on the dialog instead of the item meant.
+      if (!ShowsAt(inside) && ++heldSteps * kStepTicks < kAnswerTicks) {
+        if (heldSteps == 1) dialog->Raise();
+        return false;
+      }
+      heldSteps = 0;
       Sim().Char(key);
     }
     return true;
@@ -408,7 +415,7 @@ class DialogRunner : public wxTimer {
   std::unique_ptr<wxUIActionSimulator> simulator;
   int ticks = 0;
   int waited = 0;
-  int heldSteps = 0;  // step ticks the pointer step now due has waited for the dialog at its point
+  int heldSteps = 0;  // step ticks the pointer or key step now due has waited for the dialog at its point
   int busyTicks = 0;
 };
 

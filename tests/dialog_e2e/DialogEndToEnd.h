@@ -32,11 +32,14 @@ class DialogEndToEnd : public ::testing::Test {
 
   std::string P(const std::string& name) const { return dir + "/" + name; }
 
-  tavtest::ProcessResult Host(const std::vector<std::string>& args) {
+  // On the suite's display, or with `privateServer` on the private X server tavhost starts where
+  // DISPLAY is unset.
+  tavtest::ProcessResult Host(const std::vector<std::string>& args, bool privateServer = false) {
     const std::string config = dir + "/config", data = dir + "/data";
-    const tavtest::ProcessResult r = tavtest::RunHost(
-        args, P("stdout.txt"), P("stderr.txt"),
-        {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", config.c_str()}, {"XDG_DATA_HOME", data.c_str()}}, watchdogSeconds);
+    std::vector<tavtest::EnvChange> env{
+        {"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", config.c_str()}, {"XDG_DATA_HOME", data.c_str()}};
+    if (privateServer) env.emplace_back("DISPLAY", nullptr);
+    const tavtest::ProcessResult r = tavtest::RunHost(args, P("stdout.txt"), P("stderr.txt"), env, watchdogSeconds);
     EXPECT_TRUE(tavtest::NoToolkitComplaint(r.err));
     return r;
   }

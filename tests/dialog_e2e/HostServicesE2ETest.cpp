@@ -604,7 +604,9 @@ TEST_F(HostServices, TwoScriptedClicksOnOneSpotAreTwoClicksNeverADoubleClick) {
 // A scripted click on an item of the dialog's own open list picks it at once, with a window manager
 // and without one: the list is the dialog's own (a click once waited there the whole 30-s bound for
 // "another window" to go), and the dialog is never raised over it (a bare server once put the
-// dialog over its list, and the click picked nothing). A second click on the list's button closes
+// dialog over its list, and the click picked nothing), nor by a key step between (on a bare server
+// and on the private one a run without DISPLAY starts, the key once raised the dialog over its list
+// and the click after it kept the old value, in silence). A second click on the list's button closes
 // the list as a person's does, and OK then ends the run. The time is bounded loosely: a held click
 // takes the answer's 30-s bound.
 TEST_F(DialogEndToEnd, AScriptedClickPicksAnItemOfTheDialogsOwnOpenListAtOnce) {
@@ -612,18 +614,28 @@ TEST_F(DialogEndToEnd, AScriptedClickPicksAnItemOfTheDialogsOwnOpenListAtOnce) {
     const char* what;
     const char* answer;
     const char* stored;
+    bool privateServer;
   } kCases[] = {
       {"an item of the open list, then OK", "click:popup@50%x50%,click:popup@50%x250%,button:OK",
-       "int:lup3::Vignette.popup=1\""},
+       "int:lup3::Vignette.popup=1\"", false},
       {"the list's button twice, then OK", "click:popup@50%x50%,click:popup@50%x50%,click:OK@50%x50%",
-       "int:lup3::Vignette.popup=0\""},
+       "int:lup3::Vignette.popup=0\"", false},
+      {"a letter key with the list open", "click:popup@50%x50%,key:a,click:popup@50%x350%,button:OK",
+       "int:lup3::Vignette.popup=2\"", false},
+      {"Space with the list open", "click:popup@50%x50%,key:Space,click:popup@50%x350%,button:OK",
+       "int:lup3::Vignette.popup=2\"", false},
+      {"a letter key with the list open, private server",
+       "click:popup@50%x50%,key:a,click:popup@50%x350%,button:OK", "int:lup3::Vignette.popup=2\"", true},
+      {"Space with the list open, private server",
+       "click:popup@50%x50%,key:Space,click:popup@50%x350%,button:OK", "int:lup3::Vignette.popup=2\"", true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     std::remove(P("out.desc").c_str());
     const auto start = std::chrono::steady_clock::now();
     const Result r = Host({"run", photo, P("out.png"), "--filter", "lup3::Vignette", "--show-dialog", "--answer",
-                           c.answer, "--save-descriptor", P("out.desc")});
+                           c.answer, "--save-descriptor", P("out.desc")},
+                          c.privateServer);
     const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
     ASSERT_FALSE(r.hung) << "the dialog froze";
     EXPECT_EQ(0, r.code) << r.err;

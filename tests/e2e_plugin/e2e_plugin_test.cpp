@@ -264,6 +264,20 @@ TEST_F(PluginEndToEnd, FiltersListsEveryFilterWithItsNameAndCategories) {
   const Result german = Headless({"filters", "--plugin", product});
   ASSERT_EQ(0, german.code) << german.err;
   EXPECT_NE(std::string::npos, german.out.find("lup3::Foliage\tLaubwerk\tStilisierung, Landschaft\n")) << german.out;
+  // Skylight Filter keeps its English name in every Latin-script language; Japanese and Korean have
+  // their own.
+  const struct {
+    const char* language;
+    const char* name;
+  } kSkylight[] = {{"de", "Skylight Filter"}, {"fr", "Skylight Filter"}, {"es", "Skylight Filter"},
+                   {"it", "Skylight Filter"}, {"ja", "スカイライト フィルター"}, {"ko", "스카이라이트 필터"}};
+  for (const auto& c : kSkylight) {
+    std::ofstream(P(".config/com.tavsoftware.lup3zurovivu.prefs")) << "language=" << c.language << "\n";
+    const Result listed = Headless({"filters", "--plugin", product});
+    ASSERT_EQ(0, listed.code) << c.language << ": " << listed.err;
+    EXPECT_NE(std::string::npos, listed.out.find(std::string("lup3::SkylightFilter\t") + c.name + "\t"))
+        << c.language << ": " << listed.out;
+  }
   // A bundle that does not list its filters says so.
   const Result unlisted = Headless({"filters", "--plugin", testBundle});
   EXPECT_EQ(4, unlisted.code);
