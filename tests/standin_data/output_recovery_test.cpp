@@ -692,9 +692,8 @@ TEST(OutputRecovery, ASetsFoldersAreProvenByWhatTheyHoldNotByTheirNumbersAlone) 
 
 TEST(OutputRecovery, AnOlderSetWithAFileChangedSinceIsFinishedButForThatFile) {
   // A version 5 set (its journals give no birth times) over x and y, killed once x/a was
-  // exchanged; y/b's mode was changed since. It is finished as that version's sets always were,
-  // wherever birth times are known or not: x/a new, y/b kept as it is in one line of warning,
-  // nothing left beside.
+  // exchanged; y/b's mode was changed since. It is finished as that version's sets always were:
+  // x/a new, y/b kept as it is in one line of warning, nothing left beside.
   TestDir dir;
   SetOverTwoFolders(dir, 5, [](std::vector<std::string>*) {});
   ASSERT_EQ(0, chmod((dir / "y/b").c_str(), 0600));
