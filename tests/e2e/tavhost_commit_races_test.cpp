@@ -409,8 +409,9 @@ TEST_F(CommitRaces, AUsersChangeAfterAKillIsKeptByTheNextCommand) {
   // file of the set: the record, still the old one (in place, as an editor saves it, or only its
   // mode; before the next command, or inside the next command's exchange of the record, after it
   // has looked at it), or a file the run had already replaced (the image written over in place, as
-  // `cat other.png > o.png` does, or saved by an editor; a note appended to the record). The next
-  // command finishes the set but for that file, which it keeps, saying so.
+  // `cat other.png > o.png` does, or saved by an editor; a note appended to the state or to the
+  // record). The next command finishes the set but for that file, which it keeps, saying so (a
+  // state with a note appended is then no state the dump can read: its own error follows).
   const auto appendNote = [](const std::string& f) { std::ofstream(f, std::ios::app) << "note"; };
   const auto saveAsAnEditor = [](const std::string& f) {
     const std::string was = ReadText(f);
@@ -431,6 +432,7 @@ TEST_F(CommitRaces, AUsersChangeAfterAKillIsKeptByTheNextCommand) {
                   {"saved by an editor inside the exchange", 2, kStateStep, true, saveAsAnEditor},
                   {"the replaced image written over in place", 0, kStateStep, false, writeOver},
                   {"the replaced image saved by an editor", 0, kStateStep, false, saveAsAnEditor},
+                  {"a note appended to the replaced state", 1, kRecordStep, false, appendNote},
                   {"a note appended to the replaced record", 2, kRecordStep + 1, false, appendNote}};
   Names("o.png", "s.state", "r.txt");
   const std::vector<Seen> fresh = Fresh();
@@ -446,7 +448,7 @@ TEST_F(CommitRaces, AUsersChangeAfterAKillIsKeptByTheNextCommand) {
       for (const std::string& f : SetPaths()) AfterTheClockPasses(f + ".tavhost-journal-" + std::to_string(pid));
       change.change(file);
       changed = See(file);
-      EXPECT_EQ(0, Host({"dump-state", state}));
+      EXPECT_EQ(file == state ? 4 : 0, Host({"dump-state", state}));
     } else {
       const pid_t dump = StartStopping({"dump-state", state}, "exchange r.txt 1", [&](pid_t) {
         change.change(file);
@@ -454,13 +456,19 @@ TEST_F(CommitRaces, AUsersChangeAfterAKillIsKeptByTheNextCommand) {
       });
       EXPECT_EQ(0, Finish(dump));
     }
-    EXPECT_EQ("tavhost: warning: " + file + " was changed after process " + std::to_string(pid) +
-                  " was cut short while replacing it with its other outputs, and is kept as it is (not replaced)\n",
-              HostLines());
+    // (the dump's own error about a state it cannot read, after the warning, ends in why)
+    const std::string said = "tavhost: warning: " + file + " was changed after process " + std::to_string(pid) +
+                             " was cut short while replacing it with its other outputs, and is kept as it is (not "
+                             "replaced)\n" +
+                             (file == state ? "tavhost: " + state + ": state data is corrupt: " : "");
+    const std::string lines = HostLines();
+    EXPECT_EQ(said, lines.substr(0, said.size()));
+    EXPECT_EQ(file == state ? 2 : 1, std::count(lines.begin(), lines.end(), '\n')) << lines;
     EXPECT_TRUE(changed == See(file));
     for (size_t k = 0; k < 3; ++k)
-      if (k != change.file)
+      if (k != change.file) {
         EXPECT_TRUE(fresh[k].bytes == ReadText(SetPaths()[k]) && old[k].inode != See(SetPaths()[k]).inode) << k;
+      }
     EXPECT_EQ("", LeftBeside());
   }
 }
