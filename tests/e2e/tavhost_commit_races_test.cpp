@@ -93,6 +93,22 @@ bool GoDown(const std::string& path) {
   return true;
 }
 
+// Waits until a file written beside path is stamped later than path was last written (the clock
+// that stamps files there has passed it, at the granularity of that file system).
+void AfterTheClockPasses(const std::string& path) {
+  struct stat written {}, now {};
+  stat(path.c_str(), &written);
+  const std::string probe = path.substr(0, path.rfind('/') + 1) + "clock-probe";
+  for (;;) {
+    std::ofstream(probe, std::ios::trunc) << "x";
+    if (stat(probe.c_str(), &now) != 0 || now.st_mtim.tv_sec > written.st_mtim.tv_sec ||
+        (now.st_mtim.tv_sec == written.st_mtim.tv_sec && now.st_mtim.tv_nsec > written.st_mtim.tv_nsec))
+      break;
+    usleep(1000);
+  }
+  unlink(probe.c_str());
+}
+
 // A pair of connected sockets: the test's end and the host's.
 struct Channel {
   int test = -1, host = -1;
@@ -207,13 +223,16 @@ class CommitRaces : public ::testing::Test {
       if (line.compare(0, 9, "tavhost: ") == 0) lines += line + "\n";
     return lines;
   }
-  // What a run left beside its outputs (in the test's folder and the ones below it).
-  std::string LeftBeside() const {
+  // What a run left beside its outputs (in the test's folder and the ones below it); its lock
+  // files only with locks.
+  std::string LeftBeside(bool locks = true) const {
     std::string left;
     for (const std::string& d : {dir, P("img"), P("rec")})
       if (DIR* f = opendir(d.c_str())) {
         while (const dirent* e = readdir(f))
-          if (std::string(e->d_name).find(".tavhost-") != std::string::npos) left += std::string(e->d_name) + "\n";
+          if (std::string(e->d_name).find(".tavhost-") != std::string::npos &&
+              (locks || std::string(e->d_name).find(".tavhost-lock") == std::string::npos))
+            left += std::string(e->d_name) + "\n";
         closedir(f);
       }
     return left;
@@ -226,6 +245,7 @@ class CommitRaces : public ::testing::Test {
     return s;
   }
   std::vector<Seen> SeeSet() const { return {See(image), See(state), See(record)}; }
+  std::vector<std::string> SetPaths() const { return {image, state, record}; }
   // A command where the shim makes every exchange answer EINVAL, as a file system that cannot
   // exchange files does.
   static Child NoExchange() {
@@ -385,51 +405,99 @@ TEST_F(CommitRaces, AnotherProgramsFileAtAReplacedTargetSurvivesALateFailure) {
 }
 
 TEST_F(CommitRaces, AUsersChangeAfterAKillIsKeptByTheNextCommand) {
-  // A run is killed once its image is replaced; the user then changes the record (still the old
-  // one): in place, as an editor saves it, or only its mode; before the next command, or inside
-  // the next command's exchange of the record (after it has looked at it). The next command
-  // finishes the set but for the record, which it keeps, saying so.
+  // A run is killed once its image is replaced (or once all three are); the user then changes a
+  // file of the set: the record, still the old one (in place, as an editor saves it, or only its
+  // mode; before the next command, or inside the next command's exchange of the record, after it
+  // has looked at it), or a file the run had already replaced (the image written over in place, as
+  // `cat other.png > o.png` does, or saved by an editor; a note appended to the state or to the
+  // record). The next command finishes the set but for that file, which it keeps, saying so (a
+  // state with a note appended is then no state the dump can read: its own error follows).
   const auto appendNote = [](const std::string& f) { std::ofstream(f, std::ios::app) << "note"; };
   const auto saveAsAnEditor = [](const std::string& f) {
     const std::string was = ReadText(f);
     std::ofstream(f + "~") << was << "note";
     rename((f + "~").c_str(), f.c_str());
   };
+  const auto writeOver = [](const std::string& f) { std::ofstream(f, std::ios::trunc) << "other"; };
   const struct {
     const char* what;
+    size_t file;  // the image, the state or the record
+    int killedAt;
     bool inside;  // inside the next command's exchange
     std::function<void(const std::string&)> change;
-  } kChanges[] = {{"a note appended", false, appendNote},
-                  {"saved by an editor", false, saveAsAnEditor},
-                  {"its mode changed", false, [](const std::string& f) { chmod(f.c_str(), 0600); }},
-                  {"a note appended inside the exchange", true, appendNote},
-                  {"saved by an editor inside the exchange", true, saveAsAnEditor}};
+  } kChanges[] = {{"a note appended", 2, kStateStep, false, appendNote},
+                  {"saved by an editor", 2, kStateStep, false, saveAsAnEditor},
+                  {"its mode changed", 2, kStateStep, false, [](const std::string& f) { chmod(f.c_str(), 0600); }},
+                  {"a note appended inside the exchange", 2, kStateStep, true, appendNote},
+                  {"saved by an editor inside the exchange", 2, kStateStep, true, saveAsAnEditor},
+                  {"the replaced image written over in place", 0, kStateStep, false, writeOver},
+                  {"the replaced image saved by an editor", 0, kStateStep, false, saveAsAnEditor},
+                  {"a note appended to the replaced state", 1, kRecordStep, false, appendNote},
+                  {"a note appended to the replaced record", 2, kRecordStep + 1, false, appendNote}};
   Names("o.png", "s.state", "r.txt");
   const std::vector<Seen> fresh = Fresh();
   for (const auto& change : kChanges) {
     SCOPED_TRACE(change.what);
     Reset();
     const std::vector<Seen> old = SeeSet();
-    const pid_t pid = KilledAt(kStateStep);
+    const pid_t pid = KilledAt(change.killedAt);
+    const std::string file = SetPaths()[change.file];
     Seen changed;
     if (!change.inside) {
-      change.change(record);
-      changed = See(record);
-      EXPECT_EQ(0, Host({"dump-state", state}));
+      // (a person's change comes later than the run's journals, by the clock that stamps files)
+      for (const std::string& f : SetPaths()) AfterTheClockPasses(f + ".tavhost-journal-" + std::to_string(pid));
+      change.change(file);
+      changed = See(file);
+      EXPECT_EQ(file == state ? 4 : 0, Host({"dump-state", state}));
     } else {
       const pid_t dump = StartStopping({"dump-state", state}, "exchange r.txt 1", [&](pid_t) {
-        change.change(record);
-        changed = See(record);
+        change.change(file);
+        changed = See(file);
       });
       EXPECT_EQ(0, Finish(dump));
     }
-    EXPECT_EQ("tavhost: warning: " + record + " was changed after process " + std::to_string(pid) +
-                  " was cut short while replacing it with its other outputs, and is kept as it is (not replaced)\n",
-              HostLines());
-    EXPECT_TRUE(changed == See(record));
-    EXPECT_TRUE(fresh[0].bytes == ReadText(image) && old[0].inode != See(image).inode);
-    EXPECT_TRUE(fresh[1].bytes == ReadText(state) && old[1].inode != See(state).inode);
+    // (the dump's own error about a state it cannot read, after the warning, ends in why)
+    const std::string said = "tavhost: warning: " + file + " was changed after process " + std::to_string(pid) +
+                             " was cut short while replacing it with its other outputs, and is kept as it is (not "
+                             "replaced)\n" +
+                             (file == state ? "tavhost: " + state + ": state data is corrupt: " : "");
+    const std::string lines = HostLines();
+    EXPECT_EQ(said, lines.substr(0, said.size()));
+    EXPECT_EQ(file == state ? 2 : 1, std::count(lines.begin(), lines.end(), '\n')) << lines;
+    EXPECT_TRUE(changed == See(file));
+    for (size_t k = 0; k < 3; ++k)
+      if (k != change.file) {
+        EXPECT_TRUE(fresh[k].bytes == ReadText(SetPaths()[k]) && old[k].inode != See(SetPaths()[k]).inode) << k;
+      }
     EXPECT_EQ("", LeftBeside());
+  }
+}
+
+TEST_F(CommitRaces, AFileRemovedAfterAKillKeepsTheSetAsItStandsInOneTrueLine) {
+  // A run is killed once its image is replaced; the user then removes the old record, or the new
+  // image. The next command renames and removes nothing of the set, and says so in one line
+  // naming the file removed and the journals to remove to keep the files as they stand (exit 4).
+  Names("o.png", "s.state", "r.txt");
+  for (size_t removed : {size_t(2), size_t(0)}) {
+    const std::string file = SetPaths()[removed];
+    SCOPED_TRACE(file);
+    Reset();
+    const pid_t pid = KilledAt(kStateStep);
+    ASSERT_EQ(0, unlink(file.c_str()));
+    const std::vector<Seen> killed = SeeSet();
+    const std::string before = LeftBeside(false);
+    EXPECT_EQ(4, Host({"dump-state", state}));
+    const std::string journal = ".tavhost-journal-" + std::to_string(pid);
+    EXPECT_EQ("tavhost: cannot finish the outputs " + image + ", " + state + " and " + record + " that process " +
+                  std::to_string(pid) + " was replacing when it was cut short: " + file +
+                  " was removed since, so nothing of them is renamed or removed; remove " + image + journal + ", " +
+                  state + journal + " and " + record + journal +
+                  " to keep the files as they stand, and what the run left beside each output goes only with the next "
+                  "command over that output\n",
+              HostLines());
+    EXPECT_TRUE(killed == SeeSet()) << "nothing renamed";
+    EXPECT_EQ(before, LeftBeside(false)) << "every journal and temporary kept";
+    for (const std::string& f : SetPaths()) unlink((f + journal).c_str());
   }
 }
 
@@ -1114,6 +1182,22 @@ TEST_F(CommitRaces, WhereFilesCannotBeExchangedASetIsStillPutBackOrRefusedBefore
     const std::string mine = std::string(name) + ".tavhost-tmp-" + std::to_string(pid) + "-";
     EXPECT_NE(beside.find(mine), beside.rfind(mine)) << "its temporary and its second name: " << beside;
     EXPECT_EQ(0, Host({"dump-state", state}, noExchange)) << ReadText(P("err.txt"));
+    EXPECT_EQ("", HostLines());
+    EXPECT_TRUE(IsNew(SeeSet(), fresh, old));
+    EXPECT_EQ("", LeftBeside());
+  }
+  {
+    // So also where no birth times are known (a network file system): the old image's second name,
+    // which changed its status time, is the run's own, no change of a person's.
+    SCOPED_TRACE("killed once the image's old file has its second name, no birth times known");
+    Child c = noExchange;
+    c.env.push_back({"TAV_SHIM_NO_STATX", "1"});
+    Reset(c);
+    const std::vector<Seen> old = SeeSet();
+    const pid_t pid =
+        StartStopping(NewRun(), "rename o.png 1", [](pid_t run) { kill(run, SIGKILL); }, "run.out", "run.err", c);
+    EXPECT_EQ(-1, Finish(pid));
+    EXPECT_EQ(0, Host({"dump-state", state}, c)) << ReadText(P("err.txt"));
     EXPECT_EQ("", HostLines());
     EXPECT_TRUE(IsNew(SeeSet(), fresh, old));
     EXPECT_EQ("", LeftBeside());
@@ -2281,6 +2365,44 @@ TEST_F(CommitRaces, AJournalThatCannotBeLookedUpForAnotherReasonThanItsAbsenceKe
   }
 }
 
+TEST_F(CommitRaces, AFileOfASetWithoutBirthTimesThatCannotBeLookedUpKeepsTheSetAsItIs) {
+  // A run that knew no birth times (statx refused) is killed once its image is replaced. A dump
+  // whose lookup of the old image under the temporary's name fails (the shim's error: a disk's, a
+  // network file system's) cannot tell the set's files from a copy's: exit 4, one line naming
+  // that file and the error, nothing renamed or removed. The next dump finishes it new.
+  Names("o.png", "s.state", "r.txt");
+  Child noStatx;
+  noStatx.preload = true;
+  noStatx.env = {{"TAV_SHIM_NO_STATX", "1"}};
+  const std::vector<Seen> fresh = Fresh(noStatx);
+  for (const int err : {EIO, ESTALE}) {
+    SCOPED_TRACE(strerror(err));
+    Reset(noStatx);
+    const std::vector<Seen> old = SeeSet();
+    const pid_t pid = KilledAt(kStateStep, noStatx);
+    const std::vector<Seen> killed = SeeSet();
+    const std::string before = LeftBeside(false);
+    Child failing;
+    failing.preload = true;
+    failing.env = {{"TAV_SHIM_FAIL", "stat o.png.tavhost-tmp-* 1 " + std::to_string(err)}};
+    EXPECT_EQ(4, Host({"dump-state", state}, failing));
+    const std::string lines = HostLines();
+    EXPECT_EQ(1, std::count(lines.begin(), lines.end(), '\n')) << lines;
+    EXPECT_NE(std::string::npos, lines.find("that process " + std::to_string(pid) + " was replacing when it was cut "
+                                            "short: " + image + ".tavhost-tmp-" + std::to_string(pid) + "-"))
+        << lines;
+    EXPECT_NE(std::string::npos, lines.find(std::string(": ") + strerror(err) +
+                                            " (they are finished by the next command that can)\n"))
+        << lines;
+    EXPECT_TRUE(killed == SeeSet()) << "nothing renamed";
+    EXPECT_EQ(before, LeftBeside(false)) << "every journal and temporary kept";
+    EXPECT_EQ(0, Host({"dump-state", state})) << ReadText(P("err.txt"));
+    EXPECT_EQ("", HostLines());
+    EXPECT_TRUE(IsNew(SeeSet(), fresh, old)) << "a mixed set";
+    EXPECT_EQ("", LeftBeside());
+  }
+}
+
 TEST_F(CommitRaces, ASetUnderAFolderThatMayNotBeListedIsFinishedOnceThatFolderIsRenamed) {
   // Nobody's run in top/a writes its state in top/s, or in top/s/t a folder deeper; top is root's,
   // 0711: nobody may go through it but not list it. The run is killed once its image is replaced,
@@ -2745,9 +2867,8 @@ TEST_F(CommitRaces, OnAFileSystemWithoutBirthTimesAKilledSetMovedOrRestoredIsFin
         EXPECT_EQ(4, code) << lines;
         EXPECT_EQ(1, std::count(lines.begin(), lines.end(), '\n')) << lines;
         const std::string journal = ".tavhost-journal-" + std::to_string(pid);
-        EXPECT_NE(std::string::npos, lines.find("or remove o.png" + journal + ", s.state" + journal + ", d.txt" +
-                                                journal + " and r.txt" + journal +
-                                                " to keep the files as they stand\n"))
+        EXPECT_NE(std::string::npos, lines.find("remove o.png" + journal + ", s.state" + journal + ", d.txt" +
+                                                journal + " and r.txt" + journal + " to keep the files as they stand"))
             << lines;
         EXPECT_TRUE(now == killed) << "nothing renamed";
         EXPECT_EQ(before, BesideIn(fs.at, {"w"}, false)) << "every journal and temporary kept";
@@ -2756,6 +2877,64 @@ TEST_F(CommitRaces, OnAFileSystemWithoutBirthTimesAKilledSetMovedOrRestoredIsFin
       }
     }
   EXPECT_EQ(0, mixed);
+}
+
+TEST_F(CommitRaces, OnAFileSystemWithoutBirthTimesAFileChangedAfterAKillKeepsTheSetInALineThatSaysFirstWhatWorksThere) {
+  // On ext4 with 128-byte inodes (no birth times), a run writes four outputs in one folder and is
+  // killed after the first of its 4 exchanges (its image's); the image is then written over in
+  // place, as `cat other.png > o.png` does. A dump there keeps every file as it stands, journals
+  // too, in one line (exit 4) whose first way out works from there: removing the journals. Done
+  // so, the next dump says nothing and keeps the person's image; what the run left beside the
+  // image goes only with a command over the image.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount a file system";
+  const UnbornFileSystem fs(dir);
+  if (fs.at.empty()) GTEST_SKIP() << "no loop device's ext4 can be made and mounted here";
+  struct statx sx {};
+  if (statx(AT_FDCWD, fs.at.c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME))
+    GTEST_SKIP() << "ext4 with 128-byte inodes keeps birth times here";
+  const std::string w = fs.at + "/w";
+  ASSERT_EQ(0, mkdir(w.c_str(), 0755));
+  const std::vector<std::string> names = {"o.png", "s.state", "r.txt", "d.txt"};
+  const auto args = [&](const char* filter) {
+    return std::vector<std::string>{"run",      tavtest::Coffee(), "o.png",   "--filter", filter,
+                                    "--plugin", testPlugin,        "--state", "s.state",  "--record",
+                                    "r.txt",    "--save-descriptor", "d.txt"};
+  };
+  Child inW;
+  inW.cwd = w;
+  ASSERT_EQ(0, Host(args("test::Copy"), inW)) << ReadText(P("err.txt"));
+  // Four journals (steps 1-4), then the exchanges (5-8): killed before the second.
+  const pid_t pid = KilledAt(6, inW, args("test::Invert"));
+  const std::string journal = ".tavhost-journal-" + std::to_string(pid);
+  // (this file system stamps whole seconds: the person's write comes in a later one)
+  for (const std::string& n : names) AfterTheClockPasses(w + "/" + n + journal);
+  std::ofstream(w + "/o.png", std::ios::trunc) << "other";
+  const auto set = [&] {
+    std::vector<std::string> files;
+    for (const std::string& n : names) files.push_back(ReadText(w + "/" + n));
+    return files;
+  };
+  const std::vector<std::string> changed = set();
+  const std::string before = BesideIn(fs.at, {"w"}, false);
+  EXPECT_EQ(4, Host({"dump-state", "s.state"}, inW));
+  EXPECT_EQ("tavhost: cannot finish the outputs o.png, s.state, d.txt and r.txt that process " + std::to_string(pid) +
+                " was replacing when it was cut short: o.png is not as it was left, and with no birth times known "
+                "there a change since cannot be told from a copy of its folder (one moved to another file system "
+                "and back, or restored from a copy); remove o.png" + journal + ", s.state" + journal + ", d.txt" +
+                journal + " and r.txt" + journal +
+                " to keep the files as they stand, and what the run left beside each output goes only with the next "
+                "command over that output; or, where its folder is a copy and the one it was written in still "
+                "stands, run a command over them from there\n",
+            HostLines());
+  EXPECT_TRUE(changed == set()) << "nothing renamed";
+  EXPECT_EQ(before, BesideIn(fs.at, {"w"}, false)) << "every journal and temporary kept";
+  for (const std::string& n : names) ASSERT_EQ(0, unlink((w + "/" + n + journal).c_str())) << n;
+  EXPECT_EQ(0, Host({"dump-state", "s.state"}, inW)) << ReadText(P("err.txt"));
+  EXPECT_EQ("", HostLines());
+  EXPECT_EQ("other", ReadText(w + "/o.png"));
+  const std::string left = BesideIn(fs.at, {"w"}, false);
+  EXPECT_NE(std::string::npos, left.find("w/o.png.tavhost-tmp-" + std::to_string(pid) + "-")) << left;
+  EXPECT_EQ(std::string::npos, left.find("w/s.state.")) << left;
 }
 
 TEST_F(CommitRaces, ABirthTimeKnownOnOneSideOnlyProvesNoFolderAndACopyOfItIsKeptAndSaid) {

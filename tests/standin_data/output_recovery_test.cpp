@@ -54,6 +54,16 @@ std::string Id(const std::string& path, bool more) {
   return id;
 }
 
+// Waits until the clock that stamps files has passed the time path was last written.
+void AfterTheClockPasses(const std::string& path) {
+  struct stat written {};
+  stat(path.c_str(), &written);
+  for (timespec now{}; clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 &&
+                       (now.tv_sec < written.st_mtim.tv_sec ||
+                        (now.tv_sec == written.st_mtim.tv_sec && now.tv_nsec <= written.st_mtim.tv_nsec));)
+    usleep(1000);
+}
+
 // One target of the set, as its writer left it: its old file and its new one, each at the target
 // or under the temporary's name.
 struct Target {
@@ -84,6 +94,11 @@ void WriteJournals(const std::vector<Target>& set, const std::vector<std::string
 TEST(OutputRecovery, EachTargetIsFinishedByWhatItHoldsAndNothingElseIsTouched) {
   // The first target of a set of two is the case; the second is a plain one (not yet replaced
   // when the set goes forward, replaced when it goes back).
+  // (a person's change comes later than the journal, by the clock that stamps files)
+  const auto appendToNew = [](const Target& t) {
+    AfterTheClockPasses(t.path + ".tavhost-journal-" + std::to_string(kWriter));
+    std::ofstream(t.path, std::ios::app) << " note";
+  };
   const struct {
     const char* what;
     bool back;
@@ -123,6 +138,8 @@ TEST(OutputRecovery, EachTargetIsFinishedByWhatItHoldsAndNothingElseIsTouched) {
        "theirs", true},
       // A file of another file system (mounted over the folder since) with the old file's inode.
       {"forward, the old file's inode on another device", false, false, nullptr, "old a", true, true},
+      {"forward, replaced, a note appended to its new file since", false, true, appendToNew, "new a note", true},
+      {"back, replaced, a note appended to its new file since", true, true, appendToNew, "new a note", true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -457,16 +474,6 @@ TEST(OutputRecovery, WhatStandsBesideATargetIsRemovedOrFinishedOnlyAsWhatItIs) {
   }
 }
 
-// Waits until the clock that stamps files has passed the time path was last written.
-void AfterTheClockPasses(const std::string& path) {
-  struct stat written {};
-  stat(path.c_str(), &written);
-  for (timespec now{}; clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 &&
-                       (now.tv_sec < written.st_mtim.tv_sec ||
-                        (now.tv_sec == written.st_mtim.tv_sec && now.tv_nsec <= written.st_mtim.tv_nsec));)
-    usleep(1000);
-}
-
 TEST(OutputRecovery, AVersion1SetCutShortAfterSomeExchangesIsWarnedOfOnlyWhereAFileChanged) {
   // A version 1 journal names the renames only. Its set's first targets were exchanged with their
   // temporaries after the journals were written (the new file at the target, the old one under the
@@ -681,6 +688,22 @@ TEST(OutputRecovery, ASetsFoldersAreProvenByWhatTheyHoldNotByTheirNumbersAlone) 
       EXPECT_NE("(none)", Text(dir / ("y/b.tavhost-journal-" + w))) << "its journal kept";
     }
   }
+}
+
+TEST(OutputRecovery, AnOlderSetWithAFileChangedSinceIsFinishedButForThatFile) {
+  // A version 5 set (its journals give no birth times) over x and y, killed once x/a was
+  // exchanged; y/b's mode was changed since. It is finished as that version's sets always were:
+  // x/a new, y/b kept as it is in one line of warning, nothing left beside.
+  TestDir dir;
+  SetOverTwoFolders(dir, 5, [](std::vector<std::string>*) {});
+  ASSERT_EQ(0, chmod((dir / "y/b").c_str(), 0600));
+  const std::string said = tavtest::StandardErrorOf([&] { EXPECT_NO_THROW(RecoverBeforeReading(dir / "x/a")); });
+  EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
+  EXPECT_NE(std::string::npos, said.find("y/b was changed after process 4242 was cut short")) << said;
+  EXPECT_EQ("new x/a", Text(dir / "x/a"));
+  EXPECT_EQ("old y/b", Text(dir / "y/b"));
+  for (const char* f : {"x", "y"})
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir / f), {})) << f << ": nothing beside";
 }
 
 TEST(OutputRecovery, ASetIsFinishedByACommandInASandboxThatRefusesStatx) {

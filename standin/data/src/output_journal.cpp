@@ -690,10 +690,29 @@ bool GaveBack(const Rename& r, const Beside& b, const struct stat& to, bool temp
   return ExchangeAt(b.dir, b.temp, b.target);
 }
 
+// Whether t is later than than.
+bool Later(const struct timespec& t, const struct timespec& than) {
+  return t.tv_sec > than.tv_sec || (t.tv_sec == than.tv_sec && t.tv_nsec > than.tv_nsec);
+}
+
 // Whether t is later than the journal j was written: version 1 and 2 journals describe no old
 // file, but a change since is seen by its time.
-bool After(const struct timespec& t, const Journal& j) {
-  return t.tv_sec > j.written.tv_sec || (t.tv_sec == j.written.tv_sec && t.tv_nsec > j.written.tv_nsec);
+bool After(const struct timespec& t, const Journal& j) { return Later(t, j.written); }
+
+// Whether st is r's new file written since the journal beside it (written: that journal's time, on
+// the new file's own file system): its writer wrote every new file whole before its journals, so
+// a later modification time is a person's write (saved over in place, appended to).
+bool WrittenSince(const struct stat& st, const Rename& r, const struct timespec& written) {
+  return r.oldKnown && Holds(st, r.made) && Later(st.st_mtim, written);
+}
+
+// Whether a file of r that stood at its target was removed since: the old file, replaced or not,
+// or the new one where the target had none (the renames never leave a target without one of
+// them, but a new one not yet put there, or put back out: then under its temporary's name).
+bool RemovedSince(const Rename& r, const Beside& b, bool back) {
+  struct stat st;
+  if (!r.oldKnown || StatAt(b.dir, b.target, &st) || errno != ENOENT) return false;
+  return r.oldExists || (!back && !StatAt(b.dir, b.temp, &st) && errno == ENOENT);
 }
 
 // Whether a version 1 journal's target (to) and its temporary were exchanged since the journal and
@@ -705,12 +724,12 @@ bool ExchangedSince(const struct stat& to, const struct stat& temp, const Journa
 
 // Puts r's new file in place of the old one, as its writer would have: done, left (the target
 // holds a file this set did not put there nor replace), or failed (errno set).
-Outcome Forward(const Rename& r, const Beside& b, const Journal& j) {
+Outcome Forward(const Rename& r, const Beside& b, const Journal& j, const struct timespec& written) {
   struct stat to, temp, kept;
   const bool targetThere = StatAt(b.dir, b.target, &to);
   const bool tempThere = StatAt(b.dir, b.temp, &temp);
   if (targetThere && GaveBack(r, b, to, tempThere, temp)) return Outcome::kLeft;
-  if (targetThere && Holds(to, r.made)) return Outcome::kDone;
+  if (targetThere && Holds(to, r.made)) return WrittenSince(to, r, written) ? Outcome::kLeft : Outcome::kDone;
   if (!r.oldKnown) {
     // An older writer's journal: a target that is not a regular file is no old one, nor is one
     // changed since the journal was written.
@@ -723,7 +742,10 @@ Outcome Forward(const Rename& r, const Beside& b, const Journal& j) {
     if (r.made.ino == 0)
       return ::renameat(b.dir, b.temp.c_str(), b.dir, b.target.c_str()) == 0 ? Outcome::kDone : Outcome::kFailed;
   } else {
-    if (!tempThere || !Holds(temp, r.made)) return Outcome::kDone;  // nothing of it left to rename
+    // Nothing of it left to rename: a file at the target other than the new one or the old one (as
+    // a person may have removed the new file) was put there since.
+    if (!tempThere || !Holds(temp, r.made))
+      return targetThere && !(r.oldExists && IsOldTakenOut(to, r)) ? Outcome::kLeft : Outcome::kDone;
     if (!r.oldExists) {
       if (targetThere) return Outcome::kLeft;
       if (RenameNoReplace(b.dir, b.temp, b.target)) return Outcome::kDone;
@@ -753,12 +775,13 @@ Outcome Forward(const Rename& r, const Beside& b, const Journal& j) {
 }
 
 // Puts r's old file back, as its writer had begun to: done, left or failed, as above.
-Outcome Back(const Rename& r, const Beside& b) {
+Outcome Back(const Rename& r, const Beside& b, const struct timespec& written) {
   struct stat to, held;
   const bool targetThere = StatAt(b.dir, b.target, &to);
   if (!targetThere) return r.oldExists ? Outcome::kLeft : Outcome::kDone;
   if (GaveBack(r, b, to, StatAt(b.dir, b.temp, &held), held)) return Outcome::kLeft;
   if (!Holds(to, r.made)) return r.oldExists && Holds(to, r.old) ? Outcome::kDone : Outcome::kLeft;
+  if (WrittenSince(to, r, written)) return Outcome::kLeft;
   if (!r.oldExists) {
     if (!RenameNoReplace(b.dir, b.target, b.temp)) return errno == EEXIST ? Outcome::kLeft : Outcome::kFailed;
     return Outcome::kDone;
@@ -775,10 +798,13 @@ Outcome Back(const Rename& r, const Beside& b) {
 // themselves: where the folder or its record has no birth time, its numbers may have been handed
 // out again to a copy (a folder moved to another file system and back, restored from a copy),
 // whose files are then new ones at the old numbers, or at each other's. Such a folder is taken as
-// the set's only where every name of r that stands holds the set's new file or its old one as it
-// was left (no person writes a temporary; a copy changes every status time). An older journal's
-// set (before birth times were recorded) is finished as its version always was.
-bool Untold(const Rename& r, const Beside& b, bool back, const Journal& j) {
+// the set's only where every name of r that stands holds the set's new file, not written since its
+// journal (written: that journal's time), or its old one as it was left (no person writes a
+// temporary; a copy changes every status time). One whose status cannot be had is not taken
+// either: its name and why in *unseen. An older journal's set (before birth times were recorded)
+// is finished as its version always was.
+bool Untold(const Rename& r, const Beside& b, bool back, const Journal& j, const struct timespec& written,
+            std::string* unseen) {
   struct stat folder, st, target;
   unsigned long long born = 0;
   if (j.version < 6 || (StatAt(b.dir, "", &folder, &born) && born != 0 && r.folder.born != 0)) return false;
@@ -787,10 +813,14 @@ bool Untold(const Rename& r, const Beside& b, bool back, const Journal& j) {
     if (name->empty()) continue;
     if (!StatAt(b.dir, *name, &st)) {
       if (errno == ENOENT) continue;
+      *unseen = *name + ": " + std::strerror(errno);
       return true;
     }
     if (!S_ISREG(st.st_mode)) return true;
-    if (Holds(st, r.made)) continue;
+    if (Holds(st, r.made)) {
+      if (WrittenSince(st, r, written)) return true;
+      continue;
+    }
     if (!IsOldTakenOut(st, r)) return true;
     // The old file still at its target, to be replaced: as it was left, status time and all
     // (the writer's second name of it changed that).
@@ -888,6 +918,7 @@ std::string FinishSet(int dir, const std::string& base, const std::string& targe
   // proven the set's own (an older set's: only the journal's own), either none has begun (the old
   // set stands) or all are done (the new one does), and the journals only go.
   bool whole = true;
+  std::vector<struct timespec> written(sides.size());  // each journal's time, on its own file system
   for (size_t i = 0; i < sides.size(); ++i) {
     struct stat st;
     const bool there = StatAt(sides[i].dir, JournalName(sides[i].dir, sides[i].target, pid), &st);
@@ -895,6 +926,7 @@ std::string FinishSet(int dir, const std::string& base, const std::string& targe
       unseen[i] = "the folder " + FolderPrefix(shown[i]) + " cannot be looked into (" + std::strerror(errno) + ")";
     if (!unseen[i].empty() || (j.version < 5 && !there && !SameFolder(sides[i].dir, dir))) return unproven(i, false);
     whole = whole && there;
+    if (there) written[i] = st.st_mtim;
   }
   if (whole) {
     const SetLocks locks(sides, pid);
@@ -906,17 +938,29 @@ std::string FinishSet(int dir, const std::string& base, const std::string& targe
       if (!back && ReadJournal(b.dir, JournalName(b.dir, b.target, pid), b.target, pid, &other) == Read::kWhole)
         back = other.back;
     }
+    // Where the files are kept as they stand, removing the journals works from here; a command over
+    // the outputs from elsewhere helps only where this is a copy.
+    const std::string keep = "remove " + journals +
+                             ", and what the run left beside each output goes only with the next command over that "
+                             "output";
     for (size_t i = 0; i < j.renames.size(); ++i)
-      if (Untold(j.renames[i], sides[i], back, j))
-        return cannot + shown[i] + " is not as it was left, and with no birth times known there a change since " +
-               "cannot be told from a copy of its folder (one moved to another file system and back, or restored " +
-               "from a copy); where the folder it was written in still stands, run a command over them from " +
-               "there, or remove " + journals;
+      if (RemovedSince(j.renames[i], sides[i], back))
+        return cannot + shown[i] + " was removed since, so nothing of them is renamed or removed; " + keep;
+    for (size_t i = 0; i < j.renames.size(); ++i) {
+      std::string unseenHere;
+      if (!Untold(j.renames[i], sides[i], back, j, written[i], &unseenHere)) continue;
+      if (!unseenHere.empty())
+        return cannot + FolderPrefix(shown[i]) + unseenHere + " (they are finished by the next command that can)";
+      return cannot + shown[i] + " is not as it was left, and with no birth times known there a change since " +
+             "cannot be told from a copy of its folder (one moved to another file system and back, or restored " +
+             "from a copy); " + keep + "; or, where its folder is a copy and the one it was written in still " +
+             "stands, run a command over them from there";
+    }
     std::string failed;
     std::vector<std::string> left;
     for (size_t i = 0; i < j.renames.size(); ++i) {
       const Rename& r = j.renames[i];
-      const Outcome o = back ? Back(r, sides[i]) : Forward(r, sides[i], j);
+      const Outcome o = back ? Back(r, sides[i], written[i]) : Forward(r, sides[i], j, written[i]);
       if (o == Outcome::kFailed && failed.empty()) {
         // Through a FUSE mount that cannot exchange files (bindfs over a folder that can), only a
         // command where the files themselves are finishes them.
