@@ -82,6 +82,14 @@ wxRect FramedRect(wxWindow* w) {
   return r;
 }
 
+// Once what the program has queued has run (a box centred again for a size that settled is moved
+// from there), whether the screen shows the window where the program last put it: the move it asked
+// has reached the display.
+bool StandsWhereAsked(wxWindow* w, const wxRect& shown) {
+  wxTheApp->ProcessPendingEvents();
+  return w->GetPosition() == shown.GetPosition();
+}
+
 wxRect CentredOnTheScreen(const wxSize& size) {
   const wxRect area = wxDisplay(0u).GetClientArea();
   return wxRect(area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2, size.x, size.y);
@@ -100,12 +108,14 @@ wxRect CentredOnTheScreen(const wxSize& size) {
 // unless step ended it), or the bound passes. Returns where it stood once placed and still: a
 // window manager may move a window a moment after it maps it, and the program places it once more
 // when it is first painted (on a busy machine the window can stand still on the screen, unpainted,
-// for longer than the half second counted here).
+// for longer than the half second counted here). Step is handed that same still rectangle: one
+// looked up anew may already show the first half of a change (a new size, the move that follows
+// it not yet on the screen).
 // The looks are a fortieth of a second apart counted from the end of the last one, so that however
 // slow a look is on a busy machine, the toolkit gets its turn to lay out and draw the window between
 // two (a repeating timer that is always due would take every turn of the loop).
 template <class Placed>
-wxRect SettledRect(Placed* d, const std::function<bool()>& step = [] { return true; }) {
+wxRect SettledRect(Placed* d, const std::function<bool(const wxRect&)>& step = [](const wxRect&) { return true; }) {
   wxRect seen;
   int still = 0;
   const wxLongLong end = wxGetLocalTimeMillis() + 30000;
@@ -115,7 +125,7 @@ wxRect SettledRect(Placed* d, const std::function<bool()>& step = [] { return tr
       const wxRect now = FramedRect(d);
       still = !d->IsPlacing() && !now.IsEmpty() && now == seen ? still + 1 : 0;
       seen = now;
-      if (wxGetLocalTimeMillis() > end || (still >= 20 && step() && d->IsModal())) d->EndModal(wxID_CANCEL);
+      if (wxGetLocalTimeMillis() > end || (still >= 20 && step(seen) && d->IsModal())) d->EndModal(wxID_CANCEL);
     }
     timer.StartOnce(25);
   });
@@ -201,10 +211,10 @@ TEST_F(PalettePerson, SettingsMovedByThePersonStaysWhereTheyPutIt) {
   // window manager is still sizing it, and would land at the next turn.
   wxPoint movedAt, afterAt;
   int step = 0;
-  SettledRect(&settings, [&] {
+  SettledRect(&settings, [&](const wxRect& now) {
     wxUIActionSimulator sim;
     if (step == 0) {
-      centred = FramedRect(&settings);
+      centred = now;
       wxPoint client;
       if (!kittest::DisplayOrigin(&settings, &client) || client.y <= centred.y) return true;  // no title bar
       const wxPoint from(centred.x + centred.width / 2, (centred.y + client.y) / 2);
@@ -218,7 +228,7 @@ TEST_F(PalettePerson, SettingsMovedByThePersonStaysWhereTheyPutIt) {
     }
     if (step == 1) {
       // Once the drag has moved the window and it stands still.
-      moved = FramedRect(&settings);
+      moved = now;
       if (moved.GetPosition() == centred.GetPosition()) return false;
       movedAt = settings.GetPosition();
       settings.SetSize(settings.GetSize() + grow);
@@ -228,7 +238,7 @@ TEST_F(PalettePerson, SettingsMovedByThePersonStaysWhereTheyPutIt) {
       return false;
     }
     // Once the window has taken the new size and stands still.
-    after = FramedRect(&settings);
+    after = now;
     afterAt = settings.GetPosition();
     return after.GetSize() == moved.GetSize() + grow;
   });
@@ -282,8 +292,7 @@ TEST_F(PalettePerson, ABoxIsCentredForASizeThatSettlesLateUntilAPersonDragsIt) {
     e.Skip();
   });
   // Each step once the box has stood still for half a second.
-  SettledRect(&box, [&] {
-    const wxRect now = FramedRect(&box);
+  SettledRect(&box, [&](const wxRect& now) {
     wxUIActionSimulator sim;
     if (step == 0) {
       placed = now;
@@ -296,7 +305,7 @@ TEST_F(PalettePerson, ABoxIsCentredForASizeThatSettlesLateUntilAPersonDragsIt) {
     } else if (step == 1 && reports >= 2) {
       box.SetClientSize(box.GetClientSize() + settle);
       step = 2;
-    } else if (step == 2 && now.GetSize() == placed.GetSize() + settle) {
+    } else if (step == 2 && now.GetSize() == placed.GetSize() + settle && StandsWhereAsked(&box, now)) {
       settled = now;
       // On the drawn title, clear of the text.
       const wxPoint from(now.x + 6, now.y + 6);
@@ -310,7 +319,7 @@ TEST_F(PalettePerson, ABoxIsCentredForASizeThatSettlesLateUntilAPersonDragsIt) {
       moved = now;
       box.SetClientSize(box.GetClientSize() + settleAgain);
       step = 4;
-    } else if (step == 4 && now.GetSize() == moved.GetSize() + settleAgain) {
+    } else if (step == 4 && now.GetSize() == moved.GetSize() + settleAgain && StandsWhereAsked(&box, now)) {
       after = now;
       return true;
     }
