@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -816,6 +817,208 @@ TEST_F(HostServices, AScriptedClickBringsTheDialogOverAnOrdinaryWindowAtItsPoint
   ASSERT_FALSE(r.hung) << "the run froze";
   EXPECT_EQ(0, r.code) << r.err;
   EXPECT_TRUE(tavtest::NoToolkitComplaint(r.err));
+}
+// A scripted key is typed once the dialog shows at its corner, as a click presses once the dialog
+// shows at its point; Escape cancels the dialog (exit 2), so the run's end tells when the key was
+// typed. While a window kept over the corner is there nothing is typed, and once it goes the key is
+// typed at once; one that stays holds the key only to the answer's 30-s bound, then it is typed all
+// the same, and a click after it waits a bound of its own. Over an ordinary window (one the window
+// manager stacks, mapped once the dialog shows) the dialog is brought forward and the key typed
+// within a while, and so is a click after a key (not raised, either would wait out the bound).
+TEST_F(HostServices, AScriptedKeyIsTypedOnceTheDialogShowsAtItsCorner) {
+  const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+  Display* x = display.get();
+  ASSERT_NE(nullptr, x);
+  if (!Managed(x)) GTEST_SKIP() << "no window manager on this display (dialog_e2e_wm_tests runs this under one)";
+  const Window root = DefaultRootWindow(x);
+  const unsigned width = unsigned(DisplayWidth(x, DefaultScreen(x)));
+  const unsigned height = unsigned(DisplayHeight(x, DefaultScreen(x)));
+  // Whether the run has ended, leaving it to be waited for.
+  const auto ended = [](pid_t pid) {
+    siginfo_t info{};
+    return waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+  };
+  const std::string config = dir + "/config", data = dir + "/data";
+  const auto start = [&](const char* answer) {
+    return tavtest::StartProgram(
+        Env("TAVHOST"), {"run", photo, P("out.png"), "--filter", "lup3::Vignette", "--show-dialog", "--answer", answer},
+        P("stdout.txt"), P("stderr.txt"),
+        {{"HOME", dir.c_str()}, {"XDG_CONFIG_HOME", config.c_str()}, {"XDG_DATA_HOME", data.c_str()}});
+  };
+  XEvent e;
+  for (const bool stays : {false, true}) {
+    SCOPED_TRACE(stays ? "a window kept over the corner stays" : "a window kept over the corner goes");
+    XWarpPointer(x, None, root, 0, 0, 0, 0, 0, 0);
+    XSync(x, False);
+    XSetWindowAttributes cover{};
+    cover.override_redirect = True;
+    cover.background_pixel = BlackPixel(x, DefaultScreen(x));
+    cover.event_mask = PointerMotionMask | ButtonPressMask;
+    const Window over = XCreateWindow(x, root, 0, 0, width, height, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                      CWOverrideRedirect | CWBackPixel | CWEventMask, &cover);
+    XMapRaised(x, over);
+    XSync(x, False);
+    // Where the window stays, a click follows the key: the key's end is told by the click's pointer
+    // coming elsewhere, and the click then waits a bound of its own (never pressing at once).
+    const pid_t pid = start(stays ? "key:Tab,click:OK@50%x50%" : "key:Escape");
+    ASSERT_GT(pid, 0);
+    const auto kept = [&] {
+      XRaiseWindow(x, over);
+      XSync(x, False);
+    };
+    // The script's pointer reaching the corner over the test's window.
+    const bool reached = WaitFor([&] {
+      kept();
+      return XCheckTypedWindowEvent(x, over, MotionNotify, &e) == True;
+    });
+    const int cornerX = e.xmotion.x_root, cornerY = e.xmotion.y_root;
+    // The key typed: the run ended (Escape), or the click's pointer came away from the corner.
+    const auto typed = [&] {
+      kept();
+      if (!stays) return ended(pid);
+      bool away = false;
+      while (!away && XCheckTypedWindowEvent(x, over, MotionNotify, &e) == True)
+        away = e.xmotion.x_root != cornerX || e.xmotion.y_root != cornerY;
+      return away;
+    };
+    bool typedEarly = false, typedAtTheBound = false, clickPressedAtOnce = false;
+    if (reached) {
+      typedEarly = WaitFor(typed, 2);
+      // The bound (30 s of the script's ticks) is what ends this wait; the test's own only ends a wait
+      // for a key that never comes.
+      if (stays && !typedEarly) typedAtTheBound = WaitFor(typed, 180);
+      if (typedAtTheBound) clickPressedAtOnce = WaitFor([&] {
+        kept();
+        return XCheckTypedWindowEvent(x, over, ButtonPress, &e) == True;
+      }, 2);
+    }
+    XDestroyWindow(x, over);
+    XSync(x, False);
+    const auto gone = std::chrono::steady_clock::now();
+    const Result r = tavtest::WaitForProgram(pid, P("stdout.txt"), P("stderr.txt"), 120);
+    const auto ending = std::chrono::steady_clock::now() - gone;
+    ASSERT_TRUE(reached) << "the script's pointer never came: " << r.err;
+    EXPECT_FALSE(typedEarly) << "the key was typed while the test's window was over the dialog";
+    if (stays) {
+      EXPECT_TRUE(typedAtTheBound) << "the key was never typed while the window stayed";
+      EXPECT_FALSE(clickPressedAtOnce) << "the click after the key pressed on the window without a wait of its own";
+    } else {
+      EXPECT_LT(ending, std::chrono::seconds(20)) << "the key was held where the dialog showed at its corner";
+    }
+    ASSERT_FALSE(r.hung) << "the run froze";
+    EXPECT_EQ(stays ? 0 : 2, r.code) << r.err;
+    EXPECT_TRUE(tavtest::NoToolkitComplaint(r.err));
+  }
+  {
+    // The click after a key is brought forward too, as it is after none (a key that left its count
+    // of held ticks behind would keep the click from ever raising the dialog).
+    SCOPED_TRACE("a click after a key, on a point an ordinary window covers");
+    XWarpPointer(x, None, root, 0, 0, 0, 0, 0, 0);
+    XSync(x, False);
+    XSetWindowAttributes cover{};
+    cover.override_redirect = True;
+    cover.background_pixel = BlackPixel(x, DefaultScreen(x));
+    cover.event_mask = PointerMotionMask;
+    const Window kept = XCreateWindow(x, root, 0, 0, width, height, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                      CWOverrideRedirect | CWBackPixel | CWEventMask, &cover);
+    XMapRaised(x, kept);
+    XSync(x, False);
+    const pid_t pid = start("key:Tab,click:OK@50%x50%");
+    ASSERT_GT(pid, 0);
+    const auto keep = [&] {
+      XRaiseWindow(x, kept);
+      XSync(x, False);
+    };
+    Window frame = 0, client = 0;
+    const bool shown = WaitFor([&] {
+      keep();
+      return tavtest::FramedWindowOf(x, pid, &frame, &client);
+    });
+    // The key's pointer at the corner, held there by the kept window.
+    const bool reached = shown && WaitFor([&] {
+      keep();
+      return XCheckTypedWindowEvent(x, kept, MotionNotify, &e) == True;
+    });
+    // An ordinary window over the dialog's lower half (its buttons), never over its corner; then the
+    // kept window goes, and the key is typed.
+    int left = 0, top = 0;
+    XWindowAttributes dialog{};
+    const bool placed = reached && OriginOf(x, client, &left, &top) && XGetWindowAttributes(x, client, &dialog);
+    const int from = top + dialog.height / 2;
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = BlackPixel(x, DefaultScreen(x));
+    attributes.event_mask = PointerMotionMask;
+    const Window lower = XCreateWindow(x, root, 0, from, width, unsigned(std::max(1, int(height) - from)), 0,
+                                       CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask,
+                                       &attributes);
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = 0;
+    hints.y = from;
+    hints.width = int(width);
+    hints.height = std::max(1, int(height) - from);
+    XSetWMNormalHints(x, lower, &hints);
+    XMapRaised(x, lower);
+    XSync(x, False);
+    const bool lowerShown = placed && WaitFor([&] {
+      keep();
+      XWindowAttributes a{};
+      return XGetWindowAttributes(x, lower, &a) && a.map_state == IsViewable;
+    });
+    XDestroyWindow(x, kept);
+    XSync(x, False);
+    const auto went = std::chrono::steady_clock::now();
+    const bool covered =
+        lowerShown && WaitFor([&] { return XCheckTypedWindowEvent(x, lower, MotionNotify, &e) == True; });
+    const Result r = tavtest::WaitForProgram(pid, P("stdout.txt"), P("stderr.txt"), 120);
+    const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - went);
+    XDestroyWindow(x, lower);
+    XSync(x, False);
+    ASSERT_TRUE(reached) << "the script's pointer never came: " << r.err;
+    ASSERT_TRUE(covered) << "the click's pointer never came over the test's window: " << r.err;
+    ASSERT_FALSE(r.hung) << "the run froze";
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_LT(took.count(), 20) << "the click after the key was not brought forward";
+    EXPECT_TRUE(tavtest::NoToolkitComplaint(r.err));
+  }
+  {
+    SCOPED_TRACE("an ordinary window over the dialog");
+    bool shown = false, covered = false, typed = false;
+    std::chrono::seconds took{0};
+    Result r;
+    // The window must come before the key, a few ticks after the dialog shows: on a busy machine it
+    // may come too late, and the run is then tried again.
+    for (int attempt = 0; attempt < 3 && !(shown && covered); ++attempt) {
+      SCOPED_TRACE("attempt " + std::to_string(attempt + 1));
+      XWarpPointer(x, None, root, 0, 0, 0, 0, 0, 0);
+      XSync(x, False);
+      const pid_t pid = start("key:Escape");
+      ASSERT_GT(pid, 0);
+      Window frame = 0, client = 0;
+      shown = WaitFor([&] { return tavtest::FramedWindowOf(x, pid, &frame, &client); });
+      XSetWindowAttributes attributes{};
+      attributes.background_pixel = BlackPixel(x, DefaultScreen(x));
+      attributes.event_mask = PointerMotionMask;
+      const Window over = XCreateWindow(x, root, 0, 0, width, height, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                        CWBackPixel | CWEventMask, &attributes);
+      XMapRaised(x, over);
+      XSync(x, False);
+      const auto came = std::chrono::steady_clock::now();
+      covered = shown && WaitFor([&] { return XCheckTypedWindowEvent(x, over, MotionNotify, &e) == True; });
+      typed = covered && WaitFor([&] { return ended(pid); }, 20);
+      took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - came);
+      XDestroyWindow(x, over);
+      XSync(x, False);
+      r = tavtest::WaitForProgram(pid, P("stdout.txt"), P("stderr.txt"), 120);
+    }
+    ASSERT_TRUE(shown) << "the dialog never showed: " << r.err;
+    // A dialog raised before its key's pointer came (never under the window) fails here too.
+    ASSERT_TRUE(covered) << "the script's pointer never came over the test's window: " << r.err;
+    EXPECT_TRUE(typed) << "the key was not typed within " << took.count() << " s of the window coming";
+    ASSERT_FALSE(r.hung) << "the run froze";
+    EXPECT_EQ(2, r.code) << r.err;
+    EXPECT_TRUE(tavtest::NoToolkitComplaint(r.err));
+  }
 }
 // An answer to the host's chooser that names nothing it has is the script's fault, as in the
 // plug-in's own dialogs: the run ends at once (exit 4) in one tavhost line saying what the chooser
