@@ -2,6 +2,7 @@
 // messages of a whole life, a failed toolkit start, and `tavhost palette` from the command line.
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <signal.h>
 #include <fcntl.h>
@@ -388,7 +389,7 @@ standin::Image SamplePiece(int width, int height) {
 
 // Pictures of every depth and mode saved by the palette with nothing done, by a script's `save` and
 // by --save: the same depth and mode, pixel for pixel, and no alpha where the picture had none. A
-// CMYK document saved as a PNG goes into it as RGB, said in one line.
+// CMYK or Lab document saved as a PNG goes into it as RGB, said in one line.
 TEST_F(PaletteBundleTest, APictureSavedWithNothingDoneKeepsItsDepthAndMode) {
   const std::string tavhost = std::string(std::getenv("TAV_BINARY_DIR")) + "/standin/tavhost/tavhost";
   const standin::Image rgb = SamplePiece(24, 16);
@@ -404,17 +405,22 @@ TEST_F(PaletteBundleTest, APictureSavedWithNothingDoneKeepsItsDepthAndMode) {
       {"cmyk8.tif", standin::ConvertImage(rgb, kPlColourCMYK)},
       {"rgb8.png", rgb},
       {"greyalpha16.png", withAlpha},
+      {"lab16.tif", standin::ConvertImage(standin::ConvertDepth(rgb, 16), kPlColourLab)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string in = dir + "/" + c.name, ext = in.substr(in.rfind('.'));
-    standin::WriteImageFile(in, c.image);
-    std::ofstream(dir + "/events.txt") << "save " << dir << "/scripted" << ext << "\nsave " << dir << "/as.png\n";
+    standin::WriteOptions keepMode;  // a Lab TIFF stays Lab
+    keepMode.keepMode = true;
+    standin::WriteImageFile(in, c.image, keepMode);
+    std::ofstream(dir + "/events.txt") << "save " << dir << "/scripted" << ext << "\nsave " << dir << "/as.png\nsave "
+                                       << dir << "/AS.PNG\n";
     ASSERT_EQ(0, RunCommand(tavhost + " palette " + in + " --headless --fake-filter 5104 --filter-event lup3 --events " +
                             dir + "/events.txt --plugins " + PluginsDir() + " --save " + dir + "/saved" + ext + " > " +
                             dir + "/out.txt 2> " + dir + "/err.txt"))
         << ReadFile(dir + "/out.txt") << ReadFile(dir + "/err.txt");
     const standin::Image read = standin::ReadImageFile(in).layer;
+    ASSERT_EQ(c.image.colour, read.colour);
     for (const char* saved : {"/scripted", "/saved"}) {
       const standin::Image out = standin::ReadImageFile(dir + saved + ext).layer;
       EXPECT_EQ(read.bits, out.bits) << saved;
@@ -423,12 +429,15 @@ TEST_F(PaletteBundleTest, APictureSavedWithNothingDoneKeepsItsDepthAndMode) {
       EXPECT_TRUE(out == read) << saved;
     }
     const std::string err = ReadFile(dir + "/err.txt");
-    if (c.image.colour == kPlColourCMYK) {
-      EXPECT_NE(std::string::npos,
-                err.find("tavhost: " + dir + "/as.png: a PNG holds no CMYK; the document is saved in RGB (a .tif "
-                         "name keeps it)\n"))
-          << err;
-      EXPECT_EQ(kPlColourRGB, standin::ReadImageFile(dir + "/as.png").layer.colour);
+    if (c.image.colour == kPlColourCMYK || c.image.colour == kPlColourLab) {
+      const std::string mode = c.image.colour == kPlColourLab ? "Lab" : "CMYK";
+      for (const char* png : {"/as.png", "/AS.PNG"}) {
+        EXPECT_NE(std::string::npos,
+                  err.find("tavhost: " + dir + png + ": a PNG holds no " + mode +
+                           "; the document is saved in RGB (a .tif name keeps it)\n"))
+            << err;
+        EXPECT_EQ(kPlColourRGB, standin::ReadImageFile(dir + png).layer.colour);
+      }
     } else {
       EXPECT_EQ(std::string::npos, err.find("tavhost:")) << err;
     }
@@ -457,6 +466,33 @@ TEST_F(PaletteBundleTest, APictureMadeTransparentIsSavedWithAlphaAndSaidSo) {
   ASSERT_TRUE(erased.alpha);
   EXPECT_EQ(0, erased.alpha->At(1, 2));
   EXPECT_EQ(32768, erased.alpha->At(2, 2));
+}
+
+// The line that says a mode is not kept comes before the file is written: saved into a FIFO that
+// nobody reads yet, the palette says so and only then waits for a reader.
+TEST_F(PaletteBundleTest, TheLineThatSaysAModeIsNotKeptComesBeforeTheWrite) {
+  const std::string tavhost = std::string(std::getenv("TAV_BINARY_DIR")) + "/standin/tavhost/tavhost";
+  const std::string in = dir + "/cmyk.tif", fifo = dir + "/as.png";
+  standin::WriteImageFile(in, standin::ConvertImage(SamplePiece(8, 6), kPlColourCMYK));
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  std::ofstream(dir + "/events.txt") << "save " << fifo << "\n";
+  FILE* err = popen((tavhost + " palette " + in + " --headless --events " + dir + "/events.txt --plugins " +
+                     PluginsDir() + " 2>&1 >/dev/null").c_str(),
+                    "r");
+  ASSERT_TRUE(err);
+  std::string line;
+  struct pollfd p {fileno(err), POLLIN, 0};
+  while (line.find('\n') == std::string::npos && ::poll(&p, 1, 60000) > 0) {
+    char c = 0;
+    if (::read(p.fd, &c, 1) != 1) break;
+    line += c;
+  }
+  EXPECT_EQ("tavhost: " + fifo + ": a PNG holds no CMYK; the document is saved in RGB (a .tif name keeps it)\n", line);
+  std::ifstream reader(fifo, std::ios::binary);  // lets the write go on
+  const std::string png((std::istreambuf_iterator<char>(reader)), std::istreambuf_iterator<char>());
+  const int status = pclose(err);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ("\x89PNG", png.substr(0, 4));
 }
 
 // Foliage run from the palette's button on a 16-bit picture: the filter gets the layer as a run of

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "pl/types.h"
 #include "standin/automation/automation_host.h"
@@ -493,6 +494,80 @@ TEST(AutomationHostDepth, TheUndoBoundCountsSixteenBitSamplesAsTwoBytes) {
   const Descriptor white = FillWith(FourCC("Wht "));
   for (int k = 0; k < 10; ++k) ASSERT_EQ(0, host.Play(FourCC("Fl  "), &white, 0));
   EXPECT_EQ(4u, host.Current()->undo.size());
+}
+
+// A mask applied to a 16-bit layer: its alpha becomes round(32768 * level / 255) where the mask is
+// painted with a level (254 gives 32639.498), the layer's full alpha where it shows all.
+TEST(AutomationHostDepth, AMaskAppliedAtSixteenBitsScalesItsLevels) {
+  Recorder recorder;
+  AutomationHost host(&recorder);
+  host.OpenDocument(Image::Make(4, 2, 16, kPlColourRGB, false), "photo");
+  Descriptor reveal;
+  reveal.Put(FourCC("Nw  "), ClassValue{FourCC("Chnl")});
+  ASSERT_EQ(0, host.Play(FourCC("Mk  "), &reveal, 0));
+  AutoDocument& doc = *host.Current();
+  doc.maskSelected = true;
+  doc.tool = FourCC("PbTl");
+  doc.foreground = {254, 0, 0};
+  ASSERT_TRUE(host.UserPaints(0, 0, 1, 2));
+  doc.foreground = {0, 0, 0};
+  ASSERT_TRUE(host.UserPaints(3, 0, 1, 2));
+  ReferenceElement channel;
+  channel.desiredClass = FourCC("Chnl");
+  Descriptor apply;
+  apply.Put(FourCC("null"), Reference{{channel}});
+  apply.Put(FourCC("Aply"), true);
+  ASSERT_EQ(0, host.Play(FourCC("Dlt "), &apply, 0));
+  const AutoLayer& layer = host.Current()->layers[0];
+  EXPECT_FALSE(layer.mask);
+  ASSERT_TRUE(layer.pixels.alpha);
+  EXPECT_EQ((std::vector<uint16_t>{32639, 32768, 0}),
+            (std::vector<uint16_t>{layer.pixels.alpha->At(0, 1), layer.pixels.alpha->At(1, 1),
+                                   layer.pixels.alpha->At(3, 1)}));
+}
+
+// The filter gets the layer as a run of the picture's file gives it: at its depth and in its mode,
+// without alpha when the picture had none and the layer is opaque, with it once the user made the
+// layer transparent. The layer has its alpha back after the play. An answer of another depth or
+// mode fails the play and leaves the layer as it was.
+TEST(AutomationHostDepth, TheFilterGetsTheLayerAsARunGivesIt) {
+  Recorder recorder;
+  AutomationHost host(&recorder);
+  host.OpenDocument(Image::Make(4, 2, 16, kPlColourGrey, false), "grey");
+  struct Seen {
+    int bits;
+    PlColourKind colour;
+    bool alpha;
+  };
+  std::vector<Seen> seen;
+  std::function<void(Image*)> answer = [](Image* layer) { layer->planes[0].Set(1, 1, 1000); };
+  host.SetFilter(FourCC("Fltr"), [&](const Descriptor*, int32_t, Image* layer, std::optional<Descriptor>*) -> int16_t {
+    seen.push_back({layer->bits, layer->colour, layer->alpha.has_value()});
+    answer(layer);
+    return 0;
+  });
+  ASSERT_EQ(0, host.Play(FourCC("Fltr"), nullptr, 0));
+  const Image& pixels = host.Current()->layers[0].pixels;
+  EXPECT_EQ(1000, pixels.planes[0].At(1, 1));
+  ASSERT_TRUE(pixels.alpha) << "the layer has its alpha back";
+  EXPECT_EQ(32768, pixels.alpha->At(1, 1));
+
+  host.Current()->tool = FourCC("ErTl");
+  ASSERT_TRUE(host.UserPaints(0, 0, 1, 1));
+  ASSERT_EQ(0, host.Play(FourCC("Fltr"), nullptr, 0));
+  ASSERT_EQ(2u, seen.size());
+  EXPECT_EQ(16, seen[0].bits);
+  EXPECT_EQ(kPlColourGrey, seen[0].colour);
+  EXPECT_FALSE(seen[0].alpha) << "an opaque picture opened without alpha";
+  EXPECT_TRUE(seen[1].alpha) << "erased in part";
+
+  answer = [](Image* layer) { *layer = ConvertDepth(*layer, 8); };
+  EXPECT_EQ(kAutoErrFilterFailed, host.Play(FourCC("Fltr"), nullptr, 0));
+  answer = [](Image* layer) { *layer = ConvertImage(*layer, kPlColourRGB); };
+  EXPECT_EQ(kAutoErrFilterFailed, host.Play(FourCC("Fltr"), nullptr, 0));
+  EXPECT_EQ(16, host.Current()->layers[0].pixels.bits);
+  EXPECT_EQ(kPlColourGrey, host.Current()->layers[0].pixels.colour);
+  EXPECT_EQ(1000, host.Current()->layers[0].pixels.planes[0].At(1, 1));
 }
 
 // The user's strokes: the brush paints the foreground into the selected mask or into the layer,
