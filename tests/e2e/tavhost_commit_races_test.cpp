@@ -474,14 +474,20 @@ TEST_F(CommitRaces, AUsersChangeAfterAKillIsKeptByTheNextCommand) {
 }
 
 TEST_F(CommitRaces, AFileRemovedAfterAKillKeepsTheSetAsItStandsInOneTrueLine) {
-  // A run is killed once its image is replaced; the user then removes the old record, or the new
-  // image. The next command renames and removes nothing of the set, and says so in one line
-  // naming the file removed and the journals to remove to keep the files as they stand (exit 4).
+  // A run is killed once its image is replaced (or made, where there was none); the user then
+  // removes the old record, or the new image. The next command renames and removes nothing of the
+  // set, and says so in one line naming the file removed and the journals to remove to keep the
+  // files as they stand (exit 4).
   Names("o.png", "s.state", "r.txt");
-  for (size_t removed : {size_t(2), size_t(0)}) {
-    const std::string file = SetPaths()[removed];
-    SCOPED_TRACE(file);
+  const struct {
+    size_t removed;  // the image or the record
+    bool imageExisted;
+  } kCases[] = {{2, true}, {0, true}, {0, false}};
+  for (const auto& k : kCases) {
+    const std::string file = SetPaths()[k.removed];
+    SCOPED_TRACE(file + (k.imageExisted ? "" : ", made where there was none"));
     Reset();
+    if (!k.imageExisted) unlink(image.c_str());
     const pid_t pid = KilledAt(kStateStep);
     ASSERT_EQ(0, unlink(file.c_str()));
     const std::vector<Seen> killed = SeeSet();
@@ -499,6 +505,58 @@ TEST_F(CommitRaces, AFileRemovedAfterAKillKeepsTheSetAsItStandsInOneTrueLine) {
     EXPECT_EQ(before, LeftBeside(false)) << "every journal and temporary kept";
     for (const std::string& f : SetPaths()) unlink((f + journal).c_str());
   }
+}
+
+TEST_F(CommitRaces, ASetPutBackWholeAndKilledBeforeItsJournalsGoIsFinishedInSilence) {
+  // The image is made where there was none; the record cannot be replaced, so the run puts the
+  // state back and takes its new image out again, and is killed before its first journal goes.
+  // The image gone is the run's own doing, no person's removal: the next command removes the
+  // journals and says nothing; the old set stands.
+  Names("o.png", "s.state", "r.txt");
+  Reset();
+  unlink(image.c_str());
+  const std::vector<Seen> old = SeeSet();
+  Child c;
+  c.preload = true;
+  c.env = {{"TAV_SHIM_FAIL", "exchange r.txt 1 1"}};  // EPERM
+  // (steps after the record's: the journals marked, the state and the image put back, the
+  // journals removed)
+  const pid_t pid = KilledAt(kRecordStep + 4, c);
+  const std::string killed = LeftBeside(false);
+  ASSERT_NE(std::string::npos, killed.find("o.png.tavhost-journal-")) << killed;
+  ASSERT_EQ(std::string::npos, killed.find("o.png.tavhost-tmp-")) << "the new image is gone: " << killed;
+  ASSERT_FALSE(See(image).inode);
+  EXPECT_EQ(0, Host({"dump-state", state})) << ReadText(P("err.txt"));
+  EXPECT_EQ("", HostLines()) << pid;
+  EXPECT_TRUE(old == SeeSet()) << "the old set stands, with no image";
+  EXPECT_EQ("", LeftBeside());
+}
+
+TEST_F(CommitRaces, AFileMadeWhereThereWasNoneThatAPersonWroteToBeforeItsPutBackIsKept) {
+  // The image is made where there was none; the record cannot be replaced, and the run is killed
+  // as it puts the image back (its state put back already). A person then appends a note to the
+  // image. The next command keeps it as it is, saying so, and finishes the rest back.
+  Names("o.png", "s.state", "r.txt");
+  Reset();
+  unlink(image.c_str());
+  const std::vector<Seen> old = SeeSet();
+  Child c;
+  c.preload = true;
+  c.env = {{"TAV_SHIM_FAIL", "exchange r.txt 1 1"}};  // EPERM
+  // (after the record's step: the journals marked, the state put back, then the image's put-back)
+  const pid_t pid = KilledAt(kRecordStep + 3, c);
+  ASSERT_NE(0u, See(image).inode) << "the new image still stands";
+  // (a person's change comes later than the run's journals, by the clock that stamps files)
+  for (const std::string& f : SetPaths()) AfterTheClockPasses(f + ".tavhost-journal-" + std::to_string(pid));
+  std::ofstream(image, std::ios::app) << "note";
+  const Seen changed = See(image);
+  EXPECT_EQ(0, Host({"dump-state", state})) << ReadText(P("err.txt"));
+  EXPECT_EQ("tavhost: warning: " + image + " was changed after process " + std::to_string(pid) +
+                " was cut short while replacing it with its other outputs, and is kept as it is (not put back)\n",
+            HostLines());
+  EXPECT_TRUE(changed == See(image));
+  EXPECT_TRUE(old[1] == See(state) && old[2] == See(record)) << "the old state and record stand";
+  EXPECT_EQ("", LeftBeside());
 }
 
 TEST_F(CommitRaces, SomethingPutAtATargetAsItIsExchangedIsNeverHidden) {
