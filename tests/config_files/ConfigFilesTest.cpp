@@ -2582,3 +2582,33 @@ TEST_F(ConfigFiles, ACopyHeldPastTheBoundIsWaitedForOnceInARun) {
 }
 
 }  // namespace
+
+// A copy found free after a hold was waited for in vain is waited for again in a later hold of the
+// same file (not replaced in between: only read): each hold says its own line.
+TEST_F(ConfigFiles, ACopyHeldAgainAfterItWasFoundFreeIsWaitedForAgain) {
+  for (const Kind* kind : {&kKinds[0], &kKinds[1]}) {
+    SCOPED_TRACE(kind->name);
+    const std::string folder = dir + "/" + kind->name;
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+    const std::string path = FileOf(*kind, folder);
+    Put(path, TextWith(*kind, "lup3::Fog"));
+    const auto hold = [&path] {
+      const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+      EXPECT_GE(fd, 0);
+      EXPECT_EQ(0, flock(fd, LOCK_EX));
+      return fd;
+    };
+    testing::internal::CaptureStderr();
+    int held = hold();
+    EXPECT_EQ("", kind->read(path));
+    close(held);
+    EXPECT_EQ("lup3::Fog", kind->read(path));
+    held = hold();
+    EXPECT_EQ("", kind->read(path));
+    close(held);
+    const std::string line = std::string(kind->name) + " " + path +
+                             " not read: another program held it for 5 seconds; the defaults are used in its place "
+                             "and never written over it\n";
+    EXPECT_EQ(line + line, testing::internal::GetCapturedStderr());
+  }
+}
