@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -2611,4 +2612,31 @@ TEST_F(ConfigFiles, ACopyHeldAgainAfterItWasFoundFreeIsWaitedForAgain) {
                              "and never written over it\n";
     EXPECT_EQ(line + line, testing::internal::GetCapturedStderr());
   }
+}
+
+// A change while the same hold lasts says how long another program has held the copy as far as the
+// run knows (from the start of its wait), not the bound alone.
+TEST_F(ConfigFiles, AChangeLaterInAHoldSaysHowLongTheCopyWasHeld) {
+  const Kind& kind = kKinds[1];
+  const std::string path = FileOf(kind, dir), text = TextWith(kind, "lup3::Fog");
+  Put(path, text);
+  const int held = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(0, flock(held, LOCK_EX));
+  const auto now = [] { return std::chrono::steady_clock::now(); };
+  testing::internal::CaptureStderr();
+  const auto start = now();
+  EXPECT_EQ("", kind.read(path));
+  std::this_thread::sleep_until(start + std::chrono::milliseconds(8500));  // the hold lasts on
+  EXPECT_FALSE(kind.write(path, "lup3::Glow"));
+  const long most = long(std::chrono::duration_cast<std::chrono::seconds>(now() - start).count());
+  const std::string said = testing::internal::GetCapturedStderr();
+  close(held);
+  const std::string lead = std::string(kind.name) + " " + path + " not written: another program held it for ";
+  const size_t at = said.find(lead);
+  ASSERT_NE(std::string::npos, at) << said;
+  const long seconds = std::atol(said.c_str() + at + lead.size());
+  EXPECT_GE(seconds, 7) << said;
+  EXPECT_LE(seconds, most) << said;
+  EXPECT_EQ(text, Slurp(path));
 }
