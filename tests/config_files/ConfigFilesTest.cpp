@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -2582,3 +2583,60 @@ TEST_F(ConfigFiles, ACopyHeldPastTheBoundIsWaitedForOnceInARun) {
 }
 
 }  // namespace
+
+// A copy found free after a hold was waited for in vain is waited for again in a later hold of the
+// same file (not replaced in between: only read): each hold says its own line.
+TEST_F(ConfigFiles, ACopyHeldAgainAfterItWasFoundFreeIsWaitedForAgain) {
+  for (const Kind* kind : {&kKinds[0], &kKinds[1]}) {
+    SCOPED_TRACE(kind->name);
+    const std::string folder = dir + "/" + kind->name;
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+    const std::string path = FileOf(*kind, folder);
+    Put(path, TextWith(*kind, "lup3::Fog"));
+    const auto hold = [&path] {
+      const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+      EXPECT_GE(fd, 0);
+      EXPECT_EQ(0, flock(fd, LOCK_EX));
+      return fd;
+    };
+    testing::internal::CaptureStderr();
+    int held = hold();
+    EXPECT_EQ("", kind->read(path));
+    close(held);
+    EXPECT_EQ("lup3::Fog", kind->read(path));
+    held = hold();
+    EXPECT_EQ("", kind->read(path));
+    close(held);
+    const std::string line = std::string(kind->name) + " " + path +
+                             " not read: another program held it for 5 seconds; the defaults are used in its place "
+                             "and never written over it\n";
+    EXPECT_EQ(line + line, testing::internal::GetCapturedStderr());
+  }
+}
+
+// A change while the same hold lasts says how long another program has held the copy as far as the
+// run knows (from the start of its wait), not the bound alone.
+TEST_F(ConfigFiles, AChangeLaterInAHoldSaysHowLongTheCopyWasHeld) {
+  const Kind& kind = kKinds[1];
+  const std::string path = FileOf(kind, dir), text = TextWith(kind, "lup3::Fog");
+  Put(path, text);
+  const int held = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(0, flock(held, LOCK_EX));
+  const auto now = [] { return std::chrono::steady_clock::now(); };
+  testing::internal::CaptureStderr();
+  const auto start = now();
+  EXPECT_EQ("", kind.read(path));
+  std::this_thread::sleep_until(start + std::chrono::milliseconds(8500));  // the hold lasts on
+  EXPECT_FALSE(kind.write(path, "lup3::Glow"));
+  const long most = long(std::chrono::duration_cast<std::chrono::seconds>(now() - start).count());
+  const std::string said = testing::internal::GetCapturedStderr();
+  close(held);
+  const std::string lead = std::string(kind.name) + " " + path + " not written: another program held it for ";
+  const size_t at = said.find(lead);
+  ASSERT_NE(std::string::npos, at) << said;
+  const long seconds = std::atol(said.c_str() + at + lead.size());
+  EXPECT_GE(seconds, 7) << said;
+  EXPECT_LE(seconds, most) << said;
+  EXPECT_EQ(text, Slurp(path));
+}

@@ -1,7 +1,9 @@
 // The palette's entry and start-up against the stand-in's automation host, without the toolkit:
 // the messages reach the dispatcher directly. Preferences and install files live in a temporary
 // tree that HOME and the XDG folders point at.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -138,6 +140,22 @@ TEST_F(PaletteStartupTest, TheInstallFileAndTheHostDecideTheHostsLimits) {
     EXPECT_EQ(0, host.LiveReferences());
     ASSERT_EQ(0, host.Shutdown());
   }
+}
+
+// The installer's file, which the palette never writes, is read though another program holds a
+// lock on it all the while (as a writer takes one): its host type and dialog setting are used.
+TEST_F(PaletteStartupTest, TheInstallFileIsReadWhateverLockAnotherProgramHolds) {
+  Write("plugins/DaubKit/DaubKitInst.cfg", "HostType=1\nDisableDialog=1\n");
+  const int held = ::open((dir + "/plugins/DaubKit/DaubKitInst.cfg").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(0, ::flock(held, LOCK_EX));
+  host.Knobs().hostLimits = {HostLimits::kVersion, false, 2};
+  ASSERT_EQ(0, host.Startup());
+  ::close(held);
+  EXPECT_FALSE(HostState().limitedHost);
+  EXPECT_TRUE(HostState().dialogDisabled);
+  EXPECT_EQ(0, CappGets());
+  ASSERT_EQ(0, host.Shutdown());
 }
 
 TEST_F(PaletteStartupTest, FileTextsWinAndTheBuiltInTablesFillTheGaps) {
