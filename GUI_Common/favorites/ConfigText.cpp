@@ -51,26 +51,44 @@ double MonotonicNow() {
   return Seconds(now);
 }
 
-// The files (device and number) another program holds as this process found them past a wait in
-// vain, each with the moment that wait began. A file is waited for once in a hold, not once per
-// read or write; once it is found free, a later hold is waited for again.
+// The files another program holds as this process found them past a wait in vain, each with the
+// moment that wait began. A file is waited for once in a hold, not once per read or write; once it
+// is found free, a later hold is waited for again. A file is known by its device and number and its
+// status time: a file made after a held one was removed may get its number.
+struct Hold {
+  double began;     // when the wait in vain began
+  double lastSeen;  // when this process last found it held
+  timespec changed;
+};
 std::mutex& HoldsLock() {
   static std::mutex lock;
   return lock;
 }
-std::map<std::pair<dev_t, ino_t>, double>& Holds() {
-  static std::map<std::pair<dev_t, ino_t>, double> holds;
+std::map<std::pair<dev_t, ino_t>, Hold>& Holds() {
+  static std::map<std::pair<dev_t, ino_t>, Hold> holds;
   return holds;
 }
 
-// When the hold of the file at path (a link followed) was first waited for; 0 when it is not held.
-double HoldBegan(const wxString& path) {
+// The hold of the file st tells, when this process found it held past a wait; null when it is not
+// known as held (an entry of another file that had its number is dropped). Called under HoldsLock.
+Hold* HoldOf(const struct stat& st) {
+  const auto it = Holds().find({st.st_dev, st.st_ino});
+  if (it == Holds().end()) return nullptr;
+  if (it->second.changed.tv_sec != st.st_ctim.tv_sec || it->second.changed.tv_nsec != st.st_ctim.tv_nsec) {
+    Holds().erase(it);
+    return nullptr;
+  }
+  return &it->second;
+}
+
+// The hold of the file at path (a link followed); Hold{} when it is not known as held.
+Hold HoldAt(const wxString& path) {
   struct stat st;
   const wxScopedCharBuffer fn = path.fn_str();
-  if (!fn.data() || stat(fn.data(), &st) != 0) return 0;
+  if (!fn.data() || stat(fn.data(), &st) != 0) return Hold{};
   std::lock_guard<std::mutex> hold(HoldsLock());
-  const auto it = Holds().find({st.st_dev, st.st_ino});
-  return it == Holds().end() ? 0 : it->second;
+  const Hold* found = HoldOf(st);
+  return found ? *found : Hold{};
 }
 
 // Takes a lock on fd (flock: LOCK_EX or LOCK_SH), waiting for another holder at most kLockWaitSeconds,
@@ -83,7 +101,7 @@ bool TakeLock(int fd, int how) {
   bool waitedBefore = false;
   if (known) {
     std::lock_guard<std::mutex> hold(HoldsLock());
-    waitedBefore = Holds().count(file) != 0;
+    waitedBefore = HoldOf(st) != nullptr;
   }
   const double start = MonotonicNow();
   for (;;) {
@@ -96,11 +114,16 @@ bool TakeLock(int fd, int how) {
     }
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return true;
-    if (waitedBefore) return false;
-    if (MonotonicNow() - start >= kLockWaitSeconds) {
+    const double now = MonotonicNow();
+    if (waitedBefore) {
+      std::lock_guard<std::mutex> hold(HoldsLock());
+      if (Hold* h = HoldOf(st)) h->lastSeen = now;
+      return false;
+    }
+    if (now - start >= kLockWaitSeconds) {
       if (known) {
         std::lock_guard<std::mutex> hold(HoldsLock());
-        Holds().emplace(file, start);
+        Holds()[file] = Hold{start, now, st.st_ctim};
       }
       return false;
     }
@@ -110,10 +133,10 @@ bool TakeLock(int fd, int how) {
 }
 
 // "another program held it for N seconds": N from the moment this process began to wait for the
-// hold of the file at path (the bound where that is not known).
+// hold of the file at path to the last time it found it held (the bound where that is not known).
 std::string HeldFor(const wxString& path) {
-  const double began = HoldBegan(path);
-  const long seconds = began > 0 ? std::max(long(kLockWaitSeconds), long(MonotonicNow() - began)) : long(kLockWaitSeconds);
+  const Hold h = HoldAt(path);
+  const long seconds = std::max(long(kLockWaitSeconds), long(h.lastSeen - h.began));
   return "another program held it for " + std::to_string(seconds) + " seconds";
 }
 
@@ -488,7 +511,7 @@ void SayHeldNotRead(const char* what, const wxString& path) {
   const std::string name(path.utf8_str());
   // Once per hold: later reads in the same hold are not waited for and say nothing new; a later
   // hold, after the file was found free, is said again.
-  SayOnce(said, name + '\0' + std::to_string(HoldBegan(path)),
+  SayOnce(said, name + '\0' + std::to_string(HoldAt(path).began),
           std::string(what) + " " + name + " not read: " + HeldFor(path) +
               "; the defaults are used in its place and never written over it\n");
 }

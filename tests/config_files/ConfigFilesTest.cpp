@@ -2614,6 +2614,59 @@ TEST_F(ConfigFiles, ACopyHeldAgainAfterItWasFoundFreeIsWaitedForAgain) {
   }
 }
 
+// A file made where a held one was removed is a file of its own, though it gets the removed one's
+// number: held, it is waited for and said. On a small ext4 image of its own (root) whose every other
+// number is taken, so that the new file gets the removed one's.
+TEST_F(ConfigFiles, AFileMadeWhereAHeldOneWasRemovedIsWaitedForAsItsOwn) {
+  const Kind& kind = kKinds[0];
+  const std::string image = dir + "/image", disk = dir + "/disk";
+  ASSERT_EQ(0, mkdir(disk.c_str(), 0755));
+  Put(image, "");
+  ASSERT_EQ(0, truncate(image.c_str(), 4 << 20));
+  if (std::system(("mkfs.ext4 -q -F -m 0 -N 32 '" + image + "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" +
+                   disk + "' 2>/dev/null")
+                      .c_str()) != 0)
+    GTEST_SKIP() << "no ext4 image can be made and mounted here (root, mkfs.ext4 and a loop device are needed)";
+  struct Unmount {
+    std::string at;
+    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  const std::string path = FileOf(kind, disk), text = TextWith(kind, "lup3::Fog");
+  const auto hold = [&path] {
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(0, flock(fd, LOCK_EX));
+    return fd;
+  };
+  Put(path, text);
+  testing::internal::CaptureStderr();
+  int held = hold();
+  EXPECT_EQ("", kind.read(path));
+  close(held);
+  const ino_t first = StampOf(path).inode;
+  // Every other number taken, then the held file removed: the next file made gets its number.
+  for (int n = 0;; ++n) {
+    const int fd = open((disk + "/filler" + std::to_string(n)).c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0) break;
+    close(fd);
+    ASSERT_LT(n, 100);
+  }
+  ASSERT_EQ(0, unlink(path.c_str()));
+  Put(path, text);
+  const bool reused = StampOf(path).inode == first;
+  if (reused) {
+    held = hold();
+    EXPECT_EQ("", kind.read(path));
+    close(held);
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(reused) << "the new file did not get the removed one's number";
+  const std::string line = std::string(kind.name) + " " + path +
+                           " not read: another program held it for 5 seconds; the defaults are used in its place "
+                           "and never written over it\n";
+  EXPECT_EQ(line + line, said);
+}
+
 // A change while the same hold lasts says how long another program has held the copy as far as the
 // run knows (from the start of its wait), not the bound alone.
 TEST_F(ConfigFiles, AChangeLaterInAHoldSaysHowLongTheCopyWasHeld) {
