@@ -190,7 +190,10 @@ PreviewBufferFilterThread::PreviewBufferFilterThread(int completionId, PreviewBu
   ++s_live;
 }
 
-PreviewBufferFilterThread::~PreviewBufferFilterThread() { --s_live; }
+PreviewBufferFilterThread::~PreviewBufferFilterThread() {
+  // A worker that ran is counted until its thread ends (Entry); one that never ran ends here.
+  if (!m_countEndsWithThread) --s_live;
+}
 
 bool PreviewBufferFilterThread::WaitUntilNoneLive(int timeoutMs) {
   for (int waited = 0; s_live.load() != 0; ++waited) {
@@ -200,7 +203,25 @@ bool PreviewBufferFilterThread::WaitUntilNoneLive(int timeoutMs) {
   return true;
 }
 
+namespace {
+
+// A worker thread's last act. After the worker object is deleted, the toolkit still runs its own
+// clean-up on that thread (its thread bookkeeping and per-thread data, which reads the toolkit's
+// globals); a process that cleaned the toolkit up or exited meanwhile crashed there. This thread's
+// thread_local destructors run after all of that.
+struct EndOfWorkerThread {
+  std::atomic<int>* live = nullptr;
+  ~EndOfWorkerThread() {
+    if (live) --*live;
+  }
+};
+
+}  // namespace
+
 wxThread::ExitCode PreviewBufferFilterThread::Entry() {
+  static thread_local EndOfWorkerThread end;
+  end.live = &s_live;
+  m_countEndsWithThread = true;
   m_buffer->Recompute();
   return nullptr;
 }

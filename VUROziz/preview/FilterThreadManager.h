@@ -73,10 +73,11 @@ class PreviewBufferFilterThread : public wxThread {
   PreviewBufferFilterThread(int completionId, PreviewBuffer* buffer, wxEvtHandler* handler);
   ~PreviewBufferFilterThread() override;
 
-  // Workers whose objects still exist. A detached worker posts its completion and then still
-  // unwinds inside the toolkit; whoever cleans the toolkit up waits for this to reach 0 first.
+  // Workers whose threads have not ended (or, never started, whose objects still exist). A
+  // detached worker posts its completion and then still unwinds inside the toolkit; whoever
+  // cleans the toolkit up or lets the process exit waits for this to reach 0 first.
   static int GetLiveCount() { return s_live.load(); }
-  // Waits up to timeoutMs for every worker object to be gone; false when one remains.
+  // Waits up to timeoutMs for every worker thread to end; false when one remains.
   static bool WaitUntilNoneLive(int timeoutMs);
 
  protected:
@@ -87,6 +88,7 @@ class PreviewBufferFilterThread : public wxThread {
   int m_completionId;
   PreviewBuffer* m_buffer;
   wxEvtHandler* m_handler;
+  bool m_countEndsWithThread = false;  // set on the worker's thread; read there by the destructor
   static std::atomic<int> s_live;
 };
 

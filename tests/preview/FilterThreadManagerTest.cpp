@@ -475,4 +475,46 @@ TEST(FilterThreadManager, AWorkerThatCannotStartReportsTheJobFinishedAsFailed) {
   tile.RemoveUser(&link);
 }
 
+// What a worker's thread still runs after its object is deleted (the toolkit's own clean-up there)
+// stands in here as a thread_local of the fill that takes its time to go. Whoever waits for the
+// workers before cleaning the toolkit up or exiting must find that done.
+std::atomic<bool> g_lingeringEnded{false};
+struct Lingering {
+  bool armed = false;
+  ~Lingering() {
+    if (!armed) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    g_lingeringEnded = true;
+  }
+};
+
+class LingeringFill : public FakeFiltered {
+ public:
+  using FakeFiltered::FakeFiltered;
+  bool Fill() override {
+    static thread_local Lingering lingering;
+    lingering.armed = !wxThread::IsMain();
+    return FakeFiltered::Fill();
+  }
+};
+
+TEST(FilterThreadManager, AWorkerIsWaitedForUntilItsThreadHasEnded) {
+  RecordingOwner owner;
+  Log log;
+  FakeHost host("H", nullptr);
+  host.StartUpdate();
+  host.Recompute();
+  LingeringFill tile("T", &log, &host, 3, nullptr);
+  FilterThreadManager manager(1009, &owner, nullptr);
+  manager.Enqueue(&tile);
+  manager.StartNextJob();
+  RecordingOwner::Completion done;
+  ASSERT_TRUE(owner.Next(&done));
+  manager.OnJobFinished(done.buffer, true);
+  EXPECT_EQ("fill T worker", log.Text());
+  ASSERT_TRUE(PreviewBufferFilterThread::WaitUntilNoneLive(5000));
+  EXPECT_TRUE(g_lingeringEnded) << "the wait ended while the worker's thread still ran";
+  EXPECT_EQ(0, PreviewBufferFilterThread::GetLiveCount());
+}
+
 }  // namespace
