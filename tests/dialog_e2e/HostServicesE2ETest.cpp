@@ -608,8 +608,9 @@ TEST_F(HostServices, TwoScriptedClicksOnOneSpotAreTwoClicksNeverADoubleClick) {
 // dialog over its list, and the click picked nothing), nor by a key step between (on a bare server
 // and on the private one a run without DISPLAY starts, the key once raised the dialog over its list
 // and the click after it kept the old value, in silence). A second click on the list's button closes
-// the list as a person's does, and OK then ends the run. The time is bounded loosely: a held click
-// takes the answer's 30-s bound.
+// the list as a person's does, and OK then ends the run. The time is bounded loosely against a run
+// answered with OK alone on the same kind of server (a loaded or sanitized machine takes many
+// seconds for either): a held click adds the answer's 30-s bound.
 TEST_F(DialogEndToEnd, AScriptedClickPicksAnItemOfTheDialogsOwnOpenListAtOnce) {
   const struct {
     const char* what;
@@ -630,20 +631,32 @@ TEST_F(DialogEndToEnd, AScriptedClickPicksAnItemOfTheDialogsOwnOpenListAtOnce) {
       {"Space with the list open, private server",
        "click:popup@50%x50%,key:Space,click:popup@50%x350%,button:OK", "int:lup3::Vignette.popup=2\"", true},
   };
+  const auto timedRun = [&](const char* answer, bool privateServer, std::chrono::seconds* took) {
+    const auto start = std::chrono::steady_clock::now();
+    const Result r = Host({"run", photo, P("out.png"), "--filter", "lup3::Vignette", "--show-dialog", "--answer",
+                           answer, "--save-descriptor", P("out.desc")},
+                          privateServer);
+    *took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    return r;
+  };
+  std::chrono::seconds plain[2];
+  for (const bool privateServer : {false, true}) {
+    const Result r = timedRun("button:OK", privateServer, &plain[privateServer]);
+    ASSERT_EQ(0, r.code) << r.err;
+  }
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     std::remove(P("out.desc").c_str());
-    const auto start = std::chrono::steady_clock::now();
-    const Result r = Host({"run", photo, P("out.png"), "--filter", "lup3::Vignette", "--show-dialog", "--answer",
-                           c.answer, "--save-descriptor", P("out.desc")},
-                          c.privateServer);
-    const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    std::chrono::seconds took;
+    const Result r = timedRun(c.answer, c.privateServer, &took);
     ASSERT_FALSE(r.hung) << "the dialog froze";
     EXPECT_EQ(0, r.code) << r.err;
     EXPECT_EQ("", r.err);
     const std::string desc = ReadText(P("out.desc"));
     EXPECT_NE(std::string::npos, desc.find(c.stored)) << desc;
-    EXPECT_LT(took.count(), 20) << "a click on the dialog's own list was held";
+    EXPECT_LT(took.count(), plain[c.privateServer].count() + 20)
+        << "a click on the dialog's own list was held (a run answered with OK alone took "
+        << plain[c.privateServer].count() << " s)";
   }
 }
 
