@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -515,6 +516,56 @@ TEST(FilterThreadManager, AWorkerIsWaitedForUntilItsThreadHasEnded) {
   ASSERT_TRUE(PreviewBufferFilterThread::WaitUntilNoneLive(5000));
   EXPECT_TRUE(g_lingeringEnded) << "the wait ended while the worker's thread still ran";
   EXPECT_EQ(0, PreviewBufferFilterThread::GetLiveCount());
+}
+
+// A fill that throws on the worker: the toolkit ends that thread as usual. The job is a failed
+// fill, and the worker is counted off once, so later waits for the workers still end.
+class ThrowingFill : public FakeFiltered {
+ public:
+  using FakeFiltered::FakeFiltered;
+  bool Fill() override {
+    FakeFiltered::Fill();
+    throw std::runtime_error("no memory for the tile");
+  }
+};
+
+TEST(FilterThreadManager, AFillThatThrowsOnTheWorkerFailsAndItsWorkerEndsOnce) {
+  RecordingOwner owner;
+  Log log;
+  FakeHost host("H", nullptr);
+  host.StartUpdate();
+  host.Recompute();
+  ThrowingFill tile("T", &log, &host, 3, nullptr);
+  FilterThreadManager manager(1009, &owner, nullptr);
+  manager.Enqueue(&tile);
+  manager.StartNextJob();
+  RecordingOwner::Completion done;
+  ASSERT_TRUE(owner.Next(&done));
+  EXPECT_EQ(&tile, done.buffer);
+  manager.OnJobFinished(done.buffer, true);
+  EXPECT_EQ("fill T worker", log.Text());
+  EXPECT_EQ(1, manager.GetFailedFills());
+  EXPECT_TRUE(PreviewBufferFilterThread::WaitUntilNoneLive(5000));
+  EXPECT_EQ(0, PreviewBufferFilterThread::GetLiveCount());
+}
+
+TEST(FilterThreadManager, TheWaitForWorkersGivesUpAndSaysSoWhileOneStillRuns) {
+  RecordingOwner owner;
+  Gate gate;
+  FakeHost host("H", nullptr);
+  host.StartUpdate();
+  host.Recompute();
+  FakeFiltered tile("T", nullptr, &host, 3, &gate);
+  FilterThreadManager manager(1009, &owner, nullptr);
+  manager.Enqueue(&tile);
+  manager.StartNextJob();
+  EXPECT_EQ(1, PreviewBufferFilterThread::GetLiveCount());
+  EXPECT_FALSE(PreviewBufferFilterThread::WaitUntilNoneLive(20)) << "the worker is held in its fill";
+  gate.Open();
+  RecordingOwner::Completion done;
+  ASSERT_TRUE(owner.Next(&done));
+  manager.OnJobFinished(done.buffer, true);
+  EXPECT_TRUE(PreviewBufferFilterThread::WaitUntilNoneLive(5000));
 }
 
 }  // namespace
