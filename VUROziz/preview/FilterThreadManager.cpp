@@ -205,10 +205,11 @@ bool PreviewBufferFilterThread::WaitUntilNoneLive(int timeoutMs) {
 
 namespace {
 
-// A worker thread's last act. After the worker object is deleted, the toolkit still runs its own
-// clean-up on that thread (its thread bookkeeping and per-thread data, which reads the toolkit's
-// globals); a process that cleaned the toolkit up or exited meanwhile crashed there. This thread's
-// thread_local destructors run after all of that.
+// Counts a worker off at the end of its thread. After the worker object is deleted, the toolkit
+// still runs its own clean-up on that thread (its thread bookkeeping and per-thread data, which
+// reads the toolkit's globals); a process that cleaned the toolkit up or exited meanwhile crashed
+// there. The thread's thread_local destructors run after all of that (only the C library's key
+// destructors, which touch none of those globals, come later).
 struct EndOfWorkerThread {
   std::atomic<int>* live = nullptr;
   ~EndOfWorkerThread() {
